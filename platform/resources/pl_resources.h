@@ -1,0 +1,55 @@
+// Resource files: what the program's code finds by type and id (texts, string lists,
+// and later menus, dialog templates, icons). Each resource file is a JSON document
+// written by hand; a table of resource types converts each entry into the in-memory
+// block the program's code reads. Open files form a chain: a look-up searches the
+// current file first, then the files opened before it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pl {
+
+// Result codes, the old platform's resource errors.
+enum : int16_t {
+    RES_OK = 0,
+    RES_NOT_FOUND = -192,       // no resource of that type and id
+    RES_FILE_NOT_FOUND = -193,  // the file could not be opened
+    RES_MAP_READ_ERROR = -199,  // the file is not a valid resource file
+};
+
+// A text of a resource as written in its file, with the printf argument kinds its
+// entry declares ("int", "long", "double", "string"), when it declares them.
+struct res_text {
+    std::string text;
+    std::optional<std::vector<std::string>> args;
+};
+
+struct res_entry {
+    uint32_t type = 0;
+    int16_t id = 0;
+    std::string name;
+    std::vector<char> data;        // the converted block
+    std::vector<res_text> texts;   // the texts it was made from, for checking
+};
+
+// Parses a resource file's JSON text into entries; false with a message on error.
+bool res_parse(const std::string& json_text, std::vector<res_entry>& entries, std::string& error);
+
+// Opens a resource file and makes it current; its reference (> 0), or -1 with the error
+// code and a message.
+int16_t res_file_open(const std::string& path, int16_t* error_code, std::string* message);
+// Closes a file; the current file becomes the one opened before it.
+void res_file_close(int16_t reference);
+// The current file's reference, -1 when none is open.
+int16_t res_current_get();
+// Makes an open file current; an unknown reference is ignored.
+void res_current_set(int16_t reference);
+// Finds a resource in the chain from the current file back to the first opened.
+const res_entry* res_find(uint32_t type, int16_t id);
+// Closes every file (tests).
+void res_reset();
+
+} // namespace pl

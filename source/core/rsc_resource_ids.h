@@ -1,0 +1,44 @@
+// Named resource ids and ranges, read by the code and by the build-time resource
+// checker, which verifies that every resource listed in rsc_required exists and that
+// the texts declaring argument kinds match their formats.
+#pragma once
+
+#include <cstdint>
+
+#include "tv_types.h"
+
+// String lists.
+constexpr int16_t RSC_LIST_ERROR_ACTIONS = 162;      // 1 save, 2 open
+constexpr int16_t RSC_LIST_ERROR_MGR = 150;          // entry 1: the missing-text format
+
+// Texts.
+constexpr int16_t RSC_TEXT_ERROR_FALLBACK = 15035;   // used with any arguments: no conversions
+
+struct rsc_required_type {
+    uint32_t type;
+    int16_t id;
+    int16_t min_entries;   // string lists: at least this many entries
+};
+
+// Error classes' expert lists; the user list of each is the next id.
+inline constexpr int16_t rsc_error_class_lists[] = {300, 450, 500, 150, 350, 400, 550,
+                                                    250, 950, 700, 850, 750, 800, 2700};
+
+inline constexpr rsc_required_type rsc_required[] = {
+    {fourcc("STR#"), 300, 128}, {fourcc("STR#"), 301, 31},
+    {fourcc("STR#"), 450, 1},   {fourcc("STR#"), 451, 1},
+    {fourcc("STR#"), 500, 1},   {fourcc("STR#"), 501, 1},
+    {fourcc("STR#"), 150, 5},   {fourcc("STR#"), 151, 5},
+    {fourcc("STR#"), 350, 1},   {fourcc("STR#"), 351, 1},
+    {fourcc("STR#"), 400, 5},   {fourcc("STR#"), 401, 5},
+    {fourcc("STR#"), 550, 2},   {fourcc("STR#"), 551, 1},
+    {fourcc("STR#"), 250, 2},   {fourcc("STR#"), 251, 1},
+    {fourcc("STR#"), 950, 1},   {fourcc("STR#"), 951, 1},
+    {fourcc("STR#"), 700, 7},   {fourcc("STR#"), 701, 7},
+    {fourcc("STR#"), 850, 5},   {fourcc("STR#"), 851, 2},
+    {fourcc("STR#"), 750, 3},   {fourcc("STR#"), 751, 2},
+    {fourcc("STR#"), 800, 5},   {fourcc("STR#"), 801, 1},
+    {fourcc("STR#"), 2700, 2},  {fourcc("STR#"), 2701, 2},
+    {fourcc("STR#"), 162, 3},
+    {fourcc("STR "), RSC_TEXT_ERROR_FALLBACK, 0},
+};

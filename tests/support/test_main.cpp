@@ -1,0 +1,39 @@
+// The main of every test executable: headless Qt, the user's folders in a private
+// temporary folder, and a clean program state before each test.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include "tv_test_support.h"
+
+namespace {
+
+class ProgramStateReset : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { tv_test_reset_program_state(); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string home = tv_test_temp_dir();
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("TERVALY_RESOURCE_DIR", TV_TEST_RESOURCE_DIR, 1);
+
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new ProgramStateReset);
+    return RUN_ALL_TESTS();
+}
+
+// Under AddressSanitizer an allocation that fails returns null, as the program expects
+// of the system allocator, instead of ending the run.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
