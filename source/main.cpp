@@ -6,7 +6,7 @@
 
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
-#include "pl_resources.h"
+#include "rm_resources.h"
 #include "pl_user_folders.h"
 
 int main()
@@ -14,11 +14,9 @@ int main()
     em_log_printf("Start up");
     em_error_mgr_initialize_e();
     mm_memory_mgr_initialize();
-    int16_t error = 0;
-    std::string message;
-    std::string core = pl::resource_dir() + "/src_string_resources_core.json";
-    if (pl::res_file_open(core, &error, &message) < 0) {
-        std::fprintf(stderr, "tervaly: the program's resources could not be read: %s\n", message.c_str());
+    if (rm_program_resource_files_open_e()) {
+        std::fprintf(stderr, "tervaly: the program's resources in %s could not be read\n",
+                     pl::resource_dir().c_str());
         return 1;
     }
     std::printf("Tervaly: the runtime is up (error stack, memory, strings and resources).\n"

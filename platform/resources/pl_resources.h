@@ -18,6 +18,10 @@ enum : int16_t {
     RES_NOT_FOUND = -192,       // no resource of that type and id
     RES_FILE_NOT_FOUND = -193,  // the file could not be opened
     RES_MAP_READ_ERROR = -199,  // the file is not a valid resource file
+    RES_ADD_FAILED = -194,      // the entry could not be added (its type and id are taken)
+    RES_IO_ERROR = -36,         // the file could not be written
+    RES_DISK_FULL = -34,
+    RES_PERMISSION = -54,
 };
 
 // A text of a resource as written in its file, with the printf argument kinds its
@@ -49,6 +53,22 @@ int16_t res_current_get();
 void res_current_set(int16_t reference);
 // Finds a resource in the chain from the current file back to the first opened.
 const res_entry* res_find(uint32_t type, int16_t id);
+// The reference of the file in the chain that holds the resource, -1 when none does.
+int16_t res_file_of(uint32_t type, int16_t id);
+// The path an open file was read from; empty for an unknown reference.
+std::string res_file_path(int16_t reference);
+
+// Changes to an open file in memory. An entry made here is written to the file as
+// its raw bytes ("hex"), which the reader takes for any type. Adding a type and id that
+// the file already holds is refused with RES_ADD_FAILED; removing one it does not hold
+// gives RES_NOT_FOUND. Pointers from res_find are not valid after a change.
+int16_t res_add(int16_t reference, uint32_t type, int16_t id, const std::string& name,
+                const char* data, size_t size);
+int16_t res_remove(int16_t reference, uint32_t type, int16_t id);
+// Writes an open file back to its path: a new file beside it, flushed, then renamed over
+// it, keeping the old file's permissions, so a failure leaves the old file whole.
+int16_t res_file_write(int16_t reference, std::string* message);
+
 // Closes every file (tests).
 void res_reset();
 

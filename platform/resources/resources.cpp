@@ -1,5 +1,10 @@
 #include "pl_resources.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -95,6 +100,53 @@ bool convert_string_list(const json& item, res_entry& entry, std::string& error)
     return true;
 }
 
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Any type: the block's bytes as hexadecimal digits, as the program writes the entries
+// it adds.
+bool convert_raw(const json& item, res_entry& entry, std::string& error)
+{
+    if (!item["hex"].is_string()) {
+        error = "\"hex\" must be a text of hexadecimal digits";
+        return false;
+    }
+    const std::string& digits = item["hex"].get_ref<const std::string&>();
+    if (digits.size() % 2 != 0) {
+        error = "\"hex\" has an odd number of digits";
+        return false;
+    }
+    entry.data.reserve(digits.size() / 2);
+    for (size_t i = 0; i < digits.size(); i += 2) {
+        int high = hex_digit(digits[i]);
+        int low = hex_digit(digits[i + 1]);
+        if (high < 0 || low < 0) {
+            error = "\"hex\" holds a character that is not a hexadecimal digit";
+            return false;
+        }
+        entry.data.push_back(char(high * 16 + low));
+    }
+    return true;
+}
+
+std::string hex_of(const char* data, size_t size)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string digits;
+    digits.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) {
+        uint8_t byte = uint8_t(data[i]);
+        digits.push_back(kDigits[byte >> 4]);
+        digits.push_back(kDigits[byte & 15]);
+    }
+    return digits;
+}
+
 struct type_converter {
     const char* type;
     bool (*convert)(const json& item, res_entry& entry, std::string& error);
@@ -113,6 +165,7 @@ uint64_t key_of(uint32_t type, int16_t id)
 struct open_file {
     int16_t reference;
     std::string path;
+    json document;  // the file as read, kept so that a write-back keeps what it holds
     std::vector<res_entry> entries;
     std::unordered_map<uint64_t, size_t> index;  // (type, id) to entry
 };
@@ -128,11 +181,22 @@ int find_file(int16_t reference)
     return -1;
 }
 
-} // namespace
-
-bool res_parse(const std::string& json_text, std::vector<res_entry>& entries, std::string& error)
+void index_entries(open_file& file)
 {
-    json document = json::parse(json_text, nullptr, false);
+    file.index.clear();
+    for (size_t i = 0; i < file.entries.size(); ++i)
+        file.index.emplace(key_of(file.entries[i].type, file.entries[i].id), i);
+}
+
+std::string type_text(uint32_t type)
+{
+    std::string text(4, ' ');
+    for (int i = 0; i < 4; ++i) text[size_t(i)] = char(uint8_t(type >> (24 - 8 * i)));
+    return text;
+}
+
+bool parse_document(const json& document, std::vector<res_entry>& entries, std::string& error)
+{
     if (document.is_discarded() || !document.is_object()) {
         error = "not a JSON object";
         return false;
@@ -143,7 +207,9 @@ bool res_parse(const std::string& json_text, std::vector<res_entry>& entries, st
         const type_converter* converter = nullptr;
         for (const auto& candidate : kConverters)
             if (key == candidate.type) converter = &candidate;
-        if (!converter) {
+        // A type without a converter is known only by raw entries.
+        bool raw_only = !converter;
+        if (raw_only && (key.size() != 4 || !it.value().is_array() || it.value().empty())) {
             error = "unknown resource type '" + key + "'";
             return false;
         }
@@ -161,12 +227,19 @@ bool res_parse(const std::string& json_text, std::vector<res_entry>& entries, st
                 error = "id " + std::to_string(id) + " is outside 16 bits";
                 return false;
             }
+            bool raw = item.contains("hex");
+            if (raw_only && !raw) {
+                error = "unknown resource type '" + key + "'";
+                return false;
+            }
             res_entry entry;
-            entry.type = code_of(converter->type);
+            entry.type = code_of(key.c_str());
             entry.id = int16_t(id);
             if (item.contains("name") && item["name"].is_string()) entry.name = item["name"];
             std::string item_error;
-            if (!converter->convert(item, entry, item_error)) {
+            bool converted = raw ? convert_raw(item, entry, item_error)
+                                 : converter->convert(item, entry, item_error);
+            if (!converted) {
                 error = "'" + key + "' " + std::to_string(id) + ": " + item_error;
                 return false;
             }
@@ -182,6 +255,13 @@ bool res_parse(const std::string& json_text, std::vector<res_entry>& entries, st
     return true;
 }
 
+} // namespace
+
+bool res_parse(const std::string& json_text, std::vector<res_entry>& entries, std::string& error)
+{
+    return parse_document(json::parse(json_text, nullptr, false), entries, error);
+}
+
 int16_t res_file_open(const std::string& path, int16_t* error_code, std::string* message)
 {
     std::ifstream in(path, std::ios::binary);
@@ -194,13 +274,13 @@ int16_t res_file_open(const std::string& path, int16_t* error_code, std::string*
     buffer << in.rdbuf();
     open_file file;
     std::string error;
-    if (!res_parse(buffer.str(), file.entries, error)) {
+    file.document = json::parse(buffer.str(), nullptr, false);
+    if (!parse_document(file.document, file.entries, error)) {
         if (error_code) *error_code = RES_MAP_READ_ERROR;
         if (message) *message = path + ": " + error;
         return -1;
     }
-    for (size_t i = 0; i < file.entries.size(); ++i)
-        file.index.emplace(key_of(file.entries[i].type, file.entries[i].id), i);
+    index_entries(file);
     file.reference = g_next_reference++;
     file.path = path;
     g_files.push_back(std::move(file));
@@ -236,6 +316,122 @@ const res_entry* res_find(uint32_t type, int16_t id)
         if (found != file.index.end()) return &file.entries[found->second];
     }
     return nullptr;
+}
+
+int16_t res_file_of(uint32_t type, int16_t id)
+{
+    for (int index = find_file(g_current); index >= 0; --index) {
+        const open_file& file = g_files[size_t(index)];
+        if (file.index.count(key_of(type, id))) return file.reference;
+    }
+    return -1;
+}
+
+std::string res_file_path(int16_t reference)
+{
+    int index = find_file(reference);
+    return index < 0 ? std::string() : g_files[size_t(index)].path;
+}
+
+int16_t res_add(int16_t reference, uint32_t type, int16_t id, const std::string& name,
+                const char* data, size_t size)
+{
+    int index = find_file(reference);
+    if (index < 0) return RES_FILE_NOT_FOUND;
+    open_file& file = g_files[size_t(index)];
+    if (file.index.count(key_of(type, id))) return RES_ADD_FAILED;
+    if (!data && size > 0) return RES_ADD_FAILED;
+
+    json item = json::object();
+    item["id"] = id;
+    if (!name.empty()) item["name"] = name;
+    item["hex"] = hex_of(data, size);
+    std::string key = type_text(type);
+    if (!file.document.contains(key) || !file.document[key].is_array()) file.document[key] = json::array();
+    file.document[key].push_back(std::move(item));
+
+    res_entry entry;
+    entry.type = type;
+    entry.id = id;
+    entry.name = name;
+    if (size > 0) entry.data.assign(data, data + size);
+    file.entries.push_back(std::move(entry));
+    index_entries(file);
+    return RES_OK;
+}
+
+int16_t res_remove(int16_t reference, uint32_t type, int16_t id)
+{
+    int index = find_file(reference);
+    if (index < 0) return RES_FILE_NOT_FOUND;
+    open_file& file = g_files[size_t(index)];
+    auto found = file.index.find(key_of(type, id));
+    if (found == file.index.end()) return RES_NOT_FOUND;
+    file.entries.erase(file.entries.begin() + ptrdiff_t(found->second));
+    index_entries(file);
+
+    std::string key = type_text(type);
+    if (file.document.contains(key) && file.document[key].is_array()) {
+        json& items = file.document[key];
+        for (size_t i = 0; i < items.size(); ++i) {
+            const json& item = items[i];
+            if (item.is_object() && item.contains("id") && item["id"].is_number_integer() &&
+                item["id"].get<long long>() == id) {
+                items.erase(i);
+                break;
+            }
+        }
+        // A list left empty goes too: a type known only by raw entries needs one.
+        if (items.empty()) file.document.erase(key);
+    }
+    return RES_OK;
+}
+
+int16_t res_file_write(int16_t reference, std::string* message)
+{
+    int index = find_file(reference);
+    if (index < 0) {
+        if (message) *message = "the resource file is not open";
+        return RES_FILE_NOT_FOUND;
+    }
+    const open_file& file = g_files[size_t(index)];
+    // Names may come from anywhere; bytes that are not UTF-8 are replaced, not refused.
+    std::string text = file.document.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+
+    auto fail = [&](const char* step, int error, const std::string& temporary) {
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        if (message) *message = file.path + ": " + step + ": " + std::strerror(error);
+        if (error == ENOSPC || error == EDQUOT) return int16_t(RES_DISK_FULL);
+        if (error == EACCES || error == EPERM || error == EROFS) return int16_t(RES_PERMISSION);
+        return int16_t(RES_IO_ERROR);
+    };
+
+    struct stat old_status {};
+    bool had_old = ::stat(file.path.c_str(), &old_status) == 0;
+    std::string temporary = file.path + ".XXXXXX";
+    int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0) return fail("creating the new copy", errno, std::string());
+    size_t written = 0;
+    while (written < text.size()) {
+        ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            ::close(descriptor);
+            return fail("writing", error, temporary);
+        }
+        written += size_t(count);
+    }
+    if (had_old) ::fchmod(descriptor, old_status.st_mode & 07777);
+    if (::fsync(descriptor) != 0) {
+        int error = errno;
+        ::close(descriptor);
+        return fail("flushing", error, temporary);
+    }
+    if (::close(descriptor) != 0) return fail("closing", errno, temporary);
+    if (::rename(temporary.c_str(), file.path.c_str()) != 0)
+        return fail("replacing the old file", errno, temporary);
+    return RES_OK;
 }
 
 void res_reset()

@@ -9,7 +9,7 @@
 
 #include "tv_types.h"
 
-#pragma pack(push, 2)
+// Memory-only records (never stored), so they keep their natural alignment.
 struct EM_ERROR_STACK_TYPE {
     int32_t code;
     int16_t error_class;
@@ -18,7 +18,6 @@ struct EM_ERROR_STACK_TYPE {
     uint8_t seen;
     char message[200];
 };
-static_assert(sizeof(EM_ERROR_STACK_TYPE) == 210);
 
 struct ET_ERROR_ITEM_TYPE {
     int32_t code;
@@ -27,7 +26,6 @@ struct ET_ERROR_ITEM_TYPE {
     int16_t level;         // -2 marks the end item, which is also the default
     uint8_t show_user;
 };
-#pragma pack(pop)
 
 // A class's optional message function: fills the message itself. The level and the
 // show flag are passed by reference; 100 means the function leaves the value open.

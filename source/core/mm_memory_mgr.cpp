@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "em_error_mgr.h"
+#include "fr_fraction.h"
 #include "hk_hooks.h"
 #include "tv_assert.h"
 #include "tv_types.h"
@@ -316,8 +317,10 @@ int32_t mm_stack_space_get_f()
 
 void mm_memory_release()
 {
-    // The segments and the fixed-point tables' resources need no release here;
-    // the unit body's geometry can be rebuilt and is dropped.
+    // The segments need no release here; the fixed-point tables give back their
+    // resources (the tables themselves stay), and the unit body's geometry can be
+    // rebuilt and is dropped.
+    fr_fraction_math_free_e();
     if (hk_hooks.unit_body_free) hk_hooks.unit_body_free();
 }
 

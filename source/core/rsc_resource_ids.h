@@ -10,6 +10,7 @@
 // String lists.
 constexpr int16_t RSC_LIST_ERROR_ACTIONS = 162;      // 1 save, 2 open
 constexpr int16_t RSC_LIST_ERROR_MGR = 150;          // entry 1: the missing-text format
+constexpr int16_t RSC_LIST_FILE_KIND_NAMES = 410, RSC_LIST_FILE_KIND_EXTENSIONS = 411, RSC_FILE_KIND_FREF_BASE = 400, RSC_PROGRAM_BUNDLE = 128, RSC_TEXT_RECENT_PLACES = 15160, RSC_TEXT_FURTHER_PLACE = 15161, RSC_TEXT_COMPUTER = 15162, RSC_TEXT_PROGRAM_FOLDER = 15163;  // files: kind names and extensions (by kind), 'FREF' 400 + kind, 'BNDL', folder names
 
 // Texts.
 constexpr int16_t RSC_TEXT_ERROR_FALLBACK = 15035;   // used with any arguments: no conversions
@@ -40,5 +41,6 @@ inline constexpr rsc_required_type rsc_required[] = {
     {fourcc("STR#"), 800, 5},   {fourcc("STR#"), 801, 1},
     {fourcc("STR#"), 2700, 2},  {fourcc("STR#"), 2701, 2},
     {fourcc("STR#"), 162, 3},
+    {fourcc("STR#"), 410, 21}, {fourcc("STR#"), 411, 21}, {fourcc("STR "), 15160, 0}, {fourcc("STR "), 15161, 0}, {fourcc("STR "), 15162, 0}, {fourcc("STR "), 15163, 0},
     {fourcc("STR "), RSC_TEXT_ERROR_FALLBACK, 0},
 };

@@ -1,6 +1,7 @@
 // The main of every test executable: headless Qt, the user's folders in a private
 // temporary folder, and a clean program state before each test.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
     setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    std::string runtime = home + "/runtime";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("TERVALY_RESOURCE_DIR", TV_TEST_RESOURCE_DIR, 1);
 
     testing::InitGoogleTest(&argc, argv);

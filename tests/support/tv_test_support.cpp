@@ -5,32 +5,68 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
+#include "dt_data.h"
 #include "em_error_mgr.h"
+#include "fr_fraction.h"
 #include "hk_hooks.h"
 #include "mm_memory_mgr.h"
+#include "mx_matrix.h"
 #include "pl_clock.h"
+#include "pl_files.h"
+#include "um_matrix.h"
 #include "pl_resources.h"
+#include "rm_resources.h"
+#include "ut_utilities.h"
 
 void tv_test_reset_program_state()
 {
     hk_hooks_reset();
+    dt_data_test_reset();
     pl::clock_use_fake(false);
+    pl::files_test_reset();
     em_test_reset();
+    fr_test_reset();
+    rm_test_reset();
+    ut_test_reset();
+    um_test_reset();
     mm_test_reset();
+    mx_test_reset();
     pl::res_reset();
-    int16_t error = 0;
-    std::string message;
-    std::string core = std::string(TV_TEST_RESOURCE_DIR) + "/src_string_resources_core.json";
-    if (pl::res_file_open(core, &error, &message) < 0)
-        throw std::runtime_error("test set-up: " + message);
+    if (rm_program_resource_files_open_e())
+        throw std::runtime_error("test set-up: the resource files in " TV_TEST_RESOURCE_DIR
+                                 " could not be opened");
     mm_memory_mgr_initialize();
     em_error_reset();
 }
 
+namespace {
+
+// One private folder per test run, removed when the run ends; every test's folder
+// lies inside it.
+std::string tv_test_run_dir()
+{
+    // Kept on the heap so that it outlives the exit handler that removes the folder.
+    static const std::string* root = [] {
+        std::string pattern =
+            std::filesystem::temp_directory_path().string() + "/tervaly-test-XXXXXX";
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        auto* folder = new std::string(pattern);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*root, ignored);
+        });
+        return folder;
+    }();
+    return *root;
+}
+
+} // namespace
+
 std::string tv_test_temp_dir()
 {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/tervaly-test-XXXXXX";
+    std::string pattern = tv_test_run_dir() + "/XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     return pattern;
 }
