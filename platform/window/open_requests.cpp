@@ -1,0 +1,174 @@
+// Open requests from the command line and from a second start of the program: the
+// second start hands its files to the running one over a per-user local socket and
+// ends. Only a peer of the same user is accepted; only absolute paths are taken.
+#include "pl_window.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "pl_user_folders.h"
+#include "pl_window_internal.h"
+
+namespace pl {
+
+namespace {
+
+constexpr int k_connect_ms = 1000;
+constexpr qint64 k_max_message = 1 << 20;  // a request longer than this is refused
+constexpr int k_max_files = 4096;
+
+QLocalServer* g_server = nullptr;
+
+// One connection being read; the message ends with an empty line.
+struct Reader : QObject {
+    QByteArray data;
+};
+
+bool peer_is_same_user(QLocalSocket* s)
+{
+    struct ucred cred {};
+    socklen_t len = sizeof(cred);
+    const int fd = int(s->socketDescriptor());
+    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    return cred.uid == getuid();
+}
+
+// "odoc\n" or "pdoc\n", then one absolute path per line, then an empty line.
+bool parse_message(const QByteArray& data, uint32_t* kind, std::vector<std::string>* files)
+{
+    QList<QByteArray> lines = data.split('\n');
+    if (lines.size() < 2 || !lines.last().isEmpty()) return false;
+    lines.removeLast();  // after the final newline
+    if (lines.isEmpty() || !lines.last().isEmpty()) return false;
+    lines.removeLast();  // the empty line that ends the message
+    if (lines.isEmpty()) return false;
+    if (lines[0] == "odoc") *kind = request_open_documents;
+    else if (lines[0] == "pdoc") *kind = request_print_documents;
+    else if (lines[0] == "oapp") *kind = request_open_application;
+    else return false;
+    if (lines.size() - 1 > k_max_files) return false;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString path = QString::fromUtf8(lines[i]);
+        if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.toUtf8() != lines[i]) return false;
+        files->push_back(lines[i].toStdString());
+    }
+    return true;
+}
+
+void accept_connection()
+{
+    while (QLocalSocket* s = g_server->nextPendingConnection()) {
+        QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        if (!peer_is_same_user(s)) {
+            s->abort();
+            continue;
+        }
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(s, &QLocalSocket::readyRead, s, [s, buffer]() {
+            buffer->append(s->readAll());
+            if (buffer->size() > k_max_message) {
+                s->abort();
+                return;
+            }
+            if (!buffer->endsWith("\n\n")) return;
+            uint32_t kind = 0;
+            std::vector<std::string> files;
+            if (parse_message(*buffer, &kind, &files)) {
+                detail::queue_open_request(kind, std::move(files));
+                s->write("ok\n");
+            } else {
+                s->write("refused\n");
+            }
+            s->flush();
+            s->disconnectFromServer();
+        });
+    }
+}
+
+QByteArray message_of(uint32_t kind, const std::vector<std::string>& files)
+{
+    QByteArray m = kind == request_print_documents ? "pdoc\n" : files.empty() ? "oapp\n" : "odoc\n";
+    for (const auto& f : files) m += QByteArray::fromStdString(f) + '\n';
+    m += '\n';
+    return m;
+}
+
+} // namespace
+
+std::string open_requests_socket_path()
+{
+    return user_state_dir() + "/instance.socket";
+}
+
+LaunchResult open_requests_start(int argc, char** argv, std::string* message)
+{
+    start(argc, argv);
+    message->clear();
+    uint32_t kind = request_open_application;
+    std::vector<std::string> files;
+    // Qt takes its own options out of argv when it starts, ending the list early.
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--print") {
+            kind = request_print_documents;
+            continue;
+        }
+        if (arg.rfind("-", 0) == 0 && arg != "-") continue;  // Qt's own options and the like
+        files.push_back(QFileInfo(QString::fromStdString(arg)).absoluteFilePath().toStdString());
+    }
+    if (kind == request_open_application && !files.empty()) kind = request_open_documents;
+
+    const QString path = QString::fromStdString(open_requests_socket_path());
+    {
+        // A running instance of this user takes the files.
+        QLocalSocket client;
+        client.connectToServer(path);
+        if (client.waitForConnected(k_connect_ms)) {
+            client.write(message_of(kind, files));
+            client.flush();
+            while (client.bytesToWrite() > 0 && client.waitForBytesWritten(k_connect_ms)) {}
+            if (client.bytesToWrite() == 0 && client.waitForReadyRead(5 * k_connect_ms)) {
+                if (client.readAll().startsWith("ok")) return LaunchResult::handed_over;
+                *message = "The running program refused the files.";
+                return LaunchResult::failed;
+            }
+            *message = "The running program did not answer.";
+            return LaunchResult::failed;
+        }
+    }
+    open_requests_stop();
+    g_server = new QLocalServer;
+    g_server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(path);  // a socket left by a program that ended abnormally
+    if (!g_server->listen(path)) {
+        *message = "Cannot listen for other starts of the program: " + g_server->errorString().toStdString();
+        delete g_server;
+        g_server = nullptr;
+        // The program still runs; it just cannot take files from a second start.
+        detail::queue_open_request(kind, std::move(files));
+        return LaunchResult::first_instance;
+    }
+    ::chmod(path.toLocal8Bit().constData(), 0600);
+    QObject::connect(g_server, &QLocalServer::newConnection, &accept_connection);
+    detail::queue_open_request(kind, std::move(files));
+    return LaunchResult::first_instance;
+}
+
+void open_requests_stop()
+{
+    if (!g_server) return;
+    g_server->close();
+    delete g_server;
+    g_server = nullptr;
+}
+
+} // namespace pl

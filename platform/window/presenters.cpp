@@ -1,0 +1,255 @@
+#include "pl_presenters.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <deque>
+
+#include "pl_window_internal.h"
+
+namespace pl {
+
+namespace {
+
+bool g_scripted = false;
+std::deque<PresenterAnswer> g_answers;
+int32_t g_unanswered = 0;
+std::string g_last_request;
+
+// The next scripted answer; a missing one is a cancel.
+bool scripted(PresenterAnswer* out)
+{
+    if (g_answers.empty()) {
+        ++g_unanswered;
+        return false;
+    }
+    *out = g_answers.front();
+    g_answers.pop_front();
+    return out->ok;
+}
+
+QString filter_of(const FileDialogRequest& r)
+{
+    if (r.extensions.empty()) return {};
+    QStringList patterns;
+    for (const auto& e : r.extensions) patterns << QStringLiteral("*.") + QString::fromStdString(e);
+    return patterns.join(QLatin1Char(' '));
+}
+
+QString caption(const FileDialogRequest& r)
+{
+    return QString::fromStdString(r.title.empty() ? r.prompt : r.title);
+}
+
+QPrinter& printer()
+{
+    static QPrinter* p = new QPrinter(QPrinter::HighResolution);
+    return *p;
+}
+
+void apply_format(const PageFormat& f)
+{
+    QPageLayout layout(QPageSize(QSizeF(f.paper_width, f.paper_height), QPageSize::Point),
+                       f.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(f.margin_left, f.margin_top, f.margin_right, f.margin_bottom), QPageLayout::Point);
+    printer().setPageLayout(layout);
+}
+
+} // namespace
+
+void detail::presenters_reset()
+{
+    g_scripted = false;
+    g_answers.clear();
+    g_unanswered = 0;
+    g_last_request.clear();
+}
+
+bool present_open_files(const FileDialogRequest& r, std::vector<std::string>* chosen)
+{
+    g_last_request = r.title;
+    chosen->clear();
+    if (g_scripted) {
+        PresenterAnswer a;
+        if (!scripted(&a)) return false;
+        *chosen = a.files;
+        return !chosen->empty();
+    }
+    pump();
+    const QString folder = QString::fromStdString(r.folder);
+    QStringList files;
+    if (r.multiple) {
+        files = QFileDialog::getOpenFileNames(nullptr, caption(r), folder, filter_of(r));
+    } else {
+        QString one = QFileDialog::getOpenFileName(nullptr, caption(r), folder, filter_of(r));
+        if (!one.isEmpty()) files << one;
+    }
+    for (const QString& f : files) chosen->push_back(f.toStdString());
+    return !chosen->empty();
+}
+
+bool present_save_file(const FileDialogRequest& r, std::string* chosen)
+{
+    g_last_request = r.title;
+    chosen->clear();
+    if (g_scripted) {
+        PresenterAnswer a;
+        if (!scripted(&a) || a.files.empty()) return false;
+        *chosen = a.files.front();
+        return true;
+    }
+    pump();
+    QString start = QString::fromStdString(r.folder);
+    if (!r.default_name.empty())
+        start = start.isEmpty() ? QString::fromStdString(r.default_name)
+                                : start + QLatin1Char('/') + QString::fromStdString(r.default_name);
+    QString f = QFileDialog::getSaveFileName(nullptr, caption(r), start, filter_of(r));
+    if (f.isEmpty()) return false;
+    *chosen = f.toStdString();
+    return true;
+}
+
+bool present_choose_folder(const FileDialogRequest& r, std::string* chosen)
+{
+    g_last_request = r.title;
+    chosen->clear();
+    if (g_scripted) {
+        PresenterAnswer a;
+        if (!scripted(&a) || a.files.empty()) return false;
+        *chosen = a.files.front();
+        return true;
+    }
+    pump();
+    QString f = QFileDialog::getExistingDirectory(nullptr, caption(r), QString::fromStdString(r.folder));
+    if (f.isEmpty()) return false;
+    *chosen = f.toStdString();
+    return true;
+}
+
+bool present_color(const std::string& prompt, const Rgb& initial, Rgb* chosen)
+{
+    g_last_request = prompt;
+    if (g_scripted) {
+        PresenterAnswer a;
+        if (!scripted(&a)) return false;
+        *chosen = a.color;
+        return true;
+    }
+    pump();
+    QColor c = QColorDialog::getColor(QColor::fromRgba64(initial.red, initial.green, initial.blue), nullptr,
+                                      QString::fromStdString(prompt));
+    if (!c.isValid()) return false;
+    QRgba64 v = c.rgba64();
+    *chosen = Rgb{v.red(), v.green(), v.blue()};
+    return true;
+}
+
+int16_t present_popup_menu(int16_t menu, Point where, int16_t current)
+{
+    g_last_request = std::to_string(menu);
+    if (g_scripted) {
+        PresenterAnswer a;
+        if (!scripted(&a)) return 0;
+        return (a.item >= 1 && a.item <= menu_item_count(menu)) ? a.item : 0;
+    }
+    pump();
+    QMenu q;
+    QAction* at = nullptr;
+    const int16_t n = menu_item_count(menu);
+    for (int16_t i = 1; i <= n; ++i) {
+        std::string text = menu_item_text(menu, i);
+        if (text == "-") {
+            q.addSeparator();
+            continue;
+        }
+        QString label = QString::fromStdString(text);
+        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* a = q.addAction(label);
+        a->setData(int(i));
+        a->setEnabled(menu_item_enabled(menu, 0) && menu_item_enabled(menu, i));
+        a->setCheckable(i == current || menu_item_mark(menu, i) != 0);
+        a->setChecked(a->isCheckable());
+        if (i == current) at = a;
+    }
+    // The pop-up opens on the workspace, where global coordinates begin.
+    int x = where.h, y = where.v;
+    detail::workspace_to_screen(&x, &y);
+    QPoint screen_point(x, y);
+    QAction* chosen = q.exec(screen_point, at);
+    return chosen ? int16_t(chosen->data().toInt()) : 0;
+}
+
+bool present_page_setup(PageFormat* format)
+{
+    g_last_request = "page setup";
+    if (g_scripted) {
+        PresenterAnswer a;
+        if (!scripted(&a)) return false;
+        *format = a.format;
+        return true;
+    }
+    pump();
+    apply_format(*format);
+    QPageSetupDialog dialog(&printer());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    QPageLayout l = printer().pageLayout();
+    QSizeF size = l.pageSize().size(QPageSize::Point);
+    QMarginsF m = l.margins(QPageLayout::Point);
+    format->landscape = l.orientation() == QPageLayout::Landscape;
+    format->paper_width = int32_t(size.width());
+    format->paper_height = int32_t(size.height());
+    format->margin_top = int32_t(m.top());
+    format->margin_left = int32_t(m.left());
+    format->margin_bottom = int32_t(m.bottom());
+    format->margin_right = int32_t(m.right());
+    return true;
+}
+
+bool present_print(const PageFormat& format, PrintSettings* settings)
+{
+    g_last_request = "print";
+    if (g_scripted) {
+        PresenterAnswer a;
+        if (!scripted(&a)) return false;
+        *settings = a.print;
+        return true;
+    }
+    pump();
+    apply_format(format);
+    printer().setCopyCount(settings->copies);
+    printer().setFromTo(settings->first_page, settings->last_page);
+    QPrintDialog dialog(&printer());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    settings->copies = printer().copyCount();
+    settings->first_page = printer().fromPage() ? printer().fromPage() : 1;
+    settings->last_page = printer().toPage() ? printer().toPage() : 9999;
+    settings->output_file = printer().outputFileName().toStdString();
+    return true;
+}
+
+void presenters_use_script()
+{
+    g_scripted = true;
+}
+
+void presenter_answer_next(const PresenterAnswer& answer)
+{
+    g_answers.push_back(answer);
+}
+
+int32_t presenters_unanswered()
+{
+    return g_unanswered;
+}
+
+std::string presenters_last_request()
+{
+    return g_last_request;
+}
+
+} // namespace pl

@@ -1,0 +1,87 @@
+// Presenters answered by a script, as every test of a later subsystem uses them.
+#include <gtest/gtest.h>
+
+#include "pl_presenters.h"
+
+namespace {
+
+class Presenters : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        pl::start(0, nullptr);
+        pl::window_layer_reset();
+        pl::presenters_use_script();
+    }
+    void TearDown() override { pl::window_layer_reset(); }
+};
+
+TEST_F(Presenters, ScriptedAnswersComeInOrder)
+{
+    pl::PresenterAnswer open;
+    open.files = {"/tmp/a.ova", "/tmp/b.ova"};
+    pl::PresenterAnswer cancel;
+    cancel.ok = false;
+    pl::PresenterAnswer save;
+    save.files = {"/tmp/out.ova"};
+    pl::presenter_answer_next(open);
+    pl::presenter_answer_next(cancel);
+    pl::presenter_answer_next(save);
+
+    pl::FileDialogRequest request;
+    request.title = "Open";
+    request.multiple = true;
+    std::vector<std::string> chosen;
+    ASSERT_TRUE(pl::present_open_files(request, &chosen));
+    EXPECT_EQ(chosen, open.files);
+    EXPECT_EQ(pl::presenters_last_request(), "Open");
+    std::string one;
+    EXPECT_FALSE(pl::present_choose_folder(request, &one));
+    EXPECT_TRUE(one.empty());
+    ASSERT_TRUE(pl::present_save_file(request, &one));
+    EXPECT_EQ(one, "/tmp/out.ova");
+    // Nothing scripted: a cancel, counted so that a test sees the unexpected dialog.
+    EXPECT_FALSE(pl::present_save_file(request, &one));
+    EXPECT_EQ(pl::presenters_unanswered(), 1);
+}
+
+TEST_F(Presenters, ColourPageSetupPrintAndPopUp)
+{
+    pl::PresenterAnswer colour;
+    colour.color = pl::Rgb{65535, 0, 32768};
+    pl::presenter_answer_next(colour);
+    pl::Rgb out;
+    ASSERT_TRUE(pl::present_color("Floor colour", pl::Rgb{}, &out));
+    EXPECT_EQ(out.red, 65535);
+    EXPECT_EQ(out.blue, 32768);
+
+    pl::PresenterAnswer page;
+    page.format.landscape = 1;
+    pl::presenter_answer_next(page);
+    pl::PageFormat format;
+    ASSERT_TRUE(pl::present_page_setup(&format));
+    EXPECT_EQ(format.landscape, 1);
+
+    pl::PresenterAnswer print;
+    print.print.copies = 3;
+    print.print.output_file = "/tmp/score.pdf";
+    pl::presenter_answer_next(print);
+    pl::PrintSettings settings;
+    ASSERT_TRUE(pl::present_print(format, &settings));
+    EXPECT_EQ(settings.copies, 3);
+    EXPECT_EQ(settings.output_file, "/tmp/score.pdf");
+
+    pl::menu_set(120, "Pop");
+    pl::menu_item_append(120, "One");
+    pl::menu_item_append(120, "Two");
+    pl::PresenterAnswer pick;
+    pick.item = 2;
+    pl::presenter_answer_next(pick);
+    EXPECT_EQ(pl::present_popup_menu(120, pl::Point{100, 100}, 1), 2);
+    // An answer naming no item of the menu chooses nothing.
+    pick.item = 5;
+    pl::presenter_answer_next(pick);
+    EXPECT_EQ(pl::present_popup_menu(120, pl::Point{100, 100}, 1), 0);
+}
+
+} // namespace
