@@ -1,0 +1,122 @@
+// Path texts: identifiers to and from file-system paths, colon path texts
+// (volume:folder:name, the exchange form of the plug-in table) and the old
+// platform's file specification record.
+#include <cstring>
+
+#include "em_error_mgr.h"
+#include "fm_internal.h"
+#include "st_strings.h"
+
+namespace {
+
+constexpr int kFSSpecNameMax = 63;
+
+// Joins the folder items first..last of a colon text onto a folder path; every item
+// must be a single name, so that a text never leads outside the folders it names.
+pl::file_status folder_walk(const char* text, int16_t first, int16_t last, std::string& path)
+{
+    for (int16_t index = first; index <= last; ++index) {
+        char item[ST_STRING_SIZE];
+        str_str_item_get(text, index, item, ':');
+        if (!pl::file_name_is_single(item))
+            return {pl::FILE_ERROR_BAD_NAME, std::string("\"") + item + "\" is not a single folder name"};
+        path = path == "/" ? "/" + std::string(item) : path + "/" + item;
+    }
+    return {};
+}
+
+} // namespace
+
+void fsm_file_identifier_to_FSSpec(const FM_FILE_IDENTIFIER_TYPE* identifier, FSSpec* spec)
+{
+    spec->vRefNum = identifier->volume_ref_num;
+    spec->parID = identifier->directory_id;
+    int32_t length = st_utf8_prefix_length(identifier->file_name, kFSSpecNameMax);
+    spec->name[0] = (unsigned char)length;
+    std::memcpy(spec->name + 1, identifier->file_name, size_t(length));
+}
+
+void fsm_FSSpec_to_file_identifier(const FSSpec* spec, FM_FILE_IDENTIFIER_TYPE* identifier)
+{
+    identifier->volume_ref_num = spec->vRefNum;
+    identifier->directory_id = spec->parID;
+    size_t length = spec->name[0] > kFSSpecNameMax ? kFSSpecNameMax : spec->name[0];
+    std::memcpy(identifier->file_name, spec->name + 1, length);
+    identifier->file_name[length] = 0;
+}
+
+bool fm_file_identifier_path_set_f(FM_FILE_IDENTIFIER_TYPE* identifier, const char* path)
+{
+    pl::catalog_info info;
+    std::string text = path;
+    if (!text.empty() && text[0] != '/') text = pl::default_folder_get() + "/" + text;
+    if (path[0] && pl::catalog_info_get(text, info).ok() && fm_identifier_place(text, identifier).ok())
+        return true;
+    // Not an item of the file system: the identifier keeps the whole text, which
+    // volume 0 marks as not being a place.
+    st_str_copy_f(identifier->file_name, path, int16_t(sizeof identifier->file_name));
+    identifier->volume_ref_num = 0;
+    identifier->directory_id = 0;
+    return false;
+}
+
+bool fm_file_identifier_path_get_f(const FM_FILE_IDENTIFIER_TYPE* identifier, char* out, int32_t size)
+{
+    if (size > 0) out[0] = 0;
+    std::string path;
+    if (fm_status_report(fm_identifier_path(identifier, path))) return false;
+    // A cut path would name another item.
+    if (size <= 0 || int64_t(path.size()) >= size) {
+        fm_status_report({pl::FILE_ERROR_BAD_NAME, "the path is longer than the space given for it"});
+        return false;
+    }
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    return true;
+}
+
+int16_t fm_file_path_to_identifier_f(const char* path, FM_FILE_IDENTIFIER_TYPE* identifier)
+{
+    identifier->file_name[0] = 0;
+    if (!path[0]) {
+        fm_status_report({pl::FILE_ERROR_BAD_NAME, "the path is empty"});
+        return FM_ERROR_BAD_NAME;
+    }
+    bool colon = std::strchr(path, ':') != nullptr;
+    int16_t last = colon ? str_str_item_count_get_f(path, ':') : 0;
+    char volume_name[ST_STRING_SIZE], name[ST_STRING_SIZE];
+    str_str_item_get(path, 0, volume_name, ':');
+    str_str_item_get(path, last, name, ':');
+    if (!colon) st_str_copy_f(name, path, int16_t(sizeof name));
+    if (!pl::file_name_is_single(name) || (!colon && std::strlen(path) >= sizeof identifier->file_name)) {
+        fm_status_report({pl::FILE_ERROR_BAD_NAME, std::string("\"") + name + "\" is not a single file name"});
+        return FM_ERROR_BAD_NAME;
+    }
+    // A text with a volume starts from the volume's root, any other from the default folder.
+    int16_t volume = 0;
+    int32_t folder_id = 0;
+    std::string folder;
+    pl::file_status status;
+    if (colon && volume_name[0]) {
+        status = pl::volume_find_by_name(volume_name, volume);
+        if (status.ok()) status = pl::folder_path_get(volume, FM_ROOT_DIRECTORY, folder);
+    } else {
+        folder = pl::default_folder_get();
+    }
+    if (status.ok() && colon) status = folder_walk(path, 1, int16_t(last - 1), folder);
+    if (status.ok()) status = pl::folder_id_get(folder, volume, folder_id);
+    if (fm_status_report(status)) return status.code;
+    identifier->volume_ref_num = volume;
+    identifier->directory_id = folder_id;
+    st_str_copy_f(identifier->file_name, name, int16_t(sizeof identifier->file_name));
+    return 0;
+}
+
+bool fm_path_name_to_file_id_f(const char* path_name, FM_FILE_IDENTIFIER_TYPE* identifier)
+{
+    return fm_file_path_to_identifier_f(path_name, identifier) == 0;
+}
+
+char* fm_file_path_native_make(char* path)
+{
+    return st_str_sub_f(path, '\\', '/');
+}
