@@ -1,0 +1,30 @@
+// Float unit quaternions: products, inverse, normalisation, construction from an
+// angle and an axis, conversion to and from row-vector rotation matrices, rotating
+// points, aligning vectors and frames, and the swing/twist split. Products are
+// Hamilton products; a × b applied to a point rotates by b first, then by a.
+// Angles are radians. Nothing here allocates or keeps state.
+#pragma once
+
+#include "qt_types.h"
+
+quaternion* qt_multiply(quaternion* r, quaternion* a, quaternion* b);
+void qt_invert(quaternion* r, quaternion* q);
+void qt_normalize(quaternion* q);
+void qt_scalar_multiply(quaternion* q, float f);
+quaternion* qt_rotate(quaternion* q, float angle, coord3* axis);
+quaternion* qt_quickrot(quaternion* q, float s, float c, coord3* axis);
+quaternion* qt_rotatex(quaternion* q, float angle);
+quaternion* qt_rotatey(quaternion* q, float angle);
+quaternion* qt_rotatez(quaternion* q, float angle);
+quaternion* qta_angle_axis_to_quat(quaternion* q, coord3* axis, double angle);
+coord3* qta_quat_to_angle_axis(coord3* axis, double* angle, quaternion* q);
+double qta_sqrt_f(double x);
+float (*qt_to_mx(float (*m)[4], quaternion* q))[4];
+void mx_to_qt(quaternion* q, float (*m)[4]);
+int32_t qt_xform(quaternion* q, coord3* out, int32_t n, coord3* in);
+int32_t qt_xformi(quaternion* q, quaternion* qi, coord3* out, int32_t n, coord3* in);
+void qt_align(quaternion* r, coord3* a, coord3* b);
+char qt_align2(quaternion* r, coord3* a, coord3* b);
+void qt_twist(quaternion* twist, quaternion* swing, quaternion* q, coord3* axis);
+void qt_multmatrix(quaternion* q);
+void qt_print(quaternion* q);
