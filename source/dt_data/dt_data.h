@@ -360,6 +360,111 @@ DT_DATA_HEADER_TYPE_STRUCT** dt_data_duplicate_partial_f(DT_DATA_HEADER_TYPE_STR
                                                          int16_t n, const int32_t* kinds);
 unsigned char dt_kind_look_up(int32_t kind, int16_t n, const int32_t* kinds);
 
+// ---- version records, typed variables and property names ----
+// Extra data hung on any directory record as children of their own kinds.
+
+struct VR_VERSION_TYPE_STRUCT;
+struct dtd_field_entry_type;
+
+constexpr int32_t DTVR_DATA_KIND_VERSION = int32_t(fourcc("DTVr"));
+constexpr int32_t DTV_DATA_KIND_DIRECTORY_LARGE = int32_t(fourcc("DTVL"));  // 16-byte entries
+constexpr int32_t DTV_DATA_KIND_DIRECTORY_SMALL = int32_t(fourcc("DTVs"));  // 4-byte entries
+constexpr int32_t DTV_DATA_KIND_STORE = int32_t(fourcc("DTV0"));  // + the variable type
+constexpr int32_t DTP_DATA_KIND_PROPERTY_NAME = int32_t(fourcc("DTPN"));
+constexpr int32_t DTP_DATA_PROPERTY_ID_NAME = int32_t(fourcc("DTPn"));  // the record's own name
+
+// Ids of the version records the store reads itself; other ids belong to the writer.
+enum : int32_t {
+    DTVR_VERSION_ID_OLDEST_READER = 2,  // the oldest program version that may open it
+    DTVR_VERSION_ID_WARNING = 3,        // below this version opening shows a warning
+};
+
+// Variable types: their sizes are 1, 1, 2, 4, 4 and 8 bytes.
+enum : int32_t {
+    DTV_TYPE_CHAR = 0,
+    DTV_TYPE_BOOLEAN,
+    DTV_TYPE_SHORT,
+    DTV_TYPE_LONG,
+    DTV_TYPE_FLOAT,
+    DTV_TYPE_DOUBLE,
+};
+
+// Sets (or appends at the end) the version record of the id; null when it failed.
+DT_DATA_HEADER_TYPE_STRUCT** dtvr_data_version_add_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory,
+                                                     int32_t id,
+                                                     const VR_VERSION_TYPE_STRUCT* version,
+                                                     const char* message);
+// The version record of the id when `version` is older than the one it holds, else null.
+DT_DATA_HEADER_TYPE_STRUCT** dtvr_data_version_compatable_search_f(
+    DT_DATA_DIRECTORY_TYPE_STRUCT** directory, int32_t id, const VR_VERSION_TYPE_STRUCT* version);
+// True, with the warning text in `out` (256 bytes), when the document asks this version
+// of the program to warn; the request is then removed, so the warning comes once.
+unsigned char dtvr_data_version_warning_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory,
+                                              char* out);
+// False, with the error posted, when this version of the program is too old to open it.
+unsigned char dtvr_data_version_compatable_check_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory);
+
+// Typed variables: values kept by id in one value store per type, found through a
+// variable directory; a variable keeps its type, count and place once it is added.
+int32_t dtv_type_size_get_f(int32_t type);
+const dtd_field_entry_type* dtv_type_declaration_table_get_f(int32_t type);
+unsigned char dtv_data_variable_store_add_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t type,
+                                            unsigned char large);
+DT_DATA_HEADER_TYPE_STRUCT** dtv_data_store_directory_hndl_get_f(
+    DT_DATA_DIRECTORY_TYPE_STRUCT** record);
+unsigned char dtv_data_variable_directory_entry_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record,
+                                                      int32_t id, int32_t* type, int32_t* count,
+                                                      int32_t* offset, int32_t* bytes);
+// Copies the values out; `length` must be the variable's size in bytes.
+unsigned char dtv_data_variable_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t id,
+                                      void* out, int32_t length);
+unsigned char dtv_data_variable_add_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t id,
+                                      const void* values, int32_t type, int32_t count);
+// Overwrites the values of an existing variable of the same type and count (anything
+// else is refused and logged), or adds the variable.
+unsigned char dtv_data_variable_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t id,
+                                      const void* values, int32_t type, int32_t count);
+// One value of the getter's type, or the default when there is none.
+char dtv_data_variable_char_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t id,
+                                  char value);
+int16_t dtv_data_variable_short_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t id,
+                                      int16_t value);
+int32_t dtv_data_variable_long_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t id,
+                                     int32_t value);
+float dtv_data_variable_float_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t id,
+                                    float value);
+double dtv_data_variable_double_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t id,
+                                      double value);
+unsigned char dtv_data_variable_char_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t id,
+                                           char value);
+unsigned char dtv_data_variable_short_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t id,
+                                            int16_t value);
+unsigned char dtv_data_variable_long_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t id,
+                                           int32_t value);
+unsigned char dtv_data_variable_float_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t id,
+                                            float value);
+unsigned char dtv_data_variable_double_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** record, int32_t id,
+                                             double value);
+
+// Property names: 'DTPN' children holding a zero-ended text, the property's number as
+// their id. Id -1 when adding means the directory's element count.
+int32_t dtp_data_property_name_add_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory,
+                                     const char* name, int32_t id);
+// Copies the name when it and its terminator take fewer than `size` bytes.
+unsigned char dtp_data_property_name_hndl_name_get_f(DT_DATA_HEADER_TYPE_STRUCT** name_record,
+                                                     char* out, int32_t size);
+DT_DATA_HEADER_TYPE_STRUCT** dtp_data_property_name_hndl_get_f(
+    DT_DATA_DIRECTORY_TYPE_STRUCT** directory, const char* name);
+int32_t dtp_data_property_id_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory, const char* name);
+unsigned char dtp_data_property_name_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory, char* out,
+                                           int32_t id, int32_t size);
+// Replaces the name of the property, adding it when missing; the id, -1 when it failed.
+int32_t dtp_data_property_name_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory,
+                                     const char* name, int32_t id);
+unsigned char dtp_data_name_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory, char* out,
+                                  int32_t size);
+unsigned char dtp_data_name_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory, const char* name);
+
 // ---- the memory-only field ----
 // One value a record owns while it is in memory: a number, a record, a plain handle, a
 // pointer or an object, released with the record and by every set. Copies start empty.
@@ -399,5 +504,6 @@ void dtm_data_memory_only_field_dispose(DT_DATA_HEADER_TYPE_STRUCT** record);
 // is logged and the object is left alone.
 extern void (*dtm_object_dispose_hook)(obc_object_class* object);
 
-// Clean state for tests: forgets the addresses kept for memory-only fields and the hook.
+// Clean state for tests: forgets the addresses kept for memory-only fields, the hook and
+// the field tables handed over to the type dictionary.
 void dt_data_test_reset();

@@ -57,3 +57,13 @@ void dt_parameter_error();
 
 // Releases the memory-only field's content without touching the record's other fields.
 void dtm_memory_only_field_release(DT_DATA_HEADER_TYPE_STRUCT** record);
+
+// The element array of a record of one-byte elements read as a zero-ended text (names,
+// messages). A text read from a file may lack its terminator: no read goes past the
+// elements, and a record that is not valid holds no text.
+int32_t dt_element_text_length(DT_DATA_HEADER_TYPE_STRUCT** record);
+// Copies the text into `out`, cut on a character boundary to fit `size` bytes.
+void dt_element_text_copy(DT_DATA_HEADER_TYPE_STRUCT** record, char* out, int32_t size);
+// Makes the elements the text and its terminator. Nothing changes when it fails or an
+// error is already pending (no element is opened then).
+bool dt_element_text_set(DT_DATA_HEADER_TYPE_STRUCT** record, const char* text);

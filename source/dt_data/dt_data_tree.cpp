@@ -103,16 +103,24 @@ void dt_copy_children(DT_DATA_HEADER_TYPE_STRUCT** target)
     }
 }
 
-} // namespace
+// Deeper trees than this are taken as cycles by the search below.
+constexpr int kMaxTreeDepth = 1000;
 
-bool dt_data_copy_e(DT_DATA_HEADER_TYPE_STRUCT** source, DT_DATA_HEADER_TYPE_STRUCT** target)
+// Whether `record` lies in the tree below `root`.
+bool dt_tree_holds(DT_DATA_HEADER_TYPE_STRUCT** root, DT_DATA_HEADER_TYPE_STRUCT** record,
+                   int depth)
 {
-    if (!source || !target || source == target) return em_error_occurred_f();
-    if ((*source)->element_kind == DT_DATA_ELEMENT_KIND_REFERENCE ||
-        (*target)->element_kind == DT_DATA_ELEMENT_KIND_REFERENCE)
-        return em_error_occurred_f();
-    dt_live(source);
-    dt_live(target);
+    if (depth > kMaxTreeDepth || !dt_block_is_record(root) || !dt_slots_inside(root)) return false;
+    for (int32_t i = 0; i < (*root)->element_count; ++i) {
+        DT_DATA_HEADER_TYPE_STRUCT** child = dt_slot_get(root, i);
+        if (child == record || (child && dt_tree_holds(child, record, depth + 1))) return true;
+    }
+    return false;
+}
+
+// The tree copy itself; the public entry has checked the pair.
+bool dt_tree_copy(DT_DATA_HEADER_TYPE_STRUCT** source, DT_DATA_HEADER_TYPE_STRUCT** target)
+{
     // Hold the source while the target lets go of its children: the source may be one.
     (*source)->reference_count++;
     if (dt_data_directory_validate_f(target, nullptr)) dt_children_dispose(target);
@@ -138,13 +146,33 @@ bool dt_data_copy_e(DT_DATA_HEADER_TYPE_STRUCT** source, DT_DATA_HEADER_TYPE_STR
     return em_error_occurred_f();
 }
 
+} // namespace
+
+bool dt_data_copy_e(DT_DATA_HEADER_TYPE_STRUCT** source, DT_DATA_HEADER_TYPE_STRUCT** target)
+{
+    if (!source || !target || source == target) return em_error_occurred_f();
+    if ((*source)->element_kind == DT_DATA_ELEMENT_KIND_REFERENCE ||
+        (*target)->element_kind == DT_DATA_ELEMENT_KIND_REFERENCE)
+        return em_error_occurred_f();
+    dt_live(source);
+    dt_live(target);
+    // A record copied over one of its own descendants would have to copy the record it
+    // is overwriting, without end: refused, nothing changed.
+    if (dt_tree_holds(source, target, 0)) {
+        dt_parameter_error();
+        return true;
+    }
+    return dt_tree_copy(source, target);
+}
+
 DT_DATA_HEADER_TYPE_STRUCT** dt_data_duplicate_f(DT_DATA_HEADER_TYPE_STRUCT** record)
 {
-    if (!record) return nullptr;
+    if (!record || (*record)->element_kind == DT_DATA_ELEMENT_KIND_REFERENCE) return nullptr;
+    dt_live(record);
     DT_DATA_HEADER_TYPE_STRUCT** copy = dt_empty_record_new();
     if (!copy) return nullptr;
     // A source that could not be copied leaves the new block without a record in it.
-    if (dt_data_copy_e(record, copy) || !dt_block_is_record(copy)) {
+    if (dt_tree_copy(record, copy) || !dt_block_is_record(copy)) {
         if (dt_block_is_record(copy))
             dt_data_dispose(copy);
         else

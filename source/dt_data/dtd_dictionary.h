@@ -57,19 +57,33 @@ struct dtd_field_entry_type {
 constexpr int16_t DTD_COUNT_END = -1;
 constexpr int16_t DTD_COUNT_ELEMENT_ARRAY = -2;
 
-// A kind and the type whose field table describes its records.
+// A kind and the type whose field table describes its records. `table` is given for the
+// store's own types and null for a type that a module above the store owns: that
+// module hands its table over (dtd_type_table_register), so read a kind record's table
+// through dtd_kind_record_table_get_f.
 struct dtd_kind_record_type {
     int32_t kind;
     const dtd_field_entry_type* table;
     const char* type_name;
-    const char* kind_name;
+    const char* kind_name;  // the kind's constant, or its code in quotes
 };
 
 // The kind records through which a record's kind finds its field table, in lookup
-// order (the first record of a kind wins), ended by a record with a null table.
+// order (the first record of a kind wins), ended by a record without a type name.
 extern const dtd_kind_record_type dtd_data_declaration_table[];
 
-// Field table of the first declaration record of the kind, or null.
+// Hands over the field table of a type that a kind record names and that the owning
+// module declares (the store never links upward to it); false for a name no kind
+// record uses. A later call for the same type replaces the table.
+bool dtd_type_table_register(const char* type_name, const dtd_field_entry_type* table);
+// The field table of a kind record: its own, or the one handed over for its type; null
+// while the owning module has handed over none.
+const dtd_field_entry_type* dtd_kind_record_table_get_f(const dtd_kind_record_type* record);
+// Clean state for tests: forgets the tables handed over.
+void dtd_test_reset();
+
+// Field table of the first declaration record of the kind, or null (no record of the
+// kind, or its type's table not handed over).
 const dtd_field_entry_type* dtb_kind_table_find(int32_t kind);
 // The first declaration record of the record's kind, or null.
 const dtd_kind_record_type* dttr_data_declaration_kind_table_find_f(

@@ -1,7 +1,10 @@
 // The type dictionary of the store's own types: field tables, leaf tables, enumerations
-// and the declaration records through which a record's kind finds its fields. Types
-// that other modules own add their tables and kind records in the same form.
+// and the declaration records through which a record's kind finds its fields. The
+// kind records name every stored type; the modules that own the other types hand their
+// field tables over in the same form.
 #include "dtd_dictionary.h"
+
+#include <cstring>
 
 namespace {
 
@@ -220,33 +223,124 @@ DTD_DATA_STORE(DTV_DATA_STORE_DOUBLE_TYPE_dtd_type, en_short_double_type_dtd_typ
                "en_short_double_type");
 
 // ---- the declaration table ----
-// The store's kind records, in the dictionary's lookup order. Kind records of types
-// owned by other modules take their places in this order when those modules add them.
-
-#define DTD_DIRECTORY(kind, kind_name)                                                             \
-    {kind, DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", kind_name}
+// Every kind record of the dictionary, in lookup order: the first record of a kind wins
+// (kind 0 finds the joint group, and of the two kind-35 records the export options).
+// The store's own types carry their tables here; the types that modules above the store
+// own are named here and get their tables when the owning module hands them over.
 
 const dtd_kind_record_type dtd_data_declaration_table[] = {
-    {DT_DATA_KIND_DATA_ACTIVE, DT_DATA_ACTIVE_ARRAY_TYPE_dtd_type, "DT_DATA_ACTIVE_ARRAY_TYPE",
-     "DT_DATA_KIND_DATA_ACTIVE"},
-    DTD_DIRECTORY(DT_DATA_KIND_OBJECT_3D_ARRAY, "DT_DATA_KIND_OBJECT_3D_ARRAY"),
-    DTD_DIRECTORY(DT_DATA_KIND_SKELETON, "DT_DATA_KIND_SKELETON"),
-    DTD_DIRECTORY(dtd_code("JTDT"), "'JTDT'"),
-    DTD_DIRECTORY(dtd_code("SKDM"), "'SKDM'"),
-    DTD_DIRECTORY(dtd_code("SSL "), "'SSL '"),
-    DTD_DIRECTORY(dtd_code("S3DI"), "'S3DI'"),
-    DTD_DIRECTORY(dtd_code("odfd"), "'odfd'"),
-    DTD_DIRECTORY(dtd_code("odfD"), "'odfD'"),
-    DTD_DIRECTORY(dtd_code("RSTS"), "'RSTS'"),
-    DTD_DIRECTORY(dtd_code("DTRD"), "'DTRD'"),
+    {DT_DATA_KIND_DATA_ACTIVE, DT_DATA_ACTIVE_ARRAY_TYPE_dtd_type, "DT_DATA_ACTIVE_ARRAY_TYPE", "DT_DATA_KIND_DATA_ACTIVE"},
+    {dtd_code("03PM"), nullptr, "O3_OBJECT_GEOM_INFO_TYPE", "'03PM'"},
+    {dtd_code("O3CI"), nullptr, "O3_OBJECT_GEOM_INFO_TYPE", "'O3CI'"},
+    {dtd_code("O3OI"), nullptr, "O3_OBJECT_GEOM_INFO_TYPE", "'O3OI'"},
+    {dtd_code("03MP"), nullptr, "O3_OBJECT_POINTS_TYPE", "'03MP'"},
+    {dtd_code("O3UP"), nullptr, "O3_OBJECT_UNIT_POINTS_TYPE", "'O3UP'"},
+    {dtd_code("O3CP"), nullptr, "O3_OBJECT_UNIT_POINTS_TYPE", "'O3CP'"},
+    {dtd_code("O3OP"), nullptr, "O3_OBJECT_UNIT_POINTS_TYPE", "'O3OP'"},
+    {DT_DATA_KIND_OBJECT_3D_ARRAY, DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "DT_DATA_KIND_OBJECT_3D_ARRAY"},
+    {DT_DATA_KIND_OBJECT_3D, nullptr, "O3_OBJECT_3D_TYPE", "DT_DATA_KIND_OBJECT_3D"},
+    {dtd_code("O3NL"), nullptr, "O3_OBJECT_3D_TYPE", "'O3NL'"},
+    {dtd_code("SKEL"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "DT_DATA_KIND_SKELETON"},
+    {DT_DATA_KIND_NULL, nullptr, "SK_JOINT_GROUP_TYPE", "DT_DATA_KIND_NULL"},
+    {DT_DATA_KIND_JOINT_ARRAY, nullptr, "SK_JOINT_ARRAY_TYPE", "DT_DATA_KIND_JOINT_ARRAY"},
+    {DT_DATA_KIND_SKELETON_INFO, nullptr, "SK_SKELETON_INFO_TYPE", "DT_DATA_KIND_SKELETON_INFO"},
+    {dtd_code("JTDT"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'JTDT'"},
+    {dtd_code("SKJL"), nullptr, "SJK_JOINT_LIMITS_ARRAY_TYPE", "'SKJL'"},
+    {dtd_code("NAME"), nullptr, "SKJ_DATA_KIND_JOINT_NAME_TYPE", "'NAME'"},
+    {dtd_code("INAM"), nullptr, "SKJ_DATA_KIND_JOINT_INTERNAL_NAME_TYPE", "'INAM'"},
+    {dtd_code("OBJI"), nullptr, "SKJ_DATA_KIND_OBJECT_INDEX_TYPE", "'OBJI'"},
+    {dtd_code("OBJS"), nullptr, "SKJ_DATA_KIND_OBJECT_SCALE_TYPE", "'OBJS'"},
+    {dtd_code("COLR"), nullptr, "SKJ_DATA_KIND_COLOR_TYPE", "'COLR'"},
+    {dtd_code("SKDO"), nullptr, "SKJ_SKELETON_DATA_KIND_DEFORM_BASE_JOINT_TYPE", "'SKDO'"},
+    {dtd_code("SKJU"), nullptr, "SKJ_DATA_KIND_UNIFORM_SCALE_TYPE", "'SKJU'"},
+    {dtd_code("SKJS"), nullptr, "SKJ_DATA_KIND_SCALE_TYPE", "'SKJS'"},
+    {dtd_code("SKJZ"), nullptr, "SKJ_DATA_KIND_ZERO_ORIENATION_TYPE", "'SKJZ'"},
+    {dtd_code("SKJo"), nullptr, "SKJ_DATA_KIND_JOINT_ORDER_TYPE", "'SKJo'"},
+    {dtd_code("JTS "), nullptr, "JTS_JOINTS_SELECTION_TYPE", "'JTS '"},
+    {dtd_code("JMPT"), nullptr, "JTM_JOINT_MAP_OLD_3_9_TABLE_TYPE", "'JMPT'"},
+    {dtd_code("JTMT"), nullptr, "JTM_JOINT_MAP_TABLE_OLD_TYPE", "'JTMT'"},
+    {dtd_code("JMP1"), nullptr, "JTM_JOINT_MAP_TABLE_TYPE", "'JMP1'"},
+    {dtd_code("JTM "), nullptr, "JTM_JOINTS_MAPS_TYPE", "'JTM '"},
+    {dtd_code("SKDM"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'SKDM'"},
+    {DT_DATA_KIND_DANCE_SELECTION, nullptr, "DS_DANCE_SELECTION_TYPE", "DT_DATA_KIND_DANCE_SELECTION"},
+    {dtd_code("KFDH"), nullptr, "KFD_KEY_FRAME_DATA_HEADER_TYPE", "'KFDH'"},
+    {DT_DATA_KIND_OBJECT_RECTS, nullptr, "AN_OBJECT_RECTS_TYPE", "DT_DATA_KIND_OBJECT_RECTS"},
+    {DT_DATA_KIND_JOINT_COLOR, nullptr, "BD_BODY_JOINT_COLOR_MAP_TYPE", "DT_DATA_KIND_JOINT_COLOR"},
+    {41, nullptr, "BV_BODY_VIEW_ITEM_DATA_TYPE", "41"},
+    {40, nullptr, "BV_BODY_VIEW_TYPE", "40"},
+    {DT_DATA_KIND_PREFERENCES, nullptr, "PF_PREFERENCES_TYPE", "DT_DATA_KIND_PREFERENCES"},
+    {DT_DATA_KIND_PREFERENCES_DIRECTORY, nullptr, "PF_PREFERENCES_DIRECTORY_TYPE", "DT_DATA_KIND_PREFERENCES_DIRECTORY"},
+    {dtd_code("SJR "), nullptr, "SJR_SKELETON_JOINT_RANGES_TYPE", "'SJR '"},
+    {dtd_code("SJRT"), nullptr, "SJR_START_JOINT_TABLE_TYPE", "'SJRT'"},
+    {dtd_code("SSL "), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'SSL '"},
+    {DT_DATA_KIND_DANCE_INFO, nullptr, "DN_DANCE_INFO_TYPE", "DT_DATA_KIND_DANCE_INFO"},
+    {DT_DATA_KIND_DANCE, nullptr, "DN_DANCE_TYPE", "DT_DATA_KIND_DANCE"},
+    {DT_DATA_KIND_DANCERS_ARRAY, nullptr, "DN_DANCERS_ARRAY_TYPE", "DT_DATA_KIND_DANCERS_ARRAY"},
+    {DT_DATA_KIND_DANCER, nullptr, "DR_DANCER_TYPE", "DT_DATA_KIND_DANCER"},
+    {DT_DATA_KIND_DANCER_NOTES, nullptr, "DR_DANCER_NOTES_TYPE", "DT_DATA_KIND_DANCER_NOTES"},
+    {DT_DATA_KIND_DANCER_INFO, nullptr, "DR_DANCER_INFO_TYPE", "DT_DATA_KIND_DANCER_INFO"},
+    {dtd_code("VOIC"), nullptr, "DR_DANCER_VOICE_DESCRIPTION_TYPE", "'VOIC'"},
+    {dtd_code("KYLf"), nullptr, "KY_KEY_LOCATIONS_TYPE", "'KYLf'"},
+    {dtd_code("KYHf"), nullptr, "KY_KEY_HEIGHTS_TYPE", "'KYHf'"},
+    {DT_DATA_KIND_KEY_TURNS, nullptr, "KY_KEY_TURNS_TYPE", "DT_DATA_KIND_KEY_TURNS"},
+    {DT_DATA_KIND_KEY_SHORT_LOCATIONS, nullptr, "KY_KEY_SHORT_LOCATIONS_TYPE", "DT_DATA_KIND_KEY_SHORT_LOCATIONS"},
+    {DT_DATA_KIND_KEY_SHORT_HEIGHTS, nullptr, "KY_KEY_SHORT_HEIGHTS_TYPE", "DT_DATA_KIND_KEY_SHORT_HEIGHTS"},
+    {DT_DATA_KIND_WINDOW_SAVE, nullptr, "WS_WINDOW_SAVE_TYPE", "DT_DATA_KIND_WINDOW_SAVE"},
+    {DT_DATA_KIND_WINDOW_SAVE_ARRAY, nullptr, "WS_WINDOW_SAVE_ARRAY_TYPE", "DT_DATA_KIND_WINDOW_SAVE_ARRAY"},
+    {DT_DATA_KIND_WINDOW_SAVE_SCROLL, nullptr, "WS_WINDOW_SAVE_SCROLL_TYPE", "DT_DATA_KIND_WINDOW_SAVE_SCROLL"},
+    {dtd_code("WSSV"), nullptr, "WS_WINDOW_SAVE_VIEW_TYPE", "'WSSV'"},
+    {dtd_code("WSSS"), nullptr, "WS_WINDOW_SAVE_SCROLL_TYPE", "'WSSS'"},
+    {DT_DATA_KIND_WINDOW_SAVE_VIEW, nullptr, "WS_WINDOW_SAVE_VIEW_3_0_TYPE", "DT_DATA_KIND_WINDOW_SAVE_VIEW"},
+    {DT_DATA_KIND_DANCE_PRINT, nullptr, "DP_DANCE_PRINT_TYPE", "DT_DATA_KIND_DANCE_PRINT"},
+    {DT_DATA_KIND_WINDOW_USER_RECT, nullptr, "VW_VIEW_WINDOW_USER_RECT_TYPE", "DT_DATA_KIND_WINDOW_USER_RECT"},
+    {DT_DATA_KIND_EXPORT_FILE_OPTIONS, nullptr, "EFO_EXPORT_FILE_OPTIONS_TYPE", "DT_DATA_KIND_EXPORT_FILE_OPTIONS"},
+    {DT_DATA_KIND_EXPORT_FILE_OPTIONS, nullptr, "EFO_EXPORT_FILE_DATA_DIRECTORY_TYPE", "DT_DATA_KIND_EXPORT_FILE_OPTIONS"},
+    {DT_DATA_KIND_TIME_VIEW, nullptr, "TV_TIME_VIEW_TYPE", "DT_DATA_KIND_TIME_VIEW"},
+    {DT_DATA_KIND_FILE_PATH, nullptr, "FP_FILE_PATH_TYPE", "DT_DATA_KIND_FILE_PATH"},
+    {DT_DATA_KIND_STAGE_VIEW, nullptr, "SV_STAGE_VIEW_TYPE", "DT_DATA_KIND_STAGE_VIEW"},
+    {DT_DATA_KIND_STAGE_FLOOR, nullptr, "SF_STAGE_FLOOR_TYPE", "DT_DATA_KIND_STAGE_FLOOR"},
+    {dtd_code("S3DI"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'S3DI'"},
+    {dtd_code("S3ST"), nullptr, "S3_SWIVEL_COMMAND_STR_TYPE", "'S3ST'"},
+    {DT_DATA_KIND_STANCE_PALETTE_INFO, nullptr, "SN_STANCE_PALETTE_INFO_TYPE", "DT_DATA_KIND_STANCE_PALETTE_INFO"},
+    {DT_DATA_KIND_STANCE_NAME_ARRAY, nullptr, "SN_STANCE_NAME_ARRAY_TYPE", "DT_DATA_KIND_STANCE_NAME_ARRAY"},
+    {DT_DATA_KIND_STANCE_KEY_FRAMES, nullptr, "SN_STANCE_KEY_FRAMES_TYPE", "DT_DATA_KIND_STANCE_KEY_FRAMES"},
+    {DT_DATA_KIND_STANCE_PALETTE, nullptr, "SN_STANCE_PALLETE_TYPE", "DT_DATA_KIND_STANCE_PALETTE"},
+    {dtd_code("PIXI"), nullptr, "PIX_PIXMAP_IMAGE_TYPE", "'PIXI'"},
+    {dtd_code("PIXM"), nullptr, "PIX_PIXMAP_TYPE", "'PIXM'"},
+    {dtd_code("JOTT"), nullptr, "JOT_JOINT_TEXTURE_TYPE", "'JOTT'"},
+    {dtd_code("JOMM"), nullptr, "JOM_JOINT_MATERIAL_TYPE", "'JOMM'"},
+    {dtd_code("JOMC"), nullptr, "JOM_JOINT_MATERIAL_COLOR_TYPE", "'JOMC'"},
+    {dtd_code("JONS"), nullptr, "JON_JOINT_NORMALS_TYPE", "'JONS'"},
+    {dtd_code("JOTC"), nullptr, "JTC_JOINT_TEXTURE_COORDINATES_TYPE", "'JOTC'"},
+    {dtd_code("odfl"), nullptr, "ODF_OBJECT_3D_DEFORM_TYPE", "'odfl'"},
+    {dtd_code("odfd"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'odfd'"},
+    {dtd_code("odfD"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'odfD'"},
+    {dtd_code("RSTS"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'RSTS'"},
+    {dtd_code("RSTn"), nullptr, "RST_RENDER_SETTINGS_NAME_TYPE", "'RSTn'"},
+    {dtd_code("RSTA"), nullptr, "RST_RENDER_ATTRIBUTES_TYPE", "'RSTA'"},
+    {dtd_code("RSTP"), nullptr, "RST_RENDER_PROPS_TYPE", "'RSTP'"},
+    {dtd_code("DTRD"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'DTRD'"},
     {dtd_code("DTRS"), DTR_DATA_REFERENCE_STORAGE_TYPE_dtd_type, "DTR_DATA_REFERENCE_STORAGE_TYPE", "'DTRS'"},
+    {dtd_code("SKQ "), nullptr, "SKQ_SKELETON_QUICK_DRAW_TYPE", "'SKQ '"},
+    {dtd_code("QMCp"), nullptr, "QM_COMPRESSION_PARAMS", "'QMCp'"},
+    {dtd_code("SNap"), nullptr, "SNP_SNAP_INFO_ARRAY_TYPE", "'SNap'"},
     {dtd_code("DTVr"), DTVR_DATA_VERSION_TYPE_dtd_type, "DTVR_DATA_VERSION_TYPE", "'DTVr'"},
-    DTD_DIRECTORY(dtd_code("MIRd"), "'MIRd'"),
-    DTD_DIRECTORY(dtd_code("PSPd"), "'PSPd'"),
-    DTD_DIRECTORY(dtd_code("JATA"), "'JATA'"),
-    DTD_DIRECTORY(dtd_code("JATG"), "'JATG'"),
-    DTD_DIRECTORY(dtd_code("GEOM"), "'GEOM'"),
-    DTD_DIRECTORY(dtd_code("MAPA"), "'MAPA'"),
+    {dtd_code("MCHI"), nullptr, "MCH_MOVIE_CHANNEL_INFO_TYPE", "'MCHI'"},
+    {dtd_code("MCHA"), nullptr, "MCH_MOVIE_CHANNE_INFO_ARRAY_TYPE", "'MCHA'"},
+    {dtd_code("MIRi"), nullptr, "MIR_MIRROW_INFO_ARRAY_TYPE", "'MIRi'"},
+    {dtd_code("MIRd"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'MIRd'"},
+    {dtd_code("PSPd"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'PSPd'"},
+    {dtd_code("PSPp"), nullptr, "PSP_PASTE_PARAM_TYPE", "'PSPp'"},
+    {dtd_code("JATA"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'JATA'"},
+    {dtd_code("JATG"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'JATG'"},
+    {dtd_code("GEOC"), nullptr, "GMT_COORD3_ARRAY_TYPE", "'GEOC'"},
+    {dtd_code("GEOI"), nullptr, "GMT_INDEX_ARRAY_TYPE", "'GEOI'"},
+    {dtd_code("GEO#"), nullptr, "GMT_COUNT_ARRAY_TYPE", "'GEO#'"},
+    {dtd_code("GEOF"), nullptr, "GMT_FLOAT_ARRAY_TYPE", "'GEOF'"},
+    {dtd_code("GEOM"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'GEOM'"},
+    {dtd_code("gegi"), nullptr, "GMT_GEOMETRY_JOINT_LINK_INFO_TYPE", "'gegi'"},
+    {dtd_code("MAPI"), nullptr, "MAP_MAPPED_ARRAY_INFO_TYPE", "'MAPI'"},
+    {dtd_code("MAPA"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'MAPA'"},
     {dtd_code("DTVL"), DTV_DIRECTORY_LARGE_TYPE_dtd_type, "DTV_DIRECTORY_LARGE_TYPE", "'DTVL'"},
     {dtd_code("DTVs"), DTV_DIRECTORY_SMALL_TYPE_dtd_type, "DTV_DIRECTORY_SMALL_TYPE", "'DTVs'"},
     {dtd_code("DTV0"), DTV_DATA_STORE_CHAR_TYPE_dtd_type, "DTV_DATA_STORE_CHAR_TYPE", "'DTV0'"},
@@ -254,24 +348,69 @@ const dtd_kind_record_type dtd_data_declaration_table[] = {
     {dtd_code("DTV3"), DTV_DATA_STORE_LONG_TYPE_dtd_type, "DTV_DATA_STORE_LONG_TYPE", "'DTV3'"},
     {dtd_code("DTV4"), DTV_DATA_STORE_FLOAT_TYPE_dtd_type, "DTV_DATA_STORE_FLOAT_TYPE", "'DTV4'"},
     {dtd_code("DTV5"), DTV_DATA_STORE_DOUBLE_TYPE_dtd_type, "DTV_DATA_STORE_DOUBLE_TYPE", "'DTV5'"},
+    {dtd_code("FBWS"), nullptr, "WS_WINDOW_SAVE_TYPE", "'FBWS'"},
     {0, nullptr, nullptr, nullptr},
 };
 
 namespace {
 
+// The tables handed over by the modules that own the types, by type name.
+struct dtd_type_table_entry {
+    const char* type_name;
+    const dtd_field_entry_type* table;
+};
+constexpr int kMaxOwnedTypes = int(sizeof dtd_data_declaration_table / sizeof dtd_data_declaration_table[0]);
+dtd_type_table_entry g_owned_tables[kMaxOwnedTypes];
+int g_owned_table_count = 0;
+
+bool dtd_type_named(const char* type_name)
+{
+    for (const dtd_kind_record_type* record = dtd_data_declaration_table; record->type_name; ++record)
+        if (std::strcmp(record->type_name, type_name) == 0) return true;
+    return false;
+}
+
 const dtd_kind_record_type* dtd_kind_record_find(int32_t kind)
 {
-    for (const dtd_kind_record_type* record = dtd_data_declaration_table; record->table; ++record)
+    for (const dtd_kind_record_type* record = dtd_data_declaration_table; record->type_name; ++record)
         if (record->kind == kind) return record;
     return nullptr;
 }
 
 } // namespace
 
+bool dtd_type_table_register(const char* type_name, const dtd_field_entry_type* table)
+{
+    if (!type_name || !table || !dtd_type_named(type_name)) return false;
+    for (int i = 0; i < g_owned_table_count; ++i) {
+        if (std::strcmp(g_owned_tables[i].type_name, type_name) == 0) {
+            g_owned_tables[i].table = table;
+            return true;
+        }
+    }
+    if (g_owned_table_count == kMaxOwnedTypes) return false;
+    g_owned_tables[g_owned_table_count++] = {type_name, table};
+    return true;
+}
+
+const dtd_field_entry_type* dtd_kind_record_table_get_f(const dtd_kind_record_type* record)
+{
+    if (!record) return nullptr;
+    if (record->table) return record->table;
+    for (int i = 0; i < g_owned_table_count; ++i)
+        if (std::strcmp(g_owned_tables[i].type_name, record->type_name) == 0)
+            return g_owned_tables[i].table;
+    return nullptr;
+}
+
+void dtd_test_reset()
+{
+    g_owned_table_count = 0;
+}
+
 const dtd_field_entry_type* dtb_kind_table_find(int32_t kind)
 {
-    const dtd_kind_record_type* record = dtd_kind_record_find(kind);
-    return record ? record->table : nullptr;
+    return dtd_kind_record_table_get_f(dtd_kind_record_find(kind));
 }
 
 const dtd_kind_record_type* dttr_data_declaration_kind_table_find_f(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dt_data_internal.h"
+#include "dtd_dictionary.h"
 #include "em_error_mgr.h"
 
 void (*dtm_object_dispose_hook)(obc_object_class* object) = nullptr;
@@ -268,4 +269,5 @@ void dt_data_test_reset()
 {
     g_addresses = dtm_address_table{};
     dtm_object_dispose_hook = nullptr;
+    dtd_test_reset();
 }

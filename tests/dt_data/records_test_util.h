@@ -1,11 +1,15 @@
 // Small helpers for the record store's tests.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dt_data.h"
+#include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
 
 // The whole block of a record, for before-and-after comparisons.
@@ -43,4 +47,21 @@ inline int64_t live_bytes()
 {
     mm_memory_check_f();
     return mm_test_live_bytes_get();
+}
+
+// The start-up log, where the store writes its diagnostics; emptied by log_clear.
+inline std::string log_path()
+{
+    return std::string(em_log_folder_get()) + "/OV log 2";
+}
+inline void log_clear()
+{
+    std::remove(log_path().c_str());
+}
+inline std::string log_text()
+{
+    std::ifstream in(log_path());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }

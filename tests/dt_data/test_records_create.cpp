@@ -258,6 +258,72 @@ TEST(TypeDictionary, KindsFindTheirFieldTables)
     EXPECT_EQ(dttr_data_declaration_kind_table_find_f(nullptr), nullptr);
 }
 
+TEST(TypeDictionary, DeclarationTableHoldsEveryKindRecordAndTheFirstOfAKindWins)
+{
+    int count = 0;
+    for (const dtd_kind_record_type* record = dtd_data_declaration_table; record->type_name; ++record)
+        ++count;
+    EXPECT_EQ(count, 120);
+
+    struct Case {
+        int32_t kind;
+        const char* type_name;
+    };
+    const Case cases[] = {
+        {DT_DATA_KIND_NULL, "SK_JOINT_GROUP_TYPE"},
+        {DT_DATA_KIND_EXPORT_FILE_OPTIONS, "EFO_EXPORT_FILE_OPTIONS_TYPE"},
+        {int32_t(fourcc("03PM")), "O3_OBJECT_GEOM_INFO_TYPE"},  // begins with the digit zero
+        {int32_t(fourcc("FBWS")), "WS_WINDOW_SAVE_TYPE"},
+        {DT_DATA_KIND_WINDOW_SAVE_VIEW, "WS_WINDOW_SAVE_VIEW_3_0_TYPE"},
+        {DT_DATA_KIND_SKELETON, "DT_DATA_DIRECTORY_TYPE"},
+    };
+    for (const Case& c : cases) {
+        DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_create_without_template_f(c.kind, 44, 0, 0);
+        const dtd_kind_record_type* kind_record = dttr_data_declaration_kind_table_find_f(record);
+        ASSERT_NE(kind_record, nullptr) << c.type_name;
+        EXPECT_STREQ(kind_record->type_name, c.type_name);
+        dt_data_dispose(record);
+    }
+    // Kinds that the store does not consult have no record.
+    for (int32_t kind : {11, 43, int32_t(fourcc("QMOP")), int32_t(fourcc("MCHd"))}) {
+        DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_create_without_template_f(kind, 44, 0, 0);
+        EXPECT_EQ(dttr_data_declaration_kind_table_find_f(record), nullptr) << kind;
+        dt_data_dispose(record);
+    }
+}
+
+TEST(TypeDictionary, OwnedTypesGetTheTableTheirModuleHandsOver)
+{
+    static const dtd_field_entry_type joint_group[] = {
+        {1, DT_DATA_HEADER_TYPE_dtd_type, "DT_DATA_HEADER_TYPE", "data_header", nullptr},
+        {DTD_COUNT_END, nullptr, nullptr, nullptr, nullptr}};
+    static const dtd_field_entry_type window_save[] = {
+        {1, DT_DATA_HEADER_TYPE_dtd_type, "DT_DATA_HEADER_TYPE", "data_header", nullptr},
+        {DTD_COUNT_END, nullptr, nullptr, nullptr, nullptr}};
+    // Until the owner hands its table over, the kind has none (only the header converts).
+    EXPECT_EQ(dtb_kind_table_find(DT_DATA_KIND_NULL), nullptr);
+    EXPECT_TRUE(dtd_type_table_register("SK_JOINT_GROUP_TYPE", joint_group));
+    EXPECT_TRUE(dtd_type_table_register("WS_WINDOW_SAVE_TYPE", window_save));
+    EXPECT_EQ(dtb_kind_table_find(DT_DATA_KIND_NULL), joint_group);
+    // Every kind record of a type shares its table.
+    EXPECT_EQ(dtb_kind_table_find(DT_DATA_KIND_WINDOW_SAVE), window_save);
+    EXPECT_EQ(dtb_kind_table_find(int32_t(fourcc("FBWS"))), window_save);
+    EXPECT_FALSE(dtd_type_table_register("NO_SUCH_TYPE", joint_group));
+    // The store's own types keep theirs.
+    EXPECT_FALSE(dtd_type_table_register("DT_DATA_DIRECTORY_TYPE", nullptr));
+    EXPECT_EQ(dtb_kind_table_find(int32_t(fourcc("DTRD"))), DT_DATA_DIRECTORY_TYPE_dtd_type);
+    for (const dtd_kind_record_type* record = dtd_data_declaration_table; record->type_name; ++record) {
+        std::string type = record->type_name;
+        bool store_type = type.rfind("DT_", 0) == 0 || type.rfind("DTV", 0) == 0 ||
+                          type.rfind("DTR_", 0) == 0;
+        if (store_type) {
+            EXPECT_NE(record->table, nullptr) << type;
+        }
+    }
+    dt_data_test_reset();
+    EXPECT_EQ(dtb_kind_table_find(DT_DATA_KIND_NULL), nullptr);
+}
+
 TEST(TypeDictionary, ElementKindEnumerationNamesItsValues)
 {
     const DTD_TABLE_TYPE& kinds = dtd_enum_tabledt_data_element_kind_type;

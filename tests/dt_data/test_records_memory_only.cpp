@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "dt_data.h"
@@ -35,6 +36,45 @@ TEST(MemoryOnlyField, RecordHeldInTheFieldGoesWithItsHolder)
     dt_data_dispose(holder);
     EXPECT_TRUE(dead(cached));
     EXPECT_TRUE(dead(cached_child));
+}
+
+// Each kind of content goes with its record: nothing stays allocated, and an object is
+// ended by the class library.
+TEST(MemoryOnlyField, EveryKindIsReleasedWithItsRecord)
+{
+    alignas(8) static char object[16];
+    g_ended_objects.clear();
+    dtm_object_dispose_hook = record_ended_object;
+    struct Case {
+        const char* what;
+        std::function<unsigned char(DT_DATA_HEADER_TYPE_STRUCT**)> set;
+        dt_memory_only_field_kind_type kind;
+    };
+    const Case cases[] = {
+        {"long", [](auto** r) { return dtm_data_memory_only_field_long_set_f(r, 12345); },
+         DT_MEMORY_ONLY_FIELD_KIND_LONG},
+        {"record", [](auto** r) {
+             return dtm_data_memory_only_field_data_hndl_set_f(r, dt_data_create_f(DT_DATA_KIND_DANCER, 0, 0));
+         }, DT_MEMORY_ONLY_FIELD_KIND_DATA_HNDL},
+        {"handle", [](auto** r) { return dtm_data_memory_only_field_hndl_set_f(r, mm_handle_create_f(700)); },
+         DT_MEMORY_ONLY_FIELD_KIND_HNDL},
+        {"pointer", [](auto** r) { return dtm_data_memory_only_field_ptr_set_f(r, mm_pointer_create(900)); },
+         DT_MEMORY_ONLY_FIELD_KIND_PTR},
+        {"object", [](auto** r) {
+             return dtm_data_memory_only_field_obj_set_f(r, reinterpret_cast<obc_object_class*>(object));
+         }, DT_MEMORY_ONLY_FIELD_KIND_OBJ},
+    };
+    for (const Case& c : cases) {
+        int64_t live = live_bytes();
+        DT_DATA_HEADER_TYPE_STRUCT** holder = dt_data_create_f(DT_DATA_KIND_DANCE_INFO, 0, 0);
+        ASSERT_TRUE(c.set(holder)) << c.what;
+        EXPECT_EQ(dtm_data_memory_only_field_kind_get_f(holder), c.kind) << c.what;
+        EXPECT_NE(dtm_data_memory_only_field_get_valid_f(holder, c.kind), 0) << c.what;
+        dt_data_dispose(holder);
+        EXPECT_EQ(live_bytes(), live) << c.what;
+    }
+    EXPECT_EQ(g_ended_objects, std::vector<obc_object_class*>{reinterpret_cast<obc_object_class*>(object)});
+    EXPECT_FALSE(em_error_occurred_f());
 }
 
 TEST(MemoryOnlyField, EverySetReleasesWhatWasHeld)

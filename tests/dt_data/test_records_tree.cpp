@@ -163,6 +163,24 @@ TEST(RecordCopy, CopyingAChildOverItsParentKeepsTheChildAliveUntilCopied)
     dt_data_dispose(dance);
 }
 
+TEST(RecordCopy, CopyOverADescendantIsRefusedAndChangesNothing)
+{
+    // Copying a tree over a record inside it would copy the record being overwritten
+    // without end.
+    DT_DATA_HEADER_TYPE_STRUCT** dance = dt_data_create_f(DT_DATA_KIND_DANCE, 1, 0);
+    DT_DATA_HEADER_TYPE_STRUCT** dancers = dt_data_element_hndl_get_f(dance, 1);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dt_data_element_add_if_not_found_f(dancers, DT_DATA_KIND_DANCER);
+    for (DT_DATA_HEADER_TYPE_STRUCT** target : {dancers, dancer}) {
+        std::vector<char> before = record_bytes(target);
+        EXPECT_TRUE(dt_data_copy_e(dance, target));
+        EXPECT_EQ(em_error_stack[0].code, MM_ERROR_PARAMETER);
+        em_error_reset();
+        EXPECT_EQ(record_bytes(target), before);
+    }
+    EXPECT_TRUE(dt_data_verify_f(dance, "dance"));
+    dt_data_dispose(dance);
+}
+
 TEST(RecordCopy, FailedDuplicateReleasesWhatItMade)
 {
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dt_data_create_f(DT_DATA_KIND_DANCER, 1, 0);
