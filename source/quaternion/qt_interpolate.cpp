@@ -1,0 +1,415 @@
+#include "qt_interpolate.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "em_error_mgr.h"
+#include "mm_memory_mgr.h"
+#include "qt_quaternion.h"
+
+namespace {
+
+// The shared workspace of qt_squad and qt_interpolate: 2 x qti_workspace_size
+// quaternions in one block, the slerp path between two keys in the first half and the
+// path between their control quaternions in the second.
+quaternion* qti_pq = nullptr;
+quaternion* qti_ab = nullptr;
+int32_t qti_workspace_size = 0;
+
+constexpr double kQtiHalfPi = 1.5707963267948966;
+constexpr double kQtiPi = 2.0 * kQtiHalfPi;
+// The most quaternions per half a block may hold: 2 halves of 16 bytes within 32 bits.
+constexpr int32_t kQtiMaxHalf = INT32_MAX / int32_t(2 * sizeof(quaternion));
+
+inline double qti_dot(const quaternion& a, const quaternion& b)
+{
+    return double(a.w) * b.w + double(a.axis.x) * b.axis.x + double(a.axis.y) * b.axis.y +
+           double(a.axis.z) * b.axis.z;
+}
+
+inline double qti_axis_length(const quaternion& q)
+{
+    return std::sqrt(double(q.axis.x) * q.axis.x + double(q.axis.y) * q.axis.y +
+                     double(q.axis.z) * q.axis.z);
+}
+
+// wa * a + wb * b, each component rounded to float once.
+inline quaternion qti_blend(const quaternion& a, double wa, const quaternion& b, double wb)
+{
+    return quaternion{float(a.w * wa + b.w * wb),
+                      {float(a.axis.x * wa + b.axis.x * wb), float(a.axis.y * wa + b.axis.y * wb),
+                       float(a.axis.z * wa + b.axis.z * wb)}};
+}
+
+// The pure quaternion f x v (v's vector part only).
+inline quaternion qti_scaled_vector(const quaternion& v, double f)
+{
+    return quaternion{0.0f, {float(v.axis.x * f), float(v.axis.y * f), float(v.axis.z * f)}};
+}
+
+inline quaternion qti_vector_sum(const quaternion& a, const quaternion& b)
+{
+    return quaternion{0.0f, {a.axis.x + b.axis.x, a.axis.y + b.axis.y, a.axis.z + b.axis.z}};
+}
+
+// The bias of a key from the arc lengths on either side: 0 for equal arcs, toward 1
+// when the outgoing arc is the longer.
+double qti_bias(double length_in, double length_out)
+{
+    const double sum = length_in + length_out;
+    if (std::fabs(sum) <= QT_TOLERANCE) return 0.0;
+    return 1.0 - 2.0 * length_in / sum;
+}
+
+// 2 n / (n + other): how the segment's frame count compares with its neighbour's. Two
+// segments without frames between their keys weigh as equal ones.
+double qti_count_weight(int32_t n, int32_t other)
+{
+    const double sum = double(n) + double(other);
+    if (sum <= 0.0) return 1.0;
+    return 2.0 * double(n) / sum;
+}
+
+// The control quaternions of the segment k1 -> k2 with neighbours k0 and k3 and the
+// frame counts n0, n1 and n2 of the previous, current and next segment. k2 is put on
+// k1's hemisphere in place. The outer neighbours are put on their keys' hemispheres
+// in copies: a key stored as -q is the same orientation as q, and its long-way tangent
+// would throw the control points far off the arc. Returns the length of the segment's
+// tangent (0 for a segment that does not turn).
+double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
+                    const quaternion& k3, int32_t n0, int32_t n1, int32_t n2, quaternion* a1,
+                    quaternion* b2)
+{
+    quaternion start = k1, prev = k0;
+    qt_neighbour(&start, &prev);
+    qt_neighbour(&start, k2);
+    quaternion end = *k2, next = k3;
+    qt_neighbour(&end, &next);
+
+    quaternion t_in1, t_out1, t_out2;
+    qt_tangent(&t_in1, &start, &prev);
+    qt_tangent(&t_out1, &start, &end);
+    qt_tangent(&t_out2, &end, &next);
+    const quaternion t_in2 = qti_scaled_vector(t_out1, -1.0);
+    const double length_in1 = qti_axis_length(t_in1);
+    const double length_out1 = qti_axis_length(t_out1);
+    const double length_out2 = qti_axis_length(t_out2);
+
+    const double bias1 = qti_bias(length_in1, length_out1);
+    const double bias2 = qti_bias(length_out1, length_out2);
+    const double w = qti_count_weight(n1, n0);
+    const double h = qti_count_weight(n1, n2);
+
+    quaternion v = qti_vector_sum(qti_scaled_vector(t_in1, -0.25 * (1.0 + bias1) * w),
+                                  qti_scaled_vector(t_out1, -0.25 * (2.0 - (1.0 - bias1) * w)));
+    quaternion e;
+    qt_exp(&e, &v);
+    qt_multiply(a1, &start, &e);
+
+    v = qti_vector_sum(qti_scaled_vector(t_in2, -0.25 * (2.0 - (1.0 + bias2) * h)),
+                       qti_scaled_vector(t_out2, -0.25 * (1.0 - bias2) * h));
+    qt_exp(&e, &v);
+    qt_multiply(b2, &end, &e);
+    return length_out1;
+}
+
+// The key fields of a track's state. The state is packed, and a quaternion member of it
+// may lie off its alignment: it is copied bytewise, never bound to a reference.
+quaternion qts_key_get(const QTS_INTERP_DATA_TYPE* s, size_t offset)
+{
+    quaternion q;
+    std::memcpy(&q, reinterpret_cast<const char*>(s) + offset, sizeof q);
+    return q;
+}
+
+void qts_key_set(QTS_INTERP_DATA_TYPE* s, size_t offset, const quaternion& q)
+{
+    std::memcpy(reinterpret_cast<char*>(s) + offset, &q, sizeof q);
+}
+
+constexpr size_t kQtsStart = offsetof(QTS_INTERP_DATA_TYPE, start);
+constexpr size_t kQtsEnd = offsetof(QTS_INTERP_DATA_TYPE, end);
+
+}  // namespace
+
+quaternion* qt_exp(quaternion* r, quaternion* v)
+{
+    const quaternion c = *v;
+    const double theta = qti_axis_length(c);
+    const double f = theta <= QT_TOLERANCE ? 1.0 : std::sin(theta) / theta;
+    *r = quaternion{float(std::cos(theta)),
+                    {float(c.axis.x * f), float(c.axis.y * f), float(c.axis.z * f)}};
+    return r;
+}
+
+quaternion* qt_log(quaternion* r, quaternion* q)
+{
+    const quaternion c = *q;
+    const double y = qti_axis_length(c);
+    const double f = y > 0.0 ? std::atan2(y, double(c.w)) / y : 0.0;
+    *r = qti_scaled_vector(c, f);
+    return r;
+}
+
+char qt_neighbour(quaternion* a, quaternion* b)
+{
+    if (qti_dot(*a, *b) < 0.0) {
+        *b = quaternion{-b->w, {-b->axis.x, -b->axis.y, -b->axis.z}};
+        return 0;
+    }
+    return 1;
+}
+
+void qt_diff(quaternion* r, quaternion* a, quaternion* b)
+{
+    quaternion inverse, right = *b;
+    qt_invert(&inverse, a);
+    qt_multiply(r, &inverse, &right);
+}
+
+quaternion* qt_tangent(quaternion* r, quaternion* a, quaternion* b)
+{
+    quaternion d;
+    qt_diff(&d, a, b);
+    return qt_log(r, &d);
+}
+
+int32_t qt_slerp(quaternion* r, quaternion* a, quaternion* b, float t0, float dt, int32_t n)
+{
+    if (n < 1) return 0;
+    const quaternion qa = *a, qb = *b;
+    int32_t first = 0;
+    float t = t0;
+    if (t0 == 0.0f) {
+        r[0] = qa;
+        first = 1;
+        t = dt;
+    }
+    const double cosine = qti_dot(qa, qb);
+    if (std::fabs(cosine + 1.0) < 0.001) {
+        // Opposite: the half circle through the perpendicular quaternion ends at -a;
+        // the difference between -a and b is taken up linearly so that t = 1 gives b.
+        const quaternion p{qa.axis.z, {-qa.axis.y, qa.axis.x, -qa.w}};
+        const quaternion gap{qa.w + qb.w, {qa.axis.x + qb.axis.x, qa.axis.y + qb.axis.y,
+                                           qa.axis.z + qb.axis.z}};
+        for (int32_t i = first; i < n; ++i) {
+            const double ti = double(t) + double(i - first) * double(dt);
+            const quaternion arc = qti_blend(qa, std::cos(kQtiPi * ti), p, std::sin(kQtiPi * ti));
+            r[i] = qti_blend(arc, 1.0, gap, ti);
+        }
+    } else if (std::fabs(cosine - 1.0) < 0.001) {
+        for (int32_t i = first; i < n; ++i) {
+            const double ti = double(t) + double(i - first) * double(dt);
+            r[i] = qti_blend(qa, 1.0 - ti, qb, ti);
+        }
+    } else {
+        const double theta = std::acos(cosine);
+        const double sine = std::sin(theta);
+        float phi = float(t * theta);
+        const float step = float(dt * theta);
+        for (int32_t i = first; i < n; ++i) {
+            r[i] = qti_blend(qa, std::sin(theta - phi) / sine, qb, std::sin(double(phi)) / sine);
+            phi += step;
+        }
+    }
+    return n;
+}
+
+void qt_slerp1(quaternion* a, quaternion* b, float t, quaternion* r)
+{
+    if (std::fabs(double(t)) <= QT_TOLERANCE) {
+        *r = *a;
+        return;
+    }
+    if (std::fabs(double(t) - 1.0) <= QT_TOLERANCE) {
+        *r = *b;
+        return;
+    }
+    quaternion qa = *a, qb = *b;
+    qt_neighbour(&qa, &qb);
+    const double cosine = qti_dot(qa, qb);
+    double w0 = 1.0 - t, w1 = t;
+    if (std::fabs(cosine - 1.0) > QT_TOLERANCE) {
+        const double theta = std::acos(cosine > 1.0 ? 1.0 : cosine);
+        const double sine = std::sin(theta);
+        w0 = std::sin((1.0 - t) * theta) / sine;
+        w1 = std::sin(t * theta) / sine;
+    }
+    *r = qti_blend(qa, w0, qb, w1);
+}
+
+char qt_interp_init(int32_t n)
+{
+    if (qti_pq && qti_workspace_size >= n) return 1;
+    if (n > kQtiMaxHalf) {
+        em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
+        return 0;
+    }
+    if (n < 1) n = 1;
+    char* block = mm_pointer_realloc(reinterpret_cast<char*>(qti_pq),
+                                     int32_t(2 * n * int32_t(sizeof(quaternion))));
+    if (!block) return 0;
+    qti_pq = reinterpret_cast<quaternion*>(block);
+    qti_ab = qti_pq + n;
+    qti_workspace_size = n;
+    return 1;
+}
+
+quaternion* qt_squad(quaternion* r, quaternion* p, quaternion* a, quaternion* b, quaternion* q,
+                     float dt, int32_t n)
+{
+    if (n < 1) {
+        em_error_report_with_string("A squad needs at least one step, not %ld", long(n));
+        return nullptr;
+    }
+    if (!qt_interp_init(n)) return nullptr;
+    quaternion key0 = *p, control0 = *a, control1 = *b, key1 = *q;
+    qt_slerp(qti_pq, &key0, &key1, 0.0f, dt, n);
+    qt_slerp(qti_ab, &control0, &control1, 0.0f, dt, n);
+    r[0] = key0;
+    float c = 0.0f;
+    for (int32_t j = 1; j < n; ++j) {
+        c += dt;
+        const float d = 2.0f * (c - c * c);
+        qt_slerp(&r[j], &qti_pq[j], &qti_ab[j], d, 0.0f, 1);
+    }
+    r[n] = key1;
+    return &r[n];
+}
+
+void qt_interpolate(quaternion* out, quaternion* keys, int32_t nkeys, int32_t* counts)
+{
+    if (nkeys < 4) return;
+    int32_t largest = 1;
+    for (int32_t i = 1; i <= nkeys - 3; ++i) {
+        if (counts[i] < 0 || counts[i] >= kQtiMaxHalf) {
+            em_error_report_with_string("A key segment cannot have %ld in-between frames",
+                                        long(counts[i]));
+            return;
+        }
+        if (counts[i] + 1 > largest) largest = counts[i] + 1;
+    }
+    if (!qt_interp_init(largest)) return;
+
+    quaternion* o = out;
+    for (int32_t i = 1; i <= nkeys - 3; ++i) {
+        quaternion a1, b2;
+        const double turn = qti_controls(keys[i - 1], keys[i], &keys[i + 1], keys[i + 2],
+                                         counts[i - 1], counts[i], counts[i + 1], &a1, &b2);
+        const int32_t steps = counts[i] + 1;
+        if (turn <= QT_TOLERANCE) {
+            for (int32_t j = 0; j < steps; ++j) o[j] = keys[i];
+            o[steps] = keys[i + 1];
+        } else {
+            qt_squad(o, &keys[i], &a1, &b2, &keys[i + 1], 1.0f / float(steps), steps);
+        }
+        o += steps;
+    }
+}
+
+char qts_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n)
+{
+    if (!s) return 0;
+    if (n < 1) {
+        em_error_report_with_string("A track's block needs room for at least one step, not %ld",
+                                    long(n));
+        return 0;
+    }
+    quaternion* path = s->path;
+    if (path && s->capacity >= n) {
+        s->control_path = path + n;
+        return 1;
+    }
+    if (n > kQtiMaxHalf) {
+        em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
+        return 0;
+    }
+    char* block = mm_pointer_realloc(reinterpret_cast<char*>(path),
+                                     int32_t(2 * n * int32_t(sizeof(quaternion))));
+    if (!block) return 0;
+    path = reinterpret_cast<quaternion*>(block);
+    s->path = path;
+    s->control_path = path + n;
+    s->capacity = n;
+    return 1;
+}
+
+char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
+                     quaternion q3, int32_t* counts, int32_t nkeys)
+{
+    if (!s || !counts || nkeys <= 3) return 0;
+    const int32_t steps = counts[1];
+    if (steps < 1) {
+        em_error_report_with_string("A key segment needs at least one step, not %ld",
+                                    long(steps));
+        return 0;
+    }
+    if (!qts_mem_init(s, steps)) return 0;
+
+    quaternion a1, b2;
+    const double turn = qti_controls(q0, q1, &q2, q3, counts[0], steps, counts[2], &a1, &b2);
+    qts_key_set(s, kQtsStart, q1);
+    qts_key_set(s, kQtsEnd, q2);
+    s->steps = steps;
+    if (turn <= QT_TOLERANCE) {
+        s->constant = 1;
+        s->blend = 0.0f;
+        return 1;
+    }
+    s->constant = 0;
+    const float m = 1.0f / float(steps);
+    qt_slerp(s->path, &q1, &q2, 0.0f, m, steps);
+    qt_slerp(s->control_path, &a1, &b2, 0.0f, m, steps);
+    s->blend = 2.0f * (m - m * m);
+    return 1;
+}
+
+void qts_interpolate(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step)
+{
+    if (s->constant || step <= 0) {
+        *out = qts_key_get(s, kQtsStart);
+        return;
+    }
+    if (step >= s->steps) {
+        *out = qts_key_get(s, kQtsEnd);
+        return;
+    }
+    quaternion on_path = s->path[step], on_controls = s->control_path[step];
+    qt_slerp(out, &on_path, &on_controls, s->blend, 0.0f, 1);
+}
+
+void qt_twist_independant_interp(quaternion* a, quaternion* b, coord3* axis, float t,
+                                 quaternion* out)
+{
+    if (std::fabs(double(t)) <= QT_TOLERANCE) {
+        *out = *a;
+        return;
+    }
+    if (std::fabs(double(t) - 1.0) <= QT_TOLERANCE) {
+        *out = *b;
+        return;
+    }
+    quaternion from = *a, to = *b;
+    coord3 along = *axis;
+    quaternion d, twist, swing;
+    qt_diff(&d, &from, &to);
+    qt_twist(&twist, &swing, &d, &along);
+    qt_normalize(&swing);
+    qt_normalize(&twist);
+    quaternion identity{1.0f, {0.0f, 0.0f, 0.0f}};
+    quaternion s, w, partial;
+    qt_slerp1(&identity, &swing, t, &s);
+    qt_slerp1(&identity, &twist, t, &w);
+    qt_multiply(&partial, &from, &s);
+    qt_multiply(out, &partial, &w);
+}
+
+void qt_interp_test_reset()
+{
+    mm_pointer_dispose(reinterpret_cast<char*>(qti_pq));
+    qti_pq = nullptr;
+    qti_ab = nullptr;
+    qti_workspace_size = 0;
+}

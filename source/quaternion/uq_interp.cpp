@@ -1,0 +1,226 @@
+#include "uq_interp.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dt_data.h"
+#include "em_error_mgr.h"
+#include "fr_fraction.h"
+#include "mm_memory_mgr.h"
+#include "qt_quaternion.h"
+#include "tv_assert.h"
+#include "uq_quaternion.h"
+
+namespace {
+
+// Arcs whose cosine is this close to 1, or whose sine is this small, are blended
+// linearly: the spherical weights would divide by almost nothing.
+constexpr int16_t kUqiLinearCosine = 16284;
+constexpr int16_t kUqiLinearSine = 100;
+
+// The fraction product, (a x b) >> 14 with an arithmetic shift.
+inline int32_t uqi_mult(int32_t a, int32_t b)
+{
+    return (a * b) >> 14;
+}
+
+inline UQ_INTERP_DATA_TYPE* uqi_entries(DT_DATA_HEADER_TYPE_STRUCT** h)
+{
+    return reinterpret_cast<UQ_INTERP_DATA_TYPE*>(dt_data_element_index_ptr_get_f(h, 0));
+}
+
+inline QTS_INTERP_DATA_TYPE* uqi_spline_entries(DT_DATA_HEADER_TYPE_STRUCT** h)
+{
+    return reinterpret_cast<QTS_INTERP_DATA_TYPE*>(dt_data_element_index_ptr_get_f(h, 0));
+}
+
+void uqi_kind_check(DT_DATA_HEADER_TYPE_STRUCT** h, int32_t kind)
+{
+    TV_ASSERT(h && (*h)->kind == kind, "an interpolation array of another kind");
+}
+
+inline bool uqi_within_one(int16_t a, int16_t b)
+{
+    return std::abs(int32_t(a) - int32_t(b)) <= 1;
+}
+
+void uqi_entry_prepare(UQ_INTERP_DATA_TYPE* entry, const uq_quaternion& s, const uq_quaternion& e)
+{
+    const int32_t dot = uqi_mult(s.w, e.w) + (uqi_mult(s.axis.x, e.axis.x) +
+                                              uqi_mult(s.axis.y, e.axis.y) +
+                                              uqi_mult(s.axis.z, e.axis.z));
+    int16_t cosine = int16_t(dot);
+    if (cosine > 16384) cosine = 16384;
+    if (cosine < -16384) cosine = -16384;
+    entry->start = s;
+    if (cosine < 0) {
+        cosine = int16_t(-cosine);
+        entry->end = uq_quaternion{int16_t(-e.w), {int16_t(-e.axis.x), int16_t(-e.axis.y),
+                                                   int16_t(-e.axis.z)}};
+    } else {
+        entry->end = e;
+    }
+    entry->cosine = cosine;
+    // The constancy test looks at end as given: end = -start turns nothing either, but
+    // is prepared as an arc (of no angle) like any other.
+    entry->constant = uqi_within_one(s.w, e.w) && uqi_within_one(s.axis.x, e.axis.x) &&
+                      uqi_within_one(s.axis.y, e.axis.y) && uqi_within_one(s.axis.z, e.axis.z);
+    entry->linear = 0;
+    entry->angle = 0;
+    entry->sine = 0;
+    if (entry->constant) return;
+    // The table has no entry for a cosine of exactly 1.0: the safe reader gives it angle
+    // 0, and such an entry yields its start (it differs from end by rounding only).
+    entry->angle = fr_arccos_get_f(cosine);
+    entry->sine = fr_sin_get_f(entry->angle);
+    entry->linear = cosine >= kUqiLinearCosine || std::abs(int32_t(entry->sine)) <= kUqiLinearSine;
+}
+
+// One component of the fixed-point slerp: (h s + o e) / sin(angle), in 16 bits.
+inline int16_t uqi_spherical(int32_t h, int32_t o, int32_t s, int32_t e, int32_t sine)
+{
+    const int16_t sum = int16_t(uqi_mult(h, s) + uqi_mult(o, e));
+    return int16_t((int32_t(sum) * 16384) / sine);
+}
+
+inline int16_t uqi_linear(int32_t u, int32_t t, int32_t s, int32_t e)
+{
+    return int16_t(uqi_mult(u, s) + uqi_mult(t, e));
+}
+
+}  // namespace
+
+UQ_INTERP_DATA_ARRAY_TYPE** uq_linear_interp_data_create_f(int32_t n)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** h = dt_data_create_without_template_f(
+        UQ_INTERP_DATA_ARRAY_KIND, DT_DATA_HEADER_SIZE, int32_t(sizeof(UQ_INTERP_DATA_TYPE)),
+        DT_ELEMENT_KIND_GENERIC);
+    if (!h) return nullptr;
+    dt_data_element_count_set_e(h, n);
+    if (em_error_occurred_f()) {
+        dt_data_dispose(h);
+        return nullptr;
+    }
+    return h;
+}
+
+void uq_linear_interp_initialize(UQ_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* start,
+                                 uq_quaternion* end)
+{
+    uqi_kind_check(h, UQ_INTERP_DATA_ARRAY_KIND);
+    dt_data_lock(h);
+    const int32_t n = dt_data_element_count_get_f(h);
+    UQ_INTERP_DATA_TYPE* entries = uqi_entries(h);
+    for (int32_t i = 0; i < n; ++i) uqi_entry_prepare(&entries[i], start[i], end[i]);
+    dt_data_unlock(h);
+}
+
+void uq_linear_interp(UQ_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* out, int16_t t)
+{
+    uqi_kind_check(h, UQ_INTERP_DATA_ARRAY_KIND);
+    dt_data_lock(h);
+    const int32_t n = dt_data_element_count_get_f(h);
+    const UQ_INTERP_DATA_TYPE* entries = uqi_entries(h);
+    const int32_t u = 16384 - int32_t(t);
+    for (int32_t i = 0; i < n; ++i) {
+        const UQ_INTERP_DATA_TYPE& e = entries[i];
+        const uq_quaternion s = e.start;
+        if (e.constant || e.angle == 0) {
+            out[i] = s;
+            continue;
+        }
+        const uq_quaternion f = e.end;
+        if (e.linear) {
+            out[i] = uq_quaternion{uqi_linear(u, t, s.w, f.w),
+                                   {uqi_linear(u, t, s.axis.x, f.axis.x),
+                                    uqi_linear(u, t, s.axis.y, f.axis.y),
+                                    uqi_linear(u, t, s.axis.z, f.axis.z)}};
+            continue;
+        }
+        const uint16_t a = uint16_t(uqi_mult(t, e.angle));
+        const int32_t hs = fr_sin_get_f(uint16_t(e.angle - a));
+        const int32_t os = fr_sin_get_f(a);
+        const int32_t sine = e.sine;
+        out[i] = uq_quaternion{uqi_spherical(hs, os, s.w, f.w, sine),
+                               {uqi_spherical(hs, os, s.axis.x, f.axis.x, sine),
+                                uqi_spherical(hs, os, s.axis.y, f.axis.y, sine),
+                                uqi_spherical(hs, os, s.axis.z, f.axis.z, sine)}};
+        uq_normalize_quick(&out[i]);
+    }
+    dt_data_unlock(h);
+}
+
+UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** uq_spline_interp_data_create_f(int32_t n)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** h = dt_data_create_without_template_f(
+        UQ_SPLINE_INTERP_DATA_ARRAY_KIND, DT_DATA_SMALL_HEADER_SIZE,
+        int32_t(sizeof(QTS_INTERP_DATA_TYPE)), DT_ELEMENT_KIND_GENERIC);
+    if (!h) return nullptr;
+    if (dt_data_element_allocate_e(h, 0, n)) {
+        dt_data_dispose(h);
+        return nullptr;
+    }
+    // Empty state: no block, nothing prepared (a step of it reads no path).
+    if (n > 0)
+        std::memset(dt_data_element_index_ptr_get_f(h, 0), 0,
+                    size_t(n) * sizeof(QTS_INTERP_DATA_TYPE));
+    return h;
+}
+
+void uq_spline_interp_initialize(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* prev,
+                                 uq_quaternion* start, uq_quaternion* end, uq_quaternion* next,
+                                 int32_t* counts)
+{
+    uqi_kind_check(h, UQ_SPLINE_INTERP_DATA_ARRAY_KIND);
+    if (counts[1] < 1) {
+        em_error_report_with_string("A key segment needs at least one step, not %ld",
+                                    long(counts[1]));
+        return;
+    }
+    dt_data_lock(h);
+    const int32_t n = dt_data_element_count_get_f(h);
+    QTS_INTERP_DATA_TYPE* entries = uqi_spline_entries(h);
+    for (int32_t i = 0; i < n; ++i) {
+        quaternion q0, q1, q2, q3;
+        uq_convert_unit_to_float(&q0, &prev[i]);
+        uq_convert_unit_to_float(&q1, &start[i]);
+        uq_convert_unit_to_float(&q2, &end[i]);
+        uq_convert_unit_to_float(&q3, &next[i]);
+        // Only an allocation can fail here, and the next entry would fail the same way.
+        if (!qts_interp_init(&entries[i], q0, q1, q2, q3, counts, 4)) break;
+    }
+    dt_data_unlock(h);
+}
+
+void uq_spline_interp(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* out, int16_t step)
+{
+    uqi_kind_check(h, UQ_SPLINE_INTERP_DATA_ARRAY_KIND);
+    dt_data_lock(h);
+    const int32_t n = dt_data_element_count_get_f(h);
+    QTS_INTERP_DATA_TYPE* entries = uqi_spline_entries(h);
+    for (int32_t i = 0; i < n; ++i) {
+        quaternion q;
+        qts_interpolate(&entries[i], &q, step);
+        qt_normalize(&q);
+        uq_convert_float_to_unit(&out[i], &q);
+    }
+    dt_data_unlock(h);
+}
+
+void uq_spline_interp_data_dispose(DT_DATA_HEADER_TYPE_STRUCT** h)
+{
+    if (!h) return;
+    uqi_kind_check(h, UQ_SPLINE_INTERP_DATA_ARRAY_KIND);
+    // The blocks belong to the record's entries: while another holder keeps the record,
+    // they stay with it.
+    if (dt_data_reference_count_get_f(h) <= 1) {
+        const int32_t n = dt_data_element_count_get_f(h);
+        QTS_INTERP_DATA_TYPE* entries = uqi_spline_entries(h);
+        for (int32_t i = 0; i < n; ++i) {
+            mm_pointer_dispose(reinterpret_cast<char*>(entries[i].path));
+            entries[i].path = nullptr;
+            entries[i].control_path = nullptr;
+        }
+    }
+    dt_data_dispose(h);
+}

@@ -1,0 +1,447 @@
+// Float quaternion interpolation: the calculus against Eigen, slerp and squad by their
+// defining properties, the spline through keys and its per-track state.
+#include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "em_error_mgr.h"
+#include "mm_memory_mgr.h"
+#include "qt_interpolate.h"
+#include "qt_quaternion.h"
+#include "tv_test_support.h"
+
+namespace {
+
+class InterpolateTest : public ::testing::Test {
+protected:
+    void SetUp() override { tv_test_reset_program_state(); }
+};
+
+Eigen::Quaterniond to_eigen(const quaternion& q)
+{
+    return Eigen::Quaterniond(q.w, q.axis.x, q.axis.y, q.axis.z);
+}
+
+quaternion from_eigen(const Eigen::Quaterniond& e)
+{
+    return quaternion{float(e.w()), {float(e.x()), float(e.y()), float(e.z())}};
+}
+
+quaternion about(double degrees, const Eigen::Vector3d& axis)
+{
+    return from_eigen(Eigen::Quaterniond(Eigen::AngleAxisd(degrees * M_PI / 180.0, axis.normalized())));
+}
+
+double length(const quaternion& q)
+{
+    return to_eigen(q).norm();
+}
+
+double dot(const quaternion& a, const quaternion& b)
+{
+    return to_eigen(a).coeffs().dot(to_eigen(b).coeffs());
+}
+
+// The angle between the rotations, q and -q being the same one.
+double rotation_distance(const quaternion& a, const quaternion& b)
+{
+    return to_eigen(a).normalized().angularDistance(to_eigen(b).normalized());
+}
+
+void expect_same_quaternion(const quaternion& got, const quaternion& want, double tol)
+{
+    EXPECT_NEAR(got.w, want.w, tol);
+    EXPECT_NEAR(got.axis.x, want.axis.x, tol);
+    EXPECT_NEAR(got.axis.y, want.axis.y, tol);
+    EXPECT_NEAR(got.axis.z, want.axis.z, tol);
+}
+
+std::vector<quaternion> random_rotations(int n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
+    std::vector<quaternion> out;
+    for (int i = 0; i < n; ++i) out.push_back(from_eigen(Eigen::Quaterniond(d(gen), d(gen), d(gen), d(gen)).normalized()));
+    return out;
+}
+
+TEST_F(InterpolateTest, ExponentialAndLogarithmAreAngleAxisHalves)
+{
+    std::mt19937 gen(2);
+    std::uniform_real_distribution<double> d(-1.2, 1.2);
+    for (int k = 0; k < 30; ++k) {
+        quaternion v{0.7f, {float(d(gen)), float(d(gen)), float(d(gen))}};  // w is ignored
+        quaternion e;
+        EXPECT_EQ(qt_exp(&e, &v), &e);
+        const Eigen::Vector3d axis(v.axis.x, v.axis.y, v.axis.z);
+        const Eigen::Quaterniond expected(Eigen::AngleAxisd(2.0 * axis.norm(), axis.normalized()));
+        expect_same_quaternion(e, from_eigen(expected), 2e-6);
+
+        quaternion back;
+        qt_log(&back, &e);
+        EXPECT_EQ(back.w, 0.0f);
+        expect_same_quaternion(back, quaternion{0.0f, v.axis}, 2e-6);
+    }
+    quaternion tiny{0.0f, {1e-6f, 0.0f, 0.0f}}, e;
+    qt_exp(&e, &tiny);
+    expect_same_quaternion(e, quaternion{1.0f, {1e-6f, 0.0f, 0.0f}}, 1e-9);
+    quaternion identity{1.0f, {0.0f, 0.0f, 0.0f}}, l;
+    qt_log(&l, &identity);
+    expect_same_quaternion(l, quaternion{0.0f, {0.0f, 0.0f, 0.0f}}, 0.0);
+}
+
+TEST_F(InterpolateTest, NeighbourPutsBOnAsHemisphere)
+{
+    quaternion a{1.0f, {0.0f, 0.0f, 0.0f}};
+    quaternion b{-0.6f, {0.8f, 0.0f, 0.0f}};
+    EXPECT_EQ(qt_neighbour(&a, &b), 0);
+    expect_same_quaternion(b, quaternion{0.6f, {-0.8f, 0.0f, 0.0f}}, 0.0);
+    EXPECT_EQ(qt_neighbour(&a, &b), 1);
+
+    quaternion perpendicular{0.0f, {0.0f, 1.0f, 0.0f}};
+    EXPECT_EQ(qt_neighbour(&a, &perpendicular), 1);
+    expect_same_quaternion(perpendicular, quaternion{0.0f, {0.0f, 1.0f, 0.0f}}, 0.0);
+}
+
+TEST_F(InterpolateTest, DiffAndTangentAreTheRelativeRotation)
+{
+    auto qs = random_rotations(20, 3);
+    for (size_t i = 0; i + 1 < qs.size(); ++i) {
+        quaternion d, t;
+        qt_diff(&d, &qs[i], &qs[i + 1]);
+        const Eigen::Quaterniond expected = to_eigen(qs[i]).conjugate() * to_eigen(qs[i + 1]);
+        expect_same_quaternion(d, from_eigen(expected), 2e-6);
+        EXPECT_EQ(qt_tangent(&t, &qs[i], &qs[i + 1]), &t);
+        quaternion back;
+        qt_exp(&back, &t);
+        expect_same_quaternion(back, d, 2e-6);
+    }
+}
+
+TEST_F(InterpolateTest, SlerpStepsAlongTheArcFromAToB)
+{
+    const quaternion a = about(10, {1, 2, 0}), b = about(100, {0, 1, 3});
+    ASSERT_GT(dot(a, b), 0.0);
+    quaternion qa = a, qb = b, r[5];
+    EXPECT_EQ(qt_slerp(r, &qa, &qb, 0.0f, 0.25f, 5), 5);
+    expect_same_quaternion(r[0], a, 0.0);
+    for (int i = 1; i < 5; ++i) {
+        const Eigen::Quaterniond expected = to_eigen(a).slerp(0.25 * i, to_eigen(b));
+        expect_same_quaternion(r[i], from_eigen(expected), 2e-6);
+    }
+    expect_same_quaternion(r[4], b, 2e-6);
+
+    // Started at 0.5 with one output: only the midpoint is written.
+    quaternion mid[2];
+    mid[1] = quaternion{9.0f, {9.0f, 9.0f, 9.0f}};
+    EXPECT_EQ(qt_slerp(mid, &qa, &qb, 0.5f, 0.5f, 1), 1);
+    expect_same_quaternion(mid[0], from_eigen(to_eigen(a).slerp(0.5, to_eigen(b))), 2e-6);
+    EXPECT_EQ(mid[1].w, 9.0f);
+
+    EXPECT_EQ(qt_slerp(mid, &qa, &qb, 0.0f, 0.5f, 0), 0);
+    EXPECT_EQ(mid[1].w, 9.0f);
+}
+
+TEST_F(InterpolateTest, SlerpMakesNoHemisphereChoice)
+{
+    // b on the far hemisphere: the long way round at constant speed, ending at b.
+    const quaternion a = about(0, {0, 0, 1});
+    quaternion b = about(90, {0, 0, 1});
+    b = quaternion{-b.w, {-b.axis.x, -b.axis.y, -b.axis.z}};
+    quaternion qa = a, r[9];
+    qt_slerp(r, &qa, &b, 0.0f, 0.125f, 9);
+    const double step = std::acos(dot(r[0], r[1]));
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(length(r[i]), 1.0, 1e-6);
+    for (int i = 1; i < 9; ++i) EXPECT_NEAR(std::acos(std::min(1.0, dot(r[i - 1], r[i]))), step, 1e-5);
+    EXPECT_NEAR(step * 8, std::acos(dot(a, b)), 1e-5);
+    expect_same_quaternion(r[8], b, 2e-6);
+}
+
+TEST_F(InterpolateTest, SlerpOfNearlyEqualQuaternionsBlendsLinearly)
+{
+    quaternion a = about(20, {1, 0, 0}), b = about(22, {1, 0, 0}), r[3];
+    ASSERT_GT(dot(a, b), 0.999);
+    qt_slerp(r, &a, &b, 0.0f, 0.5f, 3);
+    for (int i = 0; i < 3; ++i) {
+        const double t = 0.5 * i;
+        const quaternion blend{float(a.w * (1 - t) + b.w * t),
+                               {float(a.axis.x * (1 - t) + b.axis.x * t), 0.0f, 0.0f}};
+        expect_same_quaternion(r[i], blend, 1e-7);
+    }
+}
+
+TEST_F(InterpolateTest, SlerpBetweenOppositeQuaternionsStaysOnTheUnitSphere)
+{
+    // a and -a are one orientation with no arc between them: the path must still start
+    // at a, end at b, blend every component and never leave the unit sphere.
+    for (const quaternion& a : random_rotations(10, 4)) {
+        quaternion qa = a;
+        quaternion b{-a.w, {-a.axis.x, -a.axis.y, -a.axis.z}};
+        quaternion r[11];
+        qt_slerp(r, &qa, &b, 0.0f, 0.1f, 11);
+        expect_same_quaternion(r[0], a, 0.0);
+        expect_same_quaternion(r[10], b, 1e-6);
+        for (int i = 0; i < 11; ++i) EXPECT_NEAR(length(r[i]), 1.0, 1e-5);
+        for (int i = 1; i < 11; ++i) EXPECT_NEAR(std::acos(std::clamp(dot(r[i - 1], r[i]), -1.0, 1.0)), 0.1 * M_PI, 1e-4);
+        EXPECT_NEAR(dot(r[5], a), 0.0, 1e-5);
+        EXPECT_NE(r[3].w, r[7].w);
+    }
+    // Nearly opposite: still unit length throughout and ending exactly at b.
+    quaternion a = about(30, {0, 1, 0});
+    quaternion b = about(30.5, {0, 1, 0.05});
+    b = quaternion{-b.w, {-b.axis.x, -b.axis.y, -b.axis.z}};
+    ASSERT_LT(std::fabs(dot(a, b) + 1.0), 0.001);
+    quaternion r[5];
+    qt_slerp(r, &a, &b, 0.0f, 0.25f, 5);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(length(r[i]), 1.0, 0.01);
+    expect_same_quaternion(r[4], b, 1e-6);
+}
+
+TEST_F(InterpolateTest, SingleSlerpTakesTheShortestArc)
+{
+    auto qs = random_rotations(20, 6);
+    for (size_t i = 0; i + 1 < qs.size(); ++i) {
+        for (float t : {0.2f, 0.5f, 0.9f}) {
+            quaternion r;
+            qt_slerp1(&qs[i], &qs[i + 1], t, &r);
+            const Eigen::Quaterniond expected = to_eigen(qs[i]).slerp(t, to_eigen(qs[i + 1]));
+            EXPECT_LT(rotation_distance(r, from_eigen(expected)), 1e-5);
+            EXPECT_NEAR(length(r), 1.0, 1e-5);
+        }
+    }
+    quaternion a = qs[0], minus_a{-a.w, {-a.axis.x, -a.axis.y, -a.axis.z}}, r;
+    qt_slerp1(&a, &minus_a, 0.5f, &r);
+    expect_same_quaternion(r, a, 1e-7);
+    qt_slerp1(&a, &minus_a, 0.0f, &r);
+    expect_same_quaternion(r, a, 0.0);
+    qt_slerp1(&a, &minus_a, 1.0f, &r);
+    expect_same_quaternion(r, minus_a, 0.0);
+}
+
+TEST_F(InterpolateTest, SquadWithControlsAtItsKeysIsSlerp)
+{
+    quaternion p = about(15, {1, 1, 0}), q = about(80, {0, 1, 1});
+    quaternion a = p, b = q;
+    std::vector<quaternion> r(9);
+    // No workspace was made first: squad sizes it itself.
+    EXPECT_EQ(qt_squad(r.data(), &p, &a, &b, &q, 0.125f, 8), &r[8]);
+    quaternion line[8];
+    qt_slerp(line, &p, &q, 0.0f, 0.125f, 8);
+    for (int j = 0; j < 8; ++j) expect_same_quaternion(r[j], line[j], 2e-6);
+    expect_same_quaternion(r[0], p, 0.0);
+    expect_same_quaternion(r[8], q, 0.0);
+}
+
+TEST_F(InterpolateTest, SquadBlendsTheKeyArcWithTheControlArc)
+{
+    quaternion p = about(0, {0, 0, 1}), q = about(90, {0, 0, 1});
+    quaternion a = about(20, {1, 0, 0}), b = about(70, {0, 1, 0});
+    quaternion r[5];
+    qt_squad(r, &p, &a, &b, &q, 0.25f, 4);
+    for (int j = 1; j < 4; ++j) {
+        const double t = 0.25 * j;
+        const Eigen::Quaterniond keys = to_eigen(p).slerp(t, to_eigen(q));
+        const Eigen::Quaterniond controls = to_eigen(a).slerp(t, to_eigen(b));
+        const Eigen::Quaterniond expected = keys.slerp(2 * t * (1 - t), controls);
+        EXPECT_LT(rotation_distance(r[j], from_eigen(expected)), 1e-5) << j;
+    }
+}
+
+TEST_F(InterpolateTest, WorkspaceThatCannotGrowIsReported)
+{
+    mm_test_fail_after(1);
+    EXPECT_EQ(qt_interp_init(10), 0);
+    EXPECT_TRUE(em_error_occurred_f());
+    mm_test_fail_after(0);
+    em_error_reset();
+
+    ASSERT_EQ(qt_interp_init(4), 1);
+    quaternion p = about(0, {0, 0, 1}), q = about(40, {0, 0, 1});
+    quaternion r[33];
+    r[0] = quaternion{7.0f, {7.0f, 7.0f, 7.0f}};
+    mm_test_fail_after(1);
+    EXPECT_EQ(qt_squad(r, &p, &p, &q, &q, 1.0f / 32, 32), nullptr);
+    EXPECT_EQ(r[0].w, 7.0f);
+    mm_test_fail_after(0);
+    // The old workspace is still there.
+    EXPECT_NE(qt_squad(r, &p, &p, &q, &q, 0.25f, 4), nullptr);
+}
+
+// Keys every 30 degrees about one axis: all tangents cancel, the controls are the keys
+// and the spline turns at constant speed.
+std::vector<quaternion> coaxial_keys(int n, double first, double spacing, const Eigen::Vector3d& axis)
+{
+    std::vector<quaternion> keys;
+    for (int i = 0; i < n; ++i) keys.push_back(about(first + spacing * i, axis));
+    return keys;
+}
+
+TEST_F(InterpolateTest, SplineThroughEvenlySpacedKeysTurnsUniformly)
+{
+    const Eigen::Vector3d axis(0.3, -1.0, 0.5);
+    auto keys = coaxial_keys(5, 0, 30, axis);
+    int32_t counts[4] = {4, 4, 4, 4};
+    std::vector<quaternion> out(2 * 5 + 1 + 1);
+    out.back() = quaternion{5.0f, {5.0f, 5.0f, 5.0f}};
+    qt_interpolate(out.data(), keys.data(), 5, counts);
+    for (int k = 0; k <= 10; ++k)
+        EXPECT_LT(rotation_distance(out[k], about(30 + 6.0 * k, axis)), 1e-5) << k;
+    EXPECT_EQ(out.back().w, 5.0f);  // Σ(counts + 1) + 1 outputs, no more
+    expect_same_quaternion(out[0], keys[1], 0.0);
+    expect_same_quaternion(out[5], keys[2], 0.0);
+    expect_same_quaternion(out[10], keys[3], 0.0);
+}
+
+TEST_F(InterpolateTest, SplineIgnoresWhichSignAKeyIsStoredWith)
+{
+    auto keys = random_rotations(6, 9);
+    // Neighbouring keys within a quarter turn of each other, as animation keys are.
+    for (size_t i = 1; i < keys.size(); ++i) {
+        Eigen::Quaterniond step(Eigen::AngleAxisd(0.6, Eigen::Vector3d(i, 1, -2.0 * i).normalized()));
+        keys[i] = from_eigen(to_eigen(keys[i - 1]) * step);
+    }
+    int32_t counts[5] = {3, 5, 2, 6, 4};
+    auto flipped = keys;
+    for (size_t i : {0u, 2u, 3u, 5u}) flipped[i] = quaternion{-keys[i].w, {-keys[i].axis.x, -keys[i].axis.y, -keys[i].axis.z}};
+    const int total = (5 + 1) + (2 + 1) + (6 + 1) + 1;
+    std::vector<quaternion> out(total), out_flipped(total);
+    qt_interpolate(out.data(), keys.data(), 6, counts);
+    qt_interpolate(out_flipped.data(), flipped.data(), 6, counts);
+    for (int k = 0; k < total; ++k) EXPECT_LT(rotation_distance(out[k], out_flipped[k]), 1e-5) << k;
+    // The keys themselves come out at the segment boundaries.
+    EXPECT_LT(rotation_distance(out[0], keys[1]), 1e-6);
+    EXPECT_LT(rotation_distance(out[6], keys[2]), 1e-6);
+    EXPECT_LT(rotation_distance(out[9], keys[3]), 1e-6);
+    EXPECT_LT(rotation_distance(out[16], keys[4]), 1e-6);
+    // A flipped key of the segment run is put on its predecessor's hemisphere in place.
+    EXPECT_GE(dot(flipped[1], flipped[2]), 0.0);
+}
+
+TEST_F(InterpolateTest, SplineSegmentsWithoutInBetweenFramesOrTurn)
+{
+    auto keys = coaxial_keys(5, 10, 20, Eigen::Vector3d::UnitX());
+    keys[3] = keys[2];  // the second segment does not turn
+    int32_t counts[4] = {0, 0, 0, 0};
+    quaternion out[3];
+    qt_interpolate(out, keys.data(), 5, counts);
+    for (const quaternion& q : out) EXPECT_FALSE(std::isnan(q.w));
+    expect_same_quaternion(out[0], keys[1], 0.0);
+    expect_same_quaternion(out[1], keys[2], 0.0);
+    expect_same_quaternion(out[2], keys[3], 0.0);
+
+    int32_t bad[4] = {2, -1, 2, 2};
+    quaternion untouched[3] = {{4, {4, 4, 4}}, {4, {4, 4, 4}}, {4, {4, 4, 4}}};
+    qt_interpolate(untouched, keys.data(), 5, bad);
+    EXPECT_TRUE(em_error_occurred_f());
+    EXPECT_EQ(untouched[0].w, 4.0f);
+}
+
+TEST_F(InterpolateTest, TrackStateStepsFromStartToEnd)
+{
+    auto keys = random_rotations(4, 12);
+    for (size_t i = 1; i < keys.size(); ++i) {
+        Eigen::Quaterniond step(Eigen::AngleAxisd(0.5 + 0.1 * i, Eigen::Vector3d(1, i, 2).normalized()));
+        keys[i] = from_eigen(to_eigen(keys[i - 1]) * step);
+    }
+    quaternion end_negated{-keys[2].w, {-keys[2].axis.x, -keys[2].axis.y, -keys[2].axis.z}};
+    QTS_INTERP_DATA_TYPE s{};
+    int32_t counts[3] = {6, 6, 6};
+    ASSERT_EQ(qts_interp_init(&s, keys[0], keys[1], end_negated, keys[3], counts, 4), 1);
+    EXPECT_EQ(int32_t(s.steps), 6);  // packed members are read by value
+    EXPECT_EQ(s.constant, 0);
+    quaternion out;
+    qts_interpolate(&s, &out, 0);
+    expect_same_quaternion(out, keys[1], 0.0);
+    qts_interpolate(&s, &out, 6);
+    expect_same_quaternion(out, keys[2], 0.0);  // on start's hemisphere
+    qts_interpolate(&s, &out, 99);
+    expect_same_quaternion(out, keys[2], 0.0);
+    qts_interpolate(&s, &out, -3);
+    expect_same_quaternion(out, keys[1], 0.0);
+
+    // Its first and last in-between steps are the squad's of the same segment.
+    std::vector<quaternion> spline(7);
+    int32_t in_between[3] = {5, 5, 5};
+    auto copy = keys;
+    qt_interpolate(spline.data(), copy.data(), 4, in_between);
+    qts_interpolate(&s, &out, 1);
+    EXPECT_LT(rotation_distance(out, spline[1]), 2e-5);
+    qts_interpolate(&s, &out, 5);
+    EXPECT_LT(rotation_distance(out, spline[5]), 2e-5);
+
+    // A later preparation with fewer steps keeps the block.
+    quaternion* block = s.path;
+    int32_t fewer[3] = {3, 3, 3};
+    ASSERT_EQ(qts_interp_init(&s, keys[0], keys[1], keys[2], keys[3], fewer, 4), 1);
+    EXPECT_EQ(static_cast<quaternion*>(s.path), block);
+    EXPECT_EQ(int32_t(s.capacity), 6);
+    mm_pointer_dispose(reinterpret_cast<char*>(s.path));
+}
+
+TEST_F(InterpolateTest, TrackStateOfEqualKeysIsConstant)
+{
+    quaternion k = about(33, {1, 2, 3});
+    QTS_INTERP_DATA_TYPE s{};
+    int32_t counts[3] = {4, 4, 4};
+    ASSERT_EQ(qts_interp_init(&s, k, k, k, k, counts, 4), 1);
+    EXPECT_EQ(s.constant, 1);
+    for (int step = 0; step <= 4; ++step) {
+        quaternion out;
+        qts_interpolate(&s, &out, step);
+        expect_same_quaternion(out, k, 0.0);
+    }
+    mm_pointer_dispose(reinterpret_cast<char*>(s.path));
+}
+
+TEST_F(InterpolateTest, TrackStateRefusals)
+{
+    quaternion k = about(10, {0, 0, 1});
+    QTS_INTERP_DATA_TYPE s{};
+    int32_t counts[3] = {4, 4, 4};
+    EXPECT_EQ(qts_interp_init(nullptr, k, k, k, k, counts, 4), 0);
+    EXPECT_EQ(qts_interp_init(&s, k, k, k, k, counts, 3), 0);
+    int32_t no_steps[3] = {4, 0, 4};
+    EXPECT_EQ(qts_interp_init(&s, k, k, k, k, no_steps, 4), 0);
+    EXPECT_TRUE(em_error_occurred_f());
+    EXPECT_EQ(static_cast<quaternion*>(s.path), nullptr);
+    em_error_reset();
+    mm_test_fail_after(1);
+    EXPECT_EQ(qts_interp_init(&s, k, k, k, k, counts, 4), 0);
+    EXPECT_TRUE(em_error_occurred_f());
+    EXPECT_EQ(static_cast<quaternion*>(s.path), nullptr);
+}
+
+TEST_F(InterpolateTest, TwistIndependentInterpolationSeparatesTwistFromSwing)
+{
+    coord3 axis{0.0f, 1.0f, 0.0f};
+    const quaternion a = about(25, {1, 0, 1});
+    // b turns a purely about the axis: only the twist moves.
+    quaternion b = from_eigen(to_eigen(a) * to_eigen(about(120, {0, 1, 0})));
+    quaternion qa = a, out;
+    qt_twist_independant_interp(&qa, &b, &axis, 0.25f, &out);
+    EXPECT_LT(rotation_distance(out, from_eigen(to_eigen(a) * to_eigen(about(30, {0, 1, 0})))), 1e-5);
+
+    // Purely a swing: the plain slerp of it.
+    quaternion c = from_eigen(to_eigen(a) * to_eigen(about(80, {1, 0, 0})));
+    qt_twist_independant_interp(&qa, &c, &axis, 0.5f, &out);
+    EXPECT_LT(rotation_distance(out, from_eigen(to_eigen(a) * to_eigen(about(40, {1, 0, 0})))), 1e-5);
+
+    // Both: the swing and the twist each go the same fraction.
+    const quaternion swing = about(60, {0, 0, 1}), twist = about(-90, {0, 1, 0});
+    quaternion d = from_eigen(to_eigen(a) * to_eigen(swing) * to_eigen(twist));
+    qt_twist_independant_interp(&qa, &d, &axis, 0.5f, &out);
+    EXPECT_LT(rotation_distance(out, from_eigen(to_eigen(a) * to_eigen(about(30, {0, 0, 1})) *
+                                                to_eigen(about(-45, {0, 1, 0})))),
+              1e-5);
+
+    qt_twist_independant_interp(&qa, &d, &axis, 0.0f, &out);
+    expect_same_quaternion(out, a, 0.0);
+    qt_twist_independant_interp(&qa, &d, &axis, 1.0f, &out);
+    expect_same_quaternion(out, d, 0.0);
+}
+
+}  // namespace
