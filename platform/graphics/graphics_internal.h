@@ -1,0 +1,44 @@
+// Shared between the parts of the 2D drawing layer (not for the program).
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+
+#include "pl_graphics.h"
+
+namespace pl::detail {
+
+QRect to_q(const Rect& r);
+Rect from_q(const QRect& r);
+QRegion to_q(const Region& r);
+Region from_q(const QRegion& r);
+
+// One recorded drawing call with the port state it used: what the draw log keeps and
+// what a picture holds.
+struct DrawOp {
+    std::string op;
+    Rect rect;
+    int16_t a = 0, b = 0;          // arc angles
+    std::vector<Point> points;     // lines: from and to; polygons: their points;
+                                   // regions: top-left and bottom-right of each rectangle
+    std::string data;              // text, comment data, image block
+    // State
+    int16_t pen_w = 1, pen_h = 1, mode = mode_pat_copy;
+    Pattern pattern;
+    Rgb16 fore, back;
+    int16_t font = 0, size = 0, face = 0, text_mode = mode_src_or;
+};
+
+// Fills `op`'s state from the current port.
+void op_state_from_port(DrawOp& op);
+// Hands a call to the draw log and to a running picture recording.
+void record(const DrawOp& op);
+
+// Draws a recorded call into the current port with the state it carries (the port's
+// own state is restored afterwards); geometry is already mapped.
+void replay(const DrawOp& op);
+
+void picture_reset();
+void cursor_reset();
+
+} // namespace pl::detail

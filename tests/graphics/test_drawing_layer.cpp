@@ -1,0 +1,291 @@
+// The 2D drawing layer: the old drawing model on window backing images, checked by
+// sampled pixels and by the draw log.
+#include <cstring>
+
+#include "graphics_fixture.h"
+
+namespace {
+
+using pl::Point;
+using pl::Rect;
+
+using DrawingLayer = GraphicsTest;
+
+TEST_F(DrawingLayer, PaintedRectangleCoversExactlyItsHalfOpenArea)
+{
+    open_window();
+    pl::paint_rect(Rect{10, 20, 30, 50});
+    struct Sample { int x, y; uint32_t expected; } samples[] = {
+        {20, 10, kBlack}, {49, 10, kBlack}, {20, 29, kBlack}, {49, 29, kBlack},  // corners inside
+        {19, 10, kWhite}, {50, 10, kWhite}, {20, 9, kWhite}, {20, 30, kWhite},   // just outside
+        {50, 29, kWhite}, {49, 30, kWhite},
+    };
+    for (const Sample& s : samples) EXPECT_EQ(pixel(s.x, s.y), s.expected) << s.x << "," << s.y;
+}
+
+TEST_F(DrawingLayer, PenHangsBelowAndRightOfItsPosition)
+{
+    open_window();
+    pl::pen_size_set(3, 2);
+    pl::move_to(10, 5);
+    pl::line_to(14, 5);
+    // Positions 10..14 with a 3-pixel pen reach x 16; the 2-pixel height reaches y 6.
+    EXPECT_EQ(marked(Rect{0, 0, 20, 30}).size(), size_t(7 * 2));
+    EXPECT_EQ(pixel(16, 6), kBlack);
+    EXPECT_EQ(pixel(17, 5), kWhite);
+    EXPECT_EQ(pixel(10, 7), kWhite);
+    EXPECT_EQ(pl::pen_position().h, 14);
+}
+
+TEST_F(DrawingLayer, FrameLiesInsideTheRectangleWithThePenSize)
+{
+    open_window();
+    pl::pen_size_set(2, 3);
+    pl::frame_rect(Rect{10, 10, 30, 40});
+    EXPECT_EQ(pixel(10, 10), kBlack);
+    EXPECT_EQ(pixel(11, 20), kBlack);   // left band two wide
+    EXPECT_EQ(pixel(12, 20), kWhite);
+    EXPECT_EQ(pixel(20, 12), kBlack);   // top band three high
+    EXPECT_EQ(pixel(20, 13), kWhite);
+    EXPECT_EQ(pixel(39, 29), kBlack);
+    EXPECT_EQ(pixel(40, 29), kWhite);
+    EXPECT_EQ(pixel(37, 20), kWhite);
+    EXPECT_EQ(pixel(38, 20), kBlack);
+}
+
+TEST_F(DrawingLayer, ExclusiveOrDrawnTwiceRestoresTheImage)
+{
+    open_window();
+    pl::paint_rect(Rect{5, 5, 40, 60});
+    pl::move_to(10, 70);
+    const char text[] = "Xor";
+    pl::draw_text(text, 3);
+    const std::vector<uint32_t> before = snapshot();
+
+    pl::pen_mode_set(pl::mode_pat_xor);
+    pl::pen_size_set(2, 2);
+    for (int pass = 0; pass < 2; ++pass) {
+        pl::frame_oval(Rect{0, 0, 50, 70});
+        pl::paint_poly({Point{10, 10}, Point{60, 30}, Point{20, 100}, Point{10, 10}});
+        pl::move_to(0, 79);
+        pl::line_to(119, 0);
+        pl::frame_arc(Rect{20, 20, 70, 90}, 30, 200);
+    }
+    EXPECT_EQ(snapshot(), before);
+    pl::frame_oval(Rect{0, 0, 50, 70});
+    EXPECT_NE(snapshot(), before);
+}
+
+TEST_F(DrawingLayer, PatternsLineUpWithLocalCoordinates)
+{
+    open_window();
+    pl::Pattern checker;
+    for (int i = 0; i < 8; ++i) checker.rows[i] = (i % 2) ? 0x55 : 0xAA;
+    pl::pen_pattern_set(checker);
+    pl::paint_rect(Rect{3, 5, 13, 17});
+    for (int y = 3; y < 13; ++y)
+        for (int x = 5; x < 17; ++x)
+            EXPECT_EQ(pixel(x, y), ((x + y) % 2 == 0) ? kBlack : kWhite) << x << "," << y;
+}
+
+TEST_F(DrawingLayer, ModesTable)
+{
+    open_window();
+    // Left half black, then a pattern with its left four pixels set drawn over both halves.
+    pl::paint_rect(Rect{0, 0, 8, 8});
+    pl::Pattern left;
+    for (uint8_t& row : left.rows) row = 0xF0;
+    pl::pen_pattern_set(left);
+    struct Case { int16_t mode; uint32_t set_on_white, set_on_black, clear_on_white, clear_on_black; } cases[] = {
+        {pl::mode_pat_copy, kBlack, kBlack, kWhite, kWhite},
+        {pl::mode_pat_or, kBlack, kBlack, kWhite, kBlack},
+        {pl::mode_pat_xor, kBlack, kWhite, kWhite, kBlack},
+        {pl::mode_pat_bic, kWhite, kWhite, kWhite, kBlack},
+        {pl::mode_not_pat_copy, kWhite, kWhite, kBlack, kBlack},
+    };
+    for (const Case& c : cases) {
+        pl::pen_mode_set(pl::mode_pat_copy);
+        pl::pen_pattern_set(pl::Pattern{});
+        pl::erase_rect(Rect{0, 0, 8, 16});
+        pl::paint_rect(Rect{0, 0, 8, 8});
+        pl::pen_pattern_set(left);
+        pl::pen_mode_set(c.mode);
+        pl::paint_rect(Rect{0, 0, 8, 16});
+        EXPECT_EQ(pixel(9, 0), c.set_on_white) << c.mode;
+        EXPECT_EQ(pixel(1, 0), c.set_on_black) << c.mode;
+        EXPECT_EQ(pixel(13, 0), c.clear_on_white) << c.mode;
+        EXPECT_EQ(pixel(5, 0), c.clear_on_black) << c.mode;
+    }
+}
+
+TEST_F(DrawingLayer, DrawingStaysInsideClipAndUpdateArea)
+{
+    open_window();
+    pl::clip_rect_set(Rect{0, 0, 20, 20});
+    pl::paint_rect(Rect{10, 10, 40, 40});
+    EXPECT_EQ(pixel(19, 19), kBlack);
+    EXPECT_EQ(pixel(20, 19), kWhite);
+    EXPECT_EQ(pixel(19, 20), kWhite);
+
+    pl::clip_rect_set(Rect{-32767, -32767, 32767, 32767});
+    pl::window_validate(window, nullptr);
+    pl::window_invalidate(window, Rect{50, 50, 60, 60});
+    pl::window_begin_update(window);
+    pl::paint_rect(Rect{0, 0, 80, 120});
+    pl::window_end_update(window);
+    EXPECT_EQ(pixel(55, 55), kBlack);
+    EXPECT_EQ(pixel(45, 55), kWhite);
+    EXPECT_EQ(pixel(60, 55), kWhite);
+}
+
+TEST_F(DrawingLayer, HighlightSwapsBackgroundWithTheHighlightColour)
+{
+    open_window();
+    pl::paint_rect(Rect{0, 0, 10, 5});
+    pl::hilite_mode_set();
+    pl::invert_rect(Rect{0, 0, 10, 10});
+    const pl::Rgb16 h = pl::hilite_color();
+    const uint32_t hilite = 0xFF000000u | uint32_t(h.red >> 8) << 16 | uint32_t(h.green >> 8) << 8 | (h.blue >> 8);
+    EXPECT_EQ(pixel(7, 5), hilite);
+    EXPECT_EQ(pixel(2, 5), kBlack);  // not the background: left alone
+    // The mode holds for one invert only.
+    pl::invert_rect(Rect{0, 0, 10, 10});
+    EXPECT_EQ(pixel(2, 5), kWhite);
+}
+
+TEST_F(DrawingLayer, DrawLogRecordsShapesAndTextBoxes)
+{
+    open_window();
+    pl::draw_log_start();
+    pl::frame_rect(Rect{1, 2, 3, 4});
+    pl::paint_oval(Rect{10, 10, 20, 30});
+    pl::move_to(5, 40);
+    pl::text_size_set(12);
+    const char text[] = "Text box";
+    pl::draw_text(text, std::strlen(text));
+    const pl::FontInfo info = pl::font_info();
+    const int16_t width = pl::text_width(text, std::strlen(text));
+    std::vector<pl::DrawRecord> log = pl::draw_log_take();
+    ASSERT_EQ(log.size(), size_t(3));
+    EXPECT_EQ(log[0].op, "frame_rect");
+    EXPECT_EQ(log[1].op, "paint_oval");
+    EXPECT_EQ(log[1].rect.right, 30);
+    EXPECT_EQ(log[2].op, "text");
+    EXPECT_EQ(log[2].text, "Text box");
+    EXPECT_EQ(log[2].rect.top, 40 - info.ascent);
+    EXPECT_EQ(log[2].rect.bottom, 40 + info.descent);
+    EXPECT_EQ(log[2].rect.left, 5);
+    EXPECT_EQ(log[2].rect.right, 5 + width);
+    EXPECT_EQ(pl::pen_position().h, 5 + width);
+    // Glyph pixels lie inside the text box (the box of the font, not of the glyphs).
+    const std::vector<std::string> ink = marked(Rect{0, 0, 80, 120});
+    EXPECT_FALSE(ink.empty());
+    for (const std::string& p : ink) {
+        const int x = std::stoi(p.substr(0, p.find(','))), y = std::stoi(p.substr(p.find(',') + 1));
+        if (y < 25) continue;  // the shapes above
+        EXPECT_GE(x, log[2].rect.left);
+        EXPECT_LT(x, log[2].rect.right + 1);
+        EXPECT_GE(y, log[2].rect.top);
+        EXPECT_LT(y, log[2].rect.bottom);
+    }
+}
+
+TEST_F(DrawingLayer, TextIsMeasuredInDejaVuAtFixedPixelSizes)
+{
+    open_window();
+    const char text[] = "Tervaly";
+    pl::text_size_set(12);
+    const int16_t plain = pl::text_width(text, 7);
+    pl::text_face_set(pl::face_bold);
+    const int16_t bold = pl::text_width(text, 7);
+    pl::text_face_set(pl::face_condense);
+    const int16_t condensed = pl::text_width(text, 7);
+    pl::text_face_set(pl::face_plain);
+    pl::text_size_set(24);
+    const int16_t large = pl::text_width(text, 7);
+    EXPECT_GT(plain, 30);
+    EXPECT_GT(bold, plain);
+    EXPECT_LT(condensed, plain);
+    EXPECT_NEAR(large, 2 * plain, 4);
+    // Size 0 is the default size 12.
+    pl::text_size_set(0);
+    EXPECT_EQ(pl::text_width(text, 7), plain);
+}
+
+TEST_F(DrawingLayer, CopyBitsScrollsWithinOnePort)
+{
+    open_window();
+    pl::paint_rect(Rect{0, 0, 4, 4});
+    const pl::PixMap self = pl::port_pixmap(port);
+    // Overlapping source and destination: the source is read before it is written.
+    pl::copy_bits(self, Rect{0, 0, 10, 10}, Rect{2, 2, 12, 12}, pl::mode_src_copy, nullptr);
+    EXPECT_EQ(pixel(2, 2), kBlack);
+    EXPECT_EQ(pixel(5, 5), kBlack);
+    EXPECT_EQ(pixel(6, 6), kWhite);
+    EXPECT_EQ(pixel(0, 0), kBlack);
+}
+
+TEST_F(DrawingLayer, OneBitMapsDrawForegroundAndBackground)
+{
+    open_window();
+    const uint8_t bits[2] = {0xF0, 0x0F};  // 8 by 2
+    pl::BitMap map;
+    map.base_address = bits;
+    map.row_bytes = 1;
+    map.bounds = Rect{0, 0, 2, 8};
+    pl::paint_rect(Rect{10, 0, 12, 8});
+    pl::copy_bits(map, map.bounds, Rect{10, 0, 12, 8}, pl::mode_src_or, nullptr);
+    EXPECT_EQ(pixel(7, 10), kBlack);  // clear bits leave the black under them
+    pl::copy_bits(map, map.bounds, Rect{0, 0, 2, 8}, pl::mode_src_copy, nullptr);
+    EXPECT_EQ(pixel(0, 0), kBlack);
+    EXPECT_EQ(pixel(4, 0), kWhite);
+    EXPECT_EQ(pixel(4, 1), kBlack);
+    // Scaled to twice its size, each bit covers two by two pixels.
+    pl::copy_bits(map, map.bounds, Rect{20, 0, 24, 16}, pl::mode_src_copy, nullptr);
+    EXPECT_EQ(pixel(7, 21), kBlack);
+    EXPECT_EQ(pixel(8, 21), kWhite);
+    EXPECT_EQ(pixel(8, 22), kBlack);
+}
+
+TEST_F(DrawingLayer, RecordedPictureDrawsScaledIntoAnyRectangle)
+{
+    open_window();
+    ASSERT_TRUE(pl::picture_open(Rect{0, 0, 10, 10}));
+    pl::paint_rect(Rect{0, 0, 5, 5});
+    pl::picture_comment(150, "ab", 2);
+    std::vector<char> picture = pl::picture_close();
+    ASSERT_GE(picture.size(), pl::picture_header_size);
+    pl::erase_rect(Rect{0, 0, 80, 120});
+
+    ASSERT_TRUE(pl::draw_picture(picture.data(), picture.size(), Rect{20, 40, 40, 60}));
+    EXPECT_EQ(pixel(40, 20), kBlack);
+    EXPECT_EQ(pixel(49, 29), kBlack);
+    EXPECT_EQ(pixel(50, 29), kWhite);
+    EXPECT_EQ(pixel(49, 30), kWhite);
+    // A cut picture draws nothing and says so.
+    pl::erase_rect(Rect{0, 0, 80, 120});
+    EXPECT_FALSE(pl::draw_picture(picture.data(), picture.size() - 3, Rect{20, 40, 40, 60}));
+    EXPECT_TRUE(marked(Rect{0, 0, 80, 120}).empty());
+}
+
+TEST_F(DrawingLayer, RegionsInsetAndPolygons)
+{
+    const pl::Region square = pl::region_from_rect(Rect{0, 0, 10, 10});
+    const pl::Region grown = pl::region_inset(square, -2, -2);
+    EXPECT_EQ(pl::region_bounds(grown).top, -2);
+    EXPECT_EQ(pl::region_bounds(grown).right, 12);
+    EXPECT_TRUE(pl::region_empty(pl::region_inset(square, 5, 5)));
+    const pl::Region triangle = pl::region_from_polygon({Point{0, 0}, Point{0, 20}, Point{20, 0}});
+    EXPECT_TRUE(pl::region_contains(triangle, Point{2, 2}));
+    EXPECT_FALSE(pl::region_contains(triangle, Point{15, 15}));
+}
+
+TEST_F(DrawingLayer, NoPortMeansNoDrawing)
+{
+    open_window();
+    pl::set_port(nullptr);
+    pl::paint_rect(Rect{0, 0, 10, 10});
+    EXPECT_TRUE(marked(Rect{0, 0, 80, 120}).empty());
+}
+
+} // namespace
