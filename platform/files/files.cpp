@@ -831,4 +831,22 @@ void files_test_reset()
     g_listing = listing_cache{};
 }
 
+file_status file_replace(const std::string& replacement, const std::string& target)
+{
+    struct stat old_info;
+    if (::stat(target.c_str(), &old_info) != 0) return from_errno();
+    if (!S_ISREG(old_info.st_mode)) return failure(FILE_ERROR_PARAMETER, "the file to replace is not a plain file");
+    if (parent_of(replacement) != parent_of(target))
+        return failure(FILE_ERROR_PARAMETER, "a replacement must lie in the folder of the file it replaces");
+    if (::chmod(replacement.c_str(), old_info.st_mode & 07777) != 0) return from_errno();
+    if (::rename(replacement.c_str(), target.c_str()) != 0) return from_errno();
+    // The rename is only durable once the folder itself is on the disk.
+    int folder = ::open(parent_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return {};
+}
+
 } // namespace pl

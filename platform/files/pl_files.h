@@ -123,6 +123,10 @@ file_status file_delete(const std::string& path);   // a file or an alias, never
 file_status folder_create(const std::string& path);
 // Copies a file to a new path, replacing a file there only once the copy is complete.
 file_status file_copy(const std::string& source, const std::string& destination);
+// Puts the plain file `replacement` in the place of the plain file `target` of the same
+// folder in one step, carrying the target's permission bits over: at every moment one
+// of the two is whole under the target's name.
+file_status file_replace(const std::string& replacement, const std::string& target);
 
 // The n-th item (from 1) of a folder, in name order; -43 after the last.
 file_status folder_item_get(const std::string& folder, int32_t index, std::string& name);

@@ -18,6 +18,7 @@ constexpr uint32_t kTypeDisk = fourcc("hdsk");
 constexpr uint32_t kTypeServer = fourcc("srvr");
 constexpr uint32_t kTypeDisc = fourcc("CDRM");
 constexpr uint32_t kTypeFolder = fourcc("fdrp");
+constexpr uint32_t kTypeApplication = fourcc("APPL");
 constexpr int16_t kDiscFileSystemId = 0x4A48;
 constexpr int16_t kSearchNothingAccepted = 2;
 constexpr int kPrintfBuffer = 1000;
@@ -258,6 +259,15 @@ bool fm_file_delete_e(const FM_FILE_IDENTIFIER_TYPE* identifier)
     return em_error_occurred_f();
 }
 
+bool fm_file_replace_e(const FM_FILE_IDENTIFIER_TYPE* replacement, const FM_FILE_IDENTIFIER_TYPE* target)
+{
+    std::string from, to;
+    if (fm_status_report(fm_identifier_path(replacement, from))) return true;
+    if (fm_status_report(fm_identifier_path(target, to))) return true;
+    fm_status_report(pl::file_replace(from, to));
+    return em_error_occurred_f();
+}
+
 bool fm_file_copy_e(const FM_FILE_IDENTIFIER_TYPE* source, const FM_FILE_IDENTIFIER_TYPE* destination)
 {
     if (fmi_file_identifiers_equal_f(source, destination)) return em_error_occurred_f();
@@ -382,9 +392,14 @@ bool fm_file_type_and_creator_get_e(const FM_FILE_IDENTIFIER_TYPE* identifier, i
         }
         return em_error_occurred_f();
     }
-    // A folder. Application bundles answer 'APPL' once the format registry maps their
-    // extension; until then every folder is a plain folder.
+    // A folder; an application bundle is a folder whose extension the registry gives to
+    // applications.
     *type = int32_t(kTypeFolder);
+    char extension[FM_EXTENSION_SIZE];
+    if (fme_file_extension_get_f(identifier->file_name, extension)) {
+        em_error_count_guard keep;   // a registry that cannot be made reports nothing here
+        if (ffr_file_extension_format_get_f(extension) == int32_t(kTypeApplication)) *type = int32_t(kTypeApplication);
+    }
     return em_error_occurred_f();
 }
 

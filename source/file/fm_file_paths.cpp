@@ -5,6 +5,7 @@
 
 #include "em_error_mgr.h"
 #include "fm_internal.h"
+#include "fp_file_path.h"
 #include "st_strings.h"
 
 namespace {
@@ -43,6 +44,15 @@ void fsm_FSSpec_to_file_identifier(const FSSpec* spec, FM_FILE_IDENTIFIER_TYPE* 
     size_t length = spec->name[0] > kFSSpecNameMax ? kFSSpecNameMax : spec->name[0];
     std::memcpy(identifier->file_name, spec->name + 1, length);
     identifier->file_name[length] = 0;
+}
+
+bool fm_file_identifier_from_path_f(FM_FILE_IDENTIFIER_TYPE* identifier, const char* path)
+{
+    if (path[0] != '/') {
+        fm_status_report({pl::FILE_ERROR_BAD_NAME, std::string("\"") + path + "\" is not an absolute path"});
+        return false;
+    }
+    return !fm_status_report(fm_identifier_place(path, identifier));
 }
 
 bool fm_file_identifier_path_set_f(FM_FILE_IDENTIFIER_TYPE* identifier, const char* path)
@@ -109,6 +119,26 @@ int16_t fm_file_path_to_identifier_f(const char* path, FM_FILE_IDENTIFIER_TYPE* 
     identifier->directory_id = folder_id;
     st_str_copy_f(identifier->file_name, name, int16_t(sizeof identifier->file_name));
     return 0;
+}
+
+bool fm_file_id_to_path_name_f(const FM_FILE_IDENTIFIER_TYPE* identifier, char* out)
+{
+    out[0] = 0;
+    em_error_stack_aside aside;
+    fp_file_path_hndl path = fp_file_path_create_f();
+    if (!path) return false;
+    std::string text;
+    if (!fp_file_path_set_e(path, identifier)) {
+        char volume[ST_STRING_SIZE];
+        fp_file_path_volume_name_get(path, volume, int16_t(sizeof volume));
+        // Without its volume's name the text would read as a place in the default folder.
+        if (volume[0]) text = fp_path_colon_text(path);
+    }
+    dt_data_dispose(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(path));
+    // A cut text would name another item.
+    if (text.empty() || text.size() >= size_t(ST_STRING_SIZE)) return false;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return true;
 }
 
 bool fm_path_name_to_file_id_f(const char* path_name, FM_FILE_IDENTIFIER_TYPE* identifier)

@@ -159,6 +159,9 @@ bool fm_file_exists_f(const FM_FILE_IDENTIFIER_TYPE* identifier);
 bool fm_file_create_e(const FM_FILE_IDENTIFIER_TYPE* identifier);
 bool fm_file_delete_e(const FM_FILE_IDENTIFIER_TYPE* identifier);
 bool fm_file_copy_e(const FM_FILE_IDENTIFIER_TYPE* source, const FM_FILE_IDENTIFIER_TYPE* destination);
+// Renames a complete file of the same folder over another, keeping the other's
+// permissions; used by saving, so that an interrupted save never loses the old file.
+bool fm_file_replace_e(const FM_FILE_IDENTIFIER_TYPE* replacement, const FM_FILE_IDENTIFIER_TYPE* target);
 int16_t fm_file_info_get_f(const FM_FILE_IDENTIFIER_TYPE* identifier, CInfoPBRec* info);
 bool fm_file_dates_get_f(const FM_FILE_IDENTIFIER_TYPE* identifier, ut_date_time_type* created,
                          ut_date_time_type* modified);
@@ -191,6 +194,43 @@ int32_t fm_file_type_get_f(int16_t kind);
 int16_t fm_file_kind_get_f(const char* name, int32_t mac_type);
 bool fm_file_identifier_file_kind_retrieve_e(FM_FILE_IDENTIFIER_TYPE* identifier);
 bool fm_file_kind_set_e(const FM_FILE_IDENTIFIER_TYPE* identifier);
+// Registers the built-in formats with their names, extensions and icons; once, at
+// start-up, after the icons are available.
+void fm_file_kind_formats_register();
+
+// The file-format registry: every format the program, its filters and its plug-ins
+// know, by four-char code, with a display name, icons and extensions (without the
+// leading ".", at most 9 bytes each, the first the default), in registration order.
+// It lives in memory only, a directory of kind 'FFRD' made on first use; when it or a
+// format's record cannot be made, the operations answer 0, false or null.
+struct DT_DATA_HEADER_TYPE_STRUCT;
+constexpr int32_t FFR_REGISTRY_KIND = int32_t(fourcc("FFRD"));
+DT_DATA_HEADER_TYPE_STRUCT** ffr_file_format_extension_directory_hndl_get_f();
+DT_DATA_HEADER_TYPE_STRUCT** ffr_file_format_extension_table_hndl_get_f(int32_t format);
+DT_DATA_HEADER_TYPE_STRUCT** ffr_file_format_extension_table_hndl_get_add_if_not_found_f(int32_t format);
+bool ffr_file_format_add_f(int32_t format, const char* name);
+int32_t ffr_file_format_count_get_f();
+int32_t ffr_file_format_get_by_index_f(int32_t unused, int32_t index);
+bool ffr_file_format_name_get_f(int32_t format, char* out, int16_t size);
+// The small icon; a registered format without one answers the icon of format 0.
+void* ffr_file_format_icon_small_get_f(int32_t format);
+void ffr_file_format_icon_small_set(int32_t format, void* icon);
+void* ffr_file_format_icon_large_get_f(int32_t format);
+void ffr_file_format_icon_large_set(int32_t format, void* icon);
+int32_t ffr_file_format_extension_count_get_f(int32_t format);
+bool ffr_file_format_extension_get_f(int32_t format, int32_t index, char* out);
+bool ffr_file_format_extension_default_get_f(int32_t format, char* out);
+// Index -1 appends. A leading "." is not stored.
+bool ffr_file_format_extension_insert_f(int32_t format, const char* extension, int32_t index);
+bool ffr_file_format_extension_set_f(int32_t format, const char* extension);
+bool ffr_file_format_extension_default_set_f(int32_t format, const char* extension);
+// The first format, in registration order, that lists the extension (ignoring case).
+int32_t ffr_file_extension_format_get_f(const char* extension);
+bool ffr_file_extension_and_format_equal_f(const char* extension, int32_t format);
+// The format of a file from its Finder type, its extension or its identifier's kind.
+int32_t ffr_file_format_get_f(const FM_FILE_IDENTIFIER_TYPE* identifier);
+// Forgets the registry (tests; the records went with the memory manager's reset).
+void ffr_test_reset();
 
 // Folders.
 bool dir_directory_equal_f(const DIR_DIRECTORY_IDENTIFIER_TYPE* a, const DIR_DIRECTORY_IDENTIFIER_TYPE* b);
@@ -229,7 +269,14 @@ bool vol_desktop_indentifier_check_f(const FM_FILE_IDENTIFIER_TYPE* identifier);
 void fsm_file_identifier_to_FSSpec(const FM_FILE_IDENTIFIER_TYPE* identifier, FSSpec* spec);
 void fsm_FSSpec_to_file_identifier(const FSSpec* spec, FM_FILE_IDENTIFIER_TYPE* identifier);
 bool fm_file_identifier_path_set_f(FM_FILE_IDENTIFIER_TYPE* identifier, const char* path);
+// The identifier of an item named by an absolute path that need not exist yet (a file
+// about to be saved); its folder must. False, with the error reported, otherwise.
+bool fm_file_identifier_from_path_f(FM_FILE_IDENTIFIER_TYPE* identifier, const char* path);
 bool fm_file_identifier_path_get_f(const FM_FILE_IDENTIFIER_TYPE* identifier, char* out, int32_t size);
 int16_t fm_file_path_to_identifier_f(const char* path, FM_FILE_IDENTIFIER_TYPE* identifier);
+// The colon path text of an item (out: 256 bytes), whole names included, a ':' inside a
+// name written as '/'; false when the item's place cannot be named or the text does not
+// fit. Leaves the error stack as it found it.
+bool fm_file_id_to_path_name_f(const FM_FILE_IDENTIFIER_TYPE* identifier, char* out);
 bool fm_path_name_to_file_id_f(const char* path_name, FM_FILE_IDENTIFIER_TYPE* identifier);
 char* fm_file_path_native_make(char* path);

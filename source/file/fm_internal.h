@@ -24,3 +24,15 @@ pl::file_status fm_identifier_place(const std::string& path, FM_FILE_IDENTIFIER_
 
 // The text of string resource id, or fallback when it is missing.
 std::string fm_string_or(int32_t id, const char* fallback);
+
+// The colon path text of a remembered path from its stored names (volume, folders,
+// ":" and file name); empty when both names are empty.
+struct FP_FILE_PATH_TYPE;
+std::string fp_path_colon_text(FP_FILE_PATH_TYPE** path);
+
+// The depth-first search of a folder of the volumes' search: a file (not a folder) of
+// that name in the folder itself, then in each sub-folder on the same volume in name
+// order. 1 with the place where it was found, 0 when it is nowhere; with `polled` the
+// search dialog is polled before each folder and may end it with 2 (locate) or 3.
+int16_t fp_path_folder_search(const std::string& folder, const std::string& name, bool polled, int16_t& volume,
+                              int32_t& folder_id);

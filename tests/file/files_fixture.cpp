@@ -7,12 +7,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "fp_file_path.h"
 #include "pl_files.h"
 #include "pl_resources.h"
 #include "tv_test_support.h"
 
 void FilesTest::SetUp()
 {
+    ffr_test_reset();
+    fp_file_path_test_reset();
     dir_ = std::filesystem::canonical(tv_test_temp_dir()).string();
     pl::default_folder_set(dir_);
     const char* tmpdir = std::getenv("TMPDIR");
