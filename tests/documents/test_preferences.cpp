@@ -1,0 +1,191 @@
+#include <cstring>
+#include <string>
+
+#include "dc_resume.h"
+#include "documents_fixture.h"
+#include "dt_data.h"
+#include "em_error_mgr.h"
+#include "fp_file_path.h"
+#include "fmd_file_dialogs.h"
+#include "pf_preferences.h"
+#include "pl_presenters.h"
+
+namespace {
+
+using Preferences = DocumentsTest;
+
+PF_PREFERENCES_TYPE* general()
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES);
+    return record ? reinterpret_cast<PF_PREFERENCES_TYPE*>(*record) : nullptr;
+}
+
+TEST_F(Preferences, AFreshStartMakesTheDefaultsAndSavesThem)
+{
+    EXPECT_EQ(pf_preferences_directory_hndl_get_f(), nullptr);
+    EXPECT_DOUBLE_EQ(pf_preferences_units_get_f(), 1.0);   // nothing open yet
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    PF_PREFERENCES_TYPE* p = general();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(+p->data_header.size, 122);
+    EXPECT_EQ(+p->close_animations_on_open_and_create, 2);
+    const uint8_t flags[] = {p->stage, p->timeline, p->edit_body, p->edit_palette, p->palette_edit_body,
+                             p->palettes_on_second_screen, p->palettes_on_left_of_screen,
+                             p->dont_sychronize_windows, p->stop_at_last_frame, p->continuous_play, p->smear,
+                             p->use_whole_screen};
+    const uint8_t expected[] = {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(flags, expected, sizeof flags), 0);
+    EXPECT_EQ(+p->frame_rate, 0);
+    EXPECT_DOUBLE_EQ(+p->units, 1.0);
+
+    FM_FILE_IDENTIFIER_TYPE file = file_in_dir("Tervaly Preferences");
+    EXPECT_EQ(dc_file_document_kind_get_f(&file), DC_DOCUMENT_KIND_PREFERENCES);
+    int32_t id = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_PREFERENCES);
+    EXPECT_TRUE(dc_document_changed_view_get_f(id));
+    EXPECT_FALSE(dc_document_remember_resume_file_get_f(id));
+    char units[64];
+    EXPECT_STREQ(pf_preferences_units_name_get_f(units), "metres");
+}
+
+TEST_F(Preferences, ChangesAreWrittenBackAtDisposeAndReadAtTheNextStart)
+{
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    general()->units = 3.3;
+    uint8_t block[64];
+    for (int i = 0; i < 64; ++i) block[i] = uint8_t(i * 3);
+    EXPECT_GT(pf_preferences_data_set_f(int32_t(fourcc("SNPF")), block, 64), 0);
+    EXPECT_EQ(pf_preferences_data_set_f(int32_t(fourcc("SNPF")), block, 64), 64);   // the length stored before
+    int32_t id = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_PREFERENCES);
+    dc_document_dispose(id);   // saved in place: its view flag is set
+
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    EXPECT_DOUBLE_EQ(pf_preferences_units_get_f(), 3.3);
+    char units[64];
+    EXPECT_STREQ(pf_preferences_units_name_get_f(units), "feet");
+    uint8_t back[80] = {};
+    EXPECT_EQ(pf_preferences_data_get_f(int32_t(fourcc("SNPF")), back, 64), 64);
+    EXPECT_EQ(std::memcmp(back, block, 64), 0);
+    EXPECT_EQ(pf_preferences_data_get_f(int32_t(fourcc("NONE")), back, 64), 0);
+}
+
+// Writes a preferences file whose general record has an older size.
+void older_preferences_write(const FM_FILE_IDENTIFIER_TYPE& preferences_file, int32_t size, double units)
+{
+    int32_t id = -1;
+    ASSERT_EQ(dc_document_create_e(DC_DOCUMENT_KIND_PREFERENCES, &id), 0);
+    DT_DATA_HEADER_TYPE_STRUCT** tree = dt_data_hndl(dc_document_data_hndl_get_f(id));
+    DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_field_hndl_get_f(tree, DT_DATA_KIND_PREFERENCES);
+    reinterpret_cast<PF_PREFERENCES_TYPE*>(*record)->units = units;
+    if (size > 114 && size < 122) {
+        // A record cut inside the units is written as it is, so put them in the order
+        // an old file holds them.
+        unsigned char bytes[8];
+        std::memcpy(bytes, &units, 8);
+        char* at = reinterpret_cast<char*>(*record) + 114;
+        for (int i = 0; i < 8; ++i) at[i] = char(bytes[7 - i]);
+    }
+    if (size < 122) {
+        ASSERT_FALSE(dt_data_fixed_size_change_e(record, size)) << size;
+    }
+    FM_FILE_IDENTIFIER_TYPE file = preferences_file;
+    file.file_kind = 18;
+    ASSERT_EQ(dc_document_save_as_file_e(id, &file), 0);
+    dc_document_dispose_f(id, 0);
+}
+
+TEST_F(Preferences, OlderRecordsAreBroughtUpToDate)
+{
+    struct Case {
+        int32_t size;
+        double stored;
+        double units;
+    } cases[] = {
+        {114, 3.3, 1.0},      // too old to hold units
+        {121, 3.3, 3.3},      // cut short after them: kept
+        {122, 0.00005, 1.0},  // next to nothing reads as 1.0
+        {122, -0.0002, -0.0002},
+    };
+    for (const Case& c : cases) {
+        older_preferences_write(file_in_dir("Tervaly Preferences"), c.size, c.stored);
+        ASSERT_EQ(pf_preferences_initialize_e(), 0) << c.size;
+        ASSERT_NE(general(), nullptr) << c.size;
+        EXPECT_EQ(+general()->data_header.size, 122) << c.size;
+        EXPECT_NEAR(pf_preferences_units_get_f(), c.units, 1e-9) << c.size << " " << c.stored;   // a cut record loses its last byte
+        int32_t id = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_PREFERENCES);
+        dc_document_dispose_f(id, 0);
+    }
+}
+
+TEST_F(Preferences, RecentPlacesKeepTheNewestTwentySix)
+{
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    for (int i = 0; i < 30; ++i) {
+        write_bytes("f" + std::to_string(i), "x");
+        FM_FILE_IDENTIFIER_TYPE file = file_in_dir("f" + std::to_string(i));
+        ASSERT_NE(pf_preferences_recent_place_add_f(&file), nullptr) << i;
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** places = pf_preferences_recent_places_directory_hndl_get_or_create_f();
+    ASSERT_EQ(dt_data_element_count_get_f(places), 26);
+    auto name_at = [&](int32_t index) {
+        char name[256];
+        fp_file_path_file_name_get(reinterpret_cast<fp_file_path_hndl>(dt_data_element_hndl_get_f(places, index)),
+                                   name, sizeof name);
+        return std::string(name);
+    };
+    EXPECT_EQ(name_at(0), "f29");
+    EXPECT_EQ(name_at(25), "f4");
+
+    // One already listed moves to the front, and nothing else goes.
+    FM_FILE_IDENTIFIER_TYPE again = file_in_dir("f10");
+    ASSERT_NE(pf_preferences_recent_place_add_f(&again), nullptr);
+    EXPECT_EQ(dt_data_element_count_get_f(places), 26);
+    EXPECT_EQ(name_at(0), "f10");
+    EXPECT_EQ(name_at(25), "f4");
+
+    // A file and its folder: the file first.
+    ASSERT_NE(pf_preferences_recent_file_and_parent_add_f(&again), nullptr);
+    EXPECT_EQ(name_at(0), "f10");
+    EXPECT_EQ(name_at(1), dir_.substr(dir_.rfind('/') + 1));
+}
+
+TEST_F(Preferences, ADamagedTreeGivesDefaultsForThisRun)
+{
+    // A preferences document already open whose tree no longer verifies.
+    int32_t id = -1;
+    ASSERT_EQ(dc_document_create_e(DC_DOCUMENT_KIND_PREFERENCES, &id), 0);
+    DT_DATA_HEADER_TYPE_STRUCT** tree = dt_data_hndl(dc_document_data_hndl_get_f(id));
+    DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_field_hndl_get_f(tree, DT_DATA_KIND_PREFERENCES);
+    reinterpret_cast<PF_PREFERENCES_TYPE*>(*record)->units = 3.3;
+    (*record)->data_header_size = 50;   // neither header form
+
+    EXPECT_EQ(pf_preferences_initialize_e(), 0);
+    EXPECT_EQ(notices_.size(), 1u);
+    EXPECT_DOUBLE_EQ(pf_preferences_units_get_f(), 1.0);
+    int32_t fresh = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_PREFERENCES);
+    ASSERT_GE(fresh, 0);
+    EXPECT_FALSE((*dc_document_hndl_get_f(fresh))->has_file);
+    EXPECT_EQ(dc_document_find_f(fresh, DC_DOCUMENT_KIND_PREFERENCES), -1);
+}
+
+TEST_F(Preferences, ChosenFilesGoToTheRecentPlaces)
+{
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    write_bytes("walk.ova", "x");
+    pl::PresenterAnswer pick;
+    pick.files = {path_of("walk.ova")};
+    pl::presenter_answer_next(pick);
+    FM_FILE_IDENTIFIER_TYPE chosen;
+    ASSERT_EQ(fmd_any_file_choose_f(&chosen), 1);
+    EXPECT_STREQ(chosen.file_name, "walk.ova");
+    EXPECT_EQ(pl::presenters_last_file_request().filters.size(), 1u);
+    EXPECT_EQ(pl::presenters_last_file_request().filters[0].extensions, std::vector<std::string>{"*"});
+
+    DT_DATA_HEADER_TYPE_STRUCT** places = pf_preferences_recent_places_directory_hndl_get_or_create_f();
+    ASSERT_EQ(dt_data_element_count_get_f(places), 2);
+    char name[256];
+    fp_file_path_file_name_get(reinterpret_cast<fp_file_path_hndl>(dt_data_element_hndl_get_f(places, 0)), name,
+                               sizeof name);
+    EXPECT_STREQ(name, "walk.ova");
+}
+
+}   // namespace
