@@ -147,14 +147,269 @@ std::string hex_of(const char* data, size_t size)
     return digits;
 }
 
+
+// ---------------------------------------------------------------------------------
+// Drawing resources: palettes, patterns, cursors and icons written as text. Blocks are
+// in the machine's order, as the program reads them.
+
+template <typename T>
+void append_value(std::vector<char>& data, T value)
+{
+    const char* bytes = reinterpret_cast<const char*>(&value);
+    data.insert(data.end(), bytes, bytes + sizeof value);
+}
+
+bool unsigned_16(const json& value, uint16_t& out)
+{
+    if (!value.is_number_integer()) return false;
+    long long v = value.get<long long>();
+    if (v < 0 || v > 65535) return false;
+    out = uint16_t(v);
+    return true;
+}
+
+// "#rrggbb", "#aarrggbb" or "transparent" as an ARGB word.
+bool color_of(const json& value, uint32_t& argb)
+{
+    if (!value.is_string()) return false;
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text == "transparent") {
+        argb = 0;
+        return true;
+    }
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return false;
+    uint32_t v = 0;
+    for (size_t i = 1; i < text.size(); ++i) {
+        int digit = hex_digit(text[i]);
+        if (digit < 0) return false;
+        v = (v << 4) | uint32_t(digit);
+    }
+    argb = text.size() == 7 ? (0xFF000000u | v) : v;
+    return true;
+}
+
+// Rows of pixel art: exactly `height` texts of `width` characters, each from `allowed`
+// (any width when width is 0; then every row as wide as the first).
+bool art_rows(const json& rows, size_t width, size_t height, const std::string& allowed,
+              std::vector<std::string>& out, std::string& error)
+{
+    if (!rows.is_array() || rows.empty() || (height && rows.size() != height)) {
+        error = height ? "\"rows\" must hold " + std::to_string(height) + " texts" : "\"rows\" must be a list of texts";
+        return false;
+    }
+    for (const auto& row : rows) {
+        if (!row.is_string()) {
+            error = "a row must be a text";
+            return false;
+        }
+        const std::string& text = row.get_ref<const std::string&>();
+        size_t want = width ? width : (out.empty() ? text.size() : out.front().size());
+        if (text.size() != want || text.empty()) {
+            error = "every row must be " + std::to_string(want) + " characters wide";
+            return false;
+        }
+        for (char c : text) {
+            if (allowed.find(c) == std::string::npos) {
+                error = std::string("'") + c + "' is not a pixel of this kind";
+                return false;
+            }
+        }
+        out.push_back(text);
+    }
+    if (out.size() > 256 || out.front().size() > 256) {
+        error = "at most 256 by 256 pixels";
+        return false;
+    }
+    return true;
+}
+
+// 'pltt': a 16-byte header whose first word is the entry count, then 16-byte entries:
+// red, green, blue, usage, tolerance and three private words.
+// JSON: "entries": [{"rgb": [r, g, b]} or {"color": "#rrggbb"}, "usage": n, "tolerance": n]
+bool convert_palette(const json& item, res_entry& entry, std::string& error)
+{
+    if (!item.contains("entries") || !item["entries"].is_array() || item["entries"].size() > 32767) {
+        error = "a 'pltt' resource needs a list \"entries\"";
+        return false;
+    }
+    const json& entries = item["entries"];
+    append_value(entry.data, int16_t(entries.size()));
+    entry.data.resize(16, 0);
+    for (const auto& e : entries) {
+        uint16_t rgb[3] = {0, 0, 0}, usage = 0, tolerance = 0;
+        if (!e.is_object()) {
+            error = "a palette entry must be an object";
+            return false;
+        }
+        if (e.contains("rgb")) {
+            const json& v = e["rgb"];
+            if (!v.is_array() || v.size() != 3 || !unsigned_16(v[0], rgb[0]) || !unsigned_16(v[1], rgb[1]) ||
+                !unsigned_16(v[2], rgb[2])) {
+                error = "\"rgb\" must be three values from 0 to 65535";
+                return false;
+            }
+        } else {
+            uint32_t argb = 0;
+            if (!e.contains("color") || !color_of(e["color"], argb)) {
+                error = "a palette entry needs \"rgb\" or \"color\" (#rrggbb)";
+                return false;
+            }
+            for (int i = 0; i < 3; ++i) rgb[i] = uint16_t(((argb >> (16 - 8 * i)) & 0xFF) * 257);
+        }
+        if ((e.contains("usage") && !unsigned_16(e["usage"], usage)) ||
+            (e.contains("tolerance") && !unsigned_16(e["tolerance"], tolerance))) {
+            error = "\"usage\" and \"tolerance\" must be values from 0 to 65535";
+            return false;
+        }
+        for (uint16_t v : rgb) append_value(entry.data, v);
+        append_value(entry.data, usage);
+        append_value(entry.data, tolerance);
+        for (int i = 0; i < 3; ++i) append_value(entry.data, uint16_t(0));
+    }
+    return true;
+}
+
+// 'PAT#': a 16-bit count, then 8 bytes per pattern (one per row, bit 7 leftmost).
+// JSON: "patterns": [ 8 rows of 8 characters, '#' set and '.' clear ]
+bool convert_pattern_list(const json& item, res_entry& entry, std::string& error)
+{
+    if (!item.contains("patterns") || !item["patterns"].is_array() || item["patterns"].size() > 32767) {
+        error = "a 'PAT#' resource needs a list \"patterns\"";
+        return false;
+    }
+    append_value(entry.data, int16_t(item["patterns"].size()));
+    for (const auto& pattern : item["patterns"]) {
+        std::vector<std::string> rows;
+        if (!art_rows(pattern, 8, 8, "#.", rows, error)) return false;
+        for (const std::string& row : rows) {
+            uint8_t bits = 0;
+            for (size_t x = 0; x < 8; ++x)
+                if (row[x] == '#') bits |= uint8_t(0x80 >> x);
+            entry.data.push_back(char(bits));
+        }
+    }
+    return true;
+}
+
+// 'CURS': 16 rows of image bits, 16 rows of mask bits (16-bit words, bit 15 leftmost),
+// then the hot spot (v, h). JSON: "rows": 16 texts of 16 characters ('#' black, 'o'
+// white, 'x' inverted, '.' clear), "hot_spot": [v, h]
+bool convert_cursor(const json& item, res_entry& entry, std::string& error)
+{
+    std::vector<std::string> rows;
+    if (!item.contains("rows") || !art_rows(item["rows"], 16, 16, "#ox.", rows, error)) {
+        if (error.empty()) error = "a 'CURS' resource needs \"rows\"";
+        return false;
+    }
+    const json hot = item.contains("hot_spot") ? item["hot_spot"] : json::array({0, 0});
+    if (!hot.is_array() || hot.size() != 2 || !hot[0].is_number_integer() || !hot[1].is_number_integer() ||
+        hot[0].get<int>() < 0 || hot[0].get<int>() > 15 || hot[1].get<int>() < 0 || hot[1].get<int>() > 15) {
+        error = "\"hot_spot\" must be [v, h] inside the 16 by 16 cursor";
+        return false;
+    }
+    uint16_t data[16] = {}, mask[16] = {};
+    for (size_t y = 0; y < 16; ++y) {
+        for (size_t x = 0; x < 16; ++x) {
+            const char c = rows[y][x];
+            const uint16_t bit = uint16_t(0x8000 >> x);
+            if (c == '#' || c == 'x') data[y] |= bit;
+            if (c == '#' || c == 'o') mask[y] |= bit;
+        }
+    }
+    for (uint16_t v : data) append_value(entry.data, v);
+    for (uint16_t v : mask) append_value(entry.data, v);
+    append_value(entry.data, int16_t(hot[0].get<int>()));
+    append_value(entry.data, int16_t(hot[1].get<int>()));
+    return true;
+}
+
+// 'SICN': 16 by 16 black-and-white icons, 32 bytes each (2 bytes a row, bit 7 of the
+// first byte leftmost). JSON: "icons": [ 16 rows of 16 characters, '#' black ]
+bool convert_small_icons(const json& item, res_entry& entry, std::string& error)
+{
+    if (!item.contains("icons") || !item["icons"].is_array() || item["icons"].empty()) {
+        error = "a 'SICN' resource needs a list \"icons\"";
+        return false;
+    }
+    for (const auto& icon : item["icons"]) {
+        std::vector<std::string> rows;
+        if (!art_rows(icon, 16, 16, "#.", rows, error)) return false;
+        for (const std::string& row : rows) {
+            for (size_t half = 0; half < 2; ++half) {
+                uint8_t bits = 0;
+                for (size_t x = 0; x < 8; ++x)
+                    if (row[half * 8 + x] == '#') bits |= uint8_t(0x80 >> x);
+                entry.data.push_back(char(bits));
+            }
+        }
+    }
+    return true;
+}
+
+// A colour image block: int16 width, int16 height, then ARGB words (not premultiplied),
+// rows top to bottom. JSON: "palette": {"k": "#000000", ".": "transparent", ...} and
+// "rows": texts of palette characters, all as wide as the first.
+bool color_image(const json& item, std::vector<char>& data, std::string& error)
+{
+    if (!item.contains("palette") || !item["palette"].is_object() || !item.contains("rows")) {
+        error = "a colour image needs \"palette\" and \"rows\"";
+        return false;
+    }
+    std::string allowed;
+    uint32_t colors[256] = {};
+    for (auto it = item["palette"].begin(); it != item["palette"].end(); ++it) {
+        if (it.key().size() != 1 || !color_of(it.value(), colors[uint8_t(it.key()[0])])) {
+            error = "palette keys are single characters and values #rrggbb, #aarrggbb or transparent";
+            return false;
+        }
+        allowed += it.key();
+    }
+    std::vector<std::string> rows;
+    if (!art_rows(item["rows"], 0, 0, allowed, rows, error)) return false;
+    append_value(data, int16_t(rows.front().size()));
+    append_value(data, int16_t(rows.size()));
+    for (const std::string& row : rows)
+        for (char c : row) append_value(data, colors[uint8_t(c)]);
+    return true;
+}
+
+// 'cicn': a colour icon, held as a colour image block.
+bool convert_color_icon(const json& item, res_entry& entry, std::string& error)
+{
+    return color_image(item, entry.data, error);
+}
+
+// 'PICT': a picture of the drawing layer whose contents are an image: int16 0, the
+// frame (0, 0, height, width), the kind 'TVim', then the colour image block.
+bool convert_picture(const json& item, res_entry& entry, std::string& error)
+{
+    std::vector<char> image;
+    if (!color_image(item, image, error)) return false;
+    int16_t width, height;
+    std::memcpy(&width, image.data(), 2);
+    std::memcpy(&height, image.data() + 2, 2);
+    append_value(entry.data, int16_t(0));
+    for (int16_t v : {int16_t(0), int16_t(0), height, width}) append_value(entry.data, v);
+    append_value(entry.data, code_of("TVim"));
+    entry.data.insert(entry.data.end(), image.begin(), image.end());
+    return true;
+}
+
 struct type_converter {
     const char* type;
     bool (*convert)(const json& item, res_entry& entry, std::string& error);
+    bool needs_entries = false;  // an empty list of the type is refused, as for raw-only types
 };
 
 const type_converter kConverters[] = {
     {"STR ", convert_string},
     {"STR#", convert_string_list},
+    {"pltt", convert_palette, true},
+    {"PAT#", convert_pattern_list, true},
+    {"CURS", convert_cursor, true},
+    {"SICN", convert_small_icons, true},
+    {"cicn", convert_color_icon, true},
+    {"PICT", convert_picture, true},
 };
 
 uint64_t key_of(uint32_t type, int16_t id)
@@ -209,8 +464,14 @@ bool parse_document(const json& document, std::vector<res_entry>& entries, std::
             if (key == candidate.type) converter = &candidate;
         // A type without a converter is known only by raw entries.
         bool raw_only = !converter;
-        if (raw_only && (key.size() != 4 || !it.value().is_array() || it.value().empty())) {
+        bool needs_entries = raw_only || converter->needs_entries;
+        if (raw_only && key.size() != 4) {
             error = "unknown resource type '" + key + "'";
+            return false;
+        }
+        if (needs_entries && (!it.value().is_array() || it.value().empty())) {
+            error = raw_only ? "unknown resource type '" + key + "'"
+                             : "resources of type '" + key + "' must be a list of at least one";
             return false;
         }
         if (!it.value().is_array()) {
@@ -281,7 +542,15 @@ int16_t res_file_open(const std::string& path, int16_t* error_code, std::string*
         return -1;
     }
     index_entries(file);
-    file.reference = g_next_reference++;
+    // References go up and wrap around to the lowest free one, so that a long run
+    // that opens and closes many files never runs out of them.
+    if (g_next_reference <= 1 || find_file(g_next_reference) >= 0) {
+        int16_t free_reference = 2;
+        while (find_file(free_reference) >= 0) ++free_reference;
+        g_next_reference = free_reference;
+    }
+    file.reference = g_next_reference;
+    g_next_reference = g_next_reference == INT16_MAX ? int16_t(2) : int16_t(g_next_reference + 1);
     file.path = path;
     g_files.push_back(std::move(file));
     g_current = g_files.back().reference;

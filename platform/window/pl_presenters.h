@@ -19,10 +19,20 @@ struct FileDialogRequest {
     std::string default_name;  // save: the proposed name
     std::vector<std::string> extensions;  // without dots; empty: any file
     bool multiple = false;     // open: several files may be chosen
+    // Open: a choice of file types in place of `extensions`, each named, listing the
+    // files whose extension (without dots) it names; "*" lists every file.
+    struct TypeFilter {
+        std::string label;
+        std::vector<std::string> extensions;
+    };
+    std::vector<TypeFilter> filters;
+    int32_t selected_filter = 0;   // the one shown first
 };
 
 // Each answers false when the user cancelled.
-bool present_open_files(const FileDialogRequest& request, std::vector<std::string>* chosen);
+// With type filters, `chosen_filter` (when given) receives the one the user left selected.
+bool present_open_files(const FileDialogRequest& request, std::vector<std::string>* chosen,
+                        int32_t* chosen_filter = nullptr);
 bool present_save_file(const FileDialogRequest& request, std::string* chosen);
 bool present_choose_folder(const FileDialogRequest& request, std::string* chosen);
 bool present_color(const std::string& prompt, const Rgb& initial, Rgb* chosen);
@@ -52,6 +62,7 @@ bool present_print(const PageFormat& format, PrintSettings* settings);
 struct PresenterAnswer {
     bool ok = true;
     std::vector<std::string> files;  // open files, save, choose folder
+    int32_t filter = -1;             // open: the type filter left selected; -1 the one asked for
     Rgb color;
     int16_t item = 0;                // pop-up menu
     PageFormat format;
@@ -64,5 +75,7 @@ void presenter_answer_next(const PresenterAnswer& answer);
 int32_t presenters_unanswered();
 // What the last presenter call was asked (its title, or the menu number for a pop-up).
 std::string presenters_last_request();
+// The last file dialog's whole request.
+FileDialogRequest presenters_last_file_request();
 
 } // namespace pl

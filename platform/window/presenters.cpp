@@ -20,6 +20,7 @@ bool g_scripted = false;
 std::deque<PresenterAnswer> g_answers;
 int32_t g_unanswered = 0;
 std::string g_last_request;
+FileDialogRequest g_last_file_request;
 
 // The next scripted answer; a missing one is a cancel.
 bool scripted(PresenterAnswer* out)
@@ -33,8 +34,23 @@ bool scripted(PresenterAnswer* out)
     return out->ok;
 }
 
+QString type_filter_of(const FileDialogRequest::TypeFilter& f)
+{
+    QStringList patterns;
+    for (const auto& e : f.extensions)
+        patterns << (e == "*" ? QStringLiteral("*") : QStringLiteral("*.") + QString::fromStdString(e));
+    if (patterns.isEmpty()) patterns << QStringLiteral("*");
+    return QString::fromStdString(f.label) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+           QLatin1Char(')');
+}
+
 QString filter_of(const FileDialogRequest& r)
 {
+    if (!r.filters.empty()) {
+        QStringList all;
+        for (const auto& f : r.filters) all << type_filter_of(f);
+        return all.join(QStringLiteral(";;"));
+    }
     if (r.extensions.empty()) return {};
     QStringList patterns;
     for (const auto& e : r.extensions) patterns << QStringLiteral("*.") + QString::fromStdString(e);
@@ -68,34 +84,51 @@ void detail::presenters_reset()
     g_answers.clear();
     g_unanswered = 0;
     g_last_request.clear();
+    g_last_file_request = FileDialogRequest{};
 }
 
-bool present_open_files(const FileDialogRequest& r, std::vector<std::string>* chosen)
+bool present_open_files(const FileDialogRequest& r, std::vector<std::string>* chosen, int32_t* chosen_filter)
 {
     g_last_request = r.title;
+    g_last_file_request = r;
     chosen->clear();
+    const int32_t filter_count = int32_t(r.filters.size());
+    const int32_t asked = (r.selected_filter >= 0 && r.selected_filter < filter_count) ? r.selected_filter : 0;
+    if (chosen_filter) *chosen_filter = asked;
     if (g_scripted) {
         PresenterAnswer a;
-        if (!scripted(&a)) return false;
+        bool ok = scripted(&a);
+        if (chosen_filter && a.filter >= 0 && a.filter < filter_count) *chosen_filter = a.filter;
+        if (!ok) return false;
         *chosen = a.files;
         return !chosen->empty();
     }
     pump();
     const QString folder = QString::fromStdString(r.folder);
+    QString selected = filter_count ? type_filter_of(r.filters[size_t(asked)]) : QString();
     QStringList files;
     if (r.multiple) {
-        files = QFileDialog::getOpenFileNames(nullptr, caption(r), folder, filter_of(r));
+        files = QFileDialog::getOpenFileNames(nullptr, caption(r), folder, filter_of(r), &selected);
     } else {
-        QString one = QFileDialog::getOpenFileName(nullptr, caption(r), folder, filter_of(r));
+        QString one = QFileDialog::getOpenFileName(nullptr, caption(r), folder, filter_of(r), &selected);
         if (!one.isEmpty()) files << one;
     }
+    if (chosen_filter)
+        for (int32_t i = 0; i < filter_count; ++i)
+            if (type_filter_of(r.filters[size_t(i)]) == selected) *chosen_filter = i;
     for (const QString& f : files) chosen->push_back(f.toStdString());
     return !chosen->empty();
+}
+
+FileDialogRequest presenters_last_file_request()
+{
+    return g_last_file_request;
 }
 
 bool present_save_file(const FileDialogRequest& r, std::string* chosen)
 {
     g_last_request = r.title;
+    g_last_file_request = r;
     chosen->clear();
     if (g_scripted) {
         PresenterAnswer a;

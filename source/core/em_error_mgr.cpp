@@ -444,6 +444,22 @@ void em_error_count_set(int16_t count)
     em_number_of_errors = count;
 }
 
+em_error_stack_aside::em_error_stack_aside() : count_(em_error_count_get_f()), action_(em_error_action_number)
+{
+    static_assert(sizeof object_ == sizeof em_error_action_object_str);
+    std::memcpy(saved_, em_error_stack, sizeof saved_);
+    std::memcpy(object_, em_error_action_object_str, sizeof object_);
+    em_error_reset();
+}
+
+em_error_stack_aside::~em_error_stack_aside()
+{
+    std::memcpy(em_error_stack, saved_, sizeof saved_);
+    std::memcpy(em_error_action_object_str, object_, sizeof object_);
+    em_error_action_number = action_;
+    em_error_count_set(count_);
+}
+
 bool em_error_first_get(int32_t* code, int16_t* error_class, int16_t* level)
 {
     if (em_number_of_errors <= 0) return false;

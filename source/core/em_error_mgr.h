@@ -164,5 +164,21 @@ private:
     int16_t count_;
 };
 
+// Sets the whole error stack aside for a step that must start from an empty stack
+// and puts it back on leaving the scope: what the step reports is forgotten and can
+// never take the place of what was reported before it.
+class em_error_stack_aside {
+public:
+    em_error_stack_aside();
+    ~em_error_stack_aside();
+    em_error_stack_aside(const em_error_stack_aside&) = delete;
+    em_error_stack_aside& operator=(const em_error_stack_aside&) = delete;
+private:
+    EM_ERROR_STACK_TYPE saved_[EM_STACK_SIZE];
+    char object_[256];
+    int16_t count_;
+    int16_t action_;
+};
+
 // Clean program state for tests: empty stack, default settings, log closed.
 void em_test_reset();

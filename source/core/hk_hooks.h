@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+struct FM_FILE_IDENTIFIER_TYPE;
+struct DT_DATA_HEADER_TYPE_STRUCT;
+struct dtd_field_entry_type;
+
 struct hk_hooks_type {
     // Shows the error stack; returns the number of the button that closed the alert,
     // 1 when nothing was shown. Not installed: logs the first record's message, returns 1.
@@ -20,6 +24,48 @@ struct hk_hooks_type {
     void (*alert_prepare)(int16_t alert_id);
     // Frees the built-in unit body's geometry, which can be rebuilt. Not installed: nothing.
     void (*unit_body_free)();
+
+    // Files: what the file layer asks of the graphics, menus and dialogs above it.
+    // A new icon record for the program's icon resource of that id, held by the caller
+    // until the program ends. Not installed: null (no icon).
+    void* (*icon_get)(int32_t icon_id);
+    // Menus: delete every item after `keep`; append an item; enable an item (0: the
+    // whole menu); show an icon (null: none) in an item. Not installed: the caller
+    // logs that the menu was not built.
+    void (*menu_chop)(int16_t menu, int16_t keep);
+    void (*menu_item_append)(int16_t menu, const char* text);
+    void (*menu_item_enable_set)(int16_t menu, int16_t item, uint8_t enable);
+    void (*menu_item_icon_set)(int16_t menu, int16_t item, void* icon);
+    // The number of items of a menu; the item with that text (0: none); an item's text
+    // (out: 256 bytes). Not installed: the platform's menu model answers.
+    int16_t (*menu_item_count_get)(int16_t menu);
+    int16_t (*menu_item_find)(int16_t menu, const char* text);
+    void (*menu_item_string_get)(int16_t menu, int16_t item, char* out);
+    // Filters (import and export plug-ins) of a filter kind: their number and the file
+    // format of each. Not installed: there are none.
+    int32_t (*filter_count_get)(int32_t filter_kind);
+    int32_t (*filter_format_get_by_index)(int32_t filter_kind, int32_t index);
+    // A centred modeless dialog whose texts show `parameter` as parameter 0; true when
+    // shown. Polling takes one pending event and answers the item clicked in that
+    // dialog, 0 for any other event or none. Not installed: not shown, polls answer 0.
+    uint8_t (*modeless_dialog_show)(int16_t dialog_id, const char* parameter);
+    int16_t (*modeless_dialog_poll)(int16_t dialog_id);
+    void (*modeless_dialog_dispose)(int16_t dialog_id);
+    // A caution alert whose texts show `parameter` as parameter 0; the button hit.
+    // Not installed: the caller logs its message and takes it as no button (0).
+    int16_t (*caution_alert)(int16_t alert_id, const char* parameter);
+    // The open dialog for any file, with an empty prompt; true with the chosen file's
+    // identifier in `chosen`. Not installed: the caller logs, and nothing is chosen.
+    uint8_t (*any_file_choose)(FM_FILE_IDENTIFIER_TYPE* chosen);
+
+    // Records: field tables of key-frame data records, whose kinds have no declaration
+    // record, for a record in machine order (write) or still big-endian (read); null
+    // when the record is not key-frame data. Every table given is handed back through
+    // the dispose hook. Not installed: no table, so only such a record's header is
+    // converted.
+    const dtd_field_entry_type* (*key_frame_write_table_create)(DT_DATA_HEADER_TYPE_STRUCT** record);
+    const dtd_field_entry_type* (*key_frame_read_table_create)(DT_DATA_HEADER_TYPE_STRUCT** record);
+    void (*key_frame_table_dispose)(const dtd_field_entry_type* table);
 };
 
 // The installed hooks; a null member means "not installed".

@@ -10,10 +10,21 @@
 // String lists.
 constexpr int16_t RSC_LIST_ERROR_ACTIONS = 162;      // 1 save, 2 open
 constexpr int16_t RSC_LIST_ERROR_MGR = 150;          // entry 1: the missing-text format
+constexpr int16_t RSC_LIST_FORMAT_NAMES = 412, RSC_FILE_KIND_ICON_BASE = 300;  // files: names of the built-in formats that are no file kind; small icon 300 + kind
 constexpr int16_t RSC_LIST_FILE_KIND_NAMES = 410, RSC_LIST_FILE_KIND_EXTENSIONS = 411, RSC_FILE_KIND_FREF_BASE = 400, RSC_PROGRAM_BUNDLE = 128, RSC_TEXT_RECENT_PLACES = 15160, RSC_TEXT_FURTHER_PLACE = 15161, RSC_TEXT_COMPUTER = 15162, RSC_TEXT_PROGRAM_FOLDER = 15163;  // files: kind names and extensions (by kind), 'FREF' 400 + kind, 'BNDL', folder names
+
+constexpr int16_t RSC_LIST_DOCUMENT_NAMES = 710;  // 0 untitled base, 1 Save As prompt
+constexpr int32_t RSC_TEXT_PREFERENCES_FILE = 15043, RSC_TEXT_RESUME_FILE = 15044, RSC_TEXT_READ_ONLY_TITLE = 15099, RSC_TEXT_READ_ONLY_SAVE = 15101, RSC_TEXT_TEMPLATES_FOLDER = 15151, RSC_TEXT_PREFERENCES_DAMAGED = 15091;  // documents
+constexpr int16_t RSC_LIST_UNITS_NAMES = 2360;  // 0 the factor 1.0, 1 any other
+
+// Drawing: the application palette 'pltt', the pen patterns 'PAT#', the watch cursor 'CURS'.
+constexpr int16_t RSC_PALETTE_APPLICATION = 0, RSC_PATTERN_LIST_PEN = 950, RSC_CURSOR_WATCH = 4;
 
 // Texts.
 constexpr int16_t RSC_TEXT_ERROR_FALLBACK = 15035;   // used with any arguments: no conversions
+// Record images that cannot be read or written.
+constexpr int16_t RSC_TEXT_RECORD_IMAGE_BEYOND_END = 15240, RSC_TEXT_RECORD_IMAGE_DAMAGED = 15241, RSC_TEXT_RECORD_IMAGE_ELEMENT_KIND = 15242, RSC_TEXT_RECORD_IMAGE_TOO_DEEP = 15243, RSC_TEXT_RECORD_IMAGE_CHILDREN = 15244, RSC_TEXT_RECORD_IMAGE_DEAD_KIND = 15245, RSC_TEXT_RECORD_IMAGE_SHARED_CYCLE = 15246;
+constexpr int16_t RSC_TEXT_VERSION_TOO_OLD = 15093, RSC_TEXT_VERSION_WARNING = 15094;  // records: a document's version record (its message, the version)
 
 struct rsc_required_type {
     uint32_t type;
@@ -41,6 +52,11 @@ inline constexpr rsc_required_type rsc_required[] = {
     {fourcc("STR#"), 800, 5},   {fourcc("STR#"), 801, 1},
     {fourcc("STR#"), 2700, 2},  {fourcc("STR#"), 2701, 2},
     {fourcc("STR#"), 162, 3},
+    {fourcc("STR#"), 412, 12},
     {fourcc("STR#"), 410, 21}, {fourcc("STR#"), 411, 21}, {fourcc("STR "), 15160, 0}, {fourcc("STR "), 15161, 0}, {fourcc("STR "), 15162, 0}, {fourcc("STR "), 15163, 0},
+    {fourcc("STR#"), 710, 2}, {fourcc("STR "), 15043, 0}, {fourcc("STR "), 15044, 0}, {fourcc("STR "), 15099, 0}, {fourcc("STR "), 15101, 0}, {fourcc("STR "), 15151, 0}, {fourcc("STR "), 15091, 0}, {fourcc("STR#"), 2360, 2},
     {fourcc("STR "), RSC_TEXT_ERROR_FALLBACK, 0},
+    {fourcc("pltt"), RSC_PALETTE_APPLICATION, 0}, {fourcc("PAT#"), RSC_PATTERN_LIST_PEN, 0}, {fourcc("CURS"), RSC_CURSOR_WATCH, 0},
+    {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_BEYOND_END, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_ELEMENT_KIND, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_TOO_DEEP, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_CHILDREN, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_DEAD_KIND, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_SHARED_CYCLE, 0},
+    {fourcc("STR "), RSC_TEXT_VERSION_TOO_OLD, 0}, {fourcc("STR "), RSC_TEXT_VERSION_WARNING, 0},
 };

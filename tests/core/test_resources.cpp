@@ -79,4 +79,21 @@ TEST(ResourceFiles, LongTextsAreRefused)
     EXPECT_NE(error.find("255"), std::string::npos);
 }
 
+TEST(ResourceFiles, ReferencesOutlastManyOpens)
+{
+    // More opens and closes than a 16-bit reference can count.
+    std::string path = tv_test_temp_dir() + "/small.json";
+    std::ofstream(path) << R"({"STR ": [{"id": 1, "text": "x"}]})";
+    int16_t error = 0;
+    int16_t kept = pl::res_file_open(path, &error, nullptr);
+    ASSERT_GT(kept, 0);
+    for (int i = 0; i < 33000; ++i) {
+        int16_t reference = pl::res_file_open(path, &error, nullptr);
+        ASSERT_GT(reference, 0) << "open " << i;
+        ASSERT_NE(reference, kept);
+        pl::res_file_close(reference);
+    }
+    pl::res_file_close(kept);
+}
+
 } // namespace

@@ -32,7 +32,8 @@ std::string send_as_second_start(const std::string& message)
         close(fd);
         return "no connection";
     }
-    if (write(fd, message.data(), message.size()) != ssize_t(message.size())) {
+    // A peer that is turned away may close first: that is an answer, not a signal.
+    if (send(fd, message.data(), message.size(), MSG_NOSIGNAL) != ssize_t(message.size())) {
         close(fd);
         return "write failed";
     }
@@ -150,8 +151,8 @@ TEST_F(OpenRequests, OtherUsersCannotReachTheSocket)
         std::string answer = send_as_second_start("odoc\n/tmp/x.ova\n\n");
         _exit(answer == "ok\n" ? 1 : 0);
     }
-    int status = 0;
-    for (int i = 0; i < 200; ++i) {
+    int status = -1;
+    for (int i = 0; i < 3000; ++i) {
         Event e;
         pl::wait_next_event(0, &e, 1, nullptr);
         if (waitpid(child, &status, WNOHANG) == child) break;
@@ -172,7 +173,8 @@ TEST_F(OpenRequests, OtherUsersCannotReachTheSocket)
         std::string answer = send_as_second_start("odoc\n/tmp/x.ova\n\n");
         _exit(answer == "no connection" ? 3 : answer == "ok\n" ? 1 : 0);
     }
-    for (int i = 0; i < 200; ++i) {
+    status = -1;
+    for (int i = 0; i < 3000; ++i) {
         Event e;
         pl::wait_next_event(0, &e, 1, nullptr);
         if (waitpid(child, &status, WNOHANG) == child) break;

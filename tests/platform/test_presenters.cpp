@@ -84,4 +84,29 @@ TEST_F(Presenters, ColourPageSetupPrintAndPopUp)
     EXPECT_EQ(pl::present_popup_menu(120, pl::Point{100, 100}, 1), 0);
 }
 
+TEST_F(Presenters, OpenDialogTypeFiltersReportTheOneLeftSelected)
+{
+    pl::FileDialogRequest request;
+    request.filters = {{"Dances", {"ova"}}, {"All files", {"*"}}};
+    request.selected_filter = 1;
+    pl::PresenterAnswer picked;
+    picked.files = {"/tmp/a.ova"};
+    picked.filter = 0;
+    pl::PresenterAnswer cancelled;
+    cancelled.ok = false;
+    pl::presenter_answer_next(picked);
+    pl::presenter_answer_next(cancelled);
+
+    std::vector<std::string> chosen;
+    int32_t filter = -1;
+    ASSERT_TRUE(pl::present_open_files(request, &chosen, &filter));
+    EXPECT_EQ(filter, 0);
+    EXPECT_EQ(pl::presenters_last_file_request().filters.size(), 2u);
+    EXPECT_EQ(pl::presenters_last_file_request().selected_filter, 1);
+    // A cancel leaves the filter that was asked for; one out of range falls back to the first.
+    request.selected_filter = 7;
+    EXPECT_FALSE(pl::present_open_files(request, &chosen, &filter));
+    EXPECT_EQ(filter, 0);
+}
+
 } // namespace

@@ -8,7 +8,10 @@
 #include <system_error>
 
 #include "dt_data.h"
+#include "dtu_undo.h"
 #include "em_error_mgr.h"
+#include "fm_files.h"
+#include "fp_file_path.h"
 #include "fr_fraction.h"
 #include "hk_hooks.h"
 #include "mm_memory_mgr.h"
@@ -16,7 +19,9 @@
 #include "pl_clock.h"
 #include "pl_files.h"
 #include "um_matrix.h"
+#include "uq_quaternion.h"
 #include "pl_resources.h"
+#include "qt_interpolate.h"
 #include "rm_resources.h"
 #include "ut_utilities.h"
 
@@ -24,13 +29,18 @@ void tv_test_reset_program_state()
 {
     hk_hooks_reset();
     dt_data_test_reset();
+    dtu_test_reset();
     pl::clock_use_fake(false);
     pl::files_test_reset();
+    ffr_test_reset();
+    fp_file_path_test_reset();
     em_test_reset();
     fr_test_reset();
     rm_test_reset();
     ut_test_reset();
     um_test_reset();
+    uq_test_reset();
+    qt_interp_test_reset();
     mm_test_reset();
     mx_test_reset();
     pl::res_reset();
