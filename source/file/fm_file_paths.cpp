@@ -5,6 +5,7 @@
 
 #include "em_error_mgr.h"
 #include "fm_internal.h"
+#include "mm_memory_mgr.h"
 #include "fp_file_path.h"
 #include "st_strings.h"
 
@@ -149,4 +150,90 @@ bool fm_path_name_to_file_id_f(const char* path_name, FM_FILE_IDENTIFIER_TYPE* i
 char* fm_file_path_native_make(char* path)
 {
     return st_str_sub_f(path, '\\', '/');
+}
+
+bool frf_file_identifier_to_FSRef_f(const FM_FILE_IDENTIFIER_TYPE* identifier, FSRef* reference)
+{
+    std::string path;
+    pl::catalog_info info;
+    if (!fm_identifier_path(identifier, path).ok() || !pl::catalog_info_get(path, info).ok()) return false;
+    if (path.size() >= sizeof reference->path) return false;
+    std::memcpy(reference->path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool frf_FSRef_to_file_identifier_f(const FSRef* reference, FM_FILE_IDENTIFIER_TYPE* identifier)
+{
+    if (!reference || !memchr(reference->path, 0, sizeof reference->path) || !reference->path[0]) return false;
+    fm_file_identifier_path_set_f(identifier, reference->path);
+    return true;
+}
+
+namespace {
+
+constexpr size_t kUrlPathMax = 4999;
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}   // namespace
+
+bool fiu_url_to_file_identifier_f(const char* url, FM_FILE_IDENTIFIER_TYPE* identifier)
+{
+    identifier->volume_ref_num = 0;
+    identifier->directory_id = 0;
+    // Only local file URLs name files: "file:///path" or "file://localhost/path".
+    std::string text = url ? url : "";
+    std::string rest;
+    if (text.rfind("file://localhost/", 0) == 0)
+        rest = text.substr(16);
+    else if (text.rfind("file:///", 0) == 0)
+        rest = text.substr(7);
+    else
+        return false;
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        char c = rest[i];
+        if (c == '?' || c == '#') break;
+        if (c == '%') {
+            int high = i + 2 < rest.size() ? hex_value(rest[i + 1]) : -1;
+            int low = i + 2 < rest.size() ? hex_value(rest[i + 2]) : -1;
+            if (high < 0 || low < 0) return false;
+            c = char(high * 16 + low);
+            if (c == 0) return false;
+            i += 2;
+        }
+        path += c;
+    }
+    if (path.size() > kUrlPathMax) return false;
+    fm_file_identifier_path_set_f(identifier, path.c_str());
+    return true;
+}
+
+char* fiu_file_identifier_url_create_f(const FM_FILE_IDENTIFIER_TYPE* identifier)
+{
+    std::string path;
+    pl::catalog_info info;
+    if (!fm_identifier_path(identifier, path).ok() || !pl::catalog_info_get(path, info).ok()) return nullptr;
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     std::strchr("/-._~!$&'()*+,;=:@", c) != nullptr;
+        if (plain && c != 0) {
+            url += char(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    char* out = mm_pointer_create(int32_t(url.size() + 1));
+    if (out) std::memcpy(out, url.c_str(), url.size() + 1);
+    return out;
 }

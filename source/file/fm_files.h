@@ -49,6 +49,11 @@ struct FSSpec {
 static_assert(sizeof(FSSpec) == 70);
 #pragma pack(pop)
 
+// The platform's reference to an existing item: here, its file-system path.
+struct FSRef {
+    char path[1000];
+};
+
 // The catalogue information of an item (memory only).
 struct CInfoPBRec {
     int16_t result;           // 0, or the platform code of the failed lookup
@@ -269,6 +274,13 @@ bool vol_desktop_indentifier_check_f(const FM_FILE_IDENTIFIER_TYPE* identifier);
 void fsm_file_identifier_to_FSSpec(const FM_FILE_IDENTIFIER_TYPE* identifier, FSSpec* spec);
 void fsm_FSSpec_to_file_identifier(const FSSpec* spec, FM_FILE_IDENTIFIER_TYPE* identifier);
 bool fm_file_identifier_path_set_f(FM_FILE_IDENTIFIER_TYPE* identifier, const char* path);
+// References and file URLs ("file:///home/ana/walk%20one.ova"). A URL made here is a
+// pointer of the memory manager, released with mm_pointer_dispose; null when the
+// item cannot be reached.
+bool frf_file_identifier_to_FSRef_f(const FM_FILE_IDENTIFIER_TYPE* identifier, FSRef* reference);
+bool frf_FSRef_to_file_identifier_f(const FSRef* reference, FM_FILE_IDENTIFIER_TYPE* identifier);
+bool fiu_url_to_file_identifier_f(const char* url, FM_FILE_IDENTIFIER_TYPE* identifier);
+char* fiu_file_identifier_url_create_f(const FM_FILE_IDENTIFIER_TYPE* identifier);
 // The identifier of an item named by an absolute path that need not exist yet (a file
 // about to be saved); its folder must. False, with the error reported, otherwise.
 bool fm_file_identifier_from_path_f(FM_FILE_IDENTIFIER_TYPE* identifier, const char* path);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "files_fixture.h"
+#include "mm_memory_mgr.h"
 
 namespace {
 
@@ -146,3 +147,44 @@ TEST(PathTexts, NativeSeparators)
     char path[] = "C:\\Dances\\walk.ova";
     EXPECT_STREQ(fm_file_path_native_make(path), "C:/Dances/walk.ova");
 }
+
+TEST_F(PathsTest, ReferencesAndFileUrls)
+{
+    make_dir("Two Words");
+    write_file("Two Words/walk 100%.ova", "x");
+    FM_FILE_IDENTIFIER_TYPE file = in_dir("walk 100%.ova", "Two Words");
+    FSRef reference;
+    ASSERT_TRUE(frf_file_identifier_to_FSRef_f(&file, &reference));
+    EXPECT_EQ(std::string(reference.path), dir_ + "/Two Words/walk 100%.ova");
+    FM_FILE_IDENTIFIER_TYPE back;
+    ASSERT_TRUE(frf_FSRef_to_file_identifier_f(&reference, &back));
+    EXPECT_TRUE(fm_file_identifiers_equal(&back, &file));
+    FM_FILE_IDENTIFIER_TYPE missing = in_dir("missing.ova");
+    EXPECT_FALSE(frf_file_identifier_to_FSRef_f(&missing, &reference));
+    EXPECT_EQ(fiu_file_identifier_url_create_f(&missing), nullptr);
+
+    char* url = fiu_file_identifier_url_create_f(&file);
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(std::string(url), "file://" + dir_ + "/Two%20Words/walk%20100%25.ova");
+    ASSERT_TRUE(fiu_url_to_file_identifier_f(url, &back));
+    EXPECT_TRUE(fm_file_identifiers_equal(&back, &file));
+    mm_pointer_dispose(url);
+
+    struct Case {
+        std::string url;
+        bool taken;
+    } cases[] = {
+        {"file://localhost" + dir_ + "/Two%20Words/walk%20100%25.ova", true},
+        {"http://example.com/walk.ova", false},
+        {"file://elsewhere/walk.ova", false},
+        {"file:///bad%2", false},
+        {"file:///bad%zz", false},
+        {"file:///nul%00byte", false},
+    };
+    for (const Case& c : cases) {
+        FM_FILE_IDENTIFIER_TYPE out;
+        EXPECT_EQ(fiu_url_to_file_identifier_f(c.url.c_str(), &out), c.taken) << c.url;
+        if (c.taken) EXPECT_TRUE(fm_file_identifiers_equal(&out, &file)) << c.url;
+    }
+}
+
