@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include "pl_qt_geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -43,22 +45,8 @@ bool operator==(const Rgb16& a, const Rgb16& b)
 
 namespace detail {
 
-QRect to_q(const Rect& r)
-{
-    if (rect_empty(r)) return QRect();
-    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-}
-
-Rect from_q(const QRect& r)
-{
-    Rect out;
-    if (r.isEmpty()) return out;
-    out.top = int16_t(r.top());
-    out.left = int16_t(r.left());
-    out.bottom = int16_t(r.top() + r.height());
-    out.right = int16_t(r.left() + r.width());
-    return out;
-}
+using detail::from_q;
+using detail::to_q;
 
 QRegion to_q(const Region& r)
 {

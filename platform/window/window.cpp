@@ -34,6 +34,7 @@
 #include <memory>
 
 #include "pl_clock.h"
+#include "pl_qt_geometry.h"
 #include "pl_window_internal.h"
 
 namespace pl {
@@ -43,17 +44,8 @@ namespace {
 // ---------------------------------------------------------------------------------
 // Geometry helpers
 
-QRect to_q(const Rect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
-Rect from_q(const QRect& r)
-{
-    Rect out;
-    if (r.isEmpty()) return out;
-    out.top = int16_t(r.top());
-    out.left = int16_t(r.left());
-    out.bottom = int16_t(r.top() + r.height());
-    out.right = int16_t(r.left() + r.width());
-    return out;
-}
+using detail::from_q;
+using detail::to_q;
 Point from_qp(const QPointF& p) { return Point{int16_t(qFloor(p.y())), int16_t(qFloor(p.x()))}; }
 
 // ---------------------------------------------------------------------------------

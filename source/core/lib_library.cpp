@@ -110,15 +110,22 @@ void resources_close(LIB_LIBRARY_TYPE* record)
     record->resource_module = 0;
 }
 
-void bind_file(const std::string& path, LIB_LIBRARY_TYPE* record, bind_failure& failure)
+// Opens the code of a shared object; null with the failure filled in.
+pl::library* code_open(const std::string& path, bind_failure& failure)
 {
     pl::library_status status;
     pl::library* code = pl::library_open(path, status);
     if (!code) {
         failure.code = status.code;
         failure.name = status.text;
-        return;
     }
+    return code;
+}
+
+void bind_file(const std::string& path, LIB_LIBRARY_TYPE* record, bind_failure& failure)
+{
+    pl::library* code = code_open(path, failure);
+    if (!code) return;
     record->connection = code;
     record->entry = pl::library_symbol(code, exported_name("main"));
 }
@@ -150,13 +157,8 @@ void bind_folder(const FM_FILE_IDENTIFIER_TYPE* folder, LIB_LIBRARY_TYPE* record
     }
     std::string path;
     if (!place_get(&executable, path, failure)) return;
-    pl::library_status status;
-    pl::library* code = pl::library_open(path, status);
-    if (!code) {
-        failure.code = status.code;
-        failure.name = status.text;
-        return;
-    }
+    pl::library* code = code_open(path, failure);
+    if (!code) return;
     record->bundle = code;
     // An unreadable resource file is posted by the resource layer; the load then fails.
     if (!resources_open(&executable, record)) failure.posted = true;
