@@ -93,6 +93,7 @@ fn_function_ptr_type dc_document_function_get_f(int16_t kind, int16_t function_i
 void dc_initialize()
 {
     for (auto& entry : dc_document_directory) entry.document = nullptr;
+    pf_preferences_types_register();
 }
 
 int32_t dc_document_allocate_f(int16_t kind)

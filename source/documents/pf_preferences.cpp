@@ -15,6 +15,32 @@
 
 pf_hooks_type pf_hooks;
 
+namespace {
+
+// The preferences records as the disk image converts them.
+const dtd_field_entry_type GM_2D_RECT_SHORT_TYPE_dtd_type[] = {
+    {4, short_dtd_type, "short", "top_left_bottom_right", nullptr},
+    {DTD_COUNT_END, nullptr, nullptr, nullptr, nullptr},
+};
+const dtd_field_entry_type PF_PREFERENCES_TYPE_dtd_type[] = {
+    {1, DT_DATA_HEADER_TYPE_dtd_type, "DT_DATA_HEADER_TYPE", "data_header", nullptr},
+    {1, GM_2D_RECT_SHORT_TYPE_dtd_type, "GM_2D_RECT_SHORT_TYPE", "control_panel_rect", nullptr},
+    {1, short_dtd_type, "short", "close_animations_on_open_and_create", nullptr},
+    {12, boolean_dtd_type, "boolean", "stage_to_use_whole_screen", nullptr},
+    {1, long_dtd_type, "long", "frame_rate", nullptr},
+    {1, float_dtd_type, "float", "tempo", nullptr},
+    {1, en_short_double_type_dtd_type, "en_short_double_type", "units", nullptr},
+    {DTD_COUNT_END, nullptr, nullptr, nullptr, nullptr},
+};
+
+}   // namespace
+
+void pf_preferences_types_register()
+{
+    dtd_type_table_register("PF_PREFERENCES_TYPE", PF_PREFERENCES_TYPE_dtd_type);
+    dtd_type_table_register("PF_PREFERENCES_DIRECTORY_TYPE", DT_DATA_DIRECTORY_TYPE_dtd_type);
+}
+
 const FN_TABLE_RECORD_TYPE pf_preferences_document_function_table[] = {
     {DC_FUNCTION_CREATE, reinterpret_cast<fn_function_ptr_type>(&pf_preferences_document_create)},
     {DC_FUNCTION_OPEN, reinterpret_cast<fn_function_ptr_type>(&pf_preferences_document_open)},

@@ -76,4 +76,8 @@ double pf_preferences_units_get_f();
 char* pf_preferences_units_name_get_f(char* out);
 uint8_t pf_preferences_command_function_dialog(int16_t command, int32_t, int32_t, char mode);
 
+// Hands the record store the field tables of the preferences records (called by
+// dc_initialize at start-up).
+void pf_preferences_types_register();
+
 void pf_test_reset();

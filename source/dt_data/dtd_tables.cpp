@@ -343,6 +343,14 @@ const dtd_kind_record_type dtd_data_declaration_table[] = {
     {dtd_code("MAPA"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'MAPA'"},
     {dtd_code("DTVL"), DTV_DIRECTORY_LARGE_TYPE_dtd_type, "DTV_DIRECTORY_LARGE_TYPE", "'DTVL'"},
     {dtd_code("DTVs"), DTV_DIRECTORY_SMALL_TYPE_dtd_type, "DTV_DIRECTORY_SMALL_TYPE", "'DTVs'"},
+    // Kinds stored by later modules that the dictionary once lacked: directories, and
+    // records whose owners hand their tables over.
+    {dtd_code("MCHd"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'MCHd'"},
+    {dtd_code("MCHN"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'MCHN'"},
+    {dtd_code("CNVF"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'CNVF'"},
+    {dtd_code("QMOP"), nullptr, "QM_QUICKTIME_MOVIE_OPTIONS_TYPE", "'QMOP'"},
+    {dtd_code("SNPF"), nullptr, "SNP_SNAP_PREFERENCES_TYPE", "'SNPF'"},
+    {dtd_code("SNPC"), nullptr, "SNP_SNAP_PREFERENCES_TYPE", "'SNPC'"},
     {dtd_code("DTV0"), DTV_DATA_STORE_CHAR_TYPE_dtd_type, "DTV_DATA_STORE_CHAR_TYPE", "'DTV0'"},
     {dtd_code("DTV2"), DTV_DATA_STORE_SHORT_TYPE_dtd_type, "DTV_DATA_STORE_SHORT_TYPE", "'DTV2'"},
     {dtd_code("DTV3"), DTV_DATA_STORE_LONG_TYPE_dtd_type, "DTV_DATA_STORE_LONG_TYPE", "'DTV3'"},

@@ -22,14 +22,18 @@ int16_t dtb_swap_bytes(int16_t value)
 
 namespace {
 
-// References are kept as they are: they mean nothing in another byte order.
-bool dts_reference_leaf(const dtd_field_entry_type* leaf)
+// References are kept as they are: they mean nothing in another byte order. Leaf
+// tables of the same names declared elsewhere count too.
+bool dts_reference_named(const char* name)
+{
+    return std::strcmp(name, "hndl") == 0 || std::strcmp(name, "ptr") == 0;
+}
+
+inline bool dts_reference_leaf(const dtd_field_entry_type* leaf)
 {
     if (leaf == hndl_dtd_type || leaf == ptr_dtd_type) return true;
-    // Leaf tables of the same names declared elsewhere.
     const char* name = leaf->type_name;
-    if (!name || (name[0] != 'h' && name[0] != 'p')) return false;
-    return std::strcmp(name, "hndl") == 0 || std::strcmp(name, "ptr") == 0;
+    return name && (name[0] == 'h' || name[0] == 'p') && dts_reference_named(name);
 }
 
 // One conversion walk. Positions are offsets from the record's start; `source` and
@@ -59,13 +63,31 @@ struct dts_walk {
             case 1:
                 if (from != to) *to = *from;
                 break;
-            case 2:
-            case 4:
-            case 8:
+            case 2: {
+                uint16_t value;
+                std::memcpy(&value, from, 2);
+                value = __builtin_bswap16(value);
+                std::memcpy(to, &value, 2);
+                break;
+            }
+            case 4: {
+                uint32_t value;
+                std::memcpy(&value, from, 4);
+                value = __builtin_bswap32(value);
+                std::memcpy(to, &value, 4);
+                break;
+            }
+            case 8: {
+                uint64_t value;
+                std::memcpy(&value, from, 8);
+                value = __builtin_bswap64(value);
+                std::memcpy(to, &value, 8);
+                break;
+            }
             case 10: {
                 char value[10];
-                std::memcpy(value, from, size_t(width));
-                for (int64_t i = 0; i < width; ++i) to[i] = value[width - 1 - i];
+                std::memcpy(value, from, 10);
+                for (int i = 0; i < 10; ++i) to[i] = value[9 - i];
                 break;
             }
             default:
@@ -87,8 +109,15 @@ struct dts_walk {
         }
         for (int64_t repetition = 0; repetition < count; ++repetition) {
             for (const dtd_field_entry_type* entry = table; entry->count > 0; ++entry) {
-                if (entry->table) {
-                    if (!this->table(entry->table, entry->count)) return false;
+                const dtd_field_entry_type* field = entry->table;
+                // A field whose table is a leaf: its repetitions are that leaf's values.
+                if (field && !field->table && field->count > 1) {
+                    for (int64_t value = 0; value < entry->count; ++value)
+                        if (!leaf(field)) return false;
+                    continue;
+                }
+                if (field) {
+                    if (!this->table(field, entry->count)) return false;
                     continue;
                 }
                 if (!leaf(entry)) return false;

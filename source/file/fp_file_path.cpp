@@ -7,6 +7,8 @@
 // an earlier run is found again by its volume's name and its folder path.
 #include "fp_file_path.h"
 
+#include "dtd_dictionary.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -388,8 +390,27 @@ std::string fp_path_colon_text(fp_file_path_hndl path)
     return names.volume + names.folders + ":" + item_of_name(names.file);
 }
 
+namespace {
+
+// The stored path record as the disk image converts it; the whole names after the
+// folder path are characters, which need no conversion.
+const dtd_field_entry_type FP_FILE_PATH_TYPE_dtd_type[] = {
+    {1, DT_DATA_HEADER_TYPE_dtd_type, "DT_DATA_HEADER_TYPE", "data_header", nullptr},
+    {1, short_dtd_type, "short", "file_kind", nullptr},
+    {1, long_dtd_type, "long", "directory_id", nullptr},
+    {1, short_dtd_type, "short", "volume_ref_num", nullptr},
+    {1, long_dtd_type, "long", "time_stamp", nullptr},
+    {FP_NAME_SIZE, char_dtd_type, "char", "volume_name", nullptr},
+    {FP_NAME_SIZE, char_dtd_type, "char", "file_name", nullptr},
+    {DTD_COUNT_ELEMENT_ARRAY, char_dtd_type, "char", "directory_path", nullptr},
+    {DTD_COUNT_END, nullptr, nullptr, nullptr, nullptr},
+};
+
+}   // namespace
+
 void fp_file_path_initialize()
 {
+    dtd_type_table_register("FP_FILE_PATH_TYPE", FP_FILE_PATH_TYPE_dtd_type);
     uint32_t now = tv_seconds_now();
     g_launch_stamp = now > g_launch_stamp ? now : g_launch_stamp + 1;
     if (g_launch_stamp == 0) g_launch_stamp = 1;

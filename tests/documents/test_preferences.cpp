@@ -188,4 +188,25 @@ TEST_F(Preferences, ChosenFilesGoToTheRecentPlaces)
     EXPECT_STREQ(name, "walk.ova");
 }
 
+TEST_F(Preferences, TheFileHoldsTheSettingsBigEndian)
+{
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    general()->units = 3.3;
+    general()->frame_rate = 0x01020304;
+    general()->close_animations_on_open_and_create = 0x0506;
+    int32_t id = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_PREFERENCES);
+    ASSERT_EQ(dc_document_save_existing_e(id), 0);
+    std::string bytes = read_bytes("Tervaly Preferences");
+    double units = 3.3;
+    unsigned char be_units[8];
+    std::memcpy(be_units, &units, 8);
+    std::string units_be;
+    for (int i = 7; i >= 0; --i) units_be += char(be_units[i]);
+    // The general record's fixed part: close choice, twelve flags, frame rate, tempo, units.
+    size_t close_choice = bytes.find(std::string("\x05\x06", 2));
+    ASSERT_NE(close_choice, std::string::npos);
+    EXPECT_EQ(bytes.substr(close_choice + 14, 16),
+              std::string("\x01\x02\x03\x04", 4) + std::string(4, '\0') + units_be);
+}
+
 }   // namespace

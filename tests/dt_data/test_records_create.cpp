@@ -263,7 +263,7 @@ TEST(TypeDictionary, DeclarationTableHoldsEveryKindRecordAndTheFirstOfAKindWins)
     int count = 0;
     for (const dtd_kind_record_type* record = dtd_data_declaration_table; record->type_name; ++record)
         ++count;
-    EXPECT_EQ(count, 120);
+    EXPECT_EQ(count, 126);   // the listed kinds and six stored kinds the list lacked
 
     struct Case {
         int32_t kind;
@@ -276,6 +276,10 @@ TEST(TypeDictionary, DeclarationTableHoldsEveryKindRecordAndTheFirstOfAKindWins)
         {int32_t(fourcc("FBWS")), "WS_WINDOW_SAVE_TYPE"},
         {DT_DATA_KIND_WINDOW_SAVE_VIEW, "WS_WINDOW_SAVE_VIEW_3_0_TYPE"},
         {DT_DATA_KIND_SKELETON, "DT_DATA_DIRECTORY_TYPE"},
+        // Stored kinds of later modules that the list once lacked.
+        {int32_t(fourcc("MCHd")), "DT_DATA_DIRECTORY_TYPE"},
+        {int32_t(fourcc("QMOP")), "QM_QUICKTIME_MOVIE_OPTIONS_TYPE"},
+        {int32_t(fourcc("SNPC")), "SNP_SNAP_PREFERENCES_TYPE"},
     };
     for (const Case& c : cases) {
         DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_create_without_template_f(c.kind, 44, 0, 0);
@@ -285,7 +289,7 @@ TEST(TypeDictionary, DeclarationTableHoldsEveryKindRecordAndTheFirstOfAKindWins)
         dt_data_dispose(record);
     }
     // Kinds that the store does not consult have no record.
-    for (int32_t kind : {11, 43, int32_t(fourcc("QMOP")), int32_t(fourcc("MCHd"))}) {
+    for (int32_t kind : {11, 43}) {
         DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_create_without_template_f(kind, 44, 0, 0);
         EXPECT_EQ(dttr_data_declaration_kind_table_find_f(record), nullptr) << kind;
         dt_data_dispose(record);
