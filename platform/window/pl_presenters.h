@@ -35,6 +35,8 @@ bool present_open_files(const FileDialogRequest& request, std::vector<std::strin
                         int32_t* chosen_filter = nullptr);
 bool present_save_file(const FileDialogRequest& request, std::string* chosen);
 bool present_choose_folder(const FileDialogRequest& request, std::string* chosen);
+// Like present_choose_folder, but any existing item may be chosen: a file or a folder.
+bool present_choose_item(const FileDialogRequest& request, std::string* chosen);
 bool present_color(const std::string& prompt, const Rgb& initial, Rgb* chosen);
 // A pop-up of one of the model's menus at a global point, `current` shown as marked;
 // answers the item chosen (from 1), 0 when nothing was.

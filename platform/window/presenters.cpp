@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -150,6 +151,7 @@ bool present_save_file(const FileDialogRequest& r, std::string* chosen)
 bool present_choose_folder(const FileDialogRequest& r, std::string* chosen)
 {
     g_last_request = r.title;
+    g_last_file_request = r;
     chosen->clear();
     if (g_scripted) {
         PresenterAnswer a;
@@ -159,6 +161,53 @@ bool present_choose_folder(const FileDialogRequest& r, std::string* chosen)
     }
     pump();
     QString f = QFileDialog::getExistingDirectory(nullptr, caption(r), QString::fromStdString(r.folder));
+    if (f.isEmpty()) return false;
+    *chosen = f.toStdString();
+    return true;
+}
+
+namespace {
+
+// A file dialog that accepts a folder as well as a file: the accept button takes the
+// selected item whatever it is, while double-clicking a folder still opens it.
+class ItemDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    QString item;
+
+protected:
+    void accept() override
+    {
+        const QStringList selected = selectedFiles();
+        if (!selected.isEmpty() && QFileInfo(selected.first()).exists()) {
+            item = selected.first();
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
+
+bool present_choose_item(const FileDialogRequest& r, std::string* chosen)
+{
+    g_last_request = r.title;
+    g_last_file_request = r;
+    chosen->clear();
+    if (g_scripted) {
+        PresenterAnswer a;
+        if (!scripted(&a) || a.files.empty()) return false;
+        *chosen = a.files.front();
+        return true;
+    }
+    pump();
+    ItemDialog dialog(nullptr, caption(r), QString::fromStdString(r.folder));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    QString f = dialog.item.isEmpty() && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                           : dialog.item;
     if (f.isEmpty()) return false;
     *chosen = f.toStdString();
     return true;

@@ -16,6 +16,9 @@ constexpr int16_t RSC_LIST_FILE_KIND_NAMES = 410, RSC_LIST_FILE_KIND_EXTENSIONS 
 constexpr int16_t RSC_LIST_DOCUMENT_NAMES = 710;  // 0 untitled base, 1 Save As prompt
 constexpr int32_t RSC_TEXT_PREFERENCES_FILE = 15043, RSC_TEXT_RESUME_FILE = 15044, RSC_TEXT_READ_ONLY_TITLE = 15099, RSC_TEXT_READ_ONLY_SAVE = 15101, RSC_TEXT_TEMPLATES_FOLDER = 15151, RSC_TEXT_PREFERENCES_DAMAGED = 15091;  // documents
 constexpr int16_t RSC_LIST_UNITS_NAMES = 2360;  // 0 the factor 1.0, 1 any other
+constexpr int16_t RSC_TEXT_PREFERENCE_PAGE_UNITS = 18000, RSC_TEXT_PREFERENCE_PAGE_WINDOWS = 18001, RSC_TEXT_PREFERENCE_PAGE_GENERAL = 18002, RSC_TEXT_PREFERENCE_PAGE_JOINT_NAMES = 18003;  // documents: preference page names
+constexpr int16_t RSC_PREFERENCE_PAGE_UNITS = 2351, RSC_PREFERENCE_PAGE_WINDOWS = 2352, RSC_PREFERENCE_PAGE_GENERAL = 2353, RSC_PREFERENCE_PAGE_JOINT_NAMES = 2354;  // documents: each page's icon and option-panel template
+constexpr int16_t RSC_ICON_RECENT_PLACES = 426;  // documents: the recent places' icon where the system has none
 
 // Drawing: the application palette 'pltt', the pen patterns 'PAT#', the watch cursor 'CURS'.
 constexpr int16_t RSC_PALETTE_APPLICATION = 0, RSC_PATTERN_LIST_PEN = 950, RSC_CURSOR_WATCH = 4;
@@ -25,6 +28,7 @@ constexpr int16_t RSC_TEXT_ERROR_FALLBACK = 15035;   // used with any arguments:
 // Record images that cannot be read or written.
 constexpr int16_t RSC_TEXT_RECORD_IMAGE_BEYOND_END = 15240, RSC_TEXT_RECORD_IMAGE_DAMAGED = 15241, RSC_TEXT_RECORD_IMAGE_ELEMENT_KIND = 15242, RSC_TEXT_RECORD_IMAGE_TOO_DEEP = 15243, RSC_TEXT_RECORD_IMAGE_CHILDREN = 15244, RSC_TEXT_RECORD_IMAGE_DEAD_KIND = 15245, RSC_TEXT_RECORD_IMAGE_SHARED_CYCLE = 15246;
 constexpr int16_t RSC_TEXT_VERSION_TOO_OLD = 15093, RSC_TEXT_VERSION_WARNING = 15094;  // records: a document's version record (its message, the version)
+constexpr int16_t RSC_TEXT_PART_OBJECT_DAMAGED = 15260, RSC_TEXT_SKIN_MESH_FACE_DAMAGED = 15261;  // skeleton: part objects and skin meshes that cannot be used (the face)
 
 struct rsc_required_type {
     uint32_t type;
@@ -55,8 +59,10 @@ inline constexpr rsc_required_type rsc_required[] = {
     {fourcc("STR#"), 412, 12},
     {fourcc("STR#"), 410, 21}, {fourcc("STR#"), 411, 21}, {fourcc("STR "), 15160, 0}, {fourcc("STR "), 15161, 0}, {fourcc("STR "), 15162, 0}, {fourcc("STR "), 15163, 0},
     {fourcc("STR#"), 710, 2}, {fourcc("STR "), 15043, 0}, {fourcc("STR "), 15044, 0}, {fourcc("STR "), 15099, 0}, {fourcc("STR "), 15101, 0}, {fourcc("STR "), 15151, 0}, {fourcc("STR "), 15091, 0}, {fourcc("STR#"), 2360, 2},
+    {fourcc("STR "), RSC_TEXT_PREFERENCE_PAGE_UNITS, 0}, {fourcc("STR "), RSC_TEXT_PREFERENCE_PAGE_WINDOWS, 0}, {fourcc("STR "), RSC_TEXT_PREFERENCE_PAGE_GENERAL, 0}, {fourcc("STR "), RSC_TEXT_PREFERENCE_PAGE_JOINT_NAMES, 0},
     {fourcc("STR "), RSC_TEXT_ERROR_FALLBACK, 0},
     {fourcc("pltt"), RSC_PALETTE_APPLICATION, 0}, {fourcc("PAT#"), RSC_PATTERN_LIST_PEN, 0}, {fourcc("CURS"), RSC_CURSOR_WATCH, 0},
     {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_BEYOND_END, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_ELEMENT_KIND, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_TOO_DEEP, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_CHILDREN, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_DEAD_KIND, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_SHARED_CYCLE, 0},
     {fourcc("STR "), RSC_TEXT_VERSION_TOO_OLD, 0}, {fourcc("STR "), RSC_TEXT_VERSION_WARNING, 0},
+    {fourcc("STR "), RSC_TEXT_PART_OBJECT_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_SKIN_MESH_FACE_DAMAGED, 0},
 };

@@ -43,7 +43,7 @@ bool is_virtual_folder(const FM_FILE_IDENTIFIER_TYPE* file, int32_t number)
 // The icon the file's format gives it, null for a file that is not there.
 void* own_icon(const FM_FILE_IDENTIFIER_TYPE* file)
 {
-    if (fmi_file_identifier_not_real_file_f(file) || !fm_file_exists_f(file)) return nullptr;
+    if (fmi_file_identifier_not_real_file_f(file) || !dir_file_exists_f(file)) return nullptr;
     return ffr_file_format_icon_small_get_f(ffr_file_format_get_f(file));
 }
 

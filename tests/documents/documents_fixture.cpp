@@ -10,6 +10,7 @@
 #include "dc_resume.h"
 #include "dt_data.h"
 #include "em_error_mgr.h"
+#include "fid_file_identifier_display.h"
 #include "fmd_file_dialogs.h"
 #include "fp_file_path.h"
 #include "pf_preferences.h"
@@ -30,6 +31,7 @@ void DocumentsTest::SetUp()
     fmd_test_reset();
     rf_test_reset();
     pf_test_reset();
+    fid_test_reset();
     ffr_test_reset();
     fm_file_kind_formats_register();
     fp_file_path_initialize();
@@ -70,6 +72,7 @@ void DocumentsTest::TearDown()
     fmd_test_reset();
     rf_test_reset();
     pf_test_reset();
+    fid_test_reset();
     pl::window_layer_reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
