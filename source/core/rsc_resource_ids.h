@@ -29,6 +29,8 @@ constexpr int16_t RSC_TEXT_ERROR_FALLBACK = 15035;   // used with any arguments:
 constexpr int16_t RSC_TEXT_RECORD_IMAGE_BEYOND_END = 15240, RSC_TEXT_RECORD_IMAGE_DAMAGED = 15241, RSC_TEXT_RECORD_IMAGE_ELEMENT_KIND = 15242, RSC_TEXT_RECORD_IMAGE_TOO_DEEP = 15243, RSC_TEXT_RECORD_IMAGE_CHILDREN = 15244, RSC_TEXT_RECORD_IMAGE_DEAD_KIND = 15245, RSC_TEXT_RECORD_IMAGE_SHARED_CYCLE = 15246;
 constexpr int16_t RSC_TEXT_VERSION_TOO_OLD = 15093, RSC_TEXT_VERSION_WARNING = 15094;  // records: a document's version record (its message, the version)
 constexpr int16_t RSC_TEXT_PART_OBJECT_DAMAGED = 15260, RSC_TEXT_SKIN_MESH_FACE_DAMAGED = 15261;  // skeleton: part objects and skin meshes that cannot be used (the face)
+constexpr int16_t RSC_TEXT_WALK_HEIGHT_INVALID = 15270, RSC_TEXT_WALK_GAIT_VALUE_INVALID = 15271, RSC_TEXT_WALK_PARAMETER_VALUE_INVALID = 15272, RSC_TEXT_WALK_PARAMETER_ORDER_INVALID = 15273;  // walk generator: refused heights, gait values, parameter values and orders
+constexpr int16_t RSC_LIST_WALK_PARAMETER_NAMES = 3610, RSC_LIST_WALK_PARAMETER_UNITS = 3611;  // walk generator: the six parameter names; units names of time, velocity (a format with the length units name) and step frequency
 
 struct rsc_required_type {
     uint32_t type;
@@ -65,4 +67,6 @@ inline constexpr rsc_required_type rsc_required[] = {
     {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_BEYOND_END, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_ELEMENT_KIND, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_TOO_DEEP, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_CHILDREN, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_DEAD_KIND, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_SHARED_CYCLE, 0},
     {fourcc("STR "), RSC_TEXT_VERSION_TOO_OLD, 0}, {fourcc("STR "), RSC_TEXT_VERSION_WARNING, 0},
     {fourcc("STR "), RSC_TEXT_PART_OBJECT_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_SKIN_MESH_FACE_DAMAGED, 0},
+    {fourcc("STR "), RSC_TEXT_WALK_HEIGHT_INVALID, 0}, {fourcc("STR "), RSC_TEXT_WALK_GAIT_VALUE_INVALID, 0}, {fourcc("STR "), RSC_TEXT_WALK_PARAMETER_VALUE_INVALID, 0}, {fourcc("STR "), RSC_TEXT_WALK_PARAMETER_ORDER_INVALID, 0},
+    {fourcc("STR#"), RSC_LIST_WALK_PARAMETER_NAMES, 6}, {fourcc("STR#"), RSC_LIST_WALK_PARAMETER_UNITS, 6},
 };
