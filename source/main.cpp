@@ -1,25 +1,27 @@
-// The program's entry. The application shell (start-up, the event loop, the windows)
-// is not built yet: for now the program brings up the runtime it has, reports what
-// it is, and exits without pretending to start.
+// The program's entry. The window layer sees the command line first (Qt takes its own
+// options out of it); a second start hands its files to the running program and
+// ends; otherwise the program starts up and runs its event loop until the quit
+// command ends it inside ex_exit.
 #include <cstdio>
 #include <string>
 
-#include "em_error_mgr.h"
-#include "mm_memory_mgr.h"
-#include "rm_resources.h"
-#include "pl_user_folders.h"
+#include "en_environment.h"
+#include "pl_window.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    em_log_printf("Start up");
-    em_error_mgr_initialize_e();
-    mm_memory_mgr_initialize();
-    if (rm_program_resource_files_open_e()) {
-        std::fprintf(stderr, "tervaly: the program's resources in %s could not be read\n",
-                     pl::resource_dir().c_str());
+    pl::start(argc, argv);
+    std::string message;
+    switch (pl::open_requests_start(argc, argv, &message)) {
+    case pl::LaunchResult::handed_over:
+        return 0;
+    case pl::LaunchResult::failed:
+        std::fprintf(stderr, "tervaly: %s\n", message.c_str());
         return 1;
+    case pl::LaunchResult::first_instance:
+        if (!message.empty()) std::fprintf(stderr, "tervaly: %s\n", message.c_str());
+        break;
     }
-    std::printf("Tervaly: the runtime is up (error stack, memory, strings and resources).\n"
-                "The application window is not built yet, so there is nothing to show.\n");
+    en_main_run();
     return 0;
 }

@@ -154,6 +154,9 @@ Point mouse_global();
 uint16_t key_modifiers();
 // The double-click interval in ticks.
 uint32_t double_click_ticks();
+// The system beep (a click the program refuses); counted for tests.
+void beep();
+uint32_t test_beep_count();
 
 // ---------------------------------------------------------------------------------
 // Screens and the workspace

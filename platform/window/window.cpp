@@ -809,6 +809,18 @@ uint16_t key_modifiers()
     return uint16_t(st().modifiers | (st().button_down ? 0 : mod_button_up));
 }
 
+namespace {
+uint32_t g_beeps = 0;
+}
+
+void beep()
+{
+    ++g_beeps;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) QApplication::beep();
+}
+
+uint32_t test_beep_count() { return g_beeps; }
+
 uint32_t double_click_ticks()
 {
     ensure();
