@@ -1,14 +1,20 @@
 // The skeleton model's quadratic paths: joining the polylines of an outline section
 // (every pair is tried again after each join) and cutting a skin mesh's faces by one
-// joint's control points (every corner is looked up in the whole list).
+// joint's control points (every corner is looked up in the whole list); and the
+// per-frame path of a posed figure, the matrix of every joint.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "em_error_mgr.h"
 #include "gmt_geometry.h"
 #include "mm_memory_mgr.h"
+#include "mx_matrix.h"
 #include "pob_part_object.h"
+#include "sjv_joints_values.h"
+#include "sk_skeleton.h"
+#include "um_matrix.h"
 
 namespace {
 
@@ -76,5 +82,68 @@ void BM_FaceSetIntersection(benchmark::State& state)
     if (em_error_occurred_f()) state.SkipWithError("an error was posted");
 }
 BENCHMARK(BM_FaceSetIntersection)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// A figure of `count` joints: a root with a chain for the back and head, two arms
+// hanging from the upper back and two legs from the root, every chain a fifth or so of
+// the joints (depths up to about 18).
+DT_DATA_DIRECTORY_TYPE_STRUCT** pose_figure_make(int16_t count)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
+    skj_joint_create_f(skeleton);
+    const int16_t chain = int16_t((count - 1) / 5);
+    auto grow = [&](int16_t from, int16_t length, coord3 step) {
+        int16_t parent = from;
+        for (int16_t k = 0; k < length && skj_joint_count_get_f(skeleton) < count; ++k) {
+            int16_t joint = skj_joint_create_f(skeleton);
+            skj_joint_parent_set_e(skeleton, joint, parent);
+            skj_joint_offset_set_e(skeleton, joint, &step);
+            parent = joint;
+        }
+        return parent;
+    };
+    grow(0, chain, {0.0f, 0.06f, 0.0f});
+    int16_t shoulders = int16_t(chain * 2 / 3);
+    grow(shoulders, chain, {-0.05f, -0.04f, 0.0f});
+    grow(shoulders, chain, {0.05f, -0.04f, 0.0f});
+    grow(0, chain, {-0.02f, -0.08f, 0.0f});
+    grow(0, int16_t(count), {0.02f, -0.08f, 0.01f});
+    return skeleton;
+}
+
+// The matrix of every joint of a pose, each on a fresh level of the matrix stack, as the
+// drawing of a posed figure asks for them: poses per second.
+void BM_PoseJointMatrices(benchmark::State& state)
+{
+    mm_memory_mgr_initialize();
+    sk_skeleton_types_register();
+    um_initialize();
+    const int16_t count = int16_t(state.range(0));
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = pose_figure_make(count);
+    SJV_JOINTS_VALUES_TYPE_STRUCT** pose = sjv_joints_values_create_f(skeleton);
+    for (int16_t j = 0; j < count; ++j) {
+        quaternion q = {std::cos(0.01f * j), {std::sin(0.01f * j) * 0.6f, std::sin(0.01f * j) * 0.8f, 0.0f}};
+        sjv_joint_orientation_float_set(pose, j, &q);
+    }
+    float matrix[4][4];
+    for (auto _ : state) {
+        for (int16_t j = 0; j < count; ++j) {
+            mx_push();
+            mx_identity();
+            sjv_joint_transform_matrix_setup(pose, j);
+            mx_get(matrix);
+            mx_pop();
+            benchmark::DoNotOptimize(matrix);
+        }
+    }
+    state.counters["joints"] = count;
+    state.counters["poses_per_second"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(state.iterations() * count);
+    if (skj_joint_count_get_f(skeleton) != count) state.SkipWithError("the figure has the wrong size");
+    sjv_joints_values_dispose(pose);
+    sk_skeleton_hndl_dispose(skeleton);
+    if (em_error_occurred_f()) state.SkipWithError("an error was posted");
+}
+BENCHMARK(BM_PoseJointMatrices)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 } // namespace

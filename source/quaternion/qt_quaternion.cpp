@@ -198,7 +198,11 @@ int32_t qt_xform(quaternion* q, coord3* out, int32_t n, coord3* in)
 {
     quaternion qi;
     qt_invert(&qi, q);
-    return qt_xformi(q, &qi, out, n, in);
+    // The inverse of a whole turn normalises to the identity; the turn itself must
+    // too, or the pair would negate every point instead of leaving it.
+    quaternion rot = *q;
+    if (rot.w <= -1.0f) rot = quaternion{1.0f, {0.0f, 0.0f, 0.0f}};
+    return qt_xformi(&rot, &qi, out, n, in);
 }
 
 void qt_align(quaternion* r, coord3* a, coord3* b)

@@ -248,6 +248,18 @@ TEST_F(QuaternionTest, ZeroQuaternionGivesTheIdentityMatrix)
         for (int j = 0; j < 4; ++j) EXPECT_EQ(m[i][j], i == j ? 1.0f : 0.0f);
 }
 
+TEST_F(QuaternionTest, AWholeTurnLeavesPointsWhereTheyAre)
+{
+    // (-1, 0, 0, 0) is the same rotation as the identity.
+    quaternion whole{-1.0f, {0.0f, 0.0f, 0.0f}};
+    coord3 p{0.5f, -2.0f, 3.0f};
+    coord3 out{};
+    qt_xform(&whole, &out, 1, &p);
+    EXPECT_EQ(out.x, p.x);
+    EXPECT_EQ(out.y, p.y);
+    EXPECT_EQ(out.z, p.z);
+}
+
 TEST_F(QuaternionTest, XformRotatesPointsInPlace)
 {
     std::vector<coord3> pts = {{1, 0, 0}, {0.5f, -2, 3}, {0, 0, 0}, {-7, 1.5f, 0.25f}};
