@@ -35,6 +35,20 @@ bool scripted(PresenterAnswer* out)
     return out->ok;
 }
 
+// Notes the request of a dialog that chooses one item and, when a script answers,
+// takes its first file; true when the script answered (the answer in *result).
+bool single_file_request(const FileDialogRequest& r, std::string* chosen, bool* result)
+{
+    g_last_request = r.title;
+    g_last_file_request = r;
+    chosen->clear();
+    if (!g_scripted) return false;
+    PresenterAnswer a;
+    *result = scripted(&a) && !a.files.empty();
+    if (*result) *chosen = a.files.front();
+    return true;
+}
+
 QString type_filter_of(const FileDialogRequest::TypeFilter& f)
 {
     QStringList patterns;
@@ -128,15 +142,8 @@ FileDialogRequest presenters_last_file_request()
 
 bool present_save_file(const FileDialogRequest& r, std::string* chosen)
 {
-    g_last_request = r.title;
-    g_last_file_request = r;
-    chosen->clear();
-    if (g_scripted) {
-        PresenterAnswer a;
-        if (!scripted(&a) || a.files.empty()) return false;
-        *chosen = a.files.front();
-        return true;
-    }
+    bool answer = false;
+    if (single_file_request(r, chosen, &answer)) return answer;
     pump();
     QString start = QString::fromStdString(r.folder);
     if (!r.default_name.empty())
@@ -150,15 +157,8 @@ bool present_save_file(const FileDialogRequest& r, std::string* chosen)
 
 bool present_choose_folder(const FileDialogRequest& r, std::string* chosen)
 {
-    g_last_request = r.title;
-    g_last_file_request = r;
-    chosen->clear();
-    if (g_scripted) {
-        PresenterAnswer a;
-        if (!scripted(&a) || a.files.empty()) return false;
-        *chosen = a.files.front();
-        return true;
-    }
+    bool answer = false;
+    if (single_file_request(r, chosen, &answer)) return answer;
     pump();
     QString f = QFileDialog::getExistingDirectory(nullptr, caption(r), QString::fromStdString(r.folder));
     if (f.isEmpty()) return false;
@@ -192,15 +192,8 @@ protected:
 
 bool present_choose_item(const FileDialogRequest& r, std::string* chosen)
 {
-    g_last_request = r.title;
-    g_last_file_request = r;
-    chosen->clear();
-    if (g_scripted) {
-        PresenterAnswer a;
-        if (!scripted(&a) || a.files.empty()) return false;
-        *chosen = a.files.front();
-        return true;
-    }
+    bool answer = false;
+    if (single_file_request(r, chosen, &answer)) return answer;
     pump();
     ItemDialog dialog(nullptr, caption(r), QString::fromStdString(r.folder));
     dialog.setFileMode(QFileDialog::ExistingFile);
