@@ -73,7 +73,9 @@ struct mm_state {
     bool failing = false;               // every request is refused (tests)
 };
 
-mm_state g_mm;
+// Lives until the process ends: handles may be touched by other static objects'
+// destructors, and the slot chunks stay reachable for the leak checker.
+mm_state& g_mm = *new mm_state;
 
 // ---- the platform underneath: raw blocks with test-injectable failure ----
 

@@ -137,11 +137,11 @@ TEST_F(PreferencePagesTest, GeneralPageShowsTheChoiceAndAHitStoresIt)
     EXPECT_EQ(items(3), (std::vector<int32_t>{0, 1, 0}));
 
     EXPECT_EQ(call(&pff_preference_filter_general_f, PFF_SELECTOR_ITEM_HIT, kFirst + 2), PFF_HANDLED);
-    EXPECT_EQ(preferences()->close_animations_on_open_and_create, 2);
+    EXPECT_EQ(+preferences()->close_animations_on_open_and_create, 2);
     EXPECT_EQ(items(3), (std::vector<int32_t>{0, 0, 1}));
 
     EXPECT_EQ(call(&pff_preference_filter_general_f, PFF_SELECTOR_ITEM_HIT, kFirst), PFF_HANDLED);
-    EXPECT_EQ(preferences()->close_animations_on_open_and_create, 0);
+    EXPECT_EQ(+preferences()->close_animations_on_open_and_create, 0);
     EXPECT_EQ(items(3), (std::vector<int32_t>{1, 0, 0}));
 }
 
@@ -161,7 +161,7 @@ TEST_F(PreferencePagesTest, UnitsPageShowsFeetOnlyForAFactorWithinATenThousandth
         panel_.values.clear();
         EXPECT_EQ(call(&pff_preference_filter_units_f, PFF_SELECTOR_ITEMS_SET), PFF_HANDLED);
         EXPECT_EQ(items(2), c.shown);
-        EXPECT_EQ(preferences()->units, c.units);
+        EXPECT_EQ(+preferences()->units, c.units);
     }
 }
 
@@ -169,10 +169,10 @@ TEST_F(PreferencePagesTest, UnitsPageHitsStoreTheFactors)
 {
     preferences()->units = 2.0;
     EXPECT_EQ(call(&pff_preference_filter_units_f, PFF_SELECTOR_ITEM_HIT, kFirst + 1), PFF_HANDLED);
-    EXPECT_EQ(preferences()->units, 3.3);
+    EXPECT_EQ(+preferences()->units, 3.3);
     EXPECT_EQ(items(2), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(call(&pff_preference_filter_units_f, PFF_SELECTOR_ITEM_HIT, kFirst), PFF_HANDLED);
-    EXPECT_EQ(preferences()->units, 1.0);
+    EXPECT_EQ(+preferences()->units, 1.0);
     EXPECT_EQ(items(2), (std::vector<int32_t>{1, 0}));
 }
 
@@ -194,9 +194,9 @@ TEST_F(PreferencePagesTest, WindowsPageNamesItsBoxesShowsTheFlagsAndLeavesTheBox
     EXPECT_EQ(call(&pff_preference_filter_windows_f, PFF_SELECTOR_ITEM_HIT, kFirst + 1), PFF_NOT_HANDLED);
     EXPECT_EQ(call(&pff_preference_filter_windows_f, PFF_SELECTOR_ITEM_HIT, kFirst + 4), PFF_NOT_HANDLED);
     p = preferences();
-    EXPECT_EQ(p->timeline, 1);
-    EXPECT_EQ(p->palette_edit_body, 0);
-    EXPECT_EQ(p->stage, 1);
+    EXPECT_EQ(+p->timeline, 1);
+    EXPECT_EQ(+p->palette_edit_body, 0);
+    EXPECT_EQ(+p->stage, 1);
     EXPECT_EQ(p->edit_body, 1);
     EXPECT_EQ(p->edit_palette, 0);
     EXPECT_TRUE(panel_.values.empty()) << "the dialog turns the box over itself";
@@ -233,7 +233,7 @@ TEST_F(PreferencePagesTest, OtherSelectorsAreNotHandledAndChangeNothing)
         for (int32_t selector : {0, 2, 3, 5, 6, int32_t(fourcc("IMPA"))})
             EXPECT_EQ(call(page, selector), PFF_NOT_HANDLED) << selector;
     EXPECT_EQ(panel_.sets, 0);
-    EXPECT_EQ(preferences()->units, 3.3);
+    EXPECT_EQ(+preferences()->units, 3.3);
 }
 
 TEST_F(PreferencePagesTest, WithoutThePanelsHooksThePagesLeaveEverythingToTheDialog)
@@ -242,7 +242,7 @@ TEST_F(PreferencePagesTest, WithoutThePanelsHooksThePagesLeaveEverythingToTheDia
     preferences()->close_animations_on_open_and_create = 1;
     EXPECT_EQ(call(&pff_preference_filter_general_f, PFF_SELECTOR_ITEM_HIT, kFirst + 2), PFF_NOT_HANDLED);
     EXPECT_EQ(call(&pff_preference_filter_joint_names_f, PFF_SELECTOR_ITEMS_SET), PFF_NOT_HANDLED);
-    EXPECT_EQ(preferences()->close_animations_on_open_and_create, 1);
+    EXPECT_EQ(+preferences()->close_animations_on_open_and_create, 1);
     EXPECT_EQ(dt_data_field_hndl_get_f(directory_, PFF_JOINT_MENU_DISPLAY_KIND), nullptr);
     EXPECT_EQ(panel_.sets, 0);
 }
