@@ -395,6 +395,74 @@ bool convert_picture(const json& item, res_entry& entry, std::string& error)
     return true;
 }
 
+// 'DITL': a dialog item list. A 16-bit count less one, then per item a reserved 32-bit
+// word (0), its rectangle (top, left, bottom, right), its type byte (bit 7: disabled),
+// the length of its data and the data (a text, or a 16-bit resource id), padded to an
+// even length. Numbers in the machine's order. JSON: "items": [{"type": n, "rect":
+// [top, left, bottom, right], "text": "..." or "resource": id, "disabled": bool}]
+bool convert_dialog_items(const json& item, res_entry& entry, std::string& error)
+{
+    if (!item.contains("items") || !item["items"].is_array() || item["items"].empty() ||
+        item["items"].size() > 32767) {
+        error = "a 'DITL' resource needs a list \"items\" of at least one";
+        return false;
+    }
+    append_value(entry.data, int16_t(item["items"].size() - 1));
+    for (const auto& ditem : item["items"]) {
+        if (!ditem.is_object() || !ditem.contains("type") || !ditem["type"].is_number_integer() ||
+            ditem["type"].get<int>() < 0 || ditem["type"].get<int>() > 127) {
+            error = "a dialog item needs a \"type\" from 0 to 127";
+            return false;
+        }
+        const json& r = ditem.contains("rect") ? ditem["rect"] : json();
+        if (!r.is_array() || r.size() != 4) {
+            error = "a dialog item needs \"rect\": [top, left, bottom, right]";
+            return false;
+        }
+        int16_t rect[4];
+        for (size_t i = 0; i < 4; ++i) {
+            if (!r[i].is_number_integer() || r[i].get<int>() < -32768 || r[i].get<int>() > 32767) {
+                error = "\"rect\" values must be 16-bit numbers";
+                return false;
+            }
+            rect[i] = int16_t(r[i].get<int>());
+        }
+        uint8_t type = uint8_t(ditem["type"].get<int>());
+        if (ditem.contains("disabled")) {
+            if (!ditem["disabled"].is_boolean()) {
+                error = "\"disabled\" must be true or false";
+                return false;
+            }
+            if (ditem["disabled"].get<bool>()) type |= 0x80;
+        }
+        std::vector<char> data;
+        if (ditem.contains("text") && ditem.contains("resource")) {
+            error = "a dialog item holds a \"text\" or a \"resource\", not both";
+            return false;
+        }
+        if (ditem.contains("text")) {
+            res_text text;
+            if (!text_of(ditem["text"], text, error)) return false;
+            data.assign(text.text.begin(), text.text.end());
+            entry.texts.push_back(std::move(text));
+        } else if (ditem.contains("resource")) {
+            const json& id = ditem["resource"];
+            if (!id.is_number_integer() || id.get<int>() < -32768 || id.get<int>() > 32767) {
+                error = "\"resource\" must be a 16-bit id";
+                return false;
+            }
+            append_value(data, int16_t(id.get<int>()));
+        }
+        append_value(entry.data, int32_t(0));
+        for (int16_t v : rect) append_value(entry.data, v);
+        entry.data.push_back(char(type));
+        entry.data.push_back(char(uint8_t(data.size())));
+        entry.data.insert(entry.data.end(), data.begin(), data.end());
+        if (data.size() % 2) entry.data.push_back(0);
+    }
+    return true;
+}
+
 struct type_converter {
     const char* type;
     bool (*convert)(const json& item, res_entry& entry, std::string& error);
@@ -410,6 +478,7 @@ const type_converter kConverters[] = {
     {"SICN", convert_small_icons, true},
     {"cicn", convert_color_icon, true},
     {"PICT", convert_picture, true},
+    {"DITL", convert_dialog_items, true},
 };
 
 uint64_t key_of(uint32_t type, int16_t id)

@@ -10,6 +10,7 @@ struct FM_FILE_IDENTIFIER_TYPE;
 struct DT_DATA_HEADER_TYPE_STRUCT;
 struct dtd_field_entry_type;
 struct gm_2d_rect_type;
+struct gm_2d_point_type;
 
 // The entry function of a filter: a selector and eight argument words that may carry
 // addresses; 1 handled, 5 not handled (the caller's own handling then runs), other
@@ -104,6 +105,19 @@ struct hk_hooks_type {
     // Skeletons: the entry of the program's colour map at an index (red, green, blue,
     // matte: four unsigned 16-bit values into `color`). Not installed: all four are 0.
     void (*color_map_get)(int16_t index, uint16_t* color);
+
+    // Views: the drag layer. Whether the view (a view object) can receive the drag at
+    // a point of its window; not installed: no, there is no drag to receive. Showing
+    // and hiding the drag highlight around a rectangle of the current port; not
+    // installed: nothing is drawn.
+    uint8_t (*drag_view_acceptable)(void* drag, const gm_2d_point_type* point, void* view);
+    void (*drag_hilite_show)(void* drag, const gm_2d_rect_type* rect);
+    void (*drag_hilite_hide)(void* drag, const gm_2d_rect_type* rect);
+    // Views: makes the view of dialog-template item `item` of a type whose class the
+    // enclosure does not make itself (4 push button, 5 check box, 6 radio button,
+    // 8 static text, 16 edit text) as a child of the enclosure (a view object);
+    // whether one was made. Not installed: none is made, and the caller logs it.
+    uint8_t (*template_item_create)(void* enclosure, int16_t type, int16_t item);
 };
 
 // The installed hooks; a null member means "not installed".

@@ -1,0 +1,80 @@
+#include "bdv_border_view.h"
+
+#include <cstring>
+
+#include "em_error_mgr.h"
+#include "gm_2d.h"
+#include "st_strings.h"
+#include "ven_view_enclosure.h"
+
+namespace {
+
+// The title starts this far from the frame's left edge.
+constexpr int16_t kBdvTitleIndent = 8;
+
+} // namespace
+
+bdv_border_view* bdv_border_view::create_border_view_f(ve_view_class* parent, int16_t id, int16_t top,
+                                                       int16_t left, int16_t bottom, int16_t right, char* title)
+{
+    auto* view = new bdv_border_view;
+    if (!view) return nullptr;
+    if (view->border_view_init_e(parent, id, top, left, bottom, right, title)) {
+        view->dispose();
+        return nullptr;
+    }
+    return view;
+}
+
+bdv_border_view* bdv_border_view::border_view_create_from_template_f(ven_view_enclosure_class* enclosure,
+                                                                     int16_t item)
+{
+    gm_2d_rect_type r;
+    char title[BDV_TITLE_SIZE + 1];
+    if (!enclosure->template_item_bounds_get_f(item, &r)) return nullptr;
+    if (!enclosure->template_item_title_get_f(item, title)) return nullptr;
+    return create_border_view_f(enclosure, item, r.top, r.left, r.bottom, r.right, title);
+}
+
+bool bdv_border_view::border_view_init_e(ve_view_class* parent, int16_t id, int16_t top, int16_t left,
+                                         int16_t bottom, int16_t right, char* title)
+{
+    gm_2d_rect_type r = {top, left, bottom, right};
+    if (init_view(BDV_BORDER_VIEW_KIND, id, &r)) return true;
+    const int32_t length = title ? st_utf8_prefix_length(title, BDV_TITLE_SIZE - 1) : 0;
+    if (length > 0) std::memcpy(title_, title, size_t(length));
+    title_[length] = 0;
+    if (parent) {
+        if (parent->child_add_e(this)) return true;
+        bounds_calc();
+    }
+    return em_error_occurred_f();
+}
+
+void bdv_border_view::title_get(char* title) const
+{
+    std::strcpy(title, title_);
+}
+
+void bdv_border_view::draw()
+{
+    if (!visable_f() || !drawing_enabled_f()) return;
+    current_view_push_set();
+    color_setup();
+    int16_t ascent = 0, descent = 0, leading = 0;
+    gm_text_info_get(&ascent, &descent, &leading);
+    // The frame's top line runs through the middle of the title.
+    gm_2d_rect_type frame = bounds_;
+    if (title_[0]) frame.top = int16_t(frame.top + (ascent + descent) / 2);
+    gm_2d_rect_frame(&frame);
+    if (title_[0]) {
+        const int16_t width = gm_2d_str_measure_f(title_);
+        gm_2d_rect_type strip = {bounds_.top, int16_t(bounds_.left + kBdvTitleIndent - 2),
+                                 int16_t(bounds_.top + ascent + descent),
+                                 int16_t(bounds_.left + kBdvTitleIndent + width + 2)};
+        gm_2d_rect_clear(&strip);
+        gm_2d_move_to(int16_t(bounds_.left + kBdvTitleIndent), int16_t(bounds_.top + ascent));
+        gm_2d_str_draw(title_);
+    }
+    current_view_pop();
+}
