@@ -12,7 +12,9 @@
 #include "mm_memory_mgr.h"
 #include "mx_matrix.h"
 #include "pob_part_object.h"
+#include "pob_part_object_contours.h"
 #include "sjv_joints_values.h"
+#include "sk_joint_geometry.h"
 #include "sk_skeleton.h"
 #include "um_matrix.h"
 
@@ -145,5 +147,77 @@ void BM_PoseJointMatrices(benchmark::State& state)
     if (em_error_occurred_f()) state.SkipWithError("an error was posted");
 }
 BENCHMARK(BM_PoseJointMatrices)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+// A ring of `faces` four-sided faces standing round the y axis, stored odd faces first,
+// then even ones, so that chaining the section's segments has to search for each next one.
+O3_OBJECT_3D_TYPE_STRUCT** contour_ring_make(int32_t faces)
+{
+    O3_OBJECT_3D_TYPE_STRUCT** object = o3_object_create_f();
+    o3_object_points_count_set_e(object, faces * 4);
+    UN_COORD3* points = o3_object_unit_points_get_f(object);
+    auto corner = [&](int32_t i, int16_t y) {
+        double a = 2.0 * M_PI * double(i % faces) / faces;
+        return UN_COORD3{int16_t(std::lround(8000.0 * std::cos(a))), y,
+                         int16_t(std::lround(8000.0 * std::sin(a)))};
+    };
+    int32_t at = 0;
+    for (int32_t pass = 1; pass >= 0; --pass)
+        for (int32_t face = pass; face < faces; face += 2) {
+            o3_object_geom_add_e(object, at, O3_OBJECT_GEOM_KIND_POLYGON);
+            points[at++] = corner(face, -1000);
+            points[at++] = corner(face + 1, -1000);
+            points[at++] = corner(face + 1, 1000);
+            points[at++] = corner(face, 1000);
+        }
+    o3_object_geom_point_count_set(object);
+    const UN_COORD3 box[2] = {{-8000, -1000, -8000}, {8000, 1000, 8000}};
+    o3_object_unit_bounds_set(object, box);
+    return object;
+}
+
+// One section through a ring of faces: cutting every face, then chaining the segments
+// (the chain's search is quadratic in the segments of one section at worst).
+void BM_ContourSectionOfRing(benchmark::State& state)
+{
+    mm_memory_mgr_initialize();
+    pob_part_object_types_register();
+    const int32_t faces = int32_t(state.range(0));
+    O3_OBJECT_3D_TYPE_STRUCT** object = contour_ring_make(faces);
+    UN_COORD3 middle = {0, 0, 0};
+    for (auto _ : state) o3_object_geom_to_one_contour_given_offset(0, 0, 0, 1, object, &middle);
+    state.counters["points_out"] = o3_object_contour_points_count_get_f(object);
+    state.SetItemsProcessed(state.iterations() * faces);
+    dt_data_dispose(object);
+    if (em_error_occurred_f()) state.SkipWithError("an error was posted");
+}
+BENCHMARK(BM_ContourSectionOfRing)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+// The contours and outlines of a whole figure of box part objects, as a finished
+// skeleton gets them.
+void BM_SkeletonContoursAndOutlines(benchmark::State& state)
+{
+    mm_memory_mgr_initialize();
+    pob_part_object_types_register();
+    sk_skeleton_types_register();
+    um_initialize();
+    const int16_t joints = int16_t(state.range(0));
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_unlinked_create_f(joints);
+    for (auto _ : state) {
+        sk_skeleton_contours_add_e(skeleton);
+        state.PauseTiming();
+        // Outlines are added to what is there: start each round from none.
+        for (int16_t joint = 0; joint < joints; ++joint) {
+            O3_OBJECT_3D_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, joint);
+            dt_data_element_count_set_e(dt_data_element_hndl_get_f(object, O3_POSITION_OUTLINE_GEOM_INFO), 0);
+            o3_object_outline_points_count_set_e(object, 0);
+        }
+        state.ResumeTiming();
+        sk_skeleton_outlines_add_e(skeleton);
+    }
+    state.SetItemsProcessed(state.iterations() * joints);
+    sk_skeleton_hndl_dispose(skeleton);
+    if (em_error_occurred_f()) state.SkipWithError("an error was posted");
+}
+BENCHMARK(BM_SkeletonContoursAndOutlines)->Arg(15)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
 #include "pob_part_object.h"
+#include "pob_part_object_contours.h"
 #include "qt_quaternion.h"
 #include "sk_skeleton.h"
 #include "sk_skeleton_copy.h"
@@ -249,4 +250,47 @@ void sk_skeleton_floating_point_objects_remove(DT_DATA_DIRECTORY_TYPE_STRUCT** s
     for (int16_t joint = 0; joint < count; ++joint)
         if (DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, joint))
             o3_object_floating_point_geometry_remove(object);
+}
+
+namespace {
+
+// A relative size in 16384ths. A skeleton not yet measured (branch size 0) has none.
+int16_t sk_relative_size(float size, float branch)
+{
+    double value = double(size) / double(branch) * 16384.0;
+    if (!(value > 0.0)) return 0;
+    return value >= 32767.0 ? int16_t(32767) : int16_t(value);
+}
+
+// The rest-pose width, height and depth over the branch size, in that order.
+void sk_relative_sizes_get(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t sizes[3])
+{
+    const SK_SKELETON_INFO_FIELDS_TYPE_STRUCT* info = sk_skeleton_info_ptr_get_f(skeleton);
+    const float branch = info->max_height;
+    sizes[0] = sk_relative_size(info->reset_width, branch);
+    sizes[1] = sk_relative_size(info->reset_height, branch);
+    sizes[2] = sk_relative_size(info->reset_depth, branch);
+}
+
+} // namespace
+
+void sk_skeleton_outlines_add_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    int16_t sizes[3];
+    sk_relative_sizes_get(skeleton, sizes);
+    int16_t count = skj_joint_count_get_f(skeleton);
+    for (int16_t joint = 0; joint < count && !em_error_occurred_f(); ++joint)
+        if (DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, joint))
+            o3_object_geom_to_outline(sizes[0], sizes[1], sizes[2], object);
+}
+
+void sk_skeleton_contours_add_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    int16_t sizes[3];
+    sk_relative_sizes_get(skeleton, sizes);
+    int16_t count = skj_joint_count_get_f(skeleton);
+    for (int16_t joint = 0; joint < count && !em_error_occurred_f(); ++joint)
+        if (DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, joint))
+            o3_object_geom_to_contours(sizes[0], sizes[1], sizes[2],
+                                       skj_joint_axis_get_f(skeleton, joint), object);
 }

@@ -56,3 +56,9 @@ void skj_joint_twist_axis_get(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t 
 
 // Empties the float points of every joint's part object.
 void sk_skeleton_floating_point_objects_remove(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton);
+
+// Builds every part object's outline, and every part object's contours across its
+// joint's axis, from the skeleton's rest-pose width, height and depth over its branch
+// size. Each stops at the first pending error; the caller reads the error stack.
+void sk_skeleton_outlines_add_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton);
+void sk_skeleton_contours_add_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton);

@@ -5,6 +5,7 @@
 
 #include "em_error_mgr.h"
 #include "pob_part_object.h"
+#include "sk_joint_geometry.h"
 #include "sk_skeleton.h"
 #include "st_strings.h"
 #include "skj_joint_data.h"
@@ -94,6 +95,10 @@ DT_DATA_HEADER_TYPE_STRUCT** sk_skeleton_unlinked_create_f(int16_t count)
         }
     }
     sk_skeleton_hndl_edit_end_f(skeleton);
+    // The fast drawing styles show the boxes by their sections; the float points are
+    // not needed once the unit geometry is made.
+    if (!em_error_occurred_f()) sk_skeleton_contours_add_e(skeleton);
+    if (!em_error_occurred_f()) sk_skeleton_outlines_add_e(skeleton);
     DT_DATA_DIRECTORY_TYPE_STRUCT** objects =
         dt_data_element_hndl_get_f(skeleton, SK_SKELETON_OBJECT_ARRAY_INDEX);
     for (int32_t i = 0; i < dt_data_element_count_get_f(objects) && !em_error_occurred_f(); ++i)
