@@ -2,6 +2,7 @@
 // skeletons convert to and from the big-endian disk image and show field by field: the
 // info, the joint array, the limits, the per-joint data arrays and the joint ranges.
 #include "dtd_dictionary.h"
+#include "jtm_joint_maps.h"
 #include "pob_part_object.h"
 #include "sk_skeleton.h"
 #include "sjr_joint_ranges.h"
@@ -174,4 +175,6 @@ void sk_skeleton_types_register()
         dtd_type_table_register(entry.type_name, entry.table);
     // A skeleton's part objects are written and read with it.
     pob_part_object_types_register();
+    // Joint maps travel with the skeletons they connect.
+    jtm_joint_maps_types_register();
 }
