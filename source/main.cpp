@@ -7,6 +7,7 @@
 
 #include "en_environment.h"
 #include "pl_window.h"
+#include "vw_view_window.h"
 
 int main(int argc, char** argv)
 {
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
         if (!message.empty()) std::fprintf(stderr, "tervaly: %s\n", message.c_str());
         break;
     }
+    // The window registry answers the shell's and the documents' calls from here on.
+    vw_view_window_hooks_install();
     en_main_run();
     return 0;
 }

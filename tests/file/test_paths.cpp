@@ -184,7 +184,9 @@ TEST_F(PathsTest, ReferencesAndFileUrls)
     for (const Case& c : cases) {
         FM_FILE_IDENTIFIER_TYPE out;
         EXPECT_EQ(fiu_url_to_file_identifier_f(c.url.c_str(), &out), c.taken) << c.url;
-        if (c.taken) EXPECT_TRUE(fm_file_identifiers_equal(&out, &file)) << c.url;
+        if (c.taken) {
+            EXPECT_TRUE(fm_file_identifiers_equal(&out, &file)) << c.url;
+        }
     }
 }
 
