@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "em_error_mgr.h"
@@ -16,6 +18,7 @@
 #include "sjv_joints_values.h"
 #include "sk_joint_geometry.h"
 #include "sk_skeleton.h"
+#include "skg_skeleton_geometry.h"
 #include "um_matrix.h"
 
 namespace {
@@ -147,6 +150,58 @@ void BM_PoseJointMatrices(benchmark::State& state)
     if (em_error_occurred_f()) state.SkipWithError("an error was posted");
 }
 BENCHMARK(BM_PoseJointMatrices)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+// Rigid skinning of one skin mesh per played frame: the joint frames of the pose, then
+// every control point carried by its joint's link group. Arguments: control points and
+// joints; items are control points, and frames_per_second counts whole skinned frames.
+void BM_SkinMeshFrame(benchmark::State& state)
+{
+    mm_memory_mgr_initialize();
+    sk_skeleton_types_register();
+    gmt_geometry_types_register();
+    um_initialize();
+    const int32_t points = int32_t(state.range(0));
+    const int16_t count = int16_t(state.range(1));
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = pose_figure_make(count);
+    SJV_JOINTS_VALUES_TYPE_STRUCT** pose = sjv_joints_values_create_f(skeleton);
+    for (int16_t j = 0; j < count; ++j) {
+        quaternion q = {std::cos(0.01f * j), {std::sin(0.01f * j) * 0.6f, std::sin(0.01f * j) * 0.8f, 0.0f}};
+        sjv_joint_orientation_float_set(pose, j, &q);
+    }
+    DT_DATA_DIRECTORY_TYPE_STRUCT** mesh = gmt_geometry_mesh_create_f("Skin");
+    std::vector<coord3> source(static_cast<size_t>(points));
+    for (int32_t i = 0; i < points; ++i) source[size_t(i)] = {0.001f * float(i % 97), 0.0001f * float(i), 0.01f};
+    gmt_geometry_control_points_set_f(mesh, source.data(), points);
+    // Each joint's group takes a contiguous share of the points, bound at its rest frame.
+    skg_skeleton_joint_transform_type* rest = skg_skeleton_geometry_joint_transforms_create_f(skeleton, nullptr, 0);
+    for (int16_t j = 0; j < count; ++j) {
+        std::vector<int32_t> share;
+        for (int32_t i = j; i < points; i += count) share.push_back(i);
+        GMT_INDEX_ARRAY_TYPE_STRUCT** indexes = gmt_geometry_joint_link_control_point_index_array_add_f(mesh, 0, j, "");
+        dt_data_elements_insert_e(indexes, share.data(), 0, int32_t(share.size()));
+        DT_DATA_DIRECTORY_TYPE_STRUCT** group = gmt_geometry_joint_link_group_get_by_joint_id_f(mesh, j);
+        GMT_GEOMETRY_JOINT_LINK_INFO_TYPE_STRUCT** info = gmt_geometry_joint_link_group_info_get_or_add_f(group);
+        std::memcpy(reinterpret_cast<char*>(*info) + offsetof(GMT_GEOMETRY_JOINT_LINK_INFO_TYPE, transform_link_matrix),
+                    rest[j].matrix, sizeof rest[j].matrix);
+    }
+    mm_pointer_dispose(reinterpret_cast<char*>(rest));
+    std::vector<coord3> skinned(static_cast<size_t>(points));
+    for (auto _ : state) {
+        skg_skeleton_joint_transform_type* transforms = skg_skeleton_geometry_joint_transforms_create_f(skeleton, pose, 0);
+        skg_skeleton_geometry_deform__points_f(mesh, skeleton, source.data(), skinned.data(), transforms, 0);
+        mm_pointer_dispose(reinterpret_cast<char*>(transforms));
+        benchmark::DoNotOptimize(skinned.data());
+    }
+    state.counters["joints"] = count;
+    state.counters["control_points"] = points;
+    state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(state.iterations() * points);
+    gmt_geometry_dispose(mesh);
+    sjv_joints_values_dispose(pose);
+    sk_skeleton_hndl_dispose(skeleton);
+    if (em_error_occurred_f()) state.SkipWithError("an error was posted");
+}
+BENCHMARK(BM_SkinMeshFrame)->Args({10000, 60})->Unit(benchmark::kMicrosecond);
 
 // A ring of `faces` four-sided faces standing round the y axis, stored odd faces first,
 // then even ones, so that chaining the section's segments has to search for each next one.

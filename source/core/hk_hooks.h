@@ -11,6 +11,8 @@ struct DT_DATA_HEADER_TYPE_STRUCT;
 struct dtd_field_entry_type;
 struct gm_2d_rect_type;
 struct gm_2d_point_type;
+struct COORD3;
+class ifs_indexed_face_set_class;
 
 // The entry function of a filter: a selector and eight argument words that may carry
 // addresses; 1 handled, 5 not handled (the caller's own handling then runs), other
@@ -118,6 +120,17 @@ struct hk_hooks_type {
     // 8 static text, 16 edit text) as a child of the enclosure (a view object);
     // whether one was made. Not installed: none is made, and the caller logs it.
     uint8_t (*template_item_create)(void* enclosure, int16_t type, int16_t item);
+
+    // Skin meshes: the renderer's face set of a whole skin mesh (the mesh, its layer
+    // directory or null, the scale, whether texture coordinates and normals are wanted),
+    // its vertex array (one vertex per control point, moved in place by the skinning)
+    // with the number of vertices, and its deletion. Not installed: no face set is made
+    // (null), so skinned face sets are not available; the other two are never reached.
+    ifs_indexed_face_set_class* (*skin_face_set_create)(DT_DATA_HEADER_TYPE_STRUCT** mesh,
+                                                        DT_DATA_HEADER_TYPE_STRUCT** layers, float scale,
+                                                        uint8_t texture_coordinates, uint8_t normals);
+    COORD3* (*skin_face_set_vertices_get)(ifs_indexed_face_set_class* set, int32_t* count);
+    void (*skin_face_set_delete)(ifs_indexed_face_set_class* set);
 };
 
 // The installed hooks; a null member means "not installed".

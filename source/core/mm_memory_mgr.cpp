@@ -306,12 +306,18 @@ int32_t mm_memory_free_get_f()
 
 int32_t mm_stack_space_get_f()
 {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
-    void* low = nullptr;
-    size_t size = 0;
-    pthread_attr_getstack(&attributes, &low, &size);
-    pthread_attr_destroy(&attributes);
+    // The stack's lowest address is found once per thread: for the main thread the
+    // system reads it from the process's memory map, far too slow for the walks that
+    // check their room at every step.
+    thread_local void* low = nullptr;
+    if (!low) {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+        size_t size = 0;
+        pthread_attr_getstack(&attributes, &low, &size);
+        pthread_attr_destroy(&attributes);
+        if (!low) return 0;
+    }
     char here;
     int64_t space = reinterpret_cast<intptr_t>(&here) - reinterpret_cast<intptr_t>(low);
     return int32_t(std::clamp<int64_t>(space, 0, INT32_MAX));

@@ -7,6 +7,7 @@
 #include "pob_part_object.h"
 #include "sk_joint_geometry.h"
 #include "sk_skeleton.h"
+#include "skg_skeleton_geometry.h"
 #include "st_strings.h"
 #include "skj_joint_data.h"
 #include "tv_assert.h"
@@ -132,6 +133,8 @@ unsigned char sk_skeleton_hndl_edit_end_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skelet
 {
     // The check's answer does not stop the finishing: importers finish what they built.
     sk_skeleton_verify_e(skeleton);
+    // Skin meshes given to the skeleton become the part objects of their joints.
+    skg_seleton_geometry_list_part_objects_add_f(skeleton);
     if (em_error_occurred_f()) return 0;
     // A skeleton without joints has no root whose part object could be measured.
     int16_t root = sk_skeleton_root_joint_get_f(skeleton);

@@ -144,6 +144,17 @@ SK_ARRAY_TABLE(SJR_SKELETON_JOINT_RANGES_dtd_table, JTR_JOINT_RANGE_dtd_table,
 SK_ARRAY_TABLE(SJR_START_JOINT_TABLE_dtd_table, short_dtd_type, "sk_joint_id_type",
                "start_joints");
 
+// A deformation list: the slab's bounds, then the point indexes.
+const dtd_field_entry_type ODF_OBJECT_3D_DEFORM_dtd_table[] = {
+    {1, DT_DATA_SMALL_HEADER_TYPE_dtd_type, "DT_DATA_SMALL_HEADER_TYPE", "data_header", nullptr},
+    {1, UN_COORD3_dtd_table, "UN_COORD3", "offset_1", nullptr},
+    {1, UN_COORD3_dtd_table, "UN_COORD3", "offset_2", nullptr},
+    {1, COORD3_dtd_table, "COORD3", "float_offset_1", nullptr},
+    {1, COORD3_dtd_table, "COORD3", "float_offset_2", nullptr},
+    {DTD_COUNT_ELEMENT_ARRAY, long_dtd_type, "long", "index", nullptr},
+    end_entry,
+};
+
 struct sk_type_table {
     const char* type_name;
     const dtd_field_entry_type* table;
@@ -165,6 +176,7 @@ const sk_type_table sk_type_tables[] = {
     {"SKJ_DATA_KIND_OBJECT_INDEX_TYPE", SKJ_LONG_ARRAY_dtd_table},
     {"SJR_SKELETON_JOINT_RANGES_TYPE", SJR_SKELETON_JOINT_RANGES_dtd_table},
     {"SJR_START_JOINT_TABLE_TYPE", SJR_START_JOINT_TABLE_dtd_table},
+    {"ODF_OBJECT_3D_DEFORM_TYPE", ODF_OBJECT_3D_DEFORM_dtd_table},
 };
 
 } // namespace

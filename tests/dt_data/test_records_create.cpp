@@ -263,7 +263,7 @@ TEST(TypeDictionary, DeclarationTableHoldsEveryKindRecordAndTheFirstOfAKindWins)
     int count = 0;
     for (const dtd_kind_record_type* record = dtd_data_declaration_table; record->type_name; ++record)
         ++count;
-    EXPECT_EQ(count, 126);   // the listed kinds and six stored kinds the list lacked
+    EXPECT_EQ(count, 127);   // the listed kinds and seven stored kinds the list lacked
 
     struct Case {
         int32_t kind;
