@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cm_command_mgr.h"
+#include "mn_menus.h"
 #include "ct_command_tables.h"
 #include "dc_documents.h"
 #include "em_error_mgr.h"
@@ -17,6 +18,8 @@
 #include "st_strings.h"
 #include "vwc_view_window.h"
 #include "vwh_view_window_hooks.h"
+#include "vi_view_item.h"
+#include "vwo_view_window_old.h"
 
 // clang-format off
 VWT_VIEW_WINDOW_TEMPLATE_TYPE vwt_view_window_template_array[VW_VIEW_WINDOW_KIND_COUNT] = {
@@ -113,7 +116,8 @@ std::vector<int32_t> front_to_back_snapshot()
 
 vwc_view_window_class* vw_view_window_class_new_f()
 {
-    return new vwc_view_window_class;
+    // Kinds without a class of their own get their behaviour from their message table.
+    return new vwo_view_window_old_class;
 }
 
 bool vw_class_function_new_set(int16_t kind, vw_class_function_new_type factory)
@@ -166,6 +170,7 @@ void vw_view_window_slot_set(int32_t index, vwc_view_window_class* window)
 {
     if (index < 0 || index >= VW_VIEW_WINDOW_MAX) return;
     vw_view_window_obj_array[index] = window;
+    mn_window_menu_build();   // the Window menu lists the windows
 }
 
 int16_t vw_view_window_kind_get_f(int32_t index)
@@ -218,6 +223,7 @@ int32_t vw_view_window_user_data_get_f(int32_t index)
 void vw_view_window_title_set(int32_t index, const char* title)
 {
     if (vwc_view_window_class* w = vw_view_window_obj_get_f(index)) w->title_set(title);
+    mn_window_menu_build();
 }
 
 int16_t vw_view_window_layer_get_f(int32_t index)
@@ -320,7 +326,11 @@ void vw_view_window_size_set(int32_t index, int16_t width, int16_t height) { VW_
 void vw_view_window_resize(int32_t index) { VW_FORWARD(resize()); }
 void vw_view_window_selection_changed(int32_t index) { VW_FORWARD(selection_changed()); }
 void vw_view_window_bring_to_front(int32_t index) { VW_FORWARD(bring_to_front()); }
-void vw_view_window_select(int32_t index) { VW_FORWARD(select()); }
+void vw_view_window_select(int32_t index)
+{
+    mn_window_menu_build();   // the front window's mark moves
+    VW_FORWARD(select());
+}
 void vw_view_window_idle_set(int32_t index) { VW_FORWARD(idle_change()); }
 void vw_view_window_moved(int32_t index) { VW_FORWARD(moved()); }
 void vw_view_window_invalid_items_touch(int32_t index) { VW_FORWARD(invalid_children_touch()); }
@@ -496,7 +506,8 @@ int32_t vw_view_window_create_f(int16_t kind, int32_t document_id, gm_2d_rect_ty
 int32_t vw_view_window_open_f(int16_t kind, int32_t document_id, gm_2d_rect_type* rect,
                               DT_DATA_HEADER_TYPE_STRUCT** window_save)
 {
-    const int32_t index = vw_view_window_create_f(kind, document_id, rect, 0, "");
+    int32_t index = kind_valid(kind) ? vw_view_window_open_message_f(kind, document_id, rect, window_save) : -2;
+    if (index == -2) index = vw_view_window_create_f(kind, document_id, rect, 0, "");
     vwc_view_window_class* w = vw_view_window_obj_get_f(index);
     if (!w) return -1;
     if (window_save) w->restore_e(window_save);
@@ -732,6 +743,11 @@ uint8_t hook_exists(int32_t index)
     return vw_view_window_obj_get_f(index) ? 1 : 0;
 }
 
+int32_t hook_next_get(int32_t after)
+{
+    return vw_view_window_find_f(-1, -1, after, 1);
+}
+
 int32_t hook_platform_window_get(int32_t index)
 {
     vwc_view_window_class* w = vw_view_window_obj_get_f(index);
@@ -864,6 +880,8 @@ void vw_view_window_hooks_install()
     vwh_hooks.front_window_find = hook_front_window_find;
     vwh_hooks.document_front_window_find = hook_document_front_window_find;
     vwh_hooks.exists = hook_exists;
+    vwh_hooks.next_get = hook_next_get;
+    vwh_hooks.document_get = vw_view_window_document_id_get_f;
     vwh_hooks.kind_get = vw_view_window_kind_get_f;
     vwh_hooks.layer_get = vw_view_window_layer_get_f;
     vwh_hooks.platform_window_get = hook_platform_window_get;
@@ -893,6 +911,7 @@ void vw_view_window_hooks_install()
     dc_hooks.visible_window_documents_get = hook_visible_window_documents_get;
     dc_hooks.document_windows_dispose = hook_document_windows_dispose;
     dc_hooks.all_windows_dispose = hook_all_windows_dispose;
+    vwo_view_window_old_hooks_install();
 }
 
 void vw_view_window_test_reset()
@@ -903,4 +922,6 @@ void vw_view_window_test_reset()
     for (int16_t k = 0; k < VW_VIEW_WINDOW_KIND_COUNT; ++k) vwt_view_window_template_array[k].kind_hidden = 0;
     for (VWT_CLASS_FUNCTION_NEW_ROW_TYPE* row = vwt_class_function_new_table; row->kind != -1; ++row)
         row->factory = nullptr;
+    vwo_view_window_old_test_reset();
+    vi_view_item_test_reset();
 }

@@ -85,7 +85,7 @@ struct VWT_CLASS_FUNCTION_NEW_ROW_TYPE {
 extern VWT_CLASS_FUNCTION_NEW_ROW_TYPE vwt_class_function_new_table[];
 // Installs the factory of a listed kind; false for a kind the table does not list.
 bool vw_class_function_new_set(int16_t kind, vw_class_function_new_type factory);
-// The default factory: a window of the base class.
+// The default factory: a window of the old message-table class (vwo_view_window_old.h).
 vwc_view_window_class* vw_view_window_class_new_f();
 
 // The window being redrawn by an update event lives with the event loop

@@ -27,6 +27,10 @@ constexpr int32_t RSC_COMMAND_NAME_BASE = 5400;
 constexpr int16_t RSC_LIST_MENU_LAYOUT_BASE = 5800;
 constexpr int32_t RSC_TEXT_STARTUP_FILE = 15105;
 constexpr int16_t RSC_LIST_DEFAULT_FILES = 1510;
+// The menus: the error list (1: no free menu number) and the first item of a
+// document's submenu in the Window menu.
+constexpr int16_t RSC_LIST_MENU_ERRORS = 200, RSC_LIST_MENU_ERRORS_INDEX_NO_FREE_NUMBER = 1;
+constexpr int32_t RSC_TEXT_WINDOW_MENU_DOCUMENT_ALL = 17045;
 
 // Drawing: the application palette 'pltt', the pen patterns 'PAT#', the watch cursor 'CURS'.
 constexpr int16_t RSC_PALETTE_APPLICATION = 0, RSC_PATTERN_LIST_PEN = 950, RSC_CURSOR_WATCH = 4;

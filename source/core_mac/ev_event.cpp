@@ -295,9 +295,10 @@ bool ev_event_handle_e(uint8_t flag)
         idle_pass();
     }
     // Upkeep that code only marked during the pass. The window switcher's reset check
-    // and the Window menu belong to modules this program does not have yet.
+    // belongs to a module this program does not have yet.
     if (vwh_hooks.layer_maintain_do) vwh_hooks.layer_maintain_do();
     cm_commands_enable_handle_do();
+    mn_window_menu_build_do();
     return em_error_occurred_f();
 }
 

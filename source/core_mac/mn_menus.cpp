@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "cm_command_mgr.h"
+#include "em_error_mgr.h"
 #include "pl_window.h"
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
+#include "wdm_window_menu.h"
 
 namespace {
 
@@ -60,6 +62,7 @@ void mni_menus_initialize()
 {
     g_shortcuts.clear();
     for (int16_t i = 0; i < mn_menu_bar_count; ++i) menu_build(mn_menu_bar_order[i]);
+    wdm_window_menu_build();
     pl::menu_bar_draw();
 }
 
@@ -84,10 +87,109 @@ bool mn_menu_key_lookup_f(char character, int32_t modifiers, int16_t* menu, int1
 
 void mn_menus_enable_all()
 {
-    for (int16_t menu : pl::menu_bar_menus()) pl::menu_item_enable(menu, 0, true);
+    for (int16_t menu : pl::menu_bar_menus())
+        if (menu != MN_MENU_ID_WINDOW) pl::menu_item_enable(menu, 0, true);
+}
+
+int16_t mn_menu_create(const char* title)
+{
+    for (int16_t menu = MN_MENU_CREATE_FIRST; menu <= MN_MENU_LAST; ++menu) {
+        if (pl::menu_exists(menu)) continue;
+        pl::menu_set(menu, title ? title : "");
+        return menu;
+    }
+    em_error_report_with_indexed_string(RSC_LIST_MENU_ERRORS_INDEX_NO_FREE_NUMBER, RSC_LIST_MENU_ERRORS);
+    return 0;
+}
+
+void mn_menu_dispose(int16_t menu)
+{
+    if (!pl::menu_exists(menu)) return;
+    pl::menu_bar_remove(menu);
+    pl::menu_delete(menu);
+}
+
+void mn_menu_chop(int16_t menu, int16_t last)
+{
+    if (!pl::menu_exists(menu)) return;
+    if (last < 0) last = 0;
+    for (int16_t item = pl::menu_item_count(menu); item > last; --item) pl::menu_item_delete(menu, item);
+}
+
+int16_t mn_menu_item_count_get_f(int16_t menu)
+{
+    return pl::menu_exists(menu) ? pl::menu_item_count(menu) : 0;
+}
+
+void mn_item_append(int16_t menu, const char* text)
+{
+    if (!pl::menu_exists(menu)) return;
+    std::string shown = text ? text : "";
+    // The platform model reads a lone "-" as a separator; an item text never is one.
+    if (!shown.empty() && shown[0] == '-') shown = "\xE2\x80\x93" + shown.substr(1);
+    pl::menu_item_append(menu, shown);
+}
+
+void mn_item_separator_append(int16_t menu)
+{
+    if (!pl::menu_exists(menu)) return;
+    int16_t item = pl::menu_item_append(menu, "-");
+    pl::menu_item_enable(menu, item, false);
+}
+
+void mn_item_string_set(int16_t menu, int16_t item, const char* text)
+{
+    if (!pl::menu_exists(menu) || !text || !*text) return;
+    pl::menu_item_text_set(menu, item, text);
+}
+
+void mn_item_string_get(int16_t menu, int16_t item, char* out)
+{
+    out[0] = 0;
+    if (!pl::menu_exists(menu) || item < 1 || item > pl::menu_item_count(menu)) return;
+    st_str_copy_f(out, pl::menu_item_text(menu, item).c_str(), 256);
+}
+
+void mn_item_check(int16_t menu, int16_t item, uint8_t on)
+{
+    if (!pl::menu_exists(menu)) return;
+    pl::menu_item_mark_set(menu, item, on ? MN_MARK_CHECK : 0);
+}
+
+int16_t mn_item_mark_get_f(int16_t menu, int16_t item)
+{
+    return pl::menu_exists(menu) ? int16_t(pl::menu_item_mark(menu, item)) : 0;
+}
+
+void mn_item_enable_set(int16_t menu, int16_t item, uint8_t on)
+{
+    if (!pl::menu_exists(menu)) return;
+    pl::menu_item_enable(menu, item, on != 0);
+}
+
+uint8_t mn_item_enable_get_f(int16_t menu, int16_t item)
+{
+    return pl::menu_exists(menu) && pl::menu_item_enabled(menu, item) ? 1 : 0;
+}
+
+int16_t mn_item_submenu_set(int16_t menu, int16_t item, int16_t submenu)
+{
+    if (pl::menu_exists(menu)) pl::menu_item_submenu_set(menu, item, submenu);
+    return menu;
+}
+
+void mn_window_menu_build()
+{
+    wdm_window_menu_build();
+}
+
+void mn_window_menu_build_do()
+{
+    wdm_window_menu_build_do();
 }
 
 void mn_test_reset()
 {
     g_shortcuts.clear();
+    wdm_test_reset();
 }

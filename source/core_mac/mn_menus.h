@@ -18,8 +18,48 @@ void mn_menu_selection_handle(int16_t menu, int16_t item);
 // The item whose shortcut is the character with these modifiers (Command, and Shift
 // when the shortcut asks for it); false when none or when it is disabled.
 bool mn_menu_key_lookup_f(char character, int32_t modifiers, int16_t* menu, int16_t* item);
-// Enables every menu of the bar (item 0 stands for the whole menu).
+// Enables every menu of the bar as a whole (item 0 stands for the whole menu), except
+// the Window menu, whose enabling its own function sets up.
 void mn_menus_enable_all();
+
+// Menus made at run time take the first number from 56 to 95 that no menu uses.
+constexpr int16_t MN_MENU_CREATE_FIRST = 56;
+constexpr int16_t MN_MENU_LAST = 95;
+constexpr int16_t MN_MENU_ID_WINDOW = 5;
+constexpr uint16_t MN_MARK_CHECK = 18;
+
+// A new empty menu titled `title`; its number, or 0 with error 1 posted when every
+// number from 56 to 95 is taken.
+int16_t mn_menu_create(const char* title);
+// Takes the menu out of the bar and forgets it.
+void mn_menu_dispose(int16_t menu);
+// Deletes every item after `last`.
+void mn_menu_chop(int16_t menu, int16_t last);
+// Item count; 0 for a menu that does not exist.
+int16_t mn_menu_item_count_get_f(int16_t menu);
+
+// Item operations; each does nothing for a menu that does not exist.
+// Appends an item whose text is taken literally: a text of two or more characters
+// beginning with '-' shows an en dash instead, so that it is not a separator.
+void mn_item_append(int16_t menu, const char* text);
+// Appends a disabled separator line.
+void mn_item_separator_append(int16_t menu);
+// An empty text is ignored.
+void mn_item_string_set(int16_t menu, int16_t item, const char* text);
+// out: 256 bytes, zero-terminated; empty for a missing item.
+void mn_item_string_get(int16_t menu, int16_t item, char* out);
+void mn_item_check(int16_t menu, int16_t item, uint8_t on);
+// The item's mark character, 0 for none.
+int16_t mn_item_mark_get_f(int16_t menu, int16_t item);
+// Item 0 is the whole menu.
+void mn_item_enable_set(int16_t menu, int16_t item, uint8_t on);
+uint8_t mn_item_enable_get_f(int16_t menu, int16_t item);
+// Attaches menu `submenu` (0: none) to the item; answers the item's menu.
+int16_t mn_item_submenu_set(int16_t menu, int16_t item, int16_t submenu);
+
+// The Window menu's rebuild: mark it, and rebuild now when marked.
+void mn_window_menu_build();
+void mn_window_menu_build_do();
 
 // Forgets the shortcuts (tests).
 void mn_test_reset();

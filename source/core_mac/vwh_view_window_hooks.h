@@ -25,6 +25,11 @@ struct vwh_view_window_hooks_type {
     int16_t (*kind_get)(int32_t index);
     int16_t (*layer_get)(int32_t index);
     int32_t (*platform_window_get)(int32_t index);
+    // The window behind a window index in front-to-back order (-2: the front-most);
+    // -1 after the last. Every view window, hidden ones included.
+    int32_t (*next_get)(int32_t after);
+    // The window's document (-1: none).
+    int32_t (*document_get)(int32_t index);
     // Whether the window is the active (highlighted) one.
     uint8_t (*active_get)(int32_t index);
     // The size of the window's selection (0: empty).
