@@ -1,5 +1,8 @@
 #include "vi_view_item.h"
 
+#include "em_error_mgr.h"
+#include "vic_view_item_class.h"
+
 #include "ve_view.h"
 #include "ven_view_enclosure.h"
 #include "vw_view_window.h"
@@ -261,4 +264,111 @@ ve_view_class* vi_current_item_get_f()
 void vi_view_item_test_reset()
 {
     for (FN_DIRECTORY_RECORD_TYPE* row = vit_function_directory; row->table_id != -1; ++row) row->table = nullptr;
+}
+
+// ---------------------------------------------------------------------------------
+// The item class seen from the older code
+
+namespace {
+
+vic_view_item_class* vi_item_class_get_f(ve_view_class* item)
+{
+    return dynamic_cast<vic_view_item_class*>(item);
+}
+
+}  // namespace
+
+void vi_view_item_data_set(ve_view_class* item, int32_t data)
+{
+    if (vic_view_item_class* i = vi_item_class_get_f(item)) i->item_data_set(data);
+}
+
+int32_t vi_view_item_data_get_f(ve_view_class* item)
+{
+    vic_view_item_class* i = vi_item_class_get_f(item);
+    return i ? i->item_data_get_f() : 0;
+}
+
+void vi_view_item_owner_item_set(ve_view_class* item, int16_t owner_item_id)
+{
+    if (vic_view_item_class* i = vi_item_class_get_f(item)) i->owner_item_id_set(owner_item_id);
+}
+
+int16_t vi_view_item_owner_item_get_f(ve_view_class* item)
+{
+    vic_view_item_class* i = vi_item_class_get_f(item);
+    return i ? i->owner_item_id_get_f() : int16_t(-1);
+}
+
+void vi_view_item_command_set(ve_view_class* item, int16_t command)
+{
+    if (vic_view_item_class* i = vi_item_class_get_f(item)) i->command_number_set(command);
+}
+
+int16_t vi_view_item_command_get_f(ve_view_class* item)
+{
+    vic_view_item_class* i = vi_item_class_get_f(item);
+    return i ? i->command_number_get_f() : int16_t(-1);
+}
+
+void vi_view_item_title_get(ve_view_class* item, char* title)
+{
+    title[0] = 0;
+    if (vic_view_item_class* i = vi_item_class_get_f(item)) i->title_get(title);
+}
+
+void vi_view_item_scroll(ve_view_class* item)
+{
+    if (vic_view_item_class* i = vi_item_class_get_f(item)) i->scroll();
+}
+
+void vi_view_item_track(ve_view_class* item, gm_2d_point_type* point)
+{
+    if (vic_view_item_class* i = vi_item_class_get_f(item)) i->track(point);
+}
+
+int32_t vi_item_scroll_value_get_f(ve_view_class* item, int16_t axis)
+{
+    vic_view_item_class* i = vi_item_class_get_f(item);
+    return i ? i->scroll_value_get_f(axis) : 0;
+}
+
+uint8_t vi_item_scroll_value_set_f(ve_view_class* item, int16_t axis, int32_t value)
+{
+    vic_view_item_class* i = vi_item_class_get_f(item);
+    return i ? i->scroll_value_set_f(axis, value) : uint8_t(2);
+}
+
+uint8_t vi_item_scroll_value_add_f(ve_view_class* item, int16_t axis, int32_t delta)
+{
+    vic_view_item_class* i = vi_item_class_get_f(item);
+    return i ? i->scroll_value_add_f(axis, delta) : uint8_t(2);
+}
+
+void vi_item_scroll_min_set(ve_view_class* item, int16_t axis, int32_t min)
+{
+    if (vic_view_item_class* i = vi_item_class_get_f(item)) i->scroll_min_set(axis, min);
+}
+
+void vi_item_scroll_max_set(ve_view_class* item, int16_t axis, int32_t count)
+{
+    if (vic_view_item_class* i = vi_item_class_get_f(item)) i->scroll_max_set(axis, count);
+}
+
+void vi_item_scroll_increment_set(ve_view_class* item, int16_t axis, int32_t increment)
+{
+    if (vic_view_item_class* i = vi_item_class_get_f(item)) i->scroll_increment_set(axis, increment);
+}
+
+uint8_t vi_view_item_scroll_initialize_e(ve_view_class* item, int16_t bar_id, int16_t axis, int16_t top,
+                                         int16_t left, int16_t bottom, int16_t right, int16_t, int16_t,
+                                         int32_t min, int32_t max, int32_t value, int32_t increment, int32_t)
+{
+    vic_view_item_class* i = vi_item_class_get_f(item);
+    if (!i) {
+        em_error_report(VIC_ERROR_UNKNOWN_ITEM, EM_CLASS_VIEW_ITEM);
+        return 1;
+    }
+    i->scroll_initialize_e(bar_id, axis, top, left, bottom, right, min, max, value, increment);
+    return em_error_occurred_f() ? 1 : 0;
 }

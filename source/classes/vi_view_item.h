@@ -77,6 +77,33 @@ void vi_view_item_idle_set(ve_view_class* item, int32_t time);
 // Clears the wants-idle flag, then lets the item's window recompute.
 void vi_view_item_idle_clear(ve_view_class* item);
 
+// The item-class words and operations, addressed through the item pointer. For a view
+// that is not an item (or null) the setters do nothing and the getters answer the
+// neutral value: data 0, owner item id -1, command -1, empty title, scroll value 0,
+// and 2 (no scroll information) from the scroll value changers.
+void vi_view_item_data_set(ve_view_class* item, int32_t data);
+int32_t vi_view_item_data_get_f(ve_view_class* item);
+void vi_view_item_owner_item_set(ve_view_class* item, int16_t owner_item_id);
+int16_t vi_view_item_owner_item_get_f(ve_view_class* item);
+void vi_view_item_command_set(ve_view_class* item, int16_t command);
+int16_t vi_view_item_command_get_f(ve_view_class* item);
+void vi_view_item_title_get(ve_view_class* item, char* title);
+void vi_view_item_scroll(ve_view_class* item);
+void vi_view_item_track(ve_view_class* item, gm_2d_point_type* point);
+int32_t vi_item_scroll_value_get_f(ve_view_class* item, int16_t axis);
+uint8_t vi_item_scroll_value_set_f(ve_view_class* item, int16_t axis, int32_t value);
+uint8_t vi_item_scroll_value_add_f(ve_view_class* item, int16_t axis, int32_t delta);
+void vi_item_scroll_min_set(ve_view_class* item, int16_t axis, int32_t min);
+void vi_item_scroll_max_set(ve_view_class* item, int16_t axis, int32_t count);
+void vi_item_scroll_increment_set(ve_view_class* item, int16_t axis, int32_t increment);
+// Forwards scroll_initialize_e with the first six shorts and the first four longs (the
+// others are accepted and not used); whether an error is pending. A view that is not
+// an item gets an error.
+uint8_t vi_view_item_scroll_initialize_e(ve_view_class* item, int16_t bar_id, int16_t axis, int16_t top,
+                                         int16_t left, int16_t bottom, int16_t right, int16_t unused_1,
+                                         int16_t unused_2, int32_t min, int32_t max, int32_t value,
+                                         int32_t increment, int32_t unused_3);
+
 // The current-view stack seen from the older code.
 void vi_current_item_push_set(ve_view_class* item);
 void vi_current_item_pop();
