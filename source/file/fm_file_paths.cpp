@@ -1,6 +1,6 @@
 // Path texts: identifiers to and from file-system paths, colon path texts
 // (volume:folder:name, the exchange form of the plug-in table) and the old
-// platform's file specification record.
+// platform's file record (FSSpec).
 #include <cstring>
 
 #include "em_error_mgr.h"
@@ -29,21 +29,21 @@ pl::file_status folder_walk(const char* text, int16_t first, int16_t last, std::
 
 } // namespace
 
-void fsm_file_identifier_to_FSSpec(const FM_FILE_IDENTIFIER_TYPE* identifier, FSSpec* spec)
+void fsm_file_identifier_to_FSSpec(const FM_FILE_IDENTIFIER_TYPE* identifier, FSSpec* record)
 {
-    spec->vRefNum = identifier->volume_ref_num;
-    spec->parID = identifier->directory_id;
+    record->vRefNum = identifier->volume_ref_num;
+    record->parID = identifier->directory_id;
     int32_t length = st_utf8_prefix_length(identifier->file_name, kFSSpecNameMax);
-    spec->name[0] = (unsigned char)length;
-    std::memcpy(spec->name + 1, identifier->file_name, size_t(length));
+    record->name[0] = (unsigned char)length;
+    std::memcpy(record->name + 1, identifier->file_name, size_t(length));
 }
 
-void fsm_FSSpec_to_file_identifier(const FSSpec* spec, FM_FILE_IDENTIFIER_TYPE* identifier)
+void fsm_FSSpec_to_file_identifier(const FSSpec* record, FM_FILE_IDENTIFIER_TYPE* identifier)
 {
-    identifier->volume_ref_num = spec->vRefNum;
-    identifier->directory_id = spec->parID;
-    size_t length = spec->name[0] > kFSSpecNameMax ? kFSSpecNameMax : spec->name[0];
-    std::memcpy(identifier->file_name, spec->name + 1, length);
+    identifier->volume_ref_num = record->vRefNum;
+    identifier->directory_id = record->parID;
+    size_t length = record->name[0] > kFSSpecNameMax ? kFSSpecNameMax : record->name[0];
+    std::memcpy(identifier->file_name, record->name + 1, length);
     identifier->file_name[length] = 0;
 }
 

@@ -39,7 +39,7 @@ struct DIR_DIRECTORY_IDENTIFIER_TYPE {
 };
 static_assert(sizeof(DIR_DIRECTORY_IDENTIFIER_TYPE) == 6);
 
-// The old platform's file specification: volume, parent folder, and the name as a
+// The old platform's file record (FSSpec): volume, parent folder, and the name as a
 // length-prefixed string of at most 63 bytes.
 struct FSSpec {
     int16_t vRefNum;
@@ -271,8 +271,8 @@ bool vol_desktop_indentifier_check_f(const FM_FILE_IDENTIFIER_TYPE* identifier);
 
 // Path texts: the file-system path and the colon path text volume:folder:name, in
 // which the volume's name is the path it is mounted on ("/:home:ana:walk.ova").
-void fsm_file_identifier_to_FSSpec(const FM_FILE_IDENTIFIER_TYPE* identifier, FSSpec* spec);
-void fsm_FSSpec_to_file_identifier(const FSSpec* spec, FM_FILE_IDENTIFIER_TYPE* identifier);
+void fsm_file_identifier_to_FSSpec(const FM_FILE_IDENTIFIER_TYPE* identifier, FSSpec* record);
+void fsm_FSSpec_to_file_identifier(const FSSpec* record, FM_FILE_IDENTIFIER_TYPE* identifier);
 bool fm_file_identifier_path_set_f(FM_FILE_IDENTIFIER_TYPE* identifier, const char* path);
 // References and file URLs ("file:///home/ana/walk%20one.ova"). A URL made here is a
 // pointer of the memory manager, released with mm_pointer_dispose; null when the

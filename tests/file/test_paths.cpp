@@ -118,18 +118,18 @@ TEST_F(PathsTest, ColonPathTextFailures)
     }
 }
 
-TEST_F(PathsTest, FileSpecificationKeepsSixtyThreeBytes)
+TEST_F(PathsTest, FileRecordKeepsSixtyThreeBytes)
 {
     FM_FILE_IDENTIFIER_TYPE identifier = in_dir(std::string(70, 'w'));
     identifier.file_kind = 5;
-    FSSpec spec;
-    fsm_file_identifier_to_FSSpec(&identifier, &spec);
-    EXPECT_EQ(spec.name[0], 63);
-    EXPECT_EQ(+spec.vRefNum, +identifier.volume_ref_num);
-    EXPECT_EQ(+spec.parID, +identifier.directory_id);
+    FSSpec record;
+    fsm_file_identifier_to_FSSpec(&identifier, &record);
+    EXPECT_EQ(record.name[0], 63);
+    EXPECT_EQ(+record.vRefNum, +identifier.volume_ref_num);
+    EXPECT_EQ(+record.parID, +identifier.directory_id);
     FM_FILE_IDENTIFIER_TYPE back;
     fmi_file_identifier_null_set(&back);
-    fsm_FSSpec_to_file_identifier(&spec, &back);
+    fsm_FSSpec_to_file_identifier(&record, &back);
     EXPECT_EQ(std::string(back.file_name), std::string(63, 'w'));
     EXPECT_EQ(+back.directory_id, +identifier.directory_id);
     EXPECT_EQ(+back.file_kind, -1);
@@ -138,8 +138,8 @@ TEST_F(PathsTest, FileSpecificationKeepsSixtyThreeBytes)
     std::string accents;
     for (int i = 0; i < 35; ++i) accents += "\xC3\xA9";
     identifier = in_dir(accents);
-    fsm_file_identifier_to_FSSpec(&identifier, &spec);
-    EXPECT_EQ(spec.name[0], 62);
+    fsm_file_identifier_to_FSSpec(&identifier, &record);
+    EXPECT_EQ(record.name[0], 62);
 }
 
 TEST(PathTexts, NativeSeparators)
