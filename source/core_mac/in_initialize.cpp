@@ -10,6 +10,7 @@
 #include "fm_files.h"
 #include "fp_file_path.h"
 #include "fr_fraction.h"
+#include "hk_hooks.h"
 #include "gm_graphic_mgr.h"
 #include "mm_memory_mgr.h"
 #include "mn_menus.h"
@@ -45,6 +46,12 @@ void hooks_install()
     dc_hooks.command_menu_text_set = cm_command_string_set;
     pf_hooks.program_exit = en_enviroment_exit;
     dtm_object_dispose_hook = obc_object_dispose;
+    // The lower layers' menus go through the shell's menu module, not around it.
+    hk_hooks.menu_chop = mn_menu_chop;
+    hk_hooks.menu_item_append = mn_item_append;
+    hk_hooks.menu_item_enable_set = mn_item_enable_set;
+    hk_hooks.menu_item_count_get = mn_menu_item_count_get_f;
+    hk_hooks.menu_item_string_get = mn_item_string_get;
 }
 
 } // namespace
