@@ -79,7 +79,14 @@ void name_with_extension(const char* name, char* out)
         return;
     }
     char default_extension[256] = "";
-    ffr_file_format_extension_default_get_f(SDC_FIGURE_FILE_FORMAT, default_extension);
+    // Start-up asks for the reference figure before the formats' extension lists are
+    // registered; the file kinds' own table knows the figure extension all along.
+    if (!ffr_file_format_extension_default_get_f(SDC_FIGURE_FILE_FORMAT, default_extension) || !default_extension[0])
+        for (int16_t kind = 0; kind <= 20; ++kind)
+            if (fm_file_kind_format_get_f(kind) == SDC_FIGURE_FILE_FORMAT) {
+                fm_file_kind_default_extension_get_f(kind, default_extension);
+                break;
+            }
     fme_file_extension_add(out, 256, name, default_extension);
 }
 
@@ -387,6 +394,8 @@ DT_DATA_HEADER_TYPE_STRUCT** hms_human_skeleton_color_shirt_set(DT_DATA_DIRECTOR
 
 uint8_t hms_human_skeleton_startup_f()
 {
+    sk_skeleton_types_register();
+    sdc_skeleton_document_kind_install();
     DIR_DIRECTORY_IDENTIFIER_TYPE folder {};
     bool user_folder = hms_human_skeleton_directory_get_f(&folder);
     DT_DATA_HEADER_TYPE_STRUCT** skeleton = hms_human_skeleton_get_f();

@@ -78,7 +78,8 @@ DT_DATA_HEADER_TYPE_STRUCT** hms_human_skeleton_color_shirt_set(
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, DT_DATA_HEADER_TYPE_STRUCT** table,
     gm_color_type* color);
 
-// Start-up: the reference skeleton, and the user's figures folder made. False when there
+// Start-up: the figure document kind and the skeleton's stored types installed, the
+// reference skeleton found, and the user's figures folder made. False when there
 // is no reference skeleton (its error pending). When the user's folder cannot be made,
 // one error says so and the start goes on.
 uint8_t hms_human_skeleton_startup_f();

@@ -316,3 +316,29 @@ TEST_F(FiguresTest, ShirtColourChangesTheTwentyThreeShirtJoints)
     ASSERT_TRUE(skj_skeleton_joint_data_get_f(human, 1, SKJ_DATA_KIND_COLOR, color, 8));
     EXPECT_EQ(color[1], 50000);
 }
+
+TEST_F(FiguresTest, StartUpTable)
+{
+    struct startup_case {
+        const char* what;
+        const char* shipped_name;   // null: no figure shipped
+        bool user_folder_blocked;   // a plain file where the user's data folder goes
+        uint8_t starts;
+        int16_t errors;
+        bool shared_file;
+    } cases[] = {
+        {"no figure", nullptr, false, 0, 1, false},
+        {"only the fallback", HMS_FALLBACK_FIGURE_NAME, false, 1, 0, true},
+        {"the reference", kReferenceFileName, false, 1, 0, true},
+        {"user folder cannot be made", kReferenceFileName, true, 1, 1, false},
+    };
+    for (const startup_case& c : cases) {
+        TearDown();
+        SetUp();
+        if (c.shipped_name) reference_ship(c.shipped_name);
+        if (c.user_folder_blocked) std::ofstream(data_) << "in the way";
+        EXPECT_EQ(hms_human_skeleton_startup_f(), c.starts) << c.what;
+        EXPECT_EQ(em_error_count_get_f(), c.errors) << c.what << ": " << error_message();
+        EXPECT_EQ(fs::exists(user_ + "/Human Joint Maps.ovi"), c.shared_file) << c.what;
+    }
+}
