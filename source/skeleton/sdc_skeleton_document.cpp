@@ -52,7 +52,7 @@ bool skeleton_ids_sound(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
                 return false;
         }
     }
-    if (DT_DATA_HEADER_TYPE_STRUCT** ranges = dt_data_element_hndl_find_f(skeleton, SJR_DATA_KIND_JOINT_RANGES, 0)) {
+    if (DT_DATA_HEADER_TYPE_STRUCT** ranges = dt_data_field_hndl_get_f(skeleton, SJR_DATA_KIND_JOINT_RANGES)) {
         if (dt_data_element_size_get_f(ranges) != int32_t(sizeof(JTR_JOINT_RANGE_TYPE))) return false;
         for (int32_t i = 0; i < dt_data_element_count_get_f(ranges); ++i) {
             JTR_JOINT_RANGE_TYPE range {};
@@ -63,7 +63,7 @@ bool skeleton_ids_sound(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
                 return false;
         }
     }
-    if (DT_DATA_HEADER_TYPE_STRUCT** starts = dt_data_element_hndl_find_f(skeleton, SJR_DATA_KIND_START_JOINT_TABLE, 0)) {
+    if (DT_DATA_HEADER_TYPE_STRUCT** starts = dt_data_field_hndl_get_f(skeleton, SJR_DATA_KIND_START_JOINT_TABLE)) {
         if (dt_data_element_size_get_f(starts) != 2) return false;
         for (int32_t i = 0; i < dt_data_element_count_get_f(starts); ++i) {
             int16_t start = 0;
