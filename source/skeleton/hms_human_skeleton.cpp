@@ -146,6 +146,8 @@ void map_list_share(DT_DATA_DIRECTORY_TYPE_STRUCT** s, DT_DATA_DIRECTORY_TYPE_ST
 
 void joint_color_set(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, const uint16_t* rgb)
 {
+    // An upgraded figure of another layout keeps its colour data to its own joints.
+    if (joint >= skj_joint_count_get_f(skeleton)) return;
     uint16_t color[4] = {rgb[0], rgb[1], rgb[2], 0};
     skj_skeleton_joint_data_set_e(skeleton, joint, SKJ_DATA_KIND_COLOR, SKJ_COLOR_SIZE, color);
 }

@@ -110,9 +110,12 @@ void skeleton_upgrade(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
     }
 }
 
+// A dancer's name is outside input as far as the file system goes: one that is empty
+// (a name of NUL), climbs ("..") or names another folder ('/') or holds a control
+// character would put the file somewhere else or under an unreadable name.
 bool name_changes_place(const char* name)
 {
-    if (std::strstr(name, "..")) return true;
+    if (!name[0] || std::strstr(name, "..")) return true;
     for (const char* c = name; *c; ++c)
         if (*c == '/' || static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) return true;
     return false;
