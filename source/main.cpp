@@ -6,6 +6,7 @@
 #include <string>
 
 #include "en_environment.h"
+#include "flt_filters.h"
 #include "hms_human_skeleton.h"
 #include "pl_window.h"
 #include "vw_view_window.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     vw_view_window_hooks_install();
     // The reference figure is read at start-up; the program does not start without it.
     in_hooks.human_skeleton_get = hms_human_skeleton_startup_f;
+    in_hooks.filters_register = flr_filters_register_e;
     en_main_run();
     return 0;
 }
