@@ -111,6 +111,15 @@ TEST_F(FiguresTest, ConsumersOfTheReferenceFigureFindWhatTheyNeed)
     }
     JTR_JOINT_RANGE_TYPE none {};
     EXPECT_FALSE(sjr_skeleton_joint_range_find_f(human, 36, &none));
+    // The BVH exporter's default map: each entry's joints lie on one chain of the figure.
+    const int16_t bvh_entries[][2] = {{0, 0},   {1, 1},   {8, 2},   {9, 9},   {14, 14}, {10, 10},
+                                      {15, 15}, {11, 11}, {16, 16}, {12, 12}, {17, 17}, {35, 19},
+                                      {36, 36}, {40, 40}, {37, 37}, {41, 41}, {38, 38}, {42, 42}};
+    for (const auto& entry : bvh_entries) {
+        JTR_JOINT_RANGE_TYPE range {};
+        EXPECT_TRUE(jtr_joint_range_set_f(human, &range, entry[0], entry[1])) << entry[0];
+        EXPECT_EQ(range.start_joint, entry[0]);
+    }
     // Toe tips point forward (toward -z), so snapping to them lands in front of the foot.
     for (int16_t toes : {39, 43}) {
         coord3 tip {};
