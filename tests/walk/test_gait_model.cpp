@@ -9,6 +9,8 @@
 #include "em_error_mgr.h"
 #include "gtm_gait_model.h"
 
+using namespace gtm;
+
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
