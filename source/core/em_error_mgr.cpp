@@ -256,7 +256,7 @@ void em_push_message(int32_t code, int16_t error_class, const char* format, va_l
 void em_missing_text_message(char* message, int16_t size, int16_t list, int16_t index)
 {
     char format[256];
-    if (!st_indexed_str_get_f(kListErrorMgr, kMissingTextEntry, format)) {
+    if (!st_format_indexed_str_get_f(kListErrorMgr, kMissingTextEntry, format, "int,int")) {
         st_string_empty(message);
         return;
     }
@@ -335,7 +335,7 @@ void em_error_record_fill(EM_ERROR_STACK_TYPE* record, int32_t code, int16_t err
     if (index == kIndexNone) return;
 
     char format[256];
-    if (st_indexed_str_get_f(list, index, format)) {
+    if (st_format_indexed_str_get_f(list, index, format, nullptr)) {
         va_list copy;
         va_copy(copy, arguments);
         st_vnprintf_f(record->message, sizeof record->message, format, copy);
@@ -387,7 +387,7 @@ void em_error_report_with_indexed_string(int32_t index, int list, ...)
     char format[256];
     va_list arguments;
     va_start(arguments, list);
-    const char* text = st_indexed_str_get_f(int16_t(list), int16_t(index), format);
+    const char* text = st_format_indexed_str_get_f(int16_t(list), int16_t(index), format, nullptr);
     em_push_message(index, int16_t(list), text, arguments);
     va_end(arguments);
 }
@@ -395,8 +395,8 @@ void em_error_report_with_indexed_string(int32_t index, int list, ...)
 void em_error_report_with_string_resource(int32_t id, ...)
 {
     char format[256];
-    const char* text = st_string_get_f(format, id);
-    if (!text) text = st_string_get_f(format, kFallbackFormatText);
+    const char* text = st_format_string_get_f(format, id, nullptr);
+    if (!text) text = st_format_string_get_f(format, kFallbackFormatText, "");
     if (!text) {
         em_error_report_with_string("Unknown error %ld has occurred", long(id));
         return;
@@ -412,7 +412,7 @@ void em_error_str_set(int16_t list, int16_t index, va_list arguments)
     if (em_number_of_errors <= 0) return;
     EM_ERROR_STACK_TYPE* record = &em_error_stack[em_number_of_errors - 1];
     char format[256];
-    if (st_indexed_str_get_f(list, index, format)) {
+    if (st_format_indexed_str_get_f(list, index, format, nullptr)) {
         va_list copy;
         va_copy(copy, arguments);
         st_vnprintf_f(record->message, sizeof record->message, format, copy);
