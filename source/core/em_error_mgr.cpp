@@ -252,6 +252,15 @@ void em_push_message(int32_t code, int16_t error_class, const char* format, va_l
     em_number_of_errors++;
 }
 
+// Pushes a record whose message is a text shown as it stands, never read as a format.
+void em_push_text(int32_t code, int16_t error_class, ...)
+{
+    va_list arguments;
+    va_start(arguments, error_class);
+    em_push_message(code, error_class, "%s", arguments);
+    va_end(arguments);
+}
+
 // A missing text never loses the error: the message names the list and the entry.
 void em_missing_text_message(char* message, int16_t size, int16_t list, int16_t index)
 {
@@ -388,6 +397,12 @@ void em_error_report_with_indexed_string(int32_t index, int list, ...)
     va_list arguments;
     va_start(arguments, list);
     const char* text = st_format_indexed_str_get_f(int16_t(list), int16_t(index), format, nullptr);
+    // A text that is not the program's own (a plug-in's list) is shown as it stands.
+    if (!text && st_indexed_str_get_f(int16_t(list), int16_t(index), format)) {
+        va_end(arguments);
+        em_push_text(index, int16_t(list), format);
+        return;
+    }
     em_push_message(index, int16_t(list), text, arguments);
     va_end(arguments);
 }

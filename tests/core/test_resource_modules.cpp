@@ -424,3 +424,18 @@ TEST(FormatTexts, AMisdeclaredErrorTextGivesTheMissingTextMessageInstead)
     EXPECT_NE(message, good);
     EXPECT_NE(message.find("30"), std::string::npos) << message;
 }
+
+TEST(FormatTexts, APlugInsOwnErrorTextIsShownAsItStands)
+{
+    plugin_file(R"({"STR#": [{"id": 31000, "entries": ["Walker: %s%s%s%n could not step", "Walker: tired"]}]})");
+    struct Case { int32_t index; const char* message; } cases[] = {
+        {0, "Walker: %s%s%s%n could not step"},
+        {1, "Walker: tired"},
+    };
+    for (const Case& c : cases) {
+        em_error_reset();
+        em_error_report_with_indexed_string(c.index, 31000);
+        ASSERT_EQ(em_error_count_get_f(), 1);
+        EXPECT_STREQ(em_error_stack[0].message, c.message);
+    }
+}
