@@ -325,7 +325,9 @@ TEST(RecordLayouts, EveryRegisteredKindsTableMatchesItsStructAndTemplate)
         if (const DTT_DATA_TEMPLATE_TYPE* made = dtt_data_template_get_f(record->kind);
             made && made->kind == record->kind) {
             EXPECT_EQ(made->fixed_size, stored.fixed_size + template_tail_of(record->kind)) << "template";
-            if (made->element_size > 0) EXPECT_EQ(made->element_size, stored.element_size) << "template";
+            if (made->element_size > 0) {
+                EXPECT_EQ(made->element_size, stored.element_size) << "template";
+            }
         }
     }
     EXPECT_GT(checked, 0);
