@@ -8,9 +8,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "pl_user_folders.h"
 
@@ -50,13 +54,11 @@ struct elf_identity {
     uint16_t machine = 0;
 };
 
-bool elf_identity_read(const std::string& path, elf_identity& identity)
+bool elf_identity_read(int file, elf_identity& identity)
 {
-    int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return false;
     unsigned char bytes[EI_NIDENT + 4] = {};
-    ssize_t count = ::read(file, bytes, sizeof bytes);
-    ::close(file);
+    ssize_t count = ::pread(file, bytes, sizeof bytes, 0);
+    if (count < 0) return false;
     if (count < ssize_t(sizeof bytes) || std::memcmp(bytes, ELFMAG, SELFMAG) != 0) return true;
     identity.elf = true;
     identity.word_size = bytes[EI_CLASS];
@@ -76,7 +78,11 @@ const elf_identity& own_identity()
 {
     static const elf_identity identity = [] {
         elf_identity own;
-        elf_identity_read("/proc/self/exe", own);
+        int file = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+        if (file >= 0) {
+            elf_identity_read(file, own);
+            ::close(file);
+        }
         return own;
     }();
     return identity;
@@ -84,10 +90,10 @@ const elf_identity& own_identity()
 
 // A file that dlopen would refuse as a stranger, told apart before it is handed over,
 // so that the caller learns why in the program's own terms.
-library_status shared_object_check(const std::string& path)
+library_status shared_object_check(int file)
 {
     elf_identity identity;
-    if (!elf_identity_read(path, identity))
+    if (!elf_identity_read(file, identity))
         return {LIBRARY_NOT_FOUND, std::strerror(errno)};
     if (!identity.elf || identity.type != ET_DYN)
         return {LIBRARY_UNKNOWN_FORMAT, "not a shared object"};
@@ -97,6 +103,64 @@ library_status shared_object_check(const std::string& path)
         return {LIBRARY_OTHER_PROCESSOR, "built for another processor"};
     return {};
 }
+
+// The real path of an item and whether it lies inside the plug-ins folder.
+library_status place_resolve(const std::string& path, std::string& real)
+{
+    int error_number = 0;
+    real = real_path(path, &error_number);
+    if (real.empty()) return {LIBRARY_NOT_FOUND, std::strerror(error_number)};
+    std::string folder = real_path(plugins_dir(), nullptr);
+    if (folder.empty() || real.size() <= folder.size() + 1 ||
+        real.compare(0, folder.size(), folder) != 0 || real[folder.size()] != '/')
+        return {LIBRARY_OUTSIDE_FOLDER, "not in the plug-ins folder"};
+    return {};
+}
+
+std::string descriptor_name(int file)
+{
+    return "/proc/self/fd/" + std::to_string(file);
+}
+
+// The path the system has for an open descriptor; empty when it cannot say.
+std::string descriptor_path(int file)
+{
+    char buffer[PATH_MAX + 1];
+    ssize_t length = ::readlink(descriptor_name(file).c_str(), buffer, PATH_MAX);
+    if (length <= 0) return {};
+    return std::string(buffer, size_t(length));
+}
+
+// The code is handed to dlopen by its descriptor, so that what runs is the file that
+// was checked, whatever happens to the path afterwards. The system names loaded code by
+// that descriptor's path; so that the name never comes to mean another file, each
+// file's descriptor stays open for the rest of the run (one per file loaded) and a file
+// loaded again is opened through the same one.
+struct opened_file {
+    dev_t device;
+    ino_t inode;
+    int file;
+};
+
+std::vector<opened_file>& opened_files()
+{
+    static std::vector<opened_file> files;
+    return files;
+}
+
+// The descriptor that names this file's code: an earlier one for the same file, else
+// this one (kept from now on); -1 when the file cannot be told.
+int naming_descriptor(int file)
+{
+    struct stat status {};
+    if (::fstat(file, &status) != 0) return -1;
+    for (const opened_file& opened : opened_files())
+        if (opened.device == status.st_dev && opened.inode == status.st_ino) return opened.file;
+    opened_files().push_back({status.st_dev, status.st_ino, file});
+    return file;
+}
+
+void (*g_checked_hook)(const std::string& real) = nullptr;
 
 } // namespace
 
@@ -113,26 +177,49 @@ void plugins_dir_set_for_tests(const std::string& path)
 
 library_status library_place_check(const std::string& path)
 {
-    int error_number = 0;
-    std::string real = real_path(path, &error_number);
-    if (real.empty()) return {LIBRARY_NOT_FOUND, std::strerror(error_number)};
-    std::string folder = real_path(plugins_dir(), nullptr);
-    if (folder.empty() || real.size() <= folder.size() + 1 ||
-        real.compare(0, folder.size(), folder) != 0 || real[folder.size()] != '/')
-        return {LIBRARY_OUTSIDE_FOLDER, "not in the plug-ins folder"};
-    return {};
+    std::string real;
+    return place_resolve(path, real);
+}
+
+void library_checked_hook_set_for_tests(void (*hook)(const std::string& real_path))
+{
+    g_checked_hook = hook;
 }
 
 library* library_open(const std::string& path, library_status& status)
 {
-    status = library_place_check(path);
+    // The path is resolved once; from here on only the file opened from that resolution
+    // is used.
+    std::string real;
+    status = place_resolve(path, real);
     if (!status.ok()) return nullptr;
-    // The real path holds a "/", so dlopen takes it as it stands and searches nowhere.
-    std::string real = real_path(path, nullptr);
-    status = shared_object_check(real);
-    if (!status.ok()) return nullptr;
+    if (g_checked_hook) g_checked_hook(real);
+    // The real path has no link in it: a link found there now was put in after the check.
+    int file = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (file < 0) {
+        status = errno == ELOOP ? library_status{LIBRARY_OUTSIDE_FOLDER, "not in the plug-ins folder"}
+                                : library_status{LIBRARY_NOT_FOUND, std::strerror(errno)};
+        return nullptr;
+    }
+    // A folder on the way that became a link after the check leads elsewhere.
+    if (descriptor_path(file) != real) {
+        ::close(file);
+        status = {LIBRARY_OUTSIDE_FOLDER, "not in the plug-ins folder"};
+        return nullptr;
+    }
+    status = shared_object_check(file);
+    if (!status.ok()) {
+        ::close(file);
+        return nullptr;
+    }
+    int naming = naming_descriptor(file);
+    if (naming != file) ::close(file);
+    if (naming < 0) {
+        status = {LIBRARY_NOT_FOUND, std::strerror(errno)};
+        return nullptr;
+    }
     dlerror();
-    void* handle = ::dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(descriptor_name(naming).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* text = dlerror();
         status.text = text ? text : "the library could not be opened";

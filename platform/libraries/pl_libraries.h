@@ -42,7 +42,9 @@ library_status library_place_check(const std::string& path);
 // Opens a shared object inside the plug-ins folder and binds all its references at
 // once, so that a missing function is reported here rather than on a later call.
 // Null with the status on failure; nothing is opened for a path outside the folder.
-// Opening one file twice gives two handles on one loaded copy.
+// The path is resolved once and the file found there is the one loaded: a link or a
+// swapped folder put in its way afterwards is refused, never followed. Opening one
+// file twice gives two handles on one loaded copy.
 library* library_open(const std::string& path, library_status& status);
 
 // The address of an exported function or variable, null when there is none.
@@ -57,5 +59,8 @@ void* system_function_get(const char* name);
 
 // Tests: points the plug-ins folder elsewhere; an empty path restores the default.
 void plugins_dir_set_for_tests(const std::string& path);
+// Tests: called by library_open between the check of the resolved path and its
+// opening, so a test can change the file system there; null removes it.
+void library_checked_hook_set_for_tests(void (*hook)(const std::string& real_path));
 
 } // namespace pl

@@ -58,6 +58,17 @@ int16_t res_file_of(uint32_t type, int16_t id);
 // The path an open file was read from; empty for an unknown reference.
 std::string res_file_path(int16_t reference);
 
+// Marks an open file as one of the program's own. Only the program's own files give
+// the texts the program uses as printf formats: a plug-in's file may hold a text of
+// the same type and id, but never one that the program formats with its arguments.
+void res_file_mark_program(int16_t reference);
+// Finds a resource in the program's own files only, whatever file is current.
+const res_entry* res_find_program(uint32_t type, int16_t id);
+// The argument kinds of a printf format in order ("int", "long", "double", "string");
+// false with the reason when it holds a conversion the program's texts may not use
+// (anything but d i u x X o c, with no length or l, f F e E g G, s, %%, and * widths).
+bool res_format_kinds(const std::string& format, std::vector<std::string>& kinds, std::string& why);
+
 // Changes to an open file in memory. An entry made here is written to the file as
 // its raw bytes ("hex"), which the reader takes for any type. Adding a type and id that
 // the file already holds is refused with RES_ADD_FAILED; removing one it does not hold

@@ -488,6 +488,7 @@ uint64_t key_of(uint32_t type, int16_t id)
 
 struct open_file {
     int16_t reference;
+    bool program = false;   // one of the program's own files
     std::string path;
     json document;  // the file as read, kept so that a write-back keeps what it holds
     std::vector<res_entry> entries;
@@ -663,6 +664,73 @@ int16_t res_file_of(uint32_t type, int16_t id)
         if (file.index.count(key_of(type, id))) return file.reference;
     }
     return -1;
+}
+
+void res_file_mark_program(int16_t reference)
+{
+    int index = find_file(reference);
+    if (index >= 0) g_files[size_t(index)].program = true;
+}
+
+const res_entry* res_find_program(uint32_t type, int16_t id)
+{
+    for (size_t index = g_files.size(); index-- > 0;) {
+        const open_file& file = g_files[index];
+        if (!file.program) continue;
+        auto found = file.index.find(key_of(type, id));
+        if (found != file.index.end()) return &file.entries[found->second];
+    }
+    return nullptr;
+}
+
+bool res_format_kinds(const std::string& format, std::vector<std::string>& kinds, std::string& why)
+{
+    kinds.clear();
+    auto in = [&](size_t i, const char* set) {
+        return i < format.size() && format[i] != 0 && std::strchr(set, format[i]) != nullptr;
+    };
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        ++i;
+        if (in(i, "%")) continue;
+        while (in(i, "-+ #0")) ++i;
+        if (in(i, "*")) {
+            kinds.push_back("int");
+            ++i;
+        }
+        while (in(i, "0123456789")) ++i;
+        if (in(i, ".")) {
+            ++i;
+            if (in(i, "*")) {
+                kinds.push_back("int");
+                ++i;
+            }
+            while (in(i, "0123456789")) ++i;
+        }
+        std::string length;
+        while (in(i, "hlLqjzt")) length += format[i++];
+        if (i >= format.size()) {
+            why = "a conversion is cut off";
+            return false;
+        }
+        const char conversion = format[i];
+        if (conversion != 0 && std::strchr("diuxXoc", conversion)) {
+            if (length == "l") kinds.push_back("long");
+            else if (length.empty() || length == "h" || length == "hh") kinds.push_back("int");
+            else {
+                why = "length modifier '" + length + "' is not used by the program";
+                return false;
+            }
+        } else if (conversion != 0 && std::strchr("fFeEgG", conversion)) {
+            kinds.push_back("double");
+        } else if (conversion == 's') {
+            kinds.push_back("string");
+        } else {
+            why = std::string("conversion '%") + conversion + "' is not allowed";
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string res_file_path(int16_t reference)

@@ -577,7 +577,7 @@ uint8_t vw_view_windows_command_function_hide(int16_t command, intptr_t, int32_t
     }
     const int16_t item = vwt_view_window_template_array[VW_KIND_STANCE_PALETTE].kind_hidden ? 0 : 1;
     char format[256], name[256], text[256];
-    st_indexed_str_get_f(VW_LIST_KIND_HIDE_SHOW, item, format);
+    st_format_indexed_str_get_f(VW_LIST_KIND_HIDE_SHOW, item, format, "string");
     vw_view_window_kind_name_get_f(VW_KIND_STANCE_PALETTE, name);
     st_nprintf_f(text, int16_t(sizeof text), format, name);
     cm_command_string_set(command, text);

@@ -252,11 +252,20 @@ void em_push_message(int32_t code, int16_t error_class, const char* format, va_l
     em_number_of_errors++;
 }
 
+// Pushes a record whose message is a text shown as it stands, never read as a format.
+void em_push_text(int32_t code, int16_t error_class, ...)
+{
+    va_list arguments;
+    va_start(arguments, error_class);
+    em_push_message(code, error_class, "%s", arguments);
+    va_end(arguments);
+}
+
 // A missing text never loses the error: the message names the list and the entry.
 void em_missing_text_message(char* message, int16_t size, int16_t list, int16_t index)
 {
     char format[256];
-    if (!st_indexed_str_get_f(kListErrorMgr, kMissingTextEntry, format)) {
+    if (!st_format_indexed_str_get_f(kListErrorMgr, kMissingTextEntry, format, "int,int")) {
         st_string_empty(message);
         return;
     }
@@ -335,7 +344,7 @@ void em_error_record_fill(EM_ERROR_STACK_TYPE* record, int32_t code, int16_t err
     if (index == kIndexNone) return;
 
     char format[256];
-    if (st_indexed_str_get_f(list, index, format)) {
+    if (st_format_indexed_str_get_f(list, index, format, nullptr)) {
         va_list copy;
         va_copy(copy, arguments);
         st_vnprintf_f(record->message, sizeof record->message, format, copy);
@@ -387,7 +396,13 @@ void em_error_report_with_indexed_string(int32_t index, int list, ...)
     char format[256];
     va_list arguments;
     va_start(arguments, list);
-    const char* text = st_indexed_str_get_f(int16_t(list), int16_t(index), format);
+    const char* text = st_format_indexed_str_get_f(int16_t(list), int16_t(index), format, nullptr);
+    // A text that is not the program's own (a plug-in's list) is shown as it stands.
+    if (!text && st_indexed_str_get_f(int16_t(list), int16_t(index), format)) {
+        va_end(arguments);
+        em_push_text(index, int16_t(list), format);
+        return;
+    }
     em_push_message(index, int16_t(list), text, arguments);
     va_end(arguments);
 }
@@ -395,8 +410,8 @@ void em_error_report_with_indexed_string(int32_t index, int list, ...)
 void em_error_report_with_string_resource(int32_t id, ...)
 {
     char format[256];
-    const char* text = st_string_get_f(format, id);
-    if (!text) text = st_string_get_f(format, kFallbackFormatText);
+    const char* text = st_format_string_get_f(format, id, nullptr);
+    if (!text) text = st_format_string_get_f(format, kFallbackFormatText, "");
     if (!text) {
         em_error_report_with_string("Unknown error %ld has occurred", long(id));
         return;
@@ -412,7 +427,7 @@ void em_error_str_set(int16_t list, int16_t index, va_list arguments)
     if (em_number_of_errors <= 0) return;
     EM_ERROR_STACK_TYPE* record = &em_error_stack[em_number_of_errors - 1];
     char format[256];
-    if (st_indexed_str_get_f(list, index, format)) {
+    if (st_format_indexed_str_get_f(list, index, format, nullptr)) {
         va_list copy;
         va_copy(copy, arguments);
         st_vnprintf_f(record->message, sizeof record->message, format, copy);

@@ -169,9 +169,12 @@ bool rm_program_resource_files_open_e()
     for (const auto& file : files) {
         int16_t code = 0;
         std::string message;
-        if (pl::res_file_open(file, &code, &message) < 0) {
+        int16_t reference = pl::res_file_open(file, &code, &message);
+        if (reference < 0) {
             em_error_report(code, EM_CLASS_PLATFORM);
             em_log_printf("%s", message.c_str());
+        } else {
+            pl::res_file_mark_program(reference);
         }
     }
     return em_error_occurred_f();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 #include "mm_memory_mgr.h"
@@ -236,6 +237,67 @@ char* st_indexed_str_get_f(int16_t list, int16_t index, char* destination)
         return nullptr;
     }
     copy_bounded(destination, text, length);
+    return destination;
+}
+
+namespace {
+
+std::vector<std::string> kinds_split(const char* kinds)
+{
+    std::vector<std::string> out;
+    std::string current;
+    for (const char* c = kinds; *c; ++c) {
+        if (*c == ',') {
+            out.push_back(current);
+            current.clear();
+        } else if (*c != ' ') {
+            current += *c;
+        }
+    }
+    if (!current.empty() || !out.empty()) out.push_back(current);
+    return out;
+}
+
+// Whether `text` may be used as a format: its conversions are the kinds its entry
+// declares (a text without conversions need declare none), and the caller's kinds.
+bool format_trusted(const char* text, const pl::res_text& entry, const char* kinds)
+{
+    std::vector<std::string> found;
+    std::string why;
+    if (!pl::res_format_kinds(text, found, why)) return false;
+    const std::vector<std::string> declared = entry.args ? *entry.args : std::vector<std::string>{};
+    if (found != declared) return false;
+    return !kinds || kinds_split(kinds) == found;
+}
+
+char* format_refused(char* destination)
+{
+    destination[0] = 0;
+    return nullptr;
+}
+
+} // namespace
+
+char* st_format_string_get_f(char* destination, int32_t id, const char* kinds)
+{
+    destination[0] = 0;
+    if (id < -32768 || id > 32767) return nullptr;
+    const pl::res_entry* entry = pl::res_find_program(fourcc("STR "), int16_t(id));
+    if (!entry || entry->data.empty() || entry->texts.empty()) return nullptr;
+    copy_bounded(destination, entry->data.data() + 1, static_cast<unsigned char>(entry->data[0]));
+    if (!format_trusted(destination, entry->texts[0], kinds)) return format_refused(destination);
+    return destination;
+}
+
+char* st_format_indexed_str_get_f(int16_t list, int16_t index, char* destination, const char* kinds)
+{
+    destination[0] = 0;
+    const pl::res_entry* entry = pl::res_find_program(fourcc("STR#"), list);
+    int length = 0;
+    const char* text = string_list_entry(entry, index, &length);
+    if (!text || length == 0 || size_t(index) >= entry->texts.size()) return nullptr;
+    copy_bounded(destination, text, length);
+    if (!format_trusted(destination, entry->texts[size_t(index)], kinds)) return format_refused(destination);
     return destination;
 }
 

@@ -33,6 +33,14 @@ char* st_indexed_str_get_f(int16_t list, int16_t index, char* destination);
 int16_t st_str_list_count_get_f(int16_t list);
 int16_t str_str_list_search_f(int16_t list, const char* text);
 
+// Texts the program formats with its own arguments. They come only from the program's
+// own resource files (never a plug-in's, whatever file is current), and the text is
+// refused unless its conversions take the argument kinds its entry declares and, when
+// `kinds` is given, those kinds too ("string", "int,int", ...: the kinds the caller
+// passes, in order). A refused or missing text gives null and an empty destination.
+char* st_format_string_get_f(char* destination, int32_t id, const char* kinds);
+char* st_format_indexed_str_get_f(int16_t list, int16_t index, char* destination, const char* kinds);
+
 // Numbers, dates and times.
 bool st_numeric_str_validate_f(const char* text);
 bool st_str_to_long_f(int32_t* value, const char* text);

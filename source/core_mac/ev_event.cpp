@@ -72,17 +72,15 @@ void command_as_menu_choice(int16_t command)
     if (cm_command_menu_find_f(command, &menu, &item)) mn_menu_selection_handle(menu, item);
 }
 
-void key_down(const pl::Event& event)
+} // namespace
+
+void ev_event_handle_key_down(const pl::Event& event)
 {
     char character = char(pl::event_char(event));
     uint8_t key_code = pl::event_key_code(event);
     int32_t modifiers = event.modifiers;
     if (modifiers & (pl::mod_command | pl::mod_control)) {
-        int16_t menu, item;
-        if (mn_menu_key_lookup_f(character, modifiers, &menu, &item)) {
-            mn_menu_selection_handle(menu, item);
-            return;
-        }
+        if (mn_menu_select_key(character, modifiers)) return;
     }
     // With Command, a key never reaches a window.
     if (modifiers & pl::mod_command) return;
@@ -120,6 +118,8 @@ void key_down(const pl::Event& event)
     }
     if (command >= 0) command_as_menu_choice(command);
 }
+
+namespace {
 
 void update(const pl::Event& event)
 {
@@ -314,7 +314,7 @@ bool ev_event_dispatch_f(pl::Event* event, uint8_t)
         break;
     case pl::event_key_down:
     case pl::event_auto_key:
-        key_down(*event);
+        ev_event_handle_key_down(*event);
         break;
     case pl::event_key_up:
     case pl::event_disk:

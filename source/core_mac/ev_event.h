@@ -23,6 +23,10 @@ extern int32_t vw_update_window_id;
 bool ev_event_handle_e(uint8_t flag);
 // Dispatches one event; true for the kinds the program handles.
 bool ev_event_dispatch_f(pl::Event* event, uint8_t flag);
+// A key-down or auto-key event: the menus' shortcuts first, then the target window
+// (the front modal window, else the focus window, else the front document window),
+// with the fixed function keys and the arrows' frame steps as menu choices.
+void ev_event_handle_key_down(const pl::Event& event);
 // Sets the cursor for the event's location.
 void ev_cursor_maintain(const pl::Event* event);
 // Whether a mouse-down or key-down is waiting; a click in the content of the window

@@ -71,15 +71,14 @@ void mn_menu_selection_handle(int16_t menu, int16_t item)
     if (menu > 0 && item > 0) cm_menu_item_execute(menu, item, 0);
 }
 
-bool mn_menu_key_lookup_f(char character, int32_t modifiers, int16_t* menu, int16_t* item)
+bool mn_menu_select_key(char key, int32_t modifiers)
 {
     if (!(modifiers & pl::mod_command)) return false;
-    char key = char(std::toupper(static_cast<unsigned char>(character)));
+    const char upper = char(std::toupper(static_cast<unsigned char>(key)));
     for (const shortcut& s : g_shortcuts) {
-        if (s.key != key) continue;
+        if (s.key != upper) continue;
         if (!pl::menu_item_enabled(s.menu, 0) || !pl::menu_item_enabled(s.menu, s.item)) return false;
-        *menu = s.menu;
-        *item = s.item;
+        mn_menu_selection_handle(s.menu, s.item);
         return true;
     }
     return false;

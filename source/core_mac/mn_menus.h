@@ -15,9 +15,10 @@ extern const int16_t mn_menu_bar_count;
 void mni_menus_initialize();
 // A menu choice: the command manager runs the item.
 void mn_menu_selection_handle(int16_t menu, int16_t item);
-// The item whose shortcut is the character with these modifiers (Command, and Shift
-// when the shortcut asks for it); false when none or when it is disabled.
-bool mn_menu_key_lookup_f(char character, int32_t modifiers, int16_t* menu, int16_t* item);
+// A Command-key shortcut: the enabled item whose shortcut is the key (with Shift
+// when the shortcut asks for it) is handled as a menu choice. Whether an item took
+// it; a disabled item or menu takes nothing.
+bool mn_menu_select_key(char key, int32_t modifiers);
 // Enables every menu of the bar as a whole (item 0 stands for the whole menu), except
 // the Window menu, whose enabling its own function sets up.
 void mn_menus_enable_all();

@@ -482,11 +482,11 @@ uint8_t dc_document_save_as_e(int32_t id)
     char name[256];
     dc_document_name_get(id, name);
     char format_text[256];
-    st_indexed_str_get_f(RSC_LIST_DOCUMENT_NAMES, 1, format_text);
+    st_format_indexed_str_get_f(RSC_LIST_DOCUMENT_NAMES, 1, format_text, "string");
     char prompt[256];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    st_nprintf_f(prompt, sizeof prompt, format_text, name);   // our own text, checked to take one text
+    st_nprintf_f(prompt, sizeof prompt, format_text, name);   // checked above to take one text
 #pragma GCC diagnostic pop
 
     int32_t format = dc_document_file_format_get_f(id);
@@ -522,11 +522,11 @@ uint8_t dc_document_save_e(int32_t id)
         char name[256];
         dc_document_name_get(id, name);
         char format_text[256];
-        st_string_get_f(format_text, RSC_TEXT_READ_ONLY_SAVE);
+        st_format_string_get_f(format_text, RSC_TEXT_READ_ONLY_SAVE, "string");
         char notice[512];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        st_nprintf_f(notice, sizeof notice, format_text, name);   // our own text, checked to take one text
+        st_nprintf_f(notice, sizeof notice, format_text, name);   // checked above to take one text
 #pragma GCC diagnostic pop
         if (dc_hooks.alert_error_message)
             dc_hooks.alert_error_message(notice);

@@ -504,9 +504,10 @@ void dc_document_window_titles_update_f(int32_t id)
     char default_title[256];
     if (document->read_only) {
         char format[256];
-        st_string_get_f(format, kReadOnlyTitleString);
-        // The format is our own resource, checked to take one text.
-        format_with_one_text(default_title, sizeof default_title, format, name);
+        if (st_format_string_get_f(format, kReadOnlyTitleString, "string"))
+            format_with_one_text(default_title, sizeof default_title, format, name);
+        else
+            st_str_copy_f(default_title, name, sizeof default_title);
     } else {
         st_str_copy_f(default_title, name, sizeof default_title);
     }

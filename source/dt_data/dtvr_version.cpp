@@ -120,7 +120,7 @@ unsigned char dtvr_data_version_warning_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** di
         dtvr_running_version_search(directory, DTVR_VERSION_ID_WARNING);
     if (!record) return 0;
     char format[kTextSize];
-    if (out && st_string_get_f(format, RSC_TEXT_VERSION_WARNING)) {
+    if (out && st_format_string_get_f(format, RSC_TEXT_VERSION_WARNING, "string,string")) {
         char message[kTextSize];
         char version_text[kTextSize];
         dtvr_texts_get(record, message, version_text);

@@ -156,12 +156,19 @@ const dtd_field_entry_type ODF_OBJECT_3D_DEFORM_dtd_table[] = {
     end_entry,
 };
 
+// Kind 0: what the null template makes, a full header and no fields of its own.
+const dtd_field_entry_type SK_JOINT_GROUP_dtd_table[] = {
+    {1, DT_DATA_HEADER_TYPE_dtd_type, "DT_DATA_HEADER_TYPE", "data_header", nullptr},
+    end_entry,
+};
+
 struct sk_type_table {
     const char* type_name;
     const dtd_field_entry_type* table;
 };
 
 const sk_type_table sk_type_tables[] = {
+    {"SK_JOINT_GROUP_TYPE", SK_JOINT_GROUP_dtd_table},
     {"SK_SKELETON_INFO_TYPE", SK_SKELETON_INFO_dtd_table},
     {"SK_JOINT_ARRAY_TYPE", SK_JOINT_ARRAY_dtd_table},
     {"SJK_JOINT_LIMITS_ARRAY_TYPE", SJK_JOINT_LIMITS_ARRAY_dtd_table},

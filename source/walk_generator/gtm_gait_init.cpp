@@ -13,6 +13,7 @@
 #include "em_error_mgr.h"
 #include "rsc_resource_ids.h"
 
+namespace gtm {
 float body[GTM_BODY_SIZE];
 float gait[GTM_GAIT_SIZE];
 leg_data leg1[GTM_FRAMES];
@@ -41,6 +42,9 @@ float stance3_knee;
 float stancel1_max;
 float pelvis_rot, pelvis_rot_old;
 int32_t lateral_disp_sign;
+} // namespace gtm
+
+using namespace gtm;
 
 namespace {
 

@@ -161,7 +161,10 @@ union stance_hip_number {
 };
 static_assert(sizeof(stance_hip_number) == 4);
 
-// The model's records.
+// The model's records. They keep the model's own short names (body, gait, walk,
+// st, state, ...), so they live in the module's namespace where nothing else linked
+// into the program can meet them.
+namespace gtm {
 extern float body[GTM_BODY_SIZE];
 extern float gait[GTM_GAIT_SIZE];
 extern leg_data leg1[GTM_FRAMES];   // right leg
@@ -190,6 +193,7 @@ extern float stance3_knee;
 extern float stancel1_max;
 extern float pelvis_rot, pelvis_rot_old;
 extern int32_t lateral_disp_sign;
+} // namespace gtm
 
 // Set-up, in the order the engine runs it: init_anatomy, init_attributes,
 // init_angles, init_limits; init_step once per step.

@@ -123,7 +123,7 @@ void prc_velocity_relation_class::init_param()
     char format[ST_STRING_SIZE];
     char length_units[ST_STRING_SIZE];
     char text[ST_STRING_SIZE] = "";
-    if (st_indexed_str_get_f(RSC_LIST_WALK_PARAMETER_UNITS, PRC_VELOCITY, format)) {
+    if (st_format_indexed_str_get_f(RSC_LIST_WALK_PARAMETER_UNITS, PRC_VELOCITY, format, "string")) {
         pf_preferences_units_name_get_f(length_units);
         st_nprintf_f(text, ST_STRING_SIZE, format, length_units);
     }

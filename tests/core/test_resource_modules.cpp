@@ -10,6 +10,7 @@
 #include "pl_resources.h"
 #include "pl_user_folders.h"
 #include "rm_resources.h"
+#include "st_strings.h"
 #include "tv_test_support.h"
 #include "tv_types.h"
 
@@ -291,3 +292,150 @@ TEST(ResourceFilesRaw, RawEntriesAreReadForAnyTypeAndCheckedStrictly)
 }
 
 } // namespace
+
+// ---- texts used as formats ----
+
+namespace {
+
+constexpr int32_t kVersionWarning = 15094;   // "%s This document was made with version %s; ..."
+
+// A resource file opened after the program's, as a plug-in's resource file is.
+int16_t plugin_file(const std::string& json)
+{
+    return open_file(write_file(tv_test_temp_dir() + "/plug-in.json", json));
+}
+
+// A file of the program's own whose entries are not what the build checked.
+int16_t program_file(const std::string& json)
+{
+    int16_t module = open_file(write_file(tv_test_temp_dir() + "/program.json", json));
+    pl::res_file_mark_program(module);
+    return module;
+}
+
+// The two error lists of the platform class (300 and 301), each entry `entry`.
+std::string platform_error_lists(const std::string& entry)
+{
+    std::string entries;
+    for (int i = 0; i < 200; ++i) entries += (i ? "," : "") + entry;
+    return R"({"STR#": [{"id": 300, "entries": [)" + entries + R"(]}, {"id": 301, "entries": [)" + entries +
+           "]}]}";
+}
+
+} // namespace
+
+TEST(FormatTexts, APlugInsTextNeverReplacesTheProgramsFormat)
+{
+    char program_text[256];
+    ASSERT_NE(st_format_string_get_f(program_text, kVersionWarning, "string,string"), nullptr);
+    // The plug-in's text of the same id would read past the two arguments given.
+    plugin_file(R"({"STR ": [{"id": 15094, "text": "%s%s%s%s%s", "args": ["string", "string", "string",
+                                                                      "string", "string"]}]})");
+    char plain[256];
+    ASSERT_NE(st_string_get_f(plain, kVersionWarning), nullptr);
+    EXPECT_STREQ(plain, "%s%s%s%s%s");   // as a plain text the current file still comes first
+    char format[256];
+    ASSERT_NE(st_format_string_get_f(format, kVersionWarning, "string,string"), nullptr);
+    EXPECT_STREQ(format, program_text);
+
+    // Through the error stack: the message is the program's text with the arguments.
+    em_error_reset();
+    em_error_report_with_string_resource(15093, "Old.", "3.0");
+    ASSERT_EQ(em_error_count_get_f(), 1);
+    EXPECT_STREQ(em_error_stack[0].message,
+                 "Old. This document needs version 3.0 or later of the program and cannot be opened.");
+}
+
+TEST(FormatTexts, APlugInsErrorListIsNotUsedForErrorMessages)
+{
+    em_error_reset();
+    em_error_report(-43, EM_CLASS_PLATFORM);
+    ASSERT_EQ(em_error_count_get_f(), 1);
+    const std::string program_message = em_error_stack[0].message;
+    ASSERT_FALSE(program_message.empty());
+
+    // The platform class's two error lists (expert and user wording), every entry a
+    // format that reads an argument the report never passes.
+    plugin_file(platform_error_lists(R"({"text": "%s", "args": ["string"]})"));
+    em_error_reset();
+    em_error_report(-43, EM_CLASS_PLATFORM);
+    ASSERT_EQ(em_error_count_get_f(), 1);
+    EXPECT_EQ(em_error_stack[0].message, program_message);
+}
+
+TEST(FormatTexts, AFormatIsRefusedUnlessItTakesTheKindsItsEntryDeclares)
+{
+    program_file(R"({"STR ": [
+        {"id": 30001, "text": "%s has %d frames", "args": ["string", "int"]},
+        {"id": 30002, "text": "%s has %d frames", "args": ["string"]},
+        {"id": 30003, "text": "%s has frames"},
+        {"id": 30004, "text": "no arguments at all"},
+        {"id": 30005, "text": "%n was written", "args": ["int"]},
+        {"id": 30006, "text": "%ld frames", "args": ["long"]}],
+      "STR#": [{"id": 30010, "entries": [{"text": "%d of %d", "args": ["int", "int"]},
+                                         {"text": "%d of %d", "args": ["int", "string"]}]}]})");
+    struct Case {
+        const char* what;
+        int32_t id;
+        const char* kinds;   // what the caller passes; null: whatever the entry declares
+        const char* expected;   // null: refused
+    } cases[] = {
+        {"declared and passed alike", 30001, "string,int", "%s has %d frames"},
+        {"declared, caller unchecked", 30001, nullptr, "%s has %d frames"},
+        {"the caller passes other kinds", 30001, "string,string", nullptr},
+        {"declares fewer than it takes", 30002, nullptr, nullptr},
+        {"takes a text but declares nothing", 30003, nullptr, nullptr},
+        {"no conversions, none passed", 30004, "", "no arguments at all"},
+        {"a conversion the program never uses", 30005, nullptr, nullptr},
+        {"a long", 30006, "long", "%ld frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char text[256] = "untouched";
+        const char* got = st_format_string_get_f(text, c.id, c.kinds);
+        if (c.expected) {
+            ASSERT_NE(got, nullptr);
+            EXPECT_STREQ(text, c.expected);
+        } else {
+            EXPECT_EQ(got, nullptr);
+            EXPECT_STREQ(text, "");
+        }
+    }
+    char text[256];
+    EXPECT_NE(st_format_indexed_str_get_f(30010, 0, text, "int,int"), nullptr);
+    EXPECT_EQ(st_format_indexed_str_get_f(30010, 1, text, nullptr), nullptr);
+    EXPECT_EQ(st_format_indexed_str_get_f(30010, 2, text, nullptr), nullptr);   // past the list
+}
+
+TEST(FormatTexts, AMisdeclaredErrorTextGivesTheMissingTextMessageInstead)
+{
+    // The program's own error list of class 0, made wrong after the build checked it:
+    // its entry would read an argument that the report never passes.
+    em_error_reset();
+    em_error_report(-43, EM_CLASS_PLATFORM);
+    ASSERT_EQ(em_error_count_get_f(), 1);
+    const std::string good = em_error_stack[0].message;
+    program_file(platform_error_lists(R"("%s")"));
+    em_error_reset();
+    em_error_report(-43, EM_CLASS_PLATFORM);
+    ASSERT_EQ(em_error_count_get_f(), 1);
+    // The missing-text message names the list and the entry.
+    const std::string message = em_error_stack[0].message;
+    EXPECT_NE(message, good);
+    EXPECT_NE(message.find("30"), std::string::npos) << message;
+}
+
+TEST(FormatTexts, APlugInsOwnErrorTextIsShownAsItStands)
+{
+    plugin_file(R"({"STR#": [{"id": 31000, "entries": ["Walker: %s%s%s%n could not step", "Walker: tired"]}]})");
+    struct Case { int32_t index; const char* message; } cases[] = {
+        {0, "Walker: %s%s%s%n could not step"},
+        {1, "Walker: tired"},
+    };
+    for (const Case& c : cases) {
+        em_error_reset();
+        em_error_report_with_indexed_string(c.index, 31000);
+        ASSERT_EQ(em_error_count_get_f(), 1);
+        EXPECT_STREQ(em_error_stack[0].message, c.message);
+    }
+}

@@ -1,6 +1,8 @@
 // The preference pages on a scripted panel and a scripted filter registry.
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,8 +128,18 @@ TEST_F(PreferencePagesTest, RegistersTheFourPagesInOrderAsBuiltInFiltersOfThePre
 
 TEST_F(PreferencePagesTest, WithoutAFilterRegistryNothingIsRegisteredAndNoErrorIsLeft)
 {
+    // The start-up log says why the pages are missing; the user gets no error.
+    em_test_reset();
+    const std::string log = std::string(em_log_folder_get()) + "/OV log 2";
+    std::remove(log.c_str());
+    hk_hooks.filter_format_register = nullptr;
     pff_preference_filters_register();
     EXPECT_FALSE(em_error_occurred_f());
+    em_test_reset();   // closes the log
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "No filter registry is installed: the preference pages are not registered\n");
 }
 
 TEST_F(PreferencePagesTest, GeneralPageShowsTheChoiceAndAHitStoresIt)

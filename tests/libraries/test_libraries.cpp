@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -351,6 +352,56 @@ TEST_F(LibraryLoaderTest, LayerOpensNothingOutsideThePluginsFolder)
     EXPECT_EQ(pl::library_place_check(plugins_).code, pl::LIBRARY_OUTSIDE_FOLDER);
     EXPECT_EQ(pl::library_place_check(plugins_ + "/missing.so").code, pl::LIBRARY_NOT_FOUND);
     EXPECT_FALSE(mapped(stray));
+}
+
+// What a test does to the file system between the loader's check and its opening.
+std::function<void(const std::string&)> g_between_check_and_open;
+
+void between_check_and_open(const std::string& real_path)
+{
+    if (g_between_check_and_open) g_between_check_and_open(real_path);
+}
+
+TEST_F(LibraryLoaderTest, ASwapBetweenTheCheckAndTheOpeningIsNotFollowed)
+{
+    const std::string stray_folder = outside_ + "/Swapped";
+    copy(TV_TEST_PLUGIN, stray_folder + "/walker.so");
+    struct Case {
+        const char* what;
+        std::string path;   // the library the loader is asked for, inside the folder
+        std::function<void(const std::string&)> swap;
+        int16_t code;
+    };
+    const Case cases[] = {
+        {"nothing changes", plugins_ + "/Kept/walker.so", nullptr, pl::LIBRARY_OK},
+        {"the file becomes a link to a library elsewhere", plugins_ + "/File/walker.so",
+         [&](const std::string& real) {
+             fs::remove(real);
+             fs::create_symlink(stray_folder + "/walker.so", real);
+         },
+         pl::LIBRARY_OUTSIDE_FOLDER},
+        {"its folder becomes a link to a folder elsewhere", plugins_ + "/Folder/walker.so",
+         [&](const std::string& real) {
+             const fs::path folder = fs::path(real).parent_path();
+             fs::remove_all(folder);
+             fs::create_directory_symlink(stray_folder, folder);
+         },
+         pl::LIBRARY_OUTSIDE_FOLDER},
+    };
+    pl::library_checked_hook_set_for_tests(between_check_and_open);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        copy(TV_TEST_PLUGIN, c.path);
+        g_between_check_and_open = c.swap;
+        pl::library_status status;
+        pl::library* code = pl::library_open(c.path, status);
+        EXPECT_EQ(status.code, c.code) << status.text;
+        EXPECT_EQ(code != nullptr, c.code == pl::LIBRARY_OK);
+        EXPECT_FALSE(mapped(stray_folder + "/walker.so"));
+        pl::library_close(code);
+    }
+    g_between_check_and_open = nullptr;
+    pl::library_checked_hook_set_for_tests(nullptr);
 }
 
 TEST_F(LibraryLoaderTest, FileThatIsNoSharedObjectIsPostedWithTheReasonAndKeepsEarlierErrors)

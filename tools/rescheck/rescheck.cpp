@@ -21,59 +21,6 @@ std::string type_text(uint32_t type)
     return text;
 }
 
-// The argument kinds of a printf format; false with a reason when it has a conversion
-// the program's texts may not use.
-bool format_kinds(const std::string& format, std::vector<std::string>& kinds, std::string& why)
-{
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') continue;
-        ++i;
-        if (i < format.size() && format[i] == '%') continue;
-        while (i < format.size() && std::string("-+ #0").find(format[i]) != std::string::npos) ++i;
-        if (i < format.size() && format[i] == '*') {
-            kinds.push_back("int");
-            ++i;
-        }
-        while (i < format.size() && isdigit(static_cast<unsigned char>(format[i]))) ++i;
-        if (i < format.size() && format[i] == '.') {
-            ++i;
-            if (i < format.size() && format[i] == '*') {
-                kinds.push_back("int");
-                ++i;
-            }
-            while (i < format.size() && isdigit(static_cast<unsigned char>(format[i]))) ++i;
-        }
-        std::string length;
-        while (i < format.size() && std::string("hlLqjzt").find(format[i]) != std::string::npos)
-            length += format[i++];
-        if (i >= format.size()) {
-            why = "a conversion is cut off";
-            return false;
-        }
-        char conversion = format[i];
-        switch (conversion) {
-        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
-            if (length == "l") kinds.push_back("long");
-            else if (length.empty() || length == "h" || length == "hh") kinds.push_back("int");
-            else {
-                why = "length modifier '" + length + "' is not used by the program";
-                return false;
-            }
-            break;
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
-            kinds.push_back("double");
-            break;
-        case 's':
-            kinds.push_back("string");
-            break;
-        default:
-            why = std::string("conversion '%") + conversion + "' is not allowed";
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string joined(const std::vector<std::string>& kinds)
 {
     std::string text;
@@ -120,7 +67,7 @@ int main(int argc, char** argv)
                 std::string at = where + (entry.texts.size() > 1 ? " entry " + std::to_string(t) : "");
                 std::vector<std::string> kinds;
                 std::string why;
-                if (!format_kinds(text.text, kinds, why)) {
+                if (!pl::res_format_kinds(text.text, kinds, why)) {
                     fault(at + ": " + why);
                 } else if (text.args && *text.args != kinds) {
                     fault(at + ": declares " + joined(*text.args) + " but its format takes " + joined(kinds));
@@ -149,7 +96,7 @@ int main(int argc, char** argv)
     if (fallback != all.end() && !fallback->second.second.texts.empty()) {
         std::vector<std::string> kinds;
         std::string why;
-        format_kinds(fallback->second.second.texts[0].text, kinds, why);
+        pl::res_format_kinds(fallback->second.second.texts[0].text, kinds, why);
         if (!kinds.empty()) fault("the fallback error text is formatted with any arguments: it may hold no conversions");
     }
 

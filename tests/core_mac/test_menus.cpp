@@ -44,6 +44,15 @@ std::vector<std::string> selects(const std::vector<std::string>& log)
     return out;
 }
 
+// The menu choices that reached a menu's own function, in order.
+std::vector<std::pair<int16_t, int16_t>> g_chosen;
+
+uint8_t record_choice(int16_t menu, int16_t item, char mode)
+{
+    if (mode == CM_MODE_EXECUTE) g_chosen.push_back({menu, item});
+    return 1;
+}
+
 class Menus : public ShellTest {
 protected:
     void SetUp() override
@@ -104,6 +113,11 @@ protected:
 
 TEST_F(Menus, BarHoldsTheLayoutsMenusInOrderWithTheirItemsAndShortcuts)
 {
+    // The program's own command functions are recorded instead of run (Quit would end
+    // the run).
+    for (const char* name : {"cm_command_function_null", "fc_command_function_quit",
+                             "pf_preferences_command_function_dialog", "en_command_icon_resources_build_f"})
+        function_install(name);
     mni_menus_initialize();
     std::vector<int16_t> expected;
     for (int16_t i = 0; i < mn_menu_bar_count; ++i)
@@ -128,12 +142,21 @@ TEST_F(Menus, BarHoldsTheLayoutsMenusInOrderWithTheirItemsAndShortcuts)
             keys_seen.push_back(key);
             if (!first) continue;
             pl::menu_item_enable(menu, item, true);
-            int16_t found_menu = 0, found_item = 0;
-            EXPECT_TRUE(mn_menu_key_lookup_f(char(std::tolower(key)), pl::mod_command, &found_menu, &found_item))
-                << key;
-            EXPECT_EQ(found_menu, menu) << key;
-            EXPECT_EQ(found_item, item) << key;
-            EXPECT_FALSE(mn_menu_key_lookup_f(key, 0, &found_menu, &found_item)) << "needs Command: " << key;
+            // The shortcut is handled as this item's choice: its command runs when it
+            // has a function, otherwise the menu's own function gets the item.
+            const int16_t command = cm_menu_command_find_f(menu, item);
+            const int before = command >= 0 ? count_of(command, CM_MODE_EXECUTE) : 0;
+            g_chosen.clear();
+            cm_menu_command_function_set(menu, record_choice);
+            EXPECT_TRUE(mn_menu_select_key(char(std::tolower(key)), pl::mod_command)) << key;
+            const bool command_ran = command >= 0 && count_of(command, CM_MODE_EXECUTE) == before + 1;
+            const bool item_chosen = g_chosen == std::vector<std::pair<int16_t, int16_t>>{{menu, item}};
+            EXPECT_TRUE(command_ran || item_chosen) << key;
+            g_chosen.clear();
+            EXPECT_FALSE(mn_menu_select_key(key, 0)) << "needs Command: " << key;
+            EXPECT_TRUE(g_chosen.empty()) << key;
+            EXPECT_EQ(command >= 0 ? count_of(command, CM_MODE_EXECUTE) : 0, before + (command_ran ? 1 : 0)) << key;
+            cm_menu_command_function_set(menu, nullptr);
         }
     }
     EXPECT_FALSE(keys_seen.empty());
@@ -154,12 +177,7 @@ TEST_F(Menus, CommandKeyRunsTheMappedCommandOnlyWhileTheCommandManagerEnablesIt)
     for (const Case& c : cases) {
         cm_command_enable_set(1, c.enabled);
         EXPECT_EQ(mn_item_enable_get_f(menu, item), c.enabled);
-        int16_t m = 0, i = 0;
-        if (mn_menu_key_lookup_f('n', pl::mod_command, &m, &i)) {
-            EXPECT_EQ(m, menu);
-            EXPECT_EQ(i, item);
-            mn_menu_selection_handle(m, i);
-        }
+        EXPECT_EQ(mn_menu_select_key('n', pl::mod_command), c.enabled != 0);
         runs += c.runs;
         EXPECT_EQ(count_of(1, CM_MODE_EXECUTE), runs) << "enabled " << int(c.enabled);
     }

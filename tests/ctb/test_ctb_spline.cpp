@@ -97,11 +97,12 @@ TEST(CtbSpline, SegmentInBetweensAreWrittenAtEvenStepsWithoutTheKeys)
     const int32_t n[3] = {1, 3, 1};
     std::vector<float> out(5, kSentinel);
     ctb(out.data(), p, n, 0, 0, 0, 0, 0.2f, -0.4f);
-    float coef[4];
-    ctb_hermite_coef(coef, p, n, 0, 0, 0, 0, 0.2f, -0.4f);
-    EXPECT_FLOAT_EQ(out[0], cubic(coef, 0.25f));
-    EXPECT_FLOAT_EQ(out[1], cubic(coef, 0.5f));
-    EXPECT_FLOAT_EQ(out[2], cubic(coef, 0.75f));
+    // By hand: the segment of 3 frames between segments of 1 weighs both tangents by
+    // 1.5, so g1 = 0.75 (1.2 x 1 + 0.8 x 2) = 2.1 and g2 = 0.75 (0.6 x 2 + 1.4 x 1) =
+    // 1.95; the cubic is 0.05 s^3 - 0.15 s^2 + 2.1 s + 1, taken at s = 1/4, 1/2, 3/4.
+    EXPECT_FLOAT_EQ(out[0], 1.51640625f);
+    EXPECT_FLOAT_EQ(out[1], 2.01875f);
+    EXPECT_FLOAT_EQ(out[2], 2.51171875f);
     EXPECT_EQ(out[3], kSentinel);
 
     // No in-betweens for an empty or negative count (and no division by zero).
@@ -119,34 +120,28 @@ TEST(CtbSpline, InterpolateWritesKeysAndInBetweensOfTheInnerSegments)
     const int32_t n[5] = {2, 2, 2, 2, 2};
     std::vector<float> out(9, kSentinel);
     EXPECT_EQ(ctb_interpolate(out.data(), p, 5, n), 7);
-    EXPECT_EQ(out[0], 1.0f);
-    EXPECT_EQ(out[3], 2.0f);
-    EXPECT_EQ(out[6], 4.0f);
+    // By hand, with every count 2 (weights 1) and in-betweens at s = 1/3 and 2/3:
+    // the segment 1 -> 2 has biases 0 and 1/3, tangents 1 and 4/3, so the cubic
+    // s^3/3 - s^2/3 + s + 1; the segment 2 -> 4 starts with the bias carried from the
+    // end of the first (1/3), ends with -1/3, tangents 4/3 and 4/3: -4/3 s^3 + 2 s^2
+    // + 4/3 s + 2.
+    const float expected[7] = {1, 106.0f / 81, 131.0f / 81, 2, 212.0f / 81, 274.0f / 81, 4};
+    for (int i = 0; i < 7; ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
     EXPECT_EQ(out[7], kSentinel);
-    // Rising keys give rising in-betweens.
-    for (int i = 1; i < 7; ++i) EXPECT_GT(out[i], out[i - 1]) << i;
-
-    // The first segment's bias at its start comes from its own neighbours; the second
-    // segment starts with the bias carried from the end of the first.
-    float first[2], second[2];
-    float b1 = ctb_bias(0, 1, 2), b2 = ctb_bias(1, 2, 4), b3 = ctb_bias(2, 4, 5);
-    ctb(first, p, n, 0, 0, 0, 0, b1, b2);
-    ctb(second, p + 1, n + 1, 0, 0, 0, 0, b2, b3);
-    EXPECT_FLOAT_EQ(out[1], first[0]);
-    EXPECT_FLOAT_EQ(out[2], first[1]);
-    EXPECT_FLOAT_EQ(out[4], second[0]);
-    EXPECT_FLOAT_EQ(out[5], second[1]);
 }
 
 TEST(CtbSpline, InterpolateHoldsAFlatSegmentAndCarriesFullBiasPastIt)
 {
     const float p[5] = {0, 1, 1, 3, 4};
     const int32_t n[5] = {3, 3, 3, 3, 3};
-    std::vector<float> out(9, kSentinel);
+    std::vector<float> out(10, kSentinel);
     EXPECT_EQ(ctb_interpolate(out.data(), p, 5, n), 9);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i], 1.0f) << i;
-    float after_flat[3];
-    ctb(after_flat, p + 1, n + 1, 0, 0, 0, 0, 1.0f, ctb_bias(1, 3, 4));
-    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[5 + i], after_flat[i]) << i;
+    // After the flat segment the bias is 1: the outgoing tangent at 1 is 0, the other
+    // 4/3, so the cubic is -8/3 s^3 + 14/3 s^2 + 1 at s = 1/4, 1/2, 3/4.
+    EXPECT_FLOAT_EQ(out[5], 1.25f);
+    EXPECT_FLOAT_EQ(out[6], 11.0f / 6);
+    EXPECT_FLOAT_EQ(out[7], 2.5f);
     EXPECT_EQ(out[8], 3.0f);
+    EXPECT_EQ(out[9], kSentinel);
 }

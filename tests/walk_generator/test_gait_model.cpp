@@ -9,6 +9,8 @@
 #include "em_error_mgr.h"
 #include "gtm_gait_model.h"
 
+using namespace gtm;
+
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -61,56 +63,54 @@ TEST_F(GaitModel, DefaultBodyLimitsAndGait)
     EXPECT_NEAR(sl_min, 0.25, 1e-6);
     EXPECT_NEAR(v_min, 50.0 / 3, 1e-5);
     EXPECT_FLOAT_EQ(gait[GTM_GAIT_VELOCITY], 83);
-    EXPECT_NEAR(gait[GTM_GAIT_STEP_FREQUENCY], std::sqrt(83 / 0.00676), 1e-3);
-    EXPECT_NEAR(gait[GTM_GAIT_STEP_FREQUENCY], 110.8, 0.01);
-    EXPECT_NEAR(gait[GTM_GAIT_STEP_LENGTH], 0.749, 0.001);
-    EXPECT_NEAR(gait[GTM_GAIT_TOE_CLEARANCE], 0.005 * 1.69, 1e-7);
+    EXPECT_NEAR(gait[GTM_GAIT_STEP_FREQUENCY], 110.8066, 1e-3);
+    EXPECT_NEAR(gait[GTM_GAIT_STEP_LENGTH], 0.74905, 1e-5);
+    EXPECT_NEAR(gait[GTM_GAIT_TOE_CLEARANCE], 0.00845, 1e-7);
 }
 
 TEST_F(GaitModel, AnatomyIsScaledByTheHeightAndTheFootDistancesDerived)
 {
-    const double h = 1.69;
+    // The 1.69 m walker, worked by hand: lengths in metres, angles in radians.
     struct Case { int element; double expected; };
-    const double heel = 0.0296 * h, ankle = 0.0385 * h, ball = 0.0769 * h, drop = 0.0237 * h,
-                 toe = 0.0473 * h;
     const Case cases[] = {
-        {GTM_BODY_HIP_WIDTH, 0.1 * h},
-        {GTM_BODY_047_DIMENSION, 0.47 * h},
-        {GTM_BODY_THIGH, 0.2367 * h},
-        {GTM_BODY_SHANK, 0.2456 * h},
-        {GTM_BODY_LEG_LENGTH, (0.2367 + 0.2456) * h},
-        {GTM_BODY_PELVIS_X, heel},
+        {GTM_BODY_HIP_WIDTH, 0.169},
+        {GTM_BODY_047_DIMENSION, 0.7943},
+        {GTM_BODY_THIGH, 0.400023},
+        {GTM_BODY_SHANK, 0.415064},
+        {GTM_BODY_LEG_LENGTH, 0.815087},
+        {GTM_BODY_PELVIS_X, 0.050024},            // the heel's length behind the ankle
         {GTM_BODY_HEEL_HEIGHT, 0},
-        {GTM_BODY_ANKLE_TO_HEEL, std::hypot(heel, ankle)},
-        {GTM_BODY_ANKLE_TO_BALL, std::hypot(ball, drop)},
-        {GTM_BODY_BALL_TO_TOE, std::hypot(toe, ankle - drop)},
-        {GTM_BODY_ANKLE_TO_TOE, std::hypot(ankle, ball + toe)},
-        {GTM_BODY_BALL_ANGLE, std::acos(ball / std::hypot(ball, drop))},
-        {GTM_BODY_TOE_ANGLE, std::acos(toe / std::hypot(toe, ankle - drop))},
-        {GTM_BODY_HEEL_ANGLE, std::acos(heel / std::hypot(heel, ankle))},
-        {GTM_BODY_TOE_TIP_ANGLE, std::asin(ankle / std::hypot(ankle, ball + toe))},
+        {GTM_BODY_ANKLE_TO_HEEL, 0.0820723},
+        {GTM_BODY_ANKLE_TO_BALL, 0.1359930},
+        {GTM_BODY_BALL_TO_TOE, 0.0837587},
+        {GTM_BODY_ANKLE_TO_TOE, 0.2197513},
+        {GTM_BODY_BALL_ANGLE, 0.2989558},
+        {GTM_BODY_TOE_ANGLE, 0.3032460},
+        {GTM_BODY_HEEL_ANGLE, 0.9153518},
+        {GTM_BODY_TOE_TIP_ANGLE, 0.3005910},
     };
     for (const Case& c : cases) EXPECT_NEAR(body[c.element], c.expected, 2e-6) << "element " << c.element;
 }
 
 TEST_F(GaitModel, AttributesAreStoredInRadiansWithTheModelsPi)
 {
-    const double degree = 3.1415926 / 180;
+    // Degrees turned into radians with the model's pi of 3.1415926.
     struct Case { int element; double expected; };
     const Case cases[] = {
-        {GTM_GAIT_STANCE_KNEE_FLEXION, 8 * degree}, {GTM_GAIT_HIP_LOWERING, 1.0},
-        {GTM_GAIT_PELVIS_ROTATION, 13 * degree},    {GTM_GAIT_PELVIC_LIST, 1.0},
+        {GTM_GAIT_STANCE_KNEE_FLEXION, 0.13962634}, {GTM_GAIT_HIP_LOWERING, 1.0},
+        {GTM_GAIT_PELVIS_ROTATION, 0.22689280},     {GTM_GAIT_PELVIC_LIST, 1.0},
         {GTM_GAIT_ARM_SWING, 0.8},                  {GTM_GAIT_ARM_ABDUCTION, 0},
-        {GTM_GAIT_ELBOW_MAX, 35 * degree},          {GTM_GAIT_ELBOW_MIN, 5 * degree},
-        {GTM_GAIT_TRUNK_LEAN, 0},                   {GTM_GAIT_TRUNK_FLEXION, 2 * degree},
-        {GTM_GAIT_STRIKE_KNEE_FLEXION, 5 * degree}, {GTM_GAIT_COUNTER_ROTATION, 0.6},
-        {GTM_GAIT_TOE_OUT, 5 * degree},             {GTM_GAIT_STRIDE_WIDTH, 0.8},
+        {GTM_GAIT_ELBOW_MAX, 0.61086523},           {GTM_GAIT_ELBOW_MIN, 0.08726646},
+        {GTM_GAIT_TRUNK_LEAN, 0},                   {GTM_GAIT_TRUNK_FLEXION, 0.03490658},
+        {GTM_GAIT_STRIKE_KNEE_FLEXION, 0.08726646}, {GTM_GAIT_COUNTER_ROTATION, 0.6},
+        {GTM_GAIT_TOE_OUT, 0.08726646},             {GTM_GAIT_STRIDE_WIDTH, 0.8},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(gait[c.element], float(c.expected)) << "element " << c.element;
 
-    double hip_width = 0.169, leg = (0.2367 + 0.2456) * 1.69;
-    EXPECT_NEAR(stride_width, 0.8 * hip_width, 1e-7);
-    EXPECT_NEAR(stride_width_angle, std::asin((hip_width - 0.8 * hip_width) / (2 * leg)), 1e-7);
+    // Feet 0.1352 m apart under hips 0.169 m apart: each leg tilts inward by
+    // asin(0.0338 / 1.630174).
+    EXPECT_NEAR(stride_width, 0.1352, 1e-7);
+    EXPECT_NEAR(stride_width_angle, 0.02073547, 1e-7);
 }
 
 TEST_F(GaitModel, StartPoseStandsOnTheRightLegWithTheLegsTiltedToTheStrideWidth)
@@ -150,7 +150,7 @@ TEST_F(GaitModel, StartPoseStandsOnTheRightLegWithTheLegsTiltedToTheStrideWidth)
     EXPECT_EQ(frame.right_leg_phase, GTM_PHASE_STANCE_1);
     EXPECT_EQ(frame.left_leg_phase, GTM_PHASE_SWING_1);
     EXPECT_FLOAT_EQ(frame.pelvis_x, heel_back);
-    EXPECT_NEAR(frame.pelvis_y, leg * std::cos(double(stride_width_angle)) + ankle, 1e-6);
+    EXPECT_NEAR(frame.pelvis_y, 0.8799768, 1e-6);   // the tilted leg's height over the ankle
     EXPECT_FLOAT_EQ(frame.right_hip[2], -stride_width_angle);
     EXPECT_FLOAT_EQ(frame.left_hip[2], stride_width_angle);
     EXPECT_FLOAT_EQ(frame.right_ankle[1], -gait[GTM_GAIT_TOE_OUT]);
@@ -162,9 +162,9 @@ TEST_F(GaitModel, StartPoseStandsOnTheRightLegWithTheLegsTiltedToTheStrideWidth)
 TEST_F(GaitModel, HeelStrikeGeometryClosesItsTriangles)
 {
     const double t = body[GTM_BODY_THIGH], s = body[GTM_BODY_SHANK];
-    const double pi = 3.1415926;
-    EXPECT_NEAR(stancel1_max, law_of_cosines(t, s, pi - gait[GTM_GAIT_STANCE_KNEE_FLEXION]), 1e-6);
-    const double strike = law_of_cosines(t, s, pi - gait[GTM_GAIT_STRIKE_KNEE_FLEXION]);
+    // Hip to ankle with the knee flexed 8 degrees (mid-stance) and 5 (heel strike).
+    EXPECT_NEAR(stancel1_max, 0.8131022, 1e-6);
+    const double strike = 0.8143115;
     EXPECT_NEAR(body[GTM_BODY_STRIKE_HIP_TO_ANKLE], strike, 1e-6);
     // Thigh, hip-to-ankle line and shank form the leg's triangle.
     EXPECT_NEAR(law_of_cosines(t, strike, body[GTM_BODY_STRIKE_THIGH_ANGLE]), s, 1e-5);
@@ -216,17 +216,23 @@ TEST_F(GaitModel, StartStepHasNoDoubleSupport)
 TEST_F(GaitModel, WalkingStepPutsTheHipOnTheHeelStrikeCircle)
 {
     walking_step(110);
-    const float rotation = gait[GTM_GAIT_PELVIS_ROTATION] * gait[GTM_GAIT_STEP_LENGTH] / sl_max;
-    EXPECT_FLOAT_EQ(pelvis_rot, -rotation);   // the previous rotation was 0
-    const double reach = gait[GTM_GAIT_STEP_LENGTH] - std::sin(double(rotation)) * body[GTM_BODY_HIP_WIDTH];
-    const double next_heel_x = x_heel + reach;
-    EXPECT_NEAR(stance_hip[5].f, reach / 2 + body[GTM_BODY_HEEL_BACK] + x_heel, 1e-6);
-    // The hip stands the heel-strike hip-to-heel distance from the next heel contact.
-    EXPECT_NEAR(std::hypot(next_heel_x - stance_hip[5].f, stance_hip[6].f - y_nextheel),
-                body[GTM_BODY_STRIKE_HIP_TO_HEEL], 1e-6);
-    EXPECT_NEAR(theta3_des, -(body[GTM_BODY_STRIKE_LEG_ANGLE] + body[GTM_BODY_STRIKE_ANKLE_HEEL_ANGLE] +
-                              body[GTM_BODY_STRIKE_THIGH_ANGLE]), 1e-6);
-    EXPECT_NEAR(stance_hip[1].f, body[GTM_BODY_ANKLE_HEIGHT] + stancel1_max, 1e-6);
+    // Worked by hand for the 1.69 m walker's 0.74905 m step: the pelvis turns by
+    // 13 degrees x 0.74905 / 1.014 = 0.1676082 rad, which carries the hips forward, so
+    // the heel reaches 0.74905 - sin(0.1676082) x 0.169 = 0.7208594 m ahead and the hip
+    // strikes halfway plus the heel's length behind the ankle.
+    const float rotation = 0.1676082f;
+    EXPECT_NEAR(pelvis_rot, -rotation, 1e-6);   // the previous rotation was 0
+    const double next_heel_x = x_heel + 0.7208594;
+    EXPECT_NEAR(stance_hip[5].f, 0.4104537, 1e-6);
+    EXPECT_NEAR(stance_hip[6].f, 0.8221122, 1e-6);
+    // The hip stands the heel-strike hip-to-heel distance (0.8787606 m) from the next
+    // heel contact.
+    EXPECT_NEAR(body[GTM_BODY_STRIKE_HIP_TO_HEEL], 0.8787606, 1e-6);
+    EXPECT_NEAR(std::hypot(next_heel_x - stance_hip[5].f, stance_hip[6].f - y_nextheel), 0.8787606, 1e-6);
+    // The thigh's angle at heel strike: leg line, heel and thigh angles together.
+    EXPECT_NEAR(theta3_des, -0.4655413, 1e-6);
+    // Mid-stance the hip is the flexed leg's length above the ankle.
+    EXPECT_NEAR(stance_hip[1].f, 0.8781672, 1e-6);
     EXPECT_NEAR(stance_hip[12].f, stance_hip[6].f + (stance_hip[1].f - stance_hip[6].f) / -5, 1e-6);
     EXPECT_EQ(stance_hip[16].i, stance_hip[13].i);
 
@@ -236,8 +242,8 @@ TEST_F(GaitModel, WalkingStepPutsTheHipOnTheHeelStrikeCircle)
     EXPECT_EQ(stance_hip[8].f, strike_x);
     EXPECT_EQ(stance_hip[9].f, strike_y);
     EXPECT_EQ(stance_hip[10].i, 6);
-    EXPECT_FLOAT_EQ(pelvis_rot, rotation);
-    EXPECT_FLOAT_EQ(pelvis_rot_old, -rotation);
+    EXPECT_NEAR(pelvis_rot, rotation, 1e-6);
+    EXPECT_NEAR(pelvis_rot_old, -rotation, 1e-6);
 }
 
 TEST_F(GaitModel, StopStepEndsWithTheHipStandingAboveTheAnkle)
@@ -265,17 +271,15 @@ TEST_F(GaitModel, GaitFromPartialValues)
         bool accepted;
         double velocity, length, frequency;
     };
-    const double h = 1.69, norm = 0.528 * h, longest = 0.6 * h, fastest = 180 * norm;
-    const double f_of_83 = std::sqrt(83 / (0.004 * h));
-    const double f_of_150 = 150 / norm;
-    const double f_of_095 = 132 + (0.95 - norm) / (longest - norm) * (fastest / longest - 132);
+    // Worked by hand for the 1.69 m walker: step length 0.004 f H up to 132 steps a
+    // minute, where it reaches its norm 0.89232 m; 1.014 m at most.
     const Case cases[] = {
-        {"velocity", 83, 0, 0, true, 83, 83 / f_of_83, f_of_83},
-        {"fast velocity: the step length stops at its norm", 150, 0, 0, true, 150, norm, f_of_150},
-        {"short step length", 0, 0.5f, 0, true, 0.5 * 0.5 / (0.004 * h), 0.5, 0.5 / (0.004 * h)},
-        {"long step length", 0, 0.95f, 0, true, 0.95 * f_of_095, 0.95, f_of_095},
-        {"easy step frequency", 0, 0, 100, true, 0.004 * 100 * h * 100, 0.004 * 100 * h, 100},
-        {"fast step frequency", 0, 0, 150, true, norm * 150, norm, 150},
+        {"velocity", 83, 0, 0, true, 83, 0.7490527, 110.8066},
+        {"fast velocity: the step length stops at its norm", 150, 0, 0, true, 150, 0.89232, 168.1011},
+        {"short step length", 0, 0.5f, 0, true, 36.98225, 0.5, 73.96450},
+        {"long step length", 0, 0.95f, 0, true, 137.2887, 0.95, 144.5144},
+        {"easy step frequency", 0, 0, 100, true, 67.6, 0.676, 100},
+        {"fast step frequency", 0, 0, 150, true, 133.848, 0.89232, 150},
         {"velocity and step length", 100, 0.8f, 0, true, 100, 0.8, 125},
         {"velocity and step frequency", 100, 0, 120, true, 100, 100.0 / 120, 120},
         {"step length and frequency", 0, 0.7f, 120, true, 84, 0.7, 120},
@@ -368,9 +372,9 @@ TEST_F(GaitModel, StepWithoutAValidFrequencyIsRefused)
 TEST(GaitGuards, GuardedMathGivesEdgeValuesInsteadOfNaN)
 {
     EXPECT_EQ(m_acosf(1.2f), 0.0f);
-    EXPECT_FLOAT_EQ(m_acosf(-7), float(std::acos(-1.0)));
-    EXPECT_FLOAT_EQ(m_asinf(3), float(std::asin(1.0)));
-    EXPECT_FLOAT_EQ(m_asinf(-3), -float(std::asin(1.0)));
+    EXPECT_FLOAT_EQ(m_acosf(-7), 3.14159265f);
+    EXPECT_FLOAT_EQ(m_asinf(3), 1.57079633f);
+    EXPECT_FLOAT_EQ(m_asinf(-3), -1.57079633f);
     EXPECT_EQ(m_sqrtf(-0.1f), 0.0f);
     EXPECT_FLOAT_EQ(m_sqrtf(2.25f), 1.5f);
     EXPECT_FALSE(std::isnan(m_asinf(kNaN)));

@@ -300,35 +300,37 @@ TEST_F(WalkParameters, BestStepFrequencyForAVelocityFollowsTheGaitRule)
     group->parameter_range_set(PRC_STEP_FREQUENCY, 27.78f, 180, 132);
     group->head_parameter_get_f()->force_recalc();
     group->parameter_value_set(PRC_VELOCITY, 83);
-    const float expected = float(std::sqrt(83 / (1.69 * 0.004)));
-    EXPECT_NEAR(expected, 110.8, 0.01);
+    // By hand: 83 m/min walked at 0.004 f H metres a step gives f = 110.8066.
+    const float expected = 110.8066f;
     EXPECT_NEAR(relation(PRC_VELOCITY)->step_frequency_dependent_best_get_f(0), expected, 1e-3);
     EXPECT_NEAR(parameter(PRC_STEP_FREQUENCY)->best_get_f(), expected, 1e-3);
     EXPECT_NEAR(group->parameter_value_get_f(PRC_STEP_FREQUENCY), expected, 1e-3);
     // The step length then makes up the velocity.
-    EXPECT_NEAR(relation(PRC_VELOCITY)->step_length_dependent_best_get_f(0), 83 / expected, 1e-5);
+    EXPECT_NEAR(relation(PRC_VELOCITY)->step_length_dependent_best_get_f(0), 0.7490527, 1e-5);
 
     // Faster than the best frequency allows: the best step length sets the pace.
     group->parameter_range_set(PRC_STEP_FREQUENCY, 27.78f, 180, 100);
     group->parameter_range_set(PRC_STEP_LENGTH, 0.25f, 1.014f, 0.8f);
     group->head_parameter_get_f()->force_recalc();
-    EXPECT_NEAR(parameter(PRC_STEP_FREQUENCY)->best_get_f(), 83 / 0.8, 1e-3);
+    EXPECT_NEAR(parameter(PRC_STEP_FREQUENCY)->best_get_f(), 103.75, 1e-3);
 }
 
 TEST_F(WalkParameters, BestValuesForAStepLengthAndForAStepFrequency)
 {
     struct Case { const char* what; std::vector<int32_t> order; int32_t head; float value; int32_t asked; double best; };
-    const double h4 = 1.69 * 0.004;
-    const double fb = 110, lb = 0.749, vmax = 160.6, lmax = 1.014;
+    // Worked by hand for the 1.69 m walker whose best frequency is 110 with a best
+    // step of 0.749 m: a short step follows l = 0.004 f H; a longer one raises the
+    // frequency from 110 toward 160.6 m/min at the longest step of 1.014 m.
+    const double fb = 110, lb = 0.749;
     const Case cases[] = {
-        {"short step: frequency by the basic law", {4, 5, 3, 0, 1, 2}, PRC_STEP_LENGTH, 0.6f, PRC_STEP_FREQUENCY, 0.6 / h4},
+        {"short step: frequency by the basic law", {4, 5, 3, 0, 1, 2}, PRC_STEP_LENGTH, 0.6f, PRC_STEP_FREQUENCY, 88.75740},
         {"long step: frequency rises to the fastest walk", {4, 5, 3, 0, 1, 2}, PRC_STEP_LENGTH, 0.9f,
-         PRC_STEP_FREQUENCY, fb + (0.9 - lb) / (lmax - lb) * (vmax / lmax - fb)},
-        {"short step: velocity", {4, 3, 5, 0, 1, 2}, PRC_STEP_LENGTH, 0.6f, PRC_VELOCITY, 0.6 * (0.6 / h4)},
+         PRC_STEP_FREQUENCY, 137.5690},
+        {"short step: velocity", {4, 3, 5, 0, 1, 2}, PRC_STEP_LENGTH, 0.6f, PRC_VELOCITY, 53.25444},
         {"easy frequency: step length by the basic law", {5, 4, 3, 0, 1, 2}, PRC_STEP_FREQUENCY, 100,
-         PRC_STEP_LENGTH, 1.69 * 100 * 0.004},
+         PRC_STEP_LENGTH, 0.676},
         {"fast frequency: the best step length", {5, 4, 3, 0, 1, 2}, PRC_STEP_FREQUENCY, 150, PRC_STEP_LENGTH, lb},
-        {"easy frequency: velocity", {5, 3, 4, 0, 1, 2}, PRC_STEP_FREQUENCY, 100, PRC_VELOCITY, 100 * 1.69 * 100 * 0.004},
+        {"easy frequency: velocity", {5, 3, 4, 0, 1, 2}, PRC_STEP_FREQUENCY, 100, PRC_VELOCITY, 67.6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
