@@ -16,6 +16,7 @@
 #include "gm_graphic_mgr.h"
 #include "gmt_geometry.h"
 #include "jtm_joint_maps.h"
+#include "jts_joint_selection.h"
 #include "map_mapped_array.h"
 #include "odf_object_deform.h"
 #include "pf_preferences.h"
@@ -195,6 +196,8 @@ const std::vector<struct_layout>& struct_layouts()
           {"dont_auto_map_mirrors", AT(MAPS, maps.dont_auto_map_mirrors)},
           {"xforms_are_valid", AT(MAPS, maps.xforms_are_valid)},
           {"unused", AT(MAPS, maps.unused)}}},
+        // A joint selection: its name, then one byte a joint.
+        {"JTS_JOINTS_SELECTION_TYPE", kHeader + JTS_NAME_SIZE, 1, {{"data_header", 0}, {"name", kHeader}}},
         small_array("GMT_COORD3_ARRAY_TYPE", sizeof(COORD3)),
         small_array("GMT_INDEX_ARRAY_TYPE", sizeof(int32_t)),
         small_array("GMT_COUNT_ARRAY_TYPE", sizeof(int32_t)),
