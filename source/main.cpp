@@ -6,6 +6,7 @@
 #include <string>
 
 #include "en_environment.h"
+#include "hms_human_skeleton.h"
 #include "pl_window.h"
 #include "vw_view_window.h"
 
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
     }
     // The window registry answers the shell's and the documents' calls from here on.
     vw_view_window_hooks_install();
+    // The reference figure is read at start-up; the program does not start without it.
+    in_hooks.human_skeleton_get = hms_human_skeleton_startup_f;
     en_main_run();
     return 0;
 }

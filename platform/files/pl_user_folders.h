@@ -19,4 +19,8 @@ std::string user_config_dir();
 // $XDG_STATE_HOME/tervaly (start-up log, debug log); created, private to the user.
 std::string user_state_dir();
 
+// $XDG_DATA_HOME/tervaly (the user's own figures and the shared skeleton-info file);
+// not created here: its users make what they need inside it and report a failure.
+std::string user_data_dir();
+
 } // namespace pl

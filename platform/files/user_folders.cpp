@@ -60,4 +60,11 @@ std::string user_state_dir()
     return xdg_dir("XDG_STATE_HOME", ".local/state");
 }
 
+std::string user_data_dir()
+{
+    const char* value = std::getenv("XDG_DATA_HOME");
+    std::string base = value && value[0] == '/' ? value : home_dir() + "/.local/share";
+    return base + "/tervaly";
+}
+
 } // namespace pl

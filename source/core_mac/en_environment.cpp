@@ -55,6 +55,7 @@ constexpr int16_t kCommandFileBrowser = 176;
 constexpr int16_t kIconRecentItems = 426;
 
 bool g_exited = false;
+int g_exit_status = 0;
 bool g_default_files_opened = false;
 
 constexpr uint32_t four(const char (&text)[5]) { return fourcc(text); }
@@ -338,7 +339,17 @@ void en_enviroment_exit()
         return;
     }
     pl::open_requests_stop();
-    std::exit(0);
+    std::exit(g_exit_status);
+}
+
+void en_exit_status_set(int status)
+{
+    g_exit_status = status;
+}
+
+int en_exit_status_get_f()
+{
+    return g_exit_status;
 }
 
 bool en_exited_f() { return g_exited; }
@@ -359,5 +370,6 @@ void en_test_reset()
     in_hooks = in_hooks_type{};
     en_exit_hook = nullptr;
     g_exited = false;
+    g_exit_status = 0;
     g_default_files_opened = false;
 }

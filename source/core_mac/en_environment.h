@@ -103,8 +103,12 @@ uint8_t fc_command_function_quit(int16_t command, intptr_t parameter, int32_t ta
 // The way out. ask 1: the user's quit, which a Cancel in a save question stops (and
 // ex_exit returns); ask 0: the exit after a start-up failure, which nothing stops.
 void ex_exit(uint8_t ask);
-// Stops the media framework, restores the menu bar and leaves the process.
+// Stops the media framework, restores the menu bar and leaves the process with the
+// status set below (0 unless start-up failed).
 void en_enviroment_exit();
+// The process's exit status: 1 after a start-up that could not finish.
+void en_exit_status_set(int status);
+int en_exit_status_get_f();
 
 // Tests: when installed, en_enviroment_exit calls it instead of leaving the process,
 // marks the program as exited and returns.

@@ -1,6 +1,8 @@
 // Start-up: the managers brought up in their fixed order, each step logged, and the
 // program's run from main to the event loop. Steps that belong to subsystems above
 // the shell run through in_hooks; a step nobody installed is skipped unlogged.
+#include <cstdio>
+
 #include "cm_command_mgr.h"
 #include "dc_documents.h"
 #include "dt_data.h"
@@ -101,7 +103,13 @@ bool in_initialize()
     em_log_printf("wt_wait_initialize");
     if (in_hooks.human_skeleton_get) {
         if (!in_hooks.human_skeleton_get()) {
+            // Without the reference figure nothing can be posed: say why once, where the
+            // user sees it and on the terminal, and end with a failure status.
+            char message[256] = "";
+            if (em_error_occurred_f()) em_error_message_get(message, sizeof message);
+            std::fprintf(stderr, "tervaly: %s\n", message);
             em_error_display();
+            en_exit_status_set(1);
             ex_exit(0);
             return true;
         }

@@ -6,6 +6,7 @@
 
 #include "em_error_mgr.h"
 #include "sjr_joint_ranges.h"
+#include "jts_joint_selection.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
 
@@ -216,4 +217,59 @@ float sjr_joint_length_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t j
         if (length > longest) longest = length;
     }
     return longest;
+}
+
+// ---- ranges as one joint in selections ----
+
+int16_t sjr_joint_selected_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                 JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
+{
+    int16_t joint = jts_joint_selected_get_f(selection);
+    if (joint < 0 || joint >= skj_joint_count_get_f(skeleton)) return -1;
+    JTR_JOINT_RANGE_TYPE range {};
+    return sjr_skeleton_joint_range_find_f(skeleton, joint, &range) ? range.start_joint : joint;
+}
+
+int16_t sjr_skeleton_joint_range_select_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint,
+                                          JTS_JOINTS_SELECTION_TYPE_STRUCT** selection, unsigned char on)
+{
+    JTR_JOINT_RANGE_TYPE range {};
+    if (!sjr_skeleton_joint_range_find_f(skeleton, joint, &range)) {
+        jts_joint_selection_set(selection, joint, on);
+        return joint;
+    }
+    jts_joint_range_select_f(skeleton, &range, selection, on);
+    return range.start_joint;
+}
+
+void sjr_skeleton_joint_ranges_selection_gather(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                                JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
+{
+    int16_t count = skj_joint_count_get_f(skeleton);
+    for (int16_t j = jts_joint_selected_get_f(selection); j != -1 && j < count;
+         j = jts_joint_selected_next_get_f(selection, j))
+        sjr_skeleton_joint_range_select_f(skeleton, j, selection, 1);
+}
+
+int16_t sjr_skeleton_joint_ranges_selected_count_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                                       JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
+{
+    int16_t n = jts_joints_selected_count_get_f(selection);
+    DT_DATA_HEADER_TYPE_STRUCT** ranges = dt_data_field_hndl_get_f(skeleton, SJR_DATA_KIND_JOINT_RANGES);
+    if (!ranges || n <= 1) return n;
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** scratch = jts_joint_selection_create_f(skeleton);
+    if (!scratch) return n;
+    int16_t result = n;
+    for (int32_t i = 0; i < dt_data_element_count_get_f(ranges); ++i) {
+        JTR_JOINT_RANGE_TYPE range {};
+        if (!dt_data_element_get_f(ranges, &range, i, sizeof range)) continue;
+        jts_joints_selection_set_all(scratch, 0);
+        jts_joint_range_select_f(skeleton, &range, scratch, 1);
+        if (jts_joint_selection_subset_f(scratch, selection)) {
+            result = 1;
+            break;
+        }
+    }
+    jts_joint_selection_dispose(scratch);
+    return result;
 }

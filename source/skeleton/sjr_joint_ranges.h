@@ -49,3 +49,20 @@ int16_t sjr_joint_range_start_joint_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skelet
 unsigned char sjr_skeleton_joint_range_name_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
                                                   JTR_JOINT_RANGE_TYPE* range, char* start_name,
                                                   char* end_name);
+
+// ---- ranges as one joint in selections ----
+typedef DT_DATA_HEADER_TYPE_STRUCT JTS_JOINTS_SELECTION_TYPE_STRUCT;
+
+// The first selected joint, replaced by its range's start; -1 when nothing is selected.
+int16_t sjr_joint_selected_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                 JTS_JOINTS_SELECTION_TYPE_STRUCT** selection);
+// Selects (or deselects) the whole range holding the joint and returns its start; a
+// joint outside ranges is set alone and returned.
+int16_t sjr_skeleton_joint_range_select_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint,
+                                          JTS_JOINTS_SELECTION_TYPE_STRUCT** selection, unsigned char on);
+// Widens every selected joint to its whole range.
+void sjr_skeleton_joint_ranges_selection_gather(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                                JTS_JOINTS_SELECTION_TYPE_STRUCT** selection);
+// The number of selected joints, a selection covering exactly one range counting 1.
+int16_t sjr_skeleton_joint_ranges_selected_count_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                                       JTS_JOINTS_SELECTION_TYPE_STRUCT** selection);

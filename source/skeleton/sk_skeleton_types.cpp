@@ -3,6 +3,7 @@
 // info, the joint array, the limits, the per-joint data arrays and the joint ranges.
 #include "dtd_dictionary.h"
 #include "jtm_joint_maps.h"
+#include "jts_joint_selection.h"
 #include "pob_part_object.h"
 #include "sk_skeleton.h"
 #include "sjr_joint_ranges.h"
@@ -189,4 +190,6 @@ void sk_skeleton_types_register()
     pob_part_object_types_register();
     // Joint maps travel with the skeletons they connect.
     jtm_joint_maps_types_register();
+    // Named joint selections are kept with their skeleton.
+    jts_joint_selection_types_register();
 }

@@ -54,7 +54,10 @@ unsigned char skc_skeletons_equal_f(DT_DATA_DIRECTORY_TYPE_STRUCT** a,
                                     DT_DATA_DIRECTORY_TYPE_STRUCT** b)
 {
     if (skc_same_record(a, b)) return 1;
-    if (skc_built_in_body(a) && skc_built_in_body(b)) return 1;
+    // Two built-in-body skeletons share one human layout whatever their offsets, but only
+    // with the same number of joints: callers then use one's joint ids on the other.
+    if (skc_built_in_body(a) && skc_built_in_body(b))
+        return skj_joint_count_get_f(a) == skj_joint_count_get_f(b);
     return skc_skeletons_joint_offsets_equal_f(a, b);
 }
 

@@ -26,8 +26,8 @@ unsigned char skc_skeletons_heiarchy_equal_f(DT_DATA_DIRECTORY_TYPE_STRUCT** a,
 // Equal hierarchies and every joint's fixed-point offset exactly equal.
 unsigned char skc_skeletons_joint_offsets_equal_f(DT_DATA_DIRECTORY_TYPE_STRUCT** a,
                                                   DT_DATA_DIRECTORY_TYPE_STRUCT** b);
-// The same record, two built-in-body skeletons (they share one human layout whatever
-// their offsets), or equal hierarchies and offsets.
+// The same record, two built-in-body skeletons of one joint count (they share one human
+// layout whatever their offsets), or equal hierarchies and offsets.
 unsigned char skc_skeletons_equal_f(DT_DATA_DIRECTORY_TYPE_STRUCT** a,
                                     DT_DATA_DIRECTORY_TYPE_STRUCT** b);
 // 0 equal, 1 same hierarchy, 6 different.

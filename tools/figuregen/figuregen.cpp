@@ -1,0 +1,348 @@
+// Builds the reference human figure from the unit body's tables and saves it through
+// the program's own figure-document path, so that the shipped file is always written
+// by the code that reads it.
+//
+//   tv_figuregen <output folder>
+//
+// Writes <output folder>/<figures folder>/<reference name>.ovs, the names taken from the
+// program's texts (found through TERVALY_RESOURCE_DIR as the program finds them).
+//
+// The values the tables leave open are chosen here once:
+// - joint ids are the table rows; siblings are linked in ascending id order;
+// - offsets are the table's fixed point, the float offset that value / 16384 exactly;
+//   rest orientations stay the identity (the outline walk applies poses to the offsets);
+// - the axis code is the table's turned round, (code + 3) mod 6: the table gives the
+//   direction away from the limb, the skeleton wants the direction it extends;
+// - twins are paired from the r_/l_ names;
+// - internal and display names are the walk generator's names where it has one, else the
+//   table's names;
+// - each joint with a part gets a lofted elliptical section from the joint to its main
+//   child (the child its axis points at), as wide as the joint's outline dots and
+//   kDepthFraction as deep;
+// - the spine is kept as three ranges: lumbar_5 to lumbar_1, thorax_12 to thorax_1 and
+//   cervical_7 to cervical_1;
+// - one body height is 1.7272727 m: units per metre 1, the unitize factor and the reset
+//   sizes 1.7272727, the max sizes 2.4610744, no turn about y.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "dc_documents.h"
+#include "dt_data.h"
+#include "em_error_mgr.h"
+#include "fm_files.h"
+#include "hms_human_skeleton.h"
+#include "mm_memory_mgr.h"
+#include "pob_part_object.h"
+#include "rm_resources.h"
+#include "rsc_resource_ids.h"
+#include "sdc_skeleton_document.h"
+#include "sjr_joint_ranges.h"
+#include "sk_joint_geometry.h"
+#include "sk_skeleton.h"
+#include "skj_joint_data.h"
+#include "st_strings.h"
+#include "ub_unit_body.h"
+
+namespace {
+
+constexpr float kHeightMetres = 1.7272727f;
+constexpr float kMaxSize = 2.4610744f;
+constexpr float kDepthFraction = 0.6f;
+// The narrowest half-width of a section, in table units, for joints without dots.
+constexpr int kMinimumHalfWidth = 120;
+constexpr int kSectionPoints = 8;
+
+struct walk_name {
+    int16_t joint;
+    const char* name;
+};
+const walk_name kWalkNames[] = {
+    {0, "pelvis"},        {10, "right shoulder"}, {15, "left shoulder"}, {11, "right elbow"},
+    {16, "left elbow"},   {36, "right hip"},      {40, "left hip"},      {37, "right knee"},
+    {41, "left knee"},    {38, "right ankle"},    {42, "left ankle"},    {39, "right toes"},
+    {43, "left toes"},
+};
+
+const int16_t kTwins[][2] = {{9, 14},  {10, 15}, {11, 16}, {12, 17}, {13, 18}, {36, 40},
+                             {37, 41}, {38, 42}, {39, 43}, {45, 46}, {47, 49}, {48, 50}};
+
+const int16_t kRanges[][2] = {{35, 31}, {30, 19}, {8, 2}};
+
+bool fail(const char* what)
+{
+    char message[256] = "";
+    int32_t code = 0;
+    int16_t error_class = 0, level = 0;
+    if (em_error_first_get(&code, &error_class, &level))
+        std::snprintf(message, sizeof message, " (error %ld, class %d)", long(code), int(error_class));
+    std::fprintf(stderr, "tv_figuregen: %s%s\n", what, message);
+    return false;
+}
+
+const char* joint_name(int16_t joint)
+{
+    for (const walk_name& entry : kWalkNames)
+        if (entry.joint == joint) return entry.name;
+    return ub_joints[joint].name;
+}
+
+char axis_code(int16_t joint)
+{
+    return char((ub_joints[joint].axis + 3) % 6);
+}
+
+struct vec {
+    float x, y, z;
+};
+vec vec_of(const UB_COORD3_TYPE& c)
+{
+    return {float(c.x), float(c.y), float(c.z)};
+}
+float dot(vec a, vec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+vec cross(vec a, vec b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+vec scaled(vec a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+vec plus(vec a, vec b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+vec unit(vec a)
+{
+    float length = std::sqrt(dot(a, a));
+    return length > 0.0f ? scaled(a, 1.0f / length) : vec {0, 1, 0};
+}
+
+// The child the joint's axis points at most nearly; -1 for an end point.
+int16_t main_child(int16_t joint)
+{
+    coord3 axis_vector {};
+    skj_reference_axis_get(axis_code(joint), &axis_vector);
+    vec axis {axis_vector.x, axis_vector.y, axis_vector.z};
+    int16_t best = -1;
+    float best_score = -2.0f;
+    for (int16_t child = 0; child < UB_JOINT_COUNT; ++child) {
+        if (ub_joints[child].parent != joint) continue;
+        float score = dot(unit(vec_of(ub_joints[child].offset)), axis);
+        if (score > best_score) {
+            best_score = score;
+            best = child;
+        }
+    }
+    return best;
+}
+
+// The centre and half-width across the frontal plane of the joint's shown outline dots.
+void dots_width(int16_t joint, float* centre, float* half_width)
+{
+    float low = 1e9f, high = -1e9f;
+    for (const ub_body_dot& dot_entry : ub_parts_dot) {
+        if (dot_entry.joint != joint || !dot_entry.shown) continue;
+        low = std::fmin(low, float(dot_entry.offset.x));
+        high = std::fmax(high, float(dot_entry.offset.x));
+    }
+    if (low > high || high - low < 2.0f * kMinimumHalfWidth) {
+        *centre = low > high ? 0.0f : (low + high) / 2.0f;
+        *half_width = kMinimumHalfWidth;
+        return;
+    }
+    *centre = (low + high) / 2.0f;
+    *half_width = (high - low) / 2.0f;
+}
+
+// A closed elliptical tube from `from` to `to` with two end caps, in body heights.
+bool section_add(O3_OBJECT_3D_TYPE_STRUCT** object, vec from, vec to, float half_width, float centre_x)
+{
+    vec along = unit(plus(to, scaled(from, -1.0f)));
+    vec across = std::fabs(along.x) < 0.7f ? vec {1, 0, 0} : vec {0, 1, 0};
+    across = unit(plus(across, scaled(along, -dot(across, along))));
+    vec depth = cross(along, across);
+    float a = half_width, b = half_width * kDepthFraction;
+    vec ring[2][kSectionPoints];
+    for (int end = 0; end < 2; ++end)
+        for (int k = 0; k < kSectionPoints; ++k) {
+            float angle = float(k) * 2.0f * float(M_PI) / kSectionPoints;
+            vec base = end == 0 ? from : to;
+            base.x += across.x != 0.0f ? centre_x * across.x : 0.0f;
+            ring[end][k] = plus(base, plus(scaled(across, a * std::cos(angle)), scaled(depth, b * std::sin(angle))));
+        }
+    // Faces: one quad per side, then the two caps; each face has its own points.
+    int32_t first = o3_object_points_count_get_f(object);
+    int32_t needed = kSectionPoints * 4 + 2 * kSectionPoints;
+    if (o3_object_points_count_set_e(object, first + needed)) return false;
+    o3_object_points_lock(object);
+    coord3* points = o3_object_points_get_f(object) + first;
+    auto put = [&](int index, vec v) {
+        points[index] = {v.x / UB_UNITS_PER_HEIGHT, v.y / UB_UNITS_PER_HEIGHT, v.z / UB_UNITS_PER_HEIGHT};
+    };
+    for (int k = 0; k < kSectionPoints; ++k) {
+        int next = (k + 1) % kSectionPoints;
+        put(k * 4 + 0, ring[0][k]);
+        put(k * 4 + 1, ring[0][next]);
+        put(k * 4 + 2, ring[1][next]);
+        put(k * 4 + 3, ring[1][k]);
+    }
+    for (int k = 0; k < kSectionPoints; ++k) {
+        put(kSectionPoints * 4 + k, ring[0][kSectionPoints - 1 - k]);
+        put(kSectionPoints * 5 + k, ring[1][k]);
+    }
+    o3_object_points_unlock(object);
+    for (int k = 0; k < kSectionPoints; ++k)
+        if (o3_object_geom_add_e(object, first + k * 4, O3_OBJECT_GEOM_KIND_POLYGON)) return false;
+    if (o3_object_geom_add_e(object, first + kSectionPoints * 4, O3_OBJECT_GEOM_KIND_POLYGON) ||
+        o3_object_geom_add_e(object, first + kSectionPoints * 5, O3_OBJECT_GEOM_KIND_POLYGON))
+        return false;
+    o3_object_geom_point_count_set(object);
+    return true;
+}
+
+// The float box from the float points, which unitizing converts.
+void float_bounds_set(O3_OBJECT_3D_TYPE_STRUCT** object)
+{
+    int32_t count = o3_object_points_count_get_f(object);
+    o3_object_points_lock(object);
+    const coord3* points = o3_object_points_get_f(object);
+    coord3 box[2] = {points[0], points[0]};
+    for (int32_t i = 1; i < count; ++i) {
+        box[0] = {std::fmin(box[0].x, points[i].x), std::fmin(box[0].y, points[i].y), std::fmin(box[0].z, points[i].z)};
+        box[1] = {std::fmax(box[1].x, points[i].x), std::fmax(box[1].y, points[i].y), std::fmax(box[1].z, points[i].z)};
+    }
+    o3_object_points_unlock(object);
+    o3_object_bounds_set(object, box);
+}
+
+// Every joint with a part in the table, and the neck and lower back joints the spine's
+// ranges start at, gets a section.
+bool joint_has_part(int16_t joint)
+{
+    return ub_joints[joint].part >= 0 || joint == 7 || joint == 8 || joint == 20 || joint == 34 || joint == 35;
+}
+
+bool part_object_attach(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
+{
+    int16_t child = main_child(joint);
+    if (child < 0) return true;
+    O3_OBJECT_3D_TYPE_STRUCT** object = o3_object_create_f();
+    if (!object) return false;
+    float centre = 0.0f, half_width = 0.0f;
+    dots_width(joint, &centre, &half_width);
+    vec to = vec_of(ub_joints[child].offset);
+    if (!section_add(object, {0, 0, 0}, to, half_width, centre)) {
+        dt_data_dispose(object);
+        return false;
+    }
+    float_bounds_set(object);
+    o3_object_unitize(object, 1.0);
+    o3_object_bounds_calc(object);
+    if (skj_joint_object_3d_set_e(skeleton, joint, object)) {
+        if (skj_joint_object_3d_get_f(skeleton, joint) != object) dt_data_dispose(object);
+        return false;
+    }
+    return true;
+}
+
+DT_DATA_DIRECTORY_TYPE_STRUCT** figure_build()
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
+    if (!skeleton) return nullptr;
+    for (int16_t j = 0; j < UB_JOINT_COUNT; ++j)
+        if (skj_joint_create_f(skeleton) != j) return nullptr;
+    // A new link goes first among its siblings: linking from the highest id down leaves
+    // siblings in ascending id order.
+    for (int16_t j = UB_JOINT_COUNT - 1; j >= 1; --j)
+        if (skj_joint_parent_set_e(skeleton, j, ub_joints[j].parent)) return nullptr;
+    sk_skeleton_root_joint_set(skeleton, 0);
+    for (int16_t j = 0; j < UB_JOINT_COUNT; ++j) {
+        UN_COORD3 units {ub_joints[j].offset.x, ub_joints[j].offset.y, ub_joints[j].offset.z};
+        if (skj_joint_offset_units_set_e(skeleton, j, &units)) return nullptr;
+        coord3 offset {float(units.x) / UB_UNITS_PER_HEIGHT, float(units.y) / UB_UNITS_PER_HEIGHT,
+                       float(units.z) / UB_UNITS_PER_HEIGHT};
+        if (skj_joint_offset_set_e(skeleton, j, &offset)) return nullptr;
+        if (skj_joint_axis_set_e(skeleton, j, axis_code(j))) return nullptr;
+        char name[SKJ_JOINT_NAME_SIZE];
+        st_str_copy_f(name, joint_name(j), sizeof name);
+        skj_joint_name_set_e(skeleton, j, name);
+        st_str_copy_f(name, joint_name(j), sizeof name);
+        skj_joint_internal_name_set_e(skeleton, j, name);
+    }
+    for (const auto& pair : kTwins)
+        if (skj_joint_mirror_set_e(skeleton, pair[0], pair[1])) return nullptr;
+    for (int16_t j = 0; j < UB_JOINT_COUNT; ++j)
+        if (joint_has_part(j) && !part_object_attach(skeleton, j)) return nullptr;
+    hms_human_skeleton_default_color_set(skeleton);
+    for (const auto& range : kRanges)
+        if (sjr_skeleton_joint_range_add_e(skeleton, range[0], range[1])) return nullptr;
+
+    sk_skeleton_model_creator_set(skeleton, SK_MODEL_CREATOR_MALE);
+    sk_skeleton_units_per_meter_set(skeleton, 1.0f);
+    sk_skeleton_rotate_y_set(skeleton, 0.0f);
+    sk_skeleton_default_location_set(skeleton, coord3 {0.0f, 0.0f, 0.0f});
+    SK_SKELETON_INFO_FIELDS_TYPE_STRUCT* info = sk_skeleton_info_ptr_get_f(skeleton);
+    info->unitize_scale_factor = kHeightMetres;
+    info->reset_height = info->reset_width = info->reset_depth = kHeightMetres;
+    info->max_height = info->max_width = info->max_depth = kMaxSize;
+    st_str_copy_f(info->name, joint_name(0), sizeof info->name);
+
+    sk_skeleton_contours_add_e(skeleton);
+    if (em_error_occurred_f()) return nullptr;
+    sk_skeleton_outlines_add_e(skeleton);
+    if (em_error_occurred_f()) return nullptr;
+    sk_skeleton_geom_point_count_set(skeleton);
+    sk_skeleton_floating_point_objects_remove(skeleton);
+    if (sk_skeleton_verify_e(skeleton) != 0 || em_error_occurred_f()) return nullptr;
+    return skeleton;
+}
+
+bool program_start()
+{
+    if (rm_program_resource_files_open_e()) return fail("the program's texts could not be read");
+    mm_memory_mgr_initialize();
+    em_error_reset();
+    dc_initialize();
+    sk_skeleton_types_register();
+    fm_file_kind_formats_register();
+    sdc_skeleton_document_kind_install();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tv_figuregen <output folder>\n");
+        return 2;
+    }
+    if (!program_start()) return 1;
+    char folder_name[256], file_name[256];
+    hms_figures_folder_name_get(folder_name);
+    st_string_get_f(file_name, RSC_TEXT_REFERENCE_FIGURE_FILE);
+    char extension[256] = "";
+    ffr_file_format_extension_default_get_f(SDC_FIGURE_FILE_FORMAT, extension);
+    char full_name[256];
+    fme_file_extension_add(full_name, sizeof full_name, file_name, extension);
+
+    std::string folder = std::string(argv[1]) + "/" + folder_name;
+    ::mkdir(argv[1], 0755);
+    ::mkdir(folder.c_str(), 0755);
+    std::string path = folder + "/" + full_name;
+    FM_FILE_IDENTIFIER_TYPE file {};
+    if (!fm_file_identifier_from_path_f(&file, path.c_str())) return fail("the figures folder cannot be named") ? 0 : 1;
+
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = figure_build();
+    if (!skeleton) return fail("the figure could not be built") ? 0 : 1;
+    if (sdc_skeleton_file_save_e(skeleton, &file)) return fail("the figure could not be saved") ? 0 : 1;
+    dt_data_dispose(skeleton);
+    return 0;
+}
