@@ -10,6 +10,9 @@
 #include "dr_dancer.h"
 #include "ds_dance_selection.h"
 #include "em_error_mgr.h"
+#include "hms_human_skeleton.h"
+#include "sdc_skeleton_document.h"
+#include "sk_skeleton_copy.h"
 #include "ky_key_frame.h"
 #include "pf_preferences.h"
 #include "sk_skeleton.h"
@@ -331,6 +334,50 @@ DT_DATA_HEADER_TYPE_STRUCT** dn_dancer_add_f(int32_t document,
     return dancer;
 }
 
+DT_DATA_HEADER_TYPE_STRUCT** dn_dancer_add_from_skeleton_file_f(int32_t document,
+                                                                const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** copy = nullptr;
+    if (file) {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** figure = sdc_skeleton_get_by_file_identifier_f(file);
+        if (!figure) return nullptr;
+        // A dancer on the reference figure keeps no skeleton of its own.
+        if (!hms_human_skeleton_check_f(figure)) {
+            copy = sk_skeleton_bounding_box_duplicate_f(figure);
+            if (!copy) return nullptr;
+        }
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(document, copy);
+    if (!dancer) return nullptr;
+    if (copy) {
+        // The copy is stored as a reference to its figure file; the dancer's slot keeps the
+        // only hold.
+        dt_data_reference_add_f(copy, DT_REF_KIND_STORE_REFERENCES_ON_DISK);
+        dt_data_dispose(copy);
+        dtm_data_memory_only_field_set_f(dancer, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
+        if (DT_DATA_HEADER_TYPE_STRUCT** attributes = dt_data_field_hndl_get_f(dancer, DR_DATA_KIND_JOINT_ATTRIBUTES))
+            dt_data_element_data_hndl_delete(dancer, attributes);
+    }
+    if (file) {
+        dr_dancer_skeleton_file_set_f(dancer, file);
+        char base[256], letter[DR_DANCER_SHORT_NAME_SIZE], name[256];
+        hms_human_skeleton_name_get_from_file_id_f(file, base);
+        dr_dancer_short_name_get(dancer, letter);
+        st_nprintf_f(name, sizeof name, "%s %s", base, letter);
+        dr_dancer_name_set(dancer, name);
+    }
+    return dancer;
+}
+
+DT_DATA_HEADER_TYPE_STRUCT** dn_dancer_add_by_name_f(int32_t document, const char* name)
+{
+    FM_FILE_IDENTIFIER_TYPE file{};
+    if (!name || !hms_human_skeleton_file_identifier_get_given_name_f(&file, name)) return nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_from_skeleton_file_f(document, &file);
+    if (dancer) dr_dancer_name_set(dancer, name);
+    return dancer;
+}
+
 bool dn_dancer_add_e(int32_t document, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
 {
     return !dn_dancer_add_f(document, skeleton) || em_error_occurred_f();
@@ -372,7 +419,7 @@ bool dr_dancer_delete_e(int32_t document, int32_t dancer_id)
     if (DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_get_f(document, dancer_id))
         dt_data_element_data_hndl_delete(array, dancer);
     dr_dancer_ids_adjust(document);
-    if (dn_hooks.skeleton_documents_unused_purge) dn_hooks.skeleton_documents_unused_purge();
+    sdc_skeleton_documents_unused_purge();
     return em_error_occurred_f();
 }
 

@@ -9,6 +9,8 @@
 
 #include "dn_dance_types.h"
 
+struct FM_FILE_IDENTIFIER_TYPE;
+
 struct DT_TIME_RECORD_TYPE {
     int32_t hours;
     int32_t minutes;
@@ -66,6 +68,13 @@ DT_DATA_HEADER_TYPE_STRUCT** dn_dancer_hndl_get_by_name_f(int32_t document, cons
 DT_DATA_HEADER_TYPE_STRUCT** dn_dancer_add_f(int32_t document,
                                              DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton);
 bool dn_dancer_add_e(int32_t document, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton);
+// A dancer whose figure comes from a figure file (null: the reference figure), named
+// after the file and its letter.
+DT_DATA_HEADER_TYPE_STRUCT** dn_dancer_add_from_skeleton_file_f(int32_t document,
+                                                                const FM_FILE_IDENTIFIER_TYPE* file);
+// A dancer of the figure file that carries the name, named exactly so; null when no
+// figure file has the name.
+DT_DATA_HEADER_TYPE_STRUCT** dn_dancer_add_by_name_f(int32_t document, const char* name);
 // Consumes the list.
 bool dn_dancers_add_e(int32_t document, DT_DATA_DIRECTORY_TYPE_STRUCT** list);
 bool dn_dancer_insert_e(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** dancer);

@@ -12,6 +12,7 @@
 #include "dtu_undo.h"
 #include "em_error_mgr.h"
 #include "fp_file_path.h"
+#include "hms_human_skeleton.h"
 #include "ky_key_frame.h"
 #include "sjv_joints_values.h"
 #include "sk_skeleton.h"
@@ -471,8 +472,9 @@ int32_t dr_dancer_move(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t start, int32
 
 void dr_dancer_color_shirt_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, const GM_COLOR_TYPE* color)
 {
-    // Only a dancer on the reference human figure has shirt joints; without the
-    // reference figure's lookups no dancer is known to be on it.
-    (void)dancer;
-    (void)color;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dr_dancer_skeleton_get_f(dancer);
+    if (!skeleton || !hms_human_skeleton_check_f(skeleton)) return;
+    DT_DATA_HEADER_TYPE_STRUCT** table = dr_dancer_joints_color_table_get_f(dancer);
+    GM_COLOR_TYPE shirt = *color;
+    hms_human_skeleton_color_shirt_set(skeleton, table, &shirt);
 }

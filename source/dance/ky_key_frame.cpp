@@ -10,6 +10,9 @@
 #include "dt_data_ordered.h"
 #include "em_error_mgr.h"
 #include "fp_file_path.h"
+#include "hms_human_skeleton.h"
+#include "sk_skeleton_copy.h"
+#include "skc_skeleton_compare.h"
 #include "ky_key_interp.h"
 #include "sjv_joints_values.h"
 #include "sk_skeleton.h"
@@ -122,7 +125,8 @@ bool ky_key_frame_skeleton_set_e(DT_DATA_HEADER_TYPE_STRUCT** dancer,
         // The dancer takes over the caller's hold; a shared skeleton stays shared.
         if (dt_data_element_hndl_insert_e(dancer, skeleton, -1)) return true;
     } else {
-        figure = ky_key_frame_skeleton_get_f(dancer);
+        figure = hms_human_skeleton_get_f();
+        if (!figure) return true;
     }
     DT_DATA_HEADER_TYPE_STRUCT** angles = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES);
     if (angles && figure && dt_data_element_count_get_f(angles) == 0)
@@ -133,15 +137,77 @@ bool ky_key_frame_skeleton_set_e(DT_DATA_HEADER_TYPE_STRUCT** dancer,
     return em_error_occurred_f();
 }
 
+namespace {
+
+// The figure of the dancer's model file (steps that need the file: the file itself, its
+// file under the new name of an old model, a file found to match the dancer's own
+// skeleton), or null. Load failures are not reported.
+DT_DATA_DIRECTORY_TYPE_STRUCT** ky_model_figure(DT_DATA_HEADER_TYPE_STRUCT** dancer,
+                                                DT_DATA_DIRECTORY_TYPE_STRUCT** own)
+{
+    FM_FILE_IDENTIFIER_TYPE file{};
+    DT_DATA_DIRECTORY_TYPE_STRUCT** candidate = nullptr;
+    const bool have = ky_keyframe_skeleton_file_identifier_get_f(dancer, &file);
+    // A remembered name is a name inside a folder, never a way out of it.
+    const bool usable = have && ky_model_file_leaf_name_valid_f(file.file_name);
+    if (usable) {
+        candidate = hms_human_skeleton_get_by_file_identifier_f(&file);
+        if (candidate && own && !skc_skeletons_heiarchy_equal_f(candidate, own)) candidate = nullptr;
+    }
+    if (!candidate || !own) em_error_reset();
+    if (!candidate && usable) {
+        if (const char* renamed = ky_model_file_new_name_get_f(file.file_name)) {
+            FM_FILE_IDENTIFIER_TYPE current = file;
+            st_str_copy_f(current.file_name, renamed, int16_t(sizeof current.file_name));
+            candidate = hms_human_skeleton_get_by_file_identifier_f(&current);
+            em_error_reset();
+            if (candidate && own && !hms_human_skeleton_file_skeleton_match_f(own, &current))
+                candidate = nullptr;
+        }
+    }
+    if (!candidate && own) {
+        FM_FILE_IDENTIFIER_TYPE found{};
+        if (hms_human_skeleton_file_search_f(own, &found) && ky_keyframe_skeleton_file_set_f(dancer, &found)) {
+            candidate = hms_human_skeleton_get_by_file_identifier_f(&found);
+            em_error_reset();
+        }
+        em_error_reset();
+    }
+    return candidate;
+}
+
+// What the resolved figure brings with it: a reference figure shares its joint maps; a
+// model's figure is kept as the dancer's stored copy when the dancer has none.
+bool ky_figure_adopt(DT_DATA_HEADER_TYPE_STRUCT** dancer, DT_DATA_DIRECTORY_TYPE_STRUCT** figure,
+                     DT_DATA_DIRECTORY_TYPE_STRUCT** own)
+{
+    if (hms_human_skeleton_check_f(figure)) return hms_human_skeleton_joint_maps_unify_f(figure);
+    if (own) return true;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** copy = sk_skeleton_bounding_box_duplicate_f(figure);
+    if (!copy) return false;
+    if (dt_data_element_hndl_insert_e(dancer, copy, -1)) {
+        dt_data_dispose(copy);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 DT_DATA_DIRECTORY_TYPE_STRUCT** ky_key_frame_skeleton_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer)
 {
     if (!dancer) return nullptr;
     if (DT_DATA_HEADER_TYPE_STRUCT** cached = dtm_data_memory_only_field_data_hndl_get_f(dancer))
         return cached;
     DT_DATA_DIRECTORY_TYPE_STRUCT** own = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_SKELETON);
-    DT_DATA_DIRECTORY_TYPE_STRUCT** candidate = ky_model_path(dancer) ? nullptr : own;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** candidate = ky_model_path(dancer) ? ky_model_figure(dancer, own) : own;
     if (!candidate) candidate = own;
+    if (!candidate) {
+        candidate = hms_human_skeleton_get_f();
+        if (!candidate) em_error_reset();
+    }
     if (candidate && !ky_skeleton_fits(dancer, candidate)) candidate = nullptr;
+    if (candidate && !ky_figure_adopt(dancer, candidate, own)) em_error_reset();
     DT_DATA_DIRECTORY_TYPE_STRUCT** result = candidate;
     if (result) {
         dt_data_reference_add_f(result, DT_REF_KIND_STORE_ORIGINAL_DATA_ON_DISK);
@@ -433,13 +499,21 @@ bool ky_keyframe_skeleton_file_set_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
                                      const FM_FILE_IDENTIFIER_TYPE* identifier)
 {
     if (!dancer) return false;
+    DT_DATA_HEADER_TYPE_STRUCT** path = ky_model_path(dancer);
     if (identifier) {
-        // Checking that a figure can be had from the file needs the reference figure's
-        // loader, which this build does not have: nothing is changed.
-        em_error_report_with_string("A figure cannot be loaded from a model file here");
-        return false;
+        if (!hms_human_skeleton_get_by_file_identifier_f(identifier)) return false;
+        if (!path) {
+            path = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(fp_file_path_create_f());
+            if (!path) return false;
+            if (dt_data_element_hndl_insert_e(dancer, path, -1)) {
+                dt_data_dispose(path);
+                return false;
+            }
+        }
+        if (fp_file_path_set_e(reinterpret_cast<fp_file_path_hndl>(path), identifier)) return false;
+    } else if (path) {
+        dt_data_element_data_hndl_delete(dancer, path);
     }
-    if (DT_DATA_HEADER_TYPE_STRUCT** path = ky_model_path(dancer)) dt_data_element_data_hndl_delete(dancer, path);
     dtm_data_memory_only_field_set_f(dancer, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
     return true;
 }

@@ -4,7 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include <cstdio>
+#include <filesystem>
+#include <stdlib.h>
+
 #include "dt_image.h"
+#include "sdc_skeleton_document.h"
+#include "st_strings.h"
+#include "tv_test_support.h"
 #include "mm_memory_mgr.h"
 #include "fp_file_path.h"
 #include "ky_key_interp.h"
@@ -175,27 +182,122 @@ TEST_F(KeyFrameStore, AssumingOneJointKeepsTheOthersInterpolated)
     dt_data_dispose(dancer);
 }
 
-TEST_F(KeyFrameStore, MissingFigureGetsAPlaceholderOfTheStoredJoints)
+namespace {
+
+// Figure files in a private folder, with empty figures folders (no reference figure).
+class FigureResolution : public DanceTest {
+protected:
+    void SetUp() override
+    {
+        DanceTest::SetUp();
+        ffr_test_reset();
+        fm_file_kind_formats_register();
+        fp_file_path_initialize();
+        sdc_skeleton_document_kind_install();
+        root_ = tv_test_temp_dir();
+        std::filesystem::create_directories(root_ + "/shipped");
+        setenv("TERVALY_FIGURES_DIR", (root_ + "/shipped").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
+        unsetenv("TERVALY_FIGURES_DIR");
+        unsetenv("XDG_DATA_HOME");
+        DanceTest::TearDown();
+    }
+
+    // A figure file of a chain of n joints.
+    FM_FILE_IDENTIFIER_TYPE figure_file(const std::string& name, int16_t joints)
+    {
+        const std::string path = root_ + "/" + name;
+        std::fclose(std::fopen(path.c_str(), "w"));
+        FM_FILE_IDENTIFIER_TYPE file{};
+        EXPECT_TRUE(fm_file_identifier_from_path_f(&file, path.c_str()));
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = chain_skeleton(joints);
+        EXPECT_FALSE(sdc_skeleton_file_save_e(skeleton, &file));
+        dt_data_dispose(skeleton);
+        return file;
+    }
+
+    // A dancer whose keys hold n quaternions, with or without a skeleton of its own,
+    // remembering the file as its model.
+    DT_DATA_HEADER_TYPE_STRUCT** dancer_of(int16_t joints, bool own, FM_FILE_IDENTIFIER_TYPE file)
+    {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(joints);
+        if (!own) dt_data_element_data_hndl_delete(dancer, keys_of(dancer, DT_DATA_KIND_SKELETON));
+        auto** path = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(fp_file_path_create_f());
+        EXPECT_FALSE(fp_file_path_set_e(reinterpret_cast<fp_file_path_hndl>(path), &file));
+        EXPECT_FALSE(dt_data_element_hndl_insert_e(dancer, path, -1));
+        dtm_data_memory_only_field_set_f(dancer, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
+        return dancer;
+    }
+
+    std::string root_;
+};
+
+} // namespace
+
+TEST_F(FigureResolution, FigureOfAnotherJointCountGivesAPlaceholderOfTheStoredJoints)
 {
-    DT_DATA_HEADER_TYPE_STRUCT** dancer = dr_dancer_create_f(0, 'A', nullptr);
-    ASSERT_NE(dancer, nullptr);
-    dt_data_element_size_set(keys_of(dancer, DT_DATA_KIND_KEY_BODY_ANGLES), KY_BODY_ANGLES_ELEMENT_SIZE(20));
-    add_model_path(dancer, "Tall Dancer.ovs");
-    dtm_data_memory_only_field_set_f(dancer, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_of(20, false, figure_file("Tall Dancer.ovs", 21));
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
     ASSERT_NE(skeleton, nullptr);
     EXPECT_EQ(skj_joint_count_get_f(skeleton), 20);
     EXPECT_EQ(joint_name(skeleton, 0), "Tall Dancer.ovs");
     EXPECT_EQ(joint_name(skeleton, 1), "not in Models Folder");
     EXPECT_EQ(ky_key_frame_skeleton_get_f(dancer), skeleton) << "resolved once";
-    EXPECT_FALSE(em_error_occurred_f());
+    EXPECT_FALSE(em_error_occurred_f()) << "a figure that does not fit is not an error";
     dt_data_dispose(dancer);
 
-    DT_DATA_HEADER_TYPE_STRUCT** own = dr_dancer_create_f(0, 'A', chain_skeleton(20));
-    add_model_path(own, "Tall Dancer.ovs");
-    dtm_data_memory_only_field_set_f(own, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
+    DT_DATA_HEADER_TYPE_STRUCT** own = dancer_of(20, true, figure_file("Tall Dancer.ovs", 21));
     EXPECT_EQ(ky_key_frame_skeleton_get_f(own), keys_of(own, DT_DATA_KIND_SKELETON));
     dt_data_dispose(own);
+}
+
+TEST_F(FigureResolution, FittingModelFigureIsKeptAsTheDancersCopy)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_of(6, false, figure_file("Six.ovs", 6));
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skj_joint_count_get_f(skeleton), 6);
+    DT_DATA_HEADER_TYPE_STRUCT** stored = keys_of(dancer, DT_DATA_KIND_SKELETON);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(skj_joint_count_get_f(stored), 6);
+    dt_data_dispose(dancer);
+}
+
+TEST_F(FigureResolution, OldModelNameFindsTheFigureUnderItsNewName)
+{
+    // The old name is gone from the dance's folder; the figures folder has the new one.
+    FM_FILE_IDENTIFIER_TYPE file = figure_file("shipped/male ballet.ovs", 5);
+    FM_FILE_IDENTIFIER_TYPE missing = figure_file("M_BALLET.OVS", 5);
+    std::filesystem::remove(root_ + "/M_BALLET.OVS");
+    file = missing;
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_of(5, false, file);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_NE(joint_name(skeleton, 1), "not in Models Folder") << "not the placeholder";
+    EXPECT_EQ(skj_joint_count_get_f(skeleton), 5);
+    EXPECT_NE(keys_of(dancer, DT_DATA_KIND_SKELETON), nullptr);
+    dt_data_dispose(dancer);
+}
+
+TEST_F(FigureResolution, ModelNameThatLeavesItsFolderIsNotFollowed)
+{
+    FM_FILE_IDENTIFIER_TYPE file = figure_file("Five.ovs", 5);
+    std::filesystem::create_directories(root_ + "/inner");
+    FM_FILE_IDENTIFIER_TYPE inner{};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&inner, (root_ + "/inner/x.ovs").c_str()));
+    st_str_copy_f(inner.file_name, "../Five.ovs", int16_t(sizeof inner.file_name));
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_of(5, false, inner);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(keys_of(dancer, DT_DATA_KIND_SKELETON), nullptr) << "the figure beside was not loaded";
+    EXPECT_EQ(joint_name(skeleton, 1), "not in Models Folder");
+    dt_data_dispose(dancer);
+    (void)file;
 }
 
 TEST_F(KeyFrameStore, RememberedModelNames)
@@ -263,4 +365,29 @@ TEST_F(KeyFrameStore, KeyRecordsWriteTheirHandComputedBigEndianImage)
     dt_data_dispose(read);
     mm_handle_dispose(handle);
     EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(FigureResolution, DancersAddedFromFigureFiles)
+{
+    const int32_t doc = new_dance();
+    figure_file("shipped/Six.ovs", 6);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_by_name_f(doc, "Six");
+    ASSERT_NE(dancer, nullptr);
+    EXPECT_EQ(dn_dancer_hndl_get_by_name_f(doc, "Six"), dancer);
+    EXPECT_EQ(ky_key_frame_joint_count_get_f(dancer), 6);
+    EXPECT_NE(keys_of(dancer, DT_DATA_KIND_SKELETON), nullptr);
+    FM_FILE_IDENTIFIER_TYPE remembered{};
+    ASSERT_TRUE(ky_keyframe_skeleton_file_identifier_get_f(dancer, &remembered));
+    EXPECT_STREQ(remembered.file_name, "Six.ovs");
+
+    DT_DATA_HEADER_TYPE_STRUCT** second = dn_dancer_add_from_skeleton_file_f(doc, &remembered);
+    ASSERT_NE(second, nullptr);
+    char name[256];
+    dr_dancer_name_get(second, name);
+    EXPECT_STREQ(name, "Six B");
+    EXPECT_EQ(dn_dancer_add_by_name_f(doc, "Nobody"), nullptr);
+    em_error_reset();
+    EXPECT_EQ(dn_dancer_add_f(doc, nullptr), nullptr) << "no reference figure in these folders";
+    EXPECT_TRUE(em_error_occurred_f());
+    em_error_reset();
 }
