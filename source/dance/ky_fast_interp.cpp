@@ -43,6 +43,14 @@ struct kyf_segment {
 
 kyf_segment kyf_kept;
 
+struct kyf_spline_segment {
+    DT_DATA_HEADER_TYPE_STRUCT** work = nullptr;
+    std::vector<UQ_QUATERNION> keys[4];
+    int32_t counts[4] = {0, 0, 0, 0};
+};
+
+kyf_spline_segment kyf_spline_kept;
+
 bool kyf_same(const std::vector<UQ_QUATERNION>& kept, const UQ_QUATERNION* keys, int32_t n)
 {
     return kept.size() == size_t(n) &&
@@ -149,13 +157,14 @@ void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
         for (int c = 0; c < 4; ++c) total += int16_t((int32_t(s.sum[c][i]) * s.sum[c][i]) >> 14);
         s.square[i] = total;
     }
+    // A length the plain path leaves alone is taken as 16384: dividing by it after
+    // multiplying by 16384 keeps the value. Squares of 2 or more give lengths of at least
+    // 181, so no length here is 0.
     for (size_t i = 0; i < ns; ++i) {
         const int32_t q = s.square[i];
         const bool keep = (q >= -1 && q <= 1) || (q >= 16383 && q <= 16385) || q < 0;
-        const double root = std::sqrt((keep ? 16384 : q) / 16384.0);
-        const int32_t length = int32_t(root * 16384);
-        // Dividing by 16384 after multiplying by it keeps a value as it is.
-        s.inverse_length[i] = keep || length == 0 ? 1.0 / 16384.0 : 1.0 / double(length);
+        const int32_t length = int32_t(std::sqrt((keep ? 16384 : q) / 16384.0) * 16384);
+        s.inverse_length[i] = 1.0 / double(length);
     }
     for (int c = 0; c < 4; ++c) {
         int16_t* value = s.sum[c].data();
@@ -198,13 +207,41 @@ bool kyf_linear_pose_interp_f(const UQ_QUATERNION* start, const UQ_QUATERNION* e
     return true;
 }
 
+bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
+                              const UQ_QUATERNION* k2, const UQ_QUATERNION* k3, int32_t n,
+                              const int32_t* counts, int16_t step, UQ_QUATERNION* out)
+{
+    if (n <= 0) return true;
+    kyf_spline_segment& s = kyf_spline_kept;
+    if (!s.work || dt_data_element_count_get_f(s.work) != n) {
+        uq_spline_interp_data_dispose(s.work);
+        s = kyf_spline_segment{};
+        s.work = uq_spline_interp_data_create_f(n);
+        if (!s.work) return false;
+    }
+    const UQ_QUATERNION* keys[4] = {k0, k1, k2, k3};
+    bool same = std::memcmp(s.counts, counts, sizeof s.counts) == 0;
+    for (int k = 0; k < 4 && same; ++k) same = kyf_same(s.keys[k], keys[k], n);
+    if (!same) {
+        for (int k = 0; k < 4; ++k) s.keys[k].assign(keys[k], keys[k] + n);
+        std::memcpy(s.counts, counts, sizeof s.counts);
+        uq_spline_interp_initialize(s.work, s.keys[0].data(), s.keys[1].data(), s.keys[2].data(),
+                                    s.keys[3].data(), s.counts);
+    }
+    uq_spline_interp(s.work, out, step);
+    return true;
+}
+
 void kyf_linear_interp_cache_reset()
 {
     dt_data_dispose(kyf_kept.work);
     kyf_kept = kyf_segment{};
+    uq_spline_interp_data_dispose(kyf_spline_kept.work);
+    kyf_spline_kept = kyf_spline_segment{};
 }
 
 void kyf_test_reset()
 {
     kyf_kept = kyf_segment{};
+    kyf_spline_kept = kyf_spline_segment{};
 }

@@ -303,15 +303,11 @@ int16_t ky_key_frame_interp_function_angles_spline_f(int32_t frame, int32_t k0, 
 {
     if (k1 == -1) return ky_default_pose(user, out);
     const int16_t n = ky_skeleton_joints(user);
-    DT_DATA_HEADER_TYPE_STRUCT** work = uq_spline_interp_data_create_f(n);
-    if (!work) return KY_INTERP_COPY_FIRST;
-    int32_t counts[4] = {k1 - k0, k2 - k1, k3 - k2, 0};
-    uq_spline_interp_initialize(work, reinterpret_cast<UQ_QUATERNION*>(c0),
-                                reinterpret_cast<UQ_QUATERNION*>(c1),
-                                reinterpret_cast<UQ_QUATERNION*>(c2),
-                                reinterpret_cast<UQ_QUATERNION*>(c3), counts);
-    uq_spline_interp(work, reinterpret_cast<UQ_QUATERNION*>(out), int16_t(frame - k1));
-    uq_spline_interp_data_dispose(work);
+    const int32_t counts[4] = {k1 - k0, k2 - k1, k3 - k2, 0};
+    if (!kyf_spline_pose_interp_f(reinterpret_cast<UQ_QUATERNION*>(c0), reinterpret_cast<UQ_QUATERNION*>(c1),
+                                  reinterpret_cast<UQ_QUATERNION*>(c2), reinterpret_cast<UQ_QUATERNION*>(c3),
+                                  n, counts, int16_t(frame - k1), reinterpret_cast<UQ_QUATERNION*>(out)))
+        return KY_INTERP_COPY_FIRST;
     return KY_INTERP_VALUE_WRITTEN;
 }
 

@@ -301,3 +301,35 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpBitForBit)
         dt_data_dispose(plain);
     }
 }
+
+TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> component(-16384, 16384);
+    auto random_unit = [&]() {
+        QUATERNION f{float(component(random)), {float(component(random)), float(component(random)),
+                                                float(component(random))}};
+        qt_normalize(&f);
+        UQ_QUATERNION u;
+        uq_convert_float_to_unit(&u, &f);
+        return u;
+    };
+    constexpr int32_t n = 8;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<UQ_QUATERNION> keys[4];
+        for (auto& k : keys)
+            for (int32_t j = 0; j < n; ++j) k.push_back(random_unit());
+        int32_t counts[4] = {round % 3 == 0 ? 0 : 7, 10 + round, round % 2 ? 0 : 12, 0};
+        DT_DATA_HEADER_TYPE_STRUCT** fresh = uq_spline_interp_data_create_f(n);
+        uq_spline_interp_initialize(fresh, keys[0].data(), keys[1].data(), keys[2].data(), keys[3].data(), counts);
+        for (int16_t step = 0; step <= counts[1]; step += 3) {
+            std::vector<UQ_QUATERNION> a(n), b(n);
+            uq_spline_interp(fresh, a.data(), step);
+            ASSERT_TRUE(kyf_spline_pose_interp_f(keys[0].data(), keys[1].data(), keys[2].data(),
+                                                 keys[3].data(), n, counts, step, b.data()));
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
+                << "round " << round << " step " << step;
+        }
+        uq_spline_interp_data_dispose(fresh);
+    }
+}
