@@ -333,3 +333,27 @@ TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
         uq_spline_interp_data_dispose(fresh);
     }
 }
+
+TEST_F(KeyInterpolation, PlaybackWorkDataFollowsTheMode)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(4);
+    struct Case {
+        char mode;
+        int32_t kind;
+    };
+    const Case cases[] = {{0, UQ_INTERP_DATA_ARRAY_KIND}, {2, UQ_SPLINE_INTERP_DATA_ARRAY_KIND},
+                          {3, LLI_INTERP_DATA_KIND}, {7, UQ_INTERP_DATA_ARRAY_KIND}};
+    for (const Case& c : cases) {
+        dr_dancer_joint_angles_interp_mode_set(dancer, c.mode);
+        DT_DATA_HEADER_TYPE_STRUCT** work = itm_dancer_interpolation_data_create_f(dancer);
+        ASSERT_NE(work, nullptr) << int(c.mode);
+        EXPECT_EQ(dt_data_kind_get_f(work), c.kind);
+        EXPECT_EQ(dt_data_element_count_get_f(work), 4);
+        if (c.kind == UQ_SPLINE_INTERP_DATA_ARRAY_KIND) uq_spline_interp_data_dispose(work);
+        else dt_data_dispose(work);
+    }
+    dr_dancer_joint_angles_interp_mode_set(dancer, 1);
+    EXPECT_EQ(itm_dancer_interpolation_data_create_f(dancer), nullptr);
+    EXPECT_FALSE(em_error_occurred_f());
+    dt_data_dispose(dancer);
+}
