@@ -9,6 +9,7 @@
 #include "dn_hooks.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
+#include "flt_filters.h"
 #include "gm_graphic_mgr.h"
 #include "kfd_key_frame_data.h"
 #include "hms_human_skeleton.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     vw_view_window_hooks_install();
     // The reference figure is read at start-up; the program does not start without it.
     in_hooks.human_skeleton_get = hms_human_skeleton_startup_f;
+    in_hooks.filters_register = flr_filters_register_e;
     // Dances: their stored types, the typed per-key data offered to plug-ins, and the
     // colour map from which new dancers take their colours.
     dn_dance_types_register();

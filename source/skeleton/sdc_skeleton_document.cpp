@@ -11,10 +11,19 @@
 #include "rsc_resource_ids.h"
 #include "sjr_joint_ranges.h"
 #include "sk_skeleton.h"
+#include "sk_skeleton_copy.h"
 #include "skj_joint_data.h"
 #include "st_strings.h"
 
+sdc_hooks_type sdc_hooks;
+
 namespace {
+
+const int32_t kSelectorWrite = 6;
+const int32_t kSelectorSizeFieldsShown = 5;
+const int32_t kSelectorInBetweensHidden = 7;
+const int32_t kSelectorFrameRangeShown = int32_t(fourcc("FLFR"));
+const int32_t kSelectorImportAnimation = int32_t(fourcc("IMPA"));
 
 const FN_TABLE_RECORD_TYPE sdc_skeleton_document_function_table[] = {
     {DC_FUNCTION_OPEN, reinterpret_cast<fn_function_ptr_type>(&sdc_skeleton_document_function_open_e)},
@@ -216,4 +225,115 @@ void sdc_dancer_file_name_make(const char* file_name, const char* dancer_name, i
     st_nprintf_f(out, 256, "%s %s.%s", base, dancer_name, dot_extension);
     if (std::strlen(out) > kDancerFileNameMax || name_changes_place(dancer_name))
         st_nprintf_f(out, 256, "%s%d.%s", base, int(index), dot_extension);
+}
+
+// ---- writing dancers' figures ----
+
+namespace {
+
+void child_remove(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int32_t kind, int32_t id)
+{
+    if (DT_DATA_HEADER_TYPE_STRUCT** child = dt_data_element_hndl_find_f(skeleton, kind, id))
+        dt_data_element_data_hndl_delete(skeleton, child);
+}
+
+// Copies `from` over `onto` when both exist.
+void record_copy_over(DT_DATA_HEADER_TYPE_STRUCT** from, DT_DATA_HEADER_TYPE_STRUCT** onto)
+{
+    if (from && onto) dt_data_copy_e(from, onto);
+}
+
+}   // namespace
+
+uint8_t sdc_skeleton_document_dancer_save_e(int32_t dance, int32_t index, const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    char name[SKJ_JOINT_NAME_SIZE] = "";
+    DT_DATA_HEADER_TYPE_STRUCT** skeleton = nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** colors = nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** attributes = nullptr;
+    if (!sdc_hooks.dancer_get || !sdc_hooks.dancer_get(dance, index, name, &skeleton, &colors, &attributes) ||
+        !skeleton)
+        return 0;
+    int32_t id = DC_DOCUMENT_NONE;
+    if (dc_document_create_e(DC_DOCUMENT_KIND_SKELETON, &id) || id == DC_DOCUMENT_NONE) return 1;
+    DT_DATA_HEADER_TYPE_STRUCT** copy = dt_data_duplicate_even_if_reference_f(skeleton);
+    if (!copy) {
+        dc_document_dispose(id);
+        return 1;
+    }
+    child_remove(copy, DT_DATA_KIND_SKELETON, SK_SKELETON_ID_UNMODIFIED);
+    child_remove(copy, DT_DATA_KIND_SKELETON, SK_SKELETON_ID_BOUNDING_BOX);
+    record_copy_over(colors, skj_skeleton_joints_color_table_get_f(copy));
+    record_copy_over(attributes, dt_data_field_hndl_get_f(copy, SK_DATA_KIND_JOINT_ATTRIBUTES));
+    if (em_error_occurred_f()) {
+        dc_document_dispose(id);
+        dt_data_dispose(copy);
+        return 1;
+    }
+    sdc_skeleton_document_skeleton_set(id, copy);
+    uint8_t failed = dc_document_save_as_file_e(id, file);
+    if (!failed) failed = fm_file_type_and_creator_set_e(file, SDC_FIGURE_FILE_FORMAT, SDC_FIGURE_FILE_CREATOR);
+    dc_document_dispose(id);
+    return failed || em_error_occurred_f();
+}
+
+uint8_t sdc_dance_skeleton_files_save_e(int32_t dance, const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    int32_t count = sdc_hooks.dancer_count ? sdc_hooks.dancer_count(dance) : 0;
+    if (count <= 0) return 0;
+    if (count == 1) return sdc_skeleton_document_dancer_save_e(dance, 0, file);
+    for (int32_t i = 0; i < count; ++i) {
+        char name[SKJ_JOINT_NAME_SIZE] = "";
+        DT_DATA_HEADER_TYPE_STRUCT** skeleton = nullptr;
+        DT_DATA_HEADER_TYPE_STRUCT** colors = nullptr;
+        DT_DATA_HEADER_TYPE_STRUCT** attributes = nullptr;
+        if (!sdc_hooks.dancer_get || !sdc_hooks.dancer_get(dance, i, name, &skeleton, &colors, &attributes)) continue;
+        name[SKJ_JOINT_NAME_SIZE - 1] = 0;
+        char file_name[256];
+        sdc_dancer_file_name_make(file->file_name, name, i, file_name);
+        FM_FILE_IDENTIFIER_TYPE beside = *file;
+        if (fmi_file_identifier_name_set_f(&beside, file_name) != 0) return 1;
+        if (sdc_skeleton_document_dancer_save_e(dance, i, &beside)) return 1;
+    }
+    return 0;
+}
+
+// ---- the figure-file filters ----
+
+int32_t skf_skeleton_file_output_filter_f(int32_t selector, void*, void* a2, void* a3, void*, void*, void*, void*,
+                                          void*)
+{
+    if (selector == kSelectorWrite) {
+        sdc_dance_skeleton_files_save_e(int32_t(reinterpret_cast<intptr_t>(a2)),
+                                        static_cast<const FM_FILE_IDENTIFIER_TYPE*>(a3));
+        return SKF_FILTER_DONE;
+    }
+    if (selector == kSelectorSizeFieldsShown || selector == kSelectorFrameRangeShown) return 0;
+    if (selector == kSelectorInBetweensHidden) return SKF_FILTER_YES;
+    return SKF_FILTER_NOT_HANDLED;
+}
+
+int32_t skf_skeleton_file_input_filter_f(int32_t selector, void*, void* a2, void* a3, void*, void*, void*, void*,
+                                         void*)
+{
+    if (selector == kSelectorInBetweensHidden) return SKF_FILTER_YES;
+    if (selector == kSelectorSizeFieldsShown) return 0;
+    if (selector != kSelectorImportAnimation) return SKF_FILTER_NOT_HANDLED;
+    const auto* file = static_cast<const FM_FILE_IDENTIFIER_TYPE*>(a2);
+    auto* new_document = static_cast<int32_t*>(a3);
+    if (ffr_file_format_get_f(file) != SDC_FIGURE_FILE_FORMAT) return SKF_FILTER_NOT_THIS_FORMAT;
+    int32_t figure = dc_document_open_without_windows_f(file, DC_OPEN_READ_ONLY);
+    if (figure == DC_DOCUMENT_NONE) return SKF_FILTER_DONE;
+    DT_DATA_HEADER_TYPE_STRUCT** skeleton = sdc_skeleton_document_skeleton_get_f(figure);
+    if (skeleton && dc_document_kind_get_f(figure) == DC_DOCUMENT_KIND_SKELETON) {
+        if (!sdc_hooks.dance_with_figure_create) {
+            // Without the dance subsystem there is nothing to import into.
+            em_error_report(DC_ERROR_KIND_UNKNOWN, EM_CLASS_DOCUMENT);
+        } else if (DT_DATA_HEADER_TYPE_STRUCT** copy = dt_data_duplicate_f(skeleton)) {
+            int32_t dance = sdc_hooks.dance_with_figure_create(copy);
+            if (dance != DC_DOCUMENT_NONE && new_document) *new_document = dance;
+        }
+    }
+    dc_document_dispose_f(figure, 0);
+    return SKF_FILTER_DONE;
 }

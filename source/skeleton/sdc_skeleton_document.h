@@ -46,6 +46,40 @@ uint8_t sdc_skeleton_file_save_e(DT_DATA_HEADER_TYPE_STRUCT** skeleton, const FM
 void sdc_dancer_file_name_make(const char* file_name, const char* dancer_name, int32_t index,
                                char* out);
 
+// What the figure files need of dances, which live above this module. Installed by the
+// dance subsystem; while nothing is installed there are no dancers: nothing is written
+// and a figure file cannot be turned into a dance.
+struct sdc_hooks_type {
+    int32_t (*dancer_count)(int32_t dance);
+    // Dancer `index` of the dance: its name (30 bytes), its skeleton, and its own joint
+    // colour table and joint attributes (null when it has none). False when there is none.
+    bool (*dancer_get)(int32_t dance, int32_t index, char* name, DT_DATA_HEADER_TYPE_STRUCT*** skeleton,
+                       DT_DATA_HEADER_TYPE_STRUCT*** colors, DT_DATA_HEADER_TYPE_STRUCT*** attributes);
+    // A new dance document with one dancer made from the skeleton (which it keeps); its
+    // id, or -1 with the error pending and nothing left behind.
+    int32_t (*dance_with_figure_create)(DT_DATA_HEADER_TYPE_STRUCT** skeleton);
+};
+extern sdc_hooks_type sdc_hooks;
+
+// Writes dancer `index`'s figure, with the dancer's own colours and joint attributes, as
+// a figure file; nothing and no error for a dancer without a skeleton. The error flag.
+uint8_t sdc_skeleton_document_dancer_save_e(int32_t dance, int32_t index, const FM_FILE_IDENTIFIER_TYPE* file);
+// Writes the figures of all dancers: one dancer to the file itself, several beside it
+// under the names of sdc_dancer_file_name_make. The error flag.
+uint8_t sdc_dance_skeleton_files_save_e(int32_t dance, const FM_FILE_IDENTIFIER_TYPE* file);
+
+// Filter answers.
+enum : int32_t {
+    SKF_FILTER_DONE = 0,
+    SKF_FILTER_YES = 1,
+    SKF_FILTER_NOT_THIS_FORMAT = 2,
+    SKF_FILTER_NOT_HANDLED = 5,
+};
+// Filter kinds the figure filters register under, and their icon.
+constexpr int32_t SKF_FILTER_KIND_EXPORT = 1;
+constexpr int32_t SKF_FILTER_KIND_IMPORT = 4;
+constexpr int16_t SKF_FILTER_ICON = 419;
+
 // The figure-file filters: output (filter kind 1) and input (filter kind 4) for 'OVHS'.
 int32_t skf_skeleton_file_output_filter_f(int32_t selector, void* a1, void* a2, void* a3, void* a4,
                                           void* a5, void* a6, void* a7, void* a8);

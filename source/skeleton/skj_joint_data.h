@@ -17,6 +17,8 @@ struct gm_color_type;
 constexpr int16_t SKJ_COLOR_SIZE = 8;
 
 constexpr int32_t SKJ_DATA_KIND_JOINT_DATA = int32_t(fourcc("JTDT"));
+// The per-joint data directory: a directory of one array per kind, stored with the skeleton.
+typedef DT_DATA_DIRECTORY_TYPE_STRUCT** skj_joint_data_hndl_type;
 constexpr int32_t SKJ_DATA_KIND_JOINT_NAME = int32_t(fourcc("NAME"));
 constexpr int32_t SKJ_DATA_KIND_JOINT_INTERNAL_NAME = int32_t(fourcc("INAM"));
 constexpr int32_t SKJ_DATA_KIND_COLOR = int32_t(fourcc("COLR"));

@@ -13,6 +13,8 @@
 #include "em_error_mgr.h"
 #include "figures_fixture.h"
 #include "hms_human_skeleton.h"
+#include "mm_memory_mgr.h"
+#include "rm_resources.h"
 #include "pob_part_object.h"
 #include "sdc_skeleton_document.h"
 #include "sjr_joint_ranges.h"
@@ -109,6 +111,15 @@ TEST_F(FiguresTest, ConsumersOfTheReferenceFigureFindWhatTheyNeed)
     }
     JTR_JOINT_RANGE_TYPE none {};
     EXPECT_FALSE(sjr_skeleton_joint_range_find_f(human, 36, &none));
+    // The BVH exporter's default map: each entry's joints lie on one chain of the figure.
+    const int16_t bvh_entries[][2] = {{0, 0},   {1, 1},   {8, 2},   {9, 9},   {14, 14}, {10, 10},
+                                      {15, 15}, {11, 11}, {16, 16}, {12, 12}, {17, 17}, {35, 19},
+                                      {36, 36}, {40, 40}, {37, 37}, {41, 41}, {38, 38}, {42, 42}};
+    for (const auto& entry : bvh_entries) {
+        JTR_JOINT_RANGE_TYPE range {};
+        EXPECT_TRUE(jtr_joint_range_set_f(human, &range, entry[0], entry[1])) << entry[0];
+        EXPECT_EQ(range.start_joint, entry[0]);
+    }
     // Toe tips point forward (toward -z), so snapping to them lands in front of the foot.
     for (int16_t toes : {39, 43}) {
         coord3 tip {};
@@ -341,4 +352,28 @@ TEST_F(FiguresTest, StartUpTable)
         EXPECT_EQ(em_error_count_get_f(), c.errors) << c.what << ": " << error_message();
         EXPECT_EQ(fs::exists(user_ + "/Human Joint Maps.ovi"), c.shared_file) << c.what;
     }
+}
+
+TEST_F(FiguresTest, BodyPartsContainerIsGeneratedBesideTheResources)
+{
+    char** body = rm_get_resource_f(fourcc("BODY"), 1000);
+    ASSERT_NE(body, nullptr) << error_message();
+    ASSERT_EQ(mm_handle_size_get_f(body), 26820);
+    auto be16 = [&](int32_t at) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(*body);
+        return int16_t(uint16_t(bytes[at] << 8 | bytes[at + 1]));
+    };
+    // Part 31 is the right hip's: three rings of twelve points from the hip down to the
+    // knee, 3877 units below it.
+    constexpr int32_t kPart = 31 * 596;
+    EXPECT_EQ(be16(kPart), 3);
+    EXPECT_EQ(be16(kPart + 2), 36);
+    EXPECT_EQ(be16(kPart + 4), 12);
+    constexpr int32_t kContour = 2 + 12 * 6;
+    EXPECT_EQ(be16(kPart + 4 + 2 + 2), 0);                        // first ring: y of the hip
+    EXPECT_EQ(be16(kPart + 4 + 2 * kContour + 2 + 2), -3877);     // last ring: y of the knee
+    EXPECT_EQ(be16(kPart + 4 + 3 * kContour), 0);                 // no fourth contour
+    // Parts past the table's 39 are empty.
+    EXPECT_EQ(be16(44 * 596 + 2), -1);
+    mm_handle_dispose(body);
 }

@@ -5,12 +5,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "dc_documents.h"
 #include "dsk_document_skeletons.h"
 #include "em_error_mgr.h"
 #include "figures_fixture.h"
+#include "fuzz_figure_document.h"
+#include "tv_test_support.h"
 #include "sdc_skeleton_document.h"
 #include "sjr_joint_ranges.h"
 #include "sk_skeleton.h"
@@ -186,4 +191,40 @@ TEST(DancerFileNames, NamesBesideTheDanceFileTable)
         sdc_dancer_file_name_make(c.file, c.dancer, c.index, out);
         EXPECT_STREQ(out, c.expected) << c.dancer;
     }
+}
+
+// The fuzz target's rules over its corpus, the generated figure and small figures, each
+// also cut short and with bytes changed: nothing crashes, leaks or opens half-read.
+TEST_F(FigureDocumentTest, FuzzCorpusReplays)
+{
+    std::vector<std::string> seeds;
+    auto body_of = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return bytes.size() > DC_FILE_HEADER_SIZE ? bytes.substr(DC_FILE_HEADER_SIZE) : std::string();
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(tv_test_source_dir() + "/skeleton/data/fuzz_figure")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        seeds.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    seeds.push_back(body_of(generated_figure_path()));
+    DT_DATA_DIRECTORY_TYPE_STRUCT** small = two_joints();
+    sjr_skeleton_joint_range_add_e(small, 0, 1);
+    saved(small, "small.ovs");
+    seeds.push_back(body_of(root_ + "/small.ovs"));
+
+    std::vector<std::string> inputs;
+    for (const std::string& seed : seeds) {
+        inputs.push_back(seed);
+        for (size_t cut : {size_t(1), seed.size() / 3, seed.size() / 2, seed.size() - 1})
+            if (cut < seed.size()) inputs.push_back(seed.substr(0, cut));
+        for (size_t at = 0; at < seed.size(); at += std::max<size_t>(1, seed.size() / 40)) {
+            std::string flipped = seed;
+            flipped[at] = char(flipped[at] ^ 0x5a);
+            inputs.push_back(flipped);
+        }
+    }
+    for (const std::string& input : inputs)
+        fuzz_figure_document_one(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    EXPECT_GT(inputs.size(), 100u);
 }

@@ -335,12 +335,15 @@ TEST_F(SkeletonCopy, AxesCompareOnlyBetweenEqualSkeletons)
     UN_COORD3 offset = {1, 2, 3};
     skj_joint_offset_units_set_e(b, HEAD, &offset);
     EXPECT_FALSE(sk_skeleton_joint_axis_equal_f(a, b)) << "not equal skeletons";
-    // Two built-in bodies are equal whatever their joints; a joint one of them lacks
-    // makes their axes unequal instead of being read past the end.
+    // Two built-in bodies are equal whatever their offsets, but not with different joint
+    // counts; a joint one of them lacks makes their axes unequal instead of being read
+    // past the end.
     DT_DATA_DIRECTORY_TYPE_STRUCT** c = sk_skeleton_unlinked_create_f(3);
     sk_skeleton_model_creator_set(a, SK_MODEL_CREATOR_MALE);
+    sk_skeleton_model_creator_set(b, SK_MODEL_CREATOR_MALE);
     sk_skeleton_model_creator_set(c, SK_MODEL_CREATOR_MALE);
-    ASSERT_TRUE(skc_skeletons_equal_f(a, c));
+    EXPECT_TRUE(skc_skeletons_equal_f(a, b)) << "offsets differ, joint counts agree";
+    EXPECT_FALSE(skc_skeletons_equal_f(a, c));
     EXPECT_FALSE(sk_skeleton_joint_axis_equal_f(a, c));
     EXPECT_FALSE(sk_skeleton_joint_axis_equal_f(c, a));
     for (auto** s : {a, b, c}) sk_skeleton_hndl_dispose(s);

@@ -72,7 +72,7 @@ TEST_F(SkeletonCompare, GradesCopiesOfAFigure)
     for (auto** s : {figure, same, nudged, bigger, relinked}) sk_skeleton_hndl_dispose(s);
 }
 
-TEST_F(SkeletonCompare, TwoBuiltInBodiesAreEqualWhateverTheirOffsets)
+TEST_F(SkeletonCompare, TwoBuiltInBodiesOfOneJointCountAreEqualWhateverTheirOffsets)
 {
     DT_DATA_DIRECTORY_TYPE_STRUCT** a = make_figure(false);
     DT_DATA_DIRECTORY_TYPE_STRUCT** b = duplicate(a);
@@ -84,6 +84,14 @@ TEST_F(SkeletonCompare, TwoBuiltInBodiesAreEqualWhateverTheirOffsets)
     sk_skeleton_model_creator_set(b, SK_MODEL_CREATOR_MALE);
     EXPECT_TRUE(skc_skeletons_equal_f(a, b));
     EXPECT_EQ(skc_skeleton_compare_f(a, b), 0);
+    // A "built-in body" of another joint count (the creator comes from the file) is not
+    // the same layout: its joint ids cannot be used on the other.
+    DT_DATA_DIRECTORY_TYPE_STRUCT** short_body = sk_skeleton_unlinked_create_f(3);
+    sk_skeleton_model_creator_set(short_body, SK_MODEL_CREATOR_MALE);
+    EXPECT_FALSE(skc_skeletons_equal_f(a, short_body));
+    EXPECT_FALSE(skc_skeletons_equal_f(short_body, a));
+    EXPECT_EQ(skc_skeleton_compare_f(a, short_body), 6);
+    sk_skeleton_hndl_dispose(short_body);
     sk_skeleton_hndl_dispose(a);
     sk_skeleton_hndl_dispose(b);
 }

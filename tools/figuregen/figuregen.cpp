@@ -5,7 +5,16 @@
 //   tv_figuregen <output folder>
 //
 // Writes <output folder>/<figures folder>/<reference name>.ovs, the names taken from the
-// program's texts (found through TERVALY_RESOURCE_DIR as the program finds them).
+// program's texts (found through TERVALY_RESOURCE_DIR as the program finds them), and the
+// unit body's parts container, resource 'BODY' 1000 "Contour Body", as the resource file
+// <output folder>/resources/generated_body.json beside the program's other resources.
+//
+// The parts container holds 45 parts of 596 bytes, big-endian: a head of the number of
+// contours (short) and the joint the part belongs to (short, -1 for an unused part),
+// then 8 contours of a point count (short) and 12 points of three shorts in the joint's
+// frame, in the unit body's fixed point. A part has three contours of 12 points: the
+// section's rings at the joint, half-way and at its end, the same shapes as the figure's
+// part objects; the unused contours and parts are zero.
 //
 // The values the tables leave open are chosen here once:
 // - joint ids are the table rows; siblings are linked in ascending id order;
@@ -55,6 +64,13 @@ constexpr float kDepthFraction = 0.6f;
 // The narrowest half-width of a section, in table units, for joints without dots.
 constexpr int kMinimumHalfWidth = 120;
 constexpr int kSectionPoints = 8;
+
+constexpr int kBodyParts = 45;
+constexpr int kBodyContours = 8;
+constexpr int kBodyContourPoints = 12;
+constexpr int kBodyPartBytes = 4 + kBodyContours * (2 + kBodyContourPoints * 6);
+static_assert(kBodyPartBytes == 596 && kBodyParts * kBodyPartBytes == 26820);
+constexpr int kBodyRings = 3;
 
 struct walk_name {
     int16_t joint;
@@ -161,13 +177,25 @@ void dots_width(int16_t joint, float* centre, float* half_width)
     *half_width = (high - low) / 2.0f;
 }
 
+// The section's frame: along the limb, across it (the width) and its depth.
+struct section_frame {
+    vec along, across, depth;
+};
+section_frame frame_of(vec from, vec to)
+{
+    section_frame f;
+    f.along = unit(plus(to, scaled(from, -1.0f)));
+    f.across = std::fabs(f.along.x) < 0.7f ? vec {1, 0, 0} : vec {0, 1, 0};
+    f.across = unit(plus(f.across, scaled(f.along, -dot(f.across, f.along))));
+    f.depth = cross(f.along, f.across);
+    return f;
+}
+
 // A closed elliptical tube from `from` to `to` with two end caps, in body heights.
 bool section_add(O3_OBJECT_3D_TYPE_STRUCT** object, vec from, vec to, float half_width, float centre_x)
 {
-    vec along = unit(plus(to, scaled(from, -1.0f)));
-    vec across = std::fabs(along.x) < 0.7f ? vec {1, 0, 0} : vec {0, 1, 0};
-    across = unit(plus(across, scaled(along, -dot(across, along))));
-    vec depth = cross(along, across);
+    section_frame f = frame_of(from, to);
+    vec across = f.across, depth = f.depth;
     float a = half_width, b = half_width * kDepthFraction;
     vec ring[2][kSectionPoints];
     for (int end = 0; end < 2; ++end)
@@ -316,6 +344,76 @@ bool program_start()
     return true;
 }
 
+void big_endian_short(std::string& out, int value)
+{
+    auto v = static_cast<uint16_t>(int16_t(value));
+    out.push_back(char(v >> 8));
+    out.push_back(char(v & 0xff));
+}
+
+// One part: the rings of the joint's section.
+void body_part_append(std::string& out, int16_t joint)
+{
+    size_t start = out.size();
+    int16_t child = joint >= 0 ? main_child(joint) : -1;
+    big_endian_short(out, child >= 0 ? kBodyRings : 0);
+    big_endian_short(out, child >= 0 ? joint : -1);
+    if (child >= 0) {
+        float centre = 0.0f, half_width = 0.0f;
+        dots_width(joint, &centre, &half_width);
+        vec to = vec_of(ub_joints[child].offset);
+        section_frame f = frame_of({0, 0, 0}, to);
+        for (int ring = 0; ring < kBodyRings; ++ring) {
+            vec base = scaled(to, float(ring) / float(kBodyRings - 1));
+            if (f.across.x != 0.0f) base.x += centre * f.across.x;
+            big_endian_short(out, kBodyContourPoints);
+            for (int k = 0; k < kBodyContourPoints; ++k) {
+                float angle = float(k) * 2.0f * float(M_PI) / kBodyContourPoints;
+                vec p = plus(base, plus(scaled(f.across, half_width * std::cos(angle)),
+                                        scaled(f.depth, half_width * kDepthFraction * std::sin(angle))));
+                big_endian_short(out, int(std::lround(p.x)));
+                big_endian_short(out, int(std::lround(p.y)));
+                big_endian_short(out, int(std::lround(p.z)));
+            }
+        }
+    }
+    out.resize(start + kBodyPartBytes, '\0');
+}
+
+// The parts container, part p holding the section of the joint whose table part is p.
+std::string body_container_make()
+{
+    std::string bytes;
+    for (int part = 0; part < kBodyParts; ++part) {
+        int16_t joint = -1;
+        for (int16_t j = 0; j < UB_JOINT_COUNT; ++j)
+            if (ub_joints[j].part == part) joint = j;
+        body_part_append(bytes, joint);
+    }
+    return bytes;
+}
+
+bool body_resource_write(const std::string& folder)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string bytes = body_container_make();
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex.push_back(digits[c >> 4]);
+        hex.push_back(digits[c & 15]);
+    }
+    ::mkdir(folder.c_str(), 0755);
+    std::string path = folder + "/generated_body.json";
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return false;
+    std::fprintf(file,
+                 "{\n \"_about\": \"Generated at build time from the unit body's tables: the parts container "
+                 "of the built-in body.\",\n \"BODY\": [\n  {\"id\": 1000, \"name\": \"Contour Body\", "
+                 "\"hex\": \"%s\"}\n ]\n}\n",
+                 hex.c_str());
+    return std::fclose(file) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -344,5 +442,6 @@ int main(int argc, char** argv)
     if (!skeleton) return fail("the figure could not be built") ? 0 : 1;
     if (sdc_skeleton_file_save_e(skeleton, &file)) return fail("the figure could not be saved") ? 0 : 1;
     dt_data_dispose(skeleton);
+    if (!body_resource_write(std::string(argv[1]) + "/resources")) return fail("the body resource could not be written") ? 0 : 1;
     return 0;
 }
