@@ -341,6 +341,9 @@ bool dr_dancer_voice_descrition_set_e(DT_DATA_HEADER_TYPE_STRUCT** dancer,
         voice = dt_data_element_add_without_template_f(dancer, -1, DR_DATA_KIND_VOICE, size, 0,
                                                        DT_ELEMENT_KIND_NULL);
         if (!voice) return true;
+        // The voice's fields follow the small header: the bytes where a full header would
+        // go on are its own.
+        (*voice)->data_header_size = DT_DATA_SMALL_HEADER_SIZE;
         reinterpret_cast<DR_DANCER_VOICE_DESCRIPTION_TYPE_STRUCT*>(*voice)->voice_on = 0;
     }
     reinterpret_cast<DR_DANCER_VOICE_DESCRIPTION_TYPE_STRUCT*>(*voice)->voice_descrition = *description;

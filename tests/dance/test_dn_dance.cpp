@@ -1,9 +1,12 @@
 // The dance record: its dancers list and ids, the dance info with its fallbacks, frame
 // and time texts, and one-frame copies of a whole dance.
+#include <cstring>
 #include <string>
 
 #include "dn_test_dance.h"
+#include "dt_image.h"
 #include "ky_key_interp.h"
+#include "mm_memory_mgr.h"
 
 using namespace dn_test;
 
@@ -216,4 +219,66 @@ TEST_F(DanceRecord, AnimateMarksTheRestartAndHandsOverToThePlaybackDriver)
     EXPECT_EQ(dn_dance_animate_f(doc, playback, nullptr), 3);
     EXPECT_EQ(calls, 1);
     dt_data_dispose(playback);
+}
+
+TEST_F(DanceRecord, DancerSettingsReadBackAsStored)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(4);
+    ASSERT_NE(dancer, nullptr);
+    EXPECT_EQ(dr_dancer_transfer_mode_get_f(dancer), 8);
+    dr_dancer_transfer_mode_set(dancer, 0);
+    EXPECT_EQ(dr_dancer_transfer_mode_get_f(dancer), 8) << "0 reads as 8";
+    EXPECT_TRUE(dr_dancer_pin_to_floor_get_f(dancer));
+    dr_dancer_pin_to_floor_set(dancer, false);
+    auto* info = reinterpret_cast<DR_DANCER_INFO_TYPE_STRUCT*>(*dr_dancer_info_get_f(dancer, DT_DATA_KIND_DANCER_INFO));
+    EXPECT_EQ(info->dont_pin_to_floor, 1) << "stored inverted";
+    dr_dancer_line_width_set(dancer, 2, 3);
+    int16_t x = 0, y = 0;
+    dr_dancer_line_width_get(dancer, &x, &y);
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(y, 3);
+
+    // A stored height of 0 reads as the figure's own, at scale 1.
+    const float figure = sk_skeleton_default_height_get_f(ky_key_frame_skeleton_get_f(dancer));
+    info->dancer_height = 0.0f;
+    EXPECT_EQ(dr_dancer_height_get_f(dancer), figure);
+    EXPECT_EQ(dr_dancer_scale_get_f(dancer), 1.0f);
+
+    GM_COLOR_TYPE dancer_color{100, 200, 300, 0};
+    dr_dancer_color_set(dancer, &dancer_color);
+    GM_COLOR_TYPE shown{};
+    EXPECT_FALSE(dr_dancer_joint_color_get_f(dancer, -1, &shown));
+    EXPECT_EQ(shown.green, 200);
+    const GM_COLOR_TYPE blue{0, 0, 65535, 0};
+    ASSERT_TRUE(dr_dancer_joint_color_set_f(dancer, 2, &blue));
+    EXPECT_TRUE(dr_dancer_joint_color_get_f(dancer, 2, &shown));
+    EXPECT_EQ(shown.blue, 65535);
+
+    TTS_VOICE_DESCRIPTION_TYPE voice{};
+    EXPECT_FALSE(dr_dancer_voice_descrition_get_f(dancer, &voice));
+    voice.id = 42;
+    std::strcpy(voice.name, "Alto");
+    ASSERT_FALSE(dr_dancer_voice_descrition_set_e(dancer, &voice));
+    TTS_VOICE_DESCRIPTION_TYPE back{};
+    ASSERT_TRUE(dr_dancer_voice_descrition_get_f(dancer, &back));
+    EXPECT_EQ(back.id, 42);
+    EXPECT_STREQ(back.name, "Alto");
+    DT_DATA_HEADER_TYPE_STRUCT** stored = dr_dancer_info_get_f(dancer, DR_DATA_KIND_VOICE);
+    EXPECT_EQ((*stored)->data_header_size, 44);
+    EXPECT_EQ((*stored)->size, 148);
+    // Its image: the small header's 32 stored bytes, voice_on, then the description.
+    char** image = mm_handle_create_f(0);
+    ASSERT_FALSE(dt_data_handle_write_e(stored, image));
+    ASSERT_EQ(mm_handle_size_get_f(image), 148 - 12);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(*image);
+    EXPECT_EQ(bytes[32 + 2 + 4 + 3], 42) << "the voice id, big-endian";
+    mm_handle_dispose(image);
+
+    EXPECT_EQ(dr_dancer_move(dancer, 0, 5, 1.0f, 2.0f), -1);
+    float location[2] = {};
+    ASSERT_TRUE(sdt_sparse_data_element_data_get_f(keys_of(dancer, KY_DATA_KIND_LOCATIONS), 0, location, 8));
+    EXPECT_EQ(location[0], 1.0f);
+    EXPECT_EQ(location[1], -2.0f);
+    EXPECT_FALSE(em_error_occurred_f());
+    dt_data_dispose(dancer);
 }
