@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "dn_dance_types.h"
+#include "dn_hooks.h"
+#include "em_error_mgr.h"
 #include "en_environment.h"
 #include "flt_filters.h"
+#include "gm_graphic_mgr.h"
+#include "kfd_key_frame_data.h"
 #include "hms_human_skeleton.h"
 #include "pl_window.h"
 #include "vw_view_window.h"
@@ -30,6 +35,21 @@ int main(int argc, char** argv)
     // The reference figure is read at start-up; the program does not start without it.
     in_hooks.human_skeleton_get = hms_human_skeleton_startup_f;
     in_hooks.filters_register = flr_filters_register_e;
+    // Dances: their stored types, the typed per-key data offered to plug-ins, and the
+    // colour map from which new dancers take their colours.
+    dn_dance_types_register();
+    kfd_host_functions_register();
+    dn_hooks.color_map_size_get = gm_color_map_size_get_f;
+    dn_hooks.color_map_get = [](int16_t index, uint16_t* color) -> bool {
+        gm_color_type entry{color[0], color[1], color[2], color[3]};
+        gm_color_map_get(index, &entry);
+        color[0] = entry.red;
+        color[1] = entry.green;
+        color[2] = entry.blue;
+        color[3] = entry.matte;
+        return !em_error_occurred_f();
+    };
+    dn_hooks.colors_available_get = gm_colors_available_get_f;
     en_main_run();
     return 0;
 }

@@ -18,3 +18,15 @@ struct gm_2d_rect_type {
     int16_t right;
 };
 #endif
+
+// A colour: red, green, blue and matte, 16 bits each; also a stored field of records.
+#pragma pack(push, 2)
+struct gm_color_type {
+    uint16_t red;
+    uint16_t green;
+    uint16_t blue;
+    uint16_t matte;
+};
+#pragma pack(pop)
+static_assert(sizeof(gm_color_type) == 8, "gm_color_type is four 16-bit values");
+typedef gm_color_type GM_COLOR_TYPE;

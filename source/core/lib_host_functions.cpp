@@ -34,6 +34,15 @@ ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE entry_lib_system_function_ptr_get_f = {
 
 ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* ect_callback_function_table = &entry_lib_system_function_ptr_get_f;
 
+void ect_callback_function_table_add(ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* entry)
+{
+    if (!entry) return;
+    for (ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* e = ect_callback_function_table; e; e = e->next)
+        if (e == entry) return;
+    entry->next = ect_callback_function_table;
+    ect_callback_function_table = entry;
+}
+
 ect_function_type exf_export_function_ptr_get_f(ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* list,
                                                 const char* name, ect_function_type fallback)
 {

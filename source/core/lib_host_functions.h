@@ -19,6 +19,11 @@ struct ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE {
 // The head of the list. Its last entry is a sentinel with the name "" and no function.
 extern ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* ect_callback_function_table;
 
+// Puts a higher layer's entry at the head of the list, so that plug-ins find its function
+// by name; an entry already in the list stays where it is. Called while the program
+// starts, before any plug-in is loaded.
+void ect_callback_function_table_add(ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* entry);
+
 // The function of that name (exact, case-sensitive), searching from list to the end of
 // the list; fallback when no entry has the name, or exf_export_function_null_default_f
 // when fallback is null. The debug flag is held off during the search and put back.

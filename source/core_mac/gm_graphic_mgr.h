@@ -12,17 +12,6 @@
 #include "gm_2d_types.h"
 #include "rsc_resource_ids.h"
 
-#pragma pack(push, 2)
-struct gm_color_type {
-    uint16_t red;
-    uint16_t green;
-    uint16_t blue;
-    uint16_t matte;
-};
-#pragma pack(pop)
-static_assert(sizeof(gm_color_type) == 8, "gm_color_type is four 16-bit values");
-
-typedef gm_color_type GM_COLOR_TYPE;
 typedef gm_2d_rect_type GM_2D_RECT_TYPE;
 typedef gm_2d_point_type GM_2D_POINT_SHORT_TYPE;
 

@@ -1,0 +1,359 @@
+// Key interpolation: the drivers around a frame, the value callbacks, the body-angle
+// entry point in each mode, the Laban hold, and the kept-segment linear step against
+// the plain fixed-point slerp.
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "ky_key_interp.h"
+#include "sjv_joints_values.h"
+#include "qt_quaternion.h"
+#include "uq_interp.h"
+#include "uq_quaternion.h"
+
+#include "dn_test_dance.h"
+
+using namespace dn_test;
+
+namespace {
+
+class KeyInterpolation : public DanceTest {};
+
+UQ_QUATERNION q(int16_t w, int16_t x, int16_t y, int16_t z)
+{
+    return UQ_QUATERNION{w, {x, y, z}};
+}
+
+UQ_QUATERNION joint_at(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame, int16_t joint, int16_t* result)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(dancer);
+    sjv_joints_values_default_set(pose, nullptr);
+    *result = ky_key_frame_interp_angles_get_f(dancer, frame, pose);
+    UQ_QUATERNION out;
+    sjv_joint_orientation_get(pose, joint, &out);
+    sjv_joints_values_dispose(pose);
+    return out;
+}
+
+bool same(const UQ_QUATERNION& a, const UQ_QUATERNION& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+TEST_F(KeyInterpolation, OneKeyHoldsEverywhereInEveryMode)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(2);
+    const UQ_QUATERNION key = q(11585, 0, 11585, 0);
+    put_angles(dancer, 10, {key, key});
+    for (char mode : {0, 1, 2, 3}) {
+        dr_dancer_joint_angles_interp_mode_set(dancer, mode);
+        struct Case {
+            double frame;
+            int16_t result;
+        };
+        for (const Case& c : {Case{3, 1}, Case{10, 2}, Case{15.5, 1}}) {
+            SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " frame " << c.frame);
+            int16_t result = -1;
+            EXPECT_TRUE(same(joint_at(dancer, c.frame, 1, &result), key));
+            EXPECT_EQ(result, c.result);
+        }
+    }
+    dt_data_dispose(dancer);
+}
+
+TEST_F(KeyInterpolation, NoKeysGiveTheDefaultPose)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(2);
+    int16_t result = -1;
+    UQ_QUATERNION out = joint_at(dancer, 4.0, 0, &result);
+    EXPECT_EQ(result, 0);
+    UQ_QUATERNION expected;
+    skj_joint_orientation_default_get_e(ky_key_frame_skeleton_get_f(dancer), 0, &expected);
+    EXPECT_TRUE(same(out, expected));
+    dt_data_dispose(dancer);
+}
+
+TEST_F(KeyInterpolation, LinearBodyAnglesBetweenTwoKeys)
+{
+    EXPECT_EQ(ky_interp_fraction_get_f(5.5, 0, 10), 9011);
+    EXPECT_EQ(ky_interp_fraction_get_f(5.0, 0, 10), 8192);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(1);
+    // Identity to a quarter turn about y: halfway is an eighth of a turn,
+    // (cos 22.5°, 0, sin 22.5°, 0) = (0.92388, 0, 0.38268, 0).
+    put_angles(dancer, 0, {q(16384, 0, 0, 0)});
+    put_angles(dancer, 10, {q(11585, 0, 11585, 0)});
+    int16_t result = -1;
+    UQ_QUATERNION half = joint_at(dancer, 5.0, 0, &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_NEAR(half.w, 15137, 3);
+    EXPECT_NEAR(half.axis.y, 6270, 3);
+    EXPECT_EQ(half.axis.x, 0);
+    joint_at(dancer, 5.5, 0, &result);
+    EXPECT_EQ(result, 1);
+    UQ_QUATERNION end = joint_at(dancer, 10.0, 0, &result);
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(same(end, q(11585, 0, 11585, 0)));
+    dt_data_dispose(dancer);
+}
+
+TEST_F(KeyInterpolation, HoldModeRoundsTheFrameDown)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(1);
+    put_angles(dancer, 0, {q(16384, 0, 0, 0)});
+    put_angles(dancer, 8, {q(0, 16384, 0, 0)});
+    dr_dancer_joint_angles_interp_mode_set(dancer, 1);
+    int16_t result = -1;
+    EXPECT_TRUE(same(joint_at(dancer, 7.9, 0, &result), q(16384, 0, 0, 0)));
+    EXPECT_EQ(result, 1);
+    dt_data_dispose(dancer);
+}
+
+TEST_F(KeyInterpolation, TurnsTakeTheShorterWayAcrossZero)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(1);
+    put_turn(dancer, 0, ky_turn_degrees_to_angle_f(350.0f));
+    put_turn(dancer, 10, ky_turn_degrees_to_angle_f(10.0f));
+    DT_DATA_HEADER_TYPE_STRUCT** turns = keys_of(dancer, DT_DATA_KIND_KEY_TURNS);
+    uint16_t angle = 0;
+    EXPECT_EQ(ky_key_frame_interp_get_f(turns, 5, reinterpret_cast<char*>(&angle), 2,
+                                        ky_key_frame_interp_function_turn_f, nullptr),
+              1);
+    EXPECT_EQ(angle, 65535);
+    EXPECT_EQ(ky_key_frame_interp_between_key_get_f(turns, 5.0, reinterpret_cast<char*>(&angle), 2,
+                                                    ky_key_frame_interp_between_function_turn_f,
+                                                    nullptr, 0),
+              1);
+    EXPECT_EQ(angle, 65535);
+    EXPECT_EQ(ky_key_frame_interp_get_f(turns, 12, reinterpret_cast<char*>(&angle), 2,
+                                        ky_key_frame_interp_function_turn_f, nullptr),
+              1);
+    EXPECT_EQ(angle, 1820) << "after the last key, the last key";
+    dt_data_dispose(dancer);
+}
+
+TEST_F(KeyInterpolation, LocationsAndHeightsAreLinear)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(1);
+    DT_DATA_HEADER_TYPE_STRUCT** locations = keys_of(dancer, KY_DATA_KIND_LOCATIONS);
+    const float a[2] = {1.0f, 2.0f}, b[2] = {3.0f, 6.0f};
+    sdt_sparse_data_element_set_f(locations, 0, a);
+    sdt_sparse_data_element_set_f(locations, 10, b);
+    float out[2] = {};
+    EXPECT_EQ(ky_key_frame_interp_between_key_get_f(locations, 2.5, reinterpret_cast<char*>(out), 8,
+                                                    ky_key_frame_interp_between_function_location_f,
+                                                    nullptr, 0),
+              1);
+    EXPECT_FLOAT_EQ(out[0], 1.5f);
+    EXPECT_FLOAT_EQ(out[1], 3.0f);
+    float height = -1.0f;
+    EXPECT_EQ(ky_key_frame_interp_get_f(keys_of(dancer, KY_DATA_KIND_HEIGHTS), 3,
+                                        reinterpret_cast<char*>(&height), 4,
+                                        ky_key_frame_interp_function_height_f, nullptr),
+              0);
+    EXPECT_EQ(height, 0.0f) << "no height key: 0";
+    dt_data_dispose(dancer);
+}
+
+TEST_F(KeyInterpolation, HeldKeyIsCopiedNoFurtherThanTheOutput)
+{
+    // A location array whose keys are larger than two floats (a damaged file).
+    DT_DATA_HEADER_TYPE_STRUCT** array = dt_data_create_without_template_f(
+        KY_DATA_KIND_LOCATIONS, 108, 16 + 64, DT_ELEMENT_KIND_ORDERED_UNDOABLE);
+    std::vector<float> big(16, 9.0f);
+    sdt_sparse_data_element_set_f(array, 4, big.data());
+    float out[3] = {0.0f, 0.0f, -7.0f};
+    EXPECT_EQ(ky_key_frame_interp_get_f(array, 4, reinterpret_cast<char*>(out), 8,
+                                        ky_key_frame_interp_function_location_f, nullptr),
+              2);
+    EXPECT_EQ(out[0], 9.0f);
+    EXPECT_EQ(out[1], 9.0f);
+    EXPECT_EQ(out[2], -7.0f) << "nothing written past the output";
+    dt_data_dispose(array);
+}
+
+TEST_F(KeyInterpolation, SplineSeesFourKeysAndTheirSpacings)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** array = dt_data_create_without_template_f(
+        DT_DATA_KIND_KEY_TURNS, 84, 18, DT_ELEMENT_KIND_ORDERED_UNDOABLE);
+    for (int32_t frame : {0, 10, 20}) {
+        const uint16_t angle = uint16_t(frame);
+        sdt_sparse_data_element_set_f(array, frame, &angle);
+    }
+    static int32_t seen[4];
+    auto record = [](int32_t, int32_t k0, int32_t k1, int32_t k2, int32_t k3, char*, char*, char*, char*,
+                     char*, void*) -> int16_t {
+        seen[0] = k0;
+        seen[1] = k1;
+        seen[2] = k2;
+        seen[3] = k3;
+        return 1;
+    };
+    char out[2];
+    EXPECT_EQ(ky_key_frame_interp_spline_get_f(array, 15, out, 2, record, nullptr), 1);
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_EQ(seen[1], 10);
+    EXPECT_EQ(seen[2], 20);
+    EXPECT_EQ(seen[3], 20);
+    EXPECT_EQ(ky_key_frame_interp_spline_get_f(array, 5, out, 2, record, nullptr), 1);
+    EXPECT_EQ(seen[0], 0) << "no key before the first: the first again";
+    EXPECT_EQ(seen[3], 20);
+    dt_data_dispose(array);
+
+    // Through the dancer: the spline passes through its keys.
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(1);
+    dr_dancer_joint_angles_interp_mode_set(dancer, 2);
+    put_angles(dancer, 0, {q(16384, 0, 0, 0)});
+    put_angles(dancer, 10, {q(11585, 0, 11585, 0)});
+    put_angles(dancer, 20, {q(0, 0, 16384, 0)});
+    int16_t result = -1;
+    EXPECT_TRUE(same(joint_at(dancer, 10, 0, &result), q(11585, 0, 11585, 0)));
+    EXPECT_EQ(result, 2);
+    UQ_QUATERNION mid = joint_at(dancer, 15, 0, &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(mid.axis.x, 0);
+    EXPECT_GT(mid.axis.y, 11585);
+    EXPECT_LT(mid.w, 11585);
+    dt_data_dispose(dancer);
+}
+
+TEST_F(KeyInterpolation, LabanHoldsAJointWhoseKeysDifferByOneUnit)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(2);
+    dr_dancer_joint_angles_interp_mode_set(dancer, 3);
+    const UQ_QUATERNION first = q(11585, 0, 11585, 0);
+    const UQ_QUATERNION nudged = q(11586, 1, 11584, -1);
+    put_angles(dancer, 0, {q(16384, 0, 0, 0), first});
+    put_angles(dancer, 10, {q(11585, 0, 11585, 0), nudged});
+    for (double frame : {1.0, 5.0, 9.5}) {
+        int16_t result = -1;
+        EXPECT_TRUE(same(joint_at(dancer, frame, 1, &result), first)) << frame;
+        EXPECT_EQ(result, 1);
+    }
+    // The moving joint turns about y all the way from identity to the quarter turn.
+    int16_t result = -1;
+    UQ_QUATERNION half = joint_at(dancer, 5.0, 0, &result);
+    EXPECT_NEAR(half.w, 15137, 4);
+    EXPECT_NEAR(half.axis.y, 6270, 4);
+    dt_data_dispose(dancer);
+}
+
+TEST_F(KeyInterpolation, SingleJointAndChannelOrientation)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(2);
+    put_angles(dancer, 0, {q(16384, 0, 0, 0), q(16384, 0, 0, 0)});
+    put_angles(dancer, 10, {q(16384, 0, 0, 0), q(11585, 0, 11585, 0)});
+    QUATERNION out;
+    itm_frame_joint_orientation_get(dancer, 5.0, 1, &out);
+    EXPECT_NEAR(out.w, 0.92388f, 3e-4);
+    EXPECT_NEAR(out.axis.y, 0.38268f, 3e-4);
+    UQ_QUATERNION channel;
+    EXPECT_EQ(chn_channel_joint_unit_orientation_get(dancer, 5.0, 1, &channel), 0) << "no channel";
+    UQ_QUATERNION expected;
+    skj_joint_orientation_default_get_e(ky_key_frame_skeleton_get_f(dancer), 1, &expected);
+    EXPECT_TRUE(same(channel, expected));
+    dt_data_dispose(dancer);
+}
+
+TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpBitForBit)
+{
+    std::mt19937 random(20);
+    std::uniform_int_distribution<int> component(-16384, 16384);
+    auto random_unit = [&]() {
+        QUATERNION f{float(component(random)), {float(component(random)), float(component(random)),
+                                                float(component(random))}};
+        qt_normalize(&f);
+        UQ_QUATERNION u;
+        uq_convert_float_to_unit(&u, &f);
+        return u;
+    };
+    constexpr int32_t n = 60;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<UQ_QUATERNION> start(n), end(n);
+        for (int32_t j = 0; j < n; ++j) {
+            start[size_t(j)] = random_unit();
+            switch (j % 5) {
+            case 0: end[size_t(j)] = start[size_t(j)]; break;  // equal keys
+            case 1: {  // the opposite quaternion: the same rotation
+                const UQ_QUATERNION& s = start[size_t(j)];
+                end[size_t(j)] = q(int16_t(-s.w), int16_t(-s.axis.x), int16_t(-s.axis.y), int16_t(-s.axis.z));
+                break;
+            }
+            case 2: {  // a turn across 0° about y
+                end[size_t(j)] = q(16380, 0, int16_t(component(random) / 200), 0);
+                start[size_t(j)] = q(16380, 0, int16_t(-component(random) / 200), 0);
+                break;
+            }
+            default: end[size_t(j)] = random_unit();
+            }
+        }
+        DT_DATA_HEADER_TYPE_STRUCT** plain = uq_linear_interp_data_create_f(n);
+        uq_linear_interp_initialize(plain, start.data(), end.data());
+        for (int16_t t : {int16_t(0), int16_t(1), int16_t(4095), int16_t(8192), int16_t(9011),
+                          int16_t(16383), int16_t(16384)}) {
+            std::vector<UQ_QUATERNION> a(n), b(n);
+            uq_linear_interp(plain, a.data(), t);
+            ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, t, b.data()));
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
+                << "round " << round << " fraction " << t;
+        }
+        dt_data_dispose(plain);
+    }
+}
+
+TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> component(-16384, 16384);
+    auto random_unit = [&]() {
+        QUATERNION f{float(component(random)), {float(component(random)), float(component(random)),
+                                                float(component(random))}};
+        qt_normalize(&f);
+        UQ_QUATERNION u;
+        uq_convert_float_to_unit(&u, &f);
+        return u;
+    };
+    constexpr int32_t n = 8;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<UQ_QUATERNION> keys[4];
+        for (auto& k : keys)
+            for (int32_t j = 0; j < n; ++j) k.push_back(random_unit());
+        int32_t counts[4] = {round % 3 == 0 ? 0 : 7, 10 + round, round % 2 ? 0 : 12, 0};
+        DT_DATA_HEADER_TYPE_STRUCT** fresh = uq_spline_interp_data_create_f(n);
+        uq_spline_interp_initialize(fresh, keys[0].data(), keys[1].data(), keys[2].data(), keys[3].data(), counts);
+        for (int16_t step = 0; step <= counts[1]; step += 3) {
+            std::vector<UQ_QUATERNION> a(n), b(n);
+            uq_spline_interp(fresh, a.data(), step);
+            ASSERT_TRUE(kyf_spline_pose_interp_f(keys[0].data(), keys[1].data(), keys[2].data(),
+                                                 keys[3].data(), n, counts, step, b.data()));
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
+                << "round " << round << " step " << step;
+        }
+        uq_spline_interp_data_dispose(fresh);
+    }
+}
+
+TEST_F(KeyInterpolation, PlaybackWorkDataFollowsTheMode)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(4);
+    struct Case {
+        char mode;
+        int32_t kind;
+    };
+    const Case cases[] = {{0, UQ_INTERP_DATA_ARRAY_KIND}, {2, UQ_SPLINE_INTERP_DATA_ARRAY_KIND},
+                          {3, LLI_INTERP_DATA_KIND}, {7, UQ_INTERP_DATA_ARRAY_KIND}};
+    for (const Case& c : cases) {
+        dr_dancer_joint_angles_interp_mode_set(dancer, c.mode);
+        DT_DATA_HEADER_TYPE_STRUCT** work = itm_dancer_interpolation_data_create_f(dancer);
+        ASSERT_NE(work, nullptr) << int(c.mode);
+        EXPECT_EQ(dt_data_kind_get_f(work), c.kind);
+        EXPECT_EQ(dt_data_element_count_get_f(work), 4);
+        if (c.kind == UQ_SPLINE_INTERP_DATA_ARRAY_KIND) uq_spline_interp_data_dispose(work);
+        else dt_data_dispose(work);
+    }
+    dr_dancer_joint_angles_interp_mode_set(dancer, 1);
+    EXPECT_EQ(itm_dancer_interpolation_data_create_f(dancer), nullptr);
+    EXPECT_FALSE(em_error_occurred_f());
+    dt_data_dispose(dancer);
+}
