@@ -120,6 +120,10 @@ struct hk_hooks_type {
     // 8 static text, 16 edit text) as a child of the enclosure (a view object);
     // whether one was made. Not installed: none is made, and the caller logs it.
     uint8_t (*template_item_create)(void* enclosure, int16_t type, int16_t item);
+    // Views: the same for a push button of a given role (0 plain, 1 default: Return and
+    // Enter, 2 cancel: Escape and Ctrl+period), as dialogs make their OK and Cancel
+    // buttons. Not installed: none is made, and the caller logs it.
+    uint8_t (*template_button_create)(void* enclosure, int16_t item, uint8_t kind);
 
     // Skin meshes: the renderer's face set of a whole skin mesh (the mesh, its layer
     // directory or null, the scale, whether texture coordinates and normals are wanted),
