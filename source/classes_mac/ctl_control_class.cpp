@@ -43,7 +43,7 @@ bool ctl_control_class::control_init_e(ve_view_class* parent, int16_t id, int16_
     if (window <= 0) return em_error_occurred_f();
     gm_2d_rect_type r = bounds_;
     r.top = int16_t(r.top + 1);
-    control_ = pl::control_create(window, ctl_to_pl(r), std::string(), visable_f() != 0, ctl_cut16(value),
+    control_ = pl::control_create(window, ctl_to_pl(r), std::string(), visable_get_f() != 0, ctl_cut16(value),
                                   ctl_cut16(minimum), ctl_cut16(maximum), procedure, reference);
     if (!control_) return em_error_occurred_f();
     pl::control_reference_set(control_, reinterpret_cast<intptr_t>(this));

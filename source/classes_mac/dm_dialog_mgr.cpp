@@ -30,6 +30,9 @@ constexpr int16_t kDmAlertDefinition = 1;
 
 bool g_dm_confirm_with_user = false;
 std::string g_dm_parameters[4];
+// The last alert run and its first text, for tests.
+int16_t g_dm_alert_last_id = 0;
+std::string g_dm_alert_last_text;
 
 int16_t dm_read16(const char* at)
 {
@@ -116,7 +119,16 @@ int16_t dm_alert_run(int16_t id)
     }
     auto* alert = new dmd_dialog_class;
     int16_t hit = 0;
+    g_dm_alert_last_id = id;
+    g_dm_alert_last_text.clear();
     if (alert && alert->dm_dialog_init_e(&t.rect, t.definition, "", t.items) != -1) {
+        const int16_t count = dm_dialog_item_count_get_f(alert);
+        for (int16_t item = 1; item <= count && g_dm_alert_last_text.empty(); ++item)
+            if (dm_item_type(alert, item) == DGT_ITEM_STATIC_TEXT) {
+                char text[kDmTextSize] = {};
+                alert->item_string_get(item, text, kDmTextSize);
+                g_dm_alert_last_text = text;
+            }
         while (hit == 0) {
             const int16_t item = alert->modal_run_f();
             if (item <= 0) break;
@@ -556,8 +568,25 @@ bool dm_notify_user_f(const char* text)
     return false;
 }
 
+int16_t dm_alert_last_id_get_f()
+{
+    return g_dm_alert_last_id;
+}
+
+std::string dm_alert_last_text_get_f()
+{
+    return g_dm_alert_last_text;
+}
+
+void dm_alert_last_reset()
+{
+    g_dm_alert_last_id = 0;
+    g_dm_alert_last_text.clear();
+}
+
 void dm_test_reset()
 {
+    dm_alert_last_reset();
     g_dm_confirm_with_user = false;
     for (std::string& p : g_dm_parameters) p.clear();
 }

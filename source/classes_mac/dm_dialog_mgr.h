@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dic_dialog.h"
 
@@ -101,6 +102,11 @@ bool dm_interaction_with_user_allowed_f();
 // While the program may not talk to the user: a desktop notification with the
 // program's name and the text; true when it was posted.
 bool dm_notify_user_f(const char* text);
+
+// The last alert run (0 none) and its first text (tests).
+int16_t dm_alert_last_id_get_f();
+std::string dm_alert_last_text_get_f();
+void dm_alert_last_reset();
 
 // Back to the start state (tests).
 void dm_test_reset();

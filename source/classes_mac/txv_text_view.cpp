@@ -84,7 +84,7 @@ bool txv_text_view::plain_init_e(ve_view_class* parent, int16_t id, int16_t top,
     text_hndl_ = mm_handle_create_f(0);
     if (!text_hndl_) return true;
     justification_ = 0;
-    if (!st_str_to_text_hndl_e(text_hndl_, text ? text : "")) return true;
+    if (st_str_to_text_hndl_e(text_hndl_, text ? text : "")) return true;
     return em_error_occurred_f();
 }
 
@@ -130,7 +130,7 @@ bool txv_text_view::string_set_e(char* text)
         return em_error_occurred_f();
     }
     if (!text_hndl_) text_hndl_ = mm_handle_create_f(0);
-    if (!text_hndl_ || !st_str_to_text_hndl_e(text_hndl_, t)) return true;
+    if (!text_hndl_ || st_str_to_text_hndl_e(text_hndl_, t)) return true;
     update(1);
     return em_error_occurred_f();
 }
@@ -150,7 +150,7 @@ bool txv_text_view::text_set_e(const char* text, int32_t length)
 {
     if (control_) return em_error_occurred_f();
     if (!text_hndl_) text_hndl_ = mm_handle_create_f(0);
-    if (!text_hndl_ || !mm_handle_size_set_e(text_hndl_, length)) return true;
+    if (!text_hndl_ || mm_handle_size_set_e(text_hndl_, length)) return true;
     if (length > 0) std::memcpy(*text_hndl_, text, size_t(length));
     update(1);
     return em_error_occurred_f();

@@ -53,12 +53,12 @@ void wm_rect_fit(gm_2d_rect_type* r)
 {
     const pl::Rect a = pl::screen_available(0);
     const std::vector<pl::Rect> screens = pl::screens();
-    // The desktop: every screen's area for windows, and its bounds.
+    // The desktop: every screen's area for windows, and the bounds of all screens.
     std::vector<pl::Rect> desktop;
-    pl::Rect g = a;
+    pl::Rect g = screens.empty() ? a : screens.front();
     for (size_t i = 0; i < screens.size(); ++i) {
-        const pl::Rect s = pl::screen_available(i);
-        desktop.push_back(s);
+        desktop.push_back(pl::screen_available(i));
+        const pl::Rect& s = screens[i];
         if (s.top < g.top) g.top = s.top;
         if (s.left < g.left) g.left = s.left;
         if (s.bottom > g.bottom) g.bottom = s.bottom;
