@@ -1,6 +1,10 @@
 // Pop-up menus at a point of the current port: the item chosen comes back, and a
 // choice in a submenu runs as that menu's command.
+#include <fstream>
+
 #include "cm_command_mgr.h"
+#include "fm_files.h"
+#include "lch_launch.h"
 #include "mn_menus.h"
 #include "pl_presenters.h"
 #include "toolbox_fixture.h"
@@ -63,6 +67,28 @@ TEST_F(PopupTest, AChoiceInTheMenuComesBackAndOneInASubmenuRunsAsItsCommand)
     EXPECT_EQ(g_ran.size(), 1u);
     // A menu that does not exist pops nothing up.
     EXPECT_EQ(mn_pop_up_menu_select(99, 10, 20, 1), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ToolboxTest, OpeningADocumentWithoutADesktopIsAClearErrorNeverASuccess)
+{
+    const std::string path = tv_test_temp_dir() + "/walk one.bvh";
+    std::ofstream(path) << "HIERARCHY\n";
+    FM_FILE_IDENTIFIER_TYPE document;
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&document, path.c_str()));
+    // The tests run on the offscreen platform: no desktop session.
+    EXPECT_FALSE(lch_launch_apprlication_with_documents_f(nullptr, &document, false, false));
+    ASSERT_TRUE(em_error_occurred_f());
+    char message[512] = {};
+    em_error_message_get(message, sizeof message);
+    EXPECT_NE(std::string(message).find("no desktop session"), std::string::npos) << message;
+    em_error_reset();
+    EXPECT_FALSE(lch_launch_apprlication_with_documents_f(nullptr, nullptr, false, false));
+    EXPECT_TRUE(em_error_occurred_f());
+    em_error_reset();
 }
 
 } // namespace

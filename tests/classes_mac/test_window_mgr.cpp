@@ -132,3 +132,28 @@ TEST_F(ToolboxTest, ColourIndexesGiveTheirGreysAndDialogsTheirBrushes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ToolboxTest, SettingTheCurrentWindowMakesTheNextPopComeBackToIt)
+{
+    const gm_2d_rect_type r = {100, 100, 200, 300};
+    const int32_t a = wm_window_ptr_get_f(wm_window_create_f(&r, "a", true, 0, 0, 0));
+    const int32_t b = wm_window_ptr_get_f(wm_window_create_f(&r, "b", true, 0, 0, 0));
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    pl::set_port(nullptr);
+    wm_current_window_push_set(a);
+    EXPECT_TRUE(wm_current_window_verify_f(a));
+    wm_current_window_set(b);
+    EXPECT_TRUE(wm_current_window_verify_f(b));
+    EXPECT_FALSE(wm_current_window_verify_f(a));
+    wm_current_window_pop();
+    // The level held the caller's (no) port; now it holds b.
+    EXPECT_TRUE(wm_current_window_verify_f(b));
+    EXPECT_EQ(wm_current_window_depth_get_f(), 0);
+    pl::set_port(nullptr);
+    EXPECT_FALSE(wm_current_window_verify_f(70000));
+}
+
+} // namespace
