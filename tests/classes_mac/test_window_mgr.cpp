@@ -1,5 +1,6 @@
 // The window manager's table and its fitting of new windows onto the screens, and the
 // arrow geometry of the control drawing.
+#include "ab_arrow_bar.h"
 #include "clr_color.h"
 #include "toolbox_fixture.h"
 
@@ -154,6 +155,68 @@ TEST_F(ToolboxTest, SettingTheCurrentWindowMakesTheNextPopComeBackToIt)
     EXPECT_EQ(wm_current_window_depth_get_f(), 0);
     pl::set_port(nullptr);
     EXPECT_FALSE(wm_current_window_verify_f(70000));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ToolboxTest, AnArrowBarSplitsIntoHalvesThatShareALine)
+{
+    AB_ARROW_BAR_TYPE bar{};
+    const gm_2d_rect_type vertical = {20, 5, 120, 21};
+    ab_arrow_bar_rect_calculate(&bar, &vertical);
+    EXPECT_EQ(bar.orientation, 0);
+    EXPECT_EQ(bar.first.top, 20);
+    EXPECT_EQ(bar.first.bottom, 71);
+    EXPECT_EQ(bar.second.top, 70);
+    EXPECT_EQ(bar.second.bottom, 120);
+    EXPECT_EQ(bar.first.left, 5);
+    EXPECT_EQ(bar.second.right, 21);
+    const gm_2d_rect_type horizontal = {5, 20, 21, 120};
+    ab_arrow_bar_rect_calculate(&bar, &horizontal);
+    EXPECT_EQ(bar.orientation, 1);
+    EXPECT_EQ(bar.first.left, 20);
+    EXPECT_EQ(bar.first.right, 71);
+    EXPECT_EQ(bar.second.left, 70);
+    EXPECT_EQ(bar.first.top, 5);
+}
+
+struct TrackCase {
+    int16_t v;
+    int32_t value;
+    int16_t part;
+};
+
+TEST_F(ToolboxTest, TheArrowBarTurnsTheDistanceFromItsMiddleIntoASpeed)
+{
+    AB_ARROW_BAR_TYPE bar{};
+    bar.minimum = 1;
+    bar.maximum = 10;
+    const gm_2d_rect_type bounds = {0, 0, 100, 16};
+    ab_arrow_bar_rect_calculate(&bar, &bounds);
+    const TrackCase cases[] = {
+        {0, 10, AB_PART_FIRST},    // the top: the full step
+        {50, 1, AB_PART_FIRST},    // the shared middle line belongs to the first half
+        {51, -1, AB_PART_SECOND},  // just below the middle
+        {99, -9, AB_PART_SECOND},  // the last row
+        {150, 0, AB_PART_NONE},    // outside both: absolute mode lets go
+    };
+    for (const TrackCase& c : cases) {
+        gm_2d_point_type p{c.v, 8};
+        ab_arrow_bar_track(&bar, &p, false);
+        EXPECT_EQ(bar.value, c.value) << c.v;
+        EXPECT_EQ(bar.pressed_part, c.part) << c.v;
+    }
+    // Relative mode: each half pushes the value its own way.
+    bar.relative = 1;
+    bar.value = 0;
+    gm_2d_point_type top{0, 8}, bottom{99, 8};
+    ab_arrow_bar_track(&bar, &top, false);
+    ab_arrow_bar_track(&bar, &top, false);
+    EXPECT_EQ(bar.value, 20);
+    ab_arrow_bar_track(&bar, &bottom, false);
+    EXPECT_EQ(bar.value, 11);
 }
 
 } // namespace
