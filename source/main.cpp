@@ -6,7 +6,9 @@
 #include <string>
 
 #include "en_environment.h"
+#include "ctl_control_class.h"
 #include "pl_window.h"
+#include "sc_scroll_bar.h"
 #include "vw_view_window.h"
 
 int main(int argc, char** argv)
@@ -25,6 +27,10 @@ int main(int argc, char** argv)
     }
     // The window registry answers the shell's and the documents' calls from here on.
     vw_view_window_hooks_install();
+    // The toolbox's items: buttons, check boxes, radio buttons and texts of templates,
+    // and the scroll bars of items.
+    ctl_template_hooks_install();
+    sc_scroll_bar_hooks_install();
     en_main_run();
     return 0;
 }

@@ -100,10 +100,12 @@ bool horizontal(const Control& c)
     return (c.bounds.right - c.bounds.left) > (c.bounds.bottom - c.bounds.top);
 }
 
+// The style lays a scroll bar out from its own top-left corner: the option's rectangle
+// starts at (0, 0), and points and painting are moved by the bounds' corner.
 QStyleOptionSlider slider_option(const Control& c)
 {
     QStyleOptionSlider o;
-    o.rect = to_q(c.bounds);
+    o.rect = QRect(0, 0, c.bounds.right - c.bounds.left, c.bounds.bottom - c.bounds.top);
     o.palette = palette();
     o.orientation = horizontal(c) ? Qt::Horizontal : Qt::Vertical;
     o.minimum = c.minimum;
@@ -187,6 +189,7 @@ void paint(const Control& c)
     }
     case control_scroll_bar: {
         const QStyleOptionSlider o = slider_option(c);
+        p.translate(c.bounds.left, c.bounds.top);
         s->drawComplexControl(QStyle::CC_ScrollBar, &o, &p);
         break;
     }
@@ -222,11 +225,9 @@ int16_t part_at(const Control& c, Point local)
     case control_radio_button:
         return control_part_check_box;
     case control_scroll_bar: {
-        if (c.maximum <= c.minimum) {
-            // Nothing to scroll: only the arrows answer.
-        }
         const QStyleOptionSlider o = slider_option(c);
-        switch (style()->hitTestComplexControl(QStyle::CC_ScrollBar, &o, QPoint(local.h, local.v))) {
+        const QPoint at(local.h - c.bounds.left, local.v - c.bounds.top);
+        switch (style()->hitTestComplexControl(QStyle::CC_ScrollBar, &o, at)) {
         case QStyle::SC_ScrollBarSubLine: return control_part_up;
         case QStyle::SC_ScrollBarAddLine: return control_part_down;
         case QStyle::SC_ScrollBarSubPage: return control_part_page_up;
@@ -249,7 +250,7 @@ int16_t thumb_value(const Control& c, Point local, int grab)
     const QRect thumb = style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, nullptr);
     const bool h = o.orientation == Qt::Horizontal;
     const int span = h ? groove.width() - thumb.width() : groove.height() - thumb.height();
-    const int pos = (h ? local.h - groove.left() : local.v - groove.top()) - grab;
+    const int pos = (h ? local.h - c.bounds.left - groove.left() : local.v - c.bounds.top - groove.top()) - grab;
     return int16_t(QStyle::sliderValueFromPosition(o.minimum, o.maximum, pos, span < 0 ? 0 : span));
 }
 
@@ -521,7 +522,7 @@ int16_t control_track(int32_t control, Point start, ControlAction action, void* 
     if (part == control_part_thumb) {
         const QStyleOptionSlider o = slider_option(*c);
         const QRect thumb = style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, nullptr);
-        grab = horizontal(*c) ? start.h - thumb.left() : start.v - thumb.top();
+        grab = horizontal(*c) ? start.h - c->bounds.left - thumb.left() : start.v - c->bounds.top - thumb.top();
     }
     const bool repeats = part >= control_part_up && part <= control_part_page_down;
     Point mouse = start;
