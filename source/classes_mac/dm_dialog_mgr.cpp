@@ -10,7 +10,11 @@
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "ev_event.h"
+#include "gm_2d.h"
+#include "gm_graphic_mgr.h"
 #include "mm_memory_mgr.h"
+#include "mn_menus.h"
+#include "wm_current_window.h"
 #include "mu_mac_utilities.h"
 #include "pl_controls.h"
 #include "pl_desktop.h"
@@ -550,6 +554,165 @@ void dm_dialog_default_item_outline(dm_dialog_ref dialog, int16_t item)
     pl::frame_rect(pl::Rect{int16_t(r.top - 4), int16_t(r.left - 4), int16_t(r.bottom + 4), int16_t(r.right + 4)});
     pl::pen_size_set(1, 1);
     pl::set_port(saved);
+}
+
+// ---------------------------------------------------------------------------------
+// Item groups and pop-ups drawn in a dialog
+
+namespace {
+
+// The dialog's window as the drawing target, its whole content as the clip.
+class dm_dialog_port_guard {
+public:
+    explicit dm_dialog_port_guard(dm_dialog_ref dialog)
+    {
+        wm_current_window_push_set(dialog->window_id_get_f());
+        gm_2d_rect_type all = {-32000, -32000, 32000, 32000};
+        gm_clip_push_set(&all);
+    }
+    ~dm_dialog_port_guard()
+    {
+        gm_clip_pop();
+        wm_current_window_pop();
+    }
+};
+
+// The union of the items' rectangles, hidden ones counted, grown to the group border.
+gm_2d_rect_type dm_group_border(dm_dialog_ref dialog, int16_t first, int16_t last)
+{
+    gm_2d_rect_type u = {32000, 32000, -32000, -32000};
+    for (int16_t item = first; item <= last; ++item) {
+        ve_view_class* view = dialog->child_find_f(item);
+        if (!view) continue;
+        gm_2d_rect_type r;
+        view->bounds_get(&r);
+        if (r.top < u.top) u.top = r.top;
+        if (r.left < u.left) u.left = r.left;
+        if (r.bottom > u.bottom) u.bottom = r.bottom;
+        if (r.right > u.right) u.right = r.right;
+    }
+    return gm_2d_rect_type{int16_t(u.top - 8), int16_t(u.left - 8), int16_t(u.bottom + 6), int16_t(u.right + 6)};
+}
+
+// The widest item text of a menu plus room for the mark column and the margins.
+int16_t dm_menu_width(int16_t menu)
+{
+    int16_t widest = 0;
+    const int16_t count = int16_t(pl::menu_item_count(menu));
+    for (int16_t i = 1; i <= count; ++i) {
+        std::string text = pl::menu_item_text(menu, i);
+        const int16_t w = gm_2d_str_measure_f(text.data());
+        if (w > widest) widest = w;
+    }
+    return int16_t(widest + 24);
+}
+
+// The pop-up box of an item: one line of the dialog font high, the menu's width plus
+// 16 wide, centred across the item's rectangle inset by 1.
+gm_2d_rect_type dm_popup_box(dm_dialog_ref dialog, int16_t item, int16_t menu, gm_2d_rect_type* area)
+{
+    ve_view_class* view = dialog->child_find_f(item);
+    gm_2d_rect_type r = {0, 0, 0, 0};
+    if (view) view->bounds_get(&r);
+    gm_2d_rect_inset(&r, 1, 1);
+    *area = r;
+    int16_t ascent = 0, descent = 0, leading = 0;
+    gm_text_info_get(&ascent, &descent, &leading);
+    const int16_t width = int16_t(dm_menu_width(menu) + 16);
+    gm_2d_rect_type box = {r.top, r.left, int16_t(r.top + ascent + descent + leading), int16_t(r.left + width)};
+    const int16_t shift = int16_t(((r.right - r.left) - width) / 2);
+    box.left = int16_t(box.left + shift);
+    box.right = int16_t(box.right + shift);
+    return box;
+}
+
+} // namespace
+
+void dm_item_group_border_draw(dm_dialog_ref dialog, int16_t first, int16_t last, const char* title)
+{
+    if (!dialog || dialog->window_id_get_f() <= 0) return;
+    dm_dialog_port_guard port(dialog);
+    gm_2d_rect_type border = dm_group_border(dialog, first, last);
+    std::string t = title ? title : "";
+    const int16_t title_width = gm_2d_str_measure_f(t.data());
+    if (title_width > (border.right - border.left) - 8) border.right = int16_t(border.left + title_width + 8);
+    pl::fore_color_set(pl::Rgb16{0, 0, 0});
+    pl::frame_rect(pl::Rect{border.top, border.left, border.bottom, border.right});
+    if (!t.empty()) {
+        pl::fore_color_set(pl::Rgb16{65535, 65535, 65535});
+        pl::move_to(int16_t(border.left + 4), border.top);
+        pl::line_to(int16_t(border.left + 4 + title_width), border.top);
+        pl::fore_color_set(pl::Rgb16{0, 0, 0});
+        gm_2d_move_to(int16_t(border.left + 4), int16_t(border.top + 4));
+        gm_2d_str_draw(t.data());
+    }
+}
+
+void dm_item_group_border_draw_str_id(dm_dialog_ref dialog, int16_t first, int16_t last, int16_t list, int16_t index)
+{
+    char title[kDmTextSize] = {};
+    st_indexed_str_get_f(list, index, title);
+    dm_item_group_border_draw(dialog, first, last, title);
+}
+
+void dm_item_group_title_touch(dm_dialog_ref dialog, int16_t first, int16_t last)
+{
+    if (!dialog) return;
+    const gm_2d_rect_type border = dm_group_border(dialog, first, last);
+    int16_t ascent = 0, descent = 0, leading = 0;
+    gm_text_info_get(&ascent, &descent, &leading);
+    gm_2d_rect_type band = {int16_t(border.top + 4 - ascent), border.left, int16_t(border.top + descent + 4),
+                            border.right};
+    gm_2d_rect_inset(&band, -1, -1);
+    dialog->touch(&band);
+}
+
+void dm_item_group_touch(dm_dialog_ref dialog, int16_t first, int16_t last)
+{
+    if (!dialog) return;
+    gm_2d_rect_type border = dm_group_border(dialog, first, last);
+    gm_2d_rect_inset(&border, -1, -1);
+    dialog->touch(&border);
+    dm_item_group_title_touch(dialog, first, last);
+}
+
+void dm_dialog_popup_menu_draw(dm_dialog_ref dialog, int16_t item, int16_t menu, int16_t menu_item)
+{
+    if (!dialog || dialog->window_id_get_f() <= 0) return;
+    dm_dialog_port_guard port(dialog);
+    gm_2d_rect_type area;
+    const gm_2d_rect_type box = dm_popup_box(dialog, item, menu, &area);
+    gm_2d_rect_type whole = area;
+    gm_2d_rect_inset(&whole, -1, -1);
+    pl::erase_rect(pl::Rect{whole.top, whole.left, whole.bottom, whole.right});
+    int16_t ascent = 0, descent = 0, leading = 0;
+    gm_text_info_get(&ascent, &descent, &leading);
+    std::string text = pl::menu_item_text(menu, menu_item);
+    pl::fore_color_set(pl::Rgb16{0, 0, 0});
+    gm_2d_move_to(int16_t(box.left + 12), int16_t(box.top + ascent));
+    gm_2d_str_draw(text.data());
+    gm_2d_rect_type arrow = {box.top, int16_t(box.right - 16), int16_t(box.top + 16), box.right};
+    gm_small_icon_plot(DM_POPUP_ARROW_ICON, &arrow);
+    pl::frame_rect(pl::Rect{int16_t(box.top - 1), int16_t(box.left - 1), int16_t(box.bottom + 1), int16_t(box.right + 1)});
+    // The one-pixel shadow below and to the right.
+    pl::move_to(int16_t(box.left + 2), int16_t(box.bottom + 1));
+    pl::line_to(int16_t(box.right + 1), int16_t(box.bottom + 1));
+    pl::move_to(int16_t(box.right + 1), int16_t(box.top + 2));
+    pl::line_to(int16_t(box.right + 1), int16_t(box.bottom + 1));
+}
+
+int16_t dm_dialog_popup_menu_select(dm_dialog_ref dialog, int16_t item, int16_t menu, int16_t current)
+{
+    if (!dialog || dialog->window_id_get_f() <= 0) return 0;
+    dm_dialog_port_guard port(dialog);
+    gm_2d_rect_type area;
+    const gm_2d_rect_type box = dm_popup_box(dialog, item, menu, &area);
+    pl::erase_rect(pl::Rect{area.top, area.left, area.bottom, area.right});
+    dialog->touch(&area);
+    const int16_t chosen = mn_pop_up_menu_select(menu, box.left, box.top, current);
+    wt_wait_off();
+    if (chosen != 0) dialog->touch(&area);
+    return chosen;
 }
 
 bool dm_interaction_with_user_allowed_f()

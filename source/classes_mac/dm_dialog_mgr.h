@@ -95,6 +95,17 @@ int16_t dm_dialog_item_count_get_f(dm_dialog_ref dialog);
 // empty rectangle (32000, 32000, -32000, -32000).
 void dm_dialog_items_rect_get(dm_dialog_ref dialog, int16_t first, int16_t last, gm_2d_rect_type* rect);
 void dm_item_group_border_rect_get(dm_dialog_ref dialog, int16_t first, int16_t last, gm_2d_rect_type* rect);
+// A titled frame 6 pixels around items first .. last (8 above and left), hidden items
+// counted; a title wider than the items widens the frame to the right.
+void dm_item_group_border_draw(dm_dialog_ref dialog, int16_t first, int16_t last, const char* title);
+void dm_item_group_border_draw_str_id(dm_dialog_ref dialog, int16_t first, int16_t last, int16_t list, int16_t index);
+void dm_item_group_title_touch(dm_dialog_ref dialog, int16_t first, int16_t last);
+void dm_item_group_touch(dm_dialog_ref dialog, int16_t first, int16_t last);
+// A pop-up box of menu `menu` showing `menu_item`, centred in the item's rectangle,
+// with the pop-up arrow at its right end; and popping the menu up from it (the item
+// chosen, 0 for none).
+void dm_dialog_popup_menu_draw(dm_dialog_ref dialog, int16_t item, int16_t menu, int16_t menu_item);
+int16_t dm_dialog_popup_menu_select(dm_dialog_ref dialog, int16_t item, int16_t menu, int16_t current);
 void dm_set_dialog_port(dm_dialog_ref dialog);
 void dm_item_touch(dm_dialog_ref dialog, int16_t item);
 void dm_dialog_default_item_outline(dm_dialog_ref dialog, int16_t item);

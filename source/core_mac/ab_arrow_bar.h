@@ -35,7 +35,7 @@ static_assert(offsetof(AB_ARROW_BAR_TYPE, bar) == 18);
 
 // Orientation and the two halves from the bar's bounds; the halves share one line.
 void ab_arrow_bar_rect_calculate(AB_ARROW_BAR_TYPE* record, const gm_2d_rect_type* bounds);
-// Draws part 1 (the whole bar), 3 or 4 in the current port.
+// Draws the whole bar (AB_PART_BAR) or one of its halves in the current port.
 void ab_arrow_bar_draw(AB_ARROW_BAR_TYPE* record, int16_t part, uint8_t pressed);
 // One tracking step with the pointer at `point`; redraws the halves whose pressed look
 // changes when `draw` is set.

@@ -12,6 +12,7 @@
 #include "mm_memory_mgr.h"
 #include "mu_mac_utilities.h"
 #include "pl_desktop.h"
+#include "pl_presenters.h"
 #include "pl_resources.h"
 #include "toolbox_fixture.h"
 #include "txv_text_view.h"
@@ -288,6 +289,49 @@ TEST_F(DialogTest, NotificationsGoOutOnlyWhileTheProgramMayNotAsk)
     pl::notifications_use_script(false);
     EXPECT_FALSE(dm_notify_user_f("Export finished"));
     en_active_set(1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DialogTest, AWideGroupTitleWidensTheBorderToTheRightOnly)
+{
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(kTestDialog);
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    pump_updates();
+    const int32_t w = dialog->window_id_get_f();
+    dm_item_group_border_draw(dialog, 3, 3, "Loop settings for every dancer here");
+    auto black = [&](int x, int y) { return (pixel(w, x, y) & 0xFFFFFF) == 0; };
+    // The items' union (10, 10, 28, 200) grown: left edge at 2, bottom at 34.
+    EXPECT_TRUE(black(2, 20));
+    EXPECT_FALSE(black(1, 20));
+    int right = -1;
+    for (int x = 279; x > 2; --x)
+        if (black(x, 20)) {
+            right = x;
+            break;
+        }
+    EXPECT_GT(right, 206);
+    EXPECT_TRUE(black(right, 33));  // the right edge runs down to the bottom line
+    dm_dialog_dispose(dialog);
+}
+
+TEST_F(DialogTest, APopUpInADialogAnswersTheChosenItem)
+{
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(kTestDialog);
+    ASSERT_NE(dialog, nullptr);
+    pl::menu_set(30, "Speed");
+    for (const char* t : {"Slow", "Normal", "Fast"}) pl::menu_item_append(30, t);
+    pl::presenters_use_script();
+    pl::PresenterAnswer a;
+    a.item = 3;
+    pl::presenter_answer_next(a);
+    EXPECT_EQ(dm_dialog_popup_menu_select(dialog, 6, 30, 2), 3);
+    EXPECT_EQ(pl::presenters_last_request(), "30");
+    EXPECT_EQ(pl::presenters_unanswered(), 0);
+    dm_dialog_dispose(dialog);
 }
 
 } // namespace
