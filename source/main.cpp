@@ -13,7 +13,9 @@
 #include "gm_graphic_mgr.h"
 #include "kfd_key_frame_data.h"
 #include "hms_human_skeleton.h"
+#include "ctl_control_class.h"
 #include "pl_window.h"
+#include "sc_scroll_bar.h"
 #include "vw_view_window.h"
 
 int main(int argc, char** argv)
@@ -50,6 +52,10 @@ int main(int argc, char** argv)
         return !em_error_occurred_f();
     };
     dn_hooks.colors_available_get = gm_colors_available_get_f;
+    // The toolbox's items: buttons, check boxes, radio buttons and texts of templates,
+    // and the scroll bars of items.
+    ctl_template_hooks_install();
+    sc_scroll_bar_hooks_install();
     en_main_run();
     return 0;
 }

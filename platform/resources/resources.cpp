@@ -463,6 +463,82 @@ bool convert_dialog_items(const json& item, res_entry& entry, std::string& error
     return true;
 }
 
+
+// The rectangle of a dialog or alert: "rect": [top, left, bottom, right].
+bool template_rect(const json& item, int16_t rect[4], std::string& error)
+{
+    const json& r = item.contains("rect") ? item["rect"] : json();
+    if (!r.is_array() || r.size() != 4) {
+        error = "a dialog or alert needs \"rect\": [top, left, bottom, right]";
+        return false;
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        if (!r[i].is_number_integer() || r[i].get<int>() < -32768 || r[i].get<int>() > 32767) {
+            error = "\"rect\" values must be 16-bit numbers";
+            return false;
+        }
+        rect[i] = int16_t(r[i].get<int>());
+    }
+    return true;
+}
+
+bool template_short(const json& item, const char* key, int16_t fallback, int16_t& out, std::string& error)
+{
+    if (!item.contains(key)) {
+        out = fallback;
+        return true;
+    }
+    const json& v = item[key];
+    if (!v.is_number_integer() || v.get<int>() < -32768 || v.get<int>() > 32767) {
+        error = std::string("\"") + key + "\" must be a 16-bit number";
+        return false;
+    }
+    out = int16_t(v.get<int>());
+    return true;
+}
+
+// 'DLOG': a dialog template. Its rectangle, the window definition (int16), visible and
+// close box (a byte each), a reference value (int32), the item list's id (int16) and
+// the title (a length byte and the text). JSON: "rect", "definition" (default 5),
+// "items" (the 'DITL' id, default the dialog's own id), "title".
+bool convert_dialog(const json& item, res_entry& entry, std::string& error)
+{
+    int16_t rect[4], definition, items;
+    if (!template_rect(item, rect, error)) return false;
+    if (!template_short(item, "definition", 5, definition, error)) return false;
+    if (!template_short(item, "items", int16_t(item.value("id", 0)), items, error)) return false;
+    res_text title;
+    if (item.contains("title") && !text_of(item["title"], title, error)) return false;
+    if (title.text.size() > 255) {
+        error = "a dialog title holds at most 255 bytes";
+        return false;
+    }
+    for (int16_t v : rect) append_value(entry.data, v);
+    append_value(entry.data, definition);
+    entry.data.push_back(char(0));  // not visible: the program shows it
+    entry.data.push_back(char(0));  // no close box
+    append_value(entry.data, int32_t(0));
+    append_value(entry.data, items);
+    entry.data.push_back(char(uint8_t(title.text.size())));
+    entry.data.insert(entry.data.end(), title.text.begin(), title.text.end());
+    if (!title.text.empty()) entry.texts.push_back(std::move(title));
+    return true;
+}
+
+// 'ALRT': an alert template. Its rectangle, the item list's id (int16) and the stages
+// word (int16). JSON: "rect", "items" (default the alert's own id), "stages".
+bool convert_alert(const json& item, res_entry& entry, std::string& error)
+{
+    int16_t rect[4], items, stages;
+    if (!template_rect(item, rect, error)) return false;
+    if (!template_short(item, "items", int16_t(item.value("id", 0)), items, error)) return false;
+    if (!template_short(item, "stages", int16_t(0x5555), stages, error)) return false;
+    for (int16_t v : rect) append_value(entry.data, v);
+    append_value(entry.data, items);
+    append_value(entry.data, stages);
+    return true;
+}
+
 struct type_converter {
     const char* type;
     bool (*convert)(const json& item, res_entry& entry, std::string& error);
@@ -479,6 +555,8 @@ const type_converter kConverters[] = {
     {"cicn", convert_color_icon, true},
     {"PICT", convert_picture, true},
     {"DITL", convert_dialog_items, true},
+    {"DLOG", convert_dialog, true},
+    {"ALRT", convert_alert, true},
 };
 
 uint64_t key_of(uint32_t type, int16_t id)

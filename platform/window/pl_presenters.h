@@ -41,6 +41,9 @@ bool present_color(const std::string& prompt, const Rgb& initial, Rgb* chosen);
 // A pop-up of one of the model's menus at a global point, `current` shown as marked;
 // answers the item chosen (from 1), 0 when nothing was.
 int16_t present_popup_menu(int16_t menu, Point where, int16_t current);
+// The same with the menu's submenus shown as submenus: the item chosen and, in
+// `chosen_menu`, the menu it belongs to (0 when nothing was chosen).
+int16_t present_popup_menu_choice(int16_t menu, Point where, int16_t current, int16_t* chosen_menu);
 
 struct PageFormat {
     int32_t landscape = 0;
@@ -67,6 +70,7 @@ struct PresenterAnswer {
     int32_t filter = -1;             // open: the type filter left selected; -1 the one asked for
     Rgb color;
     int16_t item = 0;                // pop-up menu
+    int16_t menu = 0;                // pop-up menu: the submenu the item lies in; 0 the menu itself
     PageFormat format;
     PrintSettings print;
 };

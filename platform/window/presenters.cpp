@@ -224,39 +224,71 @@ bool present_color(const std::string& prompt, const Rgb& initial, Rgb* chosen)
     return true;
 }
 
-int16_t present_popup_menu(int16_t menu, Point where, int16_t current)
+namespace {
+
+// Fills a Qt menu from the model's menu, its submenus as Qt submenus; each action
+// carries its menu and item number.
+void popup_fill(QMenu* q, int16_t menu, int16_t current, QAction** at, int depth)
 {
-    g_last_request = std::to_string(menu);
-    if (g_scripted) {
-        PresenterAnswer a;
-        if (!scripted(&a)) return 0;
-        return (a.item >= 1 && a.item <= menu_item_count(menu)) ? a.item : 0;
-    }
-    pump();
-    QMenu q;
-    QAction* at = nullptr;
     const int16_t n = menu_item_count(menu);
     for (int16_t i = 1; i <= n; ++i) {
         std::string text = menu_item_text(menu, i);
         if (text == "-") {
-            q.addSeparator();
+            q->addSeparator();
             continue;
         }
         QString label = QString::fromStdString(text);
         label.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* a = q.addAction(label);
-        a->setData(int(i));
+        const int16_t sub = menu_item_submenu(menu, i);
+        if (sub != 0 && sub != menu && depth < 8 && menu_exists(sub)) {
+            QMenu* child = q->addMenu(label);
+            child->setEnabled(menu_item_enabled(menu, 0) && menu_item_enabled(menu, i));
+            popup_fill(child, sub, 0, nullptr, depth + 1);
+            continue;
+        }
+        QAction* a = q->addAction(label);
+        a->setData(int((int32_t(menu) << 16) | uint16_t(i)));
         a->setEnabled(menu_item_enabled(menu, 0) && menu_item_enabled(menu, i));
         a->setCheckable(i == current || menu_item_mark(menu, i) != 0);
         a->setChecked(a->isCheckable());
-        if (i == current) at = a;
+        if (at && i == current) *at = a;
     }
+}
+
+} // namespace
+
+int16_t present_popup_menu(int16_t menu, Point where, int16_t current)
+{
+    int16_t chosen_menu = 0;
+    const int16_t item = present_popup_menu_choice(menu, where, current, &chosen_menu);
+    return chosen_menu == menu ? item : int16_t(0);
+}
+
+int16_t present_popup_menu_choice(int16_t menu, Point where, int16_t current, int16_t* chosen_menu)
+{
+    g_last_request = std::to_string(menu);
+    if (chosen_menu) *chosen_menu = 0;
+    if (g_scripted) {
+        PresenterAnswer a;
+        if (!scripted(&a)) return 0;
+        const int16_t in = a.menu != 0 ? a.menu : menu;
+        if (a.item < 1 || a.item > menu_item_count(in)) return 0;
+        if (chosen_menu) *chosen_menu = in;
+        return a.item;
+    }
+    pump();
+    QMenu q;
+    QAction* at = nullptr;
+    popup_fill(&q, menu, current, &at, 0);
     // The pop-up opens on the workspace, where global coordinates begin.
     int x = where.h, y = where.v;
     detail::workspace_to_screen(&x, &y);
     QPoint screen_point(x, y);
     QAction* chosen = q.exec(screen_point, at);
-    return chosen ? int16_t(chosen->data().toInt()) : 0;
+    if (!chosen) return 0;
+    const int32_t data = chosen->data().toInt();
+    if (chosen_menu) *chosen_menu = int16_t(data >> 16);
+    return int16_t(data & 0xFFFF);
 }
 
 bool present_page_setup(PageFormat* format)

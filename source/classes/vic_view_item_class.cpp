@@ -1,5 +1,7 @@
 #include "vic_view_item_class.h"
 
+#include "hk_hooks.h"
+
 #include <cstring>
 
 #include "cm_command_mgr.h"
@@ -88,7 +90,7 @@ void vic_view_item_class::dispose()
         owner_item_ = nullptr;
     }
     for (vic_scroll_info_type*** info : {&scroll_h_, &scroll_v_}) {
-        if (*info) mm_handle_dispose(reinterpret_cast<char**>(*info));
+        if (*info) scroll_info_dispose(*info);
         *info = nullptr;
     }
     if (title_hndl_) mm_handle_dispose(title_hndl_);
@@ -345,8 +347,16 @@ void vic_view_item_class::owner_items_selection_changed(int32_t) {}
 // ---------------------------------------------------------------------------------
 // Scrolling
 
-bool vic_view_item_class::scroll_initialize_e(int16_t bar_id, int16_t axis, int16_t, int16_t, int16_t, int16_t,
-                                              int32_t min, int32_t max, int32_t value, int32_t increment)
+void vic_view_item_class::scroll_info_dispose(vic_scroll_info_type** info)
+{
+    // The axis's bar goes with its record, so that no bar reads a freed record.
+    if ((*info)->scroll_bar && hk_hooks.scroll_bar_dispose) hk_hooks.scroll_bar_dispose((*info)->scroll_bar);
+    mm_handle_dispose(reinterpret_cast<char**>(info));
+}
+
+bool vic_view_item_class::scroll_initialize_e(int16_t bar_id, int16_t axis, int16_t top, int16_t left,
+                                              int16_t bottom, int16_t right, int32_t min, int32_t max, int32_t value,
+                                              int32_t increment)
 {
     auto** info = reinterpret_cast<vic_scroll_info_type**>(mm_handle_create_clear_f(sizeof(vic_scroll_info_type)));
     if (!info) return true;
@@ -361,16 +371,19 @@ bool vic_view_item_class::scroll_initialize_e(int16_t bar_id, int16_t axis, int1
     s.owner_item = this;
     s.scroll_bar = nullptr;
     if (bar_id != -1) {
-        // The platform scroll bar class is not part of this build: an axis asked to
-        // carry a bar cannot be set up.
-        em_error_report(VIC_ERROR_NOT_MADE, EM_CLASS_VIEW_ITEM);
+        void* bar = hk_hooks.scroll_bar_create
+                        ? hk_hooks.scroll_bar_create(this, bar_id, top, left, bottom, right, info)
+                        : nullptr;
+        if (!bar && !em_error_occurred_f()) em_error_report(VIC_ERROR_NOT_MADE, EM_CLASS_VIEW_ITEM);
+        (*info)->scroll_bar = static_cast<sc_scroll_bar_class*>(bar);
     }
     if (em_error_occurred_f()) {
+        if ((*info)->scroll_bar && hk_hooks.scroll_bar_dispose) hk_hooks.scroll_bar_dispose((*info)->scroll_bar);
         mm_handle_dispose(reinterpret_cast<char**>(info));
         return true;
     }
     vic_scroll_info_type**& slot = axis != 0 ? scroll_v_ : scroll_h_;
-    if (slot) mm_handle_dispose(reinterpret_cast<char**>(slot));
+    if (slot) scroll_info_dispose(slot);
     slot = info;
     return false;
 }
@@ -387,7 +400,7 @@ uint8_t vic_view_item_class::scroll_value_set_f(int16_t axis, int32_t value)
     if (value > s.max) value = s.max;
     if (value == s.value) return 0;
     s.value = value;
-    // A bar would be set to the value here; items of this build carry none.
+    if (s.scroll_bar && hk_hooks.scroll_bar_value_set) hk_hooks.scroll_bar_value_set(info, value);
     return 1;
 }
 

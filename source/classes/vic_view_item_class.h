@@ -130,5 +130,7 @@ protected:
     vic_scroll_info_type** scroll_v_ = nullptr;
 
 private:
+    // Frees an axis record and its bar.
+    void scroll_info_dispose(vic_scroll_info_type** info);
     void changed_pass_on(int16_t which, ve_view_class* originator, int32_t argument);
 };

@@ -2,6 +2,9 @@
 // kind hiding, layering upkeep and idle dispatch.
 #include "vw_view_window.h"
 
+#include "pl_controls.h"
+#include "wm_window_mgr.h"
+
 #include "dtd_dictionary.h"
 
 #include <cstring>
@@ -924,4 +927,6 @@ void vw_view_window_test_reset()
         row->factory = nullptr;
     vwo_view_window_old_test_reset();
     vi_view_item_test_reset();
+    wm_test_reset();
+    pl::controls_reset();
 }

@@ -2,6 +2,8 @@
 // geometry, activation, key routing, stacking by layers, closing and the modal run.
 #include "vwc_view_window.h"
 
+#include "mu_mac_utilities.h"
+
 #include <cstring>
 #include <vector>
 
@@ -11,10 +13,12 @@
 #include "em_error_mgr.h"
 #include "ev_event.h"
 #include "fm_files.h"
+#include "mu_mac_utilities.h"
 #include "pl_window.h"
 #include "st_strings.h"
 #include "vw_view_window.h"
 #include "wm_current_window.h"
+#include "wm_window_mgr.h"
 
 namespace {
 
@@ -58,10 +62,11 @@ int32_t vwc_view_window_class::init_view_window(int16_t kind, int32_t document_i
         return -1;
     }
 
-    const int32_t platform_window =
-        pl::window_create(to_pl(*rect), title ? title : "", false, pl::style_from_definition(window_definition), slot);
+    // The window manager holds the window; the view keeps the window it made.
+    const int16_t wm_id = wm_window_create_f(rect, title ? title : "", false, window_definition, slot, 0);
+    const int32_t platform_window = wm_window_ptr_get_f(wm_id);
     if (platform_window == 0) {
-        if (!em_error_occurred_f()) em_error_report(-1, EM_CLASS_WINDOW_MGR);
+        if (!em_error_occurred_f()) em_error_report(WM_ERROR_NOT_CREATED, EM_CLASS_WINDOW_MGR);
         dispose();
         return -1;
     }
@@ -119,7 +124,7 @@ void vwc_view_window_class::dispose()
         vw_view_window_slot_set(slot, nullptr);
         registered_ = 0;
         ven_view_enclosure_class::dispose();
-        pl::window_dispose(platform_window);
+        wm_window_dispose(wm_window_id_of_f(platform_window));
         vw_view_window_layer_maintain();
         return;
     }
@@ -423,15 +428,6 @@ int32_t vwc_view_window_class::modal_handle_f()
 
 namespace {
 
-// The screen holding the point, else the first.
-size_t screen_index_at(pl::Point point)
-{
-    const std::vector<pl::Rect> screens = pl::screens();
-    for (size_t i = 0; i < screens.size(); ++i)
-        if (pl::rect_contains(screens[i], point)) return i;
-    return 0;
-}
-
 int32_t overlap_area(const pl::Rect& a, const gm_2d_rect_type& b)
 {
     const int32_t top = a.top > b.top ? a.top : b.top, bottom = a.bottom < b.bottom ? a.bottom : b.bottom;
@@ -448,10 +444,8 @@ void vwc_view_window_class::center_on_screen()
 {
     gm_2d_rect_type bounds;
     bounds_get(&bounds);
-    const pl::Rect free = pl::screen_available(screen_index_at(pl::mouse_global()));
-    const int16_t width = int16_t(bounds.right - bounds.left), height = int16_t(bounds.bottom - bounds.top);
-    const int16_t h = int16_t(free.left + (free.right - free.left - width) / 2);
-    const int16_t v = int16_t(free.top + (free.bottom - free.top - height) / 3);
+    int16_t h, v;
+    mu_find_left_top_for_centered_rect(&bounds, &h, &v);
     move(h, int16_t(v + 10));
 }
 

@@ -48,6 +48,40 @@ void wm_current_window_pop()
     pl::set_port((window != 0 && !pl::window_exists(window)) ? nullptr : port);
 }
 
+namespace {
+
+// The port a window draws into now: its off-screen port while off-screen drawing is on.
+pl::Port* wm_window_target(int32_t id)
+{
+    if (id <= 0 || !pl::window_exists(id)) return nullptr;
+    pl::Port* port = pl::window_port(id);
+    if (port && os_off_screen_drawing_flag) {
+        if (pl::Port* world = os_off_screen_port_get_f(port)) port = world;
+    }
+    return port;
+}
+
+} // namespace
+
+void wm_current_window_set(int32_t id)
+{
+    pl::Port* port = wm_window_target(id);
+    if (!port) return;
+    pl::set_port(port);
+    if (g_wm_port_stack_top >= 0 && g_wm_port_stack_refused == 0) {
+        g_wm_port_stack[g_wm_port_stack_top] = port;
+        g_wm_port_stack_window[g_wm_port_stack_top] = id;
+    }
+}
+
+bool wm_current_window_verify_f(int32_t id)
+{
+    if (id <= 0 || !pl::window_exists(id)) return false;
+    pl::Port* current = pl::current_port();
+    pl::Port* own = pl::window_port(id);
+    return current != nullptr && (current == own || current == os_off_screen_port_get_f(own));
+}
+
 int16_t wm_current_window_depth_get_f()
 {
     return int16_t(g_wm_port_stack_top + 1 + g_wm_port_stack_refused);

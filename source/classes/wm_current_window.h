@@ -15,6 +15,11 @@ constexpr int16_t WM_PORT_STACK_SIZE = 40;
 void wm_current_window_push_set(int32_t id);
 // Restores the port remembered by the last push; nothing on an empty stack.
 void wm_current_window_pop();
+// Makes the window's port current as a push does, without a new level: the last push's
+// level now holds the window, so that its pop comes back to it.
+void wm_current_window_set(int32_t id);
+// Whether the current port is the window's own or its off-screen port.
+bool wm_current_window_verify_f(int32_t id);
 // The number of pushes not yet popped (tests).
 int16_t wm_current_window_depth_get_f();
 

@@ -120,6 +120,18 @@ struct hk_hooks_type {
     // 8 static text, 16 edit text) as a child of the enclosure (a view object);
     // whether one was made. Not installed: none is made, and the caller logs it.
     uint8_t (*template_item_create)(void* enclosure, int16_t type, int16_t item);
+    // Views: the same for a push button of a given role (0 plain, 1 default: Return and
+    // Enter, 2 cancel: Escape and Ctrl+period), as dialogs make their OK and Cancel
+    // buttons. Not installed: none is made, and the caller logs it.
+    uint8_t (*template_button_create)(void* enclosure, int16_t item, uint8_t kind);
+    // Views: the scroll bar of one scroll axis of an item (an item object): made with
+    // the bar's id and bounds for the axis record (a vic_scroll_info_type handle), given
+    // a new value, and disposed with the item. Not installed: no bar is made (null), and
+    // an item that asks for one reports it.
+    void* (*scroll_bar_create)(void* item, int16_t bar_id, int16_t top, int16_t left, int16_t bottom, int16_t right,
+                               void* info);
+    void (*scroll_bar_value_set)(void* info, int32_t value);
+    void (*scroll_bar_dispose)(void* bar);
 
     // Skin meshes: the renderer's face set of a whole skin mesh (the mesh, its layer
     // directory or null, the scale, whether texture coordinates and normals are wanted),

@@ -45,6 +45,8 @@ constexpr int32_t RSC_TEXT_GROUP_NAME_BASE = 15001, RSC_TEXT_FIGURES_FOLDER = 15
 constexpr int16_t RSC_TEXT_WALK_HEIGHT_INVALID = 15270, RSC_TEXT_WALK_GAIT_VALUE_INVALID = 15271, RSC_TEXT_WALK_PARAMETER_VALUE_INVALID = 15272, RSC_TEXT_WALK_PARAMETER_ORDER_INVALID = 15273;  // walk generator: refused heights, gait values, parameter values and orders
 constexpr int16_t RSC_LIST_WALK_PARAMETER_NAMES = 3610, RSC_LIST_WALK_PARAMETER_UNITS = 3611;  // walk generator: the six parameter names; units names of time, velocity (a format with the length units name) and step frequency
 constexpr int16_t RSC_LIST_WINDOW_KIND_HIDE_SHOW = 761; constexpr int32_t RSC_TEXT_WINDOW_KIND_NAME_BASE = 15045, RSC_WINDOW_KIND_COUNT = 42;  // view windows: hide/show texts of a kind (0 while hidden, 1 while shown, %s the kind name); kind names 15045 + kind
+constexpr int16_t RSC_ALERT_VALUE_TOO_LARGE = 250, RSC_ALERT_VALUE_TOO_SMALL = 251, RSC_ALERT_NOT_A_NUMBER = 252, RSC_ALERT_NOT_A_WHOLE_NUMBER = 253;  // dialogs: alerts of the validated number fields (^0 the field name, ^1 the limit), each with its item list of the same id
+constexpr int16_t RSC_ICON_POPUP_ARROW = 2200; constexpr int32_t RSC_TEXT_PROGRAM_NAME = 2210;  // dialogs: the pop-up arrow ('SICN'); the program's name as notifications show it ('STR ')
 constexpr int32_t RSC_HELP_STRING_BASE = 20000, RSC_HELP_STRING_CHILD_BASE = 20004, RSC_HELP_STRING_KIND_BLOCK = 200;  // views: help texts ('STR '), 200 ids per view kind: the root's four (name, description, disabled reason, topic), then four per child in child order
 
 struct rsc_required_type {
@@ -86,5 +88,8 @@ inline constexpr rsc_required_type rsc_required[] = {
     {fourcc("STR "), RSC_TEXT_PART_OBJECT_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_SKIN_MESH_FACE_DAMAGED, 0},
     {fourcc("STR "), RSC_TEXT_WALK_HEIGHT_INVALID, 0}, {fourcc("STR "), RSC_TEXT_WALK_GAIT_VALUE_INVALID, 0}, {fourcc("STR "), RSC_TEXT_WALK_PARAMETER_VALUE_INVALID, 0}, {fourcc("STR "), RSC_TEXT_WALK_PARAMETER_ORDER_INVALID, 0},
     {fourcc("STR#"), RSC_LIST_WALK_PARAMETER_NAMES, 6}, {fourcc("STR#"), RSC_LIST_WALK_PARAMETER_UNITS, 6},
+    {fourcc("ALRT"), RSC_ALERT_VALUE_TOO_LARGE, 0}, {fourcc("ALRT"), RSC_ALERT_VALUE_TOO_SMALL, 0}, {fourcc("ALRT"), RSC_ALERT_NOT_A_NUMBER, 0}, {fourcc("ALRT"), RSC_ALERT_NOT_A_WHOLE_NUMBER, 0},
+    {fourcc("DITL"), RSC_ALERT_VALUE_TOO_LARGE, 0}, {fourcc("DITL"), RSC_ALERT_VALUE_TOO_SMALL, 0}, {fourcc("DITL"), RSC_ALERT_NOT_A_NUMBER, 0}, {fourcc("DITL"), RSC_ALERT_NOT_A_WHOLE_NUMBER, 0},
+    {fourcc("SICN"), RSC_ICON_POPUP_ARROW, 0}, {fourcc("STR "), RSC_TEXT_PROGRAM_NAME, 0},
     {fourcc("STR#"), RSC_LIST_WINDOW_KIND_HIDE_SHOW, 2}, {fourcc("STR "), RSC_TEXT_WINDOW_KIND_NAME_BASE, 0}, {fourcc("STR "), RSC_TEXT_WINDOW_KIND_NAME_BASE + RSC_WINDOW_KIND_COUNT - 1, 0},
 };

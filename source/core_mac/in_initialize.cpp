@@ -16,6 +16,7 @@
 #include "gm_graphic_mgr.h"
 #include "mm_memory_mgr.h"
 #include "mn_menus.h"
+#include "wm_window_mgr.h"
 #include "obc_object.h"
 #include "pf_preferences.h"
 #include "rsc_resource_ids.h"
@@ -72,6 +73,8 @@ bool in_initialize()
     }
     em_log_printf(" em_error_display");
     hooks_install();
+    wm_initialize();
+    em_log_printf("wm_initialize");
 
     mni_menus_initialize();
     em_log_printf("mni_menus_initialize");

@@ -9,10 +9,13 @@
 
 #include "cm_command_mgr.h"
 #include "em_error_mgr.h"
+#include "gm_2d.h"
+#include "pl_presenters.h"
 #include "pl_window.h"
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
 #include "wdm_window_menu.h"
+#include "wt_wait.h"
 
 namespace {
 
@@ -191,4 +194,26 @@ void mn_test_reset()
 {
     g_shortcuts.clear();
     wdm_test_reset();
+}
+
+// ---------------------------------------------------------------------------------
+// Pop-up menus
+
+int16_t mn_pop_up_menu_select(int16_t menu, int16_t h, int16_t v, int16_t item)
+{
+    return mn_pop_up_menu_handle_select(menu, h, v, item);
+}
+
+int16_t mn_pop_up_menu_handle_select(int16_t menu, int16_t h, int16_t v, int16_t item)
+{
+    if (!pl::menu_exists(menu)) return 0;
+    gm_2d_point_type where = {v, h};
+    gm_2d_point_local_to_global(&where);
+    wt_wait_off();
+    int16_t chosen_menu = 0;
+    const int16_t chosen = pl::present_popup_menu_choice(menu, pl::Point{where.y, where.x}, item, &chosen_menu);
+    wt_wait_on();
+    // A choice in a submenu is a command of that menu.
+    if (chosen != 0 && chosen_menu != 0 && chosen_menu != menu) cm_menu_item_execute(chosen_menu, chosen, -1);
+    return chosen;
 }

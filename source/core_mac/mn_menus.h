@@ -62,5 +62,11 @@ int16_t mn_item_submenu_set(int16_t menu, int16_t item, int16_t submenu);
 void mn_window_menu_build();
 void mn_window_menu_build_do();
 
+// Pops up menu `menu` with `item` marked under the point (h, v) of the current port;
+// the chosen item, 0 for none. A choice in one of its submenus also runs as that
+// menu's command.
+int16_t mn_pop_up_menu_select(int16_t menu, int16_t h, int16_t v, int16_t item);
+int16_t mn_pop_up_menu_handle_select(int16_t menu, int16_t h, int16_t v, int16_t item);
+
 // Forgets the shortcuts (tests).
 void mn_test_reset();

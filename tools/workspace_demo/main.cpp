@@ -1,10 +1,28 @@
 // Opens the workspace with a menu bar and two windows, draws into their backing
-// images, and writes what the user sees to a PNG file:
+// images, opens a dialog made from a template (buttons, check boxes, radio buttons,
+// static text) with an alert over it, and writes what the user sees to a PNG file;
+// then shows that Return presses the alert's default button, Escape cancels the
+// dialog and Return accepts it:
 //   workspace_demo OUT.png        (run under a display, e.g. Xvfb)
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
+#include "btn_button.h"
+#include "ctl_control_class.h"
+#include "dic_dialog.h"
+#include "dm_dialog_mgr.h"
+#include "em_error_mgr.h"
+#include "en_environment.h"
+#include "ev_event.h"
+#include "mm_memory_mgr.h"
+#include "pl_resources.h"
 #include "pl_window.h"
+#include "rm_resources.h"
+#include "vw_view_window.h"
+#include "vwh_view_window_hooks.h"
+#include "wm_window_mgr.h"
 
 namespace {
 
@@ -31,6 +49,45 @@ void draw(int32_t window)
         fill(window, pl::Rect{int16_t(all.bottom - 140), left, int16_t(all.bottom - 60), int16_t(left + 30)},
              colours[i]);
     }
+}
+
+void key(uint8_t character, uint8_t key_code)
+{
+    pl::Event e;
+    e.what = pl::event_key_down;
+    e.message = uint32_t(character) | (uint32_t(key_code) << 8);
+    pl::post_event(e);
+}
+
+void pump(int passes)
+{
+    for (int i = 0; i < passes; ++i) ev_event_handle_e(0);
+}
+
+// The program's state the dialogs need: memory, errors, resources, the window
+// registry and the control classes.
+bool program_start()
+{
+    setenv("TERVALY_RESOURCE_DIR", TV_DEMO_RESOURCE_DIR, 0);
+    em_error_mgr_initialize_e();
+    mm_memory_mgr_initialize();
+    if (rm_program_resource_files_open_e()) return false;
+    int16_t code = 0;
+    std::string message;
+    if (pl::res_file_open(TV_DEMO_DIALOGS, &code, &message) < 0) {
+        std::fprintf(stderr, "workspace_demo: %s\n", message.c_str());
+        return false;
+    }
+    en_system_version_apply(0x1058);
+    en_appearance_version = 0x0110;
+    en_active_set(1);
+    wm_initialize();
+    vw_initialize();
+    vw_view_window_hooks_install();
+    ctl_template_hooks_install();
+    // The dialog wants no idle time, but the demo keeps the loop's passes short.
+    vwh_hooks.idle_count = [] { return int32_t(1); };
+    return true;
 }
 
 } // namespace
@@ -84,9 +141,53 @@ int main(int argc, char** argv)
         }
     }
     (void)palette;
+
+    if (!program_start()) {
+        std::fprintf(stderr, "workspace_demo: the program's resources could not be opened\n");
+        return 1;
+    }
+    auto* dialog = new dft_dialog_from_template_class;
+    if (dialog->dialog_dialog_from_template_init_e(21, 5, "Playback Settings", 3960) == -1) {
+        std::fprintf(stderr, "workspace_demo: the dialog could not be opened\n");
+        return 1;
+    }
+    dialog->item_value_set_e(3, 1);  // Loop playback on
+    dialog->item_value_set_e(5, 1);  // Forward
+    dialog->show();
+    vw_view_window_select(dialog->id_get_f());
+    pump(8);
+
+    // An alert over the dialog, as a validated field would show it.
+    dm_parameter_text_set("Frames per second", "120", "", "");
+    gm_2d_rect_type alert_rect = {0, 0, 100, 288};
+    auto* alert = new dmd_dialog_class;
+    if (alert->dm_dialog_init_e(&alert_rect, 1, "", DM_ALERT_TOO_LARGE) == -1) {
+        std::fprintf(stderr, "workspace_demo: the alert could not be opened\n");
+        return 1;
+    }
+    gm_2d_rect_type where;
+    dialog->screen_rect_get(&where);
+    alert->move(int16_t(where.left + 60), int16_t(where.bottom + 40));
+    alert->show();
+    vw_view_window_select(alert->id_get_f());
+    pump(8);
+
     if (!pl::workspace_save_png(argv[1])) {
         std::fprintf(stderr, "workspace_demo: cannot write %s\n", argv[1]);
         return 1;
     }
-    return 0;
+
+    // Return presses the alert's default button.
+    key(13, pl::key_return);
+    const int16_t alert_hit = alert->modal_run_f();
+    alert->dispose();
+    // Escape cancels the dialog; Return accepts it.
+    key(27, pl::key_escape);
+    const int32_t first = dialog->modal_handle_f();
+    key(13, pl::key_return);
+    const int32_t second = dialog->modal_handle_f();
+    dialog->dispose();
+    std::printf("alert: item %d; Escape: item %d (Cancel); Return: item %d (OK)\n", int(alert_hit), int(first),
+                int(second));
+    return (alert_hit == 1 && first == 2 && second == 1) ? 0 : 1;
 }

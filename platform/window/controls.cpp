@@ -1,0 +1,609 @@
+// The window layer's controls: kept in a table of their own, drawn with Fusion into
+// the backing image of their window, hit-tested with the style's own geometry and
+// tracked through the layer's event wait.
+#include "pl_controls.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QTextOption>
+
+#include <map>
+#include <memory>
+
+#include "pl_qt_geometry.h"
+
+namespace pl {
+
+namespace {
+
+using detail::from_q;
+using detail::to_q;
+
+struct Control {
+    int32_t window = 0;
+    Rect bounds;
+    std::string title;
+    bool visible = true;
+    bool active = true;
+    bool is_default = false;
+    int16_t value = 0, minimum = 0, maximum = 0;
+    int16_t definition = 0;
+    int16_t kind = 0;  // the definition's kind
+    int16_t page = 10;
+    uint8_t hilite = 0;
+    intptr_t reference = 0;
+};
+
+std::map<int32_t, Control> g_controls;
+int32_t g_next_control = 1;
+QStyle* g_control_style = nullptr;
+
+// The kind a definition number makes; -1 for none.
+int16_t kind_of(int16_t definition)
+{
+    switch (definition) {
+    case 0: case 8: return control_push_button;
+    case 1: case 9: return control_check_box;
+    case 2: case 10: return control_radio_button;
+    case 16: case 386: return control_scroll_bar;
+    case 32: case 34: case 40: return control_bevel_button;
+    case 296: return control_static_text;
+    default: return -1;
+    }
+}
+
+QStyle* style()
+{
+    if (!g_control_style) {
+        start(0, nullptr);
+        g_control_style = QStyleFactory::create(QStringLiteral("Fusion"));
+    }
+    return g_control_style;
+}
+
+const QPalette& palette()
+{
+    static QPalette p = style()->standardPalette();
+    return p;
+}
+
+QFont control_font()
+{
+    static QString family;
+    if (family.isEmpty()) {
+        start(0, nullptr);
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        family = families.isEmpty() ? QStringLiteral("DejaVu Sans") : families.first();
+    }
+    QFont f(family);
+    f.setPixelSize(12);
+    return f;
+}
+
+Control* ctl(int32_t id)
+{
+    auto it = g_controls.find(id);
+    return it == g_controls.end() ? nullptr : &it->second;
+}
+
+bool enabled(const Control& c) { return c.active && c.hilite != control_hilite_inactive; }
+
+bool horizontal(const Control& c)
+{
+    return (c.bounds.right - c.bounds.left) > (c.bounds.bottom - c.bounds.top);
+}
+
+// The style lays a scroll bar out from its own top-left corner: the option's rectangle
+// starts at (0, 0), and points and painting are moved by the bounds' corner.
+QStyleOptionSlider slider_option(const Control& c)
+{
+    QStyleOptionSlider o;
+    o.rect = QRect(0, 0, c.bounds.right - c.bounds.left, c.bounds.bottom - c.bounds.top);
+    o.palette = palette();
+    o.orientation = horizontal(c) ? Qt::Horizontal : Qt::Vertical;
+    o.minimum = c.minimum;
+    o.maximum = c.maximum < c.minimum ? c.minimum : c.maximum;
+    o.sliderPosition = o.sliderValue = c.value;
+    o.singleStep = 1;
+    o.pageStep = c.page > 0 ? c.page : 1;
+    o.subControls = QStyle::SC_All;
+    o.state = QStyle::State_None;
+    if (enabled(c)) o.state |= QStyle::State_Enabled | QStyle::State_Active;
+    if (o.orientation == Qt::Horizontal) o.state |= QStyle::State_Horizontal;
+    switch (c.hilite) {
+    case control_part_up: o.activeSubControls = QStyle::SC_ScrollBarSubLine; break;
+    case control_part_down: o.activeSubControls = QStyle::SC_ScrollBarAddLine; break;
+    case control_part_page_up: o.activeSubControls = QStyle::SC_ScrollBarSubPage; break;
+    case control_part_page_down: o.activeSubControls = QStyle::SC_ScrollBarAddPage; break;
+    case control_part_thumb: o.activeSubControls = QStyle::SC_ScrollBarSlider; break;
+    default: o.activeSubControls = QStyle::SC_None; break;
+    }
+    if (o.activeSubControls != QStyle::SC_None) o.state |= QStyle::State_Sunken;
+    return o;
+}
+
+// The face of a default push button lies 4 pixels inside its bounds; the ring fills
+// the band around it.
+QRect button_face(const Control& c)
+{
+    QRect r = to_q(c.bounds);
+    if (c.kind == control_push_button && c.is_default) r = r.adjusted(4, 4, -4, -4);
+    return r;
+}
+
+void paint(const Control& c)
+{
+    PixelBuffer b = window_backing(c.window);
+    if (!b.pixels) return;
+    QImage image(b.pixels, b.width, b.height, b.row_bytes, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setClipRect(to_q(c.bounds));
+    p.setFont(control_font());
+    QStyle* s = style();
+    const bool on = enabled(c);
+    const bool pressed = c.hilite != 0 && c.hilite != control_hilite_inactive;
+    switch (c.kind) {
+    case control_push_button:
+    case control_bevel_button: {
+        QStyleOptionButton o;
+        o.rect = button_face(c);
+        o.palette = palette();
+        o.fontMetrics = QFontMetrics(control_font());
+        o.text = QString::fromStdString(c.title);
+        o.state = on ? (QStyle::State_Enabled | QStyle::State_Active) : QStyle::State_None;
+        o.state |= pressed ? QStyle::State_Sunken : QStyle::State_Raised;
+        if (c.is_default) o.features |= QStyleOptionButton::DefaultButton;
+        s->drawControl(QStyle::CE_PushButton, &o, &p);
+        if (c.kind == control_push_button && c.is_default) {
+            // The default ring: three pixels wide, rounded, in the highlight colour.
+            p.setRenderHint(QPainter::Antialiasing, true);
+            QPen pen(on ? palette().color(QPalette::Active, QPalette::Highlight)
+                        : palette().color(QPalette::Disabled, QPalette::Mid));
+            pen.setWidth(3);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            const QRectF ring = QRectF(to_q(c.bounds)).adjusted(1.5, 1.5, -1.5, -1.5);
+            p.drawRoundedRect(ring, 6, 6);
+        }
+        break;
+    }
+    case control_check_box:
+    case control_radio_button: {
+        QStyleOptionButton o;
+        o.rect = to_q(c.bounds);
+        o.palette = palette();
+        o.fontMetrics = QFontMetrics(control_font());
+        o.text = QString::fromStdString(c.title);
+        o.state = on ? (QStyle::State_Enabled | QStyle::State_Active) : QStyle::State_None;
+        o.state |= c.value != 0 ? QStyle::State_On : QStyle::State_Off;
+        if (pressed) o.state |= QStyle::State_Sunken;
+        s->drawControl(c.kind == control_check_box ? QStyle::CE_CheckBox : QStyle::CE_RadioButton, &o, &p);
+        break;
+    }
+    case control_scroll_bar: {
+        const QStyleOptionSlider o = slider_option(c);
+        p.translate(c.bounds.left, c.bounds.top);
+        s->drawComplexControl(QStyle::CC_ScrollBar, &o, &p);
+        break;
+    }
+    case control_static_text: {
+        p.setPen(palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(QTextOption::WordWrap);
+        p.drawText(QRectF(to_q(c.bounds)), QString::fromStdString(c.title), option);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void redraw(const Control& c)
+{
+    if (!c.visible || !window_exists(c.window)) return;
+    window_erase(c.window, c.bounds);
+    paint(c);
+    window_present(c.window, c.bounds);
+}
+
+int16_t part_at(const Control& c, Point local)
+{
+    if (!c.visible || !enabled(c) || !rect_contains(c.bounds, local)) return control_part_none;
+    switch (c.kind) {
+    case control_push_button:
+        return button_face(c).contains(QPoint(local.h, local.v)) ? control_part_button : control_part_none;
+    case control_bevel_button:
+        return control_part_button;
+    case control_check_box:
+    case control_radio_button:
+        return control_part_check_box;
+    case control_scroll_bar: {
+        const QStyleOptionSlider o = slider_option(c);
+        const QPoint at(local.h - c.bounds.left, local.v - c.bounds.top);
+        switch (style()->hitTestComplexControl(QStyle::CC_ScrollBar, &o, at)) {
+        case QStyle::SC_ScrollBarSubLine: return control_part_up;
+        case QStyle::SC_ScrollBarAddLine: return control_part_down;
+        case QStyle::SC_ScrollBarSubPage: return control_part_page_up;
+        case QStyle::SC_ScrollBarAddPage: return control_part_page_down;
+        case QStyle::SC_ScrollBarSlider: return control_part_thumb;
+        default: return control_part_none;
+        }
+    }
+    default:
+        return control_part_none;
+    }
+}
+
+// The value that puts the thumb's start at `position` along the bar, `grab` pixels
+// behind the point where it was taken.
+int16_t thumb_value(const Control& c, Point local, int grab)
+{
+    const QStyleOptionSlider o = slider_option(c);
+    const QRect groove = style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarGroove, nullptr);
+    const QRect thumb = style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, nullptr);
+    const bool h = o.orientation == Qt::Horizontal;
+    const int span = h ? groove.width() - thumb.width() : groove.height() - thumb.height();
+    const int pos = (h ? local.h - c.bounds.left - groove.left() : local.v - c.bounds.top - groove.top()) - grab;
+    return int16_t(QStyle::sliderValueFromPosition(o.minimum, o.maximum, pos, span < 0 ? 0 : span));
+}
+
+int16_t clamp_value(const Control& c, int32_t v)
+{
+    if (v < c.minimum) v = c.minimum;
+    if (v > c.maximum) v = c.maximum;
+    return int16_t(v);
+}
+
+} // namespace
+
+int32_t control_create(int32_t window, const Rect& bounds, const std::string& title, bool visible, int16_t value,
+                       int16_t minimum, int16_t maximum, int16_t definition, intptr_t reference)
+{
+    const int16_t kind = kind_of(definition);
+    if (kind < 0 || !window_exists(window)) return 0;
+    Control c;
+    c.window = window;
+    c.bounds = bounds;
+    c.title = title;
+    c.visible = visible;
+    c.value = value;
+    c.minimum = minimum;
+    c.maximum = maximum;
+    c.definition = definition;
+    c.kind = kind;
+    c.reference = reference;
+    const int32_t id = g_next_control++;
+    g_controls[id] = c;
+    if (visible) redraw(g_controls[id]);
+    return id;
+}
+
+void control_dispose(int32_t control)
+{
+    g_controls.erase(control);
+}
+
+bool control_exists(int32_t control) { return ctl(control) != nullptr; }
+
+void controls_reset() { g_controls.clear(); }
+
+void controls_dispose_of_window(int32_t window)
+{
+    for (auto it = g_controls.begin(); it != g_controls.end();)
+        it = it->second.window == window ? g_controls.erase(it) : std::next(it);
+}
+
+int32_t control_window(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c ? c->window : 0;
+}
+
+int16_t control_definition(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c ? c->definition : int16_t(-1);
+}
+
+intptr_t control_reference(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c ? c->reference : 0;
+}
+
+void control_reference_set(int32_t control, intptr_t reference)
+{
+    if (Control* c = ctl(control)) c->reference = reference;
+}
+
+void control_draw(int32_t control)
+{
+    if (const Control* c = ctl(control)) redraw(*c);
+}
+
+void control_show(int32_t control)
+{
+    Control* c = ctl(control);
+    if (!c || c->visible) return;
+    c->visible = true;
+    redraw(*c);
+}
+
+void control_hide(int32_t control)
+{
+    Control* c = ctl(control);
+    if (!c || !c->visible) return;
+    c->visible = false;
+    if (window_exists(c->window)) window_erase(c->window, c->bounds);
+}
+
+bool control_visible(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c && c->visible;
+}
+
+void control_hilite(int32_t control, uint8_t state)
+{
+    Control* c = ctl(control);
+    if (!c || c->hilite == state) return;
+    c->hilite = state;
+    redraw(*c);
+}
+
+uint8_t control_hilite_get(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c ? c->hilite : uint8_t(0);
+}
+
+void control_activate(int32_t control)
+{
+    Control* c = ctl(control);
+    if (!c || c->active) return;
+    c->active = true;
+    redraw(*c);
+}
+
+void control_deactivate(int32_t control)
+{
+    Control* c = ctl(control);
+    if (!c || !c->active) return;
+    c->active = false;
+    redraw(*c);
+}
+
+bool control_active(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c && c->active;
+}
+
+void control_value_set(int32_t control, int16_t value)
+{
+    Control* c = ctl(control);
+    if (!c) return;
+    if (c->kind != control_static_text) value = clamp_value(*c, value);
+    if (c->value == value) return;
+    c->value = value;
+    redraw(*c);
+}
+
+int16_t control_value(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c ? c->value : int16_t(0);
+}
+
+void control_minimum_set(int32_t control, int16_t minimum)
+{
+    Control* c = ctl(control);
+    if (!c || c->minimum == minimum) return;
+    c->minimum = minimum;
+    if (c->value < minimum) c->value = minimum;
+    redraw(*c);
+}
+
+int16_t control_minimum(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c ? c->minimum : int16_t(0);
+}
+
+void control_maximum_set(int32_t control, int16_t maximum)
+{
+    Control* c = ctl(control);
+    if (!c || c->maximum == maximum) return;
+    c->maximum = maximum;
+    if (c->value > maximum && maximum >= c->minimum) c->value = maximum;
+    redraw(*c);
+}
+
+int16_t control_maximum(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c ? c->maximum : int16_t(0);
+}
+
+void control_title_set(int32_t control, const std::string& title)
+{
+    Control* c = ctl(control);
+    if (!c || c->title == title) return;
+    c->title = title;
+    redraw(*c);
+}
+
+std::string control_title(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c ? c->title : std::string();
+}
+
+void control_default_set(int32_t control, bool is_default)
+{
+    Control* c = ctl(control);
+    if (!c || c->is_default == is_default) return;
+    c->is_default = is_default;
+    redraw(*c);
+}
+
+bool control_default(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c && c->is_default;
+}
+
+Rect control_bounds(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c ? c->bounds : Rect{};
+}
+
+void control_move(int32_t control, int16_t left, int16_t top)
+{
+    Control* c = ctl(control);
+    if (!c) return;
+    if (c->visible && window_exists(c->window)) window_erase(c->window, c->bounds);
+    const int16_t width = int16_t(c->bounds.right - c->bounds.left), height = int16_t(c->bounds.bottom - c->bounds.top);
+    c->bounds = Rect{top, left, int16_t(top + height), int16_t(left + width)};
+    redraw(*c);
+}
+
+void control_size(int32_t control, int16_t width, int16_t height)
+{
+    Control* c = ctl(control);
+    if (!c) return;
+    if (c->visible && window_exists(c->window)) window_erase(c->window, c->bounds);
+    c->bounds.bottom = int16_t(c->bounds.top + height);
+    c->bounds.right = int16_t(c->bounds.left + width);
+    redraw(*c);
+}
+
+void control_page_set(int32_t control, int16_t page)
+{
+    if (Control* c = ctl(control)) c->page = page;
+}
+
+int16_t control_find_part(int32_t control, Point local)
+{
+    const Control* c = ctl(control);
+    return c ? part_at(*c, local) : int16_t(control_part_none);
+}
+
+int32_t control_find(int32_t window, Point local, int16_t* part)
+{
+    int32_t found = 0;
+    int16_t found_part = 0;
+    // Later controls lie on top of earlier ones.
+    for (const auto& [id, c] : g_controls) {
+        if (c.window != window || !c.visible || !rect_contains(c.bounds, local)) continue;
+        found = id;
+        found_part = part_at(c, local);
+    }
+    if (part) *part = found_part;
+    return found;
+}
+
+int16_t control_track(int32_t control, Point start, ControlAction action, void* user)
+{
+    Control* c = ctl(control);
+    if (!c) return 0;
+    const int16_t part = part_at(*c, start);
+    if (part == control_part_none) return 0;
+    const int32_t window = c->window;
+    int grab = 0;
+    if (part == control_part_thumb) {
+        const QStyleOptionSlider o = slider_option(*c);
+        const QRect thumb = style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, nullptr);
+        grab = horizontal(*c) ? start.h - c->bounds.left - thumb.left() : start.v - c->bounds.top - thumb.top();
+    }
+    const bool repeats = part >= control_part_up && part <= control_part_page_down;
+    Point mouse = start;
+    bool over = true;
+    for (bool first = true;; first = false) {
+        c = ctl(control);
+        if (!c) return 0;  // the action disposed it
+        if (part == control_part_thumb) {
+            const int16_t v = thumb_value(*c, mouse, grab);
+            if (!first && v != c->value) {
+                control_value_set(control, v);
+                if (action) action(control, part, user);
+            }
+            control_hilite(control, uint8_t(part));
+        } else {
+            over = part_at(*c, mouse) == part;
+            control_hilite(control, over ? uint8_t(part) : uint8_t(0));
+            if (over && (repeats || action)) {
+                if (action) {
+                    action(control, part, user);
+                } else if (repeats) {
+                    const int16_t step = (part == control_part_up || part == control_part_down) ? 1 : c->page;
+                    const int32_t sign = (part == control_part_up || part == control_part_page_up) ? -1 : 1;
+                    control_value_set(control, clamp_value(*c, c->value + sign * step));
+                }
+            }
+        }
+        if (!still_down()) break;
+        Event e;
+        wait_next_event(mask_mouse_up, &e, 1, nullptr);
+        if (e.what == event_mouse_up) {
+            mouse = global_to_local(window, e.where);
+            break;
+        }
+        mouse = global_to_local(window, mouse_global());
+    }
+    // The release: a pending mouse-up is the end of this press.
+    Event up;
+    if (event_get(mask_mouse_up, &up)) mouse = global_to_local(window, up.where);
+    c = ctl(control);
+    if (!c) return 0;
+    int16_t result;
+    if (part == control_part_thumb) {
+        const int16_t v = thumb_value(*c, mouse, grab);
+        if (v != c->value) {
+            control_value_set(control, v);
+            if (action) action(control, part, user);
+        }
+        result = part;
+    } else {
+        result = part_at(*c, mouse) == part ? part : int16_t(0);
+    }
+    control_hilite(control, 0);
+    return result;
+}
+
+bool theme_brush_color(int16_t brush, Rgb* color)
+{
+    QColor q;
+    switch (brush) {
+    case 1: case 3: q = palette().color(QPalette::Active, QPalette::Window); break;
+    case 2: q = palette().color(QPalette::Inactive, QPalette::Window); break;
+    case 9: q = palette().color(QPalette::Active, QPalette::AlternateBase); break;
+    case 10: q = palette().color(QPalette::Active, QPalette::Base); break;
+    case -3: q = palette().color(QPalette::Active, QPalette::Highlight); break;
+    default: return false;
+    }
+    if (color) *color = Rgb{uint16_t(q.red() * 257), uint16_t(q.green() * 257), uint16_t(q.blue() * 257)};
+    return true;
+}
+
+bool theme_text_color(int16_t text, Rgb* color)
+{
+    QColor q;
+    switch (text) {
+    case 1: case 9: q = palette().color(QPalette::Active, QPalette::WindowText); break;
+    case 2: case 10: q = palette().color(QPalette::Disabled, QPalette::WindowText); break;
+    default: return false;
+    }
+    if (color) *color = Rgb{uint16_t(q.red() * 257), uint16_t(q.green() * 257), uint16_t(q.blue() * 257)};
+    return true;
+}
+
+} // namespace pl

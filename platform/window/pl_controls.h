@@ -1,0 +1,116 @@
+// Controls of the window layer: push buttons, bevel buttons, check boxes, radio
+// buttons, scroll bars and static texts that belong to a window, drawn into the
+// window's backing image with the layer's fixed look (Qt's Fusion style and a fixed
+// light palette). They are the program's own objects, not toolkit widgets: the
+// program hit-tests and tracks them in its own loop, and they keep 16-bit value,
+// minimum and maximum, a highlight state and part codes as the program expects.
+//
+// One kind per definition number; an unknown number makes no control (0).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pl_window.h"
+
+namespace pl {
+
+// Definition numbers (the second of each pair uses the window's font; here the same).
+enum : int16_t {
+    control_push_button = 0,        // 8
+    control_check_box = 1,          // 9
+    control_radio_button = 2,       // 10
+    control_scroll_bar = 16,        // 386: the live-scrolling variant
+    control_bevel_button = 32,      // 40, 34
+    control_static_text = 296,
+};
+
+// Part codes.
+enum : int16_t {
+    control_part_none = 0,
+    control_part_button = 10,
+    control_part_check_box = 11,
+    control_part_up = 20,         // scroll bar: towards the minimum by one step
+    control_part_down = 21,
+    control_part_page_up = 22,
+    control_part_page_down = 23,
+    control_part_thumb = 129,
+};
+
+// Highlight states: 0 normal, a part code pressed, 255 inactive.
+constexpr uint8_t control_hilite_none = 0;
+constexpr uint8_t control_hilite_inactive = 255;
+
+// Makes a control in window `window` at `bounds` (window coordinates). 0 when the
+// window does not exist or the definition number is not one of the kinds above.
+int32_t control_create(int32_t window, const Rect& bounds, const std::string& title, bool visible, int16_t value,
+                       int16_t minimum, int16_t maximum, int16_t definition, intptr_t reference);
+void control_dispose(int32_t control);
+bool control_exists(int32_t control);
+// Every control of the window, in creation order; disposed with the window's controls.
+void controls_dispose_of_window(int32_t window);
+// Forgets every control (tests).
+void controls_reset();
+
+int32_t control_window(int32_t control);
+int16_t control_definition(int32_t control);
+intptr_t control_reference(int32_t control);
+void control_reference_set(int32_t control, intptr_t reference);
+
+// Draws the control into its window's backing image and shows the change; nothing
+// while it is hidden.
+void control_draw(int32_t control);
+void control_show(int32_t control);
+// Hides the control: its area is erased to the window's background.
+void control_hide(int32_t control);
+bool control_visible(int32_t control);
+// Setters redraw a visible control when the number changes.
+void control_hilite(int32_t control, uint8_t state);
+uint8_t control_hilite_get(int32_t control);
+void control_activate(int32_t control);
+void control_deactivate(int32_t control);
+bool control_active(int32_t control);
+void control_value_set(int32_t control, int16_t value);
+int16_t control_value(int32_t control);
+void control_minimum_set(int32_t control, int16_t minimum);
+int16_t control_minimum(int32_t control);
+void control_maximum_set(int32_t control, int16_t maximum);
+int16_t control_maximum(int32_t control);
+void control_title_set(int32_t control, const std::string& title);
+std::string control_title(int32_t control);
+// A push button that answers Return and Enter is drawn with the default ring.
+void control_default_set(int32_t control, bool is_default);
+bool control_default(int32_t control);
+Rect control_bounds(int32_t control);
+void control_move(int32_t control, int16_t left, int16_t top);
+void control_size(int32_t control, int16_t width, int16_t height);
+
+// The part at a window point: 0 outside, for a hidden or inactive control, or for a
+// static text.
+int16_t control_find_part(int32_t control, Point local);
+// The front-most visible control of the window under the point and its part.
+int32_t control_find(int32_t window, Point local, int16_t* part);
+
+// Called while a part is held: the part under the mouse (0 when it left the part).
+using ControlAction = void (*)(int32_t control, int16_t part, void* user);
+
+// Tracks the mouse from a press at `start` (window coordinates) until the button is
+// released, waiting through wait_next_event: the pressed part is highlighted while
+// the mouse is over it; the thumb of a scroll bar follows the mouse and sets the
+// value as it goes. The action (may be null) is called on every pass while a part is
+// held: repeatedly for arrows and pages, which move the value by one (arrows) or by
+// `page` (pages, from control_page_set) before the call when no action is given.
+// Answers the part the button was released over, 0 when released elsewhere.
+int16_t control_track(int32_t control, Point start, ControlAction action, void* user);
+// The value step of a page part of a scroll bar when no action is given (default 10).
+void control_page_set(int32_t control, int16_t page);
+
+// The fixed light palette's colours (theme brushes and theme text colours of the
+// program's colour manager); false for a number it does not map.
+// Brushes: 1 dialog background active, 2 inactive, 3 alert active, 10 list
+// background, 9 list sort column, -3 primary highlight.
+// Texts: 9 placard active, 10 placard inactive, and 1 dialog active, 2 inactive.
+bool theme_brush_color(int16_t brush, Rgb* color);
+bool theme_text_color(int16_t text, Rgb* color);
+
+} // namespace pl

@@ -1,0 +1,337 @@
+// Dialogs from templates: opening, sizing and centring; OK and Cancel by keys and
+// clicks; a data dialog that puts its record back on Cancel; platform alerts with
+// their texts replaced; validated number fields; item rectangles; notifications.
+#include <cstring>
+#include <fstream>
+
+#include "btn_button.h"
+#include "dgt_dialog_template.h"
+#include "dic_dialog.h"
+#include "dt_data.h"
+#include "dt_image.h"
+#include "mm_memory_mgr.h"
+#include "mu_mac_utilities.h"
+#include "pl_desktop.h"
+#include "pl_presenters.h"
+#include "pl_resources.h"
+#include "toolbox_fixture.h"
+#include "txv_text_view.h"
+
+namespace {
+
+constexpr int16_t kTestDialog = 3950;
+constexpr int16_t kTestAlert = 3951;
+
+class DialogTest : public ToolboxTest {
+protected:
+    void SetUp() override
+    {
+        ToolboxTest::SetUp();
+        const std::string path = tv_test_temp_dir() + "/dialogs.json";
+        std::ofstream(path) << R"({
+          "DITL": [
+            {"id": 3950, "name": "test dialog", "items": [
+              {"type": 4, "rect": [120, 200, 140, 270], "text": "OK"},
+              {"type": 4, "rect": [120, 110, 140, 180], "text": "Cancel"},
+              {"type": 5, "rect": [10, 10, 28, 200], "text": "Loop"},
+              {"type": 6, "rect": [40, 10, 58, 200], "text": "Forward"},
+              {"type": 6, "rect": [60, 10, 78, 200], "text": "Backward"},
+              {"type": 8, "rect": [90, 10, 106, 200], "text": "x"}
+            ]},
+            {"id": 3951, "name": "test alert", "items": [
+              {"type": 4, "rect": [60, 200, 80, 270], "text": "OK"},
+              {"type": 8, "rect": [10, 10, 50, 270], "text": "Cannot open ^0 (^1)."}
+            ]}
+          ],
+          "DLOG": [{"id": 3950, "name": "test dialog", "rect": [0, 0, 150, 280], "title": "Playback"}],
+          "ALRT": [{"id": 3951, "name": "test alert", "rect": [0, 0, 90, 280]}]
+        })";
+        int16_t error = 0;
+        std::string message;
+        ASSERT_GT(pl::res_file_open(path, &error, &message), 0) << message;
+        pl::test_set_screens({pl::Rect{0, 0, 768, 1024}});
+        pl::test_set_mouse(pl::Point{300, 500}, false);
+    }
+};
+
+// A template dialog whose checks a test scripts.
+class ScriptedDialog : public dtd_data_dialog_class {
+public:
+    bool validate_answer = true;
+    bool store_answer = true;
+    int validations = 0, stores = 0, sets = 0;
+    void item_values_set_e() override { ++sets; }
+    bool item_values_validate_f() override
+    {
+        ++validations;
+        return validate_answer;
+    }
+    bool item_values_store_f() override
+    {
+        ++stores;
+        return store_answer;
+    }
+    int32_t childs_message_f(ve_view_class* child, int32_t message, int32_t argument) override
+    {
+        // The check box writes into the record at once, as data dialogs' items do.
+        if (child && child->id_get_f() == 3 && data_modified_get_f()) {
+            dt_data_id_set(data_modified_get_f(), 99);
+            dt_data_id_set(dt_data_element_hndl_get_f(data_modified_get_f(), 0), 77);
+        }
+        return dtd_data_dialog_class::childs_message_f(child, message, argument);
+    }
+};
+
+std::vector<char> disk_image(DT_DATA_HEADER_TYPE_STRUCT** record)
+{
+    char** h = mm_handle_create_f(0);
+    EXPECT_FALSE(dt_data_handle_write_e(record, h));
+    std::vector<char> bytes(*h, *h + mm_handle_size_get_f(h));
+    mm_handle_dispose(h);
+    return bytes;
+}
+
+TEST_F(DialogTest, ATemplateDialogOpensHiddenSizedToItsItemsAndCentred)
+{
+    auto* dialog = new ScriptedDialog;
+    const int32_t index = dialog->dialog_dialog_from_template_init_e(21, 5, "Playback", kTestDialog);
+    ASSERT_NE(index, -1);
+    EXPECT_EQ(dialog->visable_get_f(), 0);
+    EXPECT_EQ(dialog->window_layer_get_f(), VW_WINDOW_LAYER_MODAL);
+    EXPECT_EQ(dialog->sets, 1);
+    // Items reach right 270 + 4 (the default ring) and bottom 140 + 4: window 280 by 150.
+    gm_2d_rect_type screen;
+    dialog->screen_rect_get(&screen);
+    EXPECT_EQ(screen.right - screen.left, 280);
+    EXPECT_EQ(screen.bottom - screen.top, 150);
+    // Centred under the mouse. The window's bounds run one pixel past its content on
+    // the right and bottom: (1024 - 281) / 2, 22 + (768 - 151 - 22) / 3 + 10.
+    EXPECT_EQ(screen.left, 371);
+    EXPECT_EQ(screen.top, 22 + 198 + 10);
+    auto* ok = dynamic_cast<btn_button_class*>(dialog->child_find_f(1));
+    auto* cancel = dynamic_cast<btn_button_class*>(dialog->child_find_f(2));
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(ok->kind_get_f(), BTN_KIND_DEFAULT);
+    EXPECT_EQ(cancel->kind_get_f(), BTN_KIND_CANCEL);
+    EXPECT_NE(dynamic_cast<txv_text_view*>(dialog->child_find_f(6)), nullptr);
+    dialog->dispose();
+}
+
+TEST_F(DialogTest, ReturnStaysOpenWhileValidationFailsAndEndsWithOkWhenItPasses)
+{
+    auto* dialog = new ScriptedDialog;
+    dialog->validate_answer = false;
+    ASSERT_NE(dialog->dialog_dialog_from_template_init_e(21, 5, "Playback", kTestDialog), -1);
+    // Return refused, then the Loop box clicked (which lets validation pass), then Return.
+    post_key(13, pl::key_return);
+    dialog->show();
+    pump_updates(3);
+    EXPECT_EQ(dialog->validations, 1);
+    EXPECT_EQ(dialog->stores, 0);
+    EXPECT_EQ(dialog->visable_get_f(), 1);
+    dialog->validate_answer = true;
+    post_key(13, pl::key_return);
+    EXPECT_EQ(dialog->modal_handle_f(), 1);
+    EXPECT_EQ(dialog->validations, 2);
+    EXPECT_EQ(dialog->stores, 1);
+    dialog->dispose();
+}
+
+TEST_F(DialogTest, StoringThatFailsAlsoKeepsTheDialogOpen)
+{
+    auto* dialog = new ScriptedDialog;
+    dialog->store_answer = false;
+    ASSERT_NE(dialog->dialog_dialog_from_template_init_e(21, 5, "Playback", kTestDialog), -1);
+    dialog->show();
+    ASSERT_NE(dialog->child_find_f(1), nullptr);
+    EXPECT_EQ(dialog->childs_message_f(dialog->child_find_f(1), 0, 0), 0);
+    EXPECT_EQ(dialog->validations, 1);
+    EXPECT_EQ(dialog->stores, 1);
+    EXPECT_EQ(dialog->visable_get_f(), 1);
+    dialog->dispose();
+}
+
+TEST_F(DialogTest, CancelInADataDialogPutsTheRecordBackByteForByte)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dance = dt_data_create_f(DT_DATA_KIND_DANCE, 12, 0);
+    ASSERT_NE(dance, nullptr);
+    const std::vector<char> before = disk_image(dance);
+    auto* dialog = new ScriptedDialog;
+    ASSERT_NE(dialog->data_dialog_init_e(21, 5, "Playback", kTestDialog, dance), -1);
+    const int32_t w = dialog->window_id_get_f();
+    dialog->show();
+    vw_view_window_select(dialog->id_get_f());
+    pump_updates();
+    // The Loop box (item 3) writes into the record; Escape cancels.
+    pl::test_click(w, pl::Point{19, 30});
+    pump_updates(3);
+    ASSERT_EQ(dt_data_id_get_f(dance), 99);
+    post_key(27, pl::key_escape);
+    EXPECT_EQ(dialog->modal_handle_f(), 2);
+    EXPECT_EQ(dialog->validations, 0);
+    EXPECT_EQ(dt_data_id_get_f(dance), 12);
+    EXPECT_EQ(disk_image(dance), before);
+    dialog->dispose();
+    EXPECT_TRUE(dt_data_verify_f(dance, "dance"));
+    dt_data_dispose(dance);
+}
+
+TEST_F(DialogTest, AnAlertShowsItsReplacedTextAndReturnPressesItsButton)
+{
+    dm_parameter_text_set("walk.bvh", "damaged", nullptr, nullptr);
+    post_key(13, pl::key_return);
+    EXPECT_EQ(dm_alert_note_do_f(kTestAlert), 1);
+    EXPECT_EQ(dm_alert_last_text_get_f(), "Cannot open walk.bvh (damaged).");
+    // Nothing of the alert stays behind.
+    for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) EXPECT_EQ(vw_view_window_obj_get_f(i), nullptr);
+}
+
+TEST_F(DialogTest, AValidatedWholeNumberFieldHoldingTextShowsAlert253AndTakesTheDefault)
+{
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(kTestDialog);
+    ASSERT_NE(dialog, nullptr);
+    char text[256] = {};
+    dm_item_str_get(dialog, 6, text);
+    EXPECT_STREQ(text, "x");
+    post_key(13, pl::key_return);  // closes the alert
+    int32_t value = -1;
+    EXPECT_EQ(dm_item_valid_long_get_f(dialog, 6, &value, 30, 1, 100, 0, 0), -1);
+    EXPECT_EQ(dm_alert_last_id_get_f(), 253);
+    EXPECT_EQ(value, 30);
+    dm_item_str_get(dialog, 6, text);
+    EXPECT_STREQ(text, "30");
+
+    struct Case {
+        const char* text;
+        int16_t answer;
+        int32_t value;
+        int16_t alert;
+    } cases[] = {{"42", 1, 42, 0}, {"0", -1, 30, 251}, {"101", -1, 30, 250}, {"", 0, 30, 0}};
+    for (const Case& c : cases) {
+        dm_item_str_set(dialog, 6, c.text);
+        dm_alert_last_reset();
+        if (c.alert) post_key(13, pl::key_return);
+        EXPECT_EQ(dm_item_valid_long_get_f(dialog, 6, &value, 30, 1, 100, 0, 0), c.answer) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(dm_alert_last_id_get_f(), c.alert) << c.text;
+    }
+    dm_dialog_dispose(dialog);
+}
+
+TEST_F(DialogTest, ItemRectanglesLeaveHiddenItemsOut)
+{
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(kTestDialog);
+    ASSERT_NE(dialog, nullptr);
+    gm_2d_rect_type r;
+    dm_dialog_items_rect_get(dialog, 3, 5, &r);
+    EXPECT_EQ(r.top, 10);
+    EXPECT_EQ(r.bottom, 78);
+    dm_item_group_hide(dialog, 3, 5);
+    EXPECT_FALSE(dm_item_visable_get_f(dialog, 4));
+    dm_dialog_items_rect_get(dialog, 3, 5, &r);
+    EXPECT_EQ(r.top, 32000);
+    EXPECT_EQ(r.left, 32000);
+    EXPECT_EQ(r.bottom, -32000);
+    EXPECT_EQ(r.right, -32000);
+    dm_item_group_show(dialog, 3, 5);
+    dm_item_group_border_rect_get(dialog, 3, 3, &r);
+    EXPECT_EQ(r.top, 10 - 8);
+    EXPECT_EQ(r.left, 10 - 8);
+    EXPECT_EQ(r.bottom, 28 + 6);
+    dm_dialog_dispose(dialog);
+}
+
+TEST_F(DialogTest, AMissingDialogTemplateIsAnErrorOfTheDialogClass)
+{
+    EXPECT_EQ(dm_centered_dialog_get_f(3999), nullptr);
+    EXPECT_TRUE(em_error_occurred_f());
+    em_error_reset();
+    // A missing alert template takes its lookup error back.
+    EXPECT_FALSE(dm_alert_template_center_f(3999));
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(DialogTest, DialogsCentreOnTheScreenUnderTheMouse)
+{
+    pl::test_set_screens({pl::Rect{0, 0, 768, 1024}, pl::Rect{0, 1024, 768, 2048}});
+    const gm_2d_rect_type dialog = {0, 0, 200, 400};
+    struct Case {
+        pl::Point mouse;
+        int16_t left, top;
+    } cases[] = {{pl::Point{300, 500}, 312, 204}, {pl::Point{300, 1500}, 1336, 204}};
+    for (const Case& c : cases) {
+        pl::test_set_mouse(c.mouse, false);
+        int16_t left = 0, top = 0;
+        mu_find_left_top_for_centered_rect(&dialog, &left, &top);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(top, c.top);
+    }
+    // Larger than the screen: a negative offset, fitted later by the window layer.
+    const gm_2d_rect_type huge = {0, 0, 900, 1200};
+    pl::test_set_mouse(pl::Point{300, 500}, false);
+    int16_t left = 0, top = 0;
+    mu_find_left_top_for_centered_rect(&huge, &left, &top);
+    EXPECT_EQ(left, -88);
+    EXPECT_EQ(top, 22 + (768 - 900 - 22) / 3);
+}
+
+TEST_F(DialogTest, NotificationsGoOutOnlyWhileTheProgramMayNotAsk)
+{
+    pl::notifications_use_script(true);
+    EXPECT_FALSE(dm_notify_user_f("Export finished"));
+    EXPECT_TRUE(pl::notifications_posted().empty());
+    en_active_set(0);
+    EXPECT_TRUE(dm_notify_user_f("Export finished"));
+    ASSERT_EQ(pl::notifications_posted().size(), 1u);
+    EXPECT_EQ(pl::notifications_posted()[0].title, "Tervaly");
+    EXPECT_EQ(pl::notifications_posted()[0].body, "Export finished");
+    pl::notifications_use_script(false);
+    EXPECT_FALSE(dm_notify_user_f("Export finished"));
+    en_active_set(1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DialogTest, AWideGroupTitleWidensTheBorderToTheRightOnly)
+{
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(kTestDialog);
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    pump_updates();
+    const int32_t w = dialog->window_id_get_f();
+    dm_item_group_border_draw(dialog, 3, 3, "Loop settings for every dancer here");
+    auto black = [&](int x, int y) { return (pixel(w, x, y) & 0xFFFFFF) == 0; };
+    // The items' union (10, 10, 28, 200) grown: left edge at 2, bottom at 34.
+    EXPECT_TRUE(black(2, 20));
+    EXPECT_FALSE(black(1, 20));
+    int right = -1;
+    for (int x = 279; x > 2; --x)
+        if (black(x, 20)) {
+            right = x;
+            break;
+        }
+    EXPECT_GT(right, 206);
+    EXPECT_TRUE(black(right, 33));  // the right edge runs down to the bottom line
+    dm_dialog_dispose(dialog);
+}
+
+TEST_F(DialogTest, APopUpInADialogAnswersTheChosenItem)
+{
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(kTestDialog);
+    ASSERT_NE(dialog, nullptr);
+    pl::menu_set(30, "Speed");
+    for (const char* t : {"Slow", "Normal", "Fast"}) pl::menu_item_append(30, t);
+    pl::presenters_use_script();
+    pl::PresenterAnswer a;
+    a.item = 3;
+    pl::presenter_answer_next(a);
+    EXPECT_EQ(dm_dialog_popup_menu_select(dialog, 6, 30, 2), 3);
+    EXPECT_EQ(pl::presenters_last_request(), "30");
+    EXPECT_EQ(pl::presenters_unanswered(), 0);
+    dm_dialog_dispose(dialog);
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// The scroll bars of items: values beyond 16 bits through the scale, and a page click
+// that scrolls by the item's extent in units less one.
+#include "sc_scroll_bar.h"
+#include "toolbox_fixture.h"
+#include "vi_view_item.h"
+
+namespace {
+
+class ScrollBarTest : public ToolboxTest {
+protected:
+    void SetUp() override
+    {
+        ToolboxTest::SetUp();
+        sc_scroll_bar_hooks_install();
+        window = open_window(300, 200);
+        list = new vic_view_item_class;
+        ASSERT_FALSE(list->init_view_item_e(window, 7, 100, 10, 10, 110, 200, 0, ""));
+        const bool failed = list->scroll_initialize_e(8, 1, 10, 200, 110, 216, 0, 100000, 0, 20);
+        char message[512] = {};
+        em_error_message_get(message, sizeof message);
+        ASSERT_FALSE(failed) << message;
+        record = list->scroll_info_get_f(1);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE((*record)->scroll_bar, nullptr);
+        control = (*record)->scroll_bar->control_get_f();
+        ASSERT_NE(control, 0);
+    }
+    RecordingWindow* window = nullptr;
+    vic_view_item_class* list = nullptr;
+    vic_scroll_info_type** record = nullptr;
+    int32_t control = 0;
+};
+
+TEST_F(ScrollBarTest, LargeMaximaGoThroughTheScaleBothWays)
+{
+    struct Case {
+        int32_t max, scale;
+        int16_t control_max;
+    } cases[] = {{32767, 1, 32767}, {32768, 2, 16384}, {100000, 4, 25000}};
+    for (const Case& c : cases) {
+        sc_scroll_max_set(record, c.max);
+        EXPECT_EQ((*record)->bar_scale, c.scale) << c.max;
+        EXPECT_EQ((*record)->max, c.max);
+        EXPECT_EQ(pl::control_maximum(control), c.control_max) << c.max;
+    }
+    sc_scroll_value_set(record, 50000);
+    EXPECT_EQ(pl::control_value(control), 12500);
+    // The thumb left at 12501 scrolls the item to 12501 x 4.
+    pl::control_value_set(control, 12501);
+    sc_scroll_action_proc_pas(control, pl::control_part_thumb, record);
+    EXPECT_EQ(list->scroll_value_get_f(1), 50004);
+    // Outside every part: nothing.
+    sc_scroll_action_proc_pas(control, pl::control_part_none, record);
+    EXPECT_EQ(list->scroll_value_get_f(1), 50004);
+}
+
+TEST_F(ScrollBarTest, APageClickScrollsByTheItemsHeightInUnitsLessOne)
+{
+    sc_scroll_max_set(record, 100);
+    pump_updates();
+    // 100 pixels at 20 a unit: a page of 4.
+    pl::test_click(window->window_id_get_f(), pl::Point{80, 208});
+    pump_updates();
+    EXPECT_EQ(list->scroll_value_get_f(1), 4);
+    EXPECT_EQ(pl::control_value(control), 4);
+}
+
+TEST_F(ScrollBarTest, ABarWhoseRangeIsEmptyIgnoresClicks)
+{
+    sc_scroll_max_set(record, 0);
+    (*record)->max = (*record)->min;
+    gm_2d_point_type p{80, 208};
+    EXPECT_EQ((*record)->scroll_bar->click_f(&p, 0, 0), 0);
+    EXPECT_EQ(list->scroll_value_get_f(1), 0);
+}
+
+TEST_F(ScrollBarTest, TheBarGoesWithItsItem)
+{
+    const int32_t bars_window = window->window_id_get_f();
+    list->dispose();
+    list = nullptr;
+    EXPECT_FALSE(pl::control_exists(control));
+    int16_t part = 0;
+    EXPECT_EQ(pl::control_find(bars_window, pl::Point{80, 208}, &part), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScrollBarTest, TheBarIsDrawnAtItsBoundsAndNowhereElse)
+{
+    sc_scroll_max_set(record, 100);
+    pl::window_invalidate(window->window_id_get_f(), pl::Rect{0, 0, 200, 300});
+    pump_updates();
+    const int32_t w = window->window_id_get_f();
+    const uint32_t background = pixel(w, 150, 150);
+    EXPECT_EQ(pixel(w, 2, 2), background);
+    EXPECT_EQ(pixel(w, 8, 5), background);
+    int differing = 0;
+    for (int y = 12; y < 108; y += 4) differing += pixel(w, 208, y) != background ? 1 : 0;
+    EXPECT_GT(differing, 12);
+}
+
+} // namespace
