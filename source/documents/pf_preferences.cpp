@@ -311,7 +311,10 @@ char* pf_preferences_units_name_get_f(char* out)
 uint8_t pf_preferences_command_function_dialog(int16_t command, int32_t, int32_t, char mode)
 {
     if (mode > 1) return 255;
-    if (mode == 1 && general_record() && pf_hooks.preferences_dialog_do) {
+    // Without its dialog the command has nothing to show: its items stay disabled.
+    const bool can_show = general_record() && pf_hooks.preferences_dialog_do;
+    if (mode == 0) return can_show ? 1 : 0;
+    if (can_show) {
         char title[256] = "";
         if (dc_hooks.command_name_get) dc_hooks.command_name_get(command, title);
         int32_t filter_kind = command == 274 ? 4 : command == 276 ? 11 : -1;
