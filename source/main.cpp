@@ -11,6 +11,11 @@
 
 int main(int argc, char** argv)
 {
+    // Without a display Qt would abort with a message about reinstalling the program.
+    if (!pl::display_available(argc, argv)) {
+        std::fprintf(stderr, "tervaly: no display; run under a desktop, Xvfb, or QT_QPA_PLATFORM=offscreen\n");
+        return 1;
+    }
     pl::start(argc, argv);
     std::string message;
     switch (pl::open_requests_start(argc, argv, &message)) {

@@ -128,6 +128,10 @@ uint8_t key_code_char(uint8_t key_code, uint16_t modifiers);
 // Every other call starts it on first use; the program calls it early with its
 // command line so that Qt sees it (Qt takes its own options out of argv).
 void start(int argc, char** argv);
+// Whether Qt will find a display to start on: a platform chosen with QT_QPA_PLATFORM or
+// -platform, an X display whose server answers, or a Wayland socket. Asked before
+// start(), which cannot start without one.
+bool display_available(int argc, char** argv);
 
 // Puts an event at the end of the queue (tests, and the layer itself).
 void post_event(const Event& e);

@@ -14,7 +14,14 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 #include "pl_clock.h"
 #include "pl_window_internal.h"
@@ -250,6 +257,67 @@ void Workspace::compose(QPainter& p)
 
 // ---------------------------------------------------------------------------------
 // Start-up
+
+namespace {
+
+bool unix_socket_answers(const std::string& path, bool abstract)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t offset = abstract ? 1 : 0;
+    if (path.size() + offset >= sizeof(address.sun_path)) return false;
+    std::memcpy(address.sun_path + offset, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size());
+    const bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    ::close(fd);
+    return answered;
+}
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// An X display: a local one (":N", "unix:N") must answer on its socket; a remote one is
+// left to Qt.
+bool x_display_usable(const std::string& display)
+{
+    if (display.empty()) return false;
+    std::string rest;
+    if (display[0] == ':') rest = display.substr(1);
+    else if (display.rfind("unix:", 0) == 0) rest = display.substr(5);
+    else return true;
+    const std::string number = rest.substr(0, rest.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    const std::string socket = "/tmp/.X11-unix/X" + number;
+    return unix_socket_answers(socket, false) || unix_socket_answers(socket, true);
+}
+
+bool wayland_display_usable(const std::string& display)
+{
+    if (display.empty()) return false;
+    std::string path = display;
+    if (path[0] != '/') {
+        const std::string runtime = environment("XDG_RUNTIME_DIR");
+        if (runtime.empty()) return false;
+        path = runtime + "/" + display;
+    }
+    return unix_socket_answers(path, false);
+}
+
+} // namespace
+
+bool display_available(int argc, char** argv)
+{
+    if (QCoreApplication::instance()) return true;
+    if (!environment("QT_QPA_PLATFORM").empty()) return true;
+    for (int i = 1; i < argc && argv && argv[i]; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
+    return x_display_usable(environment("DISPLAY")) || wayland_display_usable(environment("WAYLAND_DISPLAY"));
+}
 
 void start(int argc, char** argv)
 {
