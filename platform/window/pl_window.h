@@ -365,11 +365,11 @@ struct OpenRequest {
 enum class LaunchResult { first_instance, handed_over, failed };
 
 // Reads the command line (FILE..., --print FILE...), then either hands the files to a
-// running instance of the same user and answers handed_over (the caller then exits),
-// or starts listening for later starts and queues the launch request ('oapp', or
-// 'odoc'/'pdoc' with the files). failed: a running instance was found but did not take
-// the files; `message` says why. When listening fails the program runs on as the first
-// instance, with `message` saying why later starts cannot hand it their files.
+// running instance of the same user and answers handed_over (the caller then exits; the
+// running one comes forward), or starts listening for later starts and queues the
+// launch request ('oapp', or 'odoc'/'pdoc' with the files). failed, with `message`
+// saying why: a running instance was found but did not take the files, or the socket
+// for later starts cannot be made (a later start could not find this one).
 LaunchResult open_requests_start(int argc, char** argv, std::string* message);
 // Stops listening (tests, exit).
 void open_requests_stop();
@@ -405,6 +405,8 @@ void test_close_workspace();
 void test_set_mouse(Point global, bool button_down);
 void test_set_screens(const std::vector<Rect>& screens);
 void test_menu_pick(int16_t menu, int16_t item);
+// How often the workspace was brought forward and activated (a second start does it).
+uint32_t test_workspace_raise_count();
 // A copy of a window's backing image, rows top to bottom, ARGB words.
 std::vector<uint32_t> test_backing_copy(int32_t id, int32_t* width, int32_t* height);
 // The pixel of the composed workspace at a global point (ARGB).

@@ -35,6 +35,8 @@ namespace pl::detail {
 void queue_open_request(uint32_t kind, std::vector<std::string> files);
 // Forgets the scripted presenter answers and goes back to the Qt presenters.
 void presenters_reset();
+// Brings the workspace forward (out of minimised) and activates it.
+void workspace_raise();
 // Turns a global point of the program into a point of the display.
 void workspace_to_screen(int* x, int* y);
 

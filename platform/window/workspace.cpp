@@ -972,6 +972,22 @@ bool window_track_box(int32_t id, Point start, int16_t part)
     return inside;
 }
 
+namespace {
+uint32_t g_raises = 0;
+}
+
+void detail::workspace_raise()
+{
+    ensure();
+    ++g_raises;
+    if (g_workspace->isMinimized()) g_workspace->setWindowState(g_workspace->windowState() & ~Qt::WindowMinimized);
+    g_workspace->show();
+    g_workspace->raise();
+    g_workspace->activateWindow();
+}
+
+uint32_t test_workspace_raise_count() { return g_raises; }
+
 void detail::workspace_to_screen(int* x, int* y)
 {
     ensure();
