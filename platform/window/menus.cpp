@@ -1,7 +1,9 @@
 // Menus and the menu bar: the program's menus kept here and mirrored into the workspace's
 // Qt menu bar; a chosen item becomes a menu-choice event.
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -112,6 +114,47 @@ QMenu* build_menu(int16_t id, QWidget* parent, int depth)
     return q;
 }
 
+// The underlined letter of each bar menu, as its place in the title: the first letter
+// or digit that no menu before it has taken.
+std::map<int16_t, int> bar_mnemonics()
+{
+    std::map<int16_t, int> out;
+    QString taken;
+    for (int16_t id : st().bar) {
+        Menu* m = menu_of(id);
+        if (!m) continue;
+        const QString title = QString::fromStdString(m->title);
+        for (int i = 0; i < title.size(); ++i) {
+            const QChar c = title.at(i).toLower();
+            if (!c.isLetterOrNumber() || taken.contains(c)) continue;
+            out[id] = i;
+            taken += c;
+            break;
+        }
+    }
+    return out;
+}
+
+// A bar menu's title with its letter marked for Qt to underline.
+QString bar_title(const std::string& title, int mnemonic)
+{
+    QString plain = QString::fromStdString(title);
+    if (mnemonic < 0 || mnemonic >= plain.size()) return escaped(title);
+    return escaped(plain.left(mnemonic).toStdString()) + QLatin1Char('&') +
+           escaped(plain.mid(mnemonic).toStdString());
+}
+
+// Once a bar menu is closed, keys go back to the program: the bar keeps no keyboard mode
+// of its own, so one Escape closes the menu entirely.
+void menu_closed()
+{
+    QTimer::singleShot(0, [] {
+        if (!g_workspace || QApplication::activePopupWidget()) return;
+        g_workspace->bar->setActiveAction(nullptr);
+        if (!g_workspace->hasFocus()) g_workspace->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 } // namespace
 
 void detail::sync_menus()
@@ -124,8 +167,14 @@ void detail::sync_menus()
             if (q->parent() == g_workspace->bar) q->deleteLater();
         g_qmenus.clear();
         g_actions.clear();
+        const std::map<int16_t, int> mnemonics = bar_mnemonics();
         for (int16_t id : s.bar) {
-            if (QMenu* q = build_menu(id, g_workspace->bar, 0)) g_workspace->bar->addMenu(q);
+            if (QMenu* q = build_menu(id, g_workspace->bar, 0)) {
+                auto it = mnemonics.find(id);
+                q->setTitle(bar_title(s.menus[id].title, it == mnemonics.end() ? -1 : it->second));
+                QObject::connect(q, &QMenu::aboutToHide, &menu_closed);
+                g_workspace->bar->addMenu(q);
+            }
         }
         s.menus_structure_dirty = false;
         s.menus_items_dirty = false;
@@ -294,6 +343,46 @@ std::vector<int16_t> menu_bar_menus()
 {
     ensure();
     return st().bar;
+}
+
+char menu_bar_mnemonic(int16_t menu)
+{
+    ensure();
+    const std::map<int16_t, int> mnemonics = bar_mnemonics();
+    auto it = mnemonics.find(menu);
+    if (it == mnemonics.end()) return 0;
+    const QChar c = QString::fromStdString(st().menus[menu].title).at(it->second).toLower();
+    return c.unicode() < 0x80 ? char(c.unicode()) : 0;
+}
+
+int16_t menu_bar_mnemonic_menu(char letter)
+{
+    ensure();
+    const QChar wanted = QChar(QLatin1Char(letter)).toLower();
+    for (const auto& [menu, place] : bar_mnemonics())
+        if (QString::fromStdString(st().menus[menu].title).at(place).toLower() == wanted) return menu;
+    return 0;
+}
+
+bool menu_bar_open(int16_t menu)
+{
+    ensure();
+    sync_menus();
+    if (menu == 0 && !st().bar.empty()) menu = st().bar.front();
+    auto it = g_qmenus.find(menu);
+    if (it == g_qmenus.end() || it->second->parent() != g_workspace->bar || !it->second->isEnabled()) return false;
+    g_workspace->bar->setActiveAction(it->second->menuAction());
+    return true;
+}
+
+int16_t menu_bar_open_menu()
+{
+    ensure();
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) return 0;
+    for (const auto& [id, q] : g_qmenus)
+        if (q == popup && q->parent() == g_workspace->bar) return id;
+    return 0;
 }
 
 void menu_bar_draw()

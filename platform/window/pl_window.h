@@ -348,6 +348,16 @@ void menu_bar_remove(int16_t menu);
 std::vector<int16_t> menu_bar_menus();
 // Brings the shown menu bar up to date with the model.
 void menu_bar_draw();
+// The menu bar from the keyboard. Each bar menu underlines a letter of its title, the
+// first letter or digit no menu before it has taken; its lower case (0 none).
+char menu_bar_mnemonic(int16_t menu);
+// The bar menu whose underlined letter this is (either case); 0 none.
+int16_t menu_bar_mnemonic_menu(char letter);
+// Opens a bar menu (0: the first) as a click on its title would; false when it is not
+// in the bar or disabled. The menu then takes the keys until it closes (Escape).
+bool menu_bar_open(int16_t menu);
+// The bar menu that is open now, 0 none.
+int16_t menu_bar_open_menu();
 
 // ---------------------------------------------------------------------------------
 // Open requests: documents at launch, from a second start, dropped files, quit.

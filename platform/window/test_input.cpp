@@ -114,10 +114,16 @@ void test_key(int qt_key, uint32_t mods, const std::string& text, bool auto_repe
 {
     ensure();
     const QString t = QString::fromStdString(text);
-    QCoreApplication::postEvent(g_workspace,
-                                new QKeyEvent(QEvent::KeyPress, qt_key, qt_mods(mods), t, auto_repeat));
+    // Keys go where the desktop sends them: to an open menu, else to the widget with the
+    // focus (the menu bar while it is in its keyboard mode), else to the workspace.
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target) {
+        target = QApplication::focusWidget();
+        if (!target || target->window() != g_workspace) target = g_workspace;
+    }
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, qt_key, qt_mods(mods), t, auto_repeat));
     if (release)
-        QCoreApplication::postEvent(g_workspace, new QKeyEvent(QEvent::KeyRelease, qt_key, qt_mods(mods), t));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, qt_key, qt_mods(mods), t));
 }
 
 void test_type(const std::string& text, uint32_t mods)

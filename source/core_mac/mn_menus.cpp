@@ -193,3 +193,12 @@ void mn_test_reset()
     g_shortcuts.clear();
     wdm_test_reset();
 }
+
+bool mn_menu_bar_key_f(char character, uint8_t key_code, int32_t modifiers)
+{
+    const int32_t held = modifiers & (pl::mod_command | pl::mod_control | pl::mod_option | pl::mod_shift);
+    if (key_code == pl::key_f10 && held == 0) return pl::menu_bar_open(0);
+    if (held != pl::mod_option || character == 0) return false;
+    int16_t menu = pl::menu_bar_mnemonic_menu(character);
+    return menu != 0 && pl::menu_bar_open(menu);
+}

@@ -18,6 +18,9 @@ void mn_menu_selection_handle(int16_t menu, int16_t item);
 // The item whose shortcut is the character with these modifiers (Command, and Shift
 // when the shortcut asks for it); false when none or when it is disabled.
 bool mn_menu_key_lookup_f(char character, int32_t modifiers, int16_t* menu, int16_t* item);
+// The menu bar from the keyboard: F10 opens the first menu, Alt and a menu's underlined
+// letter opens that menu. True when the key opened a menu.
+bool mn_menu_bar_key_f(char character, uint8_t key_code, int32_t modifiers);
 // Enables every menu of the bar as a whole (item 0 stands for the whole menu), except
 // the Window menu, whose enabling its own function sets up.
 void mn_menus_enable_all();

@@ -2,6 +2,8 @@
 // behaviour is a translation of Qt's input.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <map>
 
 #include <Qt>
@@ -418,6 +420,64 @@ TEST_F(WindowLayer, MenuPickArrivesAsMenuChoice)
     EXPECT_EQ(e.what, pl::event_key_down);
     EXPECT_EQ(pl::event_char(e), 'q');
     EXPECT_EQ(e.modifiers & 0xFF00, pl::mod_command);
+}
+
+TEST_F(WindowLayer, BarMenusOpenFromTheKeyboardAndEscapeGivesTheKeysBack)
+{
+    // Each menu takes the first letter or digit of its title that no menu before it took.
+    struct Case {
+        int16_t menu;
+        const char* title;
+        char mnemonic;
+    } cases[] = {
+        {2, "File", 'f'}, {3, "Edit", 'e'}, {4, "Figure", 'i'}, {5, "Format", 'o'},
+        {6, "3D View", '3'}, {7, "Fief", 0},  // every letter already taken
+    };
+    for (const Case& c : cases) {
+        pl::menu_set(c.menu, c.title);
+        pl::menu_item_append(c.menu, "Item");
+        pl::menu_bar_insert(c.menu, 0);
+    }
+    pl::menu_bar_draw();
+    for (const Case& c : cases) {
+        EXPECT_EQ(pl::menu_bar_mnemonic(c.menu), c.mnemonic) << c.title;
+        if (c.mnemonic) {
+            EXPECT_EQ(pl::menu_bar_mnemonic_menu(c.mnemonic), c.menu) << c.title;
+            EXPECT_EQ(pl::menu_bar_mnemonic_menu(char(std::toupper(c.mnemonic))), c.menu) << c.title;
+        }
+    }
+    EXPECT_EQ(pl::menu_bar_mnemonic_menu('z'), 0);
+
+    // Alt+letter is never taken by Qt on its way: the program decides what it does.
+    Event e;
+    drain();
+    pl::test_key(Qt::Key_E, pl::test_mod_alt, "e");
+    ASSERT_TRUE(next(pl::mask_key_down, &e));
+    EXPECT_EQ(pl::event_char(e), 'e');
+    EXPECT_EQ(e.modifiers & 0xFF00, pl::mod_option);
+    drain();
+
+    // Opened (0: the first menu), a menu takes the keys; Escape closes it and the next
+    // key reaches the program again.
+    for (int16_t menu : {int16_t(0), int16_t(4)}) {
+        ASSERT_TRUE(pl::menu_bar_open(menu));
+        pl::pump();
+        EXPECT_EQ(pl::menu_bar_open_menu(), menu == 0 ? 2 : menu);
+        pl::test_key(Qt::Key_Escape, 0, "\x1b");
+        pl::pump();
+        pl::pump();
+        EXPECT_EQ(pl::menu_bar_open_menu(), 0);
+        drain();
+        pl::test_key(Qt::Key_A, 0, "a");
+        ASSERT_TRUE(next(pl::mask_key_down, &e)) << "keys go back to the program";
+        EXPECT_EQ(pl::event_char(e), 'a');
+        drain();
+    }
+    // A disabled menu does not open.
+    pl::menu_item_enable(3, 0, false);
+    pl::menu_bar_draw();
+    EXPECT_FALSE(pl::menu_bar_open(3));
+    EXPECT_FALSE(pl::menu_bar_open(99));
 }
 
 TEST_F(WindowLayer, ModifiersAndButtonsFollowOneTable)
