@@ -28,6 +28,8 @@ int main(int argc, char** argv)
         if (!message.empty()) std::fprintf(stderr, "tervaly: %s\n", message.c_str());
         break;
     }
+    // The workspace where it stood at the last quit, fitted to the screen it is on now.
+    pl::workspace_geometry_restore();
     // The window registry answers the shell's and the documents' calls from here on.
     vw_view_window_hooks_install();
     en_main_run();

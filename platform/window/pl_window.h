@@ -184,6 +184,22 @@ void workspace_show();
 // Writes the workspace as the user sees it to a PNG file.
 bool workspace_save_png(const std::string& path);
 
+// The workspace's place between runs: position and size of its normal state, and
+// whether it is maximised, kept in a state file of the user's folders.
+struct WorkspaceGeometry {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    bool maximised = false;
+};
+std::string workspace_geometry_path();
+// Writes the workspace's place (a complete file or none); false when it cannot.
+bool workspace_geometry_save();
+// Puts the workspace where it was at the last save, maximised again if it was; without a
+// readable file at its standard size. Either way it never exceeds the available area of
+// its screen and stays on it.
+void workspace_geometry_restore();
+// Where the workspace is now (its normal-state rectangle while maximised).
+WorkspaceGeometry workspace_geometry();
+
 // Hands a link to the desktop's handler for it (never a shell). False when the
 // desktop refused it.
 bool open_url(const std::string& url);

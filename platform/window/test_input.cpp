@@ -29,6 +29,8 @@ void window_layer_reset()
     s.next_id = 1;
     s.test_screens.clear();
     full_screen_end();
+    if (g_workspace->isMaximized()) g_workspace->showNormal();
+    g_workspace->setGeometry(QRect(0, 0, 1280, 800));
     s.grow_outline = QRect();
     s.menus.clear();
     s.bar.clear();

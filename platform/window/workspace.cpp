@@ -6,7 +6,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QIcon>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -21,9 +23,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "pl_clock.h"
+#include "pl_user_folders.h"
 #include "pl_window_internal.h"
 
 namespace pl {
@@ -345,6 +349,10 @@ void start(int argc, char** argv)
         f.setPixelSize(12);
         QApplication::setFont(f);
     }
+    // The desktop shows this icon for the workspace and finds the program's entry by name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tervaly"));
+    const QIcon icon(QString::fromStdString(resource_dir() + "/icons/tervaly.png"));
+    if (!icon.isNull()) QApplication::setWindowIcon(icon);
     g_wake = new QTimer;
     g_wake->setSingleShot(true);
     g_workspace = new Workspace;
@@ -437,6 +445,103 @@ bool workspace_save_png(const std::string& path)
     image.fill(Qt::black);
     g_workspace->render(&image);
     return image.save(QString::fromStdString(path), "PNG");
+}
+
+// ---------------------------------------------------------------------------------
+// The workspace's place between runs
+
+namespace {
+
+constexpr int k_default_width = 1280, k_default_height = 800;
+
+// The rectangle fitted into the available area: no larger, and moved onto it.
+QRect fitted(QRect r, const QRect& available)
+{
+    r.setWidth(std::min(r.width(), available.width()));
+    r.setHeight(std::min(r.height(), available.height()));
+    if (r.right() > available.right()) r.moveRight(available.right());
+    if (r.bottom() > available.bottom()) r.moveBottom(available.bottom());
+    if (r.left() < available.left()) r.moveLeft(available.left());
+    if (r.top() < available.top()) r.moveTop(available.top());
+    return r;
+}
+
+QRect available_area_at(const QPoint& p)
+{
+    QScreen* screen = QGuiApplication::screenAt(p);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, k_default_width, k_default_height);
+}
+
+} // namespace
+
+std::string workspace_geometry_path()
+{
+    return user_state_dir() + "/workspace-geometry";
+}
+
+WorkspaceGeometry workspace_geometry()
+{
+    ensure();
+    const QRect r = g_workspace->isMaximized() || g_workspace->isFullScreen() ? g_workspace->normalGeometry()
+                                                                              : g_workspace->geometry();
+    WorkspaceGeometry g;
+    g.x = r.x();
+    g.y = r.y();
+    g.width = r.width();
+    g.height = r.height();
+    g.maximised = g_workspace->isMaximized();
+    return g;
+}
+
+bool workspace_geometry_save()
+{
+    const WorkspaceGeometry g = workspace_geometry();
+    if (g.width <= 0 || g.height <= 0) return false;
+    const std::string path = workspace_geometry_path();
+    const std::string temporary = path + ".new";
+    FILE* out = std::fopen(temporary.c_str(), "w");
+    if (!out) return false;
+    bool written = std::fprintf(out, "%d %d %d %d %d\n", int(g.x), int(g.y), int(g.width), int(g.height),
+                                g.maximised ? 1 : 0) > 0;
+    written = std::fclose(out) == 0 && written;
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    std::remove(temporary.c_str());
+    return false;
+}
+
+void workspace_geometry_restore()
+{
+    ensure();
+    int x = 0, y = 0, width = 0, height = 0, maximised = 0;
+    bool known = false;
+    if (FILE* in = std::fopen(workspace_geometry_path().c_str(), "r")) {
+        known = std::fscanf(in, "%d %d %d %d %d", &x, &y, &width, &height, &maximised) == 5 && width > 0 &&
+                height > 0 && width < 100000 && height < 100000 && (maximised == 0 || maximised == 1);
+        std::fclose(in);
+    }
+    QRect wanted;
+    if (known) {
+        wanted = QRect(x, y, width, height);
+    } else {
+        const QRect available = available_area_at(QPoint(0, 0));
+        wanted = QRect(QPoint(0, 0), QSize(k_default_width, k_default_height));
+        wanted.moveCenter(available.center());
+        maximised = 0;
+    }
+    if (g_workspace->isMaximized() || g_workspace->isFullScreen()) {
+        g_workspace->showNormal();
+        // The normal state's own geometry arrives with the state change; it must not
+        // come after the one set here.
+        QCoreApplication::processEvents();
+    }
+    // The frame the desktop puts around the workspace must fit on the screen as well.
+    const QRect frame = g_workspace->frameGeometry(), inside = g_workspace->geometry();
+    const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                           frame.bottom() - inside.bottom());
+    const QRect r = fitted(wanted + margins, available_area_at(wanted.center())) - margins;
+    g_workspace->setGeometry(r);
+    if (maximised) g_workspace->showMaximized();
 }
 
 bool open_url(const std::string& url)

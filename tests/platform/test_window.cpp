@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <map>
 
@@ -478,6 +483,48 @@ TEST_F(WindowLayer, BarMenusOpenFromTheKeyboardAndEscapeGivesTheKeysBack)
     pl::menu_bar_draw();
     EXPECT_FALSE(pl::menu_bar_open(3));
     EXPECT_FALSE(pl::menu_bar_open(99));
+}
+
+TEST_F(WindowLayer, TheWorkspaceComesBackWhereItWasAndNeverLargerThanTheScreen)
+{
+    // The test display has one screen of 800 by 800 pixels, all of it available, and puts
+    // a frame of 2 pixels around the workspace, which must fit on the screen too.
+    const std::string path = pl::workspace_geometry_path();
+    auto write = [&](const std::string& text) { std::ofstream(path, std::ios::trunc) << text; };
+    struct Case {
+        const char* what;
+        const char* file;  // null: no file
+        pl::WorkspaceGeometry expected;
+    } cases[] = {
+        {"a place on the screen", "100 50 640 400 0\n", {100, 50, 640, 400, false}},
+        {"maximised, with its normal place", "10 20 500 300 1\n", {10, 20, 500, 300, true}},
+        {"larger than the screen", "0 0 5000 4000 0\n", {2, 2, 796, 796, false}},
+        {"beyond the screen's corner", "700 650 300 200 0\n", {498, 598, 300, 200, false}},
+        {"left of and above the screen", "-400 -300 300 200 0\n", {2, 2, 300, 200, false}},
+        {"no file: the standard size, fitted", nullptr, {2, 2, 796, 796, false}},
+        {"a damaged file: the same", "wide and tall\n", {2, 2, 796, 796, false}},
+        {"a negative size: the same", "0 0 -5 -5 0\n", {2, 2, 796, 796, false}},
+    };
+    for (const Case& c : cases) {
+        std::remove(path.c_str());
+        if (c.file) write(c.file);
+        pl::workspace_geometry_restore();
+        pl::pump();
+        const pl::WorkspaceGeometry g = pl::workspace_geometry();
+        EXPECT_EQ(g.maximised, c.expected.maximised) << c.what;
+        EXPECT_EQ((std::vector<int>{g.x, g.y, g.width, g.height}),
+                  (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+            << c.what;
+    }
+    // What is saved comes back.
+    write("120 60 420 300 0\n");
+    pl::workspace_geometry_restore();
+    pl::pump();
+    ASSERT_TRUE(pl::workspace_geometry_save());
+    std::ifstream in(path);
+    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, "120 60 420 300 0\n");
+    std::remove(path.c_str());
 }
 
 TEST_F(WindowLayer, ModifiersAndButtonsFollowOneTable)
