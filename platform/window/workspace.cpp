@@ -351,7 +351,7 @@ void start(int argc, char** argv)
     }
     // The desktop shows this icon for the workspace and finds the program's entry by name.
     QGuiApplication::setDesktopFileName(QStringLiteral("tervaly"));
-    const QIcon icon(QString::fromStdString(resource_dir() + "/icons/tervaly.png"));
+    const QIcon icon(QString::fromStdString(resource_dir() + "/icons/128x128/tervaly.png"));
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
     g_wake = new QTimer;
     g_wake->setSingleShot(true);
