@@ -20,6 +20,11 @@
 
 int main(int argc, char** argv)
 {
+    // Without a display Qt would abort with a message about reinstalling the program.
+    if (!pl::display_available(argc, argv)) {
+        std::fprintf(stderr, "tervaly: no display; run under a desktop, Xvfb, or QT_QPA_PLATFORM=offscreen\n");
+        return 1;
+    }
     pl::start(argc, argv);
     std::string message;
     switch (pl::open_requests_start(argc, argv, &message)) {
@@ -32,6 +37,8 @@ int main(int argc, char** argv)
         if (!message.empty()) std::fprintf(stderr, "tervaly: %s\n", message.c_str());
         break;
     }
+    // The workspace where it stood at the last quit, fitted to the screen it is on now.
+    pl::workspace_geometry_restore();
     // The window registry answers the shell's and the documents' calls from here on.
     vw_view_window_hooks_install();
     // The reference figure is read at start-up; the program does not start without it.

@@ -84,6 +84,8 @@ void accept_connection()
             std::vector<std::string> files;
             if (parse_message(*buffer, &kind, &files)) {
                 detail::queue_open_request(kind, std::move(files));
+                // The user started the program again: the running one comes forward.
+                detail::workspace_raise();
                 s->write("ok\n");
             } else {
                 s->write("refused\n");
@@ -150,12 +152,14 @@ LaunchResult open_requests_start(int argc, char** argv, std::string* message)
     g_server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(path);  // a socket left by a program that ended abnormally
     if (!g_server->listen(path)) {
-        *message = "Cannot listen for other starts of the program: " + g_server->errorString().toStdString();
+        // Without the socket a later start could not find this one and would open a second
+        // workspace over it; so none starts.
+        *message = "cannot start: the socket by which a later start finds the running program cannot be made at " +
+                   path.toStdString() + " (" + g_server->errorString().toStdString() +
+                   "); make that folder writable, or set XDG_STATE_HOME to one that is.";
         delete g_server;
         g_server = nullptr;
-        // The program still runs; it just cannot take files from a second start.
-        detail::queue_open_request(kind, std::move(files));
-        return LaunchResult::first_instance;
+        return LaunchResult::failed;
     }
     ::chmod(path.toLocal8Bit().constData(), 0600);
     QObject::connect(g_server, &QLocalServer::newConnection, &accept_connection);

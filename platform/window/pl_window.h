@@ -128,6 +128,10 @@ uint8_t key_code_char(uint8_t key_code, uint16_t modifiers);
 // Every other call starts it on first use; the program calls it early with its
 // command line so that Qt sees it (Qt takes its own options out of argv).
 void start(int argc, char** argv);
+// Whether Qt will find a display to start on: a platform chosen with QT_QPA_PLATFORM or
+// -platform, an X display whose server answers, or a Wayland socket. Asked before
+// start(), which cannot start without one.
+bool display_available(int argc, char** argv);
 
 // Puts an event at the end of the queue (tests, and the layer itself).
 void post_event(const Event& e);
@@ -179,6 +183,22 @@ bool full_screen_active();
 void workspace_show();
 // Writes the workspace as the user sees it to a PNG file.
 bool workspace_save_png(const std::string& path);
+
+// The workspace's place between runs: position and size of its normal state, and
+// whether it is maximised, kept in a state file of the user's folders.
+struct WorkspaceGeometry {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    bool maximised = false;
+};
+std::string workspace_geometry_path();
+// Writes the workspace's place (a complete file or none); false when it cannot.
+bool workspace_geometry_save();
+// Puts the workspace where it was at the last save, maximised again if it was; without a
+// readable file at its standard size. Either way it never exceeds the available area of
+// its screen and stays on it.
+void workspace_geometry_restore();
+// Where the workspace is now (its normal-state rectangle while maximised).
+WorkspaceGeometry workspace_geometry();
 
 // Hands a link to the desktop's handler for it (never a shell). False when the
 // desktop refused it.
@@ -344,6 +364,16 @@ void menu_bar_remove(int16_t menu);
 std::vector<int16_t> menu_bar_menus();
 // Brings the shown menu bar up to date with the model.
 void menu_bar_draw();
+// The menu bar from the keyboard. Each bar menu underlines a letter of its title, the
+// first letter or digit no menu before it has taken; its lower case (0 none).
+char menu_bar_mnemonic(int16_t menu);
+// The bar menu whose underlined letter this is (either case); 0 none.
+int16_t menu_bar_mnemonic_menu(char letter);
+// Opens a bar menu (0: the first) as a click on its title would; false when it is not
+// in the bar or disabled. The menu then takes the keys until it closes (Escape).
+bool menu_bar_open(int16_t menu);
+// The bar menu that is open now, 0 none.
+int16_t menu_bar_open_menu();
 
 // ---------------------------------------------------------------------------------
 // Open requests: documents at launch, from a second start, dropped files, quit.
@@ -361,11 +391,11 @@ struct OpenRequest {
 enum class LaunchResult { first_instance, handed_over, failed };
 
 // Reads the command line (FILE..., --print FILE...), then either hands the files to a
-// running instance of the same user and answers handed_over (the caller then exits),
-// or starts listening for later starts and queues the launch request ('oapp', or
-// 'odoc'/'pdoc' with the files). failed: a running instance was found but did not take
-// the files; `message` says why. When listening fails the program runs on as the first
-// instance, with `message` saying why later starts cannot hand it their files.
+// running instance of the same user and answers handed_over (the caller then exits; the
+// running one comes forward), or starts listening for later starts and queues the
+// launch request ('oapp', or 'odoc'/'pdoc' with the files). failed, with `message`
+// saying why: a running instance was found but did not take the files, or the socket
+// for later starts cannot be made (a later start could not find this one).
 LaunchResult open_requests_start(int argc, char** argv, std::string* message);
 // Stops listening (tests, exit).
 void open_requests_stop();
@@ -401,6 +431,8 @@ void test_close_workspace();
 void test_set_mouse(Point global, bool button_down);
 void test_set_screens(const std::vector<Rect>& screens);
 void test_menu_pick(int16_t menu, int16_t item);
+// How often the workspace was brought forward and activated (a second start does it).
+uint32_t test_workspace_raise_count();
 // A copy of a window's backing image, rows top to bottom, ARGB words.
 std::vector<uint32_t> test_backing_copy(int32_t id, int32_t* width, int32_t* height);
 // The pixel of the composed workspace at a global point (ARGB).

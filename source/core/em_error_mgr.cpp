@@ -275,10 +275,47 @@ void em_missing_text_message(char* message, int16_t size, int16_t list, int16_t 
 // The start-up log, opened once for appending and kept open.
 FILE* em_log_file = nullptr;
 
+constexpr long kLogTrimSize = 1L << 20;
+
+// A log grown past its limit keeps its newest half, from the first whole line on. The
+// shorter copy replaces the log only once it is completely written.
+void em_log_trim(const std::string& path)
+{
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return;
+    long size = -1;
+    if (std::fseek(in, 0, SEEK_END) == 0) size = std::ftell(in);
+    if (size <= kLogTrimSize) {
+        std::fclose(in);
+        return;
+    }
+    long start = size - size / 2;
+    std::string kept;
+    if (std::fseek(in, start - 1, SEEK_SET) == 0) {
+        kept.resize(size_t(size - start + 1));
+        kept.resize(std::fread(kept.data(), 1, kept.size(), in));
+    }
+    std::fclose(in);
+    if (kept.empty()) return;
+    size_t from = 1;
+    if (kept[0] != '\n') {
+        size_t newline = kept.find('\n', 1);
+        from = newline == std::string::npos ? kept.size() : newline + 1;
+    }
+    const std::string temporary = path + ".trimming";
+    FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) return;
+    const size_t length = kept.size() - from;
+    bool written = std::fwrite(kept.data() + from, 1, length, out) == length;
+    written = std::fclose(out) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+}
+
 void em_log_write_line(const char* text)
 {
     if (!em_log_file) {
         std::string path = std::string(em_log_folder_get()) + "/OV log 2";
+        em_log_trim(path);
         em_log_file = std::fopen(path.c_str(), "a");
         if (!em_log_file) return;
     }

@@ -98,6 +98,24 @@ const CM_COMMAND_MENU_TYPE* map_row_find(int16_t command)
     return nullptr;
 }
 
+// Whether any table, active or not, has a function for the command: a menu item for a
+// command that nothing carries out would do nothing when chosen.
+bool command_has_function(int16_t command)
+{
+    for (CM_COMMAND_TABLE_TYPE** slot = ct_command_table_directory; *slot; ++slot)
+        for (const CM_COMMAND_FUNCTION_TYPE* entry = (*slot)->entries; entry->command != CM_COMMAND_END; ++entry)
+            if (entry->command == command && entry->function && entry->function != CM_COMMAND_FUNCTION_CAPACITY_END)
+                return true;
+    return false;
+}
+
+// Items of commands without a function stay disabled, whatever the passes said.
+void commands_without_function_disable()
+{
+    for (const CM_COMMAND_MENU_TYPE* row = g_map; row && row->command != CM_COMMAND_END; ++row)
+        if (!command_has_function(row->command)) cm_command_enable_set(row->command, 0);
+}
+
 } // namespace
 
 const cm_command_function_type CM_COMMAND_FUNCTION_CAPACITY_END =
@@ -137,6 +155,7 @@ void cm_commands_enable_handle_do()
     }
     cm_commands_enable_set(0);
     cm_commands_enable_set(1);
+    commands_without_function_disable();
     if (vwh_hooks.enable_handle) vwh_hooks.enable_handle();
     pl::menu_bar_draw();
     em_error_count_set(errors);

@@ -338,6 +338,8 @@ void en_enviroment_exit()
         en_exit_hook();
         return;
     }
+    // Where the workspace stands is where the next run puts it.
+    pl::workspace_geometry_save();
     pl::open_requests_stop();
     std::exit(g_exit_status);
 }

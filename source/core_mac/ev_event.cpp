@@ -84,6 +84,7 @@ void ev_event_handle_key_down(const pl::Event& event)
     }
     // With Command, a key never reaches a window.
     if (modifiers & pl::mod_command) return;
+    if (mn_menu_bar_key_f(character, key_code, modifiers)) return;
 
     int32_t target = front_window(-1, VW_LAYER_MODAL, true);
     bool to_focus = false;

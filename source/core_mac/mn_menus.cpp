@@ -217,3 +217,12 @@ int16_t mn_pop_up_menu_handle_select(int16_t menu, int16_t h, int16_t v, int16_t
     if (chosen != 0 && chosen_menu != 0 && chosen_menu != menu) cm_menu_item_execute(chosen_menu, chosen, -1);
     return chosen;
 }
+
+bool mn_menu_bar_key_f(char character, uint8_t key_code, int32_t modifiers)
+{
+    const int32_t held = modifiers & (pl::mod_command | pl::mod_control | pl::mod_option | pl::mod_shift);
+    if (key_code == pl::key_f10 && held == 0) return pl::menu_bar_open(0);
+    if (held != pl::mod_option || character == 0) return false;
+    int16_t menu = pl::menu_bar_mnemonic_menu(character);
+    return menu != 0 && pl::menu_bar_open(menu);
+}

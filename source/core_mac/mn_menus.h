@@ -19,6 +19,9 @@ void mn_menu_selection_handle(int16_t menu, int16_t item);
 // when the shortcut asks for it) is handled as a menu choice. Whether an item took
 // it; a disabled item or menu takes nothing.
 bool mn_menu_select_key(char key, int32_t modifiers);
+// The menu bar from the keyboard: F10 opens the first menu, Alt and a menu's underlined
+// letter opens that menu. True when the key opened a menu.
+bool mn_menu_bar_key_f(char character, uint8_t key_code, int32_t modifiers);
 // Enables every menu of the bar as a whole (item 0 stands for the whole menu), except
 // the Window menu, whose enabling its own function sets up.
 void mn_menus_enable_all();

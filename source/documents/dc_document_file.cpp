@@ -5,6 +5,7 @@
 // beside the old one, marked as a save under way, and replaces the old file only
 // once it is complete and on the disk.
 #include <cstring>
+#include <string>
 
 #include "dc_documents.h"
 #include "dt_data.h"
@@ -549,4 +550,35 @@ uint8_t dc_document_save_all_f(uint8_t only_check)
         }
     }
     return 0;
+}
+
+bool dc_damaged_file_keep_f(const FM_FILE_IDENTIFIER_TYPE* file, char* kept_name, int32_t size)
+{
+    char name[256];
+    if (!fmi_file_identifier_name_get_f(file, name, sizeof name)) return false;
+    std::string kept = std::string(name) + ".damaged";
+    FM_FILE_IDENTIFIER_TYPE target = *file;
+    if (fmi_file_identifier_name_set_f(&target, kept.c_str()) != 0) return false;
+    // The file layer renames only over an existing file.
+    const bool made = !fm_file_exists_f(&target);
+    if (made && fm_file_create_e(&target)) return false;
+    if (fm_file_replace_e(file, &target)) {
+        if (made) {
+            em_error_stack_aside aside;
+            fm_file_delete_e(&target);
+        }
+        return false;
+    }
+    st_str_copy_f(kept_name, kept.c_str(), int16_t(size));
+    return true;
+}
+
+void dc_start_notice(int32_t text_id, const char* argument)
+{
+    em_error_stack_aside aside;
+    if (argument)
+        em_error_report_with_string_resource(text_id, argument);
+    else
+        em_error_report_with_string_resource(text_id);
+    em_error_display();
 }

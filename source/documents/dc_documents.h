@@ -226,6 +226,13 @@ int32_t dc_data_document_function_size_get_f(int32_t id);
 void dc_data_document_function_dispose(int32_t id);
 uint8_t dc_document_save_existing_e(int32_t id);
 uint8_t dc_document_save_as_file_e(int32_t id, const FM_FILE_IDENTIFIER_TYPE* file);
+// Keeps a file of the program's own that cannot be read beside it as "<name>.damaged"
+// (replacing an older one, so the newest is kept) and puts that name in `kept_name`;
+// false, with the error pending, when its folder does not allow it.
+bool dc_damaged_file_keep_f(const FM_FILE_IDENTIFIER_TYPE* file, char* kept_name, int32_t size);
+// Says once, through the error stack, a start-up notice of text `text_id` with one
+// string argument (none when null); what was pending before stays as it was.
+void dc_start_notice(int32_t text_id, const char* argument);
 void dc_document_save_to_file_e(int32_t id, const FM_FILE_IDENTIFIER_TYPE* file);
 uint8_t dc_document_save_as_e(int32_t id);
 uint8_t dc_document_save_e(int32_t id);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "dc_documents.h"
 #include "dc_resume.h"
@@ -153,6 +154,30 @@ void pf_preferences_document_dispose(int32_t id)
     dc_data_document_function_dispose(id);
 }
 
+namespace {
+
+// The folder of a file, for messages.
+std::string folder_of(const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    char path[1024];
+    if (!fm_file_identifier_path_get_f(file, path, sizeof path)) return std::string();
+    std::string text = path;
+    size_t slash = text.rfind('/');
+    return slash == std::string::npos ? text : text.substr(0, slash);
+}
+
+// Writes fresh settings to the preferences file; a folder that does not take them is
+// said once, and the settings of this run are kept in memory only.
+void defaults_save(int32_t id, const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    em_error_reset();
+    if (!dc_document_save_as_file_e(id, file)) return;
+    em_error_reset();
+    dc_start_notice(RSC_TEXT_SETTINGS_FOLDER_NOT_WRITABLE, folder_of(file).c_str());
+}
+
+}   // namespace
+
 uint8_t pf_preferences_initialize_e()
 {
     int32_t id = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_PREFERENCES);
@@ -163,43 +188,54 @@ uint8_t pf_preferences_initialize_e()
     file.file_kind = kPreferencesFileKind;
 
     bool from_file = false;
+    // The file that was read, or could not be read.
+    const FM_FILE_IDENTIFIER_TYPE* source = nullptr;
+    FM_FILE_IDENTIFIER_TYPE older = file;
+    fmi_file_identifier_name_set_f(&older, kOlderFileName);
     if (id == DC_DOCUMENT_NONE) {
-        id = dc_document_open(&file, DC_OPEN_READ_WRITE);
-        if (id < 0) {
-            em_error_reset();
-            id = dc_document_open(&file, DC_OPEN_READ_ONLY);
-        }
-        from_file = id >= 0;
-    }
-    if (id < 0) {
-        em_error_reset();
-        FM_FILE_IDENTIFIER_TYPE older = file;
-        fmi_file_identifier_name_set_f(&older, kOlderFileName);
-        id = dc_document_open(&older, DC_OPEN_READ_WRITE);
-        from_file = id >= 0;
-        if (id < 0) {
-            em_error_reset();
-            id = create_or_exit();
-            if (id < 0) return 1;
-            dc_document_save_as_file_e(id, &file);
-            em_error_reset();
+        if (fm_file_exists_f(&file)) source = &file;
+        else if (fm_file_exists_f(&older)) source = &older;
+        if (source) {
+            id = dc_document_open(source, DC_OPEN_READ_WRITE);
+            if (id < 0) {
+                em_error_reset();
+                id = dc_document_open(source, DC_OPEN_READ_ONLY);
+            }
+            from_file = id >= 0;
         }
     }
+    em_error_reset();
     if (from_file) general_record_update(id);
 
-    char** data = dc_document_data_hndl_get_f(id);
-    if (!data || !dt_data_verify_f(dt_data_hndl(data), "pf_preferences_initialize_e")) {
-        // Defaults for this run; the damaged file is left as it is.
-        dc_document_dispose(id);
-        em_error_reset();
+    bool damaged = source && !from_file;
+    if (id >= 0) {
+        char** data = dc_document_data_hndl_get_f(id);
+        if (!data || !dt_data_verify_f(dt_data_hndl(data), "pf_preferences_initialize_e")) {
+            dc_document_dispose(id);
+            em_error_reset();
+            id = DC_DOCUMENT_NONE;
+            damaged = true;
+        }
+    }
+    if (id < 0) {
         id = create_or_exit();
         if (id < 0) return 1;
-        char notice[256];
-        st_string_get_f(notice, RSC_TEXT_PREFERENCES_DAMAGED);
-        if (dc_hooks.alert_error_message)
-            dc_hooks.alert_error_message(notice);
-        else
-            em_log_printf("%s", notice);
+        if (damaged && source) {
+            // The damaged file is kept for the user; the defaults take its place.
+            char kept[256];
+            if (dc_damaged_file_keep_f(source, kept, sizeof kept)) {
+                dc_start_notice(RSC_TEXT_PREFERENCES_FILE_DAMAGED, kept);
+                defaults_save(id, &file);
+            } else {
+                em_error_reset();
+                dc_start_notice(RSC_TEXT_SETTINGS_FOLDER_NOT_WRITABLE, folder_of(&file).c_str());
+            }
+        } else if (damaged) {
+            // A damaged tree that no file holds: defaults for this run.
+            dc_start_notice(RSC_TEXT_PREFERENCES_DAMAGED, nullptr);
+        } else {
+            defaults_save(id, &file);
+        }
     }
     dc_document_changed_view_set(id);
     dc_document_remember_resume_file_set(id, 0);
@@ -311,7 +347,10 @@ char* pf_preferences_units_name_get_f(char* out)
 uint8_t pf_preferences_command_function_dialog(int16_t command, int32_t, int32_t, char mode)
 {
     if (mode > 1) return 255;
-    if (mode == 1 && general_record() && pf_hooks.preferences_dialog_do) {
+    // Without its dialog the command has nothing to show: its items stay disabled.
+    const bool can_show = general_record() && pf_hooks.preferences_dialog_do;
+    if (mode == 0) return can_show ? 1 : 0;
+    if (can_show) {
         char title[256] = "";
         if (dc_hooks.command_name_get) dc_hooks.command_name_get(command, title);
         int32_t filter_kind = command == 274 ? 4 : command == 276 ? 11 : -1;

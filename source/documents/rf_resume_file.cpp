@@ -1,9 +1,12 @@
 // The resume file: a document (kind 3) holding a directory of remembered paths of
 // the documents open at quit, and the quit sequence that writes it.
+#include <cstring>
+
 #include "dc_documents.h"
 #include "dc_resume.h"
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
+#include "rsc_resource_ids.h"
 
 int32_t dc_resume_file_document_id = DC_DOCUMENT_NONE;
 int32_t rf_resume_file_document_id = DC_DOCUMENT_NONE;
@@ -115,8 +118,24 @@ uint8_t rf_resume_file_documents_open_f(int32_t resume_document_id, int16_t coun
 
 uint8_t rf_resume_file_open_e(const FM_FILE_IDENTIFIER_TYPE* resume_file, int16_t count, const int16_t* kinds_not_to_reopen)
 {
+    if (!fm_file_exists_f(resume_file)) return em_error_occurred_f();
     int32_t id = dc_document_open(resume_file, DC_OPEN_READ_ONLY);
-    if (id < 0) return em_error_occurred_f();
+    if (id < 0) {
+        // A resume file that cannot be read is kept for the user and said once; the next
+        // quit writes a fresh one.
+        em_error_reset();
+        char kept[256];
+        if (dc_damaged_file_keep_f(resume_file, kept, sizeof kept)) {
+            dc_start_notice(RSC_TEXT_RESUME_FILE_DAMAGED, kept);
+        } else {
+            em_error_reset();
+            char path[1024] = "";
+            fm_file_identifier_path_get_f(resume_file, path, sizeof path);
+            if (char* slash = std::strrchr(path, '/')) *slash = 0;
+            dc_start_notice(RSC_TEXT_SETTINGS_FOLDER_NOT_WRITABLE, path);
+        }
+        return em_error_occurred_f();
+    }
     rf_resume_file_document_id = id;
     rf_resume_file_documents_open_f(id, count, kinds_not_to_reopen);
     dc_document_close_f(id, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <fstream>
@@ -312,6 +313,44 @@ TEST(ErrorLog, StartUpLogAppendsLinesAndNeverUsesTextAsFormat)
     em_log_printf("Start up");
     em_log_printf("%s", "100% %s %n");
     EXPECT_EQ(read_file(path), "Start up\n100% %s %n\n");
+}
+
+TEST(ErrorLog, StartUpLogPastOneMegabyteKeepsItsNewestHalf)
+{
+    std::string path = std::string(em_log_folder_get()) + "/OV log 2";
+    // Old lines of 40 bytes each ("line 00000" padded with dots and a newline).
+    auto old_log = [](int lines) {
+        std::string text;
+        for (int i = 0; i < lines; ++i) {
+            char line[41];
+            std::snprintf(line, sizeof line, "line %05d%s\n", i, std::string(29, '.').c_str());
+            text += line;
+        }
+        return text;
+    };
+    struct Case {
+        const char* what;
+        int old_lines;
+        int first_kept;  // -1: nothing trimmed
+    } cases[] = {
+        {"1,200,000 bytes: the second half, lines 15000 on", 30000, 15000},
+        {"1,048,560 bytes, under the limit: all of it", 26214, 0},
+        {"1,048,600 bytes, just over: from line 13108", 26215, 13108},
+    };
+    for (const Case& c : cases) {
+        em_test_reset();
+        {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << old_log(c.old_lines);
+        }
+        em_log_printf("Start up");
+        em_test_reset();
+        std::string text = read_file(path);
+        std::string expected = old_log(c.old_lines).substr(size_t(c.first_kept) * 40) + "Start up\n";
+        EXPECT_EQ(text.size(), expected.size()) << c.what;
+        EXPECT_TRUE(text == expected) << c.what << ": starts with " << text.substr(0, 40);
+    }
+    EXPECT_FALSE(std::ifstream(path + ".trimming").good());
+    std::remove(path.c_str());
 }
 
 TEST(ErrorLog, InitializeCreatesTheDebugLogOnlyWhenSwitchedOn)

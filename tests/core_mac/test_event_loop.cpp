@@ -1,5 +1,8 @@
 // The event loop driven by a scripted event queue: sleep times, menu choices, key
 // routing, clicks, tracking, updates and the upkeep at the end of a pass.
+#include <string>
+#include <vector>
+
 #include "dc_documents.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
@@ -14,6 +17,7 @@ namespace {
 using EventLoop = ShellTest;
 
 constexpr int16_t kStage = 2;
+constexpr int kQtKeyEscape = 0x01000000;  // Qt's number of the Escape key
 
 bool logged(const std::vector<std::string>& log, const std::string& line)
 {
@@ -135,6 +139,41 @@ TEST_F(EventLoop, ArrowBecomesAFrameCommandOnlyWhenTheWindowRefusesIt)
     EXPECT_EQ(count_of(23, 1), 1);
     pass(key_event(pl::key_left, 0x1C, 0));
     EXPECT_EQ(count_of(24, 1), 1);
+}
+
+TEST_F(EventLoop, F10AndAltWithAnUnderlinedLetterOpenTheBarMenus)
+{
+    mni_menus_initialize();
+    int32_t document = window_add({.kind = kStage, .takes_keys = true});
+    const std::vector<int16_t> bar = pl::menu_bar_menus();
+    ASSERT_GE(bar.size(), 2u);
+    const int16_t second = bar[1];
+    const char letter = pl::menu_bar_mnemonic(second);
+    ASSERT_NE(letter, 0);
+    struct Case {
+        const char* what;
+        pl::Event key;
+        int16_t opens;  // 0: none, and the window has the key
+    } cases[] = {
+        {"F10", key_event(pl::key_f10, 0x10, 0), bar[0]},
+        {"Alt and the second menu's letter", key_event(0, uint8_t(letter), pl::mod_option), second},
+        {"the letter alone", key_event(0, uint8_t(letter), 0), 0},
+        {"Shift+F10", key_event(pl::key_f10, 0x10, pl::mod_shift), 0},
+    };
+    for (const Case& c : cases) {
+        log_.clear();
+        pass(c.key);
+        pl::pump();
+        EXPECT_EQ(pl::menu_bar_open_menu(), c.opens) << c.what;
+        EXPECT_EQ(logged(log_, "key " + std::to_string(document) + " " + std::to_string(uint8_t(pl::event_char(c.key)))),
+                  c.opens == 0)
+            << c.what;
+        pl::test_key(kQtKeyEscape, 0, "\x1b");
+        pl::pump();
+        pl::pump();
+        EXPECT_EQ(pl::menu_bar_open_menu(), 0) << c.what;
+        pl::flush_events(pl::mask_every, 0);  // an Escape with no menu open is an ordinary key
+    }
 }
 
 TEST_F(EventLoop, ClickInAnotherWindowUnderAModalWindowBeeps)

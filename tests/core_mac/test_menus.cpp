@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cm_command_mgr.h"
@@ -193,6 +194,45 @@ TEST_F(Menus, EnableAllLeavesTheWindowMenuToItsOwnFunction)
     EXPECT_EQ(wdm_window_command_function_f(kWindowMenu, 0, CM_MODE_ENABLE), 1);
     EXPECT_TRUE(pl::menu_item_enabled(kWindowMenu, 0));
     EXPECT_EQ(wdm_window_command_function_f(kWindowMenu, 14, 7), CM_MODE_NOT_SUPPORTED);
+}
+
+// The bar item showing a text, as (menu, item); (0, 0) when none does.
+std::pair<int16_t, int16_t> item_named(const std::string& text)
+{
+    for (int16_t menu : pl::menu_bar_menus())
+        for (int16_t item = 1; item <= pl::menu_item_count(menu); ++item)
+            if (pl::menu_item_text(menu, item) == text) return {menu, item};
+    return {0, 0};
+}
+
+TEST_F(Menus, ItemsWhoseCommandsDoNothingYetAreDisabled)
+{
+    mni_menus_initialize();
+    window_add(FakeWindow{});
+    struct Case {
+        const char* text;
+        const char* function;  // what would carry it out once installed; null: nothing has it
+    } cases[] = {
+        {"Format Options\u2026", nullptr},  // its dialog is not there
+        {"Windows of Documents", nullptr},
+        {"Stack Windows", "wc_window_command_function_arrange"},
+        {"Tile Windows", "wc_window_command_function_arrange"},
+    };
+    cm_commands_enable_handle();
+    cm_commands_enable_handle_do();
+    for (const Case& c : cases) {
+        auto [menu, item] = item_named(c.text);
+        ASSERT_NE(menu, 0) << c.text;
+        EXPECT_FALSE(pl::menu_item_enabled(menu, item)) << c.text;
+    }
+    // Once something carries the command out, its item is offered.
+    function_install("wc_window_command_function_arrange");
+    cm_commands_enable_handle();
+    cm_commands_enable_handle_do();
+    for (const Case& c : cases) {
+        auto [menu, item] = item_named(c.text);
+        EXPECT_EQ(pl::menu_item_enabled(menu, item), c.function != nullptr) << c.text;
+    }
 }
 
 TEST_F(Menus, CreatedMenusTakeFreeNumbersAndReportWhenNoneIsLeft)

@@ -1,5 +1,7 @@
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dc_resume.h"
 #include "documents_fixture.h"
@@ -7,12 +9,39 @@
 #include "em_error_mgr.h"
 #include "fp_file_path.h"
 #include "fmd_file_dialogs.h"
+#include "hk_hooks.h"
 #include "pf_preferences.h"
 #include "pl_presenters.h"
+#include "rsc_resource_ids.h"
+#include "st_strings.h"
 
 namespace {
 
 using Preferences = DocumentsTest;
+
+// What the error stack showed the user, in order.
+std::vector<std::string> g_shown;
+
+class StartNotices : public DocumentsTest {
+protected:
+    void SetUp() override
+    {
+        DocumentsTest::SetUp();
+        g_shown.clear();
+        saved_ = hk_hooks.error_display;
+        hk_hooks.error_display = []() -> int16_t {
+            char text[256];
+            g_shown.push_back(em_error_message_get(text, sizeof text));
+            return 1;
+        };
+    }
+    void TearDown() override
+    {
+        hk_hooks.error_display = saved_;
+        DocumentsTest::TearDown();
+    }
+    int16_t (*saved_)() = nullptr;
+};
 
 PF_PREFERENCES_TYPE* general()
 {
@@ -148,7 +177,7 @@ TEST_F(Preferences, RecentPlacesKeepTheNewestTwentySix)
     EXPECT_EQ(name_at(1), dir_.substr(dir_.rfind('/') + 1));
 }
 
-TEST_F(Preferences, ADamagedTreeGivesDefaultsForThisRun)
+TEST_F(StartNotices, ADamagedTreeGivesDefaultsForThisRun)
 {
     // A preferences document already open whose tree no longer verifies.
     int32_t id = -1;
@@ -159,12 +188,83 @@ TEST_F(Preferences, ADamagedTreeGivesDefaultsForThisRun)
     (*record)->data_header_size = 50;   // neither header form
 
     EXPECT_EQ(pf_preferences_initialize_e(), 0);
-    EXPECT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(g_shown.size(), 1u);
     EXPECT_DOUBLE_EQ(pf_preferences_units_get_f(), 1.0);
     int32_t fresh = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_PREFERENCES);
     ASSERT_GE(fresh, 0);
     EXPECT_FALSE((*dc_document_hndl_get_f(fresh))->has_file);
     EXPECT_EQ(dc_document_find_f(fresh, DC_DOCUMENT_KIND_PREFERENCES), -1);
+}
+
+TEST_F(StartNotices, AnUnreadablePreferencesFileIsKeptBesideTheDefaults)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"not a record tree", "these are not the settings\n"},
+        {"cut off inside the header", std::string("\0\x04\0", 3)},
+        {"an empty file", ""},
+        {"an interrupted save", std::string("\0\x04\xff\xfe\0\0\0\0\0\0", 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        write_bytes("Tervaly Preferences.damaged", "an older damaged copy");
+        write_bytes("Tervaly Preferences", c.bytes);
+        ASSERT_EQ(pf_preferences_initialize_e(), 0);
+
+        // The newest damaged file is kept, byte for byte; the defaults are saved in its place.
+        EXPECT_EQ(read_bytes("Tervaly Preferences.damaged"), c.bytes);
+        FM_FILE_IDENTIFIER_TYPE file = file_in_dir("Tervaly Preferences");
+        EXPECT_EQ(dc_file_document_kind_get_f(&file), DC_DOCUMENT_KIND_PREFERENCES);
+        EXPECT_DOUBLE_EQ(pf_preferences_units_get_f(), 1.0);
+        ASSERT_EQ(g_shown.size(), 1u);
+        EXPECT_NE(g_shown[0].find("“Tervaly Preferences.damaged”"), std::string::npos) << g_shown[0];
+        EXPECT_FALSE(em_error_occurred_f());
+    }
+}
+
+TEST_F(StartNotices, AFreshStartAndAGoodFileSayNothing)
+{
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    dc_document_dispose(dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_PREFERENCES));
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    EXPECT_TRUE(g_shown.empty());
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"Tervaly Preferences"});
+}
+
+TEST_F(StartNotices, ASettingsFolderThatCannotBeWrittenIsSaidOnce)
+{
+    // The folder of the settings is gone by the time they are written.
+    std::filesystem::create_directory(path_of("settings"));
+    FM_FILE_IDENTIFIER_TYPE resume = file_in_dir("settings/Resume");
+    rf_resume_file_identifier = resume;
+    std::filesystem::remove(path_of("settings"));
+
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    EXPECT_DOUBLE_EQ(pf_preferences_units_get_f(), 1.0);   // the defaults, in memory
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_NE(g_shown[0].find("“" + path_of("settings") + "”"), std::string::npos) << g_shown[0];
+    EXPECT_FALSE(std::filesystem::exists(path_of("settings")));
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(StartNotices, AnUnreadableResumeFileIsKeptAndSaidOnce)
+{
+    write_bytes("Resume", "not a list of documents");
+    EXPECT_EQ(rf_resume_file_open_e(&rf_resume_file_identifier, 0, nullptr), 0);
+    EXPECT_EQ(read_bytes("Resume.damaged"), "not a list of documents");
+    EXPECT_FALSE(std::filesystem::exists(path_of("Resume")));
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_NE(g_shown[0].find("“Resume.damaged”"), std::string::npos) << g_shown[0];
+
+    // No resume file at all is the ordinary first start: nothing to say.
+    g_shown.clear();
+    std::filesystem::remove(path_of("Resume.damaged"));
+    EXPECT_EQ(rf_resume_file_open_e(&rf_resume_file_identifier, 0, nullptr), 0);
+    EXPECT_TRUE(g_shown.empty());
 }
 
 TEST_F(Preferences, ChosenFilesGoToTheRecentPlaces)

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -110,8 +112,11 @@ TEST_F(OpenRequests, SecondStartHandsItsFilesOver)
     std::string message;
     ASSERT_EQ(pl::open_requests_start(1, argv, &message), pl::LaunchResult::first_instance);
     pl::flush_events(pl::mask_every, 0);
+    const uint32_t raised = pl::test_workspace_raise_count();
 
     EXPECT_EQ(exchange("odoc\n/home/u/a.ova\n/home/u/b c.ova\n\n"), "ok\n");
+    // The user started the program again: the running workspace comes forward.
+    EXPECT_EQ(pl::test_workspace_raise_count(), raised + 1);
     Event e;
     ASSERT_TRUE(pl::wait_next_event(pl::mask_high_level, &e, 6, nullptr));
     EXPECT_EQ(e.message, pl::request_open_documents);
@@ -127,12 +132,38 @@ TEST_F(OpenRequests, MalformedRequestsAreRefused)
     std::string message;
     ASSERT_EQ(pl::open_requests_start(1, argv, &message), pl::LaunchResult::first_instance);
     pl::flush_events(pl::mask_every, 0);
+    const uint32_t raised = pl::test_workspace_raise_count();
     const char* bad[] = {
         "odoc\nrelative/path.ova\n\n",  // paths must be absolute
         "exec\n/bin/sh\n\n",            // unknown request
         "odoc\n/a\xff\xfe.ova\n\n",     // not UTF-8
     };
     for (const char* m : bad) EXPECT_EQ(exchange(m), "refused\n") << m;
+    EXPECT_EQ(pl::test_workspace_raise_count(), raised);
+    Event e;
+    EXPECT_FALSE(pl::wait_next_event(pl::mask_high_level, &e, 0, nullptr));
+}
+
+TEST_F(OpenRequests, WhereTheSocketCannotBeMadeTheStartFailsWithOneMessage)
+{
+    // A state folder that cannot be made: its parent is a plain file.
+    const std::string blocker = testing::TempDir() + "/state-is-a-file";
+    { FILE* f = std::fopen(blocker.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    const char* old = std::getenv("XDG_STATE_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_STATE_HOME", blocker.c_str(), 1);
+    char a0[] = "tervaly", a1[] = "/abs/one.ova";
+    char* argv[] = {a0, a1, nullptr};
+    std::string message;
+    const pl::LaunchResult result = pl::open_requests_start(2, argv, &message);
+    if (old) setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_STATE_HOME");
+    std::remove(blocker.c_str());
+
+    EXPECT_EQ(result, pl::LaunchResult::failed);
+    EXPECT_NE(message.find(blocker + "/tervaly/instance.socket"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << "one line: " << message;
+    // No workspace of its own: the files are not taken.
     Event e;
     EXPECT_FALSE(pl::wait_next_event(pl::mask_high_level, &e, 0, nullptr));
 }

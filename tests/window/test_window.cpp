@@ -2,6 +2,13 @@
 // behaviour is a translation of Qt's input.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include <map>
 
 #include <Qt>
@@ -418,6 +425,106 @@ TEST_F(WindowLayer, MenuPickArrivesAsMenuChoice)
     EXPECT_EQ(e.what, pl::event_key_down);
     EXPECT_EQ(pl::event_char(e), 'q');
     EXPECT_EQ(e.modifiers & 0xFF00, pl::mod_command);
+}
+
+TEST_F(WindowLayer, BarMenusOpenFromTheKeyboardAndEscapeGivesTheKeysBack)
+{
+    // Each menu takes the first letter or digit of its title that no menu before it took.
+    struct Case {
+        int16_t menu;
+        const char* title;
+        char mnemonic;
+    } cases[] = {
+        {2, "File", 'f'}, {3, "Edit", 'e'}, {4, "Figure", 'i'}, {5, "Format", 'o'},
+        {6, "3D View", '3'}, {7, "Fief", 0},  // every letter already taken
+    };
+    for (const Case& c : cases) {
+        pl::menu_set(c.menu, c.title);
+        pl::menu_item_append(c.menu, "Item");
+        pl::menu_bar_insert(c.menu, 0);
+    }
+    pl::menu_bar_draw();
+    for (const Case& c : cases) {
+        EXPECT_EQ(pl::menu_bar_mnemonic(c.menu), c.mnemonic) << c.title;
+        if (c.mnemonic) {
+            EXPECT_EQ(pl::menu_bar_mnemonic_menu(c.mnemonic), c.menu) << c.title;
+            EXPECT_EQ(pl::menu_bar_mnemonic_menu(char(std::toupper(c.mnemonic))), c.menu) << c.title;
+        }
+    }
+    EXPECT_EQ(pl::menu_bar_mnemonic_menu('z'), 0);
+
+    // Alt+letter is never taken by Qt on its way: the program decides what it does.
+    Event e;
+    drain();
+    pl::test_key(Qt::Key_E, pl::test_mod_alt, "e");
+    ASSERT_TRUE(next(pl::mask_key_down, &e));
+    EXPECT_EQ(pl::event_char(e), 'e');
+    EXPECT_EQ(e.modifiers & 0xFF00, pl::mod_option);
+    drain();
+
+    // Opened (0: the first menu), a menu takes the keys; Escape closes it and the next
+    // key reaches the program again.
+    for (int16_t menu : {int16_t(0), int16_t(4)}) {
+        ASSERT_TRUE(pl::menu_bar_open(menu));
+        pl::pump();
+        EXPECT_EQ(pl::menu_bar_open_menu(), menu == 0 ? 2 : menu);
+        pl::test_key(Qt::Key_Escape, 0, "\x1b");
+        pl::pump();
+        pl::pump();
+        EXPECT_EQ(pl::menu_bar_open_menu(), 0);
+        drain();
+        pl::test_key(Qt::Key_A, 0, "a");
+        ASSERT_TRUE(next(pl::mask_key_down, &e)) << "keys go back to the program";
+        EXPECT_EQ(pl::event_char(e), 'a');
+        drain();
+    }
+    // A disabled menu does not open.
+    pl::menu_item_enable(3, 0, false);
+    pl::menu_bar_draw();
+    EXPECT_FALSE(pl::menu_bar_open(3));
+    EXPECT_FALSE(pl::menu_bar_open(99));
+}
+
+TEST_F(WindowLayer, TheWorkspaceComesBackWhereItWasAndNeverLargerThanTheScreen)
+{
+    // The test display has one screen of 800 by 800 pixels, all of it available, and puts
+    // a frame of 2 pixels around the workspace, which must fit on the screen too.
+    const std::string path = pl::workspace_geometry_path();
+    auto write = [&](const std::string& text) { std::ofstream(path, std::ios::trunc) << text; };
+    struct Case {
+        const char* what;
+        const char* file;  // null: no file
+        pl::WorkspaceGeometry expected;
+    } cases[] = {
+        {"a place on the screen", "100 50 640 400 0\n", {100, 50, 640, 400, false}},
+        {"maximised, with its normal place", "10 20 500 300 1\n", {10, 20, 500, 300, true}},
+        {"larger than the screen", "0 0 5000 4000 0\n", {2, 2, 796, 796, false}},
+        {"beyond the screen's corner", "700 650 300 200 0\n", {498, 598, 300, 200, false}},
+        {"left of and above the screen", "-400 -300 300 200 0\n", {2, 2, 300, 200, false}},
+        {"no file: the standard size, fitted", nullptr, {2, 2, 796, 796, false}},
+        {"a damaged file: the same", "wide and tall\n", {2, 2, 796, 796, false}},
+        {"a negative size: the same", "0 0 -5 -5 0\n", {2, 2, 796, 796, false}},
+    };
+    for (const Case& c : cases) {
+        std::remove(path.c_str());
+        if (c.file) write(c.file);
+        pl::workspace_geometry_restore();
+        pl::pump();
+        const pl::WorkspaceGeometry g = pl::workspace_geometry();
+        EXPECT_EQ(g.maximised, c.expected.maximised) << c.what;
+        EXPECT_EQ((std::vector<int>{g.x, g.y, g.width, g.height}),
+                  (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+            << c.what;
+    }
+    // What is saved comes back.
+    write("120 60 420 300 0\n");
+    pl::workspace_geometry_restore();
+    pl::pump();
+    ASSERT_TRUE(pl::workspace_geometry_save());
+    std::ifstream in(path);
+    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, "120 60 420 300 0\n");
+    std::remove(path.c_str());
 }
 
 TEST_F(WindowLayer, ModifiersAndButtonsFollowOneTable)

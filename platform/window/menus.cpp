@@ -1,0 +1,395 @@
+// Menus and the menu bar: the program's menus kept here and mirrored into the workspace's
+// Qt menu bar; a chosen item becomes a menu-choice event.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "pl_window_internal.h"
+
+namespace pl {
+
+std::map<std::pair<int16_t, int16_t>, QAction*> detail::g_actions;
+
+using namespace detail;
+
+// ---------------------------------------------------------------------------------
+// Menus
+
+namespace {
+
+Menu* menu_of(int16_t id)
+{
+    ensure();
+    auto it = st().menus.find(id);
+    return it == st().menus.end() ? nullptr : &it->second;
+}
+
+MenuItem* item_of(int16_t menu, int16_t item)
+{
+    Menu* m = menu_of(menu);
+    if (!m || item < 1 || item > int16_t(m->items.size())) return nullptr;
+    return &m->items[size_t(item - 1)];
+}
+
+std::map<int16_t, QMenu*> g_qmenus;
+
+QString shortcut_text(uint8_t key, uint16_t mods)
+{
+    if (!key) return {};
+    QString s;
+    if (mods & mod_control) s += QStringLiteral("Meta+");
+    if (mods & mod_command) s += QStringLiteral("Ctrl+");
+    if (mods & mod_option) s += QStringLiteral("Alt+");
+    if (mods & mod_shift) s += QStringLiteral("Shift+");
+    switch (key) {
+    case 0x1C: s += QStringLiteral("Left"); break;
+    case 0x1D: s += QStringLiteral("Right"); break;
+    case 0x1E: s += QStringLiteral("Up"); break;
+    case 0x1F: s += QStringLiteral("Down"); break;
+    case 0x08: case 0x7F: s += QStringLiteral("Backspace"); break;
+    case 0x09: s += QStringLiteral("Tab"); break;
+    case 0x0D: s += QStringLiteral("Return"); break;
+    case 0x03: s += QStringLiteral("Enter"); break;
+    case 0x1B: s += QStringLiteral("Esc"); break;
+    case 0x20: s += QStringLiteral("Space"); break;
+    default: s += QChar(QLatin1Char(char(key))).toUpper(); break;
+    }
+    return s;
+}
+
+QString escaped(const std::string& text)
+{
+    QString s = QString::fromStdString(text);
+    s.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return s;
+}
+
+void apply_item(QAction* a, const Menu& m, const MenuItem& it)
+{
+    QString text = escaped(it.text);
+    QString keys = shortcut_text(it.key, it.key_modifiers);
+    if (!keys.isEmpty()) text += QLatin1Char('\t') + keys;
+    a->setText(text);
+    a->setEnabled(m.enabled && it.enabled);
+    a->setCheckable(it.mark != 0);
+    a->setChecked(it.mark != 0);
+}
+
+QMenu* build_menu(int16_t id, QWidget* parent, int depth)
+{
+    Menu* m = menu_of(id);
+    if (!m || depth > 8) return nullptr;
+    QMenu* q = new QMenu(escaped(m->title), parent);
+    g_qmenus[id] = q;
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const MenuItem& it = m->items[i];
+        if (it.text == "-" || it.text == "(-") {
+            q->addSeparator();
+            continue;
+        }
+        const int16_t item_no = int16_t(i + 1);
+        if (it.submenu) {
+            if (QMenu* sub = build_menu(it.submenu, q, depth + 1)) {
+                sub->setTitle(escaped(it.text));
+                QAction* a = q->addMenu(sub);
+                a->setEnabled(m->enabled && it.enabled);
+                g_actions[{id, item_no}] = a;
+                continue;
+            }
+        }
+        QAction* a = q->addAction(QString());
+        apply_item(a, *m, it);
+        QObject::connect(a, &QAction::triggered, [id, item_no]() {
+            if (!g_state) return;
+            Event e = make_event(event_menu_choice, st().mouse);
+            e.message = uint32_t(uint16_t(id)) << 16 | uint16_t(item_no);
+            queue(e);
+        });
+        g_actions[{id, item_no}] = a;
+    }
+    q->setEnabled(m->enabled);
+    return q;
+}
+
+// The underlined letter of each bar menu, as its place in the title: the first letter
+// or digit that no menu before it has taken.
+std::map<int16_t, int> bar_mnemonics()
+{
+    std::map<int16_t, int> out;
+    QString taken;
+    for (int16_t id : st().bar) {
+        Menu* m = menu_of(id);
+        if (!m) continue;
+        const QString title = QString::fromStdString(m->title);
+        for (int i = 0; i < title.size(); ++i) {
+            const QChar c = title.at(i).toLower();
+            if (!c.isLetterOrNumber() || taken.contains(c)) continue;
+            out[id] = i;
+            taken += c;
+            break;
+        }
+    }
+    return out;
+}
+
+// A bar menu's title with its letter marked for Qt to underline.
+QString bar_title(const std::string& title, int mnemonic)
+{
+    QString plain = QString::fromStdString(title);
+    if (mnemonic < 0 || mnemonic >= plain.size()) return escaped(title);
+    return escaped(plain.left(mnemonic).toStdString()) + QLatin1Char('&') +
+           escaped(plain.mid(mnemonic).toStdString());
+}
+
+// Once a bar menu is closed, keys go back to the program: the bar keeps no keyboard mode
+// of its own, so one Escape closes the menu entirely.
+void menu_closed()
+{
+    QTimer::singleShot(0, [] {
+        if (!g_workspace || QApplication::activePopupWidget()) return;
+        g_workspace->bar->setActiveAction(nullptr);
+        if (!g_workspace->hasFocus()) g_workspace->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+} // namespace
+
+void detail::sync_menus()
+{
+    if (!g_state || !g_workspace) return;
+    State& s = st();
+    if (s.menus_structure_dirty) {
+        g_workspace->bar->clear();
+        for (auto& [id, q] : g_qmenus)
+            if (q->parent() == g_workspace->bar) q->deleteLater();
+        g_qmenus.clear();
+        g_actions.clear();
+        const std::map<int16_t, int> mnemonics = bar_mnemonics();
+        for (int16_t id : s.bar) {
+            if (QMenu* q = build_menu(id, g_workspace->bar, 0)) {
+                auto it = mnemonics.find(id);
+                q->setTitle(bar_title(s.menus[id].title, it == mnemonics.end() ? -1 : it->second));
+                QObject::connect(q, &QMenu::aboutToHide, &menu_closed);
+                g_workspace->bar->addMenu(q);
+            }
+        }
+        s.menus_structure_dirty = false;
+        s.menus_items_dirty = false;
+    } else if (s.menus_items_dirty) {
+        for (auto& [key, a] : g_actions) {
+            Menu* m = menu_of(key.first);
+            MenuItem* it = item_of(key.first, key.second);
+            if (!m || !it) continue;
+            if (a->menu()) a->setEnabled(m->enabled && it->enabled);
+            else apply_item(a, *m, *it);
+        }
+        for (auto& [id, q] : g_qmenus)
+            if (Menu* m = menu_of(id)) q->setEnabled(m->enabled);
+        s.menus_items_dirty = false;
+    }
+}
+
+namespace {
+
+void structure_changed() { st().menus_structure_dirty = true; }
+void items_changed() { st().menus_items_dirty = true; }
+
+} // namespace
+
+void menu_set(int16_t menu, const std::string& title)
+{
+    ensure();
+    st().menus[menu].title = title;
+    structure_changed();
+}
+
+void menu_delete(int16_t menu)
+{
+    ensure();
+    st().menus.erase(menu);
+    auto& bar = st().bar;
+    bar.erase(std::remove(bar.begin(), bar.end(), menu), bar.end());
+    structure_changed();
+}
+
+bool menu_exists(int16_t menu) { return menu_of(menu) != nullptr; }
+
+int16_t menu_item_append(int16_t menu, const std::string& text)
+{
+    Menu* m = menu_of(menu);
+    if (!m) return 0;
+    m->items.push_back(MenuItem{text});
+    structure_changed();
+    return int16_t(m->items.size());
+}
+
+void menu_item_insert(int16_t menu, int16_t after, const std::string& text)
+{
+    Menu* m = menu_of(menu);
+    if (!m) return;
+    size_t at = std::clamp<int>(after, 0, int(m->items.size()));
+    m->items.insert(m->items.begin() + long(at), MenuItem{text});
+    structure_changed();
+}
+
+void menu_item_delete(int16_t menu, int16_t item)
+{
+    Menu* m = menu_of(menu);
+    if (!m || !item_of(menu, item)) return;
+    m->items.erase(m->items.begin() + (item - 1));
+    structure_changed();
+}
+
+int16_t menu_item_count(int16_t menu)
+{
+    Menu* m = menu_of(menu);
+    return m ? int16_t(m->items.size()) : 0;
+}
+
+void menu_item_text_set(int16_t menu, int16_t item, const std::string& text)
+{
+    if (MenuItem* it = item_of(menu, item)) {
+        const bool separator_change = (it->text == "-") != (text == "-");
+        it->text = text;
+        if (separator_change) structure_changed();
+        else items_changed();
+    }
+}
+
+std::string menu_item_text(int16_t menu, int16_t item)
+{
+    MenuItem* it = item_of(menu, item);
+    return it ? it->text : std::string();
+}
+
+void menu_item_enable(int16_t menu, int16_t item, bool enabled)
+{
+    if (item == 0) {
+        if (Menu* m = menu_of(menu)) m->enabled = enabled;
+    } else if (MenuItem* it = item_of(menu, item)) {
+        it->enabled = enabled;
+    }
+    items_changed();
+}
+
+bool menu_item_enabled(int16_t menu, int16_t item)
+{
+    Menu* m = menu_of(menu);
+    if (!m) return false;
+    if (item == 0) return m->enabled;
+    MenuItem* it = item_of(menu, item);
+    return it && it->enabled;
+}
+
+void menu_item_mark_set(int16_t menu, int16_t item, uint16_t mark)
+{
+    if (MenuItem* it = item_of(menu, item)) {
+        it->mark = mark;
+        items_changed();
+    }
+}
+
+uint16_t menu_item_mark(int16_t menu, int16_t item)
+{
+    MenuItem* it = item_of(menu, item);
+    return it ? it->mark : 0;
+}
+
+void menu_item_shortcut_set(int16_t menu, int16_t item, uint8_t key, uint16_t modifiers)
+{
+    if (MenuItem* it = item_of(menu, item)) {
+        it->key = key;
+        it->key_modifiers = modifiers;
+        items_changed();
+    }
+}
+
+void menu_item_submenu_set(int16_t menu, int16_t item, int16_t submenu)
+{
+    if (MenuItem* it = item_of(menu, item)) {
+        it->submenu = submenu;
+        structure_changed();
+    }
+}
+
+int16_t menu_item_submenu(int16_t menu, int16_t item)
+{
+    MenuItem* it = item_of(menu, item);
+    return it ? it->submenu : 0;
+}
+
+void menu_bar_insert(int16_t menu, int16_t before)
+{
+    ensure();
+    auto& bar = st().bar;
+    if (std::find(bar.begin(), bar.end(), menu) != bar.end()) return;
+    auto it = std::find(bar.begin(), bar.end(), before);
+    bar.insert(before == 0 ? bar.end() : it, menu);
+    structure_changed();
+}
+
+void menu_bar_remove(int16_t menu)
+{
+    ensure();
+    auto& bar = st().bar;
+    bar.erase(std::remove(bar.begin(), bar.end(), menu), bar.end());
+    structure_changed();
+}
+
+std::vector<int16_t> menu_bar_menus()
+{
+    ensure();
+    return st().bar;
+}
+
+char menu_bar_mnemonic(int16_t menu)
+{
+    ensure();
+    const std::map<int16_t, int> mnemonics = bar_mnemonics();
+    auto it = mnemonics.find(menu);
+    if (it == mnemonics.end()) return 0;
+    const QChar c = QString::fromStdString(st().menus[menu].title).at(it->second).toLower();
+    return c.unicode() < 0x80 ? char(c.unicode()) : 0;
+}
+
+int16_t menu_bar_mnemonic_menu(char letter)
+{
+    ensure();
+    const QChar wanted = QChar(QLatin1Char(letter)).toLower();
+    for (const auto& [menu, place] : bar_mnemonics())
+        if (QString::fromStdString(st().menus[menu].title).at(place).toLower() == wanted) return menu;
+    return 0;
+}
+
+bool menu_bar_open(int16_t menu)
+{
+    ensure();
+    sync_menus();
+    if (menu == 0 && !st().bar.empty()) menu = st().bar.front();
+    auto it = g_qmenus.find(menu);
+    if (it == g_qmenus.end() || it->second->parent() != g_workspace->bar || !it->second->isEnabled()) return false;
+    g_workspace->bar->setActiveAction(it->second->menuAction());
+    return true;
+}
+
+int16_t menu_bar_open_menu()
+{
+    ensure();
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) return 0;
+    for (const auto& [id, q] : g_qmenus)
+        if (q == popup && q->parent() == g_workspace->bar) return id;
+    return 0;
+}
+
+void menu_bar_draw()
+{
+    ensure();
+    sync_menus();
+    g_workspace->bar->update();
+}
+
+} // namespace pl
