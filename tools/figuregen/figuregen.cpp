@@ -27,7 +27,7 @@
 //   table's names;
 // - each joint with a part gets a lofted elliptical section from the joint to its main
 //   child (the child its axis points at), as wide as the joint's outline dots and
-//   kDepthFraction as deep;
+//   kDepthFraction as deep, cut flat where it would reach below the floor;
 // - the spine is kept as three ranges: lumbar_5 to lumbar_1, thorax_12 to thorax_1 and
 //   cervical_7 to cervical_1;
 // - one body height is 1.7272727 m: units per metre 1, the unitize factor and the reset
@@ -159,6 +159,15 @@ int16_t main_child(int16_t joint)
     return best;
 }
 
+// The floor's height in the joint's frame at the rest pose: the figure stands with its
+// heels on y 0, the root at its table offset.
+float floor_in_joint_frame(int16_t joint)
+{
+    float y = 0.0f;
+    for (int16_t j = joint; j >= 0; j = ub_joints[j].parent) y += float(ub_joints[j].offset.y);
+    return -y;
+}
+
 // The centre and half-width across the frontal plane of the joint's shown outline dots.
 void dots_width(int16_t joint, float* centre, float* half_width)
 {
@@ -192,7 +201,9 @@ section_frame frame_of(vec from, vec to)
 }
 
 // A closed elliptical tube from `from` to `to` with two end caps, in body heights.
-bool section_add(O3_OBJECT_3D_TYPE_STRUCT** object, vec from, vec to, float half_width, float centre_x)
+// The sections of the feet are cut flat at the floor, so that no part reaches below it.
+bool section_add(O3_OBJECT_3D_TYPE_STRUCT** object, vec from, vec to, float half_width, float centre_x,
+                 float floor_y)
 {
     section_frame f = frame_of(from, to);
     vec across = f.across, depth = f.depth;
@@ -204,6 +215,7 @@ bool section_add(O3_OBJECT_3D_TYPE_STRUCT** object, vec from, vec to, float half
             vec base = end == 0 ? from : to;
             base.x += across.x != 0.0f ? centre_x * across.x : 0.0f;
             ring[end][k] = plus(base, plus(scaled(across, a * std::cos(angle)), scaled(depth, b * std::sin(angle))));
+            ring[end][k].y = std::fmax(ring[end][k].y, floor_y);
         }
     // Faces: one quad per side, then the two caps; each face has its own points.
     int32_t first = o3_object_points_count_get_f(object);
@@ -266,7 +278,7 @@ bool part_object_attach(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
     float centre = 0.0f, half_width = 0.0f;
     dots_width(joint, &centre, &half_width);
     vec to = vec_of(ub_joints[child].offset);
-    if (!section_add(object, {0, 0, 0}, to, half_width, centre)) {
+    if (!section_add(object, {0, 0, 0}, to, half_width, centre, floor_in_joint_frame(joint))) {
         dt_data_dispose(object);
         return false;
     }
@@ -371,6 +383,7 @@ void body_part_append(std::string& out, int16_t joint)
                 float angle = float(k) * 2.0f * float(M_PI) / kBodyContourPoints;
                 vec p = plus(base, plus(scaled(f.across, half_width * std::cos(angle)),
                                         scaled(f.depth, half_width * kDepthFraction * std::sin(angle))));
+                p.y = std::fmax(p.y, floor_in_joint_frame(joint));
                 big_endian_short(out, int(std::lround(p.x)));
                 big_endian_short(out, int(std::lround(p.y)));
                 big_endian_short(out, int(std::lround(p.z)));
