@@ -13,6 +13,7 @@
 #include "gm_graphic_mgr.h"
 #include "kfd_key_frame_data.h"
 #include "hms_human_skeleton.h"
+#include "skj_joint_data.h"
 #include "ctl_control_class.h"
 #include "pl_window.h"
 #include "sc_scroll_bar.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv)
     // The reference figure is read at start-up; the program does not start without it.
     in_hooks.human_skeleton_get = hms_human_skeleton_startup_f;
     in_hooks.filters_register = flr_filters_register_e;
+    // Plug-ins reach per-joint data and the reference figure's lookups by name.
+    skj_host_functions_register();
+    hms_host_functions_register();
     // Dances: their stored types, the typed per-key data offered to plug-ins, and the
     // colour map from which new dancers take their colours.
     dn_dance_types_register();

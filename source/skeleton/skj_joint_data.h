@@ -162,3 +162,9 @@ unsigned char skj_joint_angle_axis_lock_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** sk
                                               int16_t joint, char axis);
 void skj_joint_angle_axis_lock_set(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint,
                                    char axis, unsigned char locked);
+
+// ---- plug-ins ----
+
+// Offers the per-joint data functions to plug-ins under their own names in the
+// host-function list; called once at start, before plug-ins load (again: no change).
+void skj_host_functions_register();

@@ -2,6 +2,8 @@
 // folders and their fallbacks, and the sharing of the reference figure's joint maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,8 @@
 #include "em_error_mgr.h"
 #include "figures_fixture.h"
 #include "hms_human_skeleton.h"
+#include "jts_joint_selection.h"
+#include "lib_host_functions.h"
 #include "mm_memory_mgr.h"
 #include "rm_resources.h"
 #include "pob_part_object.h"
@@ -140,23 +144,56 @@ TEST_F(FiguresTest, OutlineDotsLieNearTheirJointsPartObjects)
     reference_ship(kReferenceFileName);
     DT_DATA_DIRECTORY_TYPE_STRUCT** human = hms_human_skeleton_get_f();
     ASSERT_NE(human, nullptr);
-    // At the rest pose a shown dot of a joint with a part object lies within a tenth of
-    // a body height of that object's box (the sections are as wide as the dots).
-    constexpr int kTolerance = 1638;
+    // At the rest pose every shown dot of the built-in outline lies on the frontal outline
+    // of its joint's part object. Across (x) the sections are exactly as wide as the dots:
+    // only the collar bones, whose sections run along x, stop 49 short of the shoulder's
+    // outermost dot, so a 64th of a body height is room enough. Along the limbs (y) the
+    // sections run from joint to joint while the outline goes on past them: the chin
+    // hangs 581 below the head joint and the waist dots stand 566 above the end of the
+    // pelvis section; a 25th of a body height (655) allows that and nothing like a
+    // misplaced or shortened section. The dots give no depth, so z is not checked.
+    constexpr int kAcross = UB_UNITS_PER_HEIGHT / 64;
+    constexpr int kAlong = UB_UNITS_PER_HEIGHT / 25;
     int checked = 0;
     for (const ub_body_dot& dot : ub_parts_dot) {
         if (!dot.shown) continue;
         auto** object = reinterpret_cast<O3_OBJECT_3D_TYPE_STRUCT**>(skj_joint_object_3d_get_f(human, dot.joint));
-        if (!object) continue;
+        ASSERT_NE(object, nullptr) << "a shown dot of joint " << dot.joint << " has no part to lie on";
         UN_COORD3 box[2];
         o3_object_unit_bounds_get(object, box);
-        EXPECT_GE(dot.offset.x, box[0].x - kTolerance) << dot.joint;
-        EXPECT_LE(dot.offset.x, box[1].x + kTolerance) << dot.joint;
-        EXPECT_GE(dot.offset.y, box[0].y - kTolerance) << dot.joint;
-        EXPECT_LE(dot.offset.y, box[1].y + kTolerance) << dot.joint;
+        EXPECT_GE(dot.offset.x, box[0].x - kAcross) << dot.joint;
+        EXPECT_LE(dot.offset.x, box[1].x + kAcross) << dot.joint;
+        EXPECT_GE(dot.offset.y, box[0].y - kAlong) << dot.joint;
+        EXPECT_LE(dot.offset.y, box[1].y + kAlong) << dot.joint;
         ++checked;
     }
-    EXPECT_GT(checked, 80);
+    EXPECT_EQ(checked, 102);
+}
+
+TEST_F(FiguresTest, FigureStandsOnTheFloorOneBodyHeightTall)
+{
+    reference_ship(kReferenceFileName);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** human = hms_human_skeleton_get_f();
+    ASSERT_NE(human, nullptr);
+    // At the rest pose every orientation is the identity, so a joint stands at the sum of
+    // the table offsets up its chain, the root at its own offset. Pinned to the floor the
+    // figure must not move: its lowest part reaches y 0 (the heels stand at 1) and no
+    // part dips below, and its highest is the vertex at 16368, so a height measured
+    // from the parts is the one body height the figure is stored with.
+    int lowest = INT32_MAX, highest = INT32_MIN;
+    for (int16_t j = 0; j < UB_JOINT_COUNT; ++j) {
+        auto** object = reinterpret_cast<O3_OBJECT_3D_TYPE_STRUCT**>(skj_joint_object_3d_get_f(human, j));
+        if (!object) continue;
+        int height = 0;
+        for (int16_t k = j; k >= 0; k = ub_joints[k].parent) height += ub_joints[k].offset.y;
+        UN_COORD3 box[2];
+        o3_object_unit_bounds_get(object, box);
+        lowest = std::min(lowest, height + box[0].y);
+        highest = std::max(highest, height + box[1].y);
+    }
+    // A few units of rounding from float to the stored fixed point, no more.
+    EXPECT_NEAR(lowest, 0, 4);
+    EXPECT_NEAR(highest, 16368, 4);
 }
 
 TEST_F(FiguresTest, OpenReferenceDocumentIsFoundAgainWithoutTheFile)
@@ -376,4 +413,107 @@ TEST_F(FiguresTest, BodyPartsContainerIsGeneratedBesideTheResources)
     // Parts past the table's 39 are empty.
     EXPECT_EQ(be16(44 * 596 + 2), -1);
     mm_handle_dispose(body);
+}
+
+namespace {
+
+template <typename Function>
+ect_function_type as_host(Function function)
+{
+    return reinterpret_cast<ect_function_type>(function);
+}
+
+// What a plug-in binds: the function the host list gives for the name, no fallback.
+ect_function_type host_lookup(const char* name)
+{
+    return exf_export_function_ptr_get_f(ect_callback_function_table, name, nullptr);
+}
+
+} // namespace
+
+TEST_F(FiguresTest, PlugInsFindPerJointDataAndFigureLookupsByName)
+{
+    skj_host_functions_register();
+    hms_host_functions_register();
+    hms_host_functions_register();   // a second start-up call changes nothing
+#define HOST_CASE(name) {#name, as_host(&name)}
+    const struct {
+        const char* name;
+        ect_function_type function;
+    } offered[] = {
+        HOST_CASE(skj_skeleton_joint_data_directory_get_f),
+        HOST_CASE(skj_skeleton_joint_data_hndl_get_f),
+        HOST_CASE(skj_skeleton_joint_data_hndl_add_if_not_found_f),
+        HOST_CASE(skj_skeleton_joint_data_get_f),
+        HOST_CASE(skj_skeleton_joint_data_set_e),
+        HOST_CASE(skj_joint_name_get_e),
+        HOST_CASE(skj_joint_name_set_e),
+        HOST_CASE(skj_joint_internal_name_get_e),
+        HOST_CASE(skj_joint_internal_name_set_e),
+        HOST_CASE(skj_joint_id_get_by_name_f),
+        HOST_CASE(skj_joint_id_get_by_display_name_f),
+        HOST_CASE(skj_joint_id_get_by_internal_name_f),
+        HOST_CASE(skj_joint_name_unique_f),
+        HOST_CASE(skj_joint_name_unique_get_e),
+        HOST_CASE(skj_joint_depth_get_f),
+        HOST_CASE(skj_joint_display_name_get_f),
+        HOST_CASE(skj_joint_get_by_display_order_f),
+        HOST_CASE(skj_joint_zero_orientation_get_f),
+        HOST_CASE(skj_joint_zero_orientation_set_e),
+        HOST_CASE(skj_joint_uniform_scale_get_f),
+        HOST_CASE(skj_joint_uniform_scale_set_e),
+        HOST_CASE(skj_joint_scale_get_f),
+        HOST_CASE(skj_joint_scale_set_e),
+        HOST_CASE(skj_skeleton_joints_color_table_get_f),
+        HOST_CASE(skj_joint_color_index_get_f),
+        HOST_CASE(skj_joint_color_get),
+        HOST_CASE(skj_joint_color_table_entry_get),
+        HOST_CASE(skj_joint_color_table_entry_set),
+        HOST_CASE(skj_joint_color_table_selected_set),
+        HOST_CASE(skj_joint_limits_hndl_get_f),
+        HOST_CASE(skj_joint_limits_create_e),
+        HOST_CASE(skj_joint_limits_get_f),
+        HOST_CASE(skj_joint_limits_set),
+        HOST_CASE(skj_joint_angle_axis_lock_get_f),
+        HOST_CASE(skj_joint_angle_axis_lock_set),
+        HOST_CASE(hms_human_skeleton_get_f),
+        HOST_CASE(hms_human_skeleton_directory_get_f),
+        HOST_CASE(hms_human_skeleton_get_by_name_f),
+        HOST_CASE(hms_human_skeleton_name_get_from_file_id_f),
+        HOST_CASE(hms_human_skeleton_file_check_f),
+        HOST_CASE(hms_human_skeleton_check_f),
+    };
+#undef HOST_CASE
+    for (const auto& c : offered) EXPECT_EQ(host_lookup(c.name), c.function) << c.name;
+    // The display order's set-up and its sort keep module state; the folder walks behind
+    // the lookups are the program's own. None is offered.
+    const ect_function_type missing = as_host(&exf_export_function_null_default_f);
+    for (const char* name : {"skj_joint_display_order_initialize_e", "skj_display_order_qsort_compare_function_f",
+                             "hms_human_skeleton_file_search_f", "hms_human_skeleton_default_color_set"})
+        EXPECT_EQ(host_lookup(name), missing) << name;
+    // The host's own entries are still found behind the added ones.
+    EXPECT_NE(host_lookup("lib_library_load_f"), missing);
+
+    // Calls as a plug-in makes them, through the pointers it bound.
+    reference_ship(kReferenceFileName);
+    auto human_get = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT** (*)()>(host_lookup("hms_human_skeleton_get_f"));
+    auto is_human = reinterpret_cast<unsigned char (*)(DT_DATA_DIRECTORY_TYPE_STRUCT**)>(
+        host_lookup("hms_human_skeleton_check_f"));
+    auto internal_name_get = reinterpret_cast<unsigned char (*)(DT_DATA_DIRECTORY_TYPE_STRUCT**, int16_t, char*)>(
+        host_lookup("skj_joint_internal_name_get_e"));
+    auto limits_set = reinterpret_cast<void (*)(DT_DATA_DIRECTORY_TYPE_STRUCT**, int16_t, char, float, float)>(
+        host_lookup("skj_joint_limits_set"));
+    auto limits_get = reinterpret_cast<unsigned char (*)(DT_DATA_DIRECTORY_TYPE_STRUCT**, int16_t, char, float*, float*)>(
+        host_lookup("skj_joint_limits_get_f"));
+    DT_DATA_DIRECTORY_TYPE_STRUCT** human = human_get();
+    ASSERT_NE(human, nullptr) << error_message();
+    EXPECT_TRUE(is_human(human));
+    char name[SKJ_JOINT_NAME_SIZE] = "";
+    internal_name_get(human, 38, name);
+    EXPECT_STREQ(name, "right ankle");
+    float high = 0.0f, low = 0.0f;
+    limits_set(human, 37, 3, 150.0f, -5.0f);
+    limits_get(human, 37, 0, &high, &low);
+    EXPECT_EQ(high, 150.0f);
+    EXPECT_EQ(low, -5.0f);
 }
