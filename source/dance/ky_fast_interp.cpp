@@ -5,11 +5,14 @@
 //
 // Exactness: every integer step is the plain path's. The plain path's two integer
 // divisions (by the arc's sine, and by the length in the normalisation) are done as a
-// multiplication by the divisor's reciprocal in double precision, nudged 2^-20 away
-// from zero before truncation: numerators stay below 2^30 and divisors below 2^16, so a
-// true quotient is either an integer (which the nudge keeps from falling below) or at
-// least 2^-16 away from one (which the nudge and the rounding, both far smaller, cannot
-// cross). The quotient is therefore the plain path's truncated quotient bit for bit.
+// multiplication by the divisor's reciprocal in double precision, made larger by the
+// factor 1 + 2^-40, and truncation. Numerators are multiples of 16384 below 2^29 in
+// magnitude and divisors lie between 101 and 2^16, so a quotient that is not a whole
+// number is at least 1/divisor, which is at least 2^-29 of the quotient, away from the
+// next whole number. The enlarged product (its two roundings are far below 2^-40) lands
+// on the true quotient or a little farther from zero, never as far as the next whole
+// number: truncation toward zero gives the plain path's quotient for either sign,
+// without a branch.
 #include "ky_fast_interp.h"
 
 #include <cmath>
@@ -23,7 +26,8 @@
 
 namespace {
 
-constexpr double kNudge = 1.0 / 1048576.0;  // 2^-20
+// 1 + 2^-40: the reciprocals' enlargement.
+constexpr double kEnlarge = 1.0 + 1.0 / 1099511627776.0;
 
 struct kyf_segment {
     DT_DATA_HEADER_TYPE_STRUCT** work = nullptr;
@@ -36,9 +40,8 @@ struct kyf_segment {
     std::vector<int32_t> ls[4], le[4];
     std::vector<int32_t> ss[4], se[4], angle;
     std::vector<double> inverse_sine;
-    std::vector<int16_t> sum[4];
+    std::vector<int32_t> sum[4];
     std::vector<int32_t> hs, os, square;
-    std::vector<double> inverse_length;
 };
 
 kyf_segment kyf_kept;
@@ -62,10 +65,21 @@ inline int32_t kyf_component(const UQ_QUATERNION& q, int c)
     return c == 0 ? q.w : c == 1 ? q.axis.x : c == 2 ? q.axis.y : q.axis.z;
 }
 
-inline int16_t kyf_divide(int32_t numerator, double inverse)
+// numerator / divisor truncated toward zero, with inverse = kyf_inverse(divisor).
+inline int32_t kyf_divide(int32_t numerator, double inverse)
 {
-    const double v = double(numerator) * inverse;
-    return int16_t(int32_t(v + (v >= 0.0 ? kNudge : -kNudge)));
+    return int32_t(double(numerator) * inverse);
+}
+
+// x wrapped to 16 bits, kept in a 32-bit lane.
+inline int32_t kyf_wrap(int32_t x)
+{
+    return int32_t(uint32_t(x) << 16) >> 16;
+}
+
+inline double kyf_inverse(int32_t divisor)
+{
+    return kEnlarge / double(divisor);
 }
 
 void kyf_layout(kyf_segment& s)
@@ -95,7 +109,6 @@ void kyf_layout(kyf_segment& s)
     s.hs.resize(ns);
     s.os.resize(ns);
     s.square.resize(ns);
-    s.inverse_length.resize(ns);
     size_t h = 0, l = 0, p = 0;
     for (int32_t j = 0; j < n; ++j) {
         const UQ_INTERP_DATA_TYPE& e = entries[j];
@@ -115,9 +128,46 @@ void kyf_layout(kyf_segment& s)
                 s.se[c][p] = kyf_component(e.end, c);
             }
             s.angle[p] = e.angle;
-            s.inverse_sine[p] = 1.0 / double(e.sine);
+            s.inverse_sine[p] = kyf_inverse(e.sine);
             ++p;
         }
+    }
+}
+
+// The slerp's weighted sums divided by the arc's sine, then the quick normalisation,
+// for every spherical joint at once: one pass without branches over the lanes.
+__attribute__((target_clones("avx2", "default")))
+void kyf_spherical_step(kyf_segment& s, size_t ns)
+{
+    const int32_t* hs = s.hs.data();
+    const int32_t* os = s.os.data();
+    const double* inverse_sine = s.inverse_sine.data();
+    const int32_t *s0 = s.ss[0].data(), *s1 = s.ss[1].data(), *s2 = s.ss[2].data(), *s3 = s.ss[3].data();
+    const int32_t *e0 = s.se[0].data(), *e1 = s.se[1].data(), *e2 = s.se[2].data(), *e3 = s.se[3].data();
+    int32_t *o0 = s.sum[0].data(), *o1 = s.sum[1].data(), *o2 = s.sum[2].data(), *o3 = s.sum[3].data();
+    int32_t* square = s.square.data();
+    for (size_t i = 0; i < ns; ++i) {
+        const int32_t h = hs[i], o = os[i];
+        const double inverse = inverse_sine[i];
+        const int32_t v0 = kyf_wrap(kyf_divide(kyf_wrap((((h * s0[i]) >> 14) + ((o * e0[i]) >> 14))) * 16384, inverse));
+        const int32_t v1 = kyf_wrap(kyf_divide(kyf_wrap((((h * s1[i]) >> 14) + ((o * e1[i]) >> 14))) * 16384, inverse));
+        const int32_t v2 = kyf_wrap(kyf_divide(kyf_wrap((((h * s2[i]) >> 14) + ((o * e2[i]) >> 14))) * 16384, inverse));
+        const int32_t v3 = kyf_wrap(kyf_divide(kyf_wrap((((h * s3[i]) >> 14) + ((o * e3[i]) >> 14))) * 16384, inverse));
+        // The squared length in 16-bit products, as the quick normalisation sums it.
+        const int32_t q = kyf_wrap(((v0 * v0) >> 14)) + kyf_wrap(((v1 * v1) >> 14)) +
+                          kyf_wrap(((v2 * v2) >> 14)) + kyf_wrap(((v3 * v3) >> 14));
+        square[i] = q;
+        // A length the plain path leaves alone is taken as 16384: dividing by it after
+        // multiplying by 16384 keeps the value. Squares of 2 or more give lengths of at
+        // least 181, so no length here is 0; a square below -1 is redone afterwards.
+        const int32_t keep = int32_t(uint32_t(q + 1) <= 2u) | int32_t(uint32_t(q - 16383) <= 2u) | int32_t(q < 0);
+        const int32_t base = q + (16384 - q) * keep;
+        const int32_t length = int32_t(std::sqrt(double(base) / 16384.0) * 16384);
+        const double inverse_length = kEnlarge / double(length);
+        o0[i] = kyf_divide(v0 * 16384, inverse_length);
+        o1[i] = kyf_divide(v1 * 16384, inverse_length);
+        o2[i] = kyf_divide(v2 * 16384, inverse_length);
+        o3[i] = kyf_divide(v3 * 16384, inverse_length);
     }
 }
 
@@ -141,45 +191,17 @@ void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
         s.hs[i] = table[uint16_t(angle - a) >> 4];
         s.os[i] = table[a >> 4];
     }
-    // The slerp's weighted sums, divided by the arc's sine.
-    for (int c = 0; c < 4; ++c) {
-        const int32_t* start = s.ss[c].data();
-        const int32_t* end = s.se[c].data();
-        int16_t* value = s.sum[c].data();
-        for (size_t i = 0; i < ns; ++i) {
-            const int16_t sum = int16_t(((s.hs[i] * start[i]) >> 14) + ((s.os[i] * end[i]) >> 14));
-            value[i] = kyf_divide(int32_t(sum) * 16384, s.inverse_sine[i]);
-        }
-    }
-    // The quick normalisation: the squared length in 16-bit products, then the length.
-    for (size_t i = 0; i < ns; ++i) {
-        int32_t total = 0;
-        for (int c = 0; c < 4; ++c) total += int16_t((int32_t(s.sum[c][i]) * s.sum[c][i]) >> 14);
-        s.square[i] = total;
-    }
-    // A length the plain path leaves alone is taken as 16384: dividing by it after
-    // multiplying by 16384 keeps the value. Squares of 2 or more give lengths of at least
-    // 181, so no length here is 0.
-    for (size_t i = 0; i < ns; ++i) {
-        const int32_t q = s.square[i];
-        const bool keep = (q >= -1 && q <= 1) || (q >= 16383 && q <= 16385) || q < 0;
-        const int32_t length = int32_t(std::sqrt((keep ? 16384 : q) / 16384.0) * 16384);
-        s.inverse_length[i] = 1.0 / double(length);
-    }
-    for (int c = 0; c < 4; ++c) {
-        int16_t* value = s.sum[c].data();
-        for (size_t i = 0; i < ns; ++i) value[i] = kyf_divide(int32_t(value[i]) * 16384, s.inverse_length[i]);
-    }
+    kyf_spherical_step(s, ns);
     for (size_t i = 0; i < ns; ++i)
-        out[s.spherical[i]] = UQ_QUATERNION{s.sum[0][i], {s.sum[1][i], s.sum[2][i], s.sum[3][i]}};
+        out[s.spherical[i]] = UQ_QUATERNION{int16_t(s.sum[0][i]), {int16_t(s.sum[1][i]), int16_t(s.sum[2][i]), int16_t(s.sum[3][i])}};
     // A squared length that wrapped below zero takes the plain path's own steps.
     for (size_t i = 0; i < ns; ++i) {
         if (s.square[i] >= -1) continue;
         UQ_QUATERNION& q = out[s.spherical[i]];
         int16_t v[4];
         for (int c = 0; c < 4; ++c)
-            v[c] = kyf_divide(int32_t(int16_t(((s.hs[i] * s.ss[c][i]) >> 14) + ((s.os[i] * s.se[c][i]) >> 14))) * 16384,
-                              s.inverse_sine[i]);
+            v[c] = int16_t(kyf_divide(int32_t(int16_t(((s.hs[i] * s.ss[c][i]) >> 14) + ((s.os[i] * s.se[c][i]) >> 14))) * 16384,
+                                      s.inverse_sine[i]));
         q = UQ_QUATERNION{v[0], {v[1], v[2], v[3]}};
         uq_normalize_quick(&q);
     }

@@ -285,13 +285,20 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpBitForBit)
                 start[size_t(j)] = q(16380, 0, int16_t(-component(random) / 200), 0);
                 break;
             }
+            case 3:  // a key far from unit length, as a damaged file may hold: squares wrap
+                if (round % 2) end[size_t(j)] = q(int16_t(30000 - round), -29000, 27000, int16_t(-31000 + round));
+                else end[size_t(j)] = random_unit();
+                break;
             default: end[size_t(j)] = random_unit();
             }
         }
         DT_DATA_HEADER_TYPE_STRUCT** plain = uq_linear_interp_data_create_f(n);
         uq_linear_interp_initialize(plain, start.data(), end.data());
-        for (int16_t t : {int16_t(0), int16_t(1), int16_t(4095), int16_t(8192), int16_t(9011),
-                          int16_t(16383), int16_t(16384)}) {
+        // Every fraction in a few rounds, a handful in the rest.
+        std::vector<int16_t> fractions = {0, 1, 4095, 8192, 9011, 16383, 16384};
+        if (round < 4)
+            for (int32_t t = 2; t < 16383; t += 1 + (t % 3)) fractions.push_back(int16_t(t));
+        for (int16_t t : fractions) {
             std::vector<UQ_QUATERNION> a(n), b(n);
             uq_linear_interp(plain, a.data(), t);
             ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, t, b.data()));

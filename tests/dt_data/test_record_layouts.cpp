@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dt_data_walk.h"
+#include "dn_dance_types.h"
 #include "dt_shared.h"
 #include "dtd_dictionary.h"
 #include "fp_file_path.h"
@@ -133,6 +134,11 @@ const std::vector<struct_layout>& struct_layouts()
     using INFO = SK_SKELETON_INFO_TYPE_STRUCT;
     using JOINT_LINK = GMT_GEOMETRY_JOINT_LINK_INFO_TYPE;
     using MAPS = JTM_JOINTS_MAPS_RECORD_TYPE_STRUCT;
+    using DANCE_INFO = DN_DANCE_INFO_TYPE_STRUCT;
+    using DANCER_INFO = DR_DANCER_INFO_TYPE_STRUCT;
+    using VOICE = DR_DANCER_VOICE_DESCRIPTION_TYPE_STRUCT;
+    using COLOR_MAP = BD_BODY_JOINT_COLOR_MAP_TYPE_STRUCT;
+    using FLOAT_KEYS = KY_KEY_FLOAT_ARRAY_FIXED;
     static const std::vector<struct_layout> layouts = {
         {"DT_DATA_DIRECTORY_TYPE", kHeader, 4, {{"data_header", 0}}},
         {"DT_DATA_ACTIVE_ARRAY_TYPE", kHeader, int32_t(sizeof(DT_DATA_ACTIVE_TYPE_STRUCT)), {{"data_header", 0}}},
@@ -260,6 +266,70 @@ const std::vector<struct_layout>& struct_layouts()
         small_array("DTV_DATA_STORE_LONG_TYPE", sizeof(int32_t)),
         small_array("DTV_DATA_STORE_FLOAT_TYPE", sizeof(float)),
         small_array("DTV_DATA_STORE_DOUBLE_TYPE", sizeof(double)),
+        // A dance, its dancers array and each dancer are directories of records.
+        {"DN_DANCE_TYPE", kHeader, 4, {{"data_header", 0}}},
+        {"DN_DANCERS_ARRAY_TYPE", kHeader, 4, {{"data_header", 0}}},
+        {"DR_DANCER_TYPE", kHeader, 4, {{"data_header", 0}}},
+        {"DN_DANCE_INFO_TYPE", int32_t(sizeof(DANCE_INFO)), 0,
+         {{"data_header", AT(DANCE_INFO, data_header)},
+          {"number_of_frames", AT(DANCE_INFO, number_of_frames)},
+          {"animation_type", AT(DANCE_INFO, animation_type)},
+          {"frame_rate", AT(DANCE_INFO, frame_rate)},
+          {"previous_frame_ghost", AT(DANCE_INFO, previous_frame_ghost)},
+          {"next_frame_ghost", AT(DANCE_INFO, next_frame_ghost)},
+          {"show_names", AT(DANCE_INFO, show_names)},
+          {"talking_notes", AT(DANCE_INFO, talking_notes)},
+          {"tempo", AT(DANCE_INFO, tempo)},
+          {"unused2", AT(DANCE_INFO, unused2)},
+          {"unused3", AT(DANCE_INFO, unused3)},
+          {"unused4", AT(DANCE_INFO, unused4)}}},
+        {"DR_DANCER_INFO_TYPE", int32_t(sizeof(DANCER_INFO)), 0,
+         {{"data_header", AT(DANCER_INFO, data_header)},
+          {"dancer_kind", AT(DANCER_INFO, dancer_kind)},
+          {"normal_color", AT(DANCER_INFO, normal_color)},
+          {"normal_color_index", AT(DANCER_INFO, normal_color_index)},
+          {"hilite_color", AT(DANCER_INFO, hilite_color)},
+          {"hilite_color_index", AT(DANCER_INFO, hilite_color_index)},
+          {"dancer_name", AT(DANCER_INFO, dancer_name)},
+          {"dancer_short_name", AT(DANCER_INFO, dancer_short_name)},
+          {"dont_pin_to_floor", AT(DANCER_INFO, dont_pin_to_floor)},
+          {"locked", AT(DANCER_INFO, locked)},
+          {"line_width_x", AT(DANCER_INFO, line_width_x)},
+          {"line_width_y", AT(DANCER_INFO, line_width_y)},
+          {"color_scheme", AT(DANCER_INFO, color_scheme)},
+          {"transfer_mode", AT(DANCER_INFO, transfer_mode)},
+          {"dancer_height", AT(DANCER_INFO, dancer_height)},
+          {"joint_angles_interp_mode", AT(DANCER_INFO, joint_angles_interp_mode)},
+          {"altitude_interp_mode", AT(DANCER_INFO, altitude_interp_mode)},
+          {"path_interp_mode", AT(DANCER_INFO, path_interp_mode)},
+          {"unused", AT(DANCER_INFO, unused)}}},
+        {"DR_DANCER_NOTES_TYPE", kHeader, int32_t(sizeof(DR_DANCER_FRAME_NOTE_TYPE)), {{"data_header", 0}}},
+        {"DR_DANCER_VOICE_DESCRIPTION_TYPE", int32_t(sizeof(VOICE)), 0,
+         {{"data_header", AT(VOICE, data_header)},
+          {"voice_on", AT(VOICE, voice_on)},
+          {"voice_descrition", AT(VOICE, voice_descrition)}}},
+        {"BD_BODY_JOINT_COLOR_MAP_TYPE", int32_t(sizeof(COLOR_MAP)), 0,
+         {{"data_header", AT(COLOR_MAP, data_header)},
+          {"number_of_joints", AT(COLOR_MAP, number_of_joints)},
+          {"initialized", AT(COLOR_MAP, initialized)},
+          {"color_array", AT(COLOR_MAP, color_array)}}},
+        {"DS_DANCE_SELECTION_TYPE", int32_t(sizeof(DS_DANCE_SELECTION_TYPE_FIXED)),
+         int32_t(sizeof(DS_DANCER_SELECTION_TYPE)),
+         {{"data_header", AT(DS_DANCE_SELECTION_TYPE_FIXED, data_header)},
+          {"selection_kind", AT(DS_DANCE_SELECTION_TYPE_FIXED, selection_kind)}}},
+        {"KY_KEY_LOCATIONS_TYPE", int32_t(sizeof(FLOAT_KEYS)), int32_t(sizeof(KY_KEY_FRAME_LOCATION_TYPE)),
+         {{"data_header", AT(FLOAT_KEYS, data_header)},
+          {"header_info", AT(FLOAT_KEYS, header_info)},
+          {"saved_change_stamp", AT(FLOAT_KEYS, saved_change_stamp)}}},
+        {"KY_KEY_HEIGHTS_TYPE", int32_t(sizeof(FLOAT_KEYS)), int32_t(sizeof(KY_KEY_FRAME_HEIGHT_TYPE)),
+         {{"data_header", AT(FLOAT_KEYS, data_header)},
+          {"header_info", AT(FLOAT_KEYS, header_info)},
+          {"saved_change_stamp", AT(FLOAT_KEYS, saved_change_stamp)}}},
+        {"KY_KEY_TURNS_TYPE", kHeader, int32_t(sizeof(KY_KEY_FRAME_TURN_TYPE)), {{"data_header", 0}}},
+        {"KY_KEY_SHORT_LOCATIONS_TYPE", kHeader, int32_t(sizeof(KY_KEY_FRAME_SHORT_LOCATION_TYPE)),
+         {{"data_header", 0}}},
+        {"KY_KEY_SHORT_HEIGHTS_TYPE", kHeader, int32_t(sizeof(KY_KEY_FRAME_SHORT_HEIGHT_TYPE)),
+         {{"data_header", 0}}},
     };
     return layouts;
 }
@@ -298,6 +368,7 @@ void every_owner_registers()
     pf_preferences_types_register();
     fp_file_path_initialize();
     vw_view_window_hooks_install();
+    dn_dance_types_register();
 }
 
 } // namespace
