@@ -2,6 +2,7 @@
 // joint, and the named groups resolved on the reference figure and on other figures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "sjr_joint_ranges.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
+#include "skc_skeleton_sections.h"
+#include "ssl_skeleton_selections.h"
 
 namespace {
 
@@ -315,3 +318,49 @@ TEST_F(FiguresTest, GroupsOnAFigureWithoutAMapAddNothing)
     EXPECT_FALSE(grs_group_selection_map_f(GRS_GROUP_ID_ARMS, small));
     dt_data_dispose(small);
 }
+
+namespace {
+
+TEST_F(FiguresTest, DefaultSelectionsOnTheReferenceFigureInOrder)
+{
+    reference_ship(kReferenceFileName);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** human = dt_data_duplicate_f(hms_human_skeleton_get_f());
+    ASSERT_NE(human, nullptr);
+    ASSERT_EQ(ssl_skeleton_selection_list_get_f(human), nullptr);
+    ASSERT_NE(skc_add_selections(human), nullptr);
+    ssl_skeleton_selection_list_hndl_type list = ssl_skeleton_selection_list_get_f(human);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(dt_data_element_count_get_f(list), 8);
+    auto at = [&](int32_t i) { return selected(dt_data_element_hndl_get_f(list, i)); };
+    auto has = [](const std::vector<int16_t>& joints, int16_t j) {
+        return std::find(joints.begin(), joints.end(), j) != joints.end();
+    };
+    const char* names[8] = {"Upper Body", "Right Arm and Leg", "Left Arm and Leg", "Right Arm",
+                            "Left Arm",   "Spine",             "Right Leg",        "Left Leg"};
+    for (int32_t i = 0; i < 8; ++i) {
+        char name[JTS_NAME_SIZE];
+        jts_joint_selection_name_get(dt_data_element_hndl_get_f(list, i), name);
+        EXPECT_STREQ(name, names[i]);
+    }
+    // The spine: the neck 2 to 8 and the back 19 to 35.
+    std::vector<int16_t> spine;
+    for (int16_t j = 2; j <= 8; ++j) spine.push_back(j);
+    for (int16_t j = 19; j <= 35; ++j) spine.push_back(j);
+    EXPECT_EQ(at(5), spine);
+    // The upper body holds the arms and the head, not the pelvis or the legs.
+    std::vector<int16_t> upper = at(0);
+    EXPECT_TRUE(has(upper, 35) && has(upper, 1) && has(upper, 12) && has(upper, 17));
+    EXPECT_FALSE(has(upper, 0) || has(upper, 36) || has(upper, 40));
+    std::vector<int16_t> right = at(1), left = at(2);
+    EXPECT_TRUE(has(right, 9) && has(right, 12) && has(right, 36) && has(right, 38));
+    EXPECT_FALSE(has(right, 14) || has(right, 40));
+    EXPECT_TRUE(has(left, 14) && has(left, 17) && has(left, 40) && has(left, 42));
+    EXPECT_FALSE(has(left, 9) || has(left, 36));
+    EXPECT_TRUE(has(at(3), 10) && has(at(3), 12) && !has(at(3), 9));
+    EXPECT_TRUE(has(at(4), 15) && has(at(4), 17) && !has(at(4), 14));
+    EXPECT_TRUE(has(at(6), 36) && has(at(6), 39) && !has(at(6), 40));
+    EXPECT_TRUE(has(at(7), 40) && has(at(7), 43) && !has(at(7), 36));
+    dt_data_dispose(human);
+}
+
+} // namespace
