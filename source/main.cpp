@@ -7,6 +7,7 @@
 
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
+#include "dnd_dance_document.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "flt_filters.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
     // colour map from which new dancers take their colours.
     dn_dance_types_register();
     kfd_host_functions_register();
+    // Dance documents are created, opened and saved through the document table; the
+    // figure files reach a dance's dancers through the same install.
+    dnd_dance_document_kind_install();
     dn_hooks.color_map_size_get = gm_color_map_size_get_f;
     dn_hooks.color_map_get = [](int16_t index, uint16_t* color) -> bool {
         gm_color_type entry{color[0], color[1], color[2], color[3]};
