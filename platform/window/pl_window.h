@@ -313,6 +313,9 @@ PixelBuffer window_backing(int32_t id);
 void window_present(int32_t id, const Rect& local);
 // Fills the window's content with its background colour.
 void window_erase(int32_t id, const Rect& local);
+// Moves the pixels inside `local` by (dh, dv), clipped to `local`; the strip they
+// uncover and the invalid area inside `local` move with them: the strip becomes invalid.
+void window_scroll_rect(int32_t id, const Rect& local, int16_t dh, int16_t dv);
 
 struct FoundWindow {
     int16_t part = part_desk;

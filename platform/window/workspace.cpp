@@ -919,6 +919,27 @@ void window_present(int32_t id, const Rect& local)
     update_area((to_q(local) & QRect(QPoint(0, 0), w->content.size())).translated(w->content.topLeft()));
 }
 
+void window_scroll_rect(int32_t id, const Rect& local, int16_t dh, int16_t dv)
+{
+    Window* w = win(id);
+    if (!w || w->backing.isNull() || rect_empty(local)) return;
+    const QRect area = to_q(local) & w->backing.rect();
+    if (area.isEmpty() || (dh == 0 && dv == 0)) return;
+    const QRect moved = area.translated(dh, dv) & area;
+    if (!moved.isEmpty()) {
+        const QImage piece = w->backing.copy(moved.translated(-dh, -dv));
+        QPainter p(&w->backing);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(moved.topLeft(), piece);
+    }
+    // What was still to be drawn inside the area moves with the pixels.
+    const QRegion pending = w->invalid & QRegion(area);
+    w->invalid -= QRegion(area);
+    w->invalid += pending.translated(dh, dv) & QRegion(area);
+    if (w->visible) w->invalid += QRegion(area) - QRegion(moved);
+    window_present(id, local);
+}
+
 void window_erase(int32_t id, const Rect& local)
 {
     Window* w = win(id);

@@ -5,6 +5,7 @@
 #include "pl_window.h"
 #include "ut_utilities.h"
 #include "ve_view.h"
+#include "wm_window_mgr.h"
 
 uint8_t vw_user_interupt_redraw_flag = 0;
 
@@ -79,8 +80,7 @@ void vw_view_window_interupt_redraw_function_mouse_moved_start_point_set(gm_2d_p
     const int32_t window = view ? view->window_id_find_f() : -1;
     if (window <= 0) return;
     // Views keep their rectangles in their window's coordinates.
-    const pl::Point global = pl::local_to_global(window, pl::Point{point->y, point->x});
-    g_vw_mouse_moved_start = gm_2d_point_type{global.v, global.h};
+    g_vw_mouse_moved_start = wm_window_local_to_global_f(wm_window_id_of_f(window), *point);
 }
 
 uint8_t vw_view_window_interupt_redraw_function_mouse_moved_f()

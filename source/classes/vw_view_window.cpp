@@ -68,7 +68,7 @@ bool matches(vwc_view_window_class* w, int32_t document_id, int16_t kind)
 // The window index of a platform window; -1 when the registry does not hold it.
 int32_t index_of_platform(int32_t platform_window)
 {
-    const intptr_t reference = pl::window_reference(platform_window);
+    const int32_t reference = wm_view_window_id_get_f(wm_window_id_of_f(platform_window));
     if (reference < 0 || reference >= VW_VIEW_WINDOW_MAX) return -1;
     vwc_view_window_class* w = vw_view_window_obj_array[reference];
     return w && w->window_id_get_f() == platform_window ? int32_t(reference) : -1;
@@ -92,7 +92,7 @@ int32_t find(int32_t document_id, int16_t kind, int32_t after, uint8_t front_to_
         platform_window = from->window_id_get_f();
     }
     for (int32_t step = 0; step < VW_LAYER_WALK_MAX; ++step) {
-        platform_window = pl::window_next(platform_window);
+        platform_window = wm_window_behind_any_f(platform_window);
         if (platform_window == 0) return -1;
         const int32_t index = index_of_platform(platform_window);
         if (index == -1) return -1;
@@ -386,12 +386,12 @@ void vw_view_window_send_behind(int32_t index, int32_t other)
     vwc_view_window_class* w = vw_view_window_obj_get_f(index);
     if (!w) return;
     if (other == -1) {
-        pl::window_send_behind(w->window_id_get_f(), 0);
+        wm_window_send_behind(w->wm_id_get_f(), -1);
         return;
     }
     vwc_view_window_class* o = vw_view_window_obj_get_f(other);
     if (!o || o == w) return;
-    pl::window_bring_in_front_of(w->window_id_get_f(), o->window_id_get_f());
+    wm_window_in_front_of(w->wm_id_get_f(), o->wm_id_get_f());
 }
 
 void vw_window_color_title_bar_set(int32_t index, const gm_color_type*)
@@ -605,13 +605,13 @@ namespace {
 
 void window_activate(vwc_view_window_class* w)
 {
-    pl::window_hilite(w->window_id_get_f(), true);
+    wm_window_hilite_set(w->wm_id_get_f(), true);
     w->activate();
 }
 
 void window_deactivate(vwc_view_window_class* w)
 {
-    pl::window_hilite(w->window_id_get_f(), false);
+    wm_window_hilite_set(w->wm_id_get_f(), false);
     w->deactivate();
 }
 

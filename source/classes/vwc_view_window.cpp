@@ -28,26 +28,21 @@ constexpr int16_t VWC_SIZE_BOX = 17;
 // Colour-table entries of a window's text and background.
 constexpr int16_t VWC_COLOR_FOREGROUND = 1, VWC_COLOR_WINDOW_BACKGROUND = 5;
 
-pl::Rect to_pl(const gm_2d_rect_type& r)
-{
-    return pl::Rect{r.top, r.left, r.bottom, r.right};
-}
-
-gm_2d_rect_type to_gm(const pl::Rect& r)
-{
-    return gm_2d_rect_type{r.top, r.left, r.bottom, r.right};
-}
-
 // The window index of a platform window, -1 for a window the registry does not hold.
 int32_t index_of_platform(int32_t platform_window)
 {
-    const intptr_t reference = pl::window_reference(platform_window);
+    const int32_t reference = wm_view_window_id_get_f(wm_window_id_of_f(platform_window));
     if (reference < 0 || reference >= VW_VIEW_WINDOW_MAX) return -1;
     vwc_view_window_class* window = vw_view_window_obj_get_f(int32_t(reference));
     return window && window->window_id_get_f() == platform_window ? int32_t(reference) : -1;
 }
 
 } // namespace
+
+int16_t vwc_view_window_class::wm_id_get_f() const
+{
+    return wm_window_id_of_f(window_id_);
+}
 
 int32_t vwc_view_window_class::init_view_window(int16_t kind, int32_t document_id, gm_2d_rect_type* rect,
                                                 int32_t user_data, const char* title, uint8_t initially_visible,
@@ -87,7 +82,8 @@ int32_t vwc_view_window_class::init_view_window(int16_t kind, int32_t document_i
     window_number_ = number;
     kind_hidden_ = 0;
     // Views take their window's bounds in its own coordinates.
-    gm_2d_rect_type local = to_gm(pl::window_port_bounds(platform_window));
+    gm_2d_rect_type local{};
+    wm_window_bounds_rect_get(wm_id, &local);
     bounds_set(&local);
 
     wm_current_window_push_set(platform_window);
@@ -153,28 +149,23 @@ void vwc_view_window_class::touch(gm_2d_rect_type* rect)
     gm_2d_rect_type area;
     if (rect) area = *rect;
     else bounds_get(&area);
-    pl::window_invalidate(window_id_, to_pl(area));
+    wm_window_touch(wm_id_get_f(), &area);
 }
 
 void vwc_view_window_class::untouch(gm_2d_rect_type* rect)
 {
-    if (!rect) {
-        pl::window_validate(window_id_, nullptr);
-        return;
-    }
-    const pl::Rect area = to_pl(*rect);
-    pl::window_validate(window_id_, &area);
+    wm_window_untouch(wm_id_get_f(), rect);
 }
 
 void vwc_view_window_class::hide()
 {
-    pl::window_hide(window_id_);
+    wm_window_hide(wm_id_get_f());
     ven_view_enclosure_class::hide();
 }
 
 void vwc_view_window_class::show()
 {
-    pl::window_show(window_id_);
+    wm_window_show(wm_id_get_f());
     ven_view_enclosure_class::show();
 }
 
@@ -186,9 +177,7 @@ void vwc_view_window_class::color_setup()
 
 void vwc_view_window_class::back_color_set(const gm_color_type* color)
 {
-    pl::Rgb rgb;
-    if (color) rgb = pl::Rgb{color->red, color->green, color->blue};
-    pl::window_background_set(window_id_, rgb);
+    wm_window_back_rgb_set(wm_id_get_f(), color);
     ven_view_enclosure_class::back_color_set(color);
 }
 
@@ -219,14 +208,16 @@ void vwc_view_window_class::deactivate()
 
 void vwc_view_window_class::bounds_get(gm_2d_rect_type* rect)
 {
-    *rect = to_gm(pl::window_port_bounds(window_id_));
+    *rect = gm_2d_rect_type{};
+    wm_window_bounds_rect_get(wm_id_get_f(), rect);
     rect->bottom = int16_t(rect->bottom + 1);
     rect->right = int16_t(rect->right + 1);
 }
 
 void vwc_view_window_class::resize()
 {
-    gm_2d_rect_type content = to_gm(pl::window_port_bounds(window_id_));
+    gm_2d_rect_type content{};
+    wm_window_bounds_rect_get(wm_id_get_f(), &content);
     bounds_set(&content);
     resize_contents();
 }
@@ -240,7 +231,7 @@ void vwc_view_window_class::size_set(int16_t width, int16_t height)
 {
     gm_2d_rect_type old;
     screen_rect_get(&old);
-    pl::window_size(window_id_, width, height);
+    wm_window_size_set(wm_id_get_f(), width, height);
     ven_view_enclosure_class::size_set(width, height);
     if (resizable_) {
         const int16_t old_width = int16_t(old.right - old.left), old_height = int16_t(old.bottom - old.top);
@@ -252,7 +243,7 @@ void vwc_view_window_class::size_set(int16_t width, int16_t height)
 
 void vwc_view_window_class::move(int16_t h, int16_t v)
 {
-    pl::window_move(window_id_, h, v);
+    wm_window_move(wm_id_get_f(), h, v);
     moved();
 }
 
@@ -260,7 +251,8 @@ void vwc_view_window_class::moved() {}
 
 void vwc_view_window_class::screen_rect_get(gm_2d_rect_type* out)
 {
-    *out = to_gm(pl::window_content_global(window_id_));
+    *out = gm_2d_rect_type{};
+    wm_window_screen_rect_get(wm_id_get_f(), out);
 }
 
 void vwc_view_window_class::size_limits_get_f(int16_t* min_width, int16_t* min_height, int16_t* max_width,
@@ -288,8 +280,9 @@ bool vwc_view_window_class::save_e(DT_DATA_HEADER_TYPE_STRUCT** record)
 {
     DT_DATA_HEADER_TYPE_STRUCT** child = dt_data_element_add_if_not_found_f(record, DT_DATA_KIND_WINDOW_USER_RECT);
     if (!child) return true;
-    const pl::Rect user = pl::window_user_rect(window_id_);
-    reinterpret_cast<VW_VIEW_WINDOW_USER_RECT_TYPE*>(*child)->user_rect = to_gm(user);
+    gm_2d_rect_type user{};
+    wm_window_user_rect_get(wm_id_get_f(), &user);
+    reinterpret_cast<VW_VIEW_WINDOW_USER_RECT_TYPE*>(*child)->user_rect = user;
     return ven_view_enclosure_class::save_e(record);
 }
 
@@ -298,7 +291,7 @@ bool vwc_view_window_class::restore_e(DT_DATA_HEADER_TYPE_STRUCT** record)
     DT_DATA_HEADER_TYPE_STRUCT** child = dt_data_field_hndl_get_q_f(record, DT_DATA_KIND_WINDOW_USER_RECT);
     if (child && (*child)->fixed_size >= int32_t(sizeof(VW_VIEW_WINDOW_USER_RECT_TYPE))) {
         const gm_2d_rect_type user = reinterpret_cast<VW_VIEW_WINDOW_USER_RECT_TYPE*>(*child)->user_rect;
-        pl::window_user_rect_set(window_id_, to_pl(user));
+        wm_window_user_rect_set(wm_id_get_f(), &user);
     }
     return ven_view_enclosure_class::restore_e(record);
 }
@@ -311,7 +304,7 @@ void vwc_view_window_class::title_set(const char* title)
     const int32_t length = st_utf8_prefix_length(title, VWC_TITLE_SIZE - 1);
     std::memcpy(title_, title, size_t(length));
     title_[length] = 0;
-    pl::window_title_set(window_id_, title_);
+    wm_window_title_set(wm_id_get_f(), title_);
 }
 
 void vwc_view_window_class::title_get(char* out)
@@ -343,7 +336,7 @@ uint8_t vwc_view_window_class::file_identifier_any_get_f(FM_FILE_IDENTIFIER_TYPE
 void vwc_view_window_class::bring_to_front()
 {
     const int32_t self = id_get_f();
-    int32_t platform_window = pl::window_next(0);
+    int32_t platform_window = wm_window_behind_any_f(0);
     for (int32_t step = 0; platform_window != 0 && step < VW_LAYER_WALK_MAX; ++step) {
         const int32_t index = index_of_platform(platform_window);
         vwc_view_window_class* other = vw_view_window_obj_get_f(index);
@@ -356,11 +349,7 @@ void vwc_view_window_class::bring_to_front()
                                                                      VW_WINDOW_LAYER_DOCUMENT);
                 if (document != -1) anchor = document;
             }
-            const int32_t anchor_window = vw_view_window_obj_get_f(anchor)->window_id_get_f();
-            for (int32_t foreign : pl::windows_front_to_back()) {
-                if (foreign == anchor_window) break;
-                if (index_of_platform(foreign) == -1) pl::window_send_behind(foreign, anchor_window);
-            }
+            wm_window_foreign_behind_move(vw_view_window_obj_get_f(anchor)->wm_id_get_f());
             vw_view_window_layer_maintain();
             return;
         }
@@ -369,7 +358,7 @@ void vwc_view_window_class::bring_to_front()
             vw_view_window_layer_maintain();
             return;
         }
-        platform_window = pl::window_next(platform_window);
+        platform_window = wm_window_behind_any_f(platform_window);
     }
     vw_view_window_send_behind(self, -1);
     vw_view_window_layer_maintain();

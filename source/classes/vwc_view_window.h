@@ -104,6 +104,8 @@ public:
     void modal_result_set(int32_t result) { modal_result_ = result; }
     uint8_t resizeable_get_f() const { return resizable_; }
     uint8_t whole_screen_get_f() const { return whole_screen_; }
+    // The window manager's slot of the window, -1 for none.
+    int16_t wm_id_get_f() const;
 
 protected:
 

@@ -4,6 +4,7 @@
 #include "en_environment.h"
 #include "hk_hooks.h"
 #include "pl_controls.h"
+#include "pl_window.h"
 #include "vi_view_item.h"
 
 namespace {
@@ -188,6 +189,20 @@ void sc_scroll_action_proc_pas(int32_t control, int16_t part, void* user)
     vic_view_item_class* item = (*record)->owner_item;
     if (!item) return;
     if (vi_item_scroll_value_set_f(item, (*record)->axis, value) == 1) vi_view_item_scroll(item);
+}
+
+void sc_view_item_scroll(vic_view_item_class* item, int32_t dx, int32_t dy)
+{
+    if (!item) return;
+    item->current_view_push_set();
+    item->scroll_setup(dx, dy);
+    const int32_t window = item->window_id_find_f();
+    gm_2d_rect_type bounds;
+    item->bounds_get(&bounds);
+    if (window > 0) pl::window_scroll_rect(window, sc_pl(bounds), int16_t(-dx), int16_t(-dy));
+    ve_view_class* parent = item->parent_get_f();
+    if (parent && parent->draw_flag_get_f()) item->update(0);
+    ve_view_class::current_view_pop();
 }
 
 void sc_scroll_bar_hooks_install()

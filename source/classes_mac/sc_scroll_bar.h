@@ -41,5 +41,10 @@ void sc_scroll_max_set(vic_scroll_info_type** record, int32_t maximum);
 // control's value, which, times the scale, scrolls the item once.
 void sc_scroll_action_proc_pas(int32_t control, int16_t part, void* record);
 
+// After a scroll value change of (dx, dy) pixels: the item's scroll_setup, its drawn
+// pixels move by (-dx, -dy) inside its bounds, and, when its parent draws, the item is
+// redrawn.
+void sc_view_item_scroll(vic_view_item_class* item, int32_t dx, int32_t dy);
+
 // Installs the bar into the view framework's hooks.
 void sc_scroll_bar_hooks_install();

@@ -236,6 +236,11 @@ void wm_grow_box_draw(int16_t) {}
 
 void wm_window_das_behind_move(int16_t id)
 {
+    wm_window_foreign_behind_move(id);
+}
+
+void wm_window_foreign_behind_move(int16_t id)
+{
     const int32_t w = wm_window(id);
     if (!w) return;
     // Windows of the layer that no slot holds and that stand in front of this one go
@@ -313,6 +318,51 @@ int16_t wm_window_id_of_f(int32_t window)
 }
 
 void wm_window_color_set(int16_t, const gm_color_type*, int16_t) {}
+
+void wm_window_back_rgb_set(int16_t id, const gm_color_type* colour)
+{
+    const int32_t w = wm_window(id);
+    if (!w) return;
+    pl::Rgb rgb;
+    if (colour) rgb = pl::Rgb{colour->red, colour->green, colour->blue};
+    pl::window_background_set(w, rgb);
+}
+
+void wm_window_send_behind(int16_t id, int16_t other)
+{
+    const int32_t w = wm_window(id);
+    if (!w) return;
+    if (other == -1) {
+        pl::window_send_behind(w, 0);
+        return;
+    }
+    const int32_t o = wm_window(other);
+    if (o && o != w) pl::window_send_behind(w, o);
+}
+
+void wm_window_in_front_of(int16_t id, int16_t other)
+{
+    const int32_t w = wm_window(id), o = wm_window(other);
+    if (w && o && w != o) pl::window_bring_in_front_of(w, o);
+}
+
+void wm_window_hilite_set(int16_t id, bool hilited)
+{
+    if (const int32_t w = wm_window(id)) pl::window_hilite(w, hilited);
+}
+
+int32_t wm_window_behind_any_f(int32_t window)
+{
+    return pl::window_next(window);
+}
+
+gm_2d_point_type wm_window_local_to_global_f(int16_t id, gm_2d_point_type local)
+{
+    const int32_t w = wm_window(id);
+    if (!w) return local;
+    const pl::Point global = pl::local_to_global(w, pl::Point{local.y, local.x});
+    return gm_2d_point_type{global.v, global.h};
+}
 
 void wm_window_color_title_bar_set(int16_t id, const gm_color_type* colour)
 {

@@ -57,6 +57,21 @@ int16_t wm_window_id_of_f(int32_t window);
 void wm_window_color_set(int16_t id, const gm_color_type* colour, int16_t part);
 void wm_window_color_title_bar_set(int16_t id, const gm_color_type* colour);
 void wm_window_color_background_set(int16_t id, const gm_color_type* colour);
+// The colour the window layer erases the content with; null for white.
+void wm_window_back_rgb_set(int16_t id, const gm_color_type* colour);
+// Directly behind window `other`, or to the very back for -1.
+void wm_window_send_behind(int16_t id, int16_t other);
+// Directly in front of window `other`.
+void wm_window_in_front_of(int16_t id, int16_t other);
+// The title bar's active look alone (no front-window rule).
+void wm_window_hilite_set(int16_t id, bool hilited);
+// The window of the window layer behind `window` (0: the frontmost), including windows
+// no slot holds; 0 past the last.
+int32_t wm_window_behind_any_f(int32_t window);
+// Windows of the window layer that no slot holds, front to back.
+void wm_window_foreign_behind_move(int16_t id);
+// A point of the window's content in global coordinates.
+gm_2d_point_type wm_window_local_to_global_f(int16_t id, gm_2d_point_type local);
 
 // Forgets every slot (tests; the window layer has its own reset).
 void wm_test_reset();

@@ -6,6 +6,22 @@
 
 namespace {
 
+// An item that notes what a scroll asks of it.
+class NotingItem : public vic_view_item_class {
+public:
+    void scroll_setup(int32_t h, int32_t v) override
+    {
+        setup_h = h;
+        setup_v = v;
+    }
+    void update(unsigned char erase) override
+    {
+        ++updates;
+        vic_view_item_class::update(erase);
+    }
+    int32_t setup_h = 0, setup_v = 0, updates = 0;
+};
+
 class ScrollBarTest : public ToolboxTest {
 protected:
     void SetUp() override
@@ -100,6 +116,31 @@ TEST_F(ScrollBarTest, TheBarIsDrawnAtItsBoundsAndNowhereElse)
     int differing = 0;
     for (int y = 12; y < 108; y += 4) differing += pixel(w, 208, y) != background ? 1 : 0;
     EXPECT_GT(differing, 12);
+}
+
+TEST_F(ScrollBarTest, ScrollingAnItemMovesItsPixelsAndRedrawsItOnlyWhenItsParentDraws)
+{
+    auto* item = new NotingItem;
+    ASSERT_FALSE(item->init_view_item_e(window, 9, 100, 120, 20, 180, 120, 0, ""));
+    const int32_t w = window->window_id_get_f();
+    pl::PixelBuffer b = pl::window_backing(w);
+    ASSERT_NE(b.pixels, nullptr);
+    auto px = [&](int x, int y) -> uint32_t& { return reinterpret_cast<uint32_t*>(b.pixels + y * b.row_bytes)[x]; };
+    px(60, 150) = 0xFFFF0000u;
+
+    // The parent does not draw: the pixels move up by the scrolled distance, nothing is redrawn.
+    const uint8_t was = window->draw_flag_set_f(0);
+    sc_view_item_scroll(item, 0, 20);
+    b = pl::window_backing(w);
+    EXPECT_EQ(item->setup_h, 0);
+    EXPECT_EQ(item->setup_v, 20);
+    EXPECT_EQ(px(60, 130), 0xFFFF0000u);
+    EXPECT_EQ(item->updates, 0);
+
+    window->draw_flag_set_f(was);
+    sc_view_item_scroll(item, -3, 0);
+    EXPECT_EQ(item->setup_h, -3);
+    EXPECT_EQ(item->updates, 1);
 }
 
 } // namespace

@@ -156,6 +156,49 @@ TEST_F(WindowLayer, OneUpdateEventPerInvalidationAndNoneAfterTheUpdate)
     EXPECT_FALSE(pl::wait_next_event(pl::mask_every, &e, 0, nullptr));
 }
 
+TEST_F(WindowLayer, ScrollingARectangleMovesItsPixelsAndLeavesTheUncoveredStripToRedraw)
+{
+    int32_t w = document(Rect{100, 100, 150, 160});
+    drain();
+    pl::window_validate(w, nullptr);
+    pl::PixelBuffer b = pl::window_backing(w);
+    ASSERT_NE(b.pixels, nullptr);
+    // Each row carries its own number, so a moved row is recognisable.
+    auto px = [&](int x, int y) -> uint32_t& { return reinterpret_cast<uint32_t*>(b.pixels + y * b.row_bytes)[x]; };
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) px(x, y) = 0xFF000000u | uint32_t(y);
+
+    // Rows 10..39, columns 20..39, move up by 5: row 15 lands on row 10, the last 5
+    // rows of the area are uncovered, and nothing outside the area changes.
+    pl::window_scroll_rect(w, Rect{10, 20, 40, 40}, 0, -5);
+    b = pl::window_backing(w);
+    const struct { int x, y; uint32_t row; } cases[] = {
+        {20, 10, 15}, {39, 34, 39}, {19, 10, 10}, {40, 20, 20}, {25, 9, 9}, {25, 40, 40},
+    };
+    for (const auto& c : cases) EXPECT_EQ(px(c.x, c.y), 0xFF000000u | c.row) << c.x << "," << c.y;
+    const Rect invalid = pl::window_invalid_bounds(w);
+    EXPECT_EQ(invalid.top, 35);
+    EXPECT_EQ(invalid.left, 20);
+    EXPECT_EQ(invalid.bottom, 40);
+    EXPECT_EQ(invalid.right, 40);
+
+    // A pending area inside moves with the pixels; a distance beyond the area
+    // uncovers all of it.
+    pl::window_validate(w, nullptr);
+    pl::window_invalidate(w, Rect{20, 20, 22, 40});
+    pl::window_scroll_rect(w, Rect{10, 20, 40, 40}, 0, 4);
+    const Rect moved = pl::window_invalid_bounds(w);
+    EXPECT_EQ(moved.top, 10);
+    EXPECT_EQ(moved.bottom, 26);
+    pl::window_validate(w, nullptr);
+    pl::window_scroll_rect(w, Rect{10, 20, 40, 40}, 100, 0);
+    const Rect all = pl::window_invalid_bounds(w);
+    EXPECT_EQ(all.top, 10);
+    EXPECT_EQ(all.left, 20);
+    EXPECT_EQ(all.bottom, 40);
+    EXPECT_EQ(all.right, 40);
+}
+
 TEST_F(WindowLayer, HiddenWindowsDropTheirBackingAndAreRedrawnWhenShown)
 {
     int32_t w = document(Rect{100, 100, 150, 160});
