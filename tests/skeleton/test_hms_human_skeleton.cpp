@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -516,4 +517,62 @@ TEST_F(FiguresTest, PlugInsFindPerJointDataAndFigureLookupsByName)
     limits_get(human, 37, 0, &high, &low);
     EXPECT_EQ(high, 150.0f);
     EXPECT_EQ(low, -5.0f);
+}
+TEST_F(FiguresTest, TorsoAndNeckAreEachOneMeshCutIntoSectionsDownTheirChains)
+{
+    reference_ship(kReferenceFileName);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** human = hms_human_skeleton_get_f();
+    ASSERT_NE(human, nullptr);
+    // The meshes on lumbar_5 and cervical_7 reach from just below their joint to the top
+    // of their chain: the sums of the table's y offsets up to thorax_1's and cervical_1's
+    // main children, 4352 and 1207.
+    struct mesh_case {
+        int16_t joint;
+        int top;
+    } meshes[] = {{35, 4352}, {8, 1207}};
+    for (const mesh_case& c : meshes) {
+        auto** object = reinterpret_cast<O3_OBJECT_3D_TYPE_STRUCT**>(skj_joint_object_3d_get_f(human, c.joint));
+        ASSERT_NE(object, nullptr) << c.joint;
+        int32_t n = o3_object_points_count_get_f(object);
+        o3_object_unit_points_lock(object);
+        const UN_COORD3* points = o3_object_unit_points_get_f(object);
+        int low = INT32_MAX, high = INT32_MIN;
+        for (int32_t i = 0; i < n; ++i) {
+            low = std::min(low, int(points[i].y));
+            high = std::max(high, int(points[i].y));
+        }
+        o3_object_unit_points_unlock(object);
+        EXPECT_LE(low, 0) << c.joint;
+        EXPECT_NEAR(high, c.top, 2) << c.joint;
+    }
+    // Every other joint of the chains carries one closed ring cut flat through its own
+    // position; where the joint has outline dots the ring is as wide as they are (hand-read
+    // from the dot table; the mesh tapers between the joints, hence a little room).
+    struct section_case {
+        int16_t joint;
+        int half_width;  // 0: the joint has no dots
+    } sections[] = {{34, 0},    {33, 1357}, {32, 1405}, {31, 1454}, {30, 1454}, {29, 1502}, {28, 1502},
+                    {27, 1551}, {26, 1551}, {25, 1551}, {24, 1551}, {23, 1551}, {22, 1551}, {21, 1551},
+                    {20, 0},    {19, 1551}, {7, 0},     {6, 581},   {5, 581},   {4, 581},   {3, 581},
+                    {2, 581}};
+    for (const section_case& c : sections) {
+        auto** object = reinterpret_cast<O3_OBJECT_3D_TYPE_STRUCT**>(skj_joint_object_3d_get_f(human, c.joint));
+        ASSERT_NE(object, nullptr) << c.joint;
+        int32_t n = o3_object_points_count_get_f(object);
+        ASSERT_GE(n, 4) << c.joint;
+        o3_object_unit_points_lock(object);
+        const UN_COORD3* points = o3_object_unit_points_get_f(object);
+        int widest = 0;
+        bool flat = true;
+        for (int32_t i = 0; i < n; ++i) {
+            flat = flat && points[i].y == 0;
+            widest = std::max(widest, std::abs(int(points[i].x)));
+        }
+        bool closed = points[0].x == points[n - 1].x && points[0].y == points[n - 1].y && points[0].z == points[n - 1].z;
+        o3_object_unit_points_unlock(object);
+        EXPECT_TRUE(flat) << c.joint;
+        EXPECT_TRUE(closed) << c.joint;
+        if (c.half_width > 0) EXPECT_NEAR(widest, c.half_width, 32) << c.joint;
+        else EXPECT_GT(widest, 0) << c.joint;
+    }
 }

@@ -25,9 +25,14 @@
 // - twins are paired from the r_/l_ names;
 // - internal and display names are the walk generator's names where it has one, else the
 //   table's names;
-// - each joint with a part gets a lofted elliptical section from the joint to its main
-//   child (the child its axis points at), as wide as the joint's outline dots and
-//   kDepthFraction as deep, cut flat where it would reach below the floor;
+// - each joint with a part off the spine gets a lofted elliptical section from the joint
+//   to its main child (the child its axis points at), as wide as the joint's outline dots
+//   and kDepthFraction as deep, cut flat where it would reach below the floor;
+// - the torso and the neck are single lofted meshes on lumbar_5 and cervical_7, each
+//   running up its chain to the chain's last joint's main child, with a horizontal ring
+//   of the chain joint's width half-way between each two joints; each mesh is then cut
+//   into one section per chain joint (the cut sections keep the whole mesh's box,
+//   moved into their joint's frame);
 // - the spine is kept as three ranges: lumbar_5 to lumbar_1, thorax_12 to thorax_1 and
 //   cervical_7 to cervical_1;
 // - one body height is 1.7272727 m: units per metre 1, the unitize factor and the reset
@@ -37,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "dc_documents.h"
@@ -52,6 +58,7 @@
 #include "sjr_joint_ranges.h"
 #include "sk_joint_geometry.h"
 #include "sk_skeleton.h"
+#include "skc_skeleton_sections.h"
 #include "skj_joint_data.h"
 #include "st_strings.h"
 #include "ub_unit_body.h"
@@ -87,6 +94,12 @@ const int16_t kTwins[][2] = {{9, 14},  {10, 15}, {11, 16}, {12, 17}, {13, 18}, {
                              {37, 41}, {38, 42}, {39, 43}, {45, 46}, {47, 49}, {48, 50}};
 
 const int16_t kRanges[][2] = {{35, 31}, {30, 19}, {8, 2}};
+
+// The spine's single meshes: the joint carrying the mesh and the last joint of its chain.
+const int16_t kChainMeshes[][2] = {{35, 19}, {8, 2}};
+// How far a mesh reaches below its own joint, in table units, so that the cut through
+// that joint crosses the mesh's sides rather than running along its bottom edge.
+constexpr float kMeshReachBelow = 24.0f;
 
 bool fail(const char* what)
 {
@@ -262,11 +275,126 @@ void float_bounds_set(O3_OBJECT_3D_TYPE_STRUCT** object)
     o3_object_bounds_set(object, box);
 }
 
-// Every joint with a part in the table, and the neck and lower back joints the spine's
-// ranges start at, gets a section.
+// The chain a spine mesh covers, from the mesh's joint up to the last joint: -1 when the
+// joint is on no such chain.
+int chain_of(int16_t joint)
+{
+    for (int m = 0; m < 2; ++m)
+        for (int16_t j = kChainMeshes[m][1]; j >= 0; j = ub_joints[j].parent) {
+            if (j == joint) return m;
+            if (j == kChainMeshes[m][0]) break;
+        }
+    return -1;
+}
+
+// Every joint with a part in the table, and the spine's chains, gets a section.
 bool joint_has_part(int16_t joint)
 {
-    return ub_joints[joint].part >= 0 || joint == 7 || joint == 8 || joint == 20 || joint == 34 || joint == 35;
+    return ub_joints[joint].part >= 0 || chain_of(joint) >= 0;
+}
+
+// The half-width of a chain joint: its own dots', else those of the nearest joint of its
+// chain that has dots.
+float chain_half_width(int16_t joint, const std::vector<int16_t>& chain)
+{
+    size_t at = 0;
+    while (at < chain.size() && chain[at] != joint) ++at;
+    for (size_t step = 0; step < chain.size(); ++step)
+        for (size_t k : {at + step, at - step}) {
+            if (k >= chain.size()) continue;
+            bool has_dots = false;
+            for (const ub_body_dot& dot_entry : ub_parts_dot)
+                has_dots = has_dots || (dot_entry.joint == chain[k] && dot_entry.shown);
+            if (!has_dots) continue;
+            float centre = 0.0f, half_width = 0.0f;
+            dots_width(chain[k], &centre, &half_width);
+            return half_width;
+        }
+    return kMinimumHalfWidth;
+}
+
+// A horizontal ring of a spine mesh, in the mesh joint's frame.
+struct loft_ring {
+    vec centre;
+    float half_width;
+};
+
+// The rings of the mesh on chain m, bottom up: just below the mesh's joint, half-way
+// between each two chain joints, and at the last joint's main child.
+std::vector<loft_ring> chain_rings(int m)
+{
+    std::vector<int16_t> chain;
+    for (int16_t j = kChainMeshes[m][1];; j = ub_joints[j].parent) {
+        chain.insert(chain.begin(), j);
+        if (j == kChainMeshes[m][0]) break;
+    }
+    std::vector<vec> at {{0, 0, 0}};
+    for (size_t k = 1; k < chain.size(); ++k) at.push_back(plus(at.back(), vec_of(ub_joints[chain[k]].offset)));
+    vec top = plus(at.back(), vec_of(ub_joints[main_child(chain.back())].offset));
+    std::vector<loft_ring> rings;
+    rings.push_back({{0, -kMeshReachBelow, 0}, chain_half_width(chain[0], chain)});
+    for (size_t k = 0; k < chain.size(); ++k) {
+        vec next = k + 1 < chain.size() ? at[k + 1] : top;
+        float next_width = k + 1 < chain.size() ? chain_half_width(chain[k + 1], chain) : chain_half_width(chain[k], chain);
+        rings.push_back({scaled(plus(at[k], next), 0.5f), (chain_half_width(chain[k], chain) + next_width) / 2.0f});
+    }
+    rings.push_back({top, chain_half_width(chain.back(), chain)});
+    return rings;
+}
+
+// The point of the ring of width `half_width` about `centre` at the angle.
+vec ring_point(vec centre, float half_width, float angle)
+{
+    return {centre.x + half_width * std::cos(angle), centre.y, centre.z + half_width * kDepthFraction * std::sin(angle)};
+}
+
+// The mesh's ring at height y of the mesh joint's frame, between the rings around it.
+loft_ring chain_ring_at(const std::vector<loft_ring>& rings, float y)
+{
+    size_t k = 1;
+    while (k + 1 < rings.size() && rings[k].centre.y < y) ++k;
+    const loft_ring& low = rings[k - 1];
+    const loft_ring& high = rings[k];
+    float span = high.centre.y - low.centre.y;
+    float t = span > 0.0f ? std::fmin(std::fmax((y - low.centre.y) / span, 0.0f), 1.0f) : 0.0f;
+    return {plus(scaled(low.centre, 1.0f - t), scaled(high.centre, t)), low.half_width + (high.half_width - low.half_width) * t};
+}
+
+// The closed loft through the rings, one quad per side between two rings and a cap at
+// each end, each face with its own points, in body heights.
+bool loft_add(O3_OBJECT_3D_TYPE_STRUCT** object, const std::vector<loft_ring>& rings)
+{
+    const int bands = int(rings.size()) - 1;
+    int32_t first = o3_object_points_count_get_f(object);
+    if (o3_object_points_count_set_e(object, first + bands * kSectionPoints * 4 + 2 * kSectionPoints)) return false;
+    o3_object_points_lock(object);
+    coord3* points = o3_object_points_get_f(object) + first;
+    auto put = [&](int index, vec v) {
+        points[index] = {v.x / UB_UNITS_PER_HEIGHT, v.y / UB_UNITS_PER_HEIGHT, v.z / UB_UNITS_PER_HEIGHT};
+    };
+    auto angle = [](int k) { return float(k) * 2.0f * float(M_PI) / kSectionPoints; };
+    for (int band = 0; band < bands; ++band)
+        for (int k = 0; k < kSectionPoints; ++k) {
+            int next = (k + 1) % kSectionPoints;
+            int base = (band * kSectionPoints + k) * 4;
+            put(base + 0, ring_point(rings[band].centre, rings[band].half_width, angle(k)));
+            put(base + 1, ring_point(rings[band].centre, rings[band].half_width, angle(next)));
+            put(base + 2, ring_point(rings[band + 1].centre, rings[band + 1].half_width, angle(next)));
+            put(base + 3, ring_point(rings[band + 1].centre, rings[band + 1].half_width, angle(k)));
+        }
+    const int caps = bands * kSectionPoints * 4;
+    for (int k = 0; k < kSectionPoints; ++k) {
+        put(caps + k, ring_point(rings.front().centre, rings.front().half_width, angle(kSectionPoints - 1 - k)));
+        put(caps + kSectionPoints + k, ring_point(rings.back().centre, rings.back().half_width, angle(k)));
+    }
+    o3_object_points_unlock(object);
+    for (int face = 0; face < bands * kSectionPoints; ++face)
+        if (o3_object_geom_add_e(object, first + face * 4, O3_OBJECT_GEOM_KIND_POLYGON)) return false;
+    if (o3_object_geom_add_e(object, first + caps, O3_OBJECT_GEOM_KIND_POLYGON) ||
+        o3_object_geom_add_e(object, first + caps + kSectionPoints, O3_OBJECT_GEOM_KIND_POLYGON))
+        return false;
+    o3_object_geom_point_count_set(object);
+    return true;
 }
 
 bool part_object_attach(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
@@ -275,10 +403,16 @@ bool part_object_attach(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
     if (child < 0) return true;
     O3_OBJECT_3D_TYPE_STRUCT** object = o3_object_create_f();
     if (!object) return false;
-    float centre = 0.0f, half_width = 0.0f;
-    dots_width(joint, &centre, &half_width);
-    vec to = vec_of(ub_joints[child].offset);
-    if (!section_add(object, {0, 0, 0}, to, half_width, centre, floor_in_joint_frame(joint))) {
+    bool made = false;
+    if (joint == kChainMeshes[0][0] || joint == kChainMeshes[1][0]) {
+        made = loft_add(object, chain_rings(chain_of(joint)));
+    } else {
+        float centre = 0.0f, half_width = 0.0f;
+        dots_width(joint, &centre, &half_width);
+        vec to = vec_of(ub_joints[child].offset);
+        made = section_add(object, {0, 0, 0}, to, half_width, centre, floor_in_joint_frame(joint));
+    }
+    if (!made) {
         dt_data_dispose(object);
         return false;
     }
@@ -288,6 +422,18 @@ bool part_object_attach(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
     if (skj_joint_object_3d_set_e(skeleton, joint, object)) {
         if (skj_joint_object_3d_get_f(skeleton, joint) != object) dt_data_dispose(object);
         return false;
+    }
+    return true;
+}
+
+// Cuts each spine mesh into one section per joint of its chain; every chain joint must
+// come out with its section.
+bool chain_meshes_cut(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    for (const auto& mesh : kChainMeshes) {
+        if (skc_skeleton_convert_mesh_to_contours(skeleton, mesh[0], mesh[1])) return false;
+        for (int16_t j = mesh[1]; j != mesh[0]; j = ub_joints[j].parent)
+            if (!skj_joint_object_3d_get_f(skeleton, j)) return false;
     }
     return true;
 }
@@ -318,8 +464,10 @@ DT_DATA_DIRECTORY_TYPE_STRUCT** figure_build()
     }
     for (const auto& pair : kTwins)
         if (skj_joint_mirror_set_e(skeleton, pair[0], pair[1])) return nullptr;
-    for (int16_t j = 0; j < UB_JOINT_COUNT; ++j)
-        if (joint_has_part(j) && !part_object_attach(skeleton, j)) return nullptr;
+    for (int16_t j = 0; j < UB_JOINT_COUNT; ++j) {
+        bool cut_later = chain_of(j) >= 0 && j != kChainMeshes[0][0] && j != kChainMeshes[1][0];
+        if (joint_has_part(j) && !cut_later && !part_object_attach(skeleton, j)) return nullptr;
+    }
     hms_human_skeleton_default_color_set(skeleton);
     for (const auto& range : kRanges)
         if (sjr_skeleton_joint_range_add_e(skeleton, range[0], range[1])) return nullptr;
@@ -338,6 +486,7 @@ DT_DATA_DIRECTORY_TYPE_STRUCT** figure_build()
     if (em_error_occurred_f()) return nullptr;
     sk_skeleton_outlines_add_e(skeleton);
     if (em_error_occurred_f()) return nullptr;
+    if (!chain_meshes_cut(skeleton) || em_error_occurred_f()) return nullptr;
     sk_skeleton_geom_point_count_set(skeleton);
     sk_skeleton_floating_point_objects_remove(skeleton);
     if (sk_skeleton_verify_e(skeleton) != 0 || em_error_occurred_f()) return nullptr;
@@ -375,14 +524,30 @@ void body_part_append(std::string& out, int16_t joint)
         dots_width(joint, &centre, &half_width);
         vec to = vec_of(ub_joints[child].offset);
         section_frame f = frame_of({0, 0, 0}, to);
+        // A spine joint's rings are its spine mesh's, taken where the mesh passes the joint.
+        int chain = chain_of(joint);
+        std::vector<loft_ring> rings;
+        vec joint_in_mesh {0, 0, 0};
+        if (chain >= 0) {
+            rings = chain_rings(chain);
+            for (int16_t j = joint; j != kChainMeshes[chain][0]; j = ub_joints[j].parent)
+                joint_in_mesh = plus(joint_in_mesh, vec_of(ub_joints[j].offset));
+        }
         for (int ring = 0; ring < kBodyRings; ++ring) {
             vec base = scaled(to, float(ring) / float(kBodyRings - 1));
             if (f.across.x != 0.0f) base.x += centre * f.across.x;
+            float ring_half_width = half_width;
+            if (chain >= 0) {
+                loft_ring at = chain_ring_at(rings, joint_in_mesh.y + base.y);
+                base = plus(at.centre, scaled(joint_in_mesh, -1.0f));
+                ring_half_width = at.half_width;
+            }
             big_endian_short(out, kBodyContourPoints);
             for (int k = 0; k < kBodyContourPoints; ++k) {
                 float angle = float(k) * 2.0f * float(M_PI) / kBodyContourPoints;
-                vec p = plus(base, plus(scaled(f.across, half_width * std::cos(angle)),
-                                        scaled(f.depth, half_width * kDepthFraction * std::sin(angle))));
+                vec p = chain >= 0 ? ring_point(base, ring_half_width, angle)
+                                   : plus(base, plus(scaled(f.across, half_width * std::cos(angle)),
+                                                     scaled(f.depth, half_width * kDepthFraction * std::sin(angle))));
                 p.y = std::fmax(p.y, floor_in_joint_frame(joint));
                 big_endian_short(out, int(std::lround(p.x)));
                 big_endian_short(out, int(std::lround(p.y)));
