@@ -572,6 +572,12 @@ TEST_F(FiguresTest, TorsoAndNeckAreEachOneMeshCutIntoSectionsDownTheirChains)
         o3_object_unit_points_unlock(object);
         EXPECT_TRUE(flat) << c.joint;
         EXPECT_TRUE(closed) << c.joint;
+        // The section's box is its ring's, not the whole mesh's it was cut from.
+        UN_COORD3 box[2];
+        o3_object_unit_bounds_get(object, box);
+        EXPECT_EQ(box[0].y, 0) << c.joint;
+        EXPECT_EQ(box[1].y, 0) << c.joint;
+        EXPECT_EQ(std::max(std::abs(int(box[0].x)), std::abs(int(box[1].x))), widest) << c.joint;
         if (c.half_width > 0) EXPECT_NEAR(widest, c.half_width, 32) << c.joint;
         else EXPECT_GT(widest, 0) << c.joint;
     }

@@ -31,8 +31,7 @@
 // - the torso and the neck are single lofted meshes on lumbar_5 and cervical_7, each
 //   running up its chain to the chain's last joint's main child, with a horizontal ring
 //   of the chain joint's width half-way between each two joints; each mesh is then cut
-//   into one section per chain joint (the cut sections keep the whole mesh's box,
-//   moved into their joint's frame);
+//   into one section per chain joint, each section's box measured again from its ring;
 // - the spine is kept as three ranges: lumbar_5 to lumbar_1, thorax_12 to thorax_1 and
 //   cervical_7 to cervical_1;
 // - one body height is 1.7272727 m: units per metre 1, the unitize factor and the reset
@@ -432,8 +431,13 @@ bool chain_meshes_cut(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
 {
     for (const auto& mesh : kChainMeshes) {
         if (skc_skeleton_convert_mesh_to_contours(skeleton, mesh[0], mesh[1])) return false;
-        for (int16_t j = mesh[1]; j != mesh[0]; j = ub_joints[j].parent)
-            if (!skj_joint_object_3d_get_f(skeleton, j)) return false;
+        // A cut section keeps the box of the whole mesh it came from; its own ring is
+        // much smaller, and anything that culls or picks by part boxes needs the ring's.
+        for (int16_t j = mesh[1]; j != mesh[0]; j = ub_joints[j].parent) {
+            auto** section = reinterpret_cast<O3_OBJECT_3D_TYPE_STRUCT**>(skj_joint_object_3d_get_f(skeleton, j));
+            if (!section) return false;
+            o3_object_bounds_calc(section);
+        }
     }
     return true;
 }
