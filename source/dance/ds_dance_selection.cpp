@@ -29,14 +29,18 @@ DS_DANCER_SELECTION_TYPE* ds_entry_of(DS_DANCE_SELECTION_TYPE_STRUCT** selection
     return index < 0 ? nullptr : ds_entry(selection, index);
 }
 
+// The record is packed: its fields are read into values before std::min and std::max,
+// which take references.
 int32_t ds_fade_in(const DT_SELECTION_TYPE_STRUCT& s)
 {
-    return std::max(s.selection_start, std::min(s.real_selection_start, s.selection_end - 1));
+    const int32_t start = s.selection_start, real_start = s.real_selection_start, end = s.selection_end;
+    return std::max(start, std::min(real_start, end - 1));
 }
 
 int32_t ds_fade_out(const DT_SELECTION_TYPE_STRUCT& s)
 {
-    return std::min(s.selection_end, std::max(s.real_selection_end, ds_fade_in(s) + 1));
+    const int32_t end = s.selection_end, real_end = s.real_selection_end;
+    return std::min(end, std::max(real_end, ds_fade_in(s) + 1));
 }
 
 } // namespace
