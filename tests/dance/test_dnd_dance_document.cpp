@@ -211,7 +211,7 @@ TEST_F(DanceFile, DamagedButReadableFilesAreRepairedOnOpen)
         {"tempo 0 opens as 1", [&](int32_t id) { info(id)->tempo = 0.0f; },
          [&](int32_t id) { EXPECT_EQ(dn_dance_tempo_get_f(id), 1.0f); }},
         {"frame rate 0 opens as 180", [&](int32_t id) { info(id)->frame_rate = 0; },
-         [&](int32_t id) { EXPECT_EQ(info(id)->frame_rate, 180); }},
+         [&](int32_t id) { EXPECT_EQ(int32_t(info(id)->frame_rate), 180); }},
         {"a 128-byte stage floor grows to 136 with units 1",
          [&](int32_t id) { ASSERT_FALSE(dt_data_fixed_size_change_e(dn_dance_stage_floor_get_f(id), 128)); },
          [&](int32_t id) {
