@@ -118,15 +118,6 @@ const dtd_field_entry_type DS_DANCE_SELECTION_dtd_table[] = {
     end_entry,
 };
 
-const dtd_field_entry_type KFD_HEADER_INFO_dtd_table[] = {
-    {1, long_dtd_type, "long", "header_size", nullptr},
-    {1, long_dtd_type, "long", "signature", nullptr},
-    {1, long_dtd_type, "long", "element_type_count", nullptr},
-    {1, long_dtd_type, "long", "element_type", nullptr},
-    {1, long_dtd_type, "long", "count", nullptr},
-    end_entry,
-};
-
 const dtd_field_entry_type KY_LOCATION_dtd_table[] = {
     {1, DT_ELEMENT_HEADER_TYPE_dtd_type, "DT_ELEMENT_HEADER_TYPE", "header", nullptr},
     {1, float_dtd_type, "ky_key_frame_coord_type", "x", nullptr},

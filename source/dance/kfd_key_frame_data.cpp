@@ -96,14 +96,18 @@ const dtd_field_entry_type KY_KEY_BODY_ANGLES_dtd_table[] = {
     end_entry,
 };
 
+}  // namespace
+
 const dtd_field_entry_type KFD_HEADER_INFO_dtd_table[] = {
     {1, long_dtd_type, "long", "header_size", nullptr},
     {1, long_dtd_type, "long", "signature", nullptr},
     {1, long_dtd_type, "long", "element_type_count", nullptr},
     {1, long_dtd_type, "long", "element_type", nullptr},
     {1, long_dtd_type, "long", "count", nullptr},
-    end_entry,
+    {DTD_COUNT_END, nullptr, nullptr, nullptr, nullptr},
 };
+
+namespace {
 dtd_field_entry_type KFD_KEY_FRAME_ELEMENT_CONTENTS_dtd_table[] = {
     {0, char_dtd_type, "char", "element_contents", nullptr},
     end_entry,

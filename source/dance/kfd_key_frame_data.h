@@ -13,6 +13,9 @@
 
 typedef DT_DATA_HEADER_TYPE_STRUCT KFD_KEY_FRAME_DATA_HEADER_TYPE;
 
+// The field table of the 'KFDH' head, shared by every record kind that carries one.
+extern const dtd_field_entry_type KFD_HEADER_INFO_dtd_table[];
+
 // Result codes of the set and get functions.
 enum : int16_t {
     KFD_RESULT_DONE = 0,
