@@ -2,6 +2,8 @@
 // dance converts to and from the big-endian disk image field by field.
 #include "dn_dance_types.h"
 
+#include <iterator>
+
 #include "dtd_dictionary.h"
 #include "hk_hooks.h"
 #include "kfd_key_frame_data.h"
@@ -182,12 +184,7 @@ const dtd_field_entry_type KY_KEY_SHORT_HEIGHTS_dtd_table[] = {
     end_entry,
 };
 
-struct dn_type_table {
-    const char* type_name;
-    const dtd_field_entry_type* table;
-};
-
-const dn_type_table dn_type_tables[] = {
+const dtd_type_table_entry dn_type_tables[] = {
     {"DN_DANCE_TYPE", DT_DATA_DIRECTORY_TYPE_dtd_type},
     {"DN_DANCE_INFO_TYPE", DN_DANCE_INFO_dtd_table},
     {"DN_DANCERS_ARRAY_TYPE", DT_DATA_DIRECTORY_TYPE_dtd_type},
@@ -221,8 +218,7 @@ int32_t ky_key_kind_element_size_get_f(int32_t kind)
 
 void dn_dance_types_register()
 {
-    for (const dn_type_table& entry : dn_type_tables)
-        dtd_type_table_register(entry.type_name, entry.table);
+    dtd_type_tables_register(dn_type_tables, int32_t(std::size(dn_type_tables)));
     // Dancers carry skeletons (and their colour tables) of their own.
     sk_skeleton_types_register();
     hk_hooks.key_frame_write_table_create = kfd_key_frame_data_write_declaration_table_create_f;

@@ -76,6 +76,15 @@ extern const dtd_kind_record_type dtd_data_declaration_table[];
 // module declares (the store never links upward to it); false for a name no kind
 // record uses. A later call for the same type replaces the table.
 bool dtd_type_table_register(const char* type_name, const dtd_field_entry_type* table);
+// One type's field table, as its owning module lists it.
+struct dtd_type_table_entry {
+    const char* type_name;
+    const dtd_field_entry_type* table;
+};
+// Hands over a module's whole list. A name in it that no kind record uses is the
+// module's own mistake (its records would convert their header only and be stored in
+// the machine's order), so it stops the program instead of passing unnoticed.
+void dtd_type_tables_register(const dtd_type_table_entry* entries, int32_t count);
 // The field table of a kind record: its own, or the one handed over for its type; null
 // while the owning module has handed over none.
 const dtd_field_entry_type* dtd_kind_record_table_get_f(const dtd_kind_record_type* record);

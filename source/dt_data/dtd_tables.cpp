@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "tv_assert.h"
+
 namespace {
 
 constexpr int32_t dtd_code(const char (&code)[5])
@@ -364,10 +366,6 @@ const dtd_kind_record_type dtd_data_declaration_table[] = {
 namespace {
 
 // The tables handed over by the modules that own the types, by type name.
-struct dtd_type_table_entry {
-    const char* type_name;
-    const dtd_field_entry_type* table;
-};
 constexpr int kMaxOwnedTypes = int(sizeof dtd_data_declaration_table / sizeof dtd_data_declaration_table[0]);
 dtd_type_table_entry g_owned_tables[kMaxOwnedTypes];
 int g_owned_table_count = 0;
@@ -400,6 +398,13 @@ bool dtd_type_table_register(const char* type_name, const dtd_field_entry_type* 
     if (g_owned_table_count == kMaxOwnedTypes) return false;
     g_owned_tables[g_owned_table_count++] = {type_name, table};
     return true;
+}
+
+void dtd_type_tables_register(const dtd_type_table_entry* entries, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        TV_ASSERT(dtd_type_table_register(entries[i].type_name, entries[i].table),
+                  "a field table is handed over for a type no kind record names");
 }
 
 const dtd_field_entry_type* dtd_kind_record_table_get_f(const dtd_kind_record_type* record)

@@ -1,6 +1,8 @@
 // The field tables of the skeleton's stored kinds, handed to the type dictionary so that
 // skeletons convert to and from the big-endian disk image and show field by field: the
 // info, the joint array, the limits, the per-joint data arrays and the joint ranges.
+#include <iterator>
+
 #include "dtd_dictionary.h"
 #include "jtm_joint_maps.h"
 #include "jts_joint_selection.h"
@@ -162,12 +164,7 @@ const dtd_field_entry_type SK_JOINT_GROUP_dtd_table[] = {
     end_entry,
 };
 
-struct sk_type_table {
-    const char* type_name;
-    const dtd_field_entry_type* table;
-};
-
-const sk_type_table sk_type_tables[] = {
+const dtd_type_table_entry sk_type_tables[] = {
     {"SK_JOINT_GROUP_TYPE", SK_JOINT_GROUP_dtd_table},
     {"SK_SKELETON_INFO_TYPE", SK_SKELETON_INFO_dtd_table},
     {"SK_JOINT_ARRAY_TYPE", SK_JOINT_ARRAY_dtd_table},
@@ -191,8 +188,7 @@ const sk_type_table sk_type_tables[] = {
 
 void sk_skeleton_types_register()
 {
-    for (const sk_type_table& entry : sk_type_tables)
-        dtd_type_table_register(entry.type_name, entry.table);
+    dtd_type_tables_register(sk_type_tables, int32_t(std::size(sk_type_tables)));
     // A skeleton's part objects are written and read with it.
     pob_part_object_types_register();
     // Joint maps travel with the skeletons they connect.

@@ -328,6 +328,20 @@ TEST(TypeDictionary, OwnedTypesGetTheTableTheirModuleHandsOver)
     EXPECT_EQ(dtb_kind_table_find(DT_DATA_KIND_NULL), nullptr);
 }
 
+// A module's list naming a type that no kind record uses would leave its records
+// converting their header only; the whole-list hand-over stops on it instead.
+TEST(TypeDictionary, AListNamingAnUnknownTypeStopsTheProgram)
+{
+    static const dtd_field_entry_type header_only[] = {
+        {1, DT_DATA_HEADER_TYPE_dtd_type, "DT_DATA_HEADER_TYPE", "data_header", nullptr},
+        {DTD_COUNT_END, nullptr, nullptr, nullptr, nullptr}};
+    const dtd_type_table_entry known[] = {{"WS_WINDOW_SAVE_TYPE", header_only}};
+    dtd_type_tables_register(known, 1);
+    EXPECT_EQ(dtb_kind_table_find(DT_DATA_KIND_WINDOW_SAVE), header_only);
+    const dtd_type_table_entry misnamed[] = {{"WS_WINDOW_SAVE_TYPE", header_only}, {"WS_WINDOW_SAFE_TYPE", header_only}};
+    EXPECT_DEATH(dtd_type_tables_register(misnamed, 2), "no kind record names");
+}
+
 TEST(TypeDictionary, ElementKindEnumerationNamesItsValues)
 {
     const DTD_TABLE_TYPE& kinds = dtd_enum_tabledt_data_element_kind_type;
