@@ -19,6 +19,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "dt_data.h"
 #include "fr_fraction.h"
 #include "uq_interp.h"
@@ -39,6 +43,7 @@ struct kyf_segment {
     std::vector<int32_t> spherical;
     std::vector<int32_t> ls[4], le[4];
     std::vector<int32_t> ss[4], se[4], angle;
+    std::vector<int32_t> sine;
     std::vector<double> inverse_sine;
     std::vector<int32_t> sum[4];
     std::vector<int32_t> hs, os, square;
@@ -106,6 +111,7 @@ void kyf_layout(kyf_segment& s)
     }
     s.angle.resize(ns);
     s.inverse_sine.resize(ns);
+    s.sine.resize(ns);
     s.hs.resize(ns);
     s.os.resize(ns);
     s.square.resize(ns);
@@ -128,16 +134,19 @@ void kyf_layout(kyf_segment& s)
                 s.se[c][p] = kyf_component(e.end, c);
             }
             s.angle[p] = e.angle;
-            s.inverse_sine[p] = kyf_inverse(e.sine);
+            s.sine[p] = e.sine;
             ++p;
         }
     }
+    // The divisions in a pass of their own, where they overlap.
+    const int32_t* sine = s.sine.data();
+    double* inverse_sine = s.inverse_sine.data();
+    for (size_t i = 0; i < ns; ++i) inverse_sine[i] = kyf_inverse(sine[i]);
 }
 
 // The slerp's weighted sums divided by the arc's sine, then the quick normalisation,
-// for every spherical joint at once: one pass without branches over the lanes.
-__attribute__((target_clones("avx2", "default")))
-void kyf_spherical_step(kyf_segment& s, size_t ns)
+// for the spherical joints from `first` on: one pass without branches over the lanes.
+void kyf_spherical_step_plain(kyf_segment& s, size_t first, size_t ns)
 {
     const int32_t* hs = s.hs.data();
     const int32_t* os = s.os.data();
@@ -146,7 +155,7 @@ void kyf_spherical_step(kyf_segment& s, size_t ns)
     const int32_t *e0 = s.se[0].data(), *e1 = s.se[1].data(), *e2 = s.se[2].data(), *e3 = s.se[3].data();
     int32_t *o0 = s.sum[0].data(), *o1 = s.sum[1].data(), *o2 = s.sum[2].data(), *o3 = s.sum[3].data();
     int32_t* square = s.square.data();
-    for (size_t i = 0; i < ns; ++i) {
+    for (size_t i = first; i < ns; ++i) {
         const int32_t h = hs[i], o = os[i];
         const double inverse = inverse_sine[i];
         const int32_t v0 = kyf_wrap(kyf_divide(kyf_wrap((((h * s0[i]) >> 14) + ((o * e0[i]) >> 14))) * 16384, inverse));
@@ -169,6 +178,71 @@ void kyf_spherical_step(kyf_segment& s, size_t ns)
         o2[i] = kyf_divide(v2 * 16384, inverse_length);
         o3[i] = kyf_divide(v3 * 16384, inverse_length);
     }
+}
+
+#if defined(__x86_64__)
+// The same steps four joints at a time: 32-bit integer lanes for the fixed-point sums and
+// four doubles for the divisions and the square root. Every operation is the one the plain
+// loop does on each lane (exact conversions, one rounding per multiplication, division and
+// square root, truncation), so the results are the same bits.
+__attribute__((target("avx2"))) inline __m128i kyf_wrap4(__m128i x)
+{
+    return _mm_srai_epi32(_mm_slli_epi32(x, 16), 16);
+}
+
+__attribute__((target("avx2"))) inline __m128i kyf_divide4(__m128i numerator, __m256d inverse)
+{
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(numerator), inverse));
+}
+
+__attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, size_t ns)
+{
+    const __m256d enlarge = _mm256_set1_pd(kEnlarge);
+    const __m256d unit = _mm256_set1_pd(16384.0);
+    const __m128i one = _mm_set1_epi32(1), two = _mm_set1_epi32(2), zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi32(16384), low = _mm_set1_epi32(16383);
+    size_t i = 0;
+    for (; i + 4 <= ns; i += 4) {
+        const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.hs.data() + i));
+        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.os.data() + i));
+        const __m256d inverse = _mm256_loadu_pd(s.inverse_sine.data() + i);
+        __m128i v[4];
+        __m128i q = zero;
+        for (int c = 0; c < 4; ++c) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.ss[c].data() + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.se[c].data() + i));
+            const __m128i sum = _mm_add_epi32(_mm_srai_epi32(_mm_mullo_epi32(h, a), 14),
+                                              _mm_srai_epi32(_mm_mullo_epi32(o, b), 14));
+            v[c] = kyf_wrap4(kyf_divide4(_mm_slli_epi32(kyf_wrap4(sum), 14), inverse));
+            q = _mm_add_epi32(q, kyf_wrap4(_mm_srai_epi32(_mm_mullo_epi32(v[c], v[c]), 14)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.square.data() + i), q);
+        // Unsigned "x <= 2" as max(x, 2) == 2.
+        const __m128i near_zero = _mm_cmpeq_epi32(_mm_max_epu32(_mm_add_epi32(q, one), two), two);
+        const __m128i near_unit = _mm_cmpeq_epi32(_mm_max_epu32(_mm_sub_epi32(q, low), two), two);
+        const __m128i negative = _mm_cmpgt_epi32(zero, q);
+        const __m128i keep = _mm_or_si128(_mm_or_si128(near_zero, near_unit), negative);
+        const __m128i base = _mm_blendv_epi8(q, full, keep);
+        const __m256d root = _mm256_sqrt_pd(_mm256_div_pd(_mm256_cvtepi32_pd(base), unit));
+        const __m128i length = _mm256_cvttpd_epi32(_mm256_mul_pd(root, unit));
+        const __m256d inverse_length = _mm256_div_pd(enlarge, _mm256_cvtepi32_pd(length));
+        for (int c = 0; c < 4; ++c)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(s.sum[c].data() + i),
+                             kyf_divide4(_mm_slli_epi32(v[c], 14), inverse_length));
+    }
+    return i;
+}
+
+const bool kyf_has_avx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void kyf_spherical_step(kyf_segment& s, size_t ns)
+{
+    size_t done = 0;
+#if defined(__x86_64__)
+    if (kyf_has_avx2) done = kyf_spherical_step_avx2(s, ns);
+#endif
+    kyf_spherical_step_plain(s, done, ns);
 }
 
 void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
