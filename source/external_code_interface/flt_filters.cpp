@@ -8,6 +8,7 @@
 #include "rm_resources.h"
 #include "rsc_resource_ids.h"
 #include "sdc_skeleton_document.h"
+#include "ski_skeleton_info.h"
 #include "st_strings.h"
 
 flt_hooks_type flt_hooks {};
@@ -359,6 +360,7 @@ void skf_skeleton_file_filters_register()
 
 void flr_filters_register_e()
 {
+    ski_skeleton_info_format_register();
     skf_skeleton_file_filters_register();
 }
 
