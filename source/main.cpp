@@ -53,6 +53,7 @@ int main(int argc, char** argv)
     skj_host_functions_register();
     hms_host_functions_register();
     sk_model_file_host_functions_register();
+    flt_host_functions_register();
     // Model files reach the model-import filters and dances; a held Option key stops the
     // scan of plug-in files.
     mdh_model_file_hooks_install();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "em_error_mgr.h"
+#include "lib_host_functions.h"
 #include "lib_library.h"
 #include "rm_resources.h"
 #include "rsc_resource_ids.h"
@@ -362,6 +363,21 @@ void flr_filters_register_e()
 {
     ski_skeleton_info_format_register();
     skf_skeleton_file_filters_register();
+}
+
+namespace {
+
+// What plug-ins call of the registry while they answer 'FREG'.
+ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE flt_host_entries[] = {
+    {nullptr, "flt_filter_format_register_external_e",
+     reinterpret_cast<ect_function_type>(&flt_filter_format_register_external_e), 0},
+};
+
+} // namespace
+
+void flt_host_functions_register()
+{
+    for (ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE& entry : flt_host_entries) ect_callback_function_table_add(&entry);
 }
 
 void flt_test_reset()

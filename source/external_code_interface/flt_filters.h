@@ -129,5 +129,8 @@ void skf_skeleton_file_filters_register();
 // Start-up's registration of the built-in filters this program has so far.
 void flr_filters_register_e();
 
+// Offers the registration of plug-in formats to plug-ins by name.
+void flt_host_functions_register();
+
 // Forgets the registry (tests).
 void flt_test_reset();

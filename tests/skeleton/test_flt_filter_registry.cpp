@@ -356,3 +356,18 @@ TEST_F(FilterRegistryTest, NamesTakeTheirKindsWord)
     EXPECT_TRUE(flt_filter_kind_file_check_f(&figure, 4));
     EXPECT_FALSE(flt_filter_kind_file_check_f(&figure, 5));
 }
+
+TEST_F(FilterRegistryTest, PluginsFindTheRegistrationByName)
+{
+    flt_host_functions_register();
+    auto found = exf_export_function_ptr_get_f(ect_callback_function_table, "flt_filter_format_register_external_e",
+                                               nullptr);
+    ASSERT_EQ(found, reinterpret_cast<ect_function_type>(&flt_filter_format_register_external_e));
+    // Called as a plug-in calls it while it answers 'FREG'.
+    FM_FILE_IDENTIFIER_TYPE plugin = file_at(root_ + "/plug-ins/any.so");
+    reinterpret_cast<decltype(&flt_filter_format_register_external_e)>(found)(4, kPLUG, "Plug", &plugin, 0, 77);
+    FTL_FILTER_DATA_TYPE data = data_of(4, kPLUG);
+    EXPECT_EQ(data.external, 1);
+    EXPECT_EQ(data.panel_template_id, 77);
+    EXPECT_STREQ(data.file.file_name, "any.so");
+}

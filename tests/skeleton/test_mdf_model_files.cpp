@@ -502,3 +502,46 @@ TEST_F(ModelFilesTest, FuzzTargetRulesHoldForTheCorpusAndCutFiles)
         mdh_model_file_hooks_install();
     }
 }
+
+TEST_F(ModelFilesTest, TheClosestOpenSkeletonIsTheFirstFoundOnATie)
+{
+    // Figure documents 0 to 5: equal skeletons in 2 and 5 (told apart by a limit, which the
+    // comparison does not look at), a figure with another joint count in 3, none elsewhere.
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 6; ++i) {
+        int32_t id = DC_DOCUMENT_NONE;
+        ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_SKELETON, &id));
+        ids.push_back(id);
+    }
+    ASSERT_EQ(ids[2], 2);
+    ASSERT_EQ(ids[5], 5);
+    for (int i : {2, 5}) {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** figure = sk_test::make_figure(false);
+        skj_joint_limits_set(figure, sk_test::NECK, 0, float(10 * i), -1.0f);
+        sdc_skeleton_document_skeleton_set(ids[size_t(i)], figure);
+    }
+    DT_DATA_DIRECTORY_TYPE_STRUCT** other = sk_test::make_figure(false);
+    sk_test::add_joint(other, sk_test::HEAD, {0.0f, 0.1f, 0.0f});
+    sdc_skeleton_document_skeleton_set(ids[3], other);
+
+    DT_DATA_DIRECTORY_TYPE_STRUCT** probe = sk_test::make_figure(false);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** found = dsk_documents_skeleton_search_f(probe, DC_DOCUMENT_NONE, 1);
+    ASSERT_NE(found, nullptr);
+    float max = 0.0f, min = 0.0f;
+    skj_joint_limits_get_f(found, sk_test::NECK, 0, &max, &min);
+    EXPECT_EQ(max, 20.0f);
+    dt_data_dispose(found);
+    // Skipping document 2 finds document 5's.
+    found = dsk_documents_skeleton_search_f(probe, 2, 1);
+    ASSERT_NE(found, nullptr);
+    skj_joint_limits_get_f(found, sk_test::NECK, 0, &max, &min);
+    EXPECT_EQ(max, 50.0f);
+    dt_data_dispose(found);
+    // With limit 1 only an equal skeleton is taken: a moved joint finds none.
+    coord3 moved {0.0f, 0.4f, 0.0f};
+    skj_joint_offset_set_e(probe, sk_test::NECK, &moved);
+    UN_COORD3 units = sk_test::units_of(moved);
+    skj_joint_offset_units_set_e(probe, sk_test::NECK, &units);
+    EXPECT_EQ(dsk_documents_skeleton_search_f(probe, DC_DOCUMENT_NONE, 1), nullptr);
+    dt_data_dispose(probe);
+}
