@@ -14,10 +14,13 @@
 #include "gm_graphic_mgr.h"
 #include "kfd_key_frame_data.h"
 #include "hms_human_skeleton.h"
+#include "mdf_model_files.h"
+#include "mdh_model_file_hooks.h"
 #include "skj_joint_data.h"
 #include "ctl_control_class.h"
 #include "pl_window.h"
 #include "sc_scroll_bar.h"
+#include "ut_events.h"
 #include "vw_view_window.h"
 
 int main(int argc, char** argv)
@@ -49,6 +52,12 @@ int main(int argc, char** argv)
     // Plug-ins reach per-joint data and the reference figure's lookups by name.
     skj_host_functions_register();
     hms_host_functions_register();
+    sk_model_file_host_functions_register();
+    flt_host_functions_register();
+    // Model files reach the model-import filters and dances; a held Option key stops the
+    // scan of plug-in files.
+    mdh_model_file_hooks_install();
+    flt_hooks.option_key_down = ut_option_key_down_f;
     // Dances: their stored types, the typed per-key data offered to plug-ins, and the
     // colour map from which new dancers take their colours.
     dn_dance_types_register();

@@ -4,8 +4,15 @@
 #include <cstring>
 
 #include "em_error_mgr.h"
+#include "lib_host_functions.h"
+#include "lib_library.h"
+#include "rm_resources.h"
+#include "rsc_resource_ids.h"
 #include "sdc_skeleton_document.h"
+#include "ski_skeleton_info.h"
 #include "st_strings.h"
+
+flt_hooks_type flt_hooks {};
 
 namespace {
 
@@ -23,6 +30,31 @@ FTL_FILTER_DATA_TYPE fields_of(DT_DATA_HEADER_TYPE_STRUCT** filter)
     FTL_FILTER_DATA_TYPE data;
     std::memcpy(&data, fields_at(filter), sizeof data);
     return data;
+}
+
+void fields_store(DT_DATA_HEADER_TYPE_STRUCT** filter, const FTL_FILTER_DATA_TYPE& data)
+{
+    std::memcpy(fields_at(filter), &data, sizeof data);
+}
+
+// A plug-in's "main" takes its words as integers; a built-in filter takes pointers.
+int32_t filter_call(const FTL_FILTER_DATA_TYPE& data, int32_t selector, void* a1, void* a2, void* a3, void* a4,
+                    void* a5, void* a6, void* a7, void* a8)
+{
+    if (!data.function) return FLT_NOT_HANDLED;
+    if (data.external) {
+        auto main = reinterpret_cast<lib_main_function_type>(data.function);
+        return main(selector, intptr_t(a1), intptr_t(a2), intptr_t(a3), intptr_t(a4), intptr_t(a5), intptr_t(a6),
+                    intptr_t(a7), intptr_t(a8));
+    }
+    return data.function(selector, a1, a2, a3, a4, a5, a6, a7, a8);
+}
+
+int32_t component_filters_call(int32_t kind, int32_t format, int32_t selector, void* a1, void* a2, void* a3,
+                               void* a4, void* a5, void* a6, void* a7, void* a8)
+{
+    if (!flt_hooks.component_filters_call) return FLT_NOT_HANDLED;
+    return flt_hooks.component_filters_call(kind, format, selector, a1, a2, a3, a4, a5, a6, a7, a8);
 }
 
 }   // namespace
@@ -70,7 +102,16 @@ void flt_filter_format_register_e(int32_t kind, int32_t format, unsigned char ex
         data.file = *file;
     else
         fmi_file_identifier_null_set(&data.file);
-    std::memcpy(fields_at(filter), &data, sizeof data);
+    fields_store(filter, data);
+}
+
+void flt_filter_format_register_external_e(int32_t kind, int32_t format, const char* name,
+                                           const FM_FILE_IDENTIFIER_TYPE* file, int16_t icon_id,
+                                           int16_t panel_template_id)
+{
+    // A plug-in format that brings no icon of its own gets the plug-in icon.
+    flt_filter_format_register_e(kind, format, 1, icon_id != 0 ? icon_id : FLT_ICON_EXTERNAL_DEFAULT, name, nullptr,
+                                 panel_template_id, 1, file);
 }
 
 void flt_filter_unregister(int32_t kind, int32_t format)
@@ -117,14 +158,195 @@ unsigned char flt_filter_kind_file_check_f(const FM_FILE_IDENTIFIER_TYPE* file, 
     return format != 0 && flt_filter_format_data_hndl_get_f(kind, format) != nullptr;
 }
 
+void flt_filter_name_get(int32_t kind, int32_t format, char* out, unsigned char with_kind_word)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** filter = flt_filter_format_data_hndl_get_f(kind, format);
+    if (!filter || !out) return;
+    FTL_FILTER_DATA_TYPE data = fields_of(filter);
+    data.name[sizeof data.name - 1] = 0;
+    int32_t word = 0;
+    if (with_kind_word) {
+        switch (kind) {
+        case 2: case 3: case 4: case 5: case 7: case 8: case 9: word = RSC_TEXT_FILTER_IMPORT_WORD; break;
+        case 1: case 6: word = RSC_TEXT_FILTER_EXPORT_WORD; break;
+        default: break;
+        }
+    }
+    char text[ST_STRING_SIZE] = "";
+    if (word != 0 && st_string_get_f(text, word) && text[0])
+        st_nprintf_f(out, ST_STRING_SIZE, "%s %s", data.name, text);
+    else
+        st_str_copy_f(out, data.name, ST_STRING_SIZE);
+}
+
+void flt_filter_resource_module_current_set(DT_DATA_HEADER_TYPE_STRUCT** filter)
+{
+    if (!filter) return;
+    FTL_FILTER_DATA_TYPE data = fields_of(filter);
+    if (data.external && data.library) rm_resource_module_current_set(lib_resource_module_get_f(data.library));
+}
+
+uint8_t flt_filter_load_given_hndl_e(DT_DATA_HEADER_TYPE_STRUCT** filter)
+{
+    if (!filter) return em_error_occurred_f();
+    FTL_FILTER_DATA_TYPE data = fields_of(filter);
+    if (!data.external) return em_error_occurred_f();
+    if (data.library) {
+        ++data.load_count;
+        fields_store(filter, data);
+        return em_error_occurred_f();
+    }
+    // The plug-in may register or look up formats while it loads; the record stays where
+    // it is, and is read again afterwards.
+    dt_data_lock(filter);
+    FM_FILE_IDENTIFIER_TYPE file = data.file;
+    void* library = lib_library_load_f(&file);
+    dt_data_unlock(filter);
+    if (!library) return em_error_occurred_f();
+    data = fields_of(filter);
+    data.library = library;
+    data.load_count = 1;
+    data.function = reinterpret_cast<flt_filter_function_type>(lib_library_function_ptr_get_f(library, "main"));
+    fields_store(filter, data);
+    return em_error_occurred_f();
+}
+
+void flt_filter_unload_given_hndl(DT_DATA_HEADER_TYPE_STRUCT** filter)
+{
+    if (!filter) return;
+    FTL_FILTER_DATA_TYPE data = fields_of(filter);
+    if (!data.library) return;
+    if (--data.load_count > 0) {
+        fields_store(filter, data);
+        return;
+    }
+    void* library = data.library;
+    data.load_count = 0;
+    data.function = nullptr;
+    data.library = nullptr;
+    fields_store(filter, data);
+    lib_library_unload(library);
+}
+
+DT_DATA_HEADER_TYPE_STRUCT** flt_filter_load_f(int32_t kind, int32_t format)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** filter = flt_filter_format_data_hndl_get_f(kind, format);
+    if (filter) flt_filter_load_given_hndl_e(filter);
+    return filter;
+}
+
+void flt_filter_unload(int32_t kind, int32_t format)
+{
+    flt_filter_unload_given_hndl(flt_filter_format_data_hndl_get_f(kind, format));
+}
+
 int32_t flt_filter_load_and_call_f(int32_t kind, int32_t format, int32_t selector, void* a1, void* a2, void* a3,
                                    void* a4, void* a5, void* a6, void* a7, void* a8)
 {
-    DT_DATA_HEADER_TYPE_STRUCT** filter = flt_filter_format_data_hndl_get_f(kind, format);
+    DT_DATA_HEADER_TYPE_STRUCT** filter = flt_filter_load_f(kind, format);
     if (!filter) return FLT_NOT_REGISTERED;
-    flt_filter_function_type function = flt_filter_function_get_f(filter);
-    if (!function) return FLT_NOT_HANDLED;
-    return function(selector, a1, a2, a3, a4, a5, a6, a7, a8);
+    int32_t answer = filter_call(fields_of(filter), selector, a1, a2, a3, a4, a5, a6, a7, a8);
+    flt_filter_unload(kind, format);
+    return answer;
+}
+
+int32_t flt_filter_load_and_call_all_filters_f(int32_t kind, int32_t selector, void* a1, void* a2, void* a3,
+                                               void* a4, void* a5, void* a6, void* a7, void* a8,
+                                               unsigned char stop_at_success)
+{
+    int16_t saved = 0;
+    flt_filter_function_type last_builtin = nullptr;
+    int32_t format = 0;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** table = flt_filter_table_hndl_get_f(kind);
+    // The count is read again each time: a filter may register formats while it runs.
+    for (int32_t i = 0; table && i < dt_data_element_count_get_f(table); ++i) {
+        format = flt_filter_format_get_by_index_f(kind, i);
+        DT_DATA_HEADER_TYPE_STRUCT** filter = dt_data_element_hndl_get_f(table, i);
+        if (!filter) continue;
+        FTL_FILTER_DATA_TYPE data = fields_of(filter);
+        if (!data.external) {
+            if (data.function == last_builtin) continue;
+            last_builtin = data.function;
+        }
+        int32_t answer = flt_filter_load_and_call_f(kind, format, selector, a1, a2, a3, a4, a5, a6, a7, a8);
+        if (stop_at_success && answer == 0) return 0;
+        if (em_error_occurred_f()) {
+            saved = em_error_count_get_f();
+            em_error_reset();
+        }
+    }
+    int32_t answer = component_filters_call(kind, format, selector, a1, a2, a3, a4, a5, a6, a7, a8);
+    em_error_count_set(saved);
+    return answer;
+}
+
+int32_t flt_filter_load_and_call_all_filters_with_probable_format_f(int32_t kind, int32_t* probable_format,
+                                                                    int32_t selector, void* a1, void* a2,
+                                                                    void* a3, void* a4, void* a5, void* a6,
+                                                                    void* a7, void* a8)
+{
+    int32_t probable = probable_format ? *probable_format : 0;
+    int32_t result = FLT_NOT_HANDLED;
+    if (probable != 0) result = flt_filter_load_and_call_f(kind, probable, selector, a1, a2, a3, a4, a5, a6, a7, a8);
+    if (result != 0) {
+        int16_t saved = 0;
+        for (int32_t i = 0; i < flt_filter_count_get_f(kind); ++i) {
+            if (em_error_occurred_f()) {
+                saved = em_error_count_get_f();
+                em_error_reset();
+            }
+            int32_t format = flt_filter_format_get_by_index_f(kind, i);
+            if (format == probable) continue;
+            if (flt_filter_load_and_call_f(kind, format, selector, a1, a2, a3, a4, a5, a6, a7, a8) == 0) {
+                if (probable_format) *probable_format = format;
+                probable = format;
+                saved = 0;
+                result = 0;
+                break;
+            }
+        }
+        em_error_count_set(saved);
+    }
+    if (result != 0) result = component_filters_call(kind, probable, selector, a1, a2, a3, a4, a5, a6, a7, a8);
+    return result;
+}
+
+unsigned char flt_filter_file_register_f(const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    if (!file || !fm_file_visable_get_f(file)) return 0;
+    FM_FILE_IDENTIFIER_TYPE identifier = *file;
+    void* library = lib_library_load_f(&identifier);
+    if (!library) {
+        if (!em_error_occurred_f()) return 0;
+        char message[ST_STRING_SIZE] = "";
+        em_error_message_get(message, sizeof message);
+        em_error_reset();
+        char name[ST_STRING_SIZE];
+        st_nprintf_f(name, sizeof name, "%s :%s", file->file_name, message);
+        int32_t format = flt_filter_count_get_f(FLT_FILTER_KIND_LOAD_FAILED);
+        flt_filter_format_register_e(FLT_FILTER_KIND_LOAD_FAILED, format, 0, FLT_ICON_LOAD_FAILED, name, nullptr,
+                                     FLT_ICON_LOAD_FAILED, 0, file);
+        return 0;
+    }
+    em_error_reset();
+    em_log_printf("flt_filter_file_register_f");
+    em_log_printf("%s", file->file_name);
+    int32_t answer = 0;
+    if (auto main = reinterpret_cast<lib_main_function_type>(lib_library_function_ptr_get_f(library, "main")))
+        answer = main(FLT_SELECTOR_REGISTER, intptr_t(&identifier), 0, 0, 0, 0, 0, 0, 0);
+    lib_library_unload(library);
+    return static_cast<unsigned char>(answer & 0xFF);
+}
+
+void flt_directory_filter_files_register(const DIR_DIRECTORY_IDENTIFIER_TYPE* folder)
+{
+    if (!folder) return;
+    int32_t search = 0;
+    FM_FILE_IDENTIFIER_TYPE file {};
+    while (!(flt_hooks.option_key_down && flt_hooks.option_key_down()) &&
+           dir_file_next_get_f(folder, &search, nullptr, &file))
+        flt_filter_file_register_f(&file);
+    dir_directory_search_ref_dispose(search);
 }
 
 void skf_skeleton_file_filters_register()
@@ -139,7 +361,23 @@ void skf_skeleton_file_filters_register()
 
 void flr_filters_register_e()
 {
+    ski_skeleton_info_format_register();
     skf_skeleton_file_filters_register();
+}
+
+namespace {
+
+// What plug-ins call of the registry while they answer 'FREG'.
+ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE flt_host_entries[] = {
+    {nullptr, "flt_filter_format_register_external_e",
+     reinterpret_cast<ect_function_type>(&flt_filter_format_register_external_e), 0},
+};
+
+} // namespace
+
+void flt_host_functions_register()
+{
+    for (ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE& entry : flt_host_entries) ect_callback_function_table_add(&entry);
 }
 
 void flt_test_reset()

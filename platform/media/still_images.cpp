@@ -1,0 +1,49 @@
+// Still images over QImageReader.
+#include "pl_media.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+namespace pl {
+
+bool still_image_read(const std::string& path, still_image& out, std::string& error)
+{
+    out = still_image {};
+    QImageReader reader(QString::fromStdString(path));
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isValid() && int64_t(size.width()) * int64_t(size.height()) > still_image_pixels_max) {
+        error = "the image is too large";
+        return false;
+    }
+    QImage image;
+    if (!reader.read(&image)) {
+        error = reader.errorString().toStdString();
+        return false;
+    }
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0 ||
+        int64_t(image.width()) * int64_t(image.height()) > still_image_pixels_max) {
+        error = "the image is empty or too large";
+        return false;
+    }
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    out.width = image.width();
+    out.height = image.height();
+    out.row_bytes = out.width * 4;
+    out.pixels.resize(size_t(out.row_bytes) * size_t(out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* to = out.pixels.data() + size_t(y) * size_t(out.row_bytes);
+        for (int x = 0; x < out.width; ++x) {
+            const QRgb p = line[x];
+            to[4 * x + 0] = uint8_t(qAlpha(p));
+            to[4 * x + 1] = uint8_t(qRed(p));
+            to[4 * x + 2] = uint8_t(qGreen(p));
+            to[4 * x + 3] = uint8_t(qBlue(p));
+        }
+    }
+    return true;
+}
+
+} // namespace pl
