@@ -26,6 +26,12 @@ struct dn_hooks_type {
     // the playback driver does; its result. Not installed: nothing plays, 0.
     int16_t (*dance_animate)(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** playback,
                              const void* draw_parameters);
+    // Whether a long redraw should stop now (a user event is waiting). Not installed: 0.
+    uint8_t (*redraw_interrupt)();
+    // Draws the dancer's floor path with the drawing parameters; its result. Not
+    // installed: nothing is drawn, 0.
+    int16_t (*dancer_path_do)(DT_DATA_HEADER_TYPE_STRUCT** dancer, DT_DATA_HEADER_TYPE_STRUCT** selection,
+                              void* draw_parameters);
 };
 
 extern dn_hooks_type dn_hooks;
