@@ -49,7 +49,7 @@ void ky_key_frame_do(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame, SKD_SKE
 {
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
     if (!skeleton) return;
-    DT_DATA_HEADER_TYPE_STRUCT** values = ky_key_frame_joints_values_create_f(dancer);
+    DT_DATA_HEADER_TYPE_STRUCT** values = ky_key_frame_joints_values_get_f(dancer, frame);
     if (!values) return;
     float xz[2] = {0.0f, 0.0f};
     float y = 0.0f;
@@ -63,7 +63,6 @@ void ky_key_frame_do(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame, SKD_SKE
     if (DT_DATA_HEADER_TYPE_STRUCT** a = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_TURNS))
         ky_key_frame_interp_get_f(a, frame, reinterpret_cast<char*>(&turn), int32_t(sizeof(turn)),
                                   ky_key_frame_interp_function_turn_f, nullptr);
-    ky_key_frame_interp_angles_get_f(dancer, frame, values);
     coord3 location = {xz[0], y, xz[1]};
     SJV_JOINTS_VALUES_TYPE_STRUCT** pose = values;
     sjv_joints_values_lock(pose);
