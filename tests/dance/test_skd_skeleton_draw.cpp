@@ -325,4 +325,59 @@ TEST_F(FigureDrawing, PickingWithoutAHitLeavesTheSelectionAloneAndSkipsLockedDan
     dt_data_dispose(dancer);
 }
 
+// The stick of a joint as the part drawing hit-tests it: the point within 3 pixels of
+// the projected line.
+unsigned char stick_hit(DT_DATA_HEADER_TYPE_STRUCT**, gm_3d_point_type* points, SKD_PARAMS_TYPE_STRUCT* p)
+{
+    gm_2d_point_type ends[2];
+    gm_3d_to_2d_project(ends, points, 2);
+    return gm_2d_point_on_line_f(&ends[0], &ends[1], &p->hit_point, 3);
+}
+
+TEST_F(FigureDrawing, PickingTwoFiguresAtTheSameLevelSelectsBothThenAHigherOneReplacesThem)
+{
+    skd_part_draw_functions.sticks = stick_hit;
+    open_window(120, 200);
+    gm_3d_view_origin_set(60, 180, 16000);
+    um_push();
+    um_identity();
+    DT_DATA_HEADER_TYPE_STRUCT** dancers[3];
+    for (int i = 0; i < 3; ++i) {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = two_sticks();
+        dancers[i] = dr_dancer_create_f(i, char('A' + i), skeleton);
+        ASSERT_NE(dancers[i], nullptr);
+        dr_dancer_height_set(dancers[i], sk_skeleton_default_height_get_f(skeleton) * 16.0f);
+    }
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = dn_dance_selection_create_f();
+    SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT p{};
+    p.mode = 2;
+    p.style = SKD_STYLE_STICKS;
+    // Row 100 lies on joint 1's stick only (rows 27 to 129): level 1 for A and B.
+    p.hit_point = {100, 60};
+    dr_dancer_frame_do(dancers[0], 4, &p, selection);
+    EXPECT_EQ(p.hilite, 1);
+    dr_dancer_frame_do(dancers[1], 4, &p, selection);
+    EXPECT_EQ(dn_dance_selection_count_get_f(selection), 2);
+    EXPECT_TRUE(dn_dance_selection_get_f(selection, 0, nullptr, nullptr));
+    int32_t start = 0, end = 0;
+    EXPECT_TRUE(dn_dance_selection_get_f(selection, 1, &start, &end));
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, 5);
+    // Row 129 is where both sticks meet: level 2 replaces the selection with C.
+    p.hit_point = {129, 60};
+    dr_dancer_frame_do(dancers[2], 4, &p, selection);
+    EXPECT_EQ(p.hilite, 2);
+    EXPECT_EQ(dn_dance_selection_count_get_f(selection), 1);
+    EXPECT_TRUE(dn_dance_selection_get_f(selection, 2, nullptr, nullptr));
+    EXPECT_EQ(dr_dancer_highest_select_level_get_f(), 2);
+    // A point off every stick hits nothing and changes nothing.
+    p.hit_point = {100, 90};
+    dr_dancer_frame_do(dancers[0], 4, &p, selection);
+    EXPECT_EQ(p.hilite, 0);
+    EXPECT_EQ(dn_dance_selection_count_get_f(selection), 1);
+    um_pop();
+    dn_dance_selection_dispose(selection);
+    for (auto* d : dancers) dt_data_dispose(d);
+}
+
 } // namespace
