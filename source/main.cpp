@@ -18,6 +18,7 @@
 #include "ctl_control_class.h"
 #include "pl_window.h"
 #include "sc_scroll_bar.h"
+#include "vw_redraw_interrupt.h"
 #include "vw_view_window.h"
 
 int main(int argc, char** argv)
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
         return !em_error_occurred_f();
     };
     dn_hooks.colors_available_get = gm_colors_available_get_f;
+    // Long 2D drawings of dances stop when the user wants something else.
+    dn_hooks.redraw_interrupt = vw_view_window_interupt_redraw;
     // A dance's windows: their kinds' names and numbers, and a first window for a new or
     // reopened dance.
     dn_hooks.window_kind_name_get = [](int16_t kind, char* out) { vw_view_window_kind_name_get_f(kind, out); };

@@ -197,8 +197,6 @@ int32_t joint_step(SKD_PARAMS_TYPE_STRUCT* p, DT_DATA_DIRECTORY_TYPE_STRUCT** sk
         }
         od_off_screen_line_size_set(int16_t(highlighted ? p->line_size + 1 : p->line_size));
     }
-    const bool draw_only = drawing || (p->mode & SKD_MODE_COMPUTE) || (p->mode & SKD_MODE_POINTS_2D);
-    (void)draw_only;
     int32_t used = 0;
     unsigned char hit = 0;
     auto part = [&](skd_part_draw_function_type f, int32_t n) {
