@@ -8,6 +8,7 @@
 
 #include "dc_documents.h"
 #include "dn_dance.h"
+#include "dn_hooks.h"
 #include "dr_dancer.h"
 #include "dt_data_walk.h"
 #include "em_error_mgr.h"
@@ -28,6 +29,8 @@ const FN_TABLE_RECORD_TYPE dc_dance_document_function_table[] = {
     {DC_FUNCTION_SIZE, reinterpret_cast<fn_function_ptr_type>(&dc_data_document_function_size_get_f)},
     {DC_FUNCTION_OPEN, reinterpret_cast<fn_function_ptr_type>(&dn_dance_function_open)},
     {DC_FUNCTION_DISPOSE, reinterpret_cast<fn_function_ptr_type>(&dn_dance_document_function_dispose)},
+    {DC_FUNCTION_WINDOW_TITLE, reinterpret_cast<fn_function_ptr_type>(&dn_dance_window_title_get)},
+    {DC_FUNCTION_OPEN_WINDOWS, reinterpret_cast<fn_function_ptr_type>(&dn_dance_function_windows_open_f)},
     {-1, nullptr},
 };
 
@@ -311,11 +314,27 @@ uint8_t dnd_dance_document_save_e(int32_t document, int32_t file_reference)
     if (DT_DATA_HEADER_TYPE_STRUCT** root = dance_root(document))
         dtvr_data_version_add_f(root, DND_VERSION_SYSTEM, &system, "Mac");
     dcv_dance_locations_and_altitude_to_short(document);
+    if (dn_hooks.document_windows_save && !em_error_occurred_f()) {
+        // Both arrays get the same placements; a failure there loses only the placements.
+        dn_hooks.document_windows_save(document, 0);
+        em_error_reset();
+        dn_hooks.document_windows_save(document, DND_WINDOW_SAVE_ID);
+        em_error_reset();
+    }
     if (dc_data_document_function_save_e(document, file_reference) || em_error_occurred_f()) return 1;
     const int16_t kind = dc_document_kind_get_f(document);
     int16_t file_kind = dc_document_kind_file_kind_get_f(kind);
     if (dn_dance_version_1_check_f(document))
         file_kind = kind == DC_DOCUMENT_KIND_DANCE ? DND_FILE_KIND_DANCE_VERSION_1 : DND_FILE_KIND_STANCE_VERSION_1;
+    if (dn_hooks.preview_add) {
+        static const int16_t dance_kinds[] = {DND_WINDOW_STAGE, DND_WINDOW_CAMERA};
+        static const int16_t palette_kinds[] = {DND_WINDOW_STANCE_PALETTE};
+        DT_DATA_HEADER_TYPE_STRUCT** root = dance_root(document);
+        if (root) dt_data_lock(root);
+        if (kind == DC_DOCUMENT_KIND_DANCE) dn_hooks.preview_add(document, dance_kinds, 2, file_reference);
+        else dn_hooks.preview_add(document, palette_kinds, 1, file_reference);
+        if (root) dt_data_unlock(root);
+    }
     DC_DOCUMENT_TYPE** handle = dc_document_hndl_get_f(document);
     const uint8_t had_file = handle ? (*handle)->has_file : 0;
     if (handle) (*handle)->has_file = 1;

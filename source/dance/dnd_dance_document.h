@@ -25,6 +25,9 @@ constexpr int32_t DND_VERSION_CREATED = 0;
 constexpr int32_t DND_VERSION_SAVED = 1;
 constexpr int32_t DND_VERSION_OLDEST_READER = 3;
 constexpr int32_t DND_VERSION_SYSTEM = int32_t(fourcc("OSED"));
+// The window-save array (kind 30) read first when the windows are reopened; the one
+// with id 0 holds the same placements for older readers.
+constexpr int32_t DND_WINDOW_SAVE_ID = int32_t(fourcc("WS30"));
 
 // Installs the dance kind's function table and the figure files' view of dancers.
 void dnd_dance_document_kind_install();
@@ -36,6 +39,23 @@ void dn_dance_function_create(int32_t document);
 uint8_t dn_dance_function_open(int32_t document, int32_t file_reference);
 uint8_t dnd_dance_document_save_e(int32_t document, int32_t file_reference);
 void dn_dance_document_function_dispose(int32_t document);
+
+// Window kinds a dance is shown in.
+enum : int16_t {
+    DND_WINDOW_FIGURE_EDITOR = 1,
+    DND_WINDOW_STAGE = 2,
+    DND_WINDOW_STANCE_PALETTE = 3,
+    DND_WINDOW_TIME_LINE = 4,
+    DND_WINDOW_CAMERA = 15,
+};
+// The title of one of the document's windows (at most 256 characters with the end).
+void dn_dance_window_title_get(int32_t document, int32_t window, int16_t window_kind, const char* document_name,
+                               char* title);
+// Reopens the dance's saved windows, or opens a new stage or time-line window when it
+// has none; asks first when the file carries a version warning (declining is a user
+// cancel). 0 when the dance has no record tree, the user declined or the new window
+// could not be made.
+uint8_t dn_dance_function_windows_open_f(int32_t document);
 
 // Repairs, callable on their own. Fix: drops key elements that break the frame order;
 // true when nothing had to go (with `report_only` nothing is dropped). Quaternions: an

@@ -1,0 +1,592 @@
+#include "skq_skeleton_quick_draw.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "em_error_mgr.h"
+#include "gm_2d.h"
+#include "gm_3d.h"
+#include "gm_graphic_mgr.h"
+#include "mm_memory_mgr.h"
+#include "os_off_screen.h"
+#include "pob_part_object.h"
+#include "sjr_joint_ranges.h"
+#include "sk_joint_geometry.h"
+#include "sk_skeleton.h"
+#include "sk_skeleton_copy.h"
+#include "skd_skeleton_draw.h"
+#include "skj_joint_data.h"
+#include "skq_skeleton_deform_setup.h"
+#include "um_matrix.h"
+#include "uq_quaternion.h"
+
+namespace {
+
+constexpr int32_t kFixedSize = int32_t(sizeof(SKQ_SKELETON_QUICK_DRAW_TYPE));
+constexpr int32_t kEntrySize = int32_t(sizeof(SKQ_JOINT_INFO_TYPE_STRUCT));
+
+// State of one rebuild (traversals do not nest).
+int16_t push_counter = 0;
+DT_DATA_HEADER_TYPE_STRUCT** gathering = nullptr;
+
+// The sticks drawing's 2D points, grown to the largest drawing and kept for the run.
+char** sticks_2d_hndl = nullptr;
+
+SKQ_SKELETON_QUICK_DRAW_TYPE* record_ptr(DT_DATA_HEADER_TYPE_STRUCT** record)
+{
+    return reinterpret_cast<SKQ_SKELETON_QUICK_DRAW_TYPE*>(*record);
+}
+
+SKQ_JOINT_INFO_TYPE_STRUCT* entry_ptr(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t index)
+{
+    return reinterpret_cast<SKQ_JOINT_INFO_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(record, index));
+}
+
+bool selected(JTS_JOINTS_SELECTION_TYPE_STRUCT** selection, int16_t joint)
+{
+    return !selection || jts_joint_selection_get_f(selection, joint);
+}
+
+UN_COORD3* style_points_get(DT_DATA_HEADER_TYPE_STRUCT** object, int16_t style)
+{
+    switch (style) {
+    case SKQ_STYLE_OUTLINE: return o3_object_outline_points_get_f(object);
+    case SKQ_STYLE_CONTOURS: return o3_object_contour_points_get_f(object);
+    case SKQ_STYLE_GEOMETRY: return o3_object_unit_points_get_f(object);
+    default: return nullptr;
+    }
+}
+
+bool style_has_source(int16_t style)
+{
+    return style == SKQ_STYLE_OUTLINE || style == SKQ_STYLE_CONTOURS || style == SKQ_STYLE_GEOMETRY;
+}
+
+void pop_levels(int16_t count)
+{
+    if (count != 0) um_top_of_stack_set(int16_t(um_top_of_stack_get_f() - count));
+}
+
+void place_joint(const SKQ_JOINT_INFO_TYPE_STRUCT& entry, uq_quaternion* pose)
+{
+    if (entry.push) um_push();
+    um_translate(entry.unit_offset.x, entry.unit_offset.y, entry.unit_offset.z);
+    uq_quaternion rotation = pose[entry.id];
+    uq_multmatrix(&rotation);
+}
+
+// The walk of step 2 for every style, on top of the current matrix.
+int32_t points_walk(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, DT_DATA_HEADER_TYPE_STRUCT** record,
+                    int32_t first, int32_t count, int16_t style, uq_quaternion* pose,
+                    gm_3d_point_type* points, JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
+{
+    const int32_t entries = dt_data_element_count_get_f(record);
+    if (first < 0) first = 0;
+    int32_t end = first + count;
+    if (end > entries) end = entries;
+    int32_t written = 0;
+    dt_data_lock(record);
+    SKQ_JOINT_INFO_TYPE_STRUCT* cursor = entry_ptr(record, first);
+    SKQ_JOINT_INFO_TYPE_STRUCT* const stop = entry_ptr(record, 0) + end;
+    while (cursor < stop) {
+        const SKQ_JOINT_INFO_TYPE_STRUCT entry = *cursor;
+        const bool take = selected(selection, entry.id);
+        if (style == SKQ_STYLE_GEOMETRY && take && entry.surfaces_base_joint_id != -1) {
+            DT_DATA_HEADER_TYPE_STRUCT** base = skj_joint_object_3d_get_f(skeleton, entry.surfaces_base_joint_id);
+            if (base) {
+                gm_3d_point_type* out = points + written;
+                SKQ_JOINT_INFO_TYPE_STRUCT* before = cursor;
+                written += odf_object_deform_range_deform_f(base, &cursor, &out, pose);
+                if (cursor > stop) cursor = stop;
+                if (cursor != before) continue;
+            }
+        }
+        place_joint(entry, pose);
+        if (take) {
+            switch (style) {
+            case SKQ_STYLE_STICKS:
+                um_xform(points + written, 2, cursor->sticks);
+                written += 2;
+                break;
+            case SKQ_STYLE_BOXES:
+                um_xform(points + written, 8, cursor->extents);
+                written += 8;
+                break;
+            case SKQ_STYLE_PIVOTS: {
+                UN_COORD3 origin = {0, 0, 0};
+                um_xform(points + written, 1, &origin);
+                written += 1;
+                break;
+            }
+            default: {
+                DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, entry.id);
+                const int32_t n = entry.number_of_points[style];
+                if (object && n > 0) {
+                    UN_COORD3* source = style_points_get(object, style);
+                    if (source) {
+                        um_xform(points + written, n, source);
+                        written += n;
+                    }
+                }
+                break;
+            }
+            }
+        }
+        pop_levels(entry.pop_count);
+        ++cursor;
+    }
+    dt_data_unlock(record);
+    return written;
+}
+
+// Step 2.1: the turn (and a foreign skeleton's own turn) folded into the root joint.
+uq_quaternion root_turned(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion root, float turn)
+{
+    uq_quaternion r;
+    uq_rotatey(&r, float(turn * 2.0 * M_PI / 65536.0));
+    if (sk_skeleton_model_creator_get_f(skeleton) != SK_MODEL_CREATOR_MALE) {
+        uq_quaternion own, product;
+        uq_rotatey(&own, float(sk_skeleton_rotate_y_get_f(skeleton) * 0.01745329252133956));
+        uq_multiply(&product, &r, &own);
+        r = product;
+    }
+    uq_quaternion out;
+    uq_multiply(&out, &r, &root);
+    return out;
+}
+
+int32_t calc_with_turn(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int32_t first, int32_t count, int16_t style,
+                       uq_quaternion* pose, gm_3d_point_type* points, const float* turn,
+                       JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    if (!record || !pose || !points || style < 0 || style >= SKQ_STYLE_COUNT) return 0;
+    const int16_t root = sk_skeleton_root_joint_get_f(skeleton);
+    if (root < 0) return 0;
+    const uq_quaternion saved = pose[root];
+    if (turn) pose[root] = root_turned(skeleton, saved, *turn);
+    const int32_t n = points_walk(skeleton, record, first, count, style, pose, points, selection);
+    pose[root] = saved;
+    return n;
+}
+
+} // namespace
+
+// ---- the cache ----
+
+DT_DATA_HEADER_TYPE_STRUCT** skq_skeleton_quick_draw_hndl_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    if (!skeleton) return nullptr;
+    return dt_data_field_hndl_get_f(skeleton, SK_DATA_KIND_QUICK_DRAW);
+}
+
+DT_DATA_HEADER_TYPE_STRUCT** skq_skeleton_quick_draw_hndl_get_or_create_f(
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_f(skeleton);
+    if (record && (*record)->fixed_size >= kFixedSize &&
+        dt_data_element_size_get_f(record) == kEntrySize && record_ptr(record)->version == SKQ_VERSION)
+        return record;
+    if (!skeleton) return nullptr;
+    record = skq_skeleton_info_gather_f(skeleton);
+    if (record) dt_data_memory_only_set(record, 1);
+    return record;
+}
+
+DT_DATA_HEADER_TYPE_STRUCT** skq_skeleton_info_gather_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    if (!skeleton || em_error_occurred_f()) return nullptr;
+    skq_skeleton_quick_draw_forget(skeleton);
+    DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_element_add_without_template_f(
+        skeleton, -1, SK_DATA_KIND_QUICK_DRAW, kFixedSize, kEntrySize, DT_FIELD_KIND_GENERIC);
+    if (!record) return nullptr;
+    dt_data_memory_only_set(record, 1);
+    SKQ_SKELETON_QUICK_DRAW_TYPE* head = record_ptr(record);
+    std::memset(reinterpret_cast<char*>(head) + sizeof(DT_DATA_HEADER_TYPE_STRUCT), 0,
+                size_t(kFixedSize) - sizeof(DT_DATA_HEADER_TYPE_STRUCT));
+    head->version = SKQ_VERSION;
+    push_counter = 0;
+    gathering = record;
+    sk_skeleton_traverse(skeleton, skq_skeleton_joint_info_gather_f);
+    gathering = nullptr;
+    push_counter = 0;
+    if (em_error_occurred_f()) {
+        dt_data_element_data_hndl_delete(skeleton, record);
+        return nullptr;
+    }
+    return record;
+}
+
+unsigned char skq_skeleton_joint_info_gather_f(int16_t step, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                               int16_t joint, char*)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = gathering;
+    if (!record || em_error_occurred_f()) return 0;
+    const int32_t count = dt_data_element_count_get_f(record);
+    if (step == 1) {
+        ++push_counter;
+        return 0;
+    }
+    if (step == 2) {
+        if (count > 0) ++entry_ptr(record, count - 1)->pop_count;
+        return 0;
+    }
+    SKQ_JOINT_INFO_TYPE_STRUCT e{};
+    e.id = joint;
+    e.surfaces_base_joint_id = -1;
+    e.push = push_counter != 0;
+    push_counter = 0;
+    if (joint != sk_skeleton_root_joint_get_f(skeleton)) skj_joint_offset_units_get_e(skeleton, joint, &e.unit_offset);
+    e.number_of_points[SKQ_STYLE_STICKS] = 2;
+    e.number_of_points[SKQ_STYLE_BOXES] = 8;
+    e.number_of_points[SKQ_STYLE_PIVOTS] = 1;
+    if (DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, joint)) {
+        o3_object_extents_get(object, e.extents);
+        skj_joint_sticks_get(skeleton, joint, e.sticks);
+        e.number_of_points[SKQ_STYLE_OUTLINE] = o3_object_outline_points_count_get_f(object);
+        e.number_of_points[SKQ_STYLE_CONTOURS] = o3_object_contour_points_count_get_f(object);
+        e.number_of_points[SKQ_STYLE_GEOMETRY] = o3_object_points_count_get_f(object);
+        sk_joint_id_type base = -1;
+        if (skj_skeleton_joint_data_get_f(skeleton, joint, SKJ_SKELETON_DATA_KIND_DEFORM_BASE_JOINT, &base,
+                                          int16_t(sizeof(base))) &&
+            base != -1) {
+            e.transforms_index = int16_t(std::abs(int32_t(joint) - int32_t(base)));
+            DT_DATA_HEADER_TYPE_STRUCT** base_object = skj_joint_object_3d_get_f(skeleton, base);
+            DT_DATA_HEADER_TYPE_STRUCT** list = nullptr;
+            if (base_object) {
+                list = odf_object_deform_hndl_get_f(base_object, e.transforms_index);
+                if (!list) list = odf_object_deform_hndl_get_by_id_f(base_object, joint);
+            }
+            if (list) {
+                e.surfaces_base_joint_id = base;
+                e.number_of_points[SKQ_STYLE_GEOMETRY] = dt_data_element_count_get_f(list);
+            } else {
+                e.transforms_index = 0;
+            }
+        }
+    }
+    SKQ_SKELETON_QUICK_DRAW_TYPE* head = record_ptr(record);
+    for (int s = 0; s < SKQ_STYLE_COUNT; ++s) {
+        e.start_point_index[s] = head->number_of_points[s];
+    }
+    if (dt_data_element_count_set_e(record, count + 1)) return 0;
+    head = record_ptr(record);
+    for (int s = 0; s < SKQ_STYLE_COUNT; ++s) head->number_of_points[s] += e.number_of_points[s];
+    *entry_ptr(record, count) = e;
+    return 0;
+}
+
+int32_t skq_skeleton_quick_draw_count_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_f(skeleton);
+    return record ? dt_data_element_count_get_f(record) : 0;
+}
+
+int32_t skq_skeleton_number_of_points_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t style)
+{
+    if (style < 0 || style >= SKQ_STYLE_COUNT) return 0;
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    return record ? record_ptr(record)->number_of_points[style] : 0;
+}
+
+// ---- points ----
+
+int32_t skq_skeleton_quick_points_calc_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int32_t first,
+                                         int32_t count, int16_t style, uq_quaternion* pose,
+                                         gm_3d_point_type* points, float turn,
+                                         JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
+{
+    return calc_with_turn(skeleton, first, count, style, pose, points, &turn, selection);
+}
+
+int32_t skq_skeleton_quick_sticks_points_calc_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int32_t first,
+                                                int32_t count, int16_t, uq_quaternion* pose,
+                                                gm_3d_point_type* points,
+                                                JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
+{
+    return calc_with_turn(skeleton, first, count, SKQ_STYLE_STICKS, pose, points, nullptr, selection);
+}
+
+int32_t skq_skeleton_quick_bounding_boxes_points_calc_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                                        int32_t first, int32_t count, int16_t,
+                                                        uq_quaternion* pose, gm_3d_point_type* points,
+                                                        JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
+{
+    return calc_with_turn(skeleton, first, count, SKQ_STYLE_BOXES, pose, points, nullptr, selection);
+}
+
+int32_t skq_skeleton_quick_pivot_points_calc_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int32_t first,
+                                               int32_t count, int16_t, uq_quaternion* pose,
+                                               gm_3d_point_type* points,
+                                               JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
+{
+    return calc_with_turn(skeleton, first, count, SKQ_STYLE_PIVOTS, pose, points, nullptr, selection);
+}
+
+int16_t skq_skeleton_pin_to_floor_y_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* pose,
+                                          int16_t style, int16_t* joint)
+{
+    if (joint) *joint = -1;
+    if (!style_has_source(style) || !pose) return 0;
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    if (!record) return 0;
+    const int32_t entries = dt_data_element_count_get_f(record);
+    struct Candidate {
+        int16_t low;
+        int16_t high;
+        int16_t matrix[4][4];
+        uint8_t candidate;
+    };
+    static_assert(sizeof(Candidate) == 38);
+    Candidate* candidates = reinterpret_cast<Candidate*>(mm_pointer_create_clear_f(int32_t(sizeof(Candidate)) * (entries > 0 ? entries : 1)));
+    if (!candidates) {
+        em_error_reset();
+        return 0;
+    }
+    dt_data_lock(record);
+    um_push();
+    um_identity();
+    int16_t lowest_top = 16384;
+    for (int32_t i = 0; i < entries; ++i) {
+        const SKQ_JOINT_INFO_TYPE_STRUCT e = *entry_ptr(record, i);
+        place_joint(e, pose);
+        // Only joints that have points in the style can hold the lowest point; a joint
+        // without a part object has an empty box at its origin and must not cull others.
+        const int32_t n = e.number_of_points[style];
+        if (n > 0) {
+            UN_COORD3 corners[8];
+            std::memcpy(corners, e.extents, sizeof(corners));
+            const int16_t low = um_xform_find_min_y(corners, 8);
+            const int16_t high = um_xform_find_max_y(corners, 8);
+            if (low <= lowest_top) {
+                candidates[i].low = low;
+                candidates[i].high = high;
+                um_get(candidates[i].matrix);
+                candidates[i].candidate = 1;
+                if (high < lowest_top) lowest_top = high;
+            }
+        }
+        pop_levels(e.pop_count);
+    }
+    int16_t best = 16384;
+    for (int32_t i = 0; i < entries; ++i) {
+        if (!candidates[i].candidate || candidates[i].low > lowest_top) continue;
+        const SKQ_JOINT_INFO_TYPE_STRUCT* e = entry_ptr(record, i);
+        DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, e->id);
+        if (!object) continue;
+        UN_COORD3* source;
+        int32_t n;
+        if (style == SKQ_STYLE_GEOMETRY && e->surfaces_base_joint_id != -1) {
+            source = o3_object_contour_points_get_f(object);
+            n = o3_object_contour_points_count_get_f(object);
+        } else {
+            source = style_points_get(object, style);
+            n = e->number_of_points[style];
+        }
+        if (!source || n <= 0) continue;
+        um_load(candidates[i].matrix);
+        const int16_t y = um_xform_find_min_y(source, n);
+        if (y < best) {
+            best = y;
+            if (joint) *joint = e->id;
+        }
+    }
+    um_pop();
+    dt_data_unlock(record);
+    mm_pointer_dispose(reinterpret_cast<char*>(candidates));
+    return best;
+}
+
+// ---- drawing ----
+
+int16_t skd_body_scale_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, float height)
+{
+    const double default_height = sk_skeleton_default_height_get_f(skeleton);
+    const double unitize = sk_skeleton_unitize_scale_factor_get_f(skeleton);
+    // A height of 0 or less, or a skeleton without sizes, has no scale: the divisor
+    // would be infinite or undefined.
+    if (!(height > 0.0f) || !(default_height > 0.0) || !(unitize > 0.0)) return 1;
+    const double d = double(sk_skeleton_units_per_meter_get_f(skeleton)) * 16384.0 * gm_3d_scale_divisor_x_y /
+                     (unitize * 100.0 * (double(height) / default_height));
+    if (!(d >= 1.0)) return 1;
+    if (d > 32767.0) return 32767;
+    return int16_t(d);
+}
+
+int32_t skd_scale_and_transform(gm_3d_point_type* points, int32_t count, int16_t divisor,
+                                gm_3d_point_type* origin)
+{
+    if (divisor == 0) divisor = 1;
+    for (int32_t i = 0; i < count; ++i) {
+        points[i].x = points[i].x / divisor + origin->x;
+        points[i].y = -points[i].y / divisor - origin->y;
+        points[i].z = -points[i].z / divisor - origin->z;
+    }
+    return count;
+}
+
+void skq_joint_color_set(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, int16_t color_mode,
+                         DT_DATA_HEADER_TYPE_STRUCT** color_table)
+{
+    if (color_mode == 2) {
+        if (sjr_joint_range_start_joint_get_f(skeleton, joint) == joint)
+            gm_color_foreground_set(skj_joint_color_index_get_f(skeleton, joint));
+    } else if (color_mode == 1 && color_table) {
+        gm_color_type color{};
+        if (skj_joint_color_table_entry_get(skeleton, joint, color_table, &color))
+            gm_color_rgb_foreground_set(&color);
+    }
+}
+
+void skq_skeleton_quick_sticks_points_draw(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int32_t first,
+                                           int32_t count, gm_3d_point_type* points, int32_t point_count,
+                                           gm_2d_rect_type* bounds, int16_t color_mode,
+                                           DT_DATA_HEADER_TYPE_STRUCT** color_table,
+                                           gm_2d_point_type** points_2d,
+                                           JTS_JOINTS_SELECTION_TYPE_STRUCT** selection, int16_t line_size)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_f(skeleton);
+    if (!record || point_count <= 0) return;
+    const int32_t need = point_count * int32_t(sizeof(gm_2d_point_type));
+    if (!sticks_2d_hndl) {
+        sticks_2d_hndl = mm_handle_create_f(need);
+        if (!sticks_2d_hndl) return;
+    } else if (mm_handle_size_get_f(sticks_2d_hndl) < need && mm_handle_size_set_e(sticks_2d_hndl, need)) {
+        return;
+    }
+    gm_2d_point_type* flat = reinterpret_cast<gm_2d_point_type*>(*sticks_2d_hndl);
+    if (points_2d) *points_2d = flat;
+    gm_3d_to_2d_project(flat, points, point_count);
+    if (bounds) gm_2d_points_rect_calc(flat, int16_t(point_count > 32767 ? 32767 : point_count), bounds);
+    const int32_t entries = dt_data_element_count_get_f(record);
+    int32_t end = first + count > entries ? entries : first + count;
+    int32_t p = 0;
+    for (int32_t i = first < 0 ? 0 : first; i < end && p + 1 < point_count; ++i, p += 2) {
+        const int16_t joint = entry_ptr(record, i)->id;
+        if (color_mode) skq_joint_color_set(skeleton, joint, color_mode, color_table);
+        const bool thick = selection && jts_joint_selection_get_f(selection, joint);
+        od_off_screen_line_size_set(int16_t(thick ? line_size + 1 : line_size));
+        od_off_screen_line_draw(flat[p], flat[p + 1]);
+    }
+}
+
+void skq_skeleton_quick_points_draw(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int32_t first, int32_t count,
+                                    int16_t style, gm_3d_point_type* points, int32_t point_count,
+                                    gm_2d_rect_type* bounds, int16_t color_mode,
+                                    DT_DATA_HEADER_TYPE_STRUCT** color_table,
+                                    JTS_JOINTS_SELECTION_TYPE_STRUCT** selection, int16_t line_size)
+{
+    if (style == SKQ_STYLE_STICKS) {
+        skq_skeleton_quick_sticks_points_draw(skeleton, first, count, points, point_count, bounds, color_mode,
+                                              color_table, nullptr, selection, line_size);
+        return;
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_f(skeleton);
+    if (!record) return;
+    skd_part_draw_function_type draw = nullptr;
+    switch (style) {
+    case SKQ_STYLE_BOXES: draw = skd_part_draw_functions.extents; break;
+    case SKQ_STYLE_OUTLINE: draw = skd_part_draw_functions.outline; break;
+    case SKQ_STYLE_CONTOURS: draw = skd_part_draw_functions.contours; break;
+    case SKQ_STYLE_GEOMETRY: draw = skd_part_draw_functions.geometry; break;
+    default: break;
+    }
+    SKD_PARAMS_TYPE_STRUCT parameters{};
+    parameters.mode = SKD_MODE_DRAW;
+    parameters.bounds = {-32000, 0, 0, 0};
+    parameters.line_size = line_size;
+    const int32_t entries = dt_data_element_count_get_f(record);
+    const int32_t end = first + count > entries ? entries : first + count;
+    for (int32_t i = first < 0 ? 0 : first; i < end; ++i) {
+        const SKQ_JOINT_INFO_TYPE_STRUCT e = *entry_ptr(record, i);
+        if (color_mode) skq_joint_color_set(skeleton, e.id, color_mode, color_table);
+        DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, e.id);
+        if (!object || !draw) continue;
+        if (style == SKQ_STYLE_GEOMETRY && e.surfaces_base_joint_id != -1 && e.surfaces_base_joint_id != e.id)
+            continue;
+        const int32_t start = e.start_point_index[style];
+        if (start < 0 || start + e.number_of_points[style] > point_count) continue;
+        const bool thick = selection && jts_joint_selection_get_f(selection, e.id);
+        od_off_screen_line_size_set(int16_t(thick ? line_size + 1 : line_size));
+        draw(object, points + start, &parameters);
+    }
+    if (bounds) *bounds = parameters.bounds;
+}
+
+bool skq_skeleton_quick_draw_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* pose,
+                               coord3* location, float turn, float height, int16_t style,
+                               gm_2d_rect_type* bounds, unsigned char pattern, int16_t line_size,
+                               int16_t color_mode, DT_DATA_HEADER_TYPE_STRUCT** color_table,
+                               unsigned char pin_to_floor, JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
+{
+    if (em_error_occurred_f() || !skeleton || !pose || sk_skeleton_unlinked_get_f(skeleton)) return false;
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    if (!record) return false;
+    if (style < 0 || style >= SKQ_STYLE_COUNT) return false;
+
+    char** main_buffer = nullptr;
+    char** temp_buffer = nullptr;
+    int32_t n = 0;
+    while (true) {
+        n = record_ptr(record)->number_of_points[style];
+        main_buffer = skd_transformed_points_hndl_get_f(n > 0 ? n : 1);
+        if (main_buffer && pin_to_floor) temp_buffer = skd_temp_transformed_points_hndl_get_f(n > 0 ? n : 1, n > 0 ? n : 1);
+        if (main_buffer && (!pin_to_floor || temp_buffer)) break;
+        // Not enough memory for this style: a cheaper one, the error forgotten.
+        em_error_reset();
+        style = style == SKQ_STYLE_GEOMETRY ? int16_t(SKQ_STYLE_OUTLINE) : int16_t(style - 1);
+        if (style < 0) return false;
+    }
+
+    gm_3d_point_type origin = {int32_t(location->x * 100.0f), int32_t(location->y * 100.0f),
+                               int32_t(location->z * 100.0f)};
+    um_xform(&origin, 1, &origin);
+
+    mm_handle_lock(main_buffer);
+    gm_3d_point_type* points = reinterpret_cast<gm_3d_point_type*>(*main_buffer);
+    int32_t written;
+    if (pin_to_floor) {
+        mm_handle_lock(temp_buffer);
+        gm_3d_point_type* temp = reinterpret_cast<gm_3d_point_type*>(*temp_buffer);
+        um_push();
+        um_identity();
+        written = skq_skeleton_quick_points_calc_f(skeleton, 0, dt_data_element_count_get_f(record), style, pose,
+                                                   temp, turn, nullptr);
+        gm_3d_floor_y(temp, written);
+        um_pop();
+        um_xform(points, written, temp);
+        mm_handle_unlock(temp_buffer);
+    } else {
+        written = skq_skeleton_quick_points_calc_f(skeleton, 0, dt_data_element_count_get_f(record), style, pose,
+                                                   points, turn, nullptr);
+    }
+    const int16_t divisor = skd_body_scale_get_f(skeleton, height);
+    const int16_t d = gm_3d_scale_divisor_x_y != 0 ? gm_3d_scale_divisor_x_y : 1;
+    gm_3d_point_type scaled_origin = {origin.x / d, origin.y / d, origin.z / d};
+    skd_scale_and_transform(points, written, divisor, &scaled_origin);
+
+    if (pattern) {
+        gm_pattern_and_line_style_set(4);
+        gm_mode_set(9);
+    }
+    od_off_screen_draw_setup();
+    const int16_t size = line_size > 0 ? line_size : 1;
+    gm_line_size_set(size, size);
+    skq_skeleton_quick_points_draw(skeleton, 0, dt_data_element_count_get_f(record), style, points, written,
+                                   bounds, color_mode, color_table, selection, size);
+    if (bounds && size > 1 && bounds->top != -32000) gm_2d_rect_inset(bounds, int16_t(-size), int16_t(-size));
+    gm_line_size_set(1, 1);
+    if (pattern) {
+        gm_pattern_and_line_style_set(1);
+        gm_mode_set(8);
+    }
+    mm_handle_unlock(main_buffer);
+    return true;
+}
+
+void skq_test_reset()
+{
+    sticks_2d_hndl = nullptr;
+    push_counter = 0;
+    gathering = nullptr;
+}

@@ -1,0 +1,383 @@
+// Figures drawn flat: the quick-draw cache of a skeleton, the lowest-point search, the
+// style fallbacks, and figures and dancers drawn into a window's off-screen buffer,
+// checked pixel by pixel against hand-worked places.
+#include <QImage>
+
+#include <cstdlib>
+#include <string>
+
+#include "dn_test_dance.h"
+#include "dn_test_figure.h"
+#include "dr_dancer_draw.h"
+#include "graphics_fixture.h"
+#include "jts_joint_selection.h"
+#include "mm_memory_mgr.h"
+#include "pob_part_object.h"
+#include "skd_skeleton_draw.h"
+#include "skj_joint_data.h"
+#include "skq_skeleton_quick_draw.h"
+#include "uq_quaternion.h"
+
+namespace {
+
+using dn_test::add_joint;
+using dn_test::two_sticks;
+
+const SKQ_JOINT_INFO_TYPE_STRUCT& entry(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t i)
+{
+    return *reinterpret_cast<SKQ_JOINT_INFO_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(record, i));
+}
+
+std::vector<uq_quaternion> identity_pose(int16_t joints)
+{
+    return std::vector<uq_quaternion>(size_t(joints), uq_quaternion{16384, {0, 0, 0}});
+}
+
+class QuickDraw : public dn_test::DanceTest {
+protected:
+    void SetUp() override
+    {
+        DanceTest::SetUp();
+        skd_test_reset();
+    }
+};
+
+TEST_F(QuickDraw, AChainPushesAtItsRootAndPopsOnceAfterItsLastJoint)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dn_test::chain_skeleton(4);
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(dt_data_element_count_get_f(record), 4);
+    EXPECT_EQ(dt_data_memory_only_get_f(record), 1);
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(entry(record, i).id, i);
+        EXPECT_EQ(entry(record, i).push, i == 0 ? 1 : 0) << i;
+        EXPECT_EQ(entry(record, i).pop_count, i == 3 ? 1 : 0) << i;
+    }
+    // No part objects: 2, 8, 0, 0, 0 and 1 points a joint in styles 0 to 5.
+    const int32_t per_joint[6] = {2, 8, 0, 0, 0, 1};
+    for (int16_t style = 0; style < 6; ++style) {
+        EXPECT_EQ(entry(record, 2).number_of_points[style], per_joint[style]) << style;
+        EXPECT_EQ(entry(record, 2).start_point_index[style], 2 * per_joint[style]) << style;
+        EXPECT_EQ(skq_skeleton_number_of_points_get_f(skeleton, style), 4 * per_joint[style]) << style;
+    }
+    EXPECT_EQ(skq_skeleton_number_of_points_get_f(skeleton, -1), 0);
+    EXPECT_EQ(skq_skeleton_number_of_points_get_f(skeleton, 6), 0);
+}
+
+TEST_F(QuickDraw, ABranchPushesAtEachChildAndCountsEveryBranchEndingThere)
+{
+    // 0 has children 1 and 3; 1 has the single child 2; 3 has the single child 4.
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
+    add_joint(skeleton, -1, {0, 0, 0});
+    add_joint(skeleton, 0, {100, 0, 0});
+    add_joint(skeleton, 1, {100, 0, 0});
+    add_joint(skeleton, 0, {-100, 0, 0});
+    add_joint(skeleton, 3, {-100, 0, 0});
+    sk_skeleton_hndl_edit_end_f(skeleton);
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(dt_data_element_count_get_f(record), 5);
+    int pushes = 0, pops = 0;
+    for (int32_t i = 0; i < 5; ++i) {
+        pushes += entry(record, i).push;
+        pops += entry(record, i).pop_count;
+    }
+    // The root's own level and one per branch, all undone by the end.
+    EXPECT_EQ(pushes, 3);
+    EXPECT_EQ(pops, 3);
+    EXPECT_EQ(entry(record, 0).push, 1);
+    // Each branch: its first entry pushes, its last pops its own level; the branch walked
+    // last also pops the root's.
+    for (int32_t first : {1, 3}) {
+        EXPECT_EQ(entry(record, first).push, 1) << first;
+        EXPECT_EQ(entry(record, first + 1).push, 0) << first;
+        EXPECT_GE(entry(record, first + 1).pop_count, 1) << first;
+    }
+    EXPECT_EQ(entry(record, 4).pop_count, 2);
+    // The pivots of the posed figure come out where the offsets put them.
+    std::vector<uq_quaternion> pose = identity_pose(5);
+    gm_3d_point_type points[5];
+    um_push();
+    um_identity();
+    ASSERT_EQ(skq_skeleton_quick_pivot_points_calc_f(skeleton, 0, 5, SKQ_STYLE_PIVOTS, pose.data(), points, nullptr),
+              5);
+    EXPECT_EQ(um_top_of_stack_get_f(), 1);  // balanced
+    um_pop();
+    const int32_t xs[5] = {0, 100, 200, -100, -200};  // by joint id
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(points[i].x, xs[entry(record, i).id]) << i;
+}
+
+TEST_F(QuickDraw, ARecordOfAnotherVersionIsRebuilt)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dn_test::chain_skeleton(2);
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    ASSERT_NE(record, nullptr);
+    reinterpret_cast<SKQ_SKELETON_QUICK_DRAW_TYPE*>(*record)->version = 6;
+    DT_DATA_HEADER_TYPE_STRUCT** again = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(reinterpret_cast<SKQ_SKELETON_QUICK_DRAW_TYPE*>(*again)->version, 7);
+    EXPECT_EQ(skq_skeleton_quick_draw_count_get_f(skeleton), 2);
+}
+
+TEST_F(QuickDraw, LowestPointNeedsAPointSourceAndFindsTheFoot)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = two_sticks();
+    std::vector<uq_quaternion> pose = identity_pose(2);
+    for (int16_t style : {SKQ_STYLE_STICKS, SKQ_STYLE_BOXES, SKQ_STYLE_PIVOTS}) {
+        int16_t joint = 7;
+        EXPECT_EQ(skq_skeleton_pin_to_floor_y_get_f(skeleton, pose.data(), style, &joint), 0) << style;
+        EXPECT_EQ(joint, -1) << style;
+    }
+    int16_t joint = -1;
+    EXPECT_EQ(skq_skeleton_pin_to_floor_y_get_f(skeleton, pose.data(), SKQ_STYLE_GEOMETRY, &joint), 0);
+    EXPECT_EQ(joint, 0);
+    // Turned upside down about x at the root, the upper box's top (2048 + 4096) is lowest.
+    pose[0] = {0, {16384, 0, 0}};
+    EXPECT_EQ(skq_skeleton_pin_to_floor_y_get_f(skeleton, pose.data(), SKQ_STYLE_GEOMETRY, &joint), -6144);
+    EXPECT_EQ(joint, 1);
+    // Without points of that style (no outline) nothing holds a point.
+    EXPECT_EQ(skq_skeleton_pin_to_floor_y_get_f(skeleton, pose.data(), SKQ_STYLE_OUTLINE, &joint), 16384);
+    EXPECT_EQ(joint, -1);
+}
+
+TEST_F(QuickDraw, StylesFallBackToWhatTheRootObjectHas)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = two_sticks();
+    // Boxes with unit points but no contours or outline: 16 -> 4 -> 1, options kept.
+    EXPECT_EQ(skd_skeleton_drawing_style_available_f(skeleton, 0x110), 0x101);
+    EXPECT_EQ(skd_skeleton_drawing_style_available_f(skeleton, 4), 1);
+    EXPECT_EQ(skd_skeleton_drawing_style_available_f(skeleton, 8), 8);
+    EXPECT_EQ(skd_skeleton_drawing_style_available_f(skeleton, 32), 32);
+    EXPECT_EQ(skd_skeleton_drawing_style_available_f(skeleton, 64), 2);
+    // A root without a part object and no cache points: nothing.
+    DT_DATA_DIRECTORY_TYPE_STRUCT** bare = dn_test::chain_skeleton(2);
+    EXPECT_EQ(skd_skeleton_drawing_style_available_f(bare, 16), -1);
+    const int16_t quick[7][2] = {{1, 4}, {2, 1}, {4, 3}, {8, 0}, {16, 2}, {32, 5}, {3, -1}};
+    for (const auto& q : quick) EXPECT_EQ(skd_drawing_style_to_drawing_quick_style_f(q[0]), q[1]) << q[0];
+}
+
+TEST_F(QuickDraw, ScreenHeightDistanceAndBodyScaleStayInRange)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = two_sticks();
+    const float d = sk_skeleton_default_height_get_f(skeleton);
+    ASSERT_GT(d, 0.0f);
+    // u 16384 / (f 100 (h/d)) / (16384/16000): at h = d, 100 pixels give 16000 / 100 x 100.
+    EXPECT_EQ(skd_skeleton_screen_height_to_origin_z_get_f(skeleton, 100, d), 16000);
+    EXPECT_EQ(skd_skeleton_screen_height_to_origin_z_get_f(skeleton, 1, d), 160);
+    EXPECT_EQ(skd_skeleton_screen_height_to_origin_z_get_f(skeleton, 0, d), 1);
+    EXPECT_EQ(skd_skeleton_screen_height_to_origin_z_get_f(skeleton, 1, d * 1000.0f), 1);
+    EXPECT_EQ(skd_skeleton_screen_height_to_origin_z_get_f(skeleton, 10, 0.0f), 16000);
+    // 16384 x 4 / (100 x 16) = 40.96: 40. A height of 0 or less, or one so large that the
+    // divisor would be 0, gives 1.
+    EXPECT_EQ(skd_body_scale_get_f(skeleton, d * 16.0f), 40);
+    EXPECT_EQ(skd_body_scale_get_f(skeleton, 0.0f), 1);
+    EXPECT_EQ(skd_body_scale_get_f(skeleton, -2.0f), 1);
+    EXPECT_EQ(skd_body_scale_get_f(skeleton, d * 1.0e6f), 1);
+}
+
+// ---- drawing into a window ----
+
+class FigureDrawing : public GraphicsTest {
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::SetUp();
+        dn_hooks_reset();
+        dn_dance_types_register();
+        ASSERT_FALSE(fr_fraction_math_init_e());
+        um_initialize();
+        dc_initialize();
+        skd_test_reset();
+        dr_dancer_draw_test_reset();
+    }
+
+    // Draws into a buffer of a 120 x 200 window with the view origin at (60, 180) and
+    // copies the buffer to the window.
+    template <typename Draw> void draw_in_buffer(Draw draw)
+    {
+        open_window(120, 200);
+        gm_2d_rect_type all{0, 0, 200, 120};
+        char** buffer = os_off_screen_allocate(&all);
+        ASSERT_NE(buffer, nullptr);
+        os_off_screen_drawing_set(buffer);
+        gm_3d_view_origin_set(60, 180, 16000);
+        um_push();
+        um_identity();
+        draw();
+        um_pop();
+        os_off_screen_drawing_clear(buffer);
+        os_off_screen_copy(buffer, &all);
+        os_off_screen_deallocate(buffer);
+    }
+
+    void save_png(const char* name)
+    {
+        if (const char* dir = std::getenv("TV_TEST_PNG_DIR")) {
+            int32_t w = 0, h = 0;
+            std::vector<uint32_t> pixels = pl::test_backing_copy(window, &w, &h);
+            QImage image(reinterpret_cast<const uchar*>(pixels.data()), w, h, QImage::Format_ARGB32);
+            image.save(QString::fromStdString(std::string(dir) + "/" + name));
+        }
+    }
+};
+
+TEST_F(FigureDrawing, StickFigureLandsOnHandWorkedPixels)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = two_sticks();
+    const float d = sk_skeleton_default_height_get_f(skeleton);
+    std::vector<uq_quaternion> pose = identity_pose(2);
+    gm_2d_rect_type bounds{};
+    draw_in_buffer([&] {
+        coord3 at{0, 0, 0};
+        // Divisor 40 (see above): joint 1's stick runs from 2048 to 6144 units up, rows
+        // 180 - 51 = 129 to 180 - 153 = 27; the root's from 0 to 2048, rows 180 to 129.
+        skd_skeleton_draw(skeleton, pose.data(), &at, 0, d * 16.0f, SKD_STYLE_STICKS, nullptr, nullptr, &bounds, 0,
+                          1, 0, nullptr);
+    });
+    save_png("stick_figure.png");
+    EXPECT_EQ(bounds.top, 27);
+    EXPECT_EQ(bounds.bottom, 180);
+    EXPECT_EQ(bounds.left, 60);
+    EXPECT_EQ(bounds.right, 60);
+    for (int y : {28, 60, 128, 129, 130, 179}) EXPECT_NE(pixel(60, y), kWhite) << y;
+    for (int y : {20, 26, 182}) EXPECT_EQ(pixel(60, y), kWhite) << y;
+    for (int y : {60, 150}) {
+        EXPECT_EQ(pixel(59, y), kWhite) << y;
+        EXPECT_EQ(pixel(61, y), kWhite) << y;
+    }
+    const std::vector<std::string> ink = marked(pl::Rect{0, 0, 200, 120});
+    EXPECT_GE(ink.size(), size_t(153));
+    EXPECT_LE(ink.size(), size_t(155));
+}
+
+TEST_F(FigureDrawing, PinnedFigureStandsOnTheFloorWhateverThePose)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = two_sticks();
+    const float d = sk_skeleton_default_height_get_f(skeleton);
+    std::vector<uq_quaternion> pose = identity_pose(2);
+    pose[0] = {8192, {14189, 0, 0}};  // 120 degrees about x: the figure hangs below its root
+    gm_2d_rect_type bounds{};
+    draw_in_buffer([&] {
+        coord3 at{0, 0, 0};
+        skd_skeleton_draw(skeleton, pose.data(), &at, 0, d * 16.0f, SKD_STYLE_STICKS | SKD_OPTION_PIN_TO_FLOOR,
+                          nullptr, nullptr, &bounds, 0, 1, 0, nullptr);
+    });
+    // The lowest point (joint 1's stick end, 6144 x cos 120 = -3072 units) is lifted to
+    // row 180; the root then stands 3072 / 40 = 76 rows above it. Unpinned, the figure
+    // would reach 76 rows below row 180.
+    EXPECT_EQ(bounds.bottom, 180);
+    EXPECT_NEAR(bounds.top, 180 - 76, 1);
+    EXPECT_NE(pixel(60, 179), kWhite);
+    EXPECT_EQ(pixel(60, 183), kWhite);
+}
+
+TEST_F(FigureDrawing, DancerIsDrawnInItsColourWithItsLetterAndBounds)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = two_sticks();
+    const float d = sk_skeleton_default_height_get_f(skeleton);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dr_dancer_create_f(0, 'A', skeleton);
+    ASSERT_NE(dancer, nullptr);
+    dr_dancer_height_set(dancer, d * 16.0f);
+    const GM_COLOR_TYPE red = {0xFFFF, 0, 0, 0};
+    dr_dancer_color_set(dancer, &red);
+    SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT p{};
+    p.mode = 1;
+    p.style = SKD_STYLE_STICKS;
+    p.names = 1;
+    p.bounds = {-32000, 0, 0, 0};
+    draw_in_buffer([&] { dr_dancer_frame_do(dancer, 0, &p, nullptr); });
+    save_png("dancer.png");
+    EXPECT_FALSE(em_error_occurred_f());
+    EXPECT_EQ(p.style & SKD_OPTION_PIN_TO_FLOOR, SKD_OPTION_PIN_TO_FLOOR);  // a new dancer is pinned
+    EXPECT_EQ(p.bounds.top, 27);
+    EXPECT_EQ(p.bounds.bottom, 180);
+    EXPECT_EQ(pixel(60, 100), 0xFFFF0000u);
+    // The letter under the figure: ink below row 180, around column 60.
+    int letter = 0;
+    for (int y = 181; y < 200; ++y)
+        for (int x = 50; x < 70; ++x) letter += pixel(x, y) != kWhite;
+    EXPECT_GT(letter, 5);
+    dt_data_dispose(dancer);
+}
+
+TEST_F(FigureDrawing, PickingWithoutAHitLeavesTheSelectionAloneAndSkipsLockedDancers)
+{
+    // Picking leaves the number of joints hit; with no part drawing installed nothing is
+    // hit, and the selection stays empty.
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = two_sticks();
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dr_dancer_create_f(0, 'A', skeleton);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = dn_dance_selection_create_f();
+    SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT p{};
+    p.mode = 2;
+    p.style = SKD_STYLE_STICKS;
+    p.hit_point = {100, 60};
+    open_window(120, 200);
+    dr_dancer_frame_do(dancer, 4, &p, selection);
+    EXPECT_EQ(p.hilite, 0);
+    EXPECT_EQ(dn_dance_selection_count_get_f(selection), 0);
+    // A locked dancer is not picked at all.
+    dr_dancer_lock_set(dancer, 1);
+    p.hilite = 9;
+    dr_dancer_frame_do(dancer, 4, &p, selection);
+    EXPECT_EQ(p.hilite, 9);
+    dn_dance_selection_dispose(selection);
+    dt_data_dispose(dancer);
+}
+
+// The stick of a joint as the part drawing hit-tests it: the point within 3 pixels of
+// the projected line.
+unsigned char stick_hit(DT_DATA_HEADER_TYPE_STRUCT**, gm_3d_point_type* points, SKD_PARAMS_TYPE_STRUCT* p)
+{
+    gm_2d_point_type ends[2];
+    gm_3d_to_2d_project(ends, points, 2);
+    return gm_2d_point_on_line_f(&ends[0], &ends[1], &p->hit_point, 3);
+}
+
+TEST_F(FigureDrawing, PickingTwoFiguresAtTheSameLevelSelectsBothThenAHigherOneReplacesThem)
+{
+    skd_part_draw_functions.sticks = stick_hit;
+    open_window(120, 200);
+    gm_3d_view_origin_set(60, 180, 16000);
+    um_push();
+    um_identity();
+    DT_DATA_HEADER_TYPE_STRUCT** dancers[3];
+    for (int i = 0; i < 3; ++i) {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = two_sticks();
+        dancers[i] = dr_dancer_create_f(i, char('A' + i), skeleton);
+        ASSERT_NE(dancers[i], nullptr);
+        dr_dancer_height_set(dancers[i], sk_skeleton_default_height_get_f(skeleton) * 16.0f);
+    }
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = dn_dance_selection_create_f();
+    SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT p{};
+    p.mode = 2;
+    p.style = SKD_STYLE_STICKS;
+    // Row 100 lies on joint 1's stick only (rows 27 to 129): level 1 for A and B.
+    p.hit_point = {100, 60};
+    dr_dancer_frame_do(dancers[0], 4, &p, selection);
+    EXPECT_EQ(p.hilite, 1);
+    dr_dancer_frame_do(dancers[1], 4, &p, selection);
+    EXPECT_EQ(dn_dance_selection_count_get_f(selection), 2);
+    EXPECT_TRUE(dn_dance_selection_get_f(selection, 0, nullptr, nullptr));
+    int32_t start = 0, end = 0;
+    EXPECT_TRUE(dn_dance_selection_get_f(selection, 1, &start, &end));
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, 5);
+    // Row 129 is where both sticks meet: level 2 replaces the selection with C.
+    p.hit_point = {129, 60};
+    dr_dancer_frame_do(dancers[2], 4, &p, selection);
+    EXPECT_EQ(p.hilite, 2);
+    EXPECT_EQ(dn_dance_selection_count_get_f(selection), 1);
+    EXPECT_TRUE(dn_dance_selection_get_f(selection, 2, nullptr, nullptr));
+    EXPECT_EQ(dr_dancer_highest_select_level_get_f(), 2);
+    // A point off every stick hits nothing and changes nothing.
+    p.hit_point = {100, 90};
+    dr_dancer_frame_do(dancers[0], 4, &p, selection);
+    EXPECT_EQ(p.hilite, 0);
+    EXPECT_EQ(dn_dance_selection_count_get_f(selection), 1);
+    um_pop();
+    dn_dance_selection_dispose(selection);
+    for (auto* d : dancers) dt_data_dispose(d);
+}
+
+} // namespace
