@@ -150,6 +150,9 @@ bool kye_key_frame_selection_compress_destructive_e(DT_DATA_HEADER_TYPE_STRUCT**
     const double s = range->selection_start;
     const double e = range->selection_end;
     const double new_end = s + (e - s) * factor;
+    // A stamp of 0 marks nothing deleted: a document no command has changed yet still
+    // drops the keys that no longer fit.
+    const int32_t mark = stamp > 0 ? stamp : 1;
     for (DT_DATA_HEADER_TYPE_STRUCT** array : kye_key_arrays(dancer, active)) {
         if (!dtu_data_undo_add_f(dancer, array)) continue;
         int32_t prev = kye_previous(array, range->selection_start);
@@ -163,7 +166,7 @@ bool kye_key_frame_selection_compress_destructive_e(DT_DATA_HEADER_TYPE_STRUCT**
             if (key.id < range->selection_end) {
                 const double exact = (s - 1) + (key.id - s + 1) * factor + 0.0001;
                 const int32_t n = kye_frame(exact);
-                if (n <= prev || exact >= new_end) key.deleted_stamp = stamp;
+                if (n <= prev || exact >= new_end) key.deleted_stamp = mark;
                 prev = n;
                 key.id = n;
             } else {
@@ -172,7 +175,7 @@ bool kye_key_frame_selection_compress_destructive_e(DT_DATA_HEADER_TYPE_STRUCT**
             kye_header_put(array, i, key);
         }
         // The dropped keys go for good; the snapshot alone restores them.
-        dt_data_deletion_commit_e(array, stamp + 1);
+        dt_data_deletion_commit_e(array, mark + 1);
     }
     return em_error_occurred_f();
 }
