@@ -77,6 +77,7 @@ void de_fail(int32_t document)
     em_error_count_set(0);
     de_dance_edit_rollback(document);
     dc_document_undo_clear(document);
+    dc_document_undo_command_name_set(int16_t(document));
     em_error_count_set(errors);
 }
 
@@ -116,6 +117,7 @@ bool de_dance_edit_end_f(int32_t document, int16_t command)
     if (DT_DATA_HEADER_TYPE_STRUCT** dance = dn_dance_data_hndl_get_f(document)) dtu_data_changes_rollback_f(dance);
     de_dance_edit_rollback(document);
     dc_document_undo_clear(document);
+    dc_document_undo_command_name_set(int16_t(document));
     dtu_data_undo_save_end_f();
     em_error_count_set(errors);
     return false;

@@ -457,6 +457,37 @@ TEST_F(DanceEdit, AMissingDanceIsReportedUnderTheOperationsName)
     em_error_reset();
 }
 
+std::string g_undo_text;
+
+TEST_F(DanceEdit, TheUndoItemNamesTheCommandAndWhatUndoWillDo)
+{
+    const dc_hooks_type saved = dc_hooks;
+    dc_hooks.command_name_get = [](int16_t command, char* out) {
+        std::strcpy(out, command == DC_COMMAND_UNDO ? "Undo" : command == DC_COMMAND_REDO ? "Redo"
+                         : command == DC_COMMAND_CANT_UNDO                              ? "Can't Undo"
+                                                                                        : "Cut");
+    };
+    dc_hooks.command_menu_text_set = [](int16_t command, const char* text) {
+        if (command == DC_COMMAND_UNDO) g_undo_text = text;
+    };
+    add_dancer();
+    keys_at(dancer(0), {0, 10});
+    select(0, 0, 5);
+    ASSERT_TRUE(de_dance_edit_begin_f(doc_));
+    ASSERT_FALSE(de_dance_edit_clear(doc_, selection_, nullptr));
+    ASSERT_TRUE(de_dance_edit_end_f(doc_, 14));
+    EXPECT_EQ(g_undo_text, "Undo Cut");
+    ASSERT_FALSE(de_dance_edit_undo(doc_));
+    EXPECT_EQ(g_undo_text, "Redo Cut");
+    // A failed transaction leaves nothing to undo, and the item says so.
+    ASSERT_TRUE(de_dance_edit_begin_f(doc_));
+    em_error_report_with_string("a failing step");
+    EXPECT_FALSE(de_dance_edit_end_f(doc_, 14));
+    EXPECT_EQ(g_undo_text, "Can't Undo");
+    em_error_reset();
+    dc_hooks = saved;
+}
+
 TEST_F(DanceEdit, PlugInsFindTheEditsByName)
 {
     de_host_functions_register();
