@@ -12,7 +12,9 @@
 #include "en_environment.h"
 #include "flt_filters.h"
 #include "gm_graphic_mgr.h"
+#include "de_dance_edit.h"
 #include "kfd_key_frame_data.h"
+#include "psp_paste_params.h"
 #include "hms_human_skeleton.h"
 #include "mdf_model_files.h"
 #include "mdh_model_file_hooks.h"
@@ -63,6 +65,10 @@ int main(int argc, char** argv)
     // colour map from which new dancers take their colours.
     dn_dance_types_register();
     kfd_host_functions_register();
+    // Paste parameters are kept in the preferences; the dance edits are offered to
+    // plug-ins by name.
+    psp_paste_params_types_register();
+    de_host_functions_register();
     // Dance documents are created, opened and saved through the document table; the
     // figure files reach a dance's dancers through the same install.
     dnd_dance_document_kind_install();

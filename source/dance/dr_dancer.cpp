@@ -14,6 +14,8 @@
 #include "fp_file_path.h"
 #include "hms_human_skeleton.h"
 #include "ky_key_frame.h"
+#include "ky_key_range.h"
+#include "kye_key_transform.h"
 #include "sjv_joints_values.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
@@ -480,4 +482,31 @@ void dr_dancer_color_shirt_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, const GM_COL
     DT_DATA_HEADER_TYPE_STRUCT** table = dr_dancer_joints_color_table_get_f(dancer);
     GM_COLOR_TYPE shirt = *color;
     hms_human_skeleton_color_shirt_set(skeleton, table, &shirt);
+}
+
+bool dr_dancer_height_set_and_positions_scale_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float height, int32_t stamp)
+{
+    if (!dancer) return false;
+    const float current = dr_dancer_height_get_f(dancer);
+    // A height of 0 or less (or none to compare with) would scale every key to nothing
+    // or to infinity: refused, nothing changes.
+    if (!(height > 0.0f) || !std::isfinite(height) || !(current > 0.0f)) {
+        em_error_report_with_string("dr_dancer_height_set_and_positions_scale_f - height %g", double(height));
+        return false;
+    }
+    const float factor = height / current;
+    if (factor == 1.0f) return true;
+    if (!dtu_data_undo_add_f(dancer, dr_dancer_info_get_f(dancer, KY_DATA_KIND_HEIGHTS))) return false;
+    if (!dtu_data_undo_add_f(dancer, dr_dancer_info_get_f(dancer, KY_DATA_KIND_LOCATIONS))) return false;
+    const int32_t last = ky_key_frame_last_key_get_f(dancer);
+    DT_SELECTION_TYPE_STRUCT range = {0, last + 1, 0, 0};
+    kys_key_frame_selection_scale_e(dancer, stamp, &range, factor, factor, factor, 0.0f, 0.0f, 0.0f);
+    dr_dancer_height_set(dancer, height);
+    return true;
+}
+
+void dr_dancer_reverse(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t start, int32_t end)
+{
+    DT_SELECTION_TYPE_STRUCT range = {start, end, 0, 0};
+    ky_key_frame_selection_retrograde_e(dancer, DR_DANCER_REVERSE_STAMP, &range, nullptr);
 }

@@ -68,9 +68,18 @@ bool dr_dancer_joint_color_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t jo
 bool dr_dancer_joint_color_set_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint,
                                  const GM_COLOR_TYPE* color);
 void dr_dancer_height_recalculate(DT_DATA_HEADER_TYPE_STRUCT** dancer);
+// Sets the height and scales every location and height key about the origin by the same
+// factor, under the stamp, the key arrays first kept in the open snapshot bracket. True
+// when done (at once when the height does not change); false, with nothing changed, when
+// a snapshot cannot be taken or the height is not above 0.
+bool dr_dancer_height_set_and_positions_scale_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float height,
+                                                int32_t stamp);
 
 bool dr_dancer_copy_e(DT_DATA_HEADER_TYPE_STRUCT** destination, DT_DATA_HEADER_TYPE_STRUCT** source);
 // Moves the location keys from the first key at or after start up to end; the frame of
 // the first key at or after end, or -1.
 int32_t dr_dancer_move(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t start, int32_t end, float dx,
                        float dz);
+// Reverses the keys of the frames [start, end) in time, in place; reversing again undoes it.
+constexpr int32_t DR_DANCER_REVERSE_STAMP = 10000;
+void dr_dancer_reverse(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t start, int32_t end);

@@ -22,6 +22,7 @@
 #include "odf_object_deform.h"
 #include "pf_preferences.h"
 #include "pob_part_object.h"
+#include "psp_paste_params.h"
 #include "sjr_joint_ranges.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
@@ -138,6 +139,7 @@ const std::vector<struct_layout>& struct_layouts()
     using DANCER_INFO = DR_DANCER_INFO_TYPE_STRUCT;
     using VOICE = DR_DANCER_VOICE_DESCRIPTION_TYPE_STRUCT;
     using COLOR_MAP = BD_BODY_JOINT_COLOR_MAP_TYPE_STRUCT;
+    using PASTE = PSP_PASTE_PARAM_TYPE_STRUCT;
     using FLOAT_KEYS = KY_KEY_FLOAT_ARRAY_FIXED;
     static const std::vector<struct_layout> layouts = {
         {"DT_DATA_DIRECTORY_TYPE", kHeader, 4, {{"data_header", 0}}},
@@ -330,6 +332,19 @@ const std::vector<struct_layout>& struct_layouts()
          {{"data_header", 0}}},
         {"KY_KEY_SHORT_HEIGHTS_TYPE", kHeader, int32_t(sizeof(KY_KEY_FRAME_SHORT_HEIGHT_TYPE)),
          {{"data_header", 0}}},
+        {"PSP_PASTE_PARAM_TYPE", int32_t(sizeof(PASTE)), 0,
+         {{"data_header", AT(PASTE, data_header)},
+          {"shape", AT(PASTE, shape)},
+          {"facing_mode", AT(PASTE, facing_mode)},
+          {"adjust_clipboard", AT(PASTE, adjust_clipboard)},
+          {"scale_x_kind", AT(PASTE, scale_x_kind)},
+          {"scale_z_kind", AT(PASTE, scale_z_kind)},
+          {"scale_x", AT(PASTE, scale_x)},
+          {"scale_max", AT(PASTE, scale_max)},
+          {"group_selection", AT(PASTE, group_selection)},
+          {"don_t_comment", AT(PASTE, don_t_comment)},
+          {"unused_boolean", AT(PASTE, unused_boolean)},
+          {"unused", AT(PASTE, unused)}}},
     };
     return layouts;
 }
@@ -369,6 +384,7 @@ void every_owner_registers()
     fp_file_path_initialize();
     vw_view_window_hooks_install();
     dn_dance_types_register();
+    psp_paste_params_types_register();
 }
 
 } // namespace
