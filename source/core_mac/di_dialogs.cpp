@@ -238,7 +238,8 @@ void di_about_dialog()
 {
     VR_VERSION_TYPE_STRUCT version{};
     char version_text[256] = "";
-    if (vr_version_get_f(&version)) vr_version_string_get_f(&version, version_text, sizeof version_text);
+    vr_version_get_f(&version);
+    vr_version_string_get_f(&version, version_text, sizeof version_text);
     em_error_reset();
     dm_parameter_text_set(version_text, nullptr, nullptr, nullptr);
     dm_dialog_ref dialog = dm_centered_dialog_get_f(DI_DIALOG_ABOUT);

@@ -29,7 +29,7 @@ placed window_of(int32_t index)
         p.index = -1;
         return p;
     }
-    wm_window_border_thickness_get(int16_t(vw_window_id_get_f(window)), &p.border);
+    wm_window_border_thickness_get(window->wm_id_get_f(), &p.border);
     int16_t max_width = 0, max_height = 0;
     vw_view_window_resizable_f(index, &p.min_width, &p.min_height, &max_width, &max_height);
     return p;
