@@ -31,8 +31,6 @@ fc_hooks_type fc_hooks;
 namespace {
 
 constexpr int16_t kDocumentNotADocument = -2;
-constexpr int16_t kFileKindSkeletonInfo = -1;
-constexpr int16_t kLayerDocuments = 32000;
 constexpr int16_t kOpenMenu = 33;
 constexpr int32_t kImportFilterKind = 3;
 constexpr int32_t kSelectorImportFile = int32_t(fourcc("IMPF"));
@@ -162,9 +160,9 @@ void open_other_file(const FM_FILE_IDENTIFIER_TYPE* file, int32_t format, int32_
 
 void open_document(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t read_only)
 {
-    if (file->file_kind == kFileKindSkeletonInfo) return;
     int32_t format = 0, creator = 0;
     format_of(file, &format, &creator);
+    // A skeleton-info file is read by the figures' own commands, not opened here.
     if (format == int32_t(fourcc("OVI "))) return;
     const bool preview_closed = fc_hooks.browser_preview_close && fc_hooks.browser_preview_close(file);
     int32_t id = dc_document_open(file, read_only ? DC_OPEN_READ_ONLY : DC_OPEN_READ_WRITE);
@@ -460,7 +458,7 @@ uint8_t fc_command_control_panel(int16_t command, intptr_t, int32_t, char mode)
     return 1;
 }
 
-uint8_t fc_command_browser(int16_t command, intptr_t parameter, int32_t, char mode)
+uint8_t fc_command_browser(int16_t command, intptr_t, int32_t, char mode)
 {
     int32_t browser = vw_view_window_find_f(-1, FC_WINDOW_KIND_BROWSER, -2, 1);
     if (mode == CM_MODE_ENABLE) {
@@ -468,7 +466,6 @@ uint8_t fc_command_browser(int16_t command, intptr_t parameter, int32_t, char mo
         return 1;
     }
     if (mode != CM_MODE_EXECUTE) return unsupported(mode);
-    (void)parameter;
     if (browser < 0) {
         // No placement of an earlier browser is kept yet: the browser opens at the
         // screen's top left corner.
