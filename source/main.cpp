@@ -3,6 +3,8 @@
 // ends; otherwise the program starts up and runs its event loop until the quit
 // command ends it inside ex_exit.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "dn_dance_types.h"
@@ -20,6 +22,7 @@
 #include "mdh_model_file_hooks.h"
 #include "skj_joint_data.h"
 #include "ctl_control_class.h"
+#include "fc_file_commands.h"
 #include "pl_window.h"
 #include "sc_scroll_bar.h"
 #include "ut_events.h"
@@ -34,6 +37,10 @@ int main(int argc, char** argv)
         return 1;
     }
     pl::start(argc, argv);
+    // On Qt's offscreen platform nobody sees the workspace: an alert would wait for an
+    // answer that never comes, so errors are told (terminal, log) instead of asked.
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && std::strcmp(platform, "offscreen") == 0)
+        en_interaction_with_user_flag_set(0);
     std::string message;
     switch (pl::open_requests_start(argc, argv, &message)) {
     case pl::LaunchResult::handed_over:
@@ -103,6 +110,9 @@ int main(int argc, char** argv)
     // and the scroll bars of items.
     ctl_template_hooks_install();
     sc_scroll_bar_hooks_install();
+    // The File menu's commands, the files of the launch and of open requests, and the
+    // application's dialogs and alerts.
+    fc_file_commands_install();
     en_main_run();
     return 0;
 }

@@ -7,11 +7,17 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <signal.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <memory>
 
@@ -27,6 +33,25 @@ constexpr qint64 k_max_message = 1 << 20;  // a request longer than this is refu
 constexpr int k_max_files = 4096;
 
 QLocalServer* g_server = nullptr;
+
+// The self-pipe of SIGTERM: the handler only writes a byte; the event loop reads it.
+int g_signal_pipe[2] = {-1, -1};
+QSocketNotifier* g_signal_notifier = nullptr;
+
+void terminate_signal_handler(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+void terminate_signal_read()
+{
+    char bytes[16];
+    while (::read(g_signal_pipe[0], bytes, sizeof bytes) > 0) {}
+    detail::queue_open_request(request_terminate, {});
+}
 
 // One connection being read; the message ends with an empty line.
 struct Reader : QObject {
@@ -163,8 +188,22 @@ LaunchResult open_requests_start(int argc, char** argv, std::string* message)
     }
     ::chmod(path.toLocal8Bit().constData(), 0600);
     QObject::connect(g_server, &QLocalServer::newConnection, &accept_connection);
+    terminate_signal_watch();
     detail::queue_open_request(kind, std::move(files));
     return LaunchResult::first_instance;
+}
+
+void terminate_signal_watch()
+{
+    if (g_signal_notifier) return;
+    if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    g_signal_notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(g_signal_notifier, &QSocketNotifier::activated, [] { terminate_signal_read(); });
+    struct sigaction action {};
+    action.sa_handler = terminate_signal_handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 void open_requests_stop()

@@ -385,6 +385,9 @@ constexpr uint32_t request_open_application = 0x6F617070;  // 'oapp'
 constexpr uint32_t request_open_documents = 0x6F646F63;    // 'odoc'
 constexpr uint32_t request_print_documents = 0x70646F63;   // 'pdoc'
 constexpr uint32_t request_quit = 0x71756974;              // 'quit'
+// The system ends the program (SIGTERM): quit at once, asking nothing and writing no
+// unsaved document. The signal is read by the event loop, so a save under way finishes.
+constexpr uint32_t request_terminate = 0x7465726D;         // 'term'
 
 struct OpenRequest {
     uint32_t kind = 0;
@@ -402,6 +405,9 @@ enum class LaunchResult { first_instance, handed_over, failed };
 LaunchResult open_requests_start(int argc, char** argv, std::string* message);
 // Stops listening (tests, exit).
 void open_requests_stop();
+// From now on SIGTERM arrives as a terminate request in the event queue (done by
+// open_requests_start for the first instance).
+void terminate_signal_watch();
 // The request of a high-level event, taken from the layer (once).
 bool open_request_take(const Event& e, OpenRequest* request);
 // Where the listening socket lies.

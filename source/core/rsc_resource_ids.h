@@ -31,6 +31,12 @@ constexpr int16_t RSC_LIST_DEFAULT_FILES = 1510;
 // document's submenu in the Window menu.
 constexpr int16_t RSC_LIST_MENU_ERRORS = 200, RSC_LIST_MENU_ERRORS_INDEX_NO_FREE_NUMBER = 1;
 constexpr int32_t RSC_TEXT_WINDOW_MENU_DOCUMENT_ALL = 17045;
+// File commands and application dialogs: the program's name, the template dance's file
+// name (in the templates folder 15151), the file browser's title, the refusal of a
+// library outside the plug-ins folder, the Open dialog's choice of files (0 formats the
+// program's name).
+constexpr int32_t RSC_TEXT_APPLICATION_NAME = 18009, RSC_TEXT_TEMPLATE_DANCE = 15152, RSC_TEXT_FILE_BROWSER_TITLE = 17000, RSC_TEXT_PLUGIN_OUTSIDE_FOLDER = 15290;
+constexpr int16_t RSC_LIST_OPEN_MENU = 5833;
 
 // Drawing: the application palette 'pltt', the pen patterns 'PAT#', the watch cursor 'CURS'.
 constexpr int16_t RSC_PALETTE_APPLICATION = 0, RSC_PATTERN_LIST_PEN = 950, RSC_CURSOR_WATCH = 4;
@@ -98,5 +104,9 @@ inline constexpr rsc_required_type rsc_required[] = {
     {fourcc("ALRT"), RSC_ALERT_VALUE_TOO_LARGE, 0}, {fourcc("ALRT"), RSC_ALERT_VALUE_TOO_SMALL, 0}, {fourcc("ALRT"), RSC_ALERT_NOT_A_NUMBER, 0}, {fourcc("ALRT"), RSC_ALERT_NOT_A_WHOLE_NUMBER, 0},
     {fourcc("DITL"), RSC_ALERT_VALUE_TOO_LARGE, 0}, {fourcc("DITL"), RSC_ALERT_VALUE_TOO_SMALL, 0}, {fourcc("DITL"), RSC_ALERT_NOT_A_NUMBER, 0}, {fourcc("DITL"), RSC_ALERT_NOT_A_WHOLE_NUMBER, 0},
     {fourcc("SICN"), RSC_ICON_POPUP_ARROW, 0}, {fourcc("STR "), RSC_TEXT_PROGRAM_NAME, 0},
+    {fourcc("STR "), RSC_TEXT_APPLICATION_NAME, 0}, {fourcc("STR "), RSC_TEXT_TEMPLATE_DANCE, 0}, {fourcc("STR "), RSC_TEXT_FILE_BROWSER_TITLE, 0}, {fourcc("STR "), RSC_TEXT_PLUGIN_OUTSIDE_FOLDER, 0}, {fourcc("STR#"), RSC_LIST_OPEN_MENU, 9},
+    {fourcc("ALRT"), 602, 0}, {fourcc("ALRT"), 603, 0}, {fourcc("ALRT"), 606, 0}, {fourcc("ALRT"), 610, 0}, {fourcc("ALRT"), 611, 0}, {fourcc("ALRT"), 617, 0}, {fourcc("ALRT"), 618, 0}, {fourcc("ALRT"), 620, 0},
+    {fourcc("DLOG"), 601, 0}, {fourcc("DLOG"), 605, 0}, {fourcc("DLOG"), 608, 0}, {fourcc("DLOG"), 613, 0}, {fourcc("DLOG"), 614, 0}, {fourcc("DLOG"), 615, 0}, {fourcc("DLOG"), 619, 0}, {fourcc("DLOG"), 631, 0}, {fourcc("DITL"), 1350, 0},
+    {fourcc("STR#"), 1260, 6}, {fourcc("STR#"), 610, 1},
     {fourcc("STR#"), RSC_LIST_WINDOW_KIND_HIDE_SHOW, 2}, {fourcc("STR "), RSC_TEXT_WINDOW_KIND_NAME_BASE, 0}, {fourcc("STR "), RSC_TEXT_WINDOW_KIND_NAME_BASE + RSC_WINDOW_KIND_COUNT - 1, 0},
 };

@@ -52,6 +52,11 @@ constexpr int16_t kDocumentKindDance = 0;
 constexpr int16_t kDocumentKindPaletteMenu = 2;
 constexpr int16_t kCommandNewDance = 1;
 constexpr int16_t kCommandFileBrowser = 176;
+// Printing documents of a print request: stance palettes print with 78; dances print
+// with 9 and are closed again with 3.
+constexpr int16_t kCommandPrint = 9, kCommandClose = 3, kCommandPrintStance = 78;
+constexpr int16_t kFileKindDance = 1, kFileKindStance = 2, kFileKindDanceOld = 13, kFileKindStanceOld = 14;
+constexpr int32_t kErrorFileNotFound = -43;
 constexpr int16_t kIconRecentItems = 426;
 
 bool g_exited = false;
@@ -154,7 +159,14 @@ void en_application_file_identifier_get(FM_FILE_IDENTIFIER_TYPE* out)
     *out = en_application_file_identifier;
 }
 
-void en_active_set(uint8_t flag) { en_active = flag; }
+void (*en_active_change_hook)(uint8_t active) = nullptr;
+
+void en_active_set(uint8_t flag)
+{
+    const bool changed = (en_active != 0) != (flag != 0);
+    en_active = flag;
+    if (changed && en_active_change_hook) en_active_change_hook(flag);
+}
 
 bool en_active_get_f()
 {
@@ -277,7 +289,7 @@ bool en_enviroment_default_files_open()
             FM_FILE_IDENTIFIER_TYPE file;
             if (!name[0] || !application_sibling(name, &file)) continue;
             file.file_kind = kPaletteMenuFileKind;
-            in_hooks.file_open(&file);
+            in_hooks.file_open(&file, 0);
             em_error_count_set(errors);
         }
     }
@@ -293,18 +305,39 @@ bool en_open_request_handle_e(uint32_t kind, const char* const* files, int32_t c
 {
     bool first = (kind == pl::request_open_application || kind == pl::request_open_documents) &&
                  !g_default_files_opened;
-    if (kind == pl::request_open_documents) {
+    if (kind == pl::request_open_documents || kind == pl::request_print_documents) {
         for (int32_t i = 0; i < count; ++i) {
             FM_FILE_IDENTIFIER_TYPE file;
             fmi_file_identifier_null_set(&file);
-            if (!fm_file_identifier_from_path_f(&file, files[i])) continue;
-            if (in_hooks.file_open)
-                in_hooks.file_open(&file);
-            else
+            if (!fm_file_identifier_from_path_f(&file, files[i])) {
+                if (!em_error_occurred_f()) em_error_report(kErrorFileNotFound, EM_CLASS_PLATFORM);
+                break;
+            }
+            if (fm_file_identifier_file_kind_retrieve_e(&file)) break;
+            if (!in_hooks.file_open) {
                 em_log_printf("No reader for documents yet: %s", files[i]);
+                continue;
+            }
+            // Writable first; a file that will not open so is tried read-only.
+            if (in_hooks.file_open(&file, 0)) {
+                em_error_reset();
+                if (in_hooks.file_open(&file, 1)) break;
+            }
+            if (kind != pl::request_print_documents) continue;
+            if (file.file_kind == kFileKindStance || file.file_kind == kFileKindStanceOld) {
+                cm_command_do_f(kCommandPrintStance, 0, -1, CM_MODE_EXECUTE);
+            } else if (file.file_kind == kFileKindDance || file.file_kind == kFileKindDanceOld) {
+                cm_command_do_f(kCommandPrint, 0, -1, CM_MODE_EXECUTE);
+                cm_command_do_f(kCommandClose, 0, -1, CM_MODE_EXECUTE);
+            }
         }
     } else if (kind == pl::request_quit) {
         cm_command_execute(EN_COMMAND_QUIT);
+    } else if (kind == pl::request_terminate) {
+        if (in_hooks.terminate)
+            in_hooks.terminate();
+        else
+            cm_command_execute(EN_COMMAND_QUIT);
     }
     if (first) {
         g_default_files_opened = true;
@@ -370,6 +403,7 @@ void en_test_reset()
     fmi_file_identifier_null_set(&en_application_file_identifier);
     fmi_file_identifier_null_set(&en_resume_file_identifier);
     in_hooks = in_hooks_type{};
+    en_active_change_hook = nullptr;
     en_exit_hook = nullptr;
     g_exited = false;
     g_exit_status = 0;

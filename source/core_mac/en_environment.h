@@ -49,8 +49,12 @@ struct in_hooks_type {
     void (*components_unload)();
     void (*filters_register)();            // "flr_filters_register_e"
     void (*folder_menus_append)();         // "pm_palette_menu_named_directory_menu_append_f"
-    // Opens any file through the open-any-file dispatcher, writable.
-    void (*file_open)(const FM_FILE_IDENTIFIER_TYPE* file);
+    // Opens any file through the open-any-file dispatcher (read_only 1: documents open
+    // read-only); whether an error is pending.
+    bool (*file_open)(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t read_only);
+    // The system ends the program: quit at once, asking nothing, writing no unsaved
+    // document. Not installed: the quit command runs.
+    void (*terminate)();
 };
 extern in_hooks_type in_hooks;
 
@@ -67,13 +71,17 @@ bool en_enviroment_default_files_open();
 void en_main_run();
 
 // An open request from the system (the event's request): 'oapp' and the first 'odoc'
-// open the documents of the launch (unless Shift is held), 'odoc' opens its files,
-// 'quit' runs the quit command. Answers whether an error is pending.
+// open the documents of the launch (unless Shift is held); 'odoc' opens its files in
+// order (writable, else read-only; a file that opens neither way ends the request);
+// 'pdoc' opens and prints them (dances are closed again); 'quit' runs the quit
+// command; 'term' quits without questions. Answers whether an error is pending.
 bool en_open_request_handle_e(uint32_t kind, const char* const* files, int32_t count);
 
 // Queries.
 void en_application_file_identifier_get(FM_FILE_IDENTIFIER_TYPE* out);
 void en_active_set(uint8_t flag);
+// Told when the program comes to the front (1) or goes to the background (0); none: nothing.
+extern void (*en_active_change_hook)(uint8_t active);
 bool en_active_get_f();
 uint8_t en_interaction_with_user_flag_get_f();
 void en_interaction_with_user_flag_set(uint8_t flag);

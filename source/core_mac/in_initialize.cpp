@@ -143,7 +143,7 @@ void in_startup_file_open()
         return;
     }
     int16_t errors = em_error_count_get_f();
-    in_hooks.file_open(&file);
+    in_hooks.file_open(&file, 0);
     em_error_count_set(errors);
 }
 

@@ -78,8 +78,12 @@ bool mn_menu_select_key(char key, int32_t modifiers)
 {
     if (!(modifiers & pl::mod_command)) return false;
     const char upper = char(std::toupper(static_cast<unsigned char>(key)));
+    const uint16_t held = uint16_t(modifiers) & (pl::mod_shift | pl::mod_option | pl::mod_control);
     for (const shortcut& s : g_shortcuts) {
-        if (s.key != upper) continue;
+        if (s.key != upper || !(s.modifiers & pl::mod_command)) continue;
+        // A shortcut that asks for more modifiers than are held is not this key.
+        const uint16_t asked = s.modifiers & (pl::mod_shift | pl::mod_option | pl::mod_control);
+        if ((asked & held) != asked) continue;
         if (!pl::menu_item_enabled(s.menu, 0) || !pl::menu_item_enabled(s.menu, s.item)) return false;
         mn_menu_selection_handle(s.menu, s.item);
         return true;
@@ -172,6 +176,56 @@ void mn_item_enable_set(int16_t menu, int16_t item, uint8_t on)
 uint8_t mn_item_enable_get_f(int16_t menu, int16_t item)
 {
     return pl::menu_exists(menu) && pl::menu_item_enabled(menu, item) ? 1 : 0;
+}
+
+namespace {
+
+constexpr char kKeySubmenu = 27;
+constexpr uint16_t kShortcutModifiers = pl::mod_command | pl::mod_shift | pl::mod_option | pl::mod_control;
+
+std::vector<shortcut>::iterator shortcut_of(int16_t menu, int16_t item)
+{
+    for (auto it = g_shortcuts.begin(); it != g_shortcuts.end(); ++it)
+        if (it->menu == menu && it->item == item) return it;
+    return g_shortcuts.end();
+}
+
+} // namespace
+
+uint8_t mn_item_command_key_set_f(int16_t menu, int16_t item, char key, int32_t modifiers)
+{
+    if (key == kKeySubmenu) return 0;
+    if (!pl::menu_exists(menu) || item < 1 || item > pl::menu_item_count(menu)) return 0;
+    auto it = shortcut_of(menu, item);
+    if (it != g_shortcuts.end()) g_shortcuts.erase(it);
+    const uint16_t bits = uint16_t(modifiers) & kShortcutModifiers;
+    if (key == 0 && bits == 0) {
+        pl::menu_item_shortcut_set(menu, item, 0, 0);
+        return 1;
+    }
+    const char upper = char(std::toupper(static_cast<unsigned char>(key)));
+    g_shortcuts.push_back({menu, item, upper, bits});
+    pl::menu_item_shortcut_set(menu, item, uint8_t(upper), bits);
+    return 1;
+}
+
+uint8_t mn_item_command_key_get_f(int16_t menu, int16_t item, int32_t* key, int32_t* modifiers)
+{
+    *key = 0;
+    *modifiers = 0;
+    if (!pl::menu_exists(menu) || item < 1 || item > pl::menu_item_count(menu)) return 0;
+    if (pl::menu_item_submenu(menu, item) != 0) {
+        *key = kKeySubmenu;
+        return 0;
+    }
+    auto it = shortcut_of(menu, item);
+    if (it == g_shortcuts.end()) {
+        *modifiers = pl::mod_command;
+        return 1;
+    }
+    *key = it->key;
+    *modifiers = it->modifiers;
+    return 1;
 }
 
 int16_t mn_item_submenu_set(int16_t menu, int16_t item, int16_t submenu)

@@ -58,6 +58,14 @@ int16_t mn_item_mark_get_f(int16_t menu, int16_t item);
 // Item 0 is the whole menu.
 void mn_item_enable_set(int16_t menu, int16_t item, uint8_t on);
 uint8_t mn_item_enable_get_f(int16_t menu, int16_t item);
+// Shortcuts as event-modifier bits: 0x100 Command (Ctrl), 0x200 Shift, 0x800 Option (Alt),
+// 0x1000 Control (Super). Shown on the item only; every key still reaches the program's
+// own key routing. Setting: false for key 27 (the code of an item that opens a
+// submenu), nothing changed; key 0 with modifiers 0 removes the shortcut. Getting:
+// false for an item that opens a submenu; an item without a shortcut answers key 0
+// and Command.
+uint8_t mn_item_command_key_set_f(int16_t menu, int16_t item, char key, int32_t modifiers);
+uint8_t mn_item_command_key_get_f(int16_t menu, int16_t item, int32_t* key, int32_t* modifiers);
 // Attaches menu `submenu` (0: none) to the item; answers the item's menu.
 int16_t mn_item_submenu_set(int16_t menu, int16_t item, int16_t submenu);
 

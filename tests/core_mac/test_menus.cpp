@@ -253,6 +253,32 @@ TEST_F(Menus, CreatedMenusTakeFreeNumbersAndReportWhenNoneIsLeft)
     EXPECT_EQ(mn_menu_create("e"), 58);
 }
 
+TEST_F(Menus, ShortcutsKeepTheirModifiersAndTheKeyNeedsThemHeld)
+{
+    pl::menu_set(60, "Tools");
+    pl::menu_item_append(60, "Snap");
+    pl::menu_item_append(60, "More");
+    pl::menu_set(61, "More");
+    pl::menu_item_submenu_set(60, 2, 61);
+    int32_t key = -1, modifiers = -1;
+    ASSERT_TRUE(mn_item_command_key_set_f(60, 1, 'k', 0x100 | 0x200));
+    ASSERT_TRUE(mn_item_command_key_get_f(60, 1, &key, &modifiers));
+    EXPECT_EQ(key, 'K');
+    EXPECT_EQ(modifiers, 0x300);
+    // Ctrl+K alone is not Ctrl+Shift+K.
+    EXPECT_FALSE(mn_menu_select_key('k', pl::mod_command));
+    // Key 27 stands for "opens a submenu": refused, the item keeps its shortcut.
+    EXPECT_FALSE(mn_item_command_key_set_f(60, 1, 27, 0x100));
+    ASSERT_TRUE(mn_item_command_key_get_f(60, 1, &key, &modifiers));
+    EXPECT_EQ(key, 'K');
+    EXPECT_FALSE(mn_item_command_key_get_f(60, 2, &key, &modifiers));
+    // Key 0 without modifiers removes it.
+    ASSERT_TRUE(mn_item_command_key_set_f(60, 1, 0, 0));
+    ASSERT_TRUE(mn_item_command_key_get_f(60, 1, &key, &modifiers));
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(modifiers, 0x100);
+}
+
 TEST_F(Menus, ItemTextsAreLiteralAndSeparatorsDisabled)
 {
     int16_t menu = mn_menu_create("m");

@@ -1,0 +1,524 @@
+// The File menu's commands and the open-any-file dispatcher.
+#include "fc_file_commands.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cm_command_mgr.h"
+#include "ct_command_tables.h"
+#include "dc_documents.h"
+#include "di_dialogs.h"
+#include "di_dialogs_internal.h"
+#include "dn_dance.h"
+#include "dp_dance_print_dialogs.h"
+#include "em_error_mgr.h"
+#include "en_environment.h"
+#include "flt_filters.h"
+#include "fmd_file_dialogs.h"
+#include "gm_graphic_mgr.h"
+#include "pf_preferences.h"
+#include "pl_libraries.h"
+#include "pl_window.h"
+#include "rsc_resource_ids.h"
+#include "st_strings.h"
+#include "vw_view_window.h"
+#include "vwc_view_window.h"
+#include "wa_window_arrange.h"
+
+fc_hooks_type fc_hooks;
+
+namespace {
+
+constexpr int16_t kDocumentNotADocument = -2;
+constexpr int16_t kOpenMenu = 33;
+constexpr int32_t kImportFilterKind = 3;
+constexpr int32_t kSelectorImportFile = int32_t(fourcc("IMPF"));
+constexpr int32_t kFilterHandled = 0;
+const gm_2d_rect_type kDefaultRect = {30, 80, 300, 500};
+
+// The close-before-open preference.
+enum : int16_t { kCloseAlways = 0, kCloseNever = 1, kCloseAsk = 2 };
+
+uint8_t unsupported(char mode)
+{
+    return mode > CM_MODE_EXECUTE ? CM_MODE_NOT_SUPPORTED : 0;
+}
+
+bool general_preferences_get(PF_PREFERENCES_TYPE* out)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES);
+    if (!record || (*record)->size < int32_t(sizeof(PF_PREFERENCES_TYPE))) return false;
+    std::memcpy(out, *record, sizeof *out);
+    return true;
+}
+
+std::string kind_name(int16_t kind)
+{
+    char name[256] = "";
+    vw_view_window_kind_name_get_f(kind, name);
+    return name;
+}
+
+int32_t window_create(int16_t kind, int32_t document, const gm_2d_rect_type& rect, const std::string& title)
+{
+    gm_2d_rect_type r = rect;
+    return vw_view_window_create_f(kind, document, &r, 0, title.c_str());
+}
+
+// The front-most window whose document is a dance; -1 when none.
+int32_t front_dance_window()
+{
+    for (int32_t index = vw_view_window_find_f(-1, -1, -2, 1); index >= 0;
+         index = vw_view_window_find_f(-1, -1, index, 1)) {
+        const int32_t document = vw_view_window_document_id_get_f(index);
+        if (document >= 0 && dc_document_kind_get_f(document) == DC_DOCUMENT_KIND_DANCE) return index;
+    }
+    return -1;
+}
+
+// The file's registered type, else the format its extension names.
+void format_of(const FM_FILE_IDENTIFIER_TYPE* file, int32_t* format, int32_t* creator)
+{
+    *format = 0;
+    *creator = 0;
+    fm_file_type_and_creator_get_e(file, format, creator);
+    char extension[256] = "";
+    if (*format == 0 && fme_file_extension_get_f(file->file_name, extension) && extension[0])
+        *format = ffr_file_extension_format_get_f(extension[0] == '.' ? extension + 1 : extension);
+}
+
+// A shared object is loaded only from the plug-ins folder: anywhere else opening it
+// would run code that nobody installed.
+bool inside_plugins_folder(const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    char path[1024];
+    if (!fm_file_identifier_path_get_f(file, path, sizeof path)) return false;
+    char* real = realpath(path, nullptr);
+    char* folder = realpath(pl::plugins_dir().c_str(), nullptr);
+    bool inside = false;
+    if (real && folder) {
+        const size_t n = std::strlen(folder);
+        inside = std::strncmp(real, folder, n) == 0 && real[n] == '/';
+    }
+    std::free(real);
+    std::free(folder);
+    return inside;
+}
+
+void nothing_accepts()
+{
+    if (!em_error_occurred_f()) em_error_report(FC_ERROR_NOTHING_ACCEPTS, EM_CLASS_DOCUMENT);
+}
+
+// A file that is not a document of the program (or is a figure): by its format.
+void open_other_file(const FM_FILE_IDENTIFIER_TYPE* file, int32_t format, int32_t creator, uint8_t read_only)
+{
+    if (format == int32_t(fourcc("shlb"))) {
+        if (!inside_plugins_folder(file)) {
+            char name[256] = "";
+            fmi_file_identifier_name_get_f(file, name, sizeof name);
+            em_error_report_with_string_resource(RSC_TEXT_PLUGIN_OUTSIDE_FOLDER, name);
+            return;
+        }
+        if (!fc_hooks.plugin_file_register || !fc_hooks.plugin_file_register(file)) nothing_accepts();
+        return;
+    }
+    if (format == int32_t(fourcc("DPDF")) || format == int32_t(fourcc("PICS")) ||
+        (format == int32_t(fourcc("APPL")) && creator == int32_t(fourcc("DPSA")))) {
+        if (!fc_hooks.pics_file_open || !fc_hooks.pics_file_open(file, read_only)) nothing_accepts();
+        return;
+    }
+    if (format == int32_t(fourcc(".scp")) || fme_file_extension_equal_identifier_f(file, "scp")) {
+        if (!fc_hooks.script_file_do || !fc_hooks.script_file_do(file)) nothing_accepts();
+        return;
+    }
+    if (flt_filter_kind_file_check_f(file, kImportFilterKind)) {
+        FM_FILE_IDENTIFIER_TYPE copy = *file;
+        const int32_t count = flt_filter_count_get_f(kImportFilterKind);
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t filter_format = flt_filter_format_get_by_index_f(kImportFilterKind, i);
+            if (flt_filter_load_and_call_f(kImportFilterKind, filter_format, kSelectorImportFile, &copy, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) == kFilterHandled)
+                return;
+        }
+    }
+    if (fc_hooks.animation_file_read && fc_hooks.animation_file_read(file) >= 0) return;
+    if (em_user_cancelled_f()) return;
+    if (fc_hooks.movie_file_open) {
+        const int16_t errors = em_error_count_get_f();
+        if (fc_hooks.movie_file_open(file)) {
+            em_error_count_set(errors);
+            return;
+        }
+    }
+    // A model file becomes a new dance. Any other file is not run as a script: only the
+    // script formats above are.
+    if (fc_hooks.model_file_read && fc_hooks.model_file_read(file) >= 0) return;
+    nothing_accepts();
+}
+
+void open_document(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t read_only)
+{
+    int32_t format = 0, creator = 0;
+    format_of(file, &format, &creator);
+    // A skeleton-info file is read by the figures' own commands, not opened here.
+    if (format == int32_t(fourcc("OVI "))) return;
+    const bool preview_closed = fc_hooks.browser_preview_close && fc_hooks.browser_preview_close(file);
+    int32_t id = dc_document_open(file, read_only ? DC_OPEN_READ_ONLY : DC_OPEN_READ_WRITE);
+    if (id < 0 && !read_only) {
+        em_error_reset();
+        id = dc_document_open(file, DC_OPEN_READ_ONLY);
+    }
+    // A dance whose kind opens no windows of its own gets the new dance's windows.
+    if (id >= 0 && dc_document_kind_get_f(id) == DC_DOCUMENT_KIND_DANCE &&
+        !dc_document_function_get_f(DC_DOCUMENT_KIND_DANCE, DC_FUNCTION_OPEN_WINDOWS) &&
+        vw_view_window_find_f(id, -1, -2, 1) < 0) {
+        fc_file_command_dance_windows_create(id);
+        dc_document_window_titles_update_f(id);
+    }
+    if (preview_closed && fc_hooks.browser_preview_reopen) fc_hooks.browser_preview_reopen(file);
+}
+
+} // namespace
+
+void apl_application_name_get(char* out)
+{
+    apl_name_get(out);
+}
+
+// ---------------------------------------------------------------------------------
+// The dispatcher
+
+bool fc_open_e(const FM_FILE_IDENTIFIER_TYPE* given, uint8_t read_only)
+{
+    if (!given || !fm_file_exists_f(given)) return em_error_occurred_f();
+    FM_FILE_IDENTIFIER_TYPE file = *given;
+    int32_t format = 0, creator = 0;
+    format_of(&file, &format, &creator);
+    if (format == int32_t(fourcc("trak"))) {
+        // An audio CD track becomes the front dance's soundtrack.
+        cm_command_do_f(154, reinterpret_cast<intptr_t>(&file), -1, CM_MODE_EXECUTE);
+        return em_error_occurred_f();
+    }
+    if (fm_file_identifier_file_kind_retrieve_e(&file)) return true;
+    const int16_t document_kind = dc_file_document_kind_get_f(&file);
+    if (document_kind == kDocumentNotADocument || document_kind == DC_DOCUMENT_KIND_SKELETON) {
+        // The probe's failure to read a header only means "not a document".
+        em_error_reset();
+        open_other_file(&file, format, creator, read_only);
+    } else {
+        open_document(&file, read_only);
+    }
+    return em_error_occurred_f();
+}
+
+// ---------------------------------------------------------------------------------
+// New documents and their windows
+
+bool fc_close_open_dances_f(int16_t)
+{
+    const int32_t front = front_dance_window();
+    if (front < 0) return true;
+    PF_PREFERENCES_TYPE preferences;
+    int16_t choice = kCloseAsk;
+    if (general_preferences_get(&preferences)) choice = preferences.close_animations_on_open_and_create;
+    if (choice == kCloseNever) return true;
+    if (choice == kCloseAlways) {
+        // A cancelled save question leaves that dance open; the new one still comes.
+        dc_document_close_all_f(DC_DOCUMENT_KIND_DANCE, 0);
+        return true;
+    }
+    char name[256] = "";
+    dc_document_name_get(vw_view_window_document_id_get_f(front), name);
+    switch (di_close_before_open_dialog_do_f(name)) {
+    case 1:
+        dc_document_close_all_f(DC_DOCUMENT_KIND_DANCE, 0);
+        return true;
+    case 2:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void fc_file_command_windows_create(int32_t document, bool stage, bool time_line, bool figure_editor, bool stance)
+{
+    int32_t t = -1, s = -1, f = -1, a = -1;
+    if (time_line) t = window_create(FC_WINDOW_KIND_TIME_LINE, document, kDefaultRect, kind_name(4));
+    if (stance) s = window_create(FC_WINDOW_KIND_STANCE, document, kDefaultRect, kind_name(5));
+    if (figure_editor && dc_document_kind_get_f(document) == DC_DOCUMENT_KIND_DANCE &&
+        dn_dancer_count_get_f(document) > 0)
+        f = window_create(FC_WINDOW_KIND_FIGURE_EDITOR, document, kDefaultRect, kind_name(1));
+    if (stage) a = window_create(FC_WINDOW_KIND_STAGE, document, kDefaultRect, kind_name(2));
+    gm_2d_rect_type area;
+    wa_window_arrange_background_layer_rect_get(&area);
+    wa_windows_arrange(a, t, f, s, &area);
+    if (t >= 0) vw_view_window_show(t);
+    if (f >= 0) vw_view_window_show(f);
+    if (s >= 0) vw_view_window_select(s);
+    if (a >= 0) vw_view_window_select(a);
+    wa_windows_arrange(a, t, f, s, &area);
+}
+
+void fc_file_command_dance_windows_create(int32_t document)
+{
+    PF_PREFERENCES_TYPE p;
+    if (!general_preferences_get(&p)) {
+        fc_file_command_windows_create(document, true, true, false, false);
+        return;
+    }
+    const bool stage = p.stage || (!p.timeline && !p.edit_body);
+    fc_file_command_windows_create(document, stage, p.timeline != 0, p.edit_body != 0, false);
+}
+
+// ---------------------------------------------------------------------------------
+// Commands
+
+uint8_t fc_command_function_new(int16_t, intptr_t, int32_t, char mode)
+{
+    if (mode != CM_MODE_EXECUTE) return mode == CM_MODE_ENABLE ? 1 : unsupported(mode);
+    if (!fc_close_open_dances_f(FC_COMMAND_NEW)) return 0;
+    int32_t id = DC_DOCUMENT_NONE;
+    {
+        // The template dance is optional: whatever goes wrong reading it is dropped.
+        const int16_t errors = em_error_count_get_f();
+        char app[1024] = "", folder[256] = "", name[256] = "";
+        FM_FILE_IDENTIFIER_TYPE application, tmpl;
+        en_application_file_identifier_get(&application);
+        st_string_get_f(folder, RSC_TEXT_TEMPLATES_FOLDER);
+        st_string_get_f(name, RSC_TEXT_TEMPLATE_DANCE);
+        if (folder[0] && name[0] && fm_file_identifier_path_get_f(&application, app, sizeof app)) {
+            std::string path = app;
+            path = path.substr(0, path.rfind('/') + 1) + folder + "/" + name;
+            if (fm_file_identifier_from_path_f(&tmpl, path.c_str()) && fm_file_exists_f(&tmpl))
+                id = dc_document_open_without_windows_f(&tmpl, DC_OPEN_READ_ONLY);
+        }
+        em_error_count_set(errors);
+    }
+    if (id < 0 && (dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &id) || id < 0)) return 0;
+    fc_file_command_dance_windows_create(id);
+    dc_document_window_titles_update_f(id);
+    const int32_t first = vw_view_window_find_f(id, -1, -2, 0);
+    if (first >= 0) {
+        const uint8_t drawing = vw_view_window_draw_set_f(first, 0);
+        cm_command_do_f(FC_COMMAND_SELECT_ALL, 0, first, CM_MODE_EXECUTE);
+        vw_view_window_draw_set_f(first, drawing);
+    }
+    if (!em_error_occurred_f()) dc_document_changed_clear(id);
+    return 1;
+}
+
+void* fc_open_kind_active_menu_map_create_f()
+{
+    // The dialog's choice of files is menu 33; its entries are made here.
+    if (!pl::menu_exists(kOpenMenu)) pl::menu_set(kOpenMenu, "");
+    void* map = fmd_kind_active_menu_map_create_f(kOpenMenu, 0);
+    if (!map) return nullptr;
+    char app[256] = "", format[256] = "", first[256] = "";
+    apl_name_get(app);
+    auto add = [&](int16_t list_index) {
+        char name[256] = "";
+        st_indexed_str_get_f(RSC_LIST_OPEN_MENU, list_index, name);
+        return fmd_kind_active_menu_map_item_add_f(map, name);
+    };
+    // The program's own documents, with the program's name in the entry.
+    if (st_format_indexed_str_get_f(RSC_LIST_OPEN_MENU, 0, format, "string"))
+        st_nprintf_f(first, sizeof first, format, app);
+    int16_t entry = fmd_kind_active_menu_map_item_add_f(map, first);
+    for (int16_t kind : {1, 2, 3, 13, 14, 15}) fmd_kind_active_menu_map_item_kind_active_set(map, entry, kind);
+    entry = add(1);
+    for (int16_t kind : {1, 13}) fmd_kind_active_menu_map_item_kind_active_set(map, entry, kind);
+    entry = add(2);
+    for (int16_t kind : {2, 14}) fmd_kind_active_menu_map_item_kind_active_set(map, entry, kind);
+    entry = add(3);
+    fmd_kind_active_menu_map_item_kind_active_set(map, entry, 3);
+    entry = add(4);
+    fmd_kind_active_menu_map_all_known_item_set_e(map, entry);
+    entry = add(5);
+    fmd_kind_active_menu_map_item_format_active_set(map, entry, FMD_ANY_FORMAT);
+    if (en_quick_time_version > 0) {
+        entry = add(6);
+        fmd_kind_active_menu_map_item_kind_active_set(map, entry, 12);
+        fmd_kind_active_menu_map_item_filters_add(map, entry, 7);
+    }
+    entry = add(7);
+    fmd_kind_active_menu_map_item_kind_active_set(map, entry, 15);
+    fmd_kind_active_menu_map_item_format_active_set(map, entry, int32_t(fourcc(".scp")));
+    if (flt_filter_count_get_f(5) > 0) {
+        entry = add(8);
+        fmd_kind_active_menu_map_item_filters_add(map, entry, 5);
+    }
+    for (int32_t filter_kind : {4, 2, 3}) fmd_kind_active_menu_map_filters_add(map, filter_kind);
+    return map;
+}
+
+uint8_t fc_command_function_open(int16_t, intptr_t, int32_t, char mode)
+{
+    if (mode != CM_MODE_EXECUTE) return mode == CM_MODE_ENABLE ? 1 : unsupported(mode);
+    void* map = fc_open_kind_active_menu_map_create_f();
+    if (!map) return 0;
+    FM_FILE_IDENTIFIER_TYPE file;
+    fmi_file_identifier_null_set(&file);
+    const bool chosen = fmd_open_file_name_get_f(&file, "", nullptr, kOpenMenu, map);
+    dt_data_dispose(static_cast<DT_DATA_HEADER_TYPE_STRUCT**>(map));
+    if (!chosen) return 1;
+    // A stance palette asks about the open dances first; a dance file does not.
+    const int16_t errors = em_error_count_get_f();
+    const int16_t kind = dc_file_document_kind_get_f(&file);
+    em_error_count_set(errors);
+    if (kind == DC_DOCUMENT_KIND_STANCE_PALETTE && !fc_close_open_dances_f(FC_COMMAND_OPEN)) return 0;
+    fc_open_e(&file, 0);
+    return 1;
+}
+
+uint8_t fc_command_function_close(int16_t, intptr_t, int32_t target, char mode)
+{
+    if (mode != CM_MODE_EXECUTE) return mode == CM_MODE_ENABLE ? 1 : unsupported(mode);
+    if (target < 0 || !dc_document_hndl_get_f(target)) return 0;
+    dc_document_close_f(target, 0);
+    cm_commands_enable_handle();
+    return 1;
+}
+
+uint8_t fc_command_function_save(int16_t command, intptr_t, int32_t target, char mode)
+{
+    if (mode == CM_MODE_ENABLE) {
+        cm_command_check_set(command, dc_document_changed_get_f(target));
+        return 1;
+    }
+    if (mode != CM_MODE_EXECUTE) return unsupported(mode);
+    if (!dc_document_hndl_get_f(target)) return 0;
+    dc_document_save_e(target);
+    cm_commands_enable_handle();
+    return 1;
+}
+
+uint8_t fc_command_function_save_as(int16_t, intptr_t, int32_t target, char mode)
+{
+    if (mode == CM_MODE_ENABLE) return 1;
+    if (mode != CM_MODE_EXECUTE) return unsupported(mode);
+    if (!dc_document_hndl_get_f(target)) return 0;
+    dc_document_save_as_e(target);
+    cm_commands_enable_handle();
+    return 1;
+}
+
+uint8_t fc_command_function_save_all(int16_t, intptr_t, int32_t, char mode)
+{
+    if (mode == CM_MODE_ENABLE) return dc_document_save_all_f(1);
+    if (mode != CM_MODE_EXECUTE) return unsupported(mode);
+    dc_document_save_all_f(0);
+    cm_commands_enable_handle();
+    return 1;
+}
+
+uint8_t fc_command_function_about(int16_t, intptr_t, int32_t, char mode)
+{
+    if (mode != CM_MODE_EXECUTE) return mode == CM_MODE_ENABLE ? 1 : unsupported(mode);
+    di_about_dialog();
+    return 1;
+}
+
+uint8_t fc_command_function_close_all(int16_t, intptr_t, int32_t, char mode)
+{
+    if (mode == CM_MODE_ENABLE)
+        return dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE) >= 0 ||
+               dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_STANCE_PALETTE) >= 0 ||
+               vw_view_window_find_f(-1, FC_WINDOW_KIND_FLOATING, -2, 1) >= 0;
+    if (mode != CM_MODE_EXECUTE) return unsupported(mode);
+    uint8_t every = 0, all_but_front = 0, stances = 0, menus = 0, floating = 0;
+    if (!di_close_all_dialog_f(&every, &all_but_front, &stances, &menus, &floating)) return 1;
+    // The first save question the user cancels stops the rest.
+    if (every && !dc_document_close_all_f(DC_DOCUMENT_KIND_DANCE, 0)) return 1;
+    if (all_but_front && !dc_document_close_all_except_top_f(DC_DOCUMENT_KIND_DANCE, 0)) return 1;
+    if (stances && !dc_document_close_all_f(DC_DOCUMENT_KIND_STANCE_PALETTE, 0)) return 1;
+    if (menus && !dc_document_close_all_f(DC_DOCUMENT_KIND_PALETTE_MENU, 0)) return 1;
+    if (floating) vw_view_window_close_all_f(FC_WINDOW_KIND_FLOATING, 1);
+    cm_commands_enable_handle();
+    return 1;
+}
+
+uint8_t fc_command_control_panel(int16_t command, intptr_t, int32_t, char mode)
+{
+    int32_t panel = vw_view_window_find_f(-1, FC_WINDOW_KIND_CONTROL_PANEL, -2, 1);
+    if (mode == CM_MODE_ENABLE) {
+        cm_command_check_set(command, panel >= 0 && vw_view_window_visable_get_f(panel));
+        return 1;
+    }
+    if (mode != CM_MODE_EXECUTE) return unsupported(mode);
+    if (panel < 0) {
+        PF_PREFERENCES_TYPE p;
+        gm_2d_rect_type rect{0, 0, 0, 0};
+        if (general_preferences_get(&p)) rect = p.control_panel_rect;
+        panel = window_create(FC_WINDOW_KIND_CONTROL_PANEL, -1, rect, kind_name(FC_WINDOW_KIND_CONTROL_PANEL));
+        if (panel < 0) return 0;
+    }
+    vw_view_window_show(panel);
+    return 1;
+}
+
+uint8_t fc_command_browser(int16_t command, intptr_t, int32_t, char mode)
+{
+    int32_t browser = vw_view_window_find_f(-1, FC_WINDOW_KIND_BROWSER, -2, 1);
+    if (mode == CM_MODE_ENABLE) {
+        cm_command_check_set(command, browser >= 0 && vw_view_window_visable_get_f(browser));
+        return 1;
+    }
+    if (mode != CM_MODE_EXECUTE) return unsupported(mode);
+    if (browser < 0) {
+        // No placement of an earlier browser is kept yet: the browser opens at the
+        // screen's top left corner.
+        gm_2d_rect_type screen;
+        gm_screen_rect_get(&screen);
+        const gm_2d_rect_type rect{screen.top, 0, 500, 200};
+        char title[256] = "";
+        st_string_get_f(title, RSC_TEXT_FILE_BROWSER_TITLE);
+        browser = window_create(FC_WINDOW_KIND_BROWSER, -1, rect, title);
+        if (browser < 0) return 0;
+    }
+    vw_view_window_show(browser);
+    cm_command_check_set(command, 1);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------
+
+namespace {
+
+bool launch_file_open(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t read_only)
+{
+    return fc_open_e(file, read_only);
+}
+
+} // namespace
+
+void fc_file_commands_install()
+{
+    struct binding {
+        const char* name;
+        cm_command_function_type function;
+    };
+    const binding bindings[] = {
+        {"fc_command_function_new", fc_command_function_new},
+        {"fc_command_function_open", fc_command_function_open},
+        {"fc_command_function_close", fc_command_function_close},
+        {"fc_command_function_save", fc_command_function_save},
+        {"fc_command_function_save_as", fc_command_function_save_as},
+        {"fc_command_function_save_all", fc_command_function_save_all},
+        {"fc_command_function_about", fc_command_function_about},
+        {"fc_command_function_close_all", fc_command_function_close_all},
+        {"fc_command_control_panel", fc_command_control_panel},
+        {"fc_command_browser", fc_command_browser},
+    };
+    for (const binding& b : bindings) ct_command_function_install_f(b.name, b.function);
+    ct_command_function_install_f("dp_command_function_page_setup", dp_command_function_page_setup);
+    in_hooks.file_open = launch_file_open;
+    in_hooks.terminate = di_quit_without_questions;
+    di_dialogs_install();
+}
+
+void fc_test_reset()
+{
+    fc_hooks = fc_hooks_type{};
+}

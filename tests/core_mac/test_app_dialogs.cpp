@@ -1,0 +1,237 @@
+// The application dialogs: the linked fields of the frame-rate and height dialogs, the
+// error display in the background, the About box, and the page setup of a dance.
+#include <cstring>
+
+#include "dgt_dialog_template.h"
+#include "di_dialogs_internal.h"
+#include "dp_dance_print_dialogs.h"
+#include "pl_desktop.h"
+#include "pt_print.h"
+#include "shell_commands_fixture.h"
+#include "txv_text_view.h"
+
+namespace {
+
+// Until the text field exists, the dialogs' edit items are static texts a test can set.
+uint8_t (*g_item_create)(void*, int16_t, int16_t) = nullptr;
+uint8_t edit_items_as_texts(void* enclosure, int16_t type, int16_t item)
+{
+    if (type == DGT_ITEM_EDIT_TEXT)
+        return txv_text_view::text_view_create_from_template_f(static_cast<ven_view_enclosure_class*>(enclosure),
+                                                                 item)
+                   ? 1
+                   : 0;
+    return g_item_create(enclosure, type, item);
+}
+
+class AppDialogs : public ShellCommandsTest {
+protected:
+    void SetUp() override
+    {
+        ShellCommandsTest::SetUp();
+        g_item_create = hk_hooks.template_item_create;
+        hk_hooks.template_item_create = edit_items_as_texts;
+    }
+    static std::string text(dm_dialog_ref dialog, int16_t item)
+    {
+        char t[256] = "";
+        dm_item_str_get(dialog, item, t);
+        return t;
+    }
+};
+
+TEST_F(AppDialogs, FrameRateFieldsFollowEachOther)
+{
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(DI_DIALOG_FRAME_RATE);
+    ASSERT_NE(dialog, nullptr);
+    // 180 frames a minute, 360 frames: 3 frames a second, two minutes.
+    di_frame_rate_dialog_state state(dialog, 180, 360);
+    EXPECT_EQ(text(dialog, 3), "180");
+    EXPECT_EQ(text(dialog, 6), "3.00");
+    EXPECT_EQ(text(dialog, 8), "120.00");
+
+    EXPECT_FALSE(state.hit(6));           // into frames per second
+    dm_item_str_set(dialog, 6, "2.5");
+    EXPECT_FALSE(state.hit(8));           // leaving it checks it
+    EXPECT_EQ(text(dialog, 3), "150");
+    EXPECT_EQ(text(dialog, 8), "144.00");  // 360 frames at 2.5 a second
+
+    dm_item_str_set(dialog, 8, "0");
+    dm_alert_last_reset();
+    post_key(13, pl::key_return);         // closes the range message
+    EXPECT_FALSE(state.hit(1)) << "OK with a length of 0 keeps the dialog open";
+    EXPECT_EQ(dm_alert_last_id_get_f(), DM_ALERT_TOO_SMALL);
+    EXPECT_EQ(state.rate_get_f(), 150);
+    EXPECT_TRUE(state.hit(1));            // the field was put back: OK closes now
+    EXPECT_TRUE(state.hit(2));
+    dm_dialog_dispose(dialog);
+}
+
+TEST_F(AppDialogs, HeightShowsDisplayUnitsAndThePercentageOfTheFigure)
+{
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(DI_DIALOG_HEIGHT);
+    ASSERT_NE(dialog, nullptr);
+    di_height_dialog_state state(dialog, 1.7f, 1.7f, 100.0, 0);
+    EXPECT_EQ(text(dialog, 3), "170.00");
+    EXPECT_EQ(text(dialog, 6), "100");
+    dm_item_str_set(dialog, 6, "50");
+    state.typed(6);
+    EXPECT_EQ(text(dialog, 3), "85.00");
+    EXPECT_TRUE(state.ok_f());
+    EXPECT_FLOAT_EQ(state.accepted_get_f(), 85.0f);
+
+    // Out of range (units x 1000): the range message, the field back to the last height.
+    dm_item_str_set(dialog, 3, "200000");
+    post_key(13, pl::key_return);
+    EXPECT_FALSE(state.ok_f());
+    EXPECT_EQ(dm_alert_last_id_get_f(), DM_ALERT_TOO_LARGE);
+    EXPECT_EQ(text(dialog, 3), "85.00");
+    EXPECT_EQ(text(dialog, 6), "50");
+    dm_dialog_dispose(dialog);
+}
+
+TEST_F(AppDialogs, TwoErrorsInTheBackgroundPostOneNotificationUntilTheProgramComesForward)
+{
+    pl::notifications_use_script(true);
+    en_active_set(0);
+    em_error_report(FC_ERROR_NOTHING_ACCEPTS, EM_CLASS_DOCUMENT);
+    EXPECT_EQ(di_error_display_f(), 1);
+    em_error_reset();
+    em_error_report(FC_ERROR_NOTHING_ACCEPTS, EM_CLASS_DOCUMENT);
+    EXPECT_EQ(di_error_display_f(), 1);
+    ASSERT_EQ(pl::notifications_posted().size(), 1u);
+    EXPECT_EQ(pl::notifications_posted()[0].body.rfind("Tervaly\r", 0), 0u);
+    // Once the program was in front, the next background error notifies again.
+    en_active_set(1);
+    en_active_set(0);
+    EXPECT_EQ(di_error_display_f(), 1);
+    EXPECT_EQ(pl::notifications_posted().size(), 2u);
+    en_active_set(1);
+    pl::notifications_use_script(false);
+}
+
+TEST_F(AppDialogs, InFrontAnErrorIsAnAlertWithTheMessage)
+{
+    em_error_report(FC_ERROR_NOTHING_ACCEPTS, EM_CLASS_DOCUMENT);
+    char message[256] = "";
+    em_error_message_get(message, sizeof message);
+    post_key(13, pl::key_return);
+    EXPECT_EQ(di_error_display_f(), 1);
+    EXPECT_EQ(dm_alert_last_id_get_f(), DI_ALERT_ERROR);
+    EXPECT_EQ(dm_alert_last_text_get_f(), message);
+}
+
+TEST_F(AppDialogs, TheAboutBoxShowsTheVersionAndAnyKeyClosesIt)
+{
+    post_key('x', 0);
+    di_about_dialog();
+    for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) EXPECT_EQ(vw_view_window_obj_get_f(i), nullptr);
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+class PageSetup : public AppDialogs {
+protected:
+    void SetUp() override
+    {
+        AppDialogs::SetUp();
+        ASSERT_EQ(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &dance_), 0);
+    }
+    DP_DANCE_PRINT_TYPE* print() { return reinterpret_cast<DP_DANCE_PRINT_TYPE*>(*dp_print_data_get_f(dance_)); }
+    int32_t dance_ = -1;
+};
+
+TEST_F(PageSetup, ANewPrintRecordHasTheLayoutDefaultsAndTheDefaultPageFormat)
+{
+    DP_DANCE_PRINT_TYPE* p = print();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(+p->header.data_header.size, 146);
+    EXPECT_EQ(+p->cell_width, 35);
+    EXPECT_EQ(+p->title_width, 50);
+    EXPECT_EQ(+p->show_notes, 1);
+    EXPECT_EQ(+p->note_lines, 3);
+    EXPECT_EQ(+p->body_height, 50);
+    EXPECT_EQ(+p->view, 0);
+    pl::PageFormat format;
+    format.paper_width = 1;
+    EXPECT_EQ(pt_mac_print_record_create_f(nullptr, dp_print_data_get_f(dance_), &format), 0);
+    EXPECT_EQ(format.paper_width, pl::PageFormat{}.paper_width);
+    EXPECT_EQ(+print()->header.margin_left, 24);
+    EXPECT_EQ(dp_print_data_get_f(dance_), dp_print_data_get_f(dance_)) << "made once";
+}
+
+TEST_F(PageSetup, AViewOfZeroOpensWithTheFirstViewOnAndTheItemsGoBackIntoTheRecord)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = dp_print_data_get_f(dance_);
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(DP_DIALOG_PAGE_SETUP);
+    ASSERT_NE(dialog, nullptr);
+    const int16_t first = DP_ITEM_FIRST_OPTION;
+    dp_items_set(dialog, record, first);
+    EXPECT_EQ(dm_item_value_get_f(dialog, first), 1);
+    EXPECT_EQ(text(dialog, first + 2), "3");
+    const int32_t views[] = {1, 0, 0, 0};
+    for (int16_t i = 0; i < 4; ++i) EXPECT_EQ(dm_item_value_get_f(dialog, int16_t(first + 4 + i)), views[i]) << i;
+
+    dm_item_value_set(dialog, first, 0);
+    dm_item_str_set(dialog, int16_t(first + 2), "5");
+    dm_item_value_set(dialog, int16_t(first + 4), 0);
+    dm_item_value_set(dialog, int16_t(first + 5), 1);
+    dm_item_value_set(dialog, int16_t(first + 7), 1);
+    dp_items_get(dialog, record, first);
+    EXPECT_EQ(+print()->show_notes, 0);
+    EXPECT_EQ(+print()->note_lines, 5);
+    EXPECT_EQ(+print()->view, 0b1010);  // the second and the fourth view
+    dm_item_str_set(dialog, int16_t(first + 2), "many");
+    dp_items_get(dialog, record, first);
+    EXPECT_EQ(+print()->note_lines, 5) << "a field that is no number changes nothing";
+    dm_dialog_dispose(dialog);
+}
+
+TEST_F(PageSetup, CancelLeavesThePrintRecordAsItWasAndOkStoresTheOptions)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = dp_print_data_get_f(dance_);
+    pl::PageFormat format;
+    ASSERT_EQ(pt_mac_print_record_create_f(nullptr, record, &format), 0);
+    const std::vector<char> before(reinterpret_cast<char*>(*record), reinterpret_cast<char*>(*record) + 146);
+    post_key(27, pl::key_escape);
+    EXPECT_EQ(dp_command_function_page_setup(DP_COMMAND_PAGE_SETUP, 0, dance_, CM_MODE_EXECUTE), 1);
+    EXPECT_EQ(std::vector<char>(reinterpret_cast<char*>(*record), reinterpret_cast<char*>(*record) + 146), before);
+    EXPECT_EQ(dc_document_changed_get_f(dance_), 0);
+
+    post_key(13, pl::key_return);
+    EXPECT_EQ(dp_command_function_page_setup(DP_COMMAND_PAGE_SETUP, 0, dance_, CM_MODE_EXECUTE), 1);
+    EXPECT_EQ(+print()->view, 1) << "the first view, shown on, is stored";
+    EXPECT_EQ(dc_document_changed_get_f(dance_), 1);
+}
+
+TEST_F(PageSetup, ThePageFormatIsKeptInTheRecordAndADamagedOneGivesTheDefaults)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = dp_print_data_get_f(dance_);
+    pl::PageFormat a5;
+    a5.landscape = 1;
+    a5.paper_width = 420;
+    a5.paper_height = 595;
+    a5.margin_left = 50;
+    ASSERT_FALSE(pt_print_data_from_mac_e(nullptr, record, &a5));
+    pl::PageFormat back;
+    ASSERT_EQ(pt_mac_print_record_create_f(nullptr, record, &back), 0);
+    EXPECT_EQ(back.landscape, 1);
+    EXPECT_EQ(back.paper_width, 420);
+    EXPECT_EQ(back.paper_height, 595);
+    EXPECT_EQ(back.margin_left, 50);
+
+    const char* damaged[] = {"page-format 1 landscape 1 paper -5 595 margins 0 0 0 0",
+                             "page-format 1 landscape 0 paper 595 842 margins 0 0 0 0 trailing",
+                             "page-format 1 landscape 0 paper 595 842 margins 500 0 500 0", "junk"};
+    for (const char* bytes : damaged) {
+        DT_DATA_HEADER_TYPE_STRUCT** stored = dt_data_field_hndl_get_f(record, PT_DATA_KIND_PAGE_FORMAT);
+        ASSERT_NE(stored, nullptr);
+        ASSERT_FALSE(dt_data_element_count_set_e(stored, int32_t(std::strlen(bytes))));
+        dt_data_set(stored, bytes, 0, int32_t(std::strlen(bytes)));
+        print()->header.margin_left = 7;
+        ASSERT_EQ(pt_mac_print_record_create_f(nullptr, record, &back), 0) << bytes;
+        EXPECT_EQ(back.paper_width, pl::PageFormat{}.paper_width) << bytes;
+        EXPECT_EQ(+print()->header.margin_left, 24) << bytes;
+    }
+}
+
+} // namespace
