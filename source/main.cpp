@@ -90,22 +90,6 @@ int main(int argc, char** argv)
         return !em_error_occurred_f();
     };
     dn_hooks.colors_available_get = gm_colors_available_get_f;
-    // Long 2D drawings of dances stop when the user wants something else.
-    dn_hooks.redraw_interrupt = vw_view_window_interupt_redraw;
-    // A dance's windows: their kinds' names and numbers, and a first window for a new or
-    // reopened dance.
-    dn_hooks.window_kind_name_get = [](int16_t kind, char* out) { vw_view_window_kind_name_get_f(kind, out); };
-    dn_hooks.window_number_highest_get = vw_view_window_number_highest_get_f;
-    dn_hooks.window_number_get = vw_view_window_number_get_f;
-    dn_hooks.front_document_window_kind_get = []() -> int16_t {
-        const int32_t front = vw_view_window_find_layer_visable_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT);
-        return front < 0 ? int16_t(-1) : vw_view_window_kind_get_f(front);
-    };
-    dn_hooks.window_create = [](int16_t kind, int32_t document, gm_2d_rect_type* rect, const char* title) {
-        const int32_t window = vw_view_window_create_f(kind, document, rect, 0, title);
-        if (window >= 0) vw_view_window_show(window);
-        return window;
-    };
     // The toolbox's items: buttons, check boxes, radio buttons and texts of templates,
     // and the scroll bars of items.
     ctl_template_hooks_install();

@@ -35,7 +35,7 @@ constexpr int32_t RSC_TEXT_WINDOW_MENU_DOCUMENT_ALL = 17045;
 // name (in the templates folder 15151), the file browser's title, the refusal of a
 // library outside the plug-ins folder, the Open dialog's choice of files (0 formats the
 // program's name).
-constexpr int32_t RSC_TEXT_APPLICATION_NAME = 18009, RSC_TEXT_TEMPLATE_DANCE = 15152, RSC_TEXT_FILE_BROWSER_TITLE = 17000, RSC_TEXT_PLUGIN_OUTSIDE_FOLDER = 15290;
+constexpr int32_t RSC_TEXT_APPLICATION_NAME = 18009, RSC_TEXT_TEMPLATE_DANCE = 15152, RSC_TEXT_FILE_BROWSER_TITLE = 17000, RSC_TEXT_PLUGIN_OUTSIDE_FOLDER = 15294;
 constexpr int16_t RSC_LIST_OPEN_MENU = 5833;
 
 // Drawing: the application palette 'pltt', the pen patterns 'PAT#', the watch cursor 'CURS'.

@@ -11,17 +11,20 @@
 #include "di_dialogs.h"
 #include "di_dialogs_internal.h"
 #include "dn_dance.h"
+#include "dn_hooks.h"
 #include "dp_dance_print_dialogs.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "flt_filters.h"
 #include "fmd_file_dialogs.h"
 #include "gm_graphic_mgr.h"
+#include "mdf_model_files.h"
 #include "pf_preferences.h"
 #include "pl_libraries.h"
 #include "pl_window.h"
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
+#include "vw_redraw_interrupt.h"
 #include "vw_view_window.h"
 #include "vwc_view_window.h"
 #include "wa_window_arrange.h"
@@ -275,6 +278,24 @@ void fc_file_command_dance_windows_create(int32_t document)
 // ---------------------------------------------------------------------------------
 // Commands
 
+namespace {
+
+// A new dance's windows by the preferences, then everything selected with drawing off in
+// the first window.
+void windows_create_and_select_all(int32_t id)
+{
+    fc_file_command_dance_windows_create(id);
+    dc_document_window_titles_update_f(id);
+    const int32_t first = vw_view_window_find_f(id, -1, -2, 0);
+    if (first >= 0) {
+        const uint8_t drawing = vw_view_window_draw_set_f(first, 0);
+        cm_command_do_f(FC_COMMAND_SELECT_ALL, 0, first, CM_MODE_EXECUTE);
+        vw_view_window_draw_set_f(first, drawing);
+    }
+}
+
+} // namespace
+
 uint8_t fc_command_function_new(int16_t, intptr_t, int32_t, char mode)
 {
     if (mode != CM_MODE_EXECUTE) return mode == CM_MODE_ENABLE ? 1 : unsupported(mode);
@@ -297,16 +318,32 @@ uint8_t fc_command_function_new(int16_t, intptr_t, int32_t, char mode)
         em_error_count_set(errors);
     }
     if (id < 0 && (dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &id) || id < 0)) return 0;
-    fc_file_command_dance_windows_create(id);
-    dc_document_window_titles_update_f(id);
-    const int32_t first = vw_view_window_find_f(id, -1, -2, 0);
-    if (first >= 0) {
-        const uint8_t drawing = vw_view_window_draw_set_f(first, 0);
-        cm_command_do_f(FC_COMMAND_SELECT_ALL, 0, first, CM_MODE_EXECUTE);
-        vw_view_window_draw_set_f(first, drawing);
-    }
+    windows_create_and_select_all(id);
     if (!em_error_occurred_f()) dc_document_changed_clear(id);
     return 1;
+}
+
+int32_t fc_file_model_file_read_f(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t flag)
+{
+    (void)flag;
+    if (!file) return DC_DOCUMENT_NONE;
+    // The reader's errors vanish when the file is no model; earlier ones come back.
+    const int16_t errors = em_error_count_get_f();
+    em_error_count_set(0);
+    FM_FILE_IDENTIFIER_TYPE copy = *file;
+    const int32_t id = mdf_model_file_document_read_f(&copy);
+    if (id == DC_DOCUMENT_NONE) {
+        em_error_count_set(errors);
+        return DC_DOCUMENT_NONE;
+    }
+    windows_create_and_select_all(id);
+    dc_document_default_name_set(id, file->file_name, 1);
+    if (em_error_occurred_f()) {
+        dc_document_dispose_f(id, 0);
+        return DC_DOCUMENT_NONE;
+    }
+    em_error_count_set(errors);
+    return id;
 }
 
 void* fc_open_kind_active_menu_map_create_f()
@@ -493,6 +530,30 @@ bool launch_file_open(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t read_only)
 
 } // namespace
 
+namespace {
+
+// What the dance documents ask of the window registry: long 2D drawings stop when the
+// user wants something else; their windows' kinds, names and numbers; a first window for
+// a new or reopened dance.
+void dance_window_hooks_install()
+{
+    dn_hooks.redraw_interrupt = vw_view_window_interupt_redraw;
+    dn_hooks.window_kind_name_get = [](int16_t kind, char* out) { vw_view_window_kind_name_get_f(kind, out); };
+    dn_hooks.window_number_highest_get = vw_view_window_number_highest_get_f;
+    dn_hooks.window_number_get = vw_view_window_number_get_f;
+    dn_hooks.front_document_window_kind_get = []() -> int16_t {
+        const int32_t front = vw_view_window_find_layer_visable_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT);
+        return front < 0 ? int16_t(-1) : vw_view_window_kind_get_f(front);
+    };
+    dn_hooks.window_create = [](int16_t kind, int32_t document, gm_2d_rect_type* rect, const char* title) {
+        const int32_t window = vw_view_window_create_f(kind, document, rect, 0, title);
+        if (window >= 0) vw_view_window_show(window);
+        return window;
+    };
+}
+
+} // namespace
+
 void fc_file_commands_install()
 {
     struct binding {
@@ -516,6 +577,8 @@ void fc_file_commands_install()
     in_hooks.file_open = launch_file_open;
     in_hooks.terminate = di_quit_without_questions;
     di_dialogs_install();
+    dance_window_hooks_install();
+    fc_hooks.model_file_read = [](const FM_FILE_IDENTIFIER_TYPE* file) { return fc_file_model_file_read_f(file, 0); };
 }
 
 void fc_test_reset()

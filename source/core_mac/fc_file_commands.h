@@ -86,6 +86,10 @@ void fc_file_command_windows_create(int32_t document, bool stage, bool time_line
 // A new dance's windows by the general preferences (stage and time line without them).
 void fc_file_command_dance_windows_create(int32_t document);
 
+// A new dance from a model or figure file, one dancer per figure, with its windows and
+// named after the file: its id, or -1 (the reader's errors dropped).
+int32_t fc_file_model_file_read_f(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t flag);
+
 // Opens any file. read_only: 1 opens documents read-only. Answers whether an error is
 // pending.
 bool fc_open_e(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t read_only);

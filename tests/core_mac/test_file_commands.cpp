@@ -6,9 +6,16 @@
 
 #include "cm_command_mgr.h"
 #include "dm_dialog_mgr.h"
+#include "dn_dance.h"
+#include "dr_dancer.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
+#include "fm_files.h"
+#include "mdf_model_files.h"
+#include "mdh_model_file_hooks.h"
 #include "pl_libraries.h"
+#include "sk_skeleton.h"
+#include "skj_joint_data.h"
 #include "rsc_resource_ids.h"
 #include "shell_commands_fixture.h"
 #include "st_strings.h"
@@ -16,6 +23,27 @@
 namespace {
 
 using FileCommands = ShellCommandsTest;
+
+// A model-import filter of a made-up format: a three-joint chain, or an error.
+bool g_model_fails = false;
+int32_t chain_model_filter(int32_t selector, void* a1, void*, void*, void*, void*, void*, void*, void*)
+{
+    if (selector != MDF_SELECTOR_IMPORT_MODEL) return 5;
+    if (g_model_fails) {
+        em_error_report_with_string("the model cannot be read");
+        return 2;
+    }
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
+    for (int16_t j = 0; j < 3; ++j) {
+        const int16_t joint = skj_joint_create_f(skeleton);
+        skj_joint_parent_set_e(skeleton, joint, int16_t(j - 1));
+        coord3 offset{0.0f, 0.2f, 0.0f};
+        skj_joint_offset_set_e(skeleton, joint, &offset);
+    }
+    sk_skeleton_hndl_edit_end_f(skeleton);
+    sk_skeleton_list_add_e(static_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(a1), skeleton);
+    return 0;
+}
 
 // Shift held (or let go) as the program sees it at launch.
 void shift_hold(bool down)
@@ -75,10 +103,12 @@ TEST_F(FileCommands, EveryFileGoesThroughOneDispatcherWhichDecidesByFormatAndKin
             EXPECT_EQ(error_message().rfind(c.message, 0), 0u) << error_message();
         }
     }
-    // The dance came with the windows a new dance gets by the preferences' defaults
-    // (stage and time line), titled with their kinds' names until their classes exist.
+    // The dance kept no window placements, so it opened with its stage window, titled
+    // with the document's name.
     const int32_t opened = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
-    EXPECT_EQ(window_titles(opened).size(), 2u);
+    const auto titles = window_titles(opened);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_NE(titles[0].find("Waltz"), std::string::npos) << titles[0];
     pl::plugins_dir_set_for_tests("");
 }
 
@@ -315,3 +345,37 @@ TEST_F(FileCommands, SigtermEndsTheProgramCleanlyWithTheFileUntouched)
 
 } // namespace
 #endif
+
+TEST_F(FileCommands, AModelFileOpensAsANewDanceOfItsFiguresNamedAfterTheFile)
+{
+    const int32_t format = int32_t(fourcc("XYZM"));
+    mdh_model_file_hooks_install();
+    ffr_file_format_add_f(format, "XYZ model");
+    ffr_file_format_extension_set_f(format, "xyz");
+    flt_filter_format_register_e(MDF_FILTER_KIND_MODEL_IMPORT, format, 0, 0, "XYZ", chain_model_filter, 0, 0,
+                                 nullptr);
+    write_text("Robot.xyz", "robot");
+    write_text("Broken.xyz", "broken");
+
+    g_model_fails = false;
+    FM_FILE_IDENTIFIER_TYPE robot = file(path_of("Robot.xyz"));
+    EXPECT_FALSE(fc_open_e(&robot, 0)) << error_message();
+    ASSERT_EQ(dance_count(), 1);
+    const int32_t dance = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+    ASSERT_EQ(dn_dancer_count_get_f(dance), 1);
+    EXPECT_EQ(skj_joint_count_get_f(dr_dancer_skeleton_get_f(dn_dancer_hndl_indexed_get_f(dance, 0))), 3);
+    char name[256] = "";
+    dc_document_name_get(dance, name);
+    EXPECT_STREQ(name, "Robot.ova");
+    EXPECT_EQ(window_titles(dance).size(), 2u);
+
+    // A model the reader refuses leaves no dance, and its reader's error gives way to the
+    // dispatcher's own.
+    g_model_fails = true;
+    FM_FILE_IDENTIFIER_TYPE broken = file(path_of("Broken.xyz"));
+    em_error_reset();
+    EXPECT_TRUE(fc_open_e(&broken, 0));
+    EXPECT_EQ(dance_count(), 1);
+    EXPECT_EQ(first_error(), std::make_pair(int32_t(FC_ERROR_NOTHING_ACCEPTS), int16_t(EM_CLASS_DOCUMENT)));
+    mdf_hooks = mdf_hooks_type{};
+}
