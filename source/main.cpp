@@ -14,6 +14,9 @@
 #include "gm_graphic_mgr.h"
 #include "kfd_key_frame_data.h"
 #include "hms_human_skeleton.h"
+#include "ogl_wnd.h"
+#include "rnv_render_view.h"
+#include "rst_render_settings.h"
 #include "skj_joint_data.h"
 #include "ctl_control_class.h"
 #include "pl_window.h"
@@ -67,6 +70,11 @@ int main(int argc, char** argv)
         return !em_error_occurred_f();
     };
     dn_hooks.colors_available_get = gm_colors_available_get_f;
+    // 3D views: render settings are stored records, renderers find their views through
+    // the view framework, and the start-up log names the OpenGL the views draw with.
+    rst_render_settings_types_register();
+    rnv_view_hooks_install();
+    ogl_library_startup_log();
     // The toolbox's items: buttons, check boxes, radio buttons and texts of templates,
     // and the scroll bars of items.
     ctl_template_hooks_install();
