@@ -3,6 +3,7 @@
 
 #include "bd_body_dots.h"
 #include "pc_points_cache.h"
+#include "pl_clock.h"
 #include "ub_unit_body.h"
 #include "um_matrix.h"
 #include "uq_quaternion.h"
@@ -36,8 +37,11 @@ void BM_BodyDotsCacheHit(benchmark::State& state)
     um_initialize();
     Pose pose;
     gm_3d_point_type points[PC_POINTS];
+    // The table keeps a new pose only once its entries have gone 10 seconds unused.
+    pl::clock_use_fake(true);
+    pl::clock_advance(1000);
     pc_point_cache_body_points_get_f(pose.q, points, 0);
-    pc_point_cache_body_points_get_f(pose.q, points, 0);
+    if (!pc_point_cache_body_points_get_f(pose.q, points, 0)) state.SkipWithError("the pose was not kept");
     for (auto _ : state) {
         benchmark::DoNotOptimize(pc_point_cache_body_points_get_f(pose.q, points, 0));
     }
