@@ -446,3 +446,46 @@ TEST(OpenGlRenderer, AViewItCannotMeasureIsRefusedWithAReason)
     EXPECT_TRUE(em_error_occurred_f());
     EXPECT_EQ(renderer.rendering_start_f(), 1);
 }
+
+TEST(OpenGlRenderer, TheAcceleratedFlagFollowsTheRendererStringUnlessForced)
+{
+    {
+        bound_renderer b(16, 16);
+        ASSERT_EQ(b.bind_status, 0);
+        const std::string name = pl::gl_renderer_name();
+        const bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+        EXPECT_EQ(b.r->window_context().IsAccelerated(), !software) << name;
+    }
+    pl::gl_test_accelerated_set(1);
+    {
+        bound_renderer b(16, 16);
+        EXPECT_TRUE(b.r->window_context().IsAccelerated());
+    }
+    pl::gl_test_accelerated_set(-1);
+}
+
+TEST(OpenGlRenderer, AntiAliasedFramesAreResolvedBeforeTheyAreReadOrShown)
+{
+    bound_renderer b(64, 64);
+    ASSERT_EQ(b.bind_status, 0);
+    ASSERT_EQ(b.r->parameter_set_f(RGL_PARAMETER_ANTI_ALIASING, 1), 1);
+    ASSERT_EQ(b.r->parameter_set_f(RGL_PARAMETER_LIGHTS, 0), 1);
+    colour4f black = rgba(0, 0, 0);
+    b.r->color_background_set(black);
+    box_object box(-0.5f, -0.5f, 4.5f, 0.5f, 0.5f, 5.5f);
+    ASSERT_EQ(b.r->rendering_start_f(), 0);
+    b.r->box_submit_f(box.object, nullptr);
+    ASSERT_EQ(b.r->rendering_stop_f(), 0);
+    DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* pixmap = b.r->pixmap_get_f();
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_GT(pixel_at(pixmap, 32, 32).r, 200) << "the white box at the centre";
+    EXPECT_LT(pixel_at(pixmap, 2, 2).r, 20);
+    // Off again: single-sampled, the same picture in the middle.
+    ASSERT_EQ(b.r->parameter_set_f(RGL_PARAMETER_ANTI_ALIASING, 0), 1);
+    ASSERT_EQ(b.r->rendering_start_f(), 0);
+    b.r->box_submit_f(box.object, nullptr);
+    ASSERT_EQ(b.r->rendering_stop_f(), 0);
+    pixmap = b.r->pixmap_get_f();
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_EQ(pixel_at(pixmap, 32, 32).r, 255);
+}
