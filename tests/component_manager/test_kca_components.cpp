@@ -263,3 +263,21 @@ TEST(ComponentManager, TheProgramsManagerHoldsNoRendererUntilAContainerRegisters
     EXPECT_EQ(manager->get_by_type_and_index_f(INTF_ID_RENDERER, 0), nullptr);
     EXPECT_EQ(manager->get_by_type_and_name_f(INTF_ID_RENDERER, "OpenGL Renderer"), nullptr);
 }
+
+TEST(ComponentAgent, AnIndexWithoutAComponentGivesTheLoadBack)
+{
+    fake_container container;
+    container.components.push_back(std::make_unique<fake_component>(INTF_ID_RENDERER, 1, "Only"));
+    auto* agent = new kca_component_agent_class;
+    agent->reference_add_f();
+    EXPECT_FALSE(agent->initialize_f(&container, 5, nullptr));
+    EXPECT_EQ(container.loads, 0) << "the container is free to unload";
+    EXPECT_FALSE(agent->is_valid_f());
+    container.refuse_load = true;
+    auto* refused = new kca_component_agent_class;
+    refused->reference_add_f();
+    EXPECT_FALSE(refused->initialize_f(&container, 0, nullptr));
+    EXPECT_EQ(agent->reference_release_f(), 0);
+    EXPECT_EQ(refused->reference_release_f(), 0);
+    EXPECT_EQ(container.references, 0);
+}
