@@ -160,11 +160,9 @@ ogl_OpenGL_Library ogl_library;
 
 ogl_OpenGL_Library* ogl_library_ptr = &ogl_library;
 
-ogl_OpenGL_Library::~ogl_OpenGL_Library()
-{
-    exit_f();
-    ready_ = false;
-}
+// EGL is left to the end of the process: terminating it from a static destructor
+// would unload the driver while other statics may still hold its objects.
+ogl_OpenGL_Library::~ogl_OpenGL_Library() { ready_ = false; }
 
 bool ogl_OpenGL_Library::initialize_f() { return pl::gl_initialize(); }
 
