@@ -20,6 +20,9 @@
 #include "hms_human_skeleton.h"
 #include "mdf_model_files.h"
 #include "mdh_model_file_hooks.h"
+#include "ogl_wnd.h"
+#include "rnv_render_view.h"
+#include "rst_render_settings.h"
 #include "skj_joint_data.h"
 #include "ctl_control_class.h"
 #include "fc_file_commands.h"
@@ -90,6 +93,11 @@ int main(int argc, char** argv)
         return !em_error_occurred_f();
     };
     dn_hooks.colors_available_get = gm_colors_available_get_f;
+    // 3D views: render settings are stored records, renderers find their views through
+    // the view framework, and the start-up log names the OpenGL the views draw with.
+    rst_render_settings_types_register();
+    rnv_view_hooks_install();
+    ogl_library_startup_log();
     // The toolbox's items: buttons, check boxes, radio buttons and texts of templates,
     // and the scroll bars of items.
     ctl_template_hooks_install();

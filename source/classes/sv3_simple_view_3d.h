@@ -14,3 +14,6 @@ void sv3_simple_view_3d_to_degrees(int16_t view, float* axis0, float* axis1, flo
 // The simple view whose angles are exactly these (axis 2 is not looked at), else
 // SV3_SIMPLE_VIEW_NONE.
 int16_t sv3_simple_view_3d_degrees_to_view(float axis0, float axis1, float axis2);
+// The name of simple view `view` (6: a free rotation) into `name` (at least 256
+// bytes); a number outside 0..6 names the free rotation. Whether an error is pending.
+bool sv3_simple_view_3d_name_get_e(int16_t view, char* name);

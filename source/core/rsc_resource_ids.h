@@ -58,6 +58,7 @@ constexpr int16_t RSC_LIST_WALK_PARAMETER_NAMES = 3610, RSC_LIST_WALK_PARAMETER_
 constexpr int16_t RSC_LIST_WINDOW_KIND_HIDE_SHOW = 761; constexpr int32_t RSC_TEXT_WINDOW_KIND_NAME_BASE = 15045, RSC_WINDOW_KIND_COUNT = 42;  // view windows: hide/show texts of a kind (0 while hidden, 1 while shown, %s the kind name); kind names 15045 + kind
 constexpr int16_t RSC_ALERT_VALUE_TOO_LARGE = 250, RSC_ALERT_VALUE_TOO_SMALL = 251, RSC_ALERT_NOT_A_NUMBER = 252, RSC_ALERT_NOT_A_WHOLE_NUMBER = 253;  // dialogs: alerts of the validated number fields (^0 the field name, ^1 the limit), each with its item list of the same id
 constexpr int16_t RSC_ICON_POPUP_ARROW = 2200; constexpr int32_t RSC_TEXT_PROGRAM_NAME = 2210;  // dialogs: the pop-up arrow ('SICN'); the program's name as notifications show it ('STR ')
+constexpr int16_t RSC_TEXT_SIMPLE_VIEW_NAME_BASE = 18020;  // views: the names of the simple 3D views 0-5 and of a free rotation (6) ('STR ' 18020 + view)
 constexpr int32_t RSC_HELP_STRING_BASE = 20000, RSC_HELP_STRING_CHILD_BASE = 20004, RSC_HELP_STRING_KIND_BLOCK = 200;  // views: help texts ('STR '), 200 ids per view kind: the root's four (name, description, disabled reason, topic), then four per child in child order
 
 struct rsc_required_type {

@@ -23,6 +23,7 @@
 #include "pf_preferences.h"
 #include "pob_part_object.h"
 #include "psp_paste_params.h"
+#include "rst_render_settings.h"
 #include "sjr_joint_ranges.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
@@ -345,6 +346,22 @@ const std::vector<struct_layout>& struct_layouts()
           {"don_t_comment", AT(PASTE, don_t_comment)},
           {"unused_boolean", AT(PASTE, unused_boolean)},
           {"unused", AT(PASTE, unused)}}},
+        // Render settings: their fields follow the small header.
+        {"RST_RENDER_ATTRIBUTES_TYPE", int32_t(sizeof(RST_RENDER_ATTRIBUTES_TYPE)), 0,
+         {{"data_header", AT(RST_RENDER_ATTRIBUTES_TYPE, data_header)},
+          {"textures", AT(RST_RENDER_ATTRIBUTES_TYPE, textures)},
+          {"antialias", AT(RST_RENDER_ATTRIBUTES_TYPE, antialias)},
+          {"transparency", AT(RST_RENDER_ATTRIBUTES_TYPE, transparency)},
+          {"backface_removal", AT(RST_RENDER_ATTRIBUTES_TYPE, backface_removal)},
+          {"shader", AT(RST_RENDER_ATTRIBUTES_TYPE, shader)},
+          {"unused", AT(RST_RENDER_ATTRIBUTES_TYPE, unused)}}},
+        {"RST_RENDER_PROPS_TYPE", int32_t(sizeof(RST_RENDER_PROPS_TYPE)), 0,
+         {{"data_header", AT(RST_RENDER_PROPS_TYPE, data_header)},
+          {"stage", AT(RST_RENDER_PROPS_TYPE, stage)},
+          {"background", AT(RST_RENDER_PROPS_TYPE, background)}}},
+        {"RST_RENDER_SETTINGS_NAME_TYPE", int32_t(sizeof(RST_RENDER_SETTINGS_NAME_TYPE)), 0,
+         {{"data_header", AT(RST_RENDER_SETTINGS_NAME_TYPE, data_header)},
+          {"name", AT(RST_RENDER_SETTINGS_NAME_TYPE, name)}}},
     };
     return layouts;
 }
@@ -385,6 +402,7 @@ void every_owner_registers()
     vw_view_window_hooks_install();
     dn_dance_types_register();
     psp_paste_params_types_register();
+    rst_render_settings_types_register();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Fontconfig, which Qt loads for text, keeps caches for the life of the process that
-// the leak checker of sanitizer builds would report as leaks of ours.
+// the leak checker of sanitizer builds would report as leaks of ours. Mesa's software
+// rasteriser loses a block of its selection-mode state with every context that picked.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:swrast_dri.so\n";
 }
