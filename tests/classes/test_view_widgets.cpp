@@ -4,6 +4,7 @@
 
 #include "../classes_mac/toolbox_fixture.h"
 #include "pl_clock.h"
+#include "sph_sphere_control.h"
 #include "udc_up_down_control.h"
 #include "vic_view_item_class.h"
 
@@ -159,6 +160,176 @@ TEST_F(StepperTest, TheSelfDrawnStepperRepeatsByPollingTheMouse)
     // Ten ticks before each step.
     EXPECT_EQ(owner->got[1].tick, start + 10);
     EXPECT_EQ(owner->got[2].tick, start + 20);
+}
+
+// ---- the sphere control ----
+
+// A window that keeps the arguments of its children's messages too.
+class SphereWindow : public RecordingWindow {
+public:
+    std::vector<int32_t> arguments;
+    int32_t childs_message_f(ve_view_class* child, int32_t message, int32_t argument) override
+    {
+        arguments.push_back(argument);
+        return RecordingWindow::childs_message_f(child, message, argument);
+    }
+};
+
+class SphereTest : public ToolboxTest {
+protected:
+    void SetUp() override
+    {
+        ToolboxTest::SetUp();
+        window = new SphereWindow;
+        gm_2d_rect_type r = {100, 100, 300, 400};
+        ASSERT_NE(window->init_view_window(2, -1, &r, 0, "Spheres", 1, 0, 0, VW_WINDOW_LAYER_DOCUMENT), -1);
+        // 60 wide, 40 high at the window's corner: radius 20 about (40, 20).
+        sphere = sph_sphere_control_class::sphere_control_create_f(window, 6, 0, 0, 40, 60, "Near", 0);
+        far = sph_sphere_control_class::sphere_control_create_f(window, 5, 50, 0, 90, 60, "Far", 1);
+        ASSERT_NE(sphere, nullptr);
+        ASSERT_NE(far, nullptr);
+    }
+    SphereWindow* window = nullptr;
+    sph_sphere_control_class* sphere = nullptr;
+    sph_sphere_control_class* far = nullptr;
+};
+
+TEST_F(SphereTest, TheSphereSitsInTheTopRightSquare)
+{
+    int16_t h, v, radius;
+    sphere->sphere_dimensions_get(&h, &v, &radius);
+    EXPECT_EQ(h, 40);
+    EXPECT_EQ(v, 20);
+    EXPECT_EQ(radius, 20);
+}
+
+TEST_F(SphereTest, MousePointsAreLiftedOntoTheUnitSphere)
+{
+    struct Case {
+        int16_t dx, dy;  // pixels from the centre, y down
+        bool far;
+        float x, y, z;
+    } cases[] = {
+        {0, 0, false, 0, 0, 1},
+        {0, 0, true, 0, 0, -1},
+        {30, 0, false, 1, 0, 0},         // beyond the rim: onto it
+        {0, -30, true, 0, 1, 0},          // the rim has no far side
+        {10, -10, false, 0.5f, 0.5f, 0.70710678f},
+        {10, -10, true, 0.5f, 0.5f, -0.70710678f},
+        {-12, 16, false, -0.6f, -0.8f, 0},  // on the rim exactly
+        {40, 40, false, 0.70710678f, -0.70710678f, 0},
+    };
+    for (const Case& c : cases) {
+        const gm_2d_point_type p{int16_t(20 + c.dy), int16_t(40 + c.dx)};
+        coord3 out{};
+        ASSERT_EQ(sphere->sphere_from_mouse_position_f(&out, &p, c.far), 1);
+        EXPECT_NEAR(out.x, c.x, 1e-5) << c.dx << "," << c.dy;
+        EXPECT_NEAR(out.y, c.y, 1e-5) << c.dx << "," << c.dy;
+        EXPECT_NEAR(out.z, c.z, 1e-5) << c.dx << "," << c.dy;
+    }
+    // A sphere without size lifts nothing.
+    auto* flat = sph_sphere_control_class::sphere_control_create_f(window, 7, 100, 0, 101, 60, "", 0);
+    ASSERT_NE(flat, nullptr);
+    coord3 out{9, 9, 9};
+    const gm_2d_point_type p{100, 59};
+    EXPECT_EQ(flat->sphere_from_mouse_position_f(&out, &p, 0), 0);
+    EXPECT_EQ(out.x, 9);
+}
+
+TEST_F(SphereTest, APressAMoveAndAReleaseReportAndSetTheVector)
+{
+    // The far sphere's centre is (40, 70): a press there points away from the viewer.
+    gm_2d_point_type centre{70, 40};
+    EXPECT_EQ(far->mouse_down_f(&centre, 0, 0), VE_MOUSE_TRACK);
+    coord3 v;
+    far->vector_get(&v);
+    EXPECT_NEAR(v.z, -1.0f, 1e-6);
+    gm_2d_point_type p{20, 40};
+    window->messages.clear();
+    window->arguments.clear();
+
+    EXPECT_EQ(sphere->mouse_down_f(&p, 0, 0), VE_MOUSE_TRACK);
+    sphere->vector_get(&v);
+    EXPECT_NEAR(v.z, 1.0f, 1e-6);
+    gm_2d_point_type q{10, 50};
+    EXPECT_EQ(sphere->mouse_move_f(&q, 0, 0), VE_MOUSE_TRACK);
+    sphere->vector_get(&v);
+    EXPECT_NEAR(v.x, 0.5f, 1e-6);
+    EXPECT_NEAR(v.y, 0.5f, 1e-6);
+    gm_2d_point_type r{20, 70};
+    EXPECT_EQ(sphere->mouse_up_f(&r, 0, 0), VE_MOUSE_HANDLED);
+    // The release reports where it was but leaves the vector as the move set it.
+    sphere->vector_get(&v);
+    EXPECT_NEAR(v.x, 0.5f, 1e-6);
+    gm_2d_point_type at;
+    sphere->message_point_get(&at);
+    EXPECT_EQ(at.x, 70);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{6, 0}, {6, 3}, {6, 1}};
+    EXPECT_EQ(window->messages, expected);
+    EXPECT_EQ(window->arguments, (std::vector<int32_t>{1, 1, 1}));
+    // The press kept the vector it replaced.
+    coord3 before;
+    sphere->previous_vector_get(&before);
+    EXPECT_EQ(before.z, 0.0f);
+}
+
+TEST_F(SphereTest, ADisabledSphereAnswersAPressWithNotHandledAndSendsNothing)
+{
+    sphere->enable_set(0);
+    window->messages.clear();
+    gm_2d_point_type p{20, 40};
+    EXPECT_EQ(sphere->mouse_down_f(&p, 0, 0), VE_MOUSE_NOT_HANDLED);
+    EXPECT_TRUE(window->messages.empty());
+    coord3 v;
+    sphere->vector_get(&v);
+    EXPECT_EQ(v.z, 0.0f);
+}
+
+TEST_F(SphereTest, OnlyTheActiveEnabledSphereDrawsItsGridAndVector)
+{
+    const coord3 right = {1, 0, 0};
+    sphere->vector_set(&right);
+    sphere->set_as_active_sphere(1);
+    auto ops = [&](sph_sphere_control_class* s) {
+        pl::draw_log_start();
+        s->current_view_push_set();
+        s->draw();
+        ve_view_class::current_view_pop();
+        std::vector<pl::DrawRecord> log = pl::draw_log_take();
+        pl::draw_log_stop();
+        return log;
+    };
+    sphere->active_set(1);
+    sphere->enable_set(1);
+    std::vector<pl::DrawRecord> log = ops(sphere);
+    int ovals = 0, lines = 0, texts = 0;
+    for (const pl::DrawRecord& d : log) {
+        ovals += d.op == "frame_oval";
+        lines += d.op == "line";
+        texts += d.op == "text";
+    }
+    EXPECT_EQ(ovals, 5);  // the circle and four ellipses
+    EXPECT_EQ(lines, 3);  // two axes and the vector
+    EXPECT_EQ(texts, 1);
+    // The vector runs from the centre 20 pixels right along the horizontal axis.
+    ASSERT_FALSE(log.empty());
+    const pl::DrawRecord& vector = log.back();
+    EXPECT_EQ(vector.op, "line");
+    EXPECT_EQ(vector.rect.left, 40);
+    EXPECT_GE(vector.rect.right, 60);
+
+    // Inactive: only the circle and the title.
+    sphere->active_set(0);
+    log = ops(sphere);
+    ovals = lines = texts = 0;
+    for (const pl::DrawRecord& d : log) {
+        ovals += d.op == "frame_oval";
+        lines += d.op == "line";
+        texts += d.op == "text";
+    }
+    EXPECT_EQ(ovals, 1);
+    EXPECT_EQ(texts, 1);
+    EXPECT_EQ(lines, 1);  // the active sphere's vector still shows while enabled
 }
 
 } // namespace
