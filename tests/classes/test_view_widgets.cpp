@@ -3,12 +3,19 @@
 #include <cmath>
 
 #include "../classes_mac/toolbox_fixture.h"
+#include "hdv_handle_view.h"
 #include "pl_clock.h"
 #include "sph_sphere_control.h"
 #include "udc_up_down_control.h"
 #include "vic_view_item_class.h"
 
 namespace {
+
+std::string rect_text(const gm_2d_rect_type& r)
+{
+    return std::to_string(r.top) + "," + std::to_string(r.left) + "," + std::to_string(r.bottom) + "," +
+           std::to_string(r.right);
+}
 
 // An item that records the messages its attached controls send it, and can let the
 // mouse go after a number of steps.
@@ -330,6 +337,152 @@ TEST_F(SphereTest, OnlyTheActiveEnabledSphereDrawsItsGridAndVector)
     EXPECT_EQ(ovals, 1);
     EXPECT_EQ(texts, 1);
     EXPECT_EQ(lines, 1);  // the active sphere's vector still shows while enabled
+}
+
+// ---- the selection handles ----
+
+class HandlesTest : public ToolboxTest {
+protected:
+    void SetUp() override
+    {
+        ToolboxTest::SetUp();
+        window = open_window(300, 200);
+        container = new vic_view_item_class;
+        ASSERT_FALSE(container->init_view_item_e(window, 2, 100, 10, 10, 190, 290, 0, ""));
+        first = child_at(3, 0);
+        second = child_at(4, 150);
+    }
+    // A plain child anchored at the container's top-left (x offset `left`), 100 by 60,
+    // with hidden handles of size 8 and middles.
+    vic_view_item_class* child_at(int16_t id, int16_t left)
+    {
+        auto* child = new vic_view_item_class;
+        EXPECT_FALSE(child->init_view_item_e(container, id, 100, 0, left, 60, int16_t(left + 100), 0, ""));
+        auto* handles = hdv_handle_enclosure_view_class::handles_add_f(child, 40, child, container, 1, 0, 0, 8, 0, 0);
+        EXPECT_NE(handles, nullptr);
+        if (handles) handles->hide();
+        return child;
+    }
+    static hdv_handle_view_class* handle(ve_view_class* child, int32_t x, int32_t y)
+    {
+        ve_view_class* handles = child->child_find_f(HDV_HANDLE_ENCLOSURE_ID);
+        for (int32_t i = 0; handles && i < handles->child_count_get_f(); ++i) {
+            auto* h = static_cast<hdv_handle_view_class*>(handles->child_get_f(i));
+            if (h->position_x_get_f() == x && h->position_y_get_f() == y) return h;
+        }
+        return nullptr;
+    }
+    // Drags a handle by (dx, dy) from its centre.
+    static void drag(hdv_handle_view_class* h, int16_t dx, int16_t dy)
+    {
+        gm_2d_rect_type r;
+        h->bounds_get(&r);
+        gm_2d_point_type p{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)};
+        h->mouse_down_f(&p, 0, 0);
+        gm_2d_point_type q{int16_t(p.y + dy), int16_t(p.x + dx)};
+        h->mouse_move_f(&q, 0, 0);
+    }
+    RecordingWindow* window = nullptr;
+    vic_view_item_class* container = nullptr;
+    vic_view_item_class* first = nullptr;
+    vic_view_item_class* second = nullptr;
+};
+
+TEST_F(HandlesTest, TheHandleSetHasBarsCornersAndAskedForMiddles)
+{
+    ve_view_class* handles = first->child_find_f(HDV_HANDLE_ENCLOSURE_ID);
+    ASSERT_NE(handles, nullptr);
+    EXPECT_EQ(handles->child_count_get_f(), 12);
+    gm_2d_rect_type r;
+    // The child lies at (10, 10) to (110, 70) in the window.
+    struct Case {
+        int32_t x, y;
+        int16_t top, left, bottom, right;
+    } cases[] = {
+        {0, 1, 10, 10, 14, 110},   // top bar, 4 thick
+        {0, 3, 66, 10, 70, 110},   // bottom bar
+        {1, 0, 10, 10, 70, 14},    // left bar
+        {3, 0, 10, 106, 70, 110},  // right bar
+        {1, 1, 10, 10, 18, 18},    // corners 8 square
+        {3, 3, 62, 102, 70, 110},
+        {2, 1, 10, 56, 18, 64},    // side middles centred
+        {3, 2, 36, 102, 44, 110},
+    };
+    for (const Case& c : cases) {
+        hdv_handle_view_class* h = handle(first, c.x, c.y);
+        ASSERT_NE(h, nullptr) << c.x << "," << c.y;
+        h->bounds_get(&r);
+        EXPECT_EQ(rect_text(r), rect_text(gm_2d_rect_type{c.top, c.left, c.bottom, c.right})) << c.x << "," << c.y;
+    }
+    // Without middles: eight.
+    auto* plain = new vic_view_item_class;
+    ASSERT_FALSE(plain->init_view_item_e(container, 9, 100, 100, 0, 160, 100, 0, ""));
+    auto* set = hdv_handle_enclosure_view_class::handles_add_f(plain, 40, plain, container, 0, 0, 0, 8, 0, 0);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->child_count_get_f(), 8);
+    EXPECT_EQ(set->id_get_f(), HDV_HANDLE_ENCLOSURE_ID);
+}
+
+TEST_F(HandlesTest, DraggingHandlesMovesAndResizesTheTarget)
+{
+    struct Case {
+        int32_t x, y;
+        int16_t dx, dy;
+        int16_t bottom, right, origin_h, origin_v;
+    } cases[] = {
+        {3, 3, 10, 5, 65, 110, 0, 0},        // bottom-right corner grows it
+        {1, 1, 10, 5, 55, 90, 10, 5},        // top-left corner shrinks it and moves its origin
+        {3, 3, -200, -200, 16, 16, 0, 0},    // never below twice the handle size
+        {0, 1, 7, -3, 60, 100, 7, -3},       // the top bar moves it
+        {3, 2, 10, 5, 60, 110, 0, 0},        // a side middle changes one axis only
+    };
+    for (const Case& c : cases) {
+        // Back to the start.
+        first->bounds_origin_set(0, 0);
+        first->bound_relative_set(0, 0, 60, 100);
+        first->resize();
+        hdv_handle_view_class* h = handle(first, c.x, c.y);
+        ASSERT_NE(h, nullptr);
+        drag(h, c.dx, c.dy);
+        gm_2d_rect_type a;
+        first->bound_relative_get(&a);
+        int16_t oh, ov;
+        first->bounds_origin_get(&oh, &ov);
+        const std::string label = std::to_string(c.x) + "," + std::to_string(c.y);
+        EXPECT_EQ(a.top, 0) << label;
+        EXPECT_EQ(a.left, 0) << label;
+        EXPECT_EQ(a.bottom, c.bottom) << label;
+        EXPECT_EQ(a.right, c.right) << label;
+        EXPECT_EQ(oh, c.origin_h) << label;
+        EXPECT_EQ(ov, c.origin_v) << label;
+        // The bounds follow: the container's corner, the origin, the anchors.
+        gm_2d_rect_type b;
+        first->bounds_get(&b);
+        EXPECT_EQ(b.left, 10 + c.origin_h) << label;
+        EXPECT_EQ(b.bottom - b.top, c.bottom) << label;
+    }
+}
+
+TEST_F(HandlesTest, SelectingAChildShowsOnlyItsHandlesAndEmptySpaceDeselects)
+{
+    EXPECT_EQ(hdv_child_item_selected_get_f(container), nullptr);
+    gm_2d_point_type on_first{40, 50};
+    gm_2d_point_type on_second{40, 200};
+    EXPECT_EQ(hdv_child_item_select_f(container, &on_first, 0, 0), first);
+    EXPECT_EQ(hdv_child_item_selected_get_f(container), first);
+    EXPECT_EQ(hdv_child_item_select_f(container, &on_second, 0, 0), second);
+    EXPECT_EQ(hdv_child_item_selected_get_f(container), second);
+    EXPECT_FALSE(first->child_find_f(HDV_HANDLE_ENCLOSURE_ID)->visable_get_f());
+
+    // A press on the selected child's corner handle drags it.
+    gm_2d_point_type corner{66, 256};
+    EXPECT_EQ(hdv_child_item_mouse_down_f(container, &corner, 0, 0), 1);
+    EXPECT_EQ(hdv_child_item_selected_get_f(container), second);
+    // A press on empty space deselects every child.
+    gm_2d_point_type empty{150, 50};
+    EXPECT_EQ(hdv_child_item_mouse_down_f(container, &empty, 0, 0), 0);
+    EXPECT_EQ(hdv_child_item_selected_get_f(container), nullptr);
+    EXPECT_EQ(hdv_child_item_select_f(container, &empty, 0, 0), nullptr);
 }
 
 } // namespace
