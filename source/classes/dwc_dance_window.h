@@ -43,7 +43,7 @@ public:
     void display_with_attributes_set(uint8_t flag) { display_with_attributes_ = flag; }
 
 protected:
-    DS_DANCE_SELECTION_TYPE_STRUCT** dance_selection_;
-    int32_t frame_;
-    uint8_t display_with_attributes_;
+    DS_DANCE_SELECTION_TYPE_STRUCT** dance_selection_ = nullptr;
+    int32_t frame_ = 0;
+    uint8_t display_with_attributes_ = 0;
 };

@@ -82,7 +82,9 @@ int32_t udc_up_down_control_class::parent_message_send_f(int32_t message, int32_
 
 void udc_up_down_control_action_proc_pas(int32_t control, int16_t part, void*)
 {
-    auto* stepper = reinterpret_cast<udc_up_down_control_class*>(pl::control_reference(control));
+    // The control item keeps its own address as the control's reference.
+    auto* item = reinterpret_cast<ctl_control_class*>(pl::control_reference(control));
+    auto* stepper = dynamic_cast<udc_up_down_control_class*>(item);
     if (!stepper) return;
     if (part == pl::control_part_up) {
         wt_wait_off();

@@ -54,7 +54,7 @@ public:
 private:
     uint8_t fallback_click_f();
 
-    uint8_t send_to_owner_;
+    uint8_t send_to_owner_ = 0;
 };
 
 // Called while an arrow of the little arrows is held: one step of the stepper that
