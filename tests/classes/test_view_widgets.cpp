@@ -129,6 +129,24 @@ TEST_F(StepperTest, AQuickClickOnTheDownArrowStepsOnceByMinusOne)
     EXPECT_EQ(owner->got[2].message, 1);
 }
 
+TEST_F(StepperTest, LeavingTheArrowsBeforeTheReleaseStillEndsThePress)
+{
+    OwnerItem* owner = owner_at(40, 23);
+    auto* stepper = udc_up_down_control_class::up_down_control_create_and_attach_f(window, 1005, owner, 1);
+    ASSERT_NE(stepper, nullptr);
+    // The mouse is let go far from the stepper after the first step.
+    gm_2d_point_type at{44, 70};
+    const pl::Point global = pl::local_to_global(window->window_id_get_f(), pl::Point{at.y, at.x});
+    owner->release_after_steps = 1;
+    owner->release_at = pl::Point{int16_t(global.v + 100), int16_t(global.h + 100)};
+    pl::test_set_mouse(global, true);
+    EXPECT_EQ(stepper->click_f(&at, 0, pl::ticks()), 0);
+    ASSERT_GE(owner->got.size(), 3u);
+    EXPECT_EQ(owner->got.front().message, 0);
+    EXPECT_EQ(owner->got[1].message, 3);
+    EXPECT_EQ(owner->got.back().message, 1);
+}
+
 TEST_F(StepperTest, WithoutSendToOwnerTheParentHearsAndWithoutAnOwnerNobodyDoes)
 {
     OwnerItem* owner = owner_at(40, 23);
