@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 
+#include "pl_clock.h"
 #include "pl_qt_geometry.h"
 
 namespace pl {
@@ -54,6 +55,7 @@ int16_t kind_of(int16_t definition)
     case 16: case 386: return control_scroll_bar;
     case 32: case 34: case 40: return control_bevel_button;
     case 296: return control_static_text;
+    case 96: return control_little_arrows;
     default: return -1;
     }
 }
@@ -138,6 +140,50 @@ QRect button_face(const Control& c)
     return r;
 }
 
+// ---- The little arrows (definition 96) ----
+// Two halves of one small button, the up arrow over the down arrow, split at
+// top + height / 2. A held arrow steps once at the press, again after a pause of 18
+// ticks (0.3 s), then every 6 ticks (0.1 s), as a held key repeats.
+
+constexpr int32_t little_arrows_first_pause = 18;
+constexpr int32_t little_arrows_pace = 6;
+
+int16_t little_arrows_middle(const Control& c)
+{
+    return int16_t(c.bounds.top + (c.bounds.bottom - c.bounds.top) / 2);
+}
+
+int16_t little_arrows_part(const Control& c, Point local)
+{
+    return local.v < little_arrows_middle(c) ? control_part_up : control_part_down;
+}
+
+void little_arrows_paint(const Control& c, QPainter& p, bool on)
+{
+    const int16_t m = little_arrows_middle(c);
+    const QRect halves[2] = {QRect(QPoint(c.bounds.left, c.bounds.top), QPoint(c.bounds.right - 1, m - 1)),
+                             QRect(QPoint(c.bounds.left, m), QPoint(c.bounds.right - 1, c.bounds.bottom - 1))};
+    for (int i = 0; i < 2; ++i) {
+        const int16_t part = i == 0 ? control_part_up : control_part_down;
+        QStyleOption o;
+        o.rect = halves[i];
+        o.palette = palette();
+        o.state = on ? (QStyle::State_Enabled | QStyle::State_Active) : QStyle::State_None;
+        o.state |= c.hilite == part ? QStyle::State_Sunken : QStyle::State_Raised;
+        style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &o, &p);
+        o.rect = halves[i].adjusted(2, 1, -2, -1);
+        style()->drawPrimitive(i == 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &o, &p);
+    }
+}
+
+// Waits before the next step of a held arrow: the longer pause before the first repeat.
+void little_arrows_wait(int32_t steps_taken)
+{
+    delay(steps_taken <= 1 ? little_arrows_first_pause : little_arrows_pace);
+}
+
+// ---- end of the little arrows ----
+
 void paint(const Control& c)
 {
     PixelBuffer b = window_backing(c.window);
@@ -193,6 +239,9 @@ void paint(const Control& c)
         s->drawComplexControl(QStyle::CC_ScrollBar, &o, &p);
         break;
     }
+    case control_little_arrows:
+        little_arrows_paint(c, p, on);
+        break;
     case control_static_text: {
         p.setPen(palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
         QTextOption option(Qt::AlignLeft | Qt::AlignTop);
@@ -224,6 +273,8 @@ int16_t part_at(const Control& c, Point local)
     case control_check_box:
     case control_radio_button:
         return control_part_check_box;
+    case control_little_arrows:
+        return little_arrows_part(c, local);
     case control_scroll_bar: {
         const QStyleOptionSlider o = slider_option(c);
         const QPoint at(local.h - c.bounds.left, local.v - c.bounds.top);
@@ -525,9 +576,16 @@ int16_t control_track(int32_t control, Point start, ControlAction action, void* 
         grab = horizontal(*c) ? start.h - c->bounds.left - thumb.left() : start.v - c->bounds.top - thumb.top();
     }
     const bool repeats = part >= control_part_up && part <= control_part_page_down;
+    const bool arrows = c->kind == control_little_arrows;
+    int32_t steps = 0;
     Point mouse = start;
     bool over = true;
     for (bool first = true;; first = false) {
+        if (arrows && !first) {
+            little_arrows_wait(steps);
+            if (!still_down()) break;
+            mouse = global_to_local(window, mouse_global());
+        }
         c = ctl(control);
         if (!c) return 0;  // the action disposed it
         if (part == control_part_thumb) {
@@ -541,11 +599,13 @@ int16_t control_track(int32_t control, Point start, ControlAction action, void* 
             over = part_at(*c, mouse) == part;
             control_hilite(control, over ? uint8_t(part) : uint8_t(0));
             if (over && (repeats || action)) {
+                ++steps;
                 if (action) {
                     action(control, part, user);
                 } else if (repeats) {
                     const int16_t step = (part == control_part_up || part == control_part_down) ? 1 : c->page;
-                    const int32_t sign = (part == control_part_up || part == control_part_page_up) ? -1 : 1;
+                    int32_t sign = (part == control_part_up || part == control_part_page_up) ? -1 : 1;
+                    if (arrows) sign = -sign;  // the up arrow counts up
                     control_value_set(control, clamp_value(*c, c->value + sign * step));
                 }
             }

@@ -23,6 +23,9 @@ enum : int16_t {
     control_scroll_bar = 16,        // 386: the live-scrolling variant
     control_bevel_button = 32,      // 40, 34
     control_static_text = 296,
+    // The little arrows: a pair of arrows, up over down, that steps a number; a held
+    // arrow repeats (part 20 up, 21 down; without an action up adds one to the value).
+    control_little_arrows = 96,
 };
 
 // Part codes.

@@ -63,12 +63,16 @@ void bd_unit_body_dot_points_get(uq_quaternion* pose, gm_3d_point_type* points)
             const bd_frame_type& outer = frames[depth];
             bd_frame_type inner = outer;
             if (dot.joint != 0) {
+                // The offset turned by the outer frame (and the caller's matrix) but not
+                // moved by the caller's translation: that lands once, on each point.
                 UN_COORD3 offset = bd_coord(ub_joints[dot.joint].offset);
-                gm_3d_point_type moved;
+                UN_COORD3 zero = {0, 0, 0};
+                gm_3d_point_type moved, origin;
                 um_xform(&moved, 1, &offset);
-                inner.x += moved.x;
-                inner.y += moved.y;
-                inner.z += moved.z;
+                um_xform(&origin, 1, &zero);
+                inner.x += moved.x - origin.x;
+                inner.y += moved.y - origin.y;
+                inner.z += moved.z - origin.z;
             }
             uq_multiply(&inner.orientation, &inner.orientation, &pose[dot.joint]);
             frames[++depth] = inner;

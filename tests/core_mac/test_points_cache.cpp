@@ -89,6 +89,43 @@ TEST_F(PointsCacheTest, TheIdentityPoseStandsAndTheTwoWalksAgree)
     EXPECT_LT(max_y - min_y, 17500);
 }
 
+// A translation of the caller's matrix moves every dot by exactly that much, once, in
+// both walks, whatever the pose; under a turn and a shift the two walks still agree.
+TEST_F(PointsCacheTest, ACallersTranslationMovesEveryDotOnce)
+{
+    using Walk = void (*)(uq_quaternion*, gm_3d_point_type*);
+    const Walk walks[2] = {bd_body_dot_points_get, bd_unit_body_dot_points_get};
+    Pose poses[2] = {identity_pose(), bent_pose(16, -30)};
+    uq_rotatey(&poses[1].q[0], 25);
+    uq_rotatex(&poses[1].q[20], 50);
+    for (int w = 0; w < 2; ++w) {
+        for (Pose& pose : poses) {
+            gm_3d_point_type still[PC_POINTS], moved[PC_POINTS];
+            um_identity();
+            walks[w](pose.q, still);
+            um_identity();
+            um_translate(1000, 2000, -500);
+            walks[w](pose.q, moved);
+            for (int i = 0; i < PC_POINTS; ++i) {
+                ASSERT_NEAR(moved[i].x - still[i].x, 1000, 1) << "walk " << w << " dot " << i;
+                ASSERT_NEAR(moved[i].y - still[i].y, 2000, 1) << "walk " << w << " dot " << i;
+                ASSERT_NEAR(moved[i].z - still[i].z, -500, 1) << "walk " << w << " dot " << i;
+            }
+        }
+    }
+    gm_3d_point_type a[PC_POINTS], b[PC_POINTS];
+    um_identity();
+    um_translate(-700, 300, 1200);
+    um_rotate(35, 1);
+    walks[0](poses[1].q, a);
+    walks[1](poses[1].q, b);
+    for (int i = 0; i < PC_POINTS; ++i) {
+        EXPECT_NEAR(a[i].x, b[i].x, 8) << i;
+        EXPECT_NEAR(a[i].y, b[i].y, 8) << i;
+        EXPECT_NEAR(a[i].z, b[i].z, 8) << i;
+    }
+}
+
 TEST_F(PointsCacheTest, ASecondLookupIsAHitWithTheSamePointsAndTheCountersSaySo)
 {
     Pose pose = bent_pose(11, 40);
