@@ -15,6 +15,7 @@
 #include "kfd_key_frame_data.h"
 #include "hms_human_skeleton.h"
 #include "skj_joint_data.h"
+#include "stw_status_window.h"
 #include "ctl_control_class.h"
 #include "pl_window.h"
 #include "sc_scroll_bar.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
     // colour map from which new dancers take their colours.
     dn_dance_types_register();
     kfd_host_functions_register();
+    // Import and export plug-ins report progress through the status window by name.
+    stw_host_functions_register();
     // Dance documents are created, opened and saved through the document table; the
     // figure files reach a dance's dancers through the same install.
     dnd_dance_document_kind_install();

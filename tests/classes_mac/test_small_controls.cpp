@@ -5,7 +5,10 @@
 #include "pl_clock.h"
 #include "slv_slider_view.h"
 #include "smc_small_controls.h"
+#include "lib_host_functions.h"
 #include "stw_status_window.h"
+
+#include <Qt>
 
 TEST_F(ToolboxTest, SliderDefinitionsFollowTicksAndPoints)
 {
@@ -272,15 +275,63 @@ TEST_F(StatusWindowTest, TheLoopRunsOnlyAfterMoreThanTwentyTicks)
     EXPECT_FALSE(queued());
 }
 
-TEST_F(StatusWindowTest, CancelReportsTheUsersCancel)
+TEST_F(StatusWindowTest, TheCancelButtonAndEscapeBothReportTheUsersCancel)
 {
+    // Each route as the user takes it: a real press on the button, a real Escape key.
+    enum Route { click, escape };
+    for (Route route : {click, escape}) {
+        SCOPED_TRACE(route == click ? "click" : "escape");
+        em_error_reset();
+        pl::clock_advance(100);
+        ASSERT_EQ(stw_status_initialize_e("Export", 1), 0);
+        stw_status_window_class* window = stw_status_window_obj;
+        EXPECT_FALSE(stw_status_progress_update_e(1));
+        ve_view_class* cancel = window->child_find_f(STW_ITEM_CANCEL);
+        ASSERT_NE(cancel, nullptr);
+        if (route == click) {
+            gm_2d_rect_type r;
+            cancel->bounds_get(&r);
+            pl::test_click(window->window_id_get_f(),
+                           pl::Point{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)});
+        } else {
+            pl::test_key(Qt::Key_Escape, 0, "\x1b");
+        }
+        // Within 20 ticks of the last pass nothing is looked at yet.
+        pl::clock_advance(5);
+        EXPECT_FALSE(stw_status_progress_increment_e(1));
+        pl::clock_advance(20);
+        EXPECT_TRUE(stw_status_progress_increment_e(1));
+        EXPECT_TRUE(em_user_cancelled_f());
+        // The setters never close the window; the operation does.
+        EXPECT_EQ(stw_status_window_obj, window);
+        stw_status_end();
+        EXPECT_EQ(stw_status_window_obj, nullptr);
+    }
+    // Without cancelling allowed there is nothing to press: Escape stops nothing.
+    em_error_reset();
     pl::clock_advance(100);
-    ASSERT_EQ(stw_status_initialize_e("Export", 1), 0);
-    stw_status_window_class* window = stw_status_window_obj;
-    ve_view_class* cancel = window->child_find_f(STW_ITEM_CANCEL);
-    ASSERT_NE(cancel, nullptr);
+    ASSERT_EQ(stw_status_initialize_e("Export", 0), 0);
+    pl::test_key(Qt::Key_Escape, 0, "\x1b");
+    EXPECT_FALSE(stw_status_progress_increment_e(1));
     EXPECT_FALSE(em_error_occurred_f());
-    window->childs_message_f(cancel, 0, 0);
-    EXPECT_TRUE(stw_status_progress_increment_e(1));
-    EXPECT_TRUE(em_user_cancelled_f());
+}
+
+TEST_F(StatusWindowTest, PlugInsFindTheStatusFunctionsByName)
+{
+    stw_host_functions_register();
+    stw_host_functions_register();  // a second start-up adds nothing twice
+    auto mode_set = reinterpret_cast<void (*)(int16_t)>(
+        exf_export_function_ptr_get_f(ect_callback_function_table, "stw_status_mode_set", nullptr));
+    ASSERT_EQ(reinterpret_cast<void*>(mode_set), reinterpret_cast<void*>(&stw_status_mode_set));
+    mode_set(0);
+    EXPECT_EQ(stw_status_mode, 0);
+    auto initialize = reinterpret_cast<uint8_t (*)(const char*, uint8_t)>(
+        exf_export_function_ptr_get_f(ect_callback_function_table, "stw_status_initialize_e", nullptr));
+    EXPECT_EQ(initialize("Import", 1), 1);  // silent mode opens nothing
+    for (const char* name : {"stw_status_end", "stw_status_progress_update_e", "stw_status_progress_increment_e",
+                             "stw_status_range_change_e", "stw_status_action_name_set_e",
+                             "stw_status_command_execute_with_command_line_e", "stw_stop_on_user_events"}) {
+        ect_function_type found = exf_export_function_ptr_get_f(ect_callback_function_table, name, nullptr);
+        EXPECT_NE(reinterpret_cast<void*>(found), reinterpret_cast<void*>(&exf_export_function_null_default_f)) << name;
+    }
 }
