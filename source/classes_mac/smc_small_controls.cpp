@@ -5,6 +5,8 @@
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
 #include "pl_controls.h"
+#include "pl_resources.h"
+#include "tv_types.h"
 #include "ven_view_enclosure.h"
 
 namespace {
@@ -228,4 +230,177 @@ void inb_indicator_bar_class::draw()
     r.right = int16_t(r.left + int64_t(width) * value_get_f() / span);
     gm_2d_rect_fill(&r);
     current_view_pop();
+}
+
+// ---------------------------------------------------------------------------------
+// Small icon view
+
+siv_small_icon_view* siv_small_icon_view::small_icon_view_create_f(ve_view_class* parent, int16_t id, int16_t top,
+                                                                   int16_t left, int16_t bottom, int16_t right,
+                                                                   int16_t base_icon_id, int32_t maximum,
+                                                                   int32_t message)
+{
+    auto* view = new siv_small_icon_view;
+    if (!view) return nullptr;
+    return smc_finish(view, view->small_icon_view_init_e(parent, id, top, left, bottom, right, base_icon_id,
+                                                         maximum, message));
+}
+
+bool siv_small_icon_view::small_icon_view_init_e(ve_view_class* parent, int16_t id, int16_t top, int16_t left,
+                                                 int16_t bottom, int16_t right, int16_t base_icon_id,
+                                                 int32_t maximum, int32_t message)
+{
+    if (control_view_init_e(parent, id, top, left, bottom, right, nullptr, 0)) return true;
+    base_icon_id_ = base_icon_id;
+    max_set(maximum);
+    message_ = message;
+    return em_error_occurred_f();
+}
+
+void siv_small_icon_view::update(unsigned char)
+{
+    if (!visable_f()) return;
+    // The icons are drawn with a mask: the previous state's icon must go first.
+    current_view_push_set();
+    color_setup();
+    ve_view_class::clear(nullptr);
+    current_view_pop();
+    vic_view_item_class::update(0);
+}
+
+void siv_small_icon_view::draw()
+{
+    if (!visable_f() || !enable_get_f()) return;
+    current_view_push_set();
+    gm_2d_rect_type square = {bounds_.top, bounds_.left, int16_t(bounds_.top + 16), int16_t(bounds_.left + 16)};
+    gm_small_icon_plot(int16_t(base_icon_id_ + value_get_f()), &square);
+    current_view_pop();
+}
+
+void siv_small_icon_view::activate()
+{
+    ven_view_enclosure_class::activate();
+    update(1);
+}
+
+void siv_small_icon_view::deactivate()
+{
+    ven_view_enclosure_class::deactivate();
+    touch(nullptr);
+}
+
+uint8_t siv_small_icon_view::click_f(gm_2d_point_type*, int32_t, int32_t)
+{
+    if (max_get_f() == 0) return 0;
+    int32_t value = value_get_f() + 1;
+    if (value > max_get_f()) value = 0;
+    value_change(value);
+    parent_message_send_f(message_, value_get_f());
+    return 1;
+}
+
+void siv_small_icon_view::value_change(int32_t value)
+{
+    value_set(value);
+    update(0);
+}
+
+// ---------------------------------------------------------------------------------
+// Picture view
+
+ptv_picture_view_class* ptv_picture_view_class::picture_view_create_f(ve_view_class* parent, int16_t id,
+                                                                      int16_t top, int16_t left, int16_t bottom,
+                                                                      int16_t right, int16_t picture_id)
+{
+    auto* view = new ptv_picture_view_class;
+    if (!view) return nullptr;
+    return smc_finish(view, view->picture_view_init_e(parent, id, top, left, bottom, right, picture_id));
+}
+
+ptv_picture_view_class* ptv_picture_view_class::picture_view_create_from_template_f(
+    ven_view_enclosure_class* enclosure, int16_t item, int16_t picture_id)
+{
+    gm_2d_rect_type r;
+    if (!enclosure || !enclosure->template_item_bounds_get_f(item, &r)) return nullptr;
+    return picture_view_create_f(enclosure, item, r.top, r.left, r.bottom, r.right, picture_id);
+}
+
+bool ptv_picture_view_class::picture_view_init_e(ve_view_class* parent, int16_t id, int16_t top, int16_t left,
+                                                 int16_t bottom, int16_t right, int16_t picture_id)
+{
+    picture_ = nullptr;
+    if (init_view_item_e(parent, id, CTV_VIEW_KIND, top, left, bottom, right, 0, "")) return true;
+    // A picture the resources do not hold leaves the item empty; that is no failure.
+    if (pl::res_find(fourcc("PICT"), picture_id)) picture_ = pic_picture_resource_load_f(picture_id);
+    return em_error_occurred_f();
+}
+
+void ptv_picture_view_class::dispose()
+{
+    if (picture_) pic_picture_dispose(picture_);
+    picture_ = nullptr;
+    vic_view_item_class::dispose();
+}
+
+void ptv_picture_view_class::update(unsigned char)
+{
+    vic_view_item_class::update(0);
+}
+
+void ptv_picture_view_class::draw()
+{
+    if (!picture_ || !visable_f()) return;
+    current_view_push_set();
+    gm_2d_rect_type r = bounds_;
+    pic_picture_draw(picture_, &r);
+    current_view_pop();
+}
+
+uint8_t ptv_picture_view_class::click_f(gm_2d_point_type*, int32_t, int32_t)
+{
+    if (visable_f()) parent_message_send_f(0, 0);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------
+// Placard
+
+pcv_placard_view_class* pcv_placard_view_class::placard_view_create_f(ve_view_class* parent, int16_t id,
+                                                                      int16_t top, int16_t left, int16_t bottom,
+                                                                      int16_t right)
+{
+    auto* view = new pcv_placard_view_class;
+    if (!view) return nullptr;
+    return smc_finish(view, view->placard_view_init_e(parent, id, top, left, bottom, right));
+}
+
+bool pcv_placard_view_class::placard_view_init_e(ve_view_class* parent, int16_t id, int16_t top, int16_t left,
+                                                 int16_t bottom, int16_t right)
+{
+    return init_view_item_e(parent, id, SMC_PLAIN_ITEM_KIND, top, left, bottom, right, 0, "");
+}
+
+void pcv_placard_view_class::clear(gm_2d_rect_type*) {}
+
+void pcv_placard_view_class::update(unsigned char)
+{
+    vic_view_item_class::update(0);
+}
+
+void pcv_placard_view_class::draw()
+{
+    if (!visable_f()) return;
+    current_view_push_set();
+    // Along the window's top or left edge the placard's own edge lies outside it.
+    gm_2d_rect_type r = bounds_;
+    if (r.top == 0) r.top = -1;
+    if (r.left == 0) r.left = -1;
+    cl_placard_draw(&r, 1);
+    current_view_pop();
+    ven_view_enclosure_class::draw();
+}
+
+uint8_t pcv_placard_view_class::hit_test_f(gm_2d_point_type* point)
+{
+    return enable_get_f() ? vic_view_item_class::hit_test_f(point) : 0;
 }
