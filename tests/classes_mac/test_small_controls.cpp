@@ -335,3 +335,56 @@ TEST_F(StatusWindowTest, PlugInsFindTheStatusFunctionsByName)
         EXPECT_NE(reinterpret_cast<void*>(found), reinterpret_cast<void*>(&exf_export_function_null_default_f)) << name;
     }
 }
+
+// A window that moves the mouse on to the next point each time the slider reports,
+// as a hand dragging the thumb would, and lets go after the last.
+class DraggingWindow : public RecordingWindow {
+public:
+    std::vector<pl::Point> path;  // global points still to move through
+    pl::Point last{0, 0};
+    int32_t childs_message_f(ve_view_class* child, int32_t message, int32_t argument) override
+    {
+        RecordingWindow::childs_message_f(child, message, argument);
+        if (!path.empty()) {
+            last = path.front();
+            path.erase(path.begin());
+            pl::test_move(last);
+        } else if (last.h != 0) {
+            pl::test_release(last);
+            last = pl::Point{0, 0};
+        }
+        return 1;
+    }
+};
+
+TEST_F(ToolboxTest, DraggingTheSliderReportsEveryValueAndOnceMoreAtTheRelease)
+{
+    auto* window = new DraggingWindow;
+    gm_2d_rect_type frame = {100, 100, 300, 400};
+    ASSERT_NE(window->init_view_window(2, -1, &frame, 0, "Items", 1, 0, 0, VW_WINDOW_LAYER_DOCUMENT), -1);
+    vw_view_window_select(window->window_id_get_f());
+    pump_updates();
+    slv_slider_view_class* slider = slv_slider_view_class::slider_view_create_f(window, 5, 40, 20, 64, 220, "");
+    ASSERT_NE(slider, nullptr);
+    slider->range_change(0, 100);
+    pump_updates();
+    const int32_t w = window->window_id_get_f();
+    // Pressed on the thumb at the left end, then through five points to the right.
+    for (int16_t x : {90, 120, 150, 180}) window->path.push_back(pl::local_to_global(w, pl::Point{52, x}));
+    pl::test_press(pl::local_to_global(w, pl::Point{52, 23}));
+    window->last = pl::local_to_global(w, pl::Point{52, 60});
+    pl::test_move(window->last);
+    pump_updates();
+    ASSERT_EQ(window->messages.size(), 6u);
+    std::vector<int32_t> values;
+    for (const auto& m : window->messages) {
+        EXPECT_EQ(m.first, 5);
+        values.push_back(m.second);
+    }
+    for (size_t i = 1; i < 5; ++i) EXPECT_GT(values[i], values[i - 1]) << i;
+    EXPECT_GT(values[0], 0);
+    EXPECT_EQ(values[5], values[4]);  // released where the last move left it
+    EXPECT_EQ(slider->value_get_f(), values[5]);
+    EXPECT_GT(values[5], 70);
+    EXPECT_LT(values[5], 100);
+}
