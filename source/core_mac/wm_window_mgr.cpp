@@ -263,10 +263,12 @@ void wm_window_collapse(int16_t id, bool collapse)
 {
     const int32_t w = wm_window(id);
     if (!w || collapse == wm_window_collapsed_f(id)) return;
-    const pl::Rect r = pl::window_content_global(w);
-    const int16_t width = int16_t(r.right - r.left);
+    // The port's size, not the content's place on the screen: a collapsed window's
+    // content has no area, and its place then reads as all zero.
+    const pl::Rect r = pl::window_port_bounds(w);
+    const int16_t width = r.right;
     if (collapse) {
-        const int16_t height = int16_t(r.bottom - r.top);
+        const int16_t height = r.bottom;
         g_wm_collapsed_height[id] = height > 0 ? height : 1;
         pl::window_size(w, width, 0);
     } else {
