@@ -47,6 +47,12 @@ int16_t dm_read16(const char* at)
     return v;
 }
 
+// Item lists in memory hold their numbers in the machine's order, as they are read.
+void dm_write16(char* at, int16_t v)
+{
+    std::memcpy(at, &v, 2);
+}
+
 gm_2d_rect_type dm_rect_scaled(const char* at)
 {
     return gm_2d_rect_type{int16_t(float(dm_read16(at)) * en_dialog_item_scale_y),
@@ -576,9 +582,7 @@ void dm_dialog_chop(dm_dialog_ref dialog, int16_t n)
         const uint8_t length = uint8_t((*list)[end + 13]);
         end += 14 + length + (length & 1);
     }
-    const int16_t kept = int16_t(n - 1);
-    (*list)[0] = char(uint16_t(kept) >> 8);
-    (*list)[1] = char(kept & 0xFF);
+    dm_write16(*list, int16_t(n - 1));
     mm_handle_size_set_e(list, end);
 }
 
@@ -602,7 +606,7 @@ int16_t dm_dialog_append_f(dm_dialog_ref dialog, int16_t ditl_id)
         end += 14 + length + (length & 1);
     }
     const int32_t size = mm_handle_size_get_f(added) - 2;
-    if (more <= 0 || size <= 0 || !mm_handle_size_set_e(list, end + size)) {
+    if (more <= 0 || size <= 0 || mm_handle_size_set_e(list, end + size)) {
         dgt_dialog_template_unload_f(added);
         return -1;
     }
@@ -610,17 +614,12 @@ int16_t dm_dialog_append_f(dm_dialog_ref dialog, int16_t ditl_id)
     dgt_dialog_template_unload_f(added);
     int32_t at = end;
     for (int16_t i = 0; i < more; ++i) {
-        for (int k : {4, 8}) {  // top and bottom
-            const int16_t v = int16_t(dm_read16(*list + at + k) + below);
-            (*list)[at + k] = char(uint16_t(v) >> 8);
-            (*list)[at + k + 1] = char(v & 0xFF);
-        }
+        for (int k : {4, 8})  // top and bottom
+            dm_write16(*list + at + k, int16_t(dm_read16(*list + at + k) + below));
         const uint8_t length = uint8_t((*list)[at + 13]);
         at += 14 + length + (length & 1);
     }
-    const int16_t total = int16_t(count + more - 1);
-    (*list)[0] = char(uint16_t(total) >> 8);
-    (*list)[1] = char(total & 0xFF);
+    dm_write16(*list, int16_t(count + more - 1));
     for (int16_t item = int16_t(count + 1); item <= count + more; ++item) dialog->item_create_f(item);
     dialog->touch(nullptr);
     return int16_t(count + 1);
@@ -648,10 +647,16 @@ void dm_dialog_items_rect_get(dm_dialog_ref dialog, int16_t first, int16_t last,
     *rect = gm_2d_rect_type{32000, 32000, -32000, -32000};
     if (!dialog) return;
     for (int16_t item = first; item <= last; ++item) {
-        ve_view_class* view = dialog->child_find_f(item);
-        if (!view || !view->visable_get_f()) continue;
+        // The item's own rectangle from the list: a user item has no view, and a default
+        // button's view also holds its ring.
         gm_2d_rect_type r;
-        view->bounds_get(&r);
+        if (!dialog->template_item_bounds_get_f(item, &r)) continue;
+        if (ve_view_class* view = dialog->child_find_f(item)) {
+            if (!view->visable_get_f()) continue;
+            gm_2d_rect_type shown;
+            view->bounds_get(&shown);
+            if (shown.right > kDmHiddenEdge || shown.bottom > kDmHiddenEdge) continue;
+        }
         if (r.right > kDmHiddenEdge || r.bottom > kDmHiddenEdge) continue;
         if (dm_item_type(dialog, item) == DGT_ITEM_EDIT_TEXT) {
             r.top = int16_t(r.top - 2);
