@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "pl_qt_geometry.h"
+#include "pl_resources.h"
 
 namespace pl {
 
@@ -197,6 +198,20 @@ QRect button_face(const Control& c)
     return r;
 }
 
+// A bevel button's content: small icon `id` (16 by 16, one bit a pixel, the left pixel
+// in bit 7), centred in the face in the text colour.
+void bevel_icon_paint(QPainter& p, const QRect& face, int16_t id, const QColor& colour)
+{
+    const res_entry* icon = res_find(0x5349434E, id);  // 'SICN'
+    if (!icon || icon->data.size() < 32) return;
+    const int left = face.left() + (face.width() - 16) / 2;
+    const int top = face.top() + (face.height() - 16) / 2;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if ((uint8_t(icon->data[size_t(y * 2 + x / 8)]) >> (7 - x % 8)) & 1)
+                p.fillRect(QRect(left + x, top + y, 1, 1), colour);
+}
+
 void paint(const Control& c)
 {
     PixelBuffer b = window_backing(c.window);
@@ -217,9 +232,14 @@ void paint(const Control& c)
         o.fontMetrics = QFontMetrics(control_font());
         o.text = QString::fromStdString(c.title);
         o.state = on ? (QStyle::State_Enabled | QStyle::State_Active) : QStyle::State_None;
-        o.state |= pressed ? QStyle::State_Sunken : QStyle::State_Raised;
+        // A toggling bevel button that is on stays pressed in.
+        const bool in = pressed || (c.kind == control_bevel_button && c.value != 0);
+        o.state |= in ? (QStyle::State_Sunken | QStyle::State_On) : QStyle::State_Raised;
         if (c.is_default) o.features |= QStyleOptionButton::DefaultButton;
         s->drawControl(QStyle::CE_PushButton, &o, &p);
+        if (c.kind == control_bevel_button)
+            bevel_icon_paint(p, o.rect, c.maximum,
+                             palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         if (c.kind == control_push_button && c.is_default) {
             // The default ring: three pixels wide, rounded, in the highlight colour.
             p.setRenderHint(QPainter::Antialiasing, true);
@@ -272,19 +292,24 @@ void paint(const Control& c)
         break;
     }
     case control_group_box: {
-        QStyleOptionGroupBox o;
-        o.rect = to_q(c.bounds);
-        o.palette = palette();
-        o.fontMetrics = QFontMetrics(control_font());
-        o.text = QString::fromStdString(c.title);
-        o.textAlignment = Qt::AlignLeft;
-        o.textColor = palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
-        o.subControls = QStyle::SC_GroupBoxFrame;
-        if (!c.title.empty()) o.subControls |= QStyle::SC_GroupBoxLabel;
-        o.features = QStyleOptionFrame::None;
-        o.lineWidth = 1;
-        o.state = on ? (QStyle::State_Enabled | QStyle::State_Active) : QStyle::State_None;
-        s->drawComplexControl(QStyle::CC_GroupBox, &o, &p);
+        // The frame's top line runs through the middle of the title, which stands on a
+        // strip of the window's colour 8 pixels in from the left.
+        const QRect r = to_q(c.bounds);
+        const QFontMetrics metrics(control_font());
+        const QString text = QString::fromStdString(c.title);
+        const int half = text.isEmpty() ? 0 : metrics.height() / 2;
+        // The style's own group frame leaves room for a title widget above it; this one
+        // is drawn where the title's middle is: a light shade inside a mid-grey line.
+        const QRect frame = r.adjusted(0, half, -1, -1);
+        p.fillRect(frame, QColor(0, 0, 0, 8));
+        p.setPen(palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::Mid));
+        p.drawRect(frame);
+        if (!text.isEmpty()) {
+            const QRect label(r.left() + 8, r.top(), metrics.horizontalAdvance(text) + 8, metrics.height());
+            p.fillRect(label, palette().color(QPalette::Active, QPalette::Window));
+            p.setPen(palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+            p.drawText(label, Qt::AlignCenter, text);
+        }
         break;
     }
     case control_separator: {

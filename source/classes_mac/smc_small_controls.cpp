@@ -79,11 +79,8 @@ void icb_icon_button_class::draw()
 {
     if (!visable_f()) return;
     if (control_) {
+        // The bevel button draws its icon as its content.
         ctl_control_class::draw();
-        // The control draws its face; the icon goes over it.
-        current_view_push_set();
-        icon_draw();
-        current_view_pop();
         return;
     }
     current_view_push_set();
