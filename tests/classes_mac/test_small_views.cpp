@@ -171,4 +171,26 @@ TEST_F(SmallViewTest, APlacardLiesUnderItsItemsAndIsHitOnlyWhileEnabled)
     EXPECT_EQ(placard->hit_test_f(&p), 0);
 }
 
+TEST_F(SmallViewTest, ABevelButtonShowsItsIconInItsFaceAndStaysPressedInWhileOn)
+{
+    resources_open({});
+    RecordingWindow* window = open_window();
+    // Icon 3981 has its one pixel at (1, 1).
+    icb_icon_button_class* off = icb_icon_button_class::icon_button_create_f(window, 1, 20, 20, 52, 60, kStateIcons + 1, 1, 1, "", 0, 1);
+    icb_icon_button_class* on = icb_icon_button_class::icon_button_create_f(window, 2, 20, 80, 52, 120, kStateIcons + 1, 1, 1, "", 0, 1);
+    ASSERT_TRUE(off && on && off->control_get_f() && on->control_get_f());
+    on->value_change(1);
+    window->update(1);
+    const int32_t w = window->window_id_get_f();
+    // The control's face is (21, 20) to (52, 60): the 16 by 16 icon starts at (28, 32).
+    const uint32_t mark = pixel(w, 33, 29);
+    const uint32_t face = pixel(w, 35, 29);
+    EXPECT_NE(mark, face);
+    EXPECT_EQ(pixel(w, 93, 29), mark);
+    // Pressed in, the other face is darker than the raised one.
+    const uint32_t pressed = pixel(w, 95, 29);
+    EXPECT_NE(pressed, face);
+    EXPECT_LT(pressed & 0xFF, face & 0xFF);
+}
+
 } // namespace
