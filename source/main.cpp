@@ -24,6 +24,7 @@
 #include "rnv_render_view.h"
 #include "rst_render_settings.h"
 #include "skj_joint_data.h"
+#include "stw_status_window.h"
 #include "ctl_control_class.h"
 #include "fc_file_commands.h"
 #include "pl_window.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
     // plug-ins by name.
     psp_paste_params_types_register();
     de_host_functions_register();
+    // Import and export plug-ins report progress through the status window by name.
+    stw_host_functions_register();
     // Dance documents are created, opened and saved through the document table; the
     // figure files reach a dance's dancers through the same install.
     dnd_dance_document_kind_install();

@@ -11,13 +11,16 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QSlider>
 #include <QTextOption>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
 #include "pl_clock.h"
 #include "pl_qt_geometry.h"
+#include "pl_resources.h"
 
 namespace pl {
 
@@ -37,6 +40,7 @@ struct Control {
     int16_t definition = 0;
     int16_t kind = 0;  // the definition's kind
     int16_t page = 10;
+    int16_t ticks = 0;  // a slider's tick marks
     uint8_t hilite = 0;
     intptr_t reference = 0;
 };
@@ -53,11 +57,20 @@ int16_t kind_of(int16_t definition)
     case 1: case 9: return control_check_box;
     case 2: case 10: return control_radio_button;
     case 16: case 386: return control_scroll_bar;
-    case 32: case 34: case 40: return control_bevel_button;
+    case 32: case 33: case 34: case 40: return control_bevel_button;
+    case 80: return control_progress_bar;
+    case 144: return control_separator;
+    case 160: case 168: return control_group_box;
     case 296: return control_static_text;
     case 96: return control_little_arrows;
-    default: return -1;
+    default: return definition >= 48 && definition <= 63 ? int16_t(control_slider) : int16_t(-1);
     }
+}
+
+// Kinds whose value is held as given, not kept between minimum and maximum.
+bool unclamped(const Control& c)
+{
+    return c.kind == control_static_text || c.kind == control_bevel_button;
 }
 
 QStyle* style()
@@ -131,6 +144,53 @@ QStyleOptionSlider slider_option(const Control& c)
     return o;
 }
 
+// A slider laid out like a scroll bar from its own top-left corner; the minimum is at
+// the left or the top. The tick marks sit below or right, above or left in the reverse
+// direction.
+QStyleOptionSlider slider_control_option(const Control& c)
+{
+    QStyleOptionSlider o;
+    o.rect = QRect(0, 0, c.bounds.right - c.bounds.left, c.bounds.bottom - c.bounds.top);
+    o.palette = palette();
+    o.orientation = horizontal(c) ? Qt::Horizontal : Qt::Vertical;
+    o.minimum = c.minimum;
+    o.maximum = c.maximum < c.minimum ? c.minimum : c.maximum;
+    o.sliderPosition = o.sliderValue = c.value;
+    o.singleStep = 1;
+    o.pageStep = c.page > 0 ? c.page : 1;
+    o.upsideDown = false;
+    if (c.ticks > 1) {
+        const bool reverse = (c.definition & 4) != 0;
+        o.tickPosition = reverse ? QSlider::TicksAbove : QSlider::TicksBelow;
+        const int span = o.maximum - o.minimum;
+        o.tickInterval = span > 0 ? std::max(1, span / (c.ticks - 1)) : 1;
+    }
+    o.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    if (c.ticks > 1) o.subControls |= QStyle::SC_SliderTickmarks;
+    o.state = QStyle::State_None;
+    if (enabled(c)) o.state |= QStyle::State_Enabled | QStyle::State_Active;
+    if (o.orientation == Qt::Horizontal) o.state |= QStyle::State_Horizontal;
+    if (c.hilite == control_part_thumb) {
+        o.activeSubControls = QStyle::SC_SliderHandle;
+        o.state |= QStyle::State_Sunken;
+    }
+    return o;
+}
+
+// The groove and the thumb of a scroll bar or slider, in the control's own coordinates.
+void thumb_geometry(const Control& c, QRect* groove, QRect* thumb)
+{
+    if (c.kind == control_slider) {
+        const QStyleOptionSlider o = slider_control_option(c);
+        *groove = style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderGroove, nullptr);
+        *thumb = style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, nullptr);
+        return;
+    }
+    const QStyleOptionSlider o = slider_option(c);
+    *groove = style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarGroove, nullptr);
+    *thumb = style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, nullptr);
+}
+
 // The face of a default push button lies 4 pixels inside its bounds; the ring fills
 // the band around it.
 QRect button_face(const Control& c)
@@ -184,6 +244,20 @@ void little_arrows_wait(int32_t steps_taken)
 
 // ---- end of the little arrows ----
 
+// A bevel button's content: small icon `id` (16 by 16, one bit a pixel, the left pixel
+// in bit 7), centred in the face in the text colour.
+void bevel_icon_paint(QPainter& p, const QRect& face, int16_t id, const QColor& colour)
+{
+    const res_entry* icon = res_find(0x5349434E, id);  // 'SICN'
+    if (!icon || icon->data.size() < 32) return;
+    const int left = face.left() + (face.width() - 16) / 2;
+    const int top = face.top() + (face.height() - 16) / 2;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if ((uint8_t(icon->data[size_t(y * 2 + x / 8)]) >> (7 - x % 8)) & 1)
+                p.fillRect(QRect(left + x, top + y, 1, 1), colour);
+}
+
 void paint(const Control& c)
 {
     PixelBuffer b = window_backing(c.window);
@@ -204,9 +278,14 @@ void paint(const Control& c)
         o.fontMetrics = QFontMetrics(control_font());
         o.text = QString::fromStdString(c.title);
         o.state = on ? (QStyle::State_Enabled | QStyle::State_Active) : QStyle::State_None;
-        o.state |= pressed ? QStyle::State_Sunken : QStyle::State_Raised;
+        // A toggling bevel button that is on stays pressed in.
+        const bool in = pressed || (c.kind == control_bevel_button && c.value != 0);
+        o.state |= in ? (QStyle::State_Sunken | QStyle::State_On) : QStyle::State_Raised;
         if (c.is_default) o.features |= QStyleOptionButton::DefaultButton;
         s->drawControl(QStyle::CE_PushButton, &o, &p);
+        if (c.kind == control_bevel_button)
+            bevel_icon_paint(p, o.rect, c.maximum,
+                             palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         if (c.kind == control_push_button && c.is_default) {
             // The default ring: three pixels wide, rounded, in the highlight colour.
             p.setRenderHint(QPainter::Antialiasing, true);
@@ -242,6 +321,62 @@ void paint(const Control& c)
     case control_little_arrows:
         little_arrows_paint(c, p, on);
         break;
+    case control_slider: {
+        const QStyleOptionSlider o = slider_control_option(c);
+        p.translate(c.bounds.left, c.bounds.top);
+        s->drawComplexControl(QStyle::CC_Slider, &o, &p);
+        break;
+    }
+    case control_progress_bar: {
+        QStyleOptionProgressBar o;
+        o.rect = to_q(c.bounds);
+        o.palette = palette();
+        o.minimum = c.minimum;
+        o.maximum = c.maximum < c.minimum ? c.minimum : c.maximum;
+        o.progress = c.value;
+        o.textVisible = false;
+        o.state = on ? (QStyle::State_Enabled | QStyle::State_Active) : QStyle::State_None;
+        if (horizontal(c)) o.state |= QStyle::State_Horizontal;
+        s->drawControl(QStyle::CE_ProgressBar, &o, &p);
+        break;
+    }
+    case control_group_box: {
+        // The frame's top line runs through the middle of the title, which stands on a
+        // strip of the window's colour 8 pixels in from the left.
+        const QRect r = to_q(c.bounds);
+        const QFontMetrics metrics(control_font());
+        const QString text = QString::fromStdString(c.title);
+        const int half = text.isEmpty() ? 0 : metrics.height() / 2;
+        // The style's own group frame leaves room for a title widget above it; this one
+        // is drawn where the title's middle is: a light shade inside a mid-grey line.
+        const QRect frame = r.adjusted(0, half, -1, -1);
+        p.fillRect(frame, QColor(0, 0, 0, 8));
+        p.setPen(palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::Mid));
+        p.drawRect(frame);
+        if (!text.isEmpty()) {
+            const QRect label(r.left() + 8, r.top(), metrics.horizontalAdvance(text) + 8, metrics.height());
+            p.fillRect(label, palette().color(QPalette::Active, QPalette::Window));
+            p.setPen(palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+            p.drawText(label, Qt::AlignCenter, text);
+        }
+        break;
+    }
+    case control_separator: {
+        // A sunken line across the middle of the longer side: dark, then light.
+        const QRect r = to_q(c.bounds);
+        const QColor dark = palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::Mid);
+        const QColor light = palette().color(QPalette::Active, QPalette::Light);
+        if (horizontal(c)) {
+            const int y = r.top() + (r.height() - 1) / 2;
+            p.fillRect(QRect(r.left(), y, r.width(), 1), dark);
+            if (r.height() > 1) p.fillRect(QRect(r.left(), y + 1, r.width(), 1), light);
+        } else {
+            const int x = r.left() + (r.width() - 1) / 2;
+            p.fillRect(QRect(x, r.top(), 1, r.height()), dark);
+            if (r.width() > 1) p.fillRect(QRect(x + 1, r.top(), 1, r.height()), light);
+        }
+        break;
+    }
     case control_static_text: {
         p.setPen(palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
         QTextOption option(Qt::AlignLeft | Qt::AlignTop);
@@ -287,6 +422,14 @@ int16_t part_at(const Control& c, Point local)
         default: return control_part_none;
         }
     }
+    case control_slider: {
+        // The whole track is the thumb's: a press away from it brings the thumb there.
+        const QStyleOptionSlider o = slider_control_option(c);
+        const QPoint at(local.h - c.bounds.left, local.v - c.bounds.top);
+        const QStyle::SubControl sc = style()->hitTestComplexControl(QStyle::CC_Slider, &o, at);
+        return sc == QStyle::SC_SliderHandle || sc == QStyle::SC_SliderGroove ? control_part_thumb
+                                                                              : control_part_none;
+    }
     default:
         return control_part_none;
     }
@@ -296,13 +439,13 @@ int16_t part_at(const Control& c, Point local)
 // behind the point where it was taken.
 int16_t thumb_value(const Control& c, Point local, int grab)
 {
-    const QStyleOptionSlider o = slider_option(c);
-    const QRect groove = style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarGroove, nullptr);
-    const QRect thumb = style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, nullptr);
-    const bool h = o.orientation == Qt::Horizontal;
+    QRect groove, thumb;
+    thumb_geometry(c, &groove, &thumb);
+    const bool h = horizontal(c);
     const int span = h ? groove.width() - thumb.width() : groove.height() - thumb.height();
     const int pos = (h ? local.h - c.bounds.left - groove.left() : local.v - c.bounds.top - groove.top()) - grab;
-    return int16_t(QStyle::sliderValueFromPosition(o.minimum, o.maximum, pos, span < 0 ? 0 : span));
+    const int maximum = c.maximum < c.minimum ? c.minimum : c.maximum;
+    return int16_t(QStyle::sliderValueFromPosition(c.minimum, maximum, pos, span < 0 ? 0 : span));
 }
 
 int16_t clamp_value(const Control& c, int32_t v)
@@ -330,6 +473,10 @@ int32_t control_create(int32_t window, const Rect& bounds, const std::string& ti
     c.definition = definition;
     c.kind = kind;
     c.reference = reference;
+    if (kind == control_slider && (definition & 2) != 0) {
+        c.ticks = value;
+        c.value = minimum;
+    }
     const int32_t id = g_next_control++;
     g_controls[id] = c;
     if (visible) redraw(g_controls[id]);
@@ -441,7 +588,7 @@ void control_value_set(int32_t control, int16_t value)
 {
     Control* c = ctl(control);
     if (!c) return;
-    if (c->kind != control_static_text) value = clamp_value(*c, value);
+    if (!unclamped(*c)) value = clamp_value(*c, value);
     if (c->value == value) return;
     c->value = value;
     redraw(*c);
@@ -458,7 +605,7 @@ void control_minimum_set(int32_t control, int16_t minimum)
     Control* c = ctl(control);
     if (!c || c->minimum == minimum) return;
     c->minimum = minimum;
-    if (c->value < minimum) c->value = minimum;
+    if (c->value < minimum && !unclamped(*c)) c->value = minimum;
     redraw(*c);
 }
 
@@ -473,7 +620,7 @@ void control_maximum_set(int32_t control, int16_t maximum)
     Control* c = ctl(control);
     if (!c || c->maximum == maximum) return;
     c->maximum = maximum;
-    if (c->value > maximum && maximum >= c->minimum) c->value = maximum;
+    if (c->value > maximum && maximum >= c->minimum && !unclamped(*c)) c->value = maximum;
     redraw(*c);
 }
 
@@ -570,10 +717,18 @@ int16_t control_track(int32_t control, Point start, ControlAction action, void* 
     if (part == control_part_none) return 0;
     const int32_t window = c->window;
     int grab = 0;
+    bool jump = false;
     if (part == control_part_thumb) {
-        const QStyleOptionSlider o = slider_option(*c);
-        const QRect thumb = style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, nullptr);
-        grab = horizontal(*c) ? start.h - c->bounds.left - thumb.left() : start.v - c->bounds.top - thumb.top();
+        QRect groove, thumb;
+        thumb_geometry(*c, &groove, &thumb);
+        const QPoint at(start.h - c->bounds.left, start.v - c->bounds.top);
+        if (c->kind == control_slider && !thumb.contains(at)) {
+            // A press on a slider's track takes the thumb by its middle.
+            grab = horizontal(*c) ? thumb.width() / 2 : thumb.height() / 2;
+            jump = true;
+        } else {
+            grab = horizontal(*c) ? at.x() - thumb.left() : at.y() - thumb.top();
+        }
     }
     const bool repeats = part >= control_part_up && part <= control_part_page_down;
     const bool arrows = c->kind == control_little_arrows;
@@ -590,7 +745,7 @@ int16_t control_track(int32_t control, Point start, ControlAction action, void* 
         if (!c) return 0;  // the action disposed it
         if (part == control_part_thumb) {
             const int16_t v = thumb_value(*c, mouse, grab);
-            if (!first && v != c->value) {
+            if ((!first || jump) && v != c->value) {
                 control_value_set(control, v);
                 if (action) action(control, part, user);
             }
@@ -634,9 +789,49 @@ int16_t control_track(int32_t control, Point start, ControlAction action, void* 
         result = part;
     } else {
         result = part_at(*c, mouse) == part ? part : int16_t(0);
+        if (result && c->kind == control_bevel_button && (c->minimum & control_bevel_toggles)) {
+            c->value = c->value ? 0 : 1;
+            redraw(*c);
+        }
     }
     control_hilite(control, 0);
     return result;
+}
+
+int16_t control_ticks(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c ? c->ticks : int16_t(0);
+}
+
+bool theme_element_paint(int16_t element, int16_t state, const PixelBuffer& into)
+{
+    if (!into.pixels || into.width <= 0 || into.height <= 0) return false;
+    if (element != theme_window_header && element != theme_list_header && element != theme_bevel_button)
+        return false;
+    QImage image(into.pixels, into.width, into.height, into.row_bytes, QImage::Format_ARGB32_Premultiplied);
+    image.fill(palette().color(QPalette::Active, QPalette::Window));
+    QPainter p(&image);
+    const QRect r(0, 0, into.width, into.height);
+    QStyle::State st = state == 0 ? QStyle::State_None : (QStyle::State_Enabled | QStyle::State_Active);
+    if (state == 2) st |= QStyle::State_Sunken;
+    else st |= QStyle::State_Raised;
+    if (element == theme_bevel_button) {
+        QStyleOptionButton o;
+        o.rect = r;
+        o.palette = palette();
+        o.state = st;
+        style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &o, &p);
+        return true;
+    }
+    QStyleOptionHeader o;
+    o.rect = r;
+    o.palette = palette();
+    o.state = st | QStyle::State_Horizontal;
+    o.orientation = Qt::Horizontal;
+    o.position = QStyleOptionHeader::OnlyOneSection;
+    style()->drawControl(QStyle::CE_HeaderSection, &o, &p);
+    return true;
 }
 
 bool theme_brush_color(int16_t brush, Rgb* color)

@@ -21,12 +21,23 @@ enum : int16_t {
     control_check_box = 1,          // 9
     control_radio_button = 2,       // 10
     control_scroll_bar = 16,        // 386: the live-scrolling variant
-    control_bevel_button = 32,      // 40, 34
+    control_bevel_button = 32,      // 33, 34, 40
+    control_slider = 48,            // 48-63: +1 live feedback, +2 tick marks, +4 reverse
+                                    // direction, +8 thumb without direction
+    control_separator = 144,
+    control_group_box = 160,        // 168: titled with the window's font
+    control_progress_bar = 80,
     control_static_text = 296,
     // The little arrows: a pair of arrows, up over down, that steps a number; a held
     // arrow repeats (part 20 up, 21 down; without an action up adds one to the value).
     control_little_arrows = 96,
 };
+
+// A slider made with the tick-mark variant takes its creation value as the number of
+// tick marks and starts at its minimum. A bevel button whose minimum has this bit
+// toggles its value between 0 and 1 when released over it; a bevel button keeps the
+// value it is given (its minimum and maximum are its behaviour and content words).
+constexpr int16_t control_bevel_toggles = 0x0100;
 
 // Part codes.
 enum : int16_t {
@@ -107,6 +118,20 @@ using ControlAction = void (*)(int32_t control, int16_t part, void* user);
 int16_t control_track(int32_t control, Point start, ControlAction action, void* user);
 // The value step of a page part of a scroll bar when no action is given (default 10).
 void control_page_set(int32_t control, int16_t page);
+
+// Elements of the fixed look drawn outside controls: a window header (placard), a list
+// header's background and a bevel button's face; states 0 inactive, 1 active, 2 pressed.
+enum : int16_t {
+    theme_window_header = 1,
+    theme_list_header = 2,
+    theme_bevel_button = 3,
+};
+// Paints the element over the whole buffer (premultiplied ARGB, as a backing image
+// holds it); false for an unknown element or an empty buffer.
+bool theme_element_paint(int16_t element, int16_t state, const PixelBuffer& into);
+
+// The number of tick marks of a slider (0 for other kinds).
+int16_t control_ticks(int32_t control);
 
 // The fixed light palette's colours (theme brushes and theme text colours of the
 // program's colour manager); false for a number it does not map.

@@ -1,4 +1,6 @@
-// The border view: a titled frame drawn around a group of items.
+// The border view: a titled frame around a group of items. With the program's own look
+// it is a group box control of the window layer that lies behind the other items and
+// takes no clicks; without it the view draws the frame and title itself.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +25,26 @@ public:
     bool border_view_init_e(ve_view_class* parent, int16_t id, int16_t top, int16_t left, int16_t bottom,
                             int16_t right, char* title);
     void title_get(char* title) const;
+    // The frame's line style (1 after creation).
+    void pattern_set(int16_t pattern) { pattern_ = pattern; }
+    int16_t pattern_get_f() const { return pattern_; }
+    // Hides the border and disposes it.
+    void remove();
+    // The group box control, 0 without one.
+    int32_t control_get_f() const { return control_; }
 
+    void dispose() override;
     void draw() override;
+    void hide() override;
+    void show() override;
+    void clear(gm_2d_rect_type* rect) override;
+    void untouch(gm_2d_rect_type* rect) override;
+    void update(unsigned char erase) override;
+    void resize() override;
+    uint8_t hit_test_f(gm_2d_point_type* point) override;
 
 private:
     char title_[BDV_TITLE_SIZE];
+    int16_t pattern_ = 1;
+    int32_t control_ = 0;
 };

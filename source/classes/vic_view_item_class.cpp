@@ -417,8 +417,12 @@ uint8_t vic_view_item_class::scroll_value_add_f(int16_t axis, int32_t delta)
 
 void vic_view_item_class::scroll()
 {
-    for (vic_scroll_info_type** info : {scroll_h_, scroll_v_}) {
+    // The pixel distance of each axis' change since the last scroll.
+    int32_t moved[2] = {0, 0};
+    for (int16_t axis = 0; axis < 2; ++axis) {
+        vic_scroll_info_type** info = scroll_info_get_f(axis);
         if (!info) continue;
+        moved[axis] = ((*info)->value - (*info)->previous_value) * (*info)->increment;
         (*info)->previous_value = (*info)->value;
     }
     const uint8_t was = draw_flag_set_f(0);
@@ -431,7 +435,12 @@ void vic_view_item_class::scroll()
         child->clear_items_on_resize_set(1);
     }
     draw_flag_set_f(was);
-    // Without a vertical bar that moves the drawn pixels the whole item is redrawn.
+    // With a vertical bar the scroll bar layer moves the drawn pixels and draws what
+    // was uncovered; otherwise the whole item is redrawn.
+    if (scroll_v_ && (*scroll_v_)->scroll_bar && hk_hooks.view_item_scroll) {
+        hk_hooks.view_item_scroll(this, moved[0], moved[1]);
+        return;
+    }
     update(1);
 }
 

@@ -1,5 +1,6 @@
 #include "dm_dialog_mgr.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@ namespace {
 constexpr int16_t kDmTextSize = 256;
 constexpr int16_t kDmHiddenEdge = 8191;
 constexpr int16_t kDmAlertDefinition = 1;
+constexpr int16_t kDmUserItem = 0;
 
 bool g_dm_confirm_with_user = false;
 std::string g_dm_parameters[4];
@@ -43,6 +45,12 @@ int16_t dm_read16(const char* at)
     int16_t v;
     std::memcpy(&v, at, 2);
     return v;
+}
+
+// Item lists in memory hold their numbers in the machine's order, as they are read.
+void dm_write16(char* at, int16_t v)
+{
+    std::memcpy(at, &v, 2);
 }
 
 gm_2d_rect_type dm_rect_scaled(const char* at)
@@ -196,6 +204,33 @@ void dmd_dialog_class::size_calc()
     size_set(w, h);
 }
 
+void dmd_dialog_class::draw()
+{
+    dft_dialog_from_template_class::draw();
+    for (const user_item_type& u : user_items_)
+        if (u.procedure) u.procedure(this, u.item);
+}
+
+dmd_dialog_class::user_item_proc_type dmd_dialog_class::user_item_proc_get_f(int16_t item) const
+{
+    for (const user_item_type& u : user_items_)
+        if (u.procedure && u.item == item) return u.procedure;
+    return nullptr;
+}
+
+void dmd_dialog_class::user_item_proc_set(int16_t item, user_item_proc_type procedure)
+{
+    user_item_type* free_slot = nullptr;
+    for (user_item_type& u : user_items_) {
+        if (u.procedure && u.item == item) {
+            u.procedure = procedure;
+            return;
+        }
+        if (!u.procedure && !free_slot) free_slot = &u;
+    }
+    if (procedure && free_slot) *free_slot = user_item_type{item, procedure};
+}
+
 int16_t dmd_dialog_class::modal_run_f()
 {
     item_hit_ = 0;
@@ -291,6 +326,15 @@ void dm_modal_dialog(dm_dialog_ref dialog, int16_t* item_hit)
 void dm_dialog_dispose(dm_dialog_ref dialog)
 {
     if (dialog) dialog->dispose();
+}
+
+bool dm_dialog_default_filter(dm_dialog_ref, pl::Event* event, int16_t*)
+{
+    if (!event || event->what != pl::event_key_down || !(event->modifiers & pl::mod_command)) return false;
+    const uint8_t c = pl::event_char(*event);
+    // Copy, paste and cut belong to the edit text; the dialog must not see the key.
+    if (c == 'c' || c == 'C' || c == 'v' || c == 'V' || c == 'x' || c == 'X') event->what = pl::event_null;
+    return false;
 }
 
 void dm_parameter_text_set(const char* a, const char* b, const char* c, const char* d)
@@ -486,6 +530,113 @@ bool dm_item_visable_get_f(dm_dialog_ref dialog, int16_t item)
     return dialog && dialog->item_is_visible_f(item);
 }
 
+dm_user_item_proc_type dm_user_item_proc_get_f(dm_dialog_ref dialog, int16_t item)
+{
+    if (!dialog || item < 1 || item > dm_dialog_item_count_get_f(dialog)) return nullptr;
+    if (dm_item_type(dialog, item) != kDmUserItem) return nullptr;
+    return dialog->user_item_proc_get_f(item);
+}
+
+void dm_user_item_proc_set(dm_dialog_ref dialog, int16_t item, dm_user_item_proc_type procedure)
+{
+    if (!dialog || item < 1 || item > dm_dialog_item_count_get_f(dialog)) return;
+    if (dm_item_type(dialog, item) != kDmUserItem) return;
+    dialog->user_item_proc_set(item, procedure);
+    gm_2d_rect_type r;
+    if (dialog->template_item_bounds_get_f(item, &r)) dialog->touch(&r);
+}
+
+void dm_dialog_item_printf(dm_dialog_ref dialog, int16_t item, const char* format, ...)
+{
+    const int16_t type = dm_item_type(dialog, item);
+    if (!dialog || (type != DGT_ITEM_STATIC_TEXT && type != DGT_ITEM_EDIT_TEXT)) return;
+    char added[1001];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(added, sizeof added, format, args);
+    va_end(args);
+    char text[kDmTextSize] = {};
+    dm_item_str_get(dialog, item, text);
+    std::string joined = std::string(text) + added;
+    dialog->item_string_set_e(item, joined.data());
+}
+
+void dm_dialog_chop(dm_dialog_ref dialog, int16_t n)
+{
+    if (!dialog || n < 0) return;
+    char** list = dialog->template_hndl_get_f();
+    const int16_t count = dm_dialog_item_count_get_f(dialog);
+    if (!list || n >= count) return;
+    for (int16_t item = count; item > n; --item) {
+        dialog->user_item_proc_set(item, nullptr);
+        if (ve_view_class* view = dialog->child_find_f(item)) {
+            gm_2d_rect_type r;
+            view->bounds_get(&r);
+            view->dispose();
+            dialog->touch(&r);
+        }
+    }
+    // The list keeps the first n items: its count, then the bytes up to item n + 1.
+    int32_t end = 2;
+    for (int16_t item = 1; item <= n; ++item) {
+        const uint8_t length = uint8_t((*list)[end + 13]);
+        end += 14 + length + (length & 1);
+    }
+    dm_write16(*list, int16_t(n - 1));
+    mm_handle_size_set_e(list, end);
+}
+
+int16_t dm_dialog_append_f(dm_dialog_ref dialog, int16_t ditl_id)
+{
+    if (!dialog) return -1;
+    char** list = dialog->template_hndl_get_f();
+    char** added = dgt_dialog_template_load_f(ditl_id);
+    if (!list || !added) {
+        if (added) dgt_dialog_template_unload_f(added);
+        return -1;
+    }
+    const int16_t count = dm_dialog_item_count_get_f(dialog);
+    const int16_t more = dgt_dialog_template_item_count_get_f(added);
+    // The lowest stored bottom edge of the existing items: the new ones go below it.
+    int32_t end = 2, below = 0;
+    for (int16_t item = 1; item <= count; ++item) {
+        const int16_t bottom = dm_read16(*list + end + 8);
+        if (bottom > below && bottom <= kDmHiddenEdge) below = bottom;
+        const uint8_t length = uint8_t((*list)[end + 13]);
+        end += 14 + length + (length & 1);
+    }
+    const int32_t size = mm_handle_size_get_f(added) - 2;
+    if (more <= 0 || size <= 0 || mm_handle_size_set_e(list, end + size)) {
+        dgt_dialog_template_unload_f(added);
+        return -1;
+    }
+    std::memcpy(*list + end, *added + 2, size_t(size));
+    dgt_dialog_template_unload_f(added);
+    int32_t at = end;
+    for (int16_t i = 0; i < more; ++i) {
+        for (int k : {4, 8})  // top and bottom
+            dm_write16(*list + at + k, int16_t(dm_read16(*list + at + k) + below));
+        const uint8_t length = uint8_t((*list)[at + 13]);
+        at += 14 + length + (length & 1);
+    }
+    dm_write16(*list, int16_t(count + more - 1));
+    for (int16_t item = int16_t(count + 1); item <= count + more; ++item) dialog->item_create_f(item);
+    dialog->touch(nullptr);
+    return int16_t(count + 1);
+}
+
+void dm_dialog_size_to_fit(dm_dialog_ref dialog)
+{
+    if (!dialog) return;
+    gm_2d_rect_type u;
+    dm_dialog_items_rect_get(dialog, 1, dm_dialog_item_count_get_f(dialog), &u);
+    if (u.right < u.left) return;
+    const int16_t width = int16_t(u.right + 10), height = int16_t(u.bottom + 10);
+    dialog->size_set(width, height);
+    gm_2d_rect_type band = {int16_t(height - 25), 0, height, width};
+    dialog->touch(&band);
+}
+
 int16_t dm_dialog_item_count_get_f(dm_dialog_ref dialog)
 {
     return dialog ? dgt_dialog_template_item_count_get_f(dialog->template_hndl_get_f()) : int16_t(0);
@@ -496,10 +647,16 @@ void dm_dialog_items_rect_get(dm_dialog_ref dialog, int16_t first, int16_t last,
     *rect = gm_2d_rect_type{32000, 32000, -32000, -32000};
     if (!dialog) return;
     for (int16_t item = first; item <= last; ++item) {
-        ve_view_class* view = dialog->child_find_f(item);
-        if (!view || !view->visable_get_f()) continue;
+        // The item's own rectangle from the list: a user item has no view, and a default
+        // button's view also holds its ring.
         gm_2d_rect_type r;
-        view->bounds_get(&r);
+        if (!dialog->template_item_bounds_get_f(item, &r)) continue;
+        if (ve_view_class* view = dialog->child_find_f(item)) {
+            if (!view->visable_get_f()) continue;
+            gm_2d_rect_type shown;
+            view->bounds_get(&shown);
+            if (shown.right > kDmHiddenEdge || shown.bottom > kDmHiddenEdge) continue;
+        }
         if (r.right > kDmHiddenEdge || r.bottom > kDmHiddenEdge) continue;
         if (dm_item_type(dialog, item) == DGT_ITEM_EDIT_TEXT) {
             r.top = int16_t(r.top - 2);

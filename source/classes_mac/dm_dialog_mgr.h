@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dic_dialog.h"
+#include "pl_window.h"
 
 // Alerts of the validated number items: too large, too small, not a number (float,
 // whole number). ^0 the field's name, ^1 the limit.
@@ -37,11 +38,25 @@ public:
     // Shows the dialog and runs the event loop until an item reports; that item.
     int16_t modal_run_f();
 
+    void draw() override;
+
+    // A user item's drawing procedure, called after the dialog is drawn.
+    typedef void (*user_item_proc_type)(dmd_dialog_class* dialog, int16_t item);
+    user_item_proc_type user_item_proc_get_f(int16_t item) const;
+    void user_item_proc_set(int16_t item, user_item_proc_type procedure);
+
 private:
     gm_2d_rect_type rect_;
     int16_t item_hit_;
+    // Procedures of user items (item, procedure); few per dialog.
+    struct user_item_type {
+        int16_t item;
+        user_item_proc_type procedure;
+    };
+    user_item_type user_items_[8] = {};
 };
 typedef dmd_dialog_class* dm_dialog_ref;
+typedef dmd_dialog_class::user_item_proc_type dm_user_item_proc_type;
 
 void dm_confirm_with_user_set(bool flag);
 bool dm_confirm_with_user_get_f();
@@ -60,6 +75,9 @@ int16_t dm_could_alert(int16_t id);
 // One run of the dialog's loop: the item that reported.
 void dm_modal_dialog(dm_dialog_ref dialog, int16_t* item_hit);
 void dm_dialog_dispose(dm_dialog_ref dialog);
+// The modal loop's filter: Ctrl+C, Ctrl+V and Ctrl+X become a null event (their copy,
+// paste and cut go to the dialog's edit text); always false.
+bool dm_dialog_default_filter(dm_dialog_ref dialog, pl::Event* event, int16_t* item_hit);
 // The replacement texts of ^0 to ^3 (null: empty).
 void dm_parameter_text_set(const char* a, const char* b, const char* c, const char* d);
 
@@ -90,7 +108,22 @@ void dm_item_hide(dm_dialog_ref dialog, int16_t item);
 void dm_item_group_show(dm_dialog_ref dialog, int16_t first, int16_t last);
 void dm_item_group_hide(dm_dialog_ref dialog, int16_t first, int16_t last);
 bool dm_item_visable_get_f(dm_dialog_ref dialog, int16_t item);
+// The drawing procedure of a user item (type 0); null for none or another type. Setting
+// it on an item of another type changes nothing.
+dm_user_item_proc_type dm_user_item_proc_get_f(dm_dialog_ref dialog, int16_t item);
+void dm_user_item_proc_set(dm_dialog_ref dialog, int16_t item, dm_user_item_proc_type procedure);
+// Formats at most 1000 bytes and appends them to a text item's text (a static text
+// keeps its first 255 bytes).
+void dm_dialog_item_printf(dm_dialog_ref dialog, int16_t item, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 int16_t dm_dialog_item_count_get_f(dm_dialog_ref dialog);
+// Removes the items after item n.
+void dm_dialog_chop(dm_dialog_ref dialog, int16_t n);
+// Appends the items of item list `ditl_id` below the existing ones; the number of the
+// first appended item, -1 when the list is missing.
+int16_t dm_dialog_append_f(dm_dialog_ref dialog, int16_t ditl_id);
+// Sizes the dialog to its items' union grown by 10 and redraws a 25-pixel bottom band.
+void dm_dialog_size_to_fit(dm_dialog_ref dialog);
 // The union of the visible items' rectangles (edit texts 2 larger); with none the
 // empty rectangle (32000, 32000, -32000, -32000).
 void dm_dialog_items_rect_get(dm_dialog_ref dialog, int16_t first, int16_t last, gm_2d_rect_type* rect);

@@ -205,9 +205,17 @@ void sc_view_item_scroll(vic_view_item_class* item, int32_t dx, int32_t dy)
     ve_view_class::current_view_pop();
 }
 
+void sc_function_draw(sc_scroll_bar_class* item)
+{
+    if (item) item->draw();
+}
+
 void sc_scroll_bar_hooks_install()
 {
     hk_hooks.scroll_bar_create = sc_hook_create;
     hk_hooks.scroll_bar_value_set = sc_hook_value_set;
     hk_hooks.scroll_bar_dispose = sc_hook_dispose;
+    hk_hooks.view_item_scroll = [](void* item, int32_t dh, int32_t dv) {
+        sc_view_item_scroll(static_cast<vic_view_item_class*>(item), dh, dv);
+    };
 }

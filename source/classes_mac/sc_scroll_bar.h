@@ -46,5 +46,9 @@ void sc_scroll_action_proc_pas(int32_t control, int16_t part, void* record);
 // redrawn.
 void sc_view_item_scroll(vic_view_item_class* item, int32_t dx, int32_t dy);
 
+// The bar's draw message: the control is drawn again (the window layer draws it on its
+// own otherwise, so no message table names this).
+void sc_function_draw(sc_scroll_bar_class* item);
+
 // Installs the bar into the view framework's hooks.
 void sc_scroll_bar_hooks_install();

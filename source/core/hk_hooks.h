@@ -132,6 +132,10 @@ struct hk_hooks_type {
                                void* info);
     void (*scroll_bar_value_set)(void* info, int32_t value);
     void (*scroll_bar_dispose)(void* bar);
+    // Views: an item (an item object) whose vertical axis has a scroll bar scrolled by
+    // (dh, dv) pixels: its drawn contents move and the uncovered part is drawn. Not
+    // installed: the item is redrawn whole.
+    void (*view_item_scroll)(void* item, int32_t dh, int32_t dv);
 
     // Skin meshes: the renderer's face set of a whole skin mesh (the mesh, its layer
     // directory or null, the scale, whether texture coordinates and normals are wanted),

@@ -159,8 +159,56 @@ void cl_shadow_rect_draw(gm_2d_rect_type* rect, gm_color_type* top_left, gm_colo
     cl_shadow_rect_border_draw(rect, top_left, bottom_right);
 }
 
+namespace {
+
+// Paints an element of the fixed look into the rectangle of the current drawing target.
+void cl_theme_element_draw(int16_t element, const gm_2d_rect_type& rect, int16_t state)
+{
+    const int32_t width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0) return;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    pl::PixelBuffer buffer{pixels.data(), width, height, width * 4};
+    if (!pl::theme_element_paint(element, state, buffer)) return;
+    pl::PixMap source;
+    source.base_address = pixels.data();
+    source.row_bytes = int16_t((width * 4) | pl::row_bytes_flag);
+    source.bounds = pl::Rect{0, 0, int16_t(height), int16_t(width)};
+    source.pixel_format = pl::pixel_format_bgra;
+    pl::copy_bits(source, source.bounds, pl_of(rect), pl::mode_src_copy, nullptr);
+}
+
+} // namespace
+
+void cl_placard_draw_mac(gm_2d_rect_type* rect, int16_t state)
+{
+    if (clr_appearance_f()) cl_theme_element_draw(pl::theme_window_header, *rect, state);
+}
+
+void cl_list_header_draw(gm_2d_rect_type* rect, int16_t state)
+{
+    cl_theme_element_draw(pl::theme_list_header, *rect, state);
+    // The drawing state back to its normal: black on white, a plain pen.
+    gm_color_foreground_set(1);
+    gm_color_background_set(0);
+    pl::pen_normal();
+}
+
+void cl_list_background_draw(gm_2d_rect_type*, int16_t)
+{
+    // A list's background is the list's own to draw; the look adds nothing behind it.
+}
+
+void cl_button_rect_draw(gm_2d_rect_type* rect, int16_t state)
+{
+    cl_theme_element_draw(pl::theme_bevel_button, *rect, state);
+}
+
 void cl_placard_draw(gm_2d_rect_type* rect, int16_t state)
 {
+    if (clr_appearance_f()) {
+        cl_placard_draw_mac(rect, state);
+        return;
+    }
     gm_2d_rect_type inner = *rect;
     gm_2d_rect_inset(&inner, 1, 1);
     gm_color_type light = clr_grey(61166), dark = clr_grey(35845);

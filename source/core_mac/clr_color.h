@@ -29,7 +29,17 @@ void cl_control_background_rect_fill(gm_2d_rect_type* rect);
 void cl_shadow_rect_border_draw(gm_2d_rect_type* rect, gm_color_type* top_left, gm_color_type* bottom_right);
 void cl_shadow_rect_draw(gm_2d_rect_type* rect, gm_color_type* top_left, gm_color_type* bottom_right,
                          gm_color_type* fourth);
+// A placard: with the program's own look the window header of the fixed look, state 2
+// pressed, 1 active, 0 inactive; without it light and dark greys framed in black.
 void cl_placard_draw(gm_2d_rect_type* rect, int16_t state);
+// The window header of the fixed look, nothing without the program's own look.
+void cl_placard_draw_mac(gm_2d_rect_type* rect, int16_t state);
+// A list header's background; the drawing state then back to black on white.
+void cl_list_header_draw(gm_2d_rect_type* rect, int16_t state);
+// Nothing: a list draws its own background.
+void cl_list_background_draw(gm_2d_rect_type* rect, int16_t state);
+// A bevel button's face in the state.
+void cl_button_rect_draw(gm_2d_rect_type* rect, int16_t state);
 void cl_arrow_rect_draw(gm_2d_rect_type* rect);
 void cl_arrow_rect_hilite(gm_2d_rect_type* rect, uint8_t pressed);
 void cl_control_thumb_background_rect_fill(gm_2d_rect_type* rect);

@@ -14,6 +14,8 @@
 namespace {
 
 int32_t g_wm_window_storage_array[WM_WINDOW_MAX];
+// The content height of a collapsed window, 0 for one that is not collapsed.
+int16_t g_wm_collapsed_height[WM_WINDOW_MAX];
 
 int32_t wm_window(int16_t id)
 {
@@ -93,12 +95,14 @@ void wm_rect_fit(gm_2d_rect_type* r)
 bool wm_initialize()
 {
     std::memset(g_wm_window_storage_array, 0, sizeof g_wm_window_storage_array);
+    std::memset(g_wm_collapsed_height, 0, sizeof g_wm_collapsed_height);
     return em_error_occurred_f();
 }
 
 void wm_test_reset()
 {
     std::memset(g_wm_window_storage_array, 0, sizeof g_wm_window_storage_array);
+    std::memset(g_wm_collapsed_height, 0, sizeof g_wm_collapsed_height);
 }
 
 int16_t wm_window_create_f(const gm_2d_rect_type* rect, const char* title, bool visible, int16_t window_definition,
@@ -143,6 +147,7 @@ void wm_window_dispose(int16_t id)
     pl::controls_dispose_of_window(w);
     pl::window_dispose(w);
     g_wm_window_storage_array[id] = 0;
+    g_wm_collapsed_height[id] = 0;
     mn_window_menu_build();
 }
 
@@ -254,10 +259,36 @@ void wm_window_foreign_behind_move(int16_t id)
     }
 }
 
+void wm_window_collapse(int16_t id, bool collapse)
+{
+    const int32_t w = wm_window(id);
+    if (!w || collapse == wm_window_collapsed_f(id)) return;
+    // The port's size, not the content's place on the screen: a collapsed window's
+    // content has no area, and its place then reads as all zero.
+    const pl::Rect r = pl::window_port_bounds(w);
+    const int16_t width = r.right;
+    if (collapse) {
+        const int16_t height = r.bottom;
+        g_wm_collapsed_height[id] = height > 0 ? height : 1;
+        pl::window_size(w, width, 0);
+    } else {
+        const int16_t height = g_wm_collapsed_height[id];
+        g_wm_collapsed_height[id] = 0;
+        pl::window_size(w, width, height);
+        pl::window_invalidate(w, pl::Rect{0, 0, height, width});
+    }
+}
+
+bool wm_window_collapsed_f(int16_t id)
+{
+    return wm_window(id) != 0 && g_wm_collapsed_height[id] > 0;
+}
+
 void wm_window_select(int16_t id, int16_t before)
 {
     const int32_t w = wm_window(id);
     if (!w) return;
+    if (wm_window_collapsed_f(id)) wm_window_collapse(id, false);
     const int32_t other = wm_window(before);
     if (before == -1 || !other) {
         pl::window_select(w);

@@ -46,6 +46,11 @@ void wm_window_untouch(int16_t id, const gm_2d_rect_type* rect);
 void wm_grow_box_draw(int16_t id);
 // To the very front (before -1) or directly in front of window `before`.
 void wm_window_select(int16_t id, int16_t before);
+// Collapses a window to its title bar (its content height kept for expanding) or
+// expands it again; a window already so is left alone. Bringing a collapsed window to
+// the front with wm_window_select expands it.
+void wm_window_collapse(int16_t id, bool collapse);
+bool wm_window_collapsed_f(int16_t id);
 void wm_window_das_behind_move(int16_t id);
 int16_t wm_window_next_get_f(int16_t id);
 void wm_window_active_set(int16_t id, bool active);

@@ -38,6 +38,10 @@ protected:
               {"type": 6, "rect": [60, 10, 78, 200], "text": "Backward"},
               {"type": 8, "rect": [90, 10, 106, 200], "text": "x"}
             ]},
+            {"id": 3952, "name": "more items", "items": [
+              {"type": 0, "rect": [0, 10, 30, 60], "text": ""},
+              {"type": 8, "rect": [0, 70, 16, 200], "text": "Appended"}
+            ]},
             {"id": 3951, "name": "test alert", "items": [
               {"type": 4, "rect": [60, 200, 80, 270], "text": "OK"},
               {"type": 8, "rect": [10, 10, 50, 270], "text": "Cannot open ^0 (^1)."}
@@ -332,6 +336,120 @@ TEST_F(DialogTest, APopUpInADialogAnswersTheChosenItem)
     EXPECT_EQ(pl::presenters_last_request(), "30");
     EXPECT_EQ(pl::presenters_unanswered(), 0);
     dm_dialog_dispose(dialog);
+}
+
+} // namespace
+
+namespace {
+
+int g_user_item_draws = 0;
+int16_t g_user_item_drawn = 0;
+void count_user_item(dmd_dialog_class*, int16_t item)
+{
+    ++g_user_item_draws;
+    g_user_item_drawn = item;
+}
+
+TEST_F(DialogTest, ItemsAppendedBelowChoppedAgainAndTheDialogFittedToThem)
+{
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(kTestDialog);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dm_dialog_item_count_get_f(dialog), 6);
+    EXPECT_EQ(dm_dialog_append_f(dialog, 3999), -1);  // no such list
+    em_error_reset();
+    EXPECT_EQ(dm_dialog_item_count_get_f(dialog), 6);
+
+    // The lowest item ends at 140: the appended ones start there.
+    ASSERT_EQ(dm_dialog_append_f(dialog, 3952), 7);
+    EXPECT_EQ(dm_dialog_item_count_get_f(dialog), 8);
+    char text[256] = {};
+    dm_item_str_get(dialog, 8, text);
+    EXPECT_STREQ(text, "Appended");
+    gm_2d_rect_type r;
+    dm_dialog_items_rect_get(dialog, 7, 8, &r);
+    EXPECT_EQ(r.top, 140);
+    EXPECT_EQ(r.bottom, 170);
+    ve_view_class* appended = dialog->child_find_f(8);
+    ASSERT_NE(appended, nullptr);
+    appended->bounds_get(&r);
+    EXPECT_EQ(r.top, 140);
+    EXPECT_EQ(r.left, 70);
+
+    // The user item draws through its procedure; only a user item takes one.
+    EXPECT_EQ(dm_user_item_proc_get_f(dialog, 7), nullptr);
+    dm_user_item_proc_set(dialog, 7, count_user_item);
+    dm_user_item_proc_set(dialog, 8, count_user_item);
+    EXPECT_EQ(dm_user_item_proc_get_f(dialog, 7), &count_user_item);
+    EXPECT_EQ(dm_user_item_proc_get_f(dialog, 8), nullptr);
+    g_user_item_draws = 0;
+    dialog->draw();
+    EXPECT_EQ(g_user_item_draws, 1);
+    EXPECT_EQ(g_user_item_drawn, 7);
+
+    // Items span (10, 10) to (170, 270): the window becomes 280 by 180.
+    dm_dialog_size_to_fit(dialog);
+    const pl::Rect port = pl::window_port_bounds(dialog->window_id_get_f());
+    EXPECT_EQ(port.right, 280);
+    EXPECT_EQ(port.bottom, 180);
+
+    // Chopped after item 6: the appended items and the procedure go; again changes nothing.
+    dm_dialog_chop(dialog, 6);
+    EXPECT_EQ(dm_dialog_item_count_get_f(dialog), 6);
+    EXPECT_EQ(dialog->child_find_f(7), nullptr);
+    EXPECT_EQ(dialog->child_find_f(8), nullptr);
+    dm_dialog_chop(dialog, 6);
+    dm_dialog_chop(dialog, 9);
+    EXPECT_EQ(dm_dialog_item_count_get_f(dialog), 6);
+    g_user_item_draws = 0;
+    dialog->draw();
+    EXPECT_EQ(g_user_item_draws, 0);
+    dm_item_str_get(dialog, 6, text);
+    EXPECT_STREQ(text, "x");
+    // The list is whole after the chop: appending works as before.
+    EXPECT_EQ(dm_dialog_append_f(dialog, 3952), 7);
+    EXPECT_EQ(dm_user_item_proc_get_f(dialog, 7), nullptr);
+    dm_dialog_dispose(dialog);
+}
+
+TEST_F(DialogTest, PrintfAppendsToATextItemOnly)
+{
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(kTestDialog);
+    ASSERT_NE(dialog, nullptr);
+    dm_dialog_item_printf(dialog, 6, " %d of %s", 12, "frames");
+    char text[256] = {};
+    dm_item_str_get(dialog, 6, text);
+    EXPECT_STREQ(text, "x 12 of frames");
+    // A button's title is not a text to append to.
+    dm_dialog_item_printf(dialog, 1, "%s", "!");
+    char title[256] = {};
+    dialog->item_string_get(1, title, sizeof title);
+    EXPECT_STREQ(title, "OK");
+    // A static text keeps its first 255 bytes of a long addition.
+    const std::string long_text(1200, 'a');
+    dm_dialog_item_printf(dialog, 6, "%s", long_text.c_str());
+    dm_item_str_get(dialog, 6, text);
+    EXPECT_EQ(std::strlen(text), 255u);
+    EXPECT_EQ(std::string(text).substr(0, 14), "x 12 of frames");
+    dm_dialog_dispose(dialog);
+}
+
+TEST_F(DialogTest, TheDefaultFilterTakesTheEditingKeysAwayFromTheDialog)
+{
+    struct Case {
+        uint8_t character;
+        uint16_t modifiers;
+        bool nulled;
+    } cases[] = {{'c', pl::mod_command, true},  {'V', pl::mod_command, true}, {'x', pl::mod_command, true},
+                 {'c', 0, false},               {'a', pl::mod_command, false}};
+    for (const Case& c : cases) {
+        pl::Event e;
+        e.what = pl::event_key_down;
+        e.message = c.character;
+        e.modifiers = c.modifiers;
+        int16_t hit = 0;
+        EXPECT_FALSE(dm_dialog_default_filter(nullptr, &e, &hit));
+        EXPECT_EQ(e.what == pl::event_null, c.nulled) << c.character;
+    }
 }
 
 } // namespace

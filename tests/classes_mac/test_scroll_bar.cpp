@@ -144,3 +144,51 @@ TEST_F(ScrollBarTest, ScrollingAnItemMovesItsPixelsAndRedrawsItOnlyWhenItsParent
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScrollBarTest, AnItemWithAVerticalBarScrollsItsPixelsAndOneWithoutIsRedrawnWhole)
+{
+    auto* item = new NotingItem;
+    ASSERT_FALSE(item->init_view_item_e(window, 9, 100, 120, 20, 180, 120, 0, ""));
+    ASSERT_FALSE(item->scroll_initialize_e(10, 1, 120, 120, 180, 136, 0, 50, 0, 20));
+    pump_updates();
+    const int32_t w = window->window_id_get_f();
+    // A press on the bar's down arrow scrolls by one step of 20 pixels through the
+    // scroll bar layer, which moves what was drawn.
+    pl::test_click(w, pl::Point{175, 128});
+    pump_updates();
+    EXPECT_EQ(item->scroll_value_get_f(1), 1);
+    EXPECT_EQ(item->setup_v, 20);
+    EXPECT_EQ(item->setup_h, 0);
+
+    // Scrolled by the program: two steps at once.
+    item->setup_v = 0;
+    ASSERT_EQ(item->scroll_value_add_f(1, 2), 1);
+    pl::PixelBuffer b = pl::window_backing(w);
+    auto px = [&](int x, int y) -> uint32_t& { return reinterpret_cast<uint32_t*>(b.pixels + y * b.row_bytes)[x]; };
+    const uint8_t was = window->draw_flag_set_f(0);
+    px(60, 170) = 0xFFFF0000u;
+    item->scroll();
+    window->draw_flag_set_f(was);
+    b = pl::window_backing(w);
+    EXPECT_EQ(item->setup_v, 40);
+    EXPECT_EQ(px(60, 130), 0xFFFF0000u);
+
+    // No bar: the whole item is drawn again and nothing is moved.
+    auto* plain = new NotingItem;
+    ASSERT_FALSE(plain->init_view_item_e(window, 11, 100, 20, 20, 80, 60, 0, ""));
+    plain->scroll();
+    EXPECT_EQ(plain->updates, 1);
+    EXPECT_EQ(plain->setup_v, 0);
+    // Nor when the scroll bar layer is not installed.
+    hk_hooks.view_item_scroll = nullptr;
+    item->updates = 0;
+    item->setup_v = 0;
+    ASSERT_EQ(item->scroll_value_add_f(1, -1), 1);
+    item->scroll();
+    EXPECT_EQ(item->updates, 1);
+    EXPECT_EQ(item->setup_v, 0);
+}
+
+} // namespace

@@ -220,3 +220,52 @@ TEST_F(ToolboxTest, TheArrowBarTurnsTheDistanceFromItsMiddleIntoASpeed)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ToolboxTest, ACollapsedWindowKeepsItsHeightForExpandingAndSelectingExpandsIt)
+{
+    pl::test_set_screens({pl::Rect{0, 0, 768, 1024}});
+    const gm_2d_rect_type asked = {100, 100, 300, 400};
+    const int16_t id = wm_window_create_f(&asked, "Stage", true, 0, 0, 0);
+    ASSERT_GE(id, 0);
+    const int32_t w = wm_window_ptr_get_f(id);
+    auto height = [&] {
+        const pl::Rect r = pl::window_content_global(w);
+        return r.bottom - r.top;
+    };
+    auto width = [&] { return pl::window_port_bounds(w).right; };
+    ASSERT_EQ(height(), 200);
+    EXPECT_FALSE(wm_window_collapsed_f(id));
+    wm_window_collapse(id, true);
+    EXPECT_TRUE(wm_window_collapsed_f(id));
+    EXPECT_EQ(height(), 0);
+    EXPECT_EQ(width(), 300);
+    // Collapsing it again must not forget the height it had.
+    wm_window_collapse(id, true);
+    wm_window_collapse(id, false);
+    EXPECT_FALSE(wm_window_collapsed_f(id));
+    EXPECT_EQ(height(), 200);
+    EXPECT_EQ(width(), 300);
+    // Expanding an expanded window changes nothing.
+    wm_window_collapse(id, false);
+    EXPECT_EQ(height(), 200);
+    // Brought to the front, a collapsed window opens again.
+    wm_window_collapse(id, true);
+    wm_window_select(id, -1);
+    EXPECT_FALSE(wm_window_collapsed_f(id));
+    EXPECT_EQ(height(), 200);
+    // A window made in the slot of a collapsed one is not collapsed; no window, no state.
+    wm_window_collapse(id, true);
+    wm_window_dispose(id);
+    EXPECT_FALSE(wm_window_collapsed_f(id));
+    const int16_t again = wm_window_create_f(&asked, "Stage", true, 0, 0, 0);
+    ASSERT_EQ(again, id);
+    EXPECT_FALSE(wm_window_collapsed_f(again));
+    wm_window_collapse(int16_t(WM_WINDOW_MAX + 3), true);
+    EXPECT_FALSE(wm_window_collapsed_f(int16_t(WM_WINDOW_MAX + 3)));
+    EXPECT_FALSE(wm_window_collapsed_f(-1));
+    wm_window_dispose(again);
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 // Opens the workspace with a menu bar and two windows, draws into their backing
-// images, opens a dialog made from a template (buttons, check boxes, radio buttons,
-// static text) with an alert over it, and writes what the user sees to a PNG file;
+// images, opens a window of the small controls (a slider with tick marks, a progress
+// bar, bevel buttons, a titled group box and a separator), a dialog made from a
+// template (buttons, check boxes, radio buttons, static text) with an alert over it,
+// and writes what the user sees to a PNG file;
 // then shows that Return presses the alert's default button, Escape cancels the
 // dialog and Return accepts it:
 //   workspace_demo OUT.png        (run under a display, e.g. Xvfb)
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "btn_button.h"
+#include "bdv_border_view.h"
 #include "ctl_control_class.h"
 #include "dic_dialog.h"
 #include "dm_dialog_mgr.h"
@@ -20,6 +23,8 @@
 #include "pl_resources.h"
 #include "pl_window.h"
 #include "rm_resources.h"
+#include "slv_slider_view.h"
+#include "smc_small_controls.h"
 #include "vw_view_window.h"
 #include "vwh_view_window_hooks.h"
 #include "wm_window_mgr.h"
@@ -90,6 +95,36 @@ bool program_start()
     return true;
 }
 
+// A window of the small controls, as the playback panel will hold them.
+bool controls_window_open()
+{
+    auto* window = new vwc_view_window_class;
+    gm_2d_rect_type frame = {80, 900, 330, 1240};
+    if (window->init_view_window(2, -1, &frame, 0, "Playback Controls", 1, 0, 0, VW_WINDOW_LAYER_DOCUMENT) == -1)
+        return false;
+    char speed[] = "Speed";
+    if (!bdv_border_view::create_border_view_f(window, 1, 20, 10, 100, 330, speed)) return false;
+    slv_slider_view_class* slider =
+        slv_slider_view_class::slider_view_create_extended_f(window, 2, 40, 24, 70, 316, "", 11, 1);
+    if (!slider) return false;
+    slider->range_change(0, 100);
+    slider->value_change(60);
+    if (!sep_separator_view_class::separator_view_create_f(window, 3, 112, 10, 116, 330)) return false;
+    inb_indicator_bar_class* bar = inb_indicator_bar_class::indicator_bar_create_f(window, 4, 130, 24, 146, 316, 0, 100);
+    if (!bar) return false;
+    bar->value_change(40);
+    // A large bevel button and two small ones, the second pressed in.
+    if (!icb_icon_button_class::icon_button_create_f(window, 5, 166, 24, 198, 64, 2200, 1, 0, "", 0, 1)) return false;
+    if (!icb_icon_button_class::icon_button_create_f(window, 6, 172, 80, 190, 100, 2200, 1, 1, "", 0, 1))
+        return false;
+    icb_icon_button_class* on = icb_icon_button_class::icon_button_create_f(window, 7, 172, 106, 190, 126, 2200, 1,
+                                                                            1, "", 0, 1);
+    if (!on) return false;
+    on->value_change(1);
+    window->update(1);
+    return true;
+}
+
 } // namespace
 
 // Fontconfig, which Qt loads for text, keeps caches for the life of the process; the
@@ -146,6 +181,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "workspace_demo: the program's resources could not be opened\n");
         return 1;
     }
+    if (!controls_window_open()) {
+        std::fprintf(stderr, "workspace_demo: the controls window could not be opened\n");
+        return 1;
+    }
+    pump(8);
     auto* dialog = new dft_dialog_from_template_class;
     if (dialog->dialog_dialog_from_template_init_e(21, 5, "Playback Settings", 3960) == -1) {
         std::fprintf(stderr, "workspace_demo: the dialog could not be opened\n");
