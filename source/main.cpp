@@ -8,6 +8,7 @@
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
 #include "dnd_dance_document.h"
+#include "dnt_dance_timer.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "flt_filters.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     // Dances: their stored types, the typed per-key data offered to plug-ins, and the
     // colour map from which new dancers take their colours.
     dn_dance_types_register();
+    dnt_dance_timer_types_register();
     kfd_host_functions_register();
     // Dance documents are created, opened and saved through the document table; the
     // figure files reach a dance's dancers through the same install.
