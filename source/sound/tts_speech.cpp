@@ -128,7 +128,7 @@ bool tts_voice_description_get_f(const TTS_VOICE_SPEC_TYPE* voice, TTS_VOICE_DES
                                    (version.find('.') != std::string::npos
                                         ? std::strtol(version.c_str() + version.find('.') + 1, nullptr, 10)
                                         : 0));
-    utf8_copy(description->name, sizeof description->name, found->name);
+    tts_voice_description_name_set(description, found->name.c_str());
     description->gender = int16_t(found->gender);
     description->age = int16_t(found->age);
     int16_t language, region;
@@ -136,6 +136,11 @@ bool tts_voice_description_get_f(const TTS_VOICE_SPEC_TYPE* voice, TTS_VOICE_DES
     description->language = language;
     description->region = region;
     return true;
+}
+
+void tts_voice_description_name_set(TTS_VOICE_DESCRIPTION_TYPE* description, const char* name)
+{
+    utf8_copy(description->name, sizeof description->name, name ? name : "");
 }
 
 tts_speech_channel_type tts_speech_channel_create_f(const TTS_VOICE_SPEC_TYPE* voice)

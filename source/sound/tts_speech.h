@@ -25,6 +25,9 @@ int16_t tts_voices_count_get_f();
 bool tts_voice_get_by_index_f(int16_t index, TTS_VOICE_SPEC_TYPE* voice);
 // Fills the description of an installed voice; false when the spec names none here.
 bool tts_voice_description_get_f(const TTS_VOICE_SPEC_TYPE* voice, TTS_VOICE_DESCRIPTION_TYPE* description);
+// Puts a voice's name into a description: at most 62 bytes, never ending inside a
+// character, and a terminating zero.
+void tts_voice_description_name_set(TTS_VOICE_DESCRIPTION_TYPE* description, const char* name);
 // A new channel speaking with the voice; the default voice for null or for a voice not
 // installed here. Null without speech.
 tts_speech_channel_type tts_speech_channel_create_f(const TTS_VOICE_SPEC_TYPE* voice);

@@ -2,13 +2,22 @@
 // key cursors and interpolation between keys, the per-frame loop with a recorder, and
 // the mends (a speed below one frame a minute, a clock that went back, looping to the
 // start of the played range).
+#include <chrono>
+#include <cstring>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "da_dance_animate.h"
 #include "da_dance_recorder.h"
 #include "dn_test_dance.h"
+#include "dnt_dance_timer.h"
+#include "fp_file_path.h"
+#include "pl_media.h"
+#include "pl_speech.h"
+#include "../timers/sound_files.h"
+#include "tv_test_support.h"
 #include "dt_data_walk.h"
 #include "dc_documents.h"
 #include "fm_files.h"
@@ -431,4 +440,62 @@ TEST_F(Playback, MutedSoundMakesNoSpeechChannels)
         EXPECT_EQ(element->note_frame, -1);
         EXPECT_GT(element->speech_rate, 0.0f);
     }
+}
+
+TEST_F(Playback, TalkingNoteIsHandedOverAtItsFrameAndSpoken)
+{
+    if (!tts_text_to_speech_present_f()) GTEST_SKIP() << "no speech here (espeak-ng-data)";
+    const int32_t doc = dance(1);
+    dn_dance_talking_notes_set(doc, true);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    put_turn(dancer, 50, 0x1000);
+    DT_DATA_HEADER_TYPE_STRUCT** notes = dr_dancer_info_get_f(dancer, DT_DATA_KIND_DANCER_NOTES);
+    ASSERT_NE(notes, nullptr);
+    char text[256] = {};
+    std::strcpy(text, "Turn.");
+    ASSERT_GE(sdt_sparse_data_element_set_f(notes, 2, text), 0);
+    ASSERT_NE(play(doc, 0, 60), nullptr);
+    auto* channel = static_cast<tts_speech_channel_type>(da_dance_animate_dancer_get(record_, 0)->speech_channel);
+    ASSERT_NE(channel, nullptr);
+    ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_DRAWN);
+    ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 21), DA_FRAME_DRAWN);
+    EXPECT_FALSE(tts_speech_busy_f(channel)) << "frame 1: nothing to say yet";
+    EXPECT_EQ(da_dance_animate_dancer_get(record_, 0)->note_frame, -1);
+    ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 41), DA_FRAME_DRAWN);
+    EXPECT_EQ(da_animate_data_get(record_)->head.current_frame, 2);
+    EXPECT_TRUE(tts_speech_busy_f(channel)) << "the note of frame 2 is being spoken";
+    EXPECT_EQ(da_dance_animate_dancer_get(record_, 0)->note_frame, -1);
+    da_dance_animate_data_dispose(record_);
+    record_ = nullptr;
+    pl::speech_shutdown();
+    pl::audio_close();
+}
+
+TEST_F(Playback, DanceFollowsItsSoundtrack)
+{
+    pl::clock_use_fake(false);
+    fm_file_kind_formats_register();
+    fp_file_path_initialize();
+    const std::string file = tv_test_temp_dir() + "/beat.wav";
+    sound_files::wav_write(file, 3.0);
+    const int32_t doc = dance(1);
+    put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 90, 0x1000);
+    DT_DATA_HEADER_TYPE_STRUCT** parameters = tqm_timer_quicktime_movie_param_hndl_create_f();
+    ASSERT_TRUE(tqm_timer_quicktime_movie_file_path_set_f(parameters, file.c_str()));
+    ASSERT_FALSE(dnt_dance_timer_kind_param_hndl_set_e(doc, parameters));
+    ASSERT_FALSE(dnt_dance_timer_kind_set_e(doc, TIM_TIMER_KIND_QUICKTIME_MOVIE));
+    ASSERT_NE(play(doc, 0, 100), nullptr);
+    ASSERT_EQ(da_animate_data_get(record_)->timer->kind, TIM_TIMER_KIND_QUICKTIME_MOVIE);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    int drawn = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (daf_dance_animate_frame_f(record_, nullptr, daf_current_time_get_f(record_)) == DA_FRAME_DRAWN) ++drawn;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // A second of sound is 60 ticks: frame 2 at 180 frames a minute (its slot is 41-60).
+    EXPECT_NEAR(da_animate_data_get(record_)->head.current_frame, 2, 1);
+    EXPECT_GT(drawn, 20);
+    da_dance_animate_data_dispose(record_);
+    record_ = nullptr;
+    pl::audio_close();
 }
