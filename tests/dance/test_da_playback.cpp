@@ -499,3 +499,26 @@ TEST_F(Playback, DanceFollowsItsSoundtrack)
     record_ = nullptr;
     pl::audio_close();
 }
+
+TEST_F(Playback, WaitingKeyPressPausesWithinTenTicksAndStopsTheClock)
+{
+    pl::start(0, nullptr);
+    pl::window_layer_reset();
+    const int32_t doc = dance(1);
+    put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 90, 0x1000);
+    ASSERT_NE(play(doc, 0, 100), nullptr);
+    EXPECT_EQ(da_dance_animate_foreground_function(reinterpret_cast<intptr_t>(record_), nullptr), DA_FRAME_DRAWN);
+    pl::Event key{};
+    key.what = pl::event_key_down;
+    pl::post_event(key);
+    pl::clock_advance(5);
+    EXPECT_EQ(da_dance_animate_foreground_function(reinterpret_cast<intptr_t>(record_), nullptr), DA_FRAME_DRAWN)
+        << "events are looked for at most every 10 ticks";
+    pl::clock_advance(6);
+    EXPECT_EQ(da_dance_animate_foreground_function(reinterpret_cast<intptr_t>(record_), nullptr), DA_FRAME_PAUSED);
+    TIM_TIMER_STRUCT* timer = da_animate_data_get(record_)->timer;
+    const int32_t stopped = timer->ticks_get(timer);
+    pl::clock_advance(120);
+    EXPECT_EQ(timer->ticks_get(timer), stopped) << "the time until the next run does not count";
+    pl::window_layer_reset();
+}
