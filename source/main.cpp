@@ -8,6 +8,7 @@
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
 #include "dnd_dance_document.h"
+#include "da_dance_animate.h"
 #include "dnt_dance_timer.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     // colour map from which new dancers take their colours.
     dn_dance_types_register();
     dnt_dance_timer_types_register();
+    da_dance_animate_hooks_install();
     kfd_host_functions_register();
     // Dance documents are created, opened and saved through the document table; the
     // figure files reach a dance's dancers through the same install.

@@ -6,6 +6,7 @@
 
 #include "da_dance_recorder.h"
 #include "dn_dance.h"
+#include "dn_hooks.h"
 #include "dnt_dance_timer.h"
 #include "dr_dancer.h"
 #include "dt_data_ordered.h"
@@ -305,12 +306,37 @@ void da_dance_animate_pause(da_animate_data_hndl_type record)
     fields->head.restart = 1;
 }
 
+namespace {
+
+// The driver hands its callers' word to the background function: the record.
+void da_background_for_driver(intptr_t parameter, gm_2d_rect_type* rect)
+{
+    auto record = reinterpret_cast<da_animate_data_hndl_type>(parameter);
+    if (da_background_function_type background = da_animate_data_get(record)->background_function)
+        background(record, rect);
+}
+
+int16_t da_dance_animate_for_dance(int32_t, DT_DATA_HEADER_TYPE_STRUCT** record, const void* draw_parameters)
+{
+    if (!record || dt_data_kind_get_f(record) != DA_ANIMATE_DATA_KIND) return 0;
+    if (draw_parameters)
+        da_animate_data_get(record)->draw_params = *static_cast<const DA_DRAW_PARAMS_TYPE*>(draw_parameters);
+    return da_dance_animate_f(record);
+}
+
+} // namespace
+
+void da_dance_animate_hooks_install()
+{
+    dn_hooks.dance_animate = da_dance_animate_for_dance;
+}
+
 int16_t da_dance_animate_f(da_animate_data_hndl_type record)
 {
     DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
     gm_2d_rect_type rect = fields->draw_params.view_rect;
     const int32_t count = da_dance_animate_dancer_count_get_f(record);
-    const int16_t result = an_animate_f(&rect, count, da_dance_animate_foreground_function, nullptr,
+    const int16_t result = an_animate_f(&rect, count, da_dance_animate_foreground_function, da_background_for_driver,
                                         reinterpret_cast<intptr_t>(record), da_smear_flag ? 1 : 0,
                                         fields->recorder);
     da_dance_animate_pause(record);

@@ -92,6 +92,10 @@ bool da_dance_animate_frame_set(da_animate_data_hndl_type record, int32_t frame)
 void da_dance_animate_frame_rate_set(da_animate_data_hndl_type record, int32_t frame_rate, float tempo);
 void da_dance_animate_pause(da_animate_data_hndl_type record);
 int16_t da_dance_animate_f(da_animate_data_hndl_type record);
+// Lets the dance model run playback (dn_dance_animate_f): the view's drawing parameters
+// (a DA_DRAW_PARAMS_TYPE, or null to keep the record's) are copied in, then the record
+// runs through the driver.
+void da_dance_animate_hooks_install();
 void da_dance_animate_data_dispose(da_animate_data_hndl_type record);
 da_dance_recorder_class* da_dance_animate_recorder_obj_get_f(da_animate_data_hndl_type record);
 void da_dance_animate_recorder_obj_set(da_animate_data_hndl_type record, da_dance_recorder_class* recorder);

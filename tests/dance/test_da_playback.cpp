@@ -14,7 +14,9 @@
 #include "dn_test_dance.h"
 #include "dnt_dance_timer.h"
 #include "fp_file_path.h"
+#include "pl_graphics.h"
 #include "pl_media.h"
+#include "pl_window.h"
 #include "pl_speech.h"
 #include "../timers/sound_files.h"
 #include "tv_test_support.h"
@@ -521,4 +523,41 @@ TEST_F(Playback, WaitingKeyPressPausesWithinTenTicksAndStopsTheClock)
     pl::clock_advance(120);
     EXPECT_EQ(timer->ticks_get(timer), stopped) << "the time until the next run does not count";
     pl::window_layer_reset();
+}
+
+TEST_F(Playback, DanceRunsThroughTheFrameDriverToItsLastFrame)
+{
+    pl::start(0, nullptr);
+    pl::window_layer_reset();
+    pl::graphics_layer_reset();
+    const int32_t window = pl::window_create(pl::Rect{60, 40, 140, 160}, "Stage", true, pl::WindowStyle{}, 0);
+    pl::set_port(pl::window_port(window));
+    da_dance_animate_hooks_install();
+    static int background_calls;
+    background_calls = 0;
+    const int32_t doc = dance(2);
+    for (int d = 0; d < 2; ++d) put_turn(dn_dancer_hndl_indexed_get_f(doc, d), 4, 0x1000);
+    record_ = dn_dance_animate_initialize_f(
+        doc, nullptr, [](da_animate_data_hndl_type, gm_2d_rect_type*) { ++background_calls; }, 0, 10, nullptr, false);
+    ASSERT_NE(record_, nullptr);
+    auto* recorder = new counting_recorder;
+    int disposed = 0;
+    recorder->disposed = &disposed;
+    da_dance_animate_recorder_obj_set(record_, recorder);
+    da_animate_data_get(record_)->head.use_timer = 0;
+    dn_dance_frame_rate_set(doc, 3600);
+    da_dance_animate_frame_rate_set(record_, 3600, 1.0f);
+    const DA_DRAW_PARAMS_TYPE params{gm_2d_rect_type{0, 0, 80, 120}, gm_2d_rect_type{}, nullptr};
+    // The last keys are at frame 4: that frame is the last one shown.
+    EXPECT_EQ(dn_dance_animate_f(doc, record_, &params), DA_FRAME_LAST);
+    EXPECT_EQ(recorder->frames.rbegin()->first, 4);
+    EXPECT_EQ(recorder->starts, recorder->ends);
+    EXPECT_GT(background_calls, 0) << "the driver drew the view's background";
+    const DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record_);
+    EXPECT_EQ(fields->record_locked, 0) << "paused when the driver returned";
+    EXPECT_EQ(fields->keys_locked, 0);
+    EXPECT_EQ(fields->head.restart, 1);
+    EXPECT_EQ(fields->draw_params.view_rect.right, 120);
+    pl::window_layer_reset();
+    pl::graphics_layer_reset();
 }
