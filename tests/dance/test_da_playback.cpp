@@ -347,6 +347,12 @@ TEST_F(Playback, EmptyRangeDrawsNothingAndEmptySelectionEndsAtOnce)
     bare(5, 5);
     EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_END);
     da_dance_animate_data_dispose(record_);
+    // With continuous play an empty range has no start to go back to: it ends too,
+    // rather than wrapping without ever drawing.
+    continuous_play_set(true);
+    bare(5, 5);
+    EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_END);
+    da_dance_animate_data_dispose(record_);
 
     const int32_t doc = dance(2);
     DT_DATA_HEADER_TYPE_STRUCT** selection = dt_data_create_f(DT_DATA_KIND_DANCE_SELECTION, 0, 0);
