@@ -347,12 +347,7 @@ TEST_F(Playback, EmptyRangeDrawsNothingAndEmptySelectionEndsAtOnce)
     bare(5, 5);
     EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_END);
     da_dance_animate_data_dispose(record_);
-    // With continuous play an empty range has no start to go back to: it ends too,
-    // rather than wrapping without ever drawing.
-    continuous_play_set(true);
-    bare(5, 5);
-    EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_END);
-    da_dance_animate_data_dispose(record_);
+    record_ = nullptr;
 
     const int32_t doc = dance(2);
     DT_DATA_HEADER_TYPE_STRUCT** selection = dt_data_create_f(DT_DATA_KIND_DANCE_SELECTION, 0, 0);
@@ -361,6 +356,14 @@ TEST_F(Playback, EmptyRangeDrawsNothingAndEmptySelectionEndsAtOnce)
     ASSERT_NE(record_, nullptr);
     EXPECT_EQ(da_dance_animate_dancer_count_get_f(record_), 0);
     EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_LAST);
+    da_dance_animate_data_dispose(record_);
+    record_ = nullptr;
+
+    // With continuous play an empty range has no start to go back to: it ends too,
+    // rather than wrapping without ever drawing.
+    continuous_play_set(true);
+    bare(5, 5);
+    EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_END);
 }
 
 TEST_F(Playback, ContinuousPlayStartsAgainAtTheStartOfTheRange)
