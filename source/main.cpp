@@ -10,6 +10,8 @@
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
 #include "dnd_dance_document.h"
+#include "da_dance_animate.h"
+#include "dnt_dance_timer.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "flt_filters.h"
@@ -75,6 +77,8 @@ int main(int argc, char** argv)
     // Dances: their stored types, the typed per-key data offered to plug-ins, and the
     // colour map from which new dancers take their colours.
     dn_dance_types_register();
+    dnt_dance_timer_types_register();
+    da_dance_animate_hooks_install();
     kfd_host_functions_register();
     // Paste parameters are kept in the preferences; the dance edits are offered to
     // plug-ins by name.

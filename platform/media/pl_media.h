@@ -1,5 +1,15 @@
-// The media layer: still images read through Qt's image I/O (PNG, JPEG, BMP, GIF and
+// The media layer. Still images read through Qt's image I/O (PNG, JPEG, BMP, GIF and
 // TIFF where their plug-ins are present), handed over as the program's 32-bit pixels.
+//
+// Sound output and soundtracks. One audio output for the whole program (SDL2): every
+// sound is a stream mixed into it, read only by the output's own callback. A
+// soundtrack is a file decoded by FFmpeg, or a Standard MIDI File rendered by
+// FluidSynth with the installed General MIDI SoundFont, into a ring buffer that the
+// main thread tops up in short, bounded steps. Its time is the number of sample frames
+// played, so a clock that reads it follows the sound that was heard.
+//
+// Without an output device the mix is consumed silently at real-time pace, so every
+// clock behaves the same; the first open then answers a warning.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +18,59 @@
 
 namespace pl {
 
+// The mix's sample rate (frames per second).
+constexpr int32_t AUDIO_SAMPLE_RATE = 44100;
+
+// Opens the output once (later calls answer the first result). False when no device
+// could be opened: sound is then consumed silently in real time, and `warning` (when
+// given) says so the first time only.
+bool audio_open(std::string* warning);
+// Whether a device plays the mix (false after audio_open fell back to silence).
+bool audio_device_present();
+// Closes the output and forgets every stream (tests, and the end of the program).
+void audio_close();
+
+// A one-shot sound of 16-bit mono samples at `sample_rate` (speech), mixed in from now.
+// Its id, 0 when it could not be queued.
+uint32_t audio_clip_play(const int16_t* samples, size_t count, int32_t sample_rate);
+// Stops a clip early; unknown or finished ids are ignored.
+void audio_clip_stop(uint32_t id);
+// Whether the clip is still sounding.
+bool audio_clip_playing(uint32_t id);
+
+class Soundtrack;
+
+// Opens a soundtrack file (any audio or movie file FFmpeg reads, or a MIDI file), paused
+// at time 0 with some sound decoded ahead. Null with the reason in `error` when it
+// cannot be played (no audio stream, unreadable, a MIDI file without a SoundFont).
+Soundtrack* soundtrack_open(const std::string& path, std::string* error);
+void soundtrack_close(Soundtrack* track);
+// Time units per second of the soundtrack's time (the mix's sample rate).
+int32_t soundtrack_time_scale(const Soundtrack* track);
+// Frames played since time 0 (moves only while the soundtrack plays and is heard).
+int64_t soundtrack_time_get(const Soundtrack* track);
+// Moves to the time: what was decoded ahead is dropped and decoding goes on from there.
+// False with the reason when the file cannot be positioned.
+bool soundtrack_time_set(Soundtrack* track, int64_t time, std::string* error);
+void soundtrack_start(Soundtrack* track);
+void soundtrack_stop(Soundtrack* track);
+bool soundtrack_playing(const Soundtrack* track);
+// Played to its end: the file is exhausted and everything decoded has been played.
+bool soundtrack_done(const Soundtrack* track);
+// Decodes ahead for at most `budget_microseconds` of work (or until enough is queued).
+void soundtrack_top_up(Soundtrack* track, int32_t budget_microseconds);
+// Whether the file is rendered from MIDI.
+bool soundtrack_is_midi(const Soundtrack* track);
+
+// The General MIDI SoundFont used for MIDI soundtracks, empty when none is installed.
+std::string soundfont_path();
+
+} // namespace pl
+
+namespace pl {
+// The files tried, in order, for the SoundFont; an empty list restores the installed
+// package's places (tests use this to see what happens without one).
+void soundfont_candidates_set(const std::vector<std::string>& paths);
 // A still image: 4 bytes a pixel in the order alpha, red, green, blue, rows top down,
 // `row_bytes` = 4 x width.
 struct still_image {

@@ -282,6 +282,7 @@ const dtd_kind_record_type dtd_data_declaration_table[] = {
     {DT_DATA_KIND_DANCER_NOTES, nullptr, "DR_DANCER_NOTES_TYPE", "DT_DATA_KIND_DANCER_NOTES"},
     {DT_DATA_KIND_DANCER_INFO, nullptr, "DR_DANCER_INFO_TYPE", "DT_DATA_KIND_DANCER_INFO"},
     {dtd_code("VOIC"), nullptr, "DR_DANCER_VOICE_DESCRIPTION_TYPE", "'VOIC'"},
+    {dtd_code("DNTD"), nullptr, "DNT_DANCE_TIMER_DIRECTORY_TYPE", "'DNTD'"},
     {dtd_code("KYLf"), nullptr, "KY_KEY_LOCATIONS_TYPE", "'KYLf'"},
     {dtd_code("KYHf"), nullptr, "KY_KEY_HEIGHTS_TYPE", "'KYHf'"},
     {DT_DATA_KIND_KEY_TURNS, nullptr, "KY_KEY_TURNS_TYPE", "DT_DATA_KIND_KEY_TURNS"},

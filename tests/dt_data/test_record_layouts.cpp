@@ -11,6 +11,7 @@
 
 #include "dt_data_walk.h"
 #include "dn_dance_types.h"
+#include "dnt_dance_timer.h"
 #include "dt_shared.h"
 #include "dtd_dictionary.h"
 #include "fp_file_path.h"
@@ -311,6 +312,9 @@ const std::vector<struct_layout>& struct_layouts()
          {{"data_header", AT(VOICE, data_header)},
           {"voice_on", AT(VOICE, voice_on)},
           {"voice_descrition", AT(VOICE, voice_descrition)}}},
+        {"DNT_DANCE_TIMER_DIRECTORY_TYPE", int32_t(sizeof(DNT_DANCE_TIMER_DIRECTORY_TYPE)), DT_DATA_SLOT_SIZE,
+         {{"data_header", AT(DNT_DANCE_TIMER_DIRECTORY_TYPE, data_header)},
+          {"kind", AT(DNT_DANCE_TIMER_DIRECTORY_TYPE, kind)}}},
         {"BD_BODY_JOINT_COLOR_MAP_TYPE", int32_t(sizeof(COLOR_MAP)), 0,
          {{"data_header", AT(COLOR_MAP, data_header)},
           {"number_of_joints", AT(COLOR_MAP, number_of_joints)},
@@ -403,6 +407,7 @@ void every_owner_registers()
     dn_dance_types_register();
     psp_paste_params_types_register();
     rst_render_settings_types_register();
+    dnt_dance_timer_types_register();
 }
 
 } // namespace

@@ -1,0 +1,572 @@
+// Playing a dance: the record's speed and ticks, choosing frames from clock time, the
+// key cursors and interpolation between keys, the per-frame loop with a recorder, and
+// the mends (a speed below one frame a minute, a clock that went back, looping to the
+// start of the played range).
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "da_dance_animate.h"
+#include "da_dance_recorder.h"
+#include "dn_test_dance.h"
+#include "dnt_dance_timer.h"
+#include "fp_file_path.h"
+#include "pl_graphics.h"
+#include "pl_media.h"
+#include "pl_window.h"
+#include "pl_speech.h"
+#include "../timers/sound_files.h"
+#include "tv_test_support.h"
+#include "dt_data_walk.h"
+#include "dc_documents.h"
+#include "fm_files.h"
+#include "pf_preferences.h"
+#include "pl_clock.h"
+#include "snd_sound.h"
+#include "tim_timer.h"
+#include "tts_speech.h"
+
+using namespace dn_test;
+
+namespace {
+
+struct Location {
+    float x, z;
+};
+
+// Counts the hooks a playback calls and the frames they come in.
+class counting_recorder : public da_dance_recorder_class {
+public:
+    int16_t frame_start(da_animate_data_hndl_type record) override
+    {
+        ++starts;
+        frames[da_animate_data_get(record)->head.current_frame]++;
+        return 0;
+    }
+    int16_t frame_end(da_animate_data_hndl_type) override
+    {
+        ++ends;
+        return 0;
+    }
+    void dispose() override
+    {
+        ++*disposed;
+        da_dance_recorder_class::dispose();
+    }
+    int starts = 0;
+    int ends = 0;
+    std::map<int32_t, int> frames;
+    int* disposed = nullptr;
+};
+
+class Playback : public DanceTest {
+protected:
+    void SetUp() override
+    {
+        DanceTest::SetUp();
+        pl::clock_use_fake(true);
+        pl::clock_advance(5000);
+        da_hooks_reset();
+        daf_test_reset();
+        snd_sound_mute_set(false);
+    }
+    void TearDown() override
+    {
+        da_dance_animate_data_dispose(record_);
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
+        pf_test_reset();
+        pl::clock_use_fake(false);
+        em_error_reset();
+        DanceTest::TearDown();
+    }
+
+    // A bare record (no clock, no dancers) over [first, last).
+    DA_ANIMATE_DATA_TYPE_STRUCT* bare(int32_t first, int32_t last, int32_t rate = 180, float tempo = 1.0f)
+    {
+        record_ = da_dance_animate_data_create_f(nullptr, first, last, rate, tempo, nullptr);
+        EXPECT_NE(record_, nullptr);
+        return da_animate_data_get(record_);
+    }
+
+    // A dance of `dancers` dancers of three joints, playing [first, last).
+    int32_t dance(int dancers)
+    {
+        const int32_t doc = new_dance();
+        for (int i = 0; i < dancers; ++i) EXPECT_NE(dn_dancer_add_f(doc, chain_skeleton(3)), nullptr);
+        return doc;
+    }
+
+    DA_ANIMATE_DATA_TYPE_STRUCT* play(int32_t doc, int32_t first, int32_t last)
+    {
+        record_ = dn_dance_animate_initialize_f(doc, nullptr, nullptr, first, last, nullptr, false);
+        EXPECT_NE(record_, nullptr);
+        return record_ ? da_animate_data_get(record_) : nullptr;
+    }
+
+    // The general preferences with continuous play on or off.
+    static void continuous_play_set(bool on)
+    {
+        pf_preferences_types_register();
+        const int32_t id = dc_document_allocate_f(DC_DOCUMENT_KIND_PREFERENCES);
+        ASSERT_GE(id, 0);
+        pf_preferences_document_create(id);
+        DT_DATA_HEADER_TYPE_STRUCT** general = pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES);
+        ASSERT_NE(general, nullptr);
+        reinterpret_cast<PF_PREFERENCES_TYPE*>(*general)->continuous_play = on ? 1 : 0;
+    }
+
+    da_animate_data_hndl_type record_ = nullptr;
+};
+
+UQ_QUATERNION about_x(int16_t w, int16_t x)
+{
+    return UQ_QUATERNION{w, {x, 0, 0}};
+}
+
+} // namespace
+
+TEST_F(Playback, SpeedGivesTheTicksOfAFrame)
+{
+    struct Case {
+        int32_t rate;
+        float tempo;
+        int32_t product;
+        int32_t ticks;
+    };
+    const Case cases[] = {
+        {180, 1.0f, 180, 20},
+        {180, 0.5f, 90, 40},
+        {2000, 2.0f, 4000, 1},  // 3600 / 4000 is 0: raised to 1
+        {1, 0.5f, 1, 3600},     // below one frame a minute: held at one
+        {0, 1.0f, 1, 3600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " x " << c.tempo);
+        DA_ANIMATE_DATA_TYPE_STRUCT* fields = bare(0, 10, c.rate, c.tempo);
+        EXPECT_EQ(fields->head.rate_x_tempo, c.product);
+        EXPECT_EQ(fields->head.ticks_per_frame, c.ticks);
+        EXPECT_EQ(fields->head.restart, 1);
+        EXPECT_EQ(fields->head.time_origin, -1);
+        da_dance_animate_data_dispose(record_);
+        record_ = nullptr;
+    }
+}
+
+TEST_F(Playback, LateFramesAreSkipped)
+{
+    DA_ANIMATE_DATA_TYPE_STRUCT* fields = bare(0, 100);
+    fields->head.time_origin = 1000;
+    struct Step {
+        int32_t time;
+        int32_t frame;
+    };
+    const Step steps[] = {{1000, 0}, {1010, 0}, {1020, 0}, {1021, 1}, {1065, 3}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(daf_current_frame_set_f(record_, s.time), DA_CHOOSE_DRAW);
+        EXPECT_EQ(da_animate_data_get(record_)->head.current_frame, s.frame) << "time " << s.time;
+    }
+}
+
+TEST_F(Playback, ChangingTheTempoKeepsTheFrameShown)
+{
+    DA_ANIMATE_DATA_TYPE_STRUCT* fields = bare(0, 100);
+    fields->timer = tim_timer_create_f(nullptr, TIM_TIMER_KIND_TICKS, false);
+    ASSERT_NE(fields->timer, nullptr);
+    fields->timer->ticks_set(fields->timer, 1010);
+    fields->head.time_origin = 1000;
+    da_dance_animate_frame_rate_set(record_, 180, 2.0f);
+    fields = da_animate_data_get(record_);
+    EXPECT_EQ(fields->timer->ticks_get(fields->timer), 1005);
+    EXPECT_EQ(fields->head.rate_x_tempo, 360);
+    EXPECT_EQ(fields->head.ticks_per_frame, 10);
+    EXPECT_EQ(fields->head.restart, 1);
+    da_dance_animate_frame_rate_set(nullptr, 180, 1.0f);
+}
+
+TEST_F(Playback, FractionBetweenKeysFromThePlaybackTime)
+{
+    bare(10, 100);
+    da_animate_data_get(record_)->head.time_origin = 0;
+    DA_KEY_DATA_TYPE_STRUCT cursor{};
+    cursor.previous_frame = 10;
+    cursor.next_frame = 20;
+    cursor.previous_time = 0;
+    EXPECT_FLOAT_EQ(da_interp_time_float_get_f(100, &cursor, record_), 0.5f);
+    EXPECT_EQ(da_interp_time_get_f(100, &cursor, record_), 8192);
+    EXPECT_EQ(daf_spline_interp_tween_get_f(100, &cursor, record_, 100), 50);
+    // Late past the next key: the fraction stops at 1, the spline position does not.
+    EXPECT_FLOAT_EQ(da_interp_time_float_get_f(300, &cursor, record_), 1.0f);
+    EXPECT_EQ(daf_spline_interp_tween_get_f(300, &cursor, record_, 100), 150);
+}
+
+TEST_F(Playback, KeysAreFollowedBetweenFrames)
+{
+    const int32_t doc = dance(1);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    put_turn(dancer, 10, 0xF000);
+    put_turn(dancer, 20, 0x1000);
+    Location first{0.0f, 1.0f}, second{2.0f, 3.0f};
+    ASSERT_GE(sdt_sparse_data_element_set_f(keys_of(dancer, KY_DATA_KIND_LOCATIONS), 10, &first), 0);
+    ASSERT_GE(sdt_sparse_data_element_set_f(keys_of(dancer, KY_DATA_KIND_LOCATIONS), 20, &second), 0);
+    DA_ANIMATE_DATA_TYPE_STRUCT* fields = play(doc, 10, 40);
+    ASSERT_NE(fields, nullptr);
+    ASSERT_EQ(da_dance_animate_dancer_count_get_f(record_), 1);
+    ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_DRAWN);
+    ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 100), DA_FRAME_DRAWN);
+    DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element = da_dance_animate_dancer_get(record_, 0);
+    EXPECT_EQ(daf_turn_get_f(element), 0) << "halfway from 0xF000 to 0x1000 the short way is 0, not 0x8000";
+    EXPECT_FLOAT_EQ(element->location.x, 1.0f);
+    EXPECT_FLOAT_EQ(element->location.z, 2.0f);
+    EXPECT_FLOAT_EQ(element->location.y, 0.0f) << "no height keys: on the floor";
+    const DA_KEY_DATA_TYPE_STRUCT& turns = element->key_data[DA_KEY_TURNS];
+    EXPECT_EQ(turns.previous_frame, 10);
+    EXPECT_EQ(turns.next_frame, 20);
+}
+
+TEST_F(Playback, OneHeightKeyHoldsEverywhereAndAJumpBeforeTheFirstKeyHasOnlyANext)
+{
+    const int32_t doc = dance(1);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    const float height = 0.25f;
+    ASSERT_GE(sdt_sparse_data_element_set_f(keys_of(dancer, KY_DATA_KIND_HEIGHTS), 30, &height), 0);
+    put_turn(dancer, 30, 0x4000);
+    ASSERT_NE(play(doc, 0, 60), nullptr);
+    for (int32_t frame : {0, 45}) {
+        SCOPED_TRACE(frame);
+        ASSERT_FALSE(da_dance_animate_frame_set(record_, frame));
+        ASSERT_NE(daf_dance_animate_frame_f(record_, nullptr, frame * 20), DA_FRAME_END);
+        DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element = da_dance_animate_dancer_get(record_, 0);
+        EXPECT_FLOAT_EQ(element->location.y, 0.25f);
+        EXPECT_EQ(daf_turn_get_f(element), 0x4000);
+        const DA_KEY_DATA_TYPE_STRUCT& heights = element->key_data[DA_KEY_HEIGHTS];
+        if (frame == 0) {
+            EXPECT_EQ(heights.previous_index, -1);
+            EXPECT_EQ(heights.next_frame, 30);
+        } else {
+            EXPECT_EQ(heights.previous_frame, 30);
+            EXPECT_EQ(heights.next_index, -1);
+        }
+        da_dance_animate_pause(record_);
+    }
+}
+
+TEST_F(Playback, PoseFollowsTheDancersInterpolationMode)
+{
+    const int32_t doc = dance(1);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    const UQ_QUATERNION straight = about_x(16384, 0), bent = about_x(11585, 11585);
+    put_angles(dancer, 0, {straight, straight, straight});
+    put_angles(dancer, 10, {straight, bent, straight});
+    struct Case {
+        char mode;
+        int32_t time;        // 20 ticks a frame
+        int16_t joint1_w;    // of the pose shown
+    };
+    const Case cases[] = {
+        {1, 10 * 20, 16384},      // none: frame 9 (its slot ends at 200) shows the first key
+        {1, 10 * 20 + 1, 11585},  // and frame 10 the second
+        {0, 0, 16384},        // linear: at the first key
+        {0, 10 * 20, 11585},  // at the second
+        {2, 0, 16384},        // spline: at the first key
+        {2, 10 * 20, 11585},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " time " << c.time);
+        dr_dancer_joint_angles_interp_mode_set(dancer, c.mode);
+        ASSERT_NE(play(doc, 0, 20), nullptr);
+        ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_DRAWN);
+        if (c.time) ASSERT_NE(daf_dance_animate_frame_f(record_, nullptr, c.time), DA_FRAME_END);
+        DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element = da_dance_animate_dancer_get(record_, 0);
+        EXPECT_NEAR(element->orientations[1].w, c.joint1_w, 2);
+        da_dance_animate_data_dispose(record_);
+        record_ = nullptr;
+    }
+}
+
+TEST_F(Playback, LinearPoseHalfwayIsBetweenTheKeys)
+{
+    const int32_t doc = dance(1);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    const UQ_QUATERNION straight = about_x(16384, 0), turned = about_x(0, 16384);
+    put_angles(dancer, 0, {straight, straight, straight});
+    put_angles(dancer, 10, {straight, turned, straight});
+    for (char mode : {char(0), char(2)}) {
+        SCOPED_TRACE(int(mode));
+        dr_dancer_joint_angles_interp_mode_set(dancer, mode);
+        ASSERT_NE(play(doc, 0, 20), nullptr);
+        ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_DRAWN);
+        ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 100), DA_FRAME_DRAWN);
+        // Halfway through a half turn about x: a quarter turn, cos 45 deg x 16384.
+        const UQ_QUATERNION q = da_dance_animate_dancer_get(record_, 0)->orientations[1];
+        EXPECT_NEAR(q.w, 11585, 40);
+        EXPECT_NEAR(q.axis.x, 11585, 40);
+        da_dance_animate_data_dispose(record_);
+        record_ = nullptr;
+    }
+}
+
+TEST_F(Playback, RecorderSeesEveryFrameOnceAndPlaybackEndsInsteadOfLooping)
+{
+    continuous_play_set(true);
+    const int32_t doc = dance(2);
+    for (int d = 0; d < 2; ++d) put_turn(dn_dancer_hndl_indexed_get_f(doc, d), 30, 0x1000);
+    const int32_t k = 2;  // in-between images a frame
+    const int32_t frames = 6;
+    dn_dance_frame_rate_set(doc, 3600 / (k + 1));
+    DA_ANIMATE_DATA_TYPE_STRUCT* fields = play(doc, 0, frames);
+    ASSERT_NE(fields, nullptr);
+    auto* recorder = new counting_recorder;
+    int disposed = 0;
+    recorder->disposed = &disposed;
+    da_dance_animate_recorder_obj_set(record_, recorder);
+    fields->head.use_timer = 0;
+    int calls = 0;
+    int16_t result;
+    do {
+        result = daf_dance_animate_frame_f(record_, nullptr, daf_current_time_get_f(record_));
+        ++calls;
+    } while (result == DA_FRAME_DRAWN && calls < 1000);
+    EXPECT_EQ(result, DA_FRAME_END) << "a recorder stops at the end frame even with continuous play on";
+    EXPECT_EQ(recorder->starts, recorder->ends);
+    EXPECT_EQ(recorder->starts, calls - 1) << "every call but the last drew one frame";
+    ASSERT_EQ(int(recorder->frames.size()), frames);
+    // The first frame also takes the call at its origin; every other takes k + 1.
+    EXPECT_EQ(recorder->frames[0], k + 2);
+    for (int32_t f = 1; f < frames; ++f) EXPECT_EQ(recorder->frames[f], k + 1) << "frame " << f;
+    da_dance_animate_data_dispose(record_);
+    record_ = nullptr;
+    EXPECT_EQ(disposed, 1) << "the record owns its recorder";
+}
+
+TEST_F(Playback, EmptyRangeDrawsNothingAndEmptySelectionEndsAtOnce)
+{
+    bare(5, 5);
+    EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_END);
+    da_dance_animate_data_dispose(record_);
+    record_ = nullptr;
+
+    const int32_t doc = dance(2);
+    DT_DATA_HEADER_TYPE_STRUCT** selection = dt_data_create_f(DT_DATA_KIND_DANCE_SELECTION, 0, 0);
+    record_ = dn_dance_animate_initialize_f(doc, nullptr, nullptr, 0, 10, selection, false);
+    dt_data_dispose(selection);
+    ASSERT_NE(record_, nullptr);
+    EXPECT_EQ(da_dance_animate_dancer_count_get_f(record_), 0);
+    EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_LAST);
+    da_dance_animate_data_dispose(record_);
+    record_ = nullptr;
+
+    // With continuous play an empty range has no start to go back to: it ends too,
+    // rather than wrapping without ever drawing.
+    continuous_play_set(true);
+    bare(5, 5);
+    EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_END);
+}
+
+TEST_F(Playback, ContinuousPlayStartsAgainAtTheStartOfTheRange)
+{
+    continuous_play_set(true);
+    const int32_t doc = dance(0);
+    ASSERT_NE(play(doc, 0, 10), nullptr);
+    ASSERT_FALSE(da_dance_animate_frame_set(record_, 5));
+    // Nothing has keys: the frame drawn is final, and play goes on from frame 0, the
+    // start of the range, not from frame 5 where it was last set going.
+    EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, 100), DA_FRAME_DRAWN);
+    EXPECT_EQ(da_animate_data_get(record_)->head.current_frame, 0);
+    EXPECT_EQ(da_animate_data_get(record_)->head.restart, 1);
+}
+
+TEST_F(Playback, ClockThatWentBackJumpsToTheFrameItNames)
+{
+    const int32_t doc = dance(1);
+    put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 90, 0x1000);
+    DA_ANIMATE_DATA_TYPE_STRUCT* fields = play(doc, 0, 100);
+    ASSERT_NE(fields, nullptr);
+    ASSERT_FALSE(da_dance_animate_frame_set(record_, 10));
+    fields = da_animate_data_get(record_);
+    EXPECT_EQ(fields->timer->ticks_get(fields->timer), 200);
+    ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, daf_current_time_get_f(record_)), DA_FRAME_DRAWN);
+    fields = da_animate_data_get(record_);
+    pl::clock_advance(60);
+    ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, daf_current_time_get_f(record_)), DA_FRAME_DRAWN);
+    EXPECT_EQ(da_animate_data_get(record_)->head.current_frame, 12) << "60 ticks on: frame 10's slot ends at 220";
+    // The soundtrack was moved back to 150 ticks: frame 7 (150 / 20), counted from the
+    // frame drawn at the time origin.
+    fields = da_animate_data_get(record_);
+    fields->timer->ticks_set(fields->timer, 150);
+    daf_current_time_get_f(record_);
+    EXPECT_EQ(da_animate_data_get(record_)->head.current_frame, 7);
+    EXPECT_EQ(da_animate_data_get(record_)->head.base_frame, 7);
+}
+
+TEST_F(Playback, DeletedDancerIsNoLongerDrawnButKeepsItsElement)
+{
+    const int32_t doc = dance(2);
+    for (int d = 0; d < 2; ++d) put_turn(dn_dancer_hndl_indexed_get_f(doc, d), 30, 0x1000);
+    static int drawn;
+    drawn = 0;
+    da_hooks.dancer_draw = [](da_animate_data_hndl_type, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT*, uint16_t) { ++drawn; };
+    ASSERT_NE(play(doc, 0, 60), nullptr);
+    ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_DRAWN);
+    EXPECT_EQ(drawn, 2);
+    ASSERT_FALSE(dr_dancer_delete_e(doc, 1));
+    ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 20), DA_FRAME_DRAWN);
+    EXPECT_EQ(drawn, 3);
+    EXPECT_EQ(da_dance_animate_dancer_count_get_f(record_), 2);
+    EXPECT_EQ(da_dance_animate_dancer_get(record_, 1)->dancer, nullptr);
+}
+
+TEST_F(Playback, DepthsLessThanAUnitApartCompareEqual)
+{
+    struct Case {
+        float a, b;
+        int order;
+    };
+    const Case cases[] = {{5.0f, 5.4f, 0}, {5.4f, 5.0f, 0}, {2.0f, 5.0f, 1}, {5.0f, 2.0f, -1}};
+    for (const Case& c : cases) {
+        DA_DANCER_DEPTH_TABLE_TYPE a{0, c.a}, b{1, c.b};
+        EXPECT_EQ(da_depth_table_qsort_compare(&a, &b), c.order) << c.a << " " << c.b;
+    }
+}
+
+TEST_F(Playback, MutedSoundMakesNoSpeechChannels)
+{
+    const int32_t doc = dance(2);
+    dn_dance_talking_notes_set(doc, true);
+    snd_sound_mute_set(true);
+    ASSERT_NE(play(doc, 0, 10), nullptr);
+    for (int d = 0; d < 2; ++d) EXPECT_EQ(da_dance_animate_dancer_get(record_, d)->speech_channel, nullptr);
+    EXPECT_EQ(da_animate_data_get(record_)->timer->kind, TIM_TIMER_KIND_TICKS);
+    da_dance_animate_data_dispose(record_);
+    record_ = nullptr;
+    snd_sound_mute_set(false);
+    if (!tts_text_to_speech_present_f()) GTEST_SKIP() << "no speech here (espeak-ng-data)";
+    ASSERT_NE(play(doc, 0, 10), nullptr);
+    for (int d = 0; d < 2; ++d) {
+        DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element = da_dance_animate_dancer_get(record_, d);
+        EXPECT_NE(element->speech_channel, nullptr);
+        EXPECT_EQ(element->note_frame, -1);
+        EXPECT_GT(element->speech_rate, 0.0f);
+    }
+}
+
+TEST_F(Playback, TalkingNoteIsHandedOverAtItsFrameAndSpoken)
+{
+    if (!tts_text_to_speech_present_f()) GTEST_SKIP() << "no speech here (espeak-ng-data)";
+    const int32_t doc = dance(1);
+    dn_dance_talking_notes_set(doc, true);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    put_turn(dancer, 50, 0x1000);
+    DT_DATA_HEADER_TYPE_STRUCT** notes = dr_dancer_info_get_f(dancer, DT_DATA_KIND_DANCER_NOTES);
+    ASSERT_NE(notes, nullptr);
+    char text[256] = {};
+    std::strcpy(text, "Turn.");
+    ASSERT_GE(sdt_sparse_data_element_set_f(notes, 2, text), 0);
+    ASSERT_NE(play(doc, 0, 60), nullptr);
+    auto* channel = static_cast<tts_speech_channel_type>(da_dance_animate_dancer_get(record_, 0)->speech_channel);
+    ASSERT_NE(channel, nullptr);
+    ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_DRAWN);
+    ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 21), DA_FRAME_DRAWN);
+    EXPECT_FALSE(tts_speech_busy_f(channel)) << "frame 1: nothing to say yet";
+    EXPECT_EQ(da_dance_animate_dancer_get(record_, 0)->note_frame, -1);
+    ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 41), DA_FRAME_DRAWN);
+    EXPECT_EQ(da_animate_data_get(record_)->head.current_frame, 2);
+    EXPECT_TRUE(tts_speech_busy_f(channel)) << "the note of frame 2 is being spoken";
+    EXPECT_EQ(da_dance_animate_dancer_get(record_, 0)->note_frame, -1);
+    da_dance_animate_data_dispose(record_);
+    record_ = nullptr;
+    pl::speech_shutdown();
+    pl::audio_close();
+}
+
+TEST_F(Playback, DanceFollowsItsSoundtrack)
+{
+    pl::clock_use_fake(false);
+    fm_file_kind_formats_register();
+    fp_file_path_initialize();
+    const std::string file = tv_test_temp_dir() + "/beat.wav";
+    sound_files::wav_write(file, 3.0);
+    const int32_t doc = dance(1);
+    put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 90, 0x1000);
+    DT_DATA_HEADER_TYPE_STRUCT** parameters = tqm_timer_quicktime_movie_param_hndl_create_f();
+    ASSERT_TRUE(tqm_timer_quicktime_movie_file_path_set_f(parameters, file.c_str()));
+    ASSERT_FALSE(dnt_dance_timer_kind_param_hndl_set_e(doc, parameters));
+    ASSERT_FALSE(dnt_dance_timer_kind_set_e(doc, TIM_TIMER_KIND_QUICKTIME_MOVIE));
+    ASSERT_NE(play(doc, 0, 100), nullptr);
+    ASSERT_EQ(da_animate_data_get(record_)->timer->kind, TIM_TIMER_KIND_QUICKTIME_MOVIE);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    int drawn = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (daf_dance_animate_frame_f(record_, nullptr, daf_current_time_get_f(record_)) == DA_FRAME_DRAWN) ++drawn;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // A second of sound is 60 ticks: frame 2 at 180 frames a minute (its slot is 41-60).
+    EXPECT_NEAR(da_animate_data_get(record_)->head.current_frame, 2, 1);
+    EXPECT_GT(drawn, 20);
+    da_dance_animate_data_dispose(record_);
+    record_ = nullptr;
+    pl::audio_close();
+}
+
+TEST_F(Playback, WaitingKeyPressPausesWithinTenTicksAndStopsTheClock)
+{
+    pl::start(0, nullptr);
+    pl::window_layer_reset();
+    const int32_t doc = dance(1);
+    put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 90, 0x1000);
+    ASSERT_NE(play(doc, 0, 100), nullptr);
+    EXPECT_EQ(da_dance_animate_foreground_function(reinterpret_cast<intptr_t>(record_), nullptr), DA_FRAME_DRAWN);
+    pl::Event key{};
+    key.what = pl::event_key_down;
+    pl::post_event(key);
+    pl::clock_advance(5);
+    EXPECT_EQ(da_dance_animate_foreground_function(reinterpret_cast<intptr_t>(record_), nullptr), DA_FRAME_DRAWN)
+        << "events are looked for at most every 10 ticks";
+    pl::clock_advance(6);
+    EXPECT_EQ(da_dance_animate_foreground_function(reinterpret_cast<intptr_t>(record_), nullptr), DA_FRAME_PAUSED);
+    TIM_TIMER_STRUCT* timer = da_animate_data_get(record_)->timer;
+    const int32_t stopped = timer->ticks_get(timer);
+    pl::clock_advance(120);
+    EXPECT_EQ(timer->ticks_get(timer), stopped) << "the time until the next run does not count";
+    pl::window_layer_reset();
+}
+
+TEST_F(Playback, DanceRunsThroughTheFrameDriverToItsLastFrame)
+{
+    pl::start(0, nullptr);
+    pl::window_layer_reset();
+    pl::graphics_layer_reset();
+    const int32_t window = pl::window_create(pl::Rect{60, 40, 140, 160}, "Stage", true, pl::WindowStyle{}, 0);
+    pl::set_port(pl::window_port(window));
+    da_dance_animate_hooks_install();
+    static int background_calls;
+    background_calls = 0;
+    const int32_t doc = dance(2);
+    for (int d = 0; d < 2; ++d) put_turn(dn_dancer_hndl_indexed_get_f(doc, d), 4, 0x1000);
+    record_ = dn_dance_animate_initialize_f(
+        doc, nullptr, [](da_animate_data_hndl_type, gm_2d_rect_type*) { ++background_calls; }, 0, 10, nullptr, false);
+    ASSERT_NE(record_, nullptr);
+    auto* recorder = new counting_recorder;
+    int disposed = 0;
+    recorder->disposed = &disposed;
+    da_dance_animate_recorder_obj_set(record_, recorder);
+    da_animate_data_get(record_)->head.use_timer = 0;
+    dn_dance_frame_rate_set(doc, 3600);
+    da_dance_animate_frame_rate_set(record_, 3600, 1.0f);
+    const DA_DRAW_PARAMS_TYPE params{gm_2d_rect_type{0, 0, 80, 120}, gm_2d_rect_type{}, nullptr};
+    // The last keys are at frame 4: that frame is the last one shown.
+    EXPECT_EQ(dn_dance_animate_f(doc, record_, &params), DA_FRAME_LAST);
+    EXPECT_EQ(recorder->frames.rbegin()->first, 4);
+    EXPECT_EQ(recorder->starts, recorder->ends);
+    EXPECT_GT(background_calls, 0) << "the driver drew the view's background";
+    const DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record_);
+    EXPECT_EQ(fields->record_locked, 0) << "paused when the driver returned";
+    EXPECT_EQ(fields->keys_locked, 0);
+    EXPECT_EQ(fields->head.restart, 1);
+    EXPECT_EQ(fields->draw_params.view_rect.right, 120);
+    pl::window_layer_reset();
+    pl::graphics_layer_reset();
+}
