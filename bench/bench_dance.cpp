@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_chain.h"
 #include "dn_dance_types.h"
 #include "dr_dancer.h"
 #include "dt_data_walk.h"
@@ -26,19 +27,6 @@ namespace {
 
 constexpr int16_t kJoints = 60;
 
-DT_DATA_DIRECTORY_TYPE_STRUCT** chain(int16_t n)
-{
-    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
-    for (int16_t j = 0; j < n; ++j) {
-        int16_t joint = skj_joint_create_f(skeleton);
-        skj_joint_parent_set_e(skeleton, joint, int16_t(j - 1));
-        coord3 offset{0.0f, 0.1f, 0.0f};
-        skj_joint_offset_set_e(skeleton, joint, &offset);
-    }
-    sk_skeleton_hndl_edit_end_f(skeleton);
-    return skeleton;
-}
-
 // A dancer with keys every `spacing` frames over `frames` frames: random rotations of
 // up to about 40 degrees from one key to the next.
 DT_DATA_HEADER_TYPE_STRUCT** dancer_with_keys(int32_t frames, int32_t spacing, char mode)
@@ -47,7 +35,7 @@ DT_DATA_HEADER_TYPE_STRUCT** dancer_with_keys(int32_t frames, int32_t spacing, c
     fr_fraction_math_init_e();
     um_initialize();
     dn_dance_types_register();
-    DT_DATA_HEADER_TYPE_STRUCT** dancer = dr_dancer_create_f(0, 'A', chain(kJoints));
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dr_dancer_create_f(0, 'A', bench_chain_skeleton(kJoints));
     dr_dancer_joint_angles_interp_mode_set(dancer, mode);
     DT_DATA_HEADER_TYPE_STRUCT** keys = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES);
     std::mt19937 random(7);

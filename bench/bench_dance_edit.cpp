@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench_chain.h"
 #include "dc_documents.h"
 #include "de_dance_edit.h"
 #include "dn_dance.h"
@@ -26,19 +27,6 @@ constexpr int32_t kKeys = 10000;
 constexpr int32_t kDancers = 5;
 constexpr int32_t kArrays = 4;
 
-DT_DATA_DIRECTORY_TYPE_STRUCT** chain(int16_t n)
-{
-    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
-    for (int16_t j = 0; j < n; ++j) {
-        int16_t joint = skj_joint_create_f(skeleton);
-        skj_joint_parent_set_e(skeleton, joint, int16_t(j - 1));
-        coord3 offset{0.0f, 0.1f, 0.0f};
-        skj_joint_offset_set_e(skeleton, joint, &offset);
-    }
-    sk_skeleton_hndl_edit_end_f(skeleton);
-    return skeleton;
-}
-
 // A dance document whose dancers hold a key of every kind at frames 0 to kKeys - 1,
 // all selected over [from, to).
 int32_t dance(DS_DANCE_SELECTION_TYPE_STRUCT** selection, int32_t from, int32_t to)
@@ -55,7 +43,7 @@ int32_t dance(DS_DANCE_SELECTION_TYPE_STRUCT** selection, int32_t from, int32_t 
     const float height = 0.5f;
     const uint16_t turn = 100;
     for (int32_t d = 0; d < kDancers; ++d) {
-        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(document, chain(kJoints));
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(document, bench_chain_skeleton(kJoints));
         for (int32_t f = 0; f < kKeys; ++f) {
             sdt_sparse_data_element_set_f(dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES), f,
                                           pose.data());

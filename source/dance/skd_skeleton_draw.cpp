@@ -106,16 +106,7 @@ int32_t points_fill(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t style, uq_
     const int16_t root = sk_skeleton_root_joint_get_f(skeleton);
     if (root < 0) return 0;
     const uq_quaternion saved = pose[root];
-    uq_quaternion r, turned;
-    uq_rotatey(&r, float(turn * 2.0 * M_PI / 65536.0));
-    if (sk_skeleton_model_creator_get_f(skeleton) != SK_MODEL_CREATOR_MALE) {
-        uq_quaternion own, product;
-        uq_rotatey(&own, float(sk_skeleton_rotate_y_get_f(skeleton) * 0.01745329252133956));
-        uq_multiply(&product, &r, &own);
-        r = product;
-    }
-    uq_multiply(&turned, &r, &pose[root]);
-    pose[root] = turned;
+    pose[root] = skq_root_turned(skeleton, saved, float(turn));
     const int32_t entries = dt_data_element_count_get_f(record);
     int32_t written = 0;
     dt_data_lock(record);

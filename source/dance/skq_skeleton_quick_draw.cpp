@@ -139,8 +139,24 @@ int32_t points_walk(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, DT_DATA_HEADER_TYP
     return written;
 }
 
-// Step 2.1: the turn (and a foreign skeleton's own turn) folded into the root joint.
-uq_quaternion root_turned(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion root, float turn)
+int32_t calc_with_turn(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int32_t first, int32_t count, int16_t style,
+                       uq_quaternion* pose, gm_3d_point_type* points, const float* turn,
+                       JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    if (!record || !pose || !points || style < 0 || style >= SKQ_STYLE_COUNT) return 0;
+    const int16_t root = sk_skeleton_root_joint_get_f(skeleton);
+    if (root < 0) return 0;
+    const uq_quaternion saved = pose[root];
+    if (turn) pose[root] = skq_root_turned(skeleton, saved, *turn);
+    const int32_t n = points_walk(skeleton, record, first, count, style, pose, points, selection);
+    pose[root] = saved;
+    return n;
+}
+
+} // namespace
+
+uq_quaternion skq_root_turned(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion root, float turn)
 {
     uq_quaternion r;
     uq_rotatey(&r, float(turn * 2.0 * M_PI / 65536.0));
@@ -154,23 +170,6 @@ uq_quaternion root_turned(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternio
     uq_multiply(&out, &r, &root);
     return out;
 }
-
-int32_t calc_with_turn(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int32_t first, int32_t count, int16_t style,
-                       uq_quaternion* pose, gm_3d_point_type* points, const float* turn,
-                       JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
-{
-    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
-    if (!record || !pose || !points || style < 0 || style >= SKQ_STYLE_COUNT) return 0;
-    const int16_t root = sk_skeleton_root_joint_get_f(skeleton);
-    if (root < 0) return 0;
-    const uq_quaternion saved = pose[root];
-    if (turn) pose[root] = root_turned(skeleton, saved, *turn);
-    const int32_t n = points_walk(skeleton, record, first, count, style, pose, points, selection);
-    pose[root] = saved;
-    return n;
-}
-
-} // namespace
 
 // ---- the cache ----
 

@@ -117,3 +117,7 @@ int32_t skd_scale_and_transform(gm_3d_point_type* points, int32_t count, int16_t
 
 // Forgets the module's buffers (tests).
 void skq_test_reset();
+
+// The root joint's orientation turned by `turn` (65536 a whole turn) and, for a figure
+// not made here, by the skeleton's own turn about y.
+uq_quaternion skq_root_turned(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion root, float turn);
