@@ -115,9 +115,9 @@ bool horizontal(const Control& c)
     return (c.bounds.right - c.bounds.left) > (c.bounds.bottom - c.bounds.top);
 }
 
-// The style lays a scroll bar out from its own top-left corner: the option's rectangle
-// starts at (0, 0), and points and painting are moved by the bounds' corner.
-QStyleOptionSlider slider_option(const Control& c)
+// What a scroll bar and a slider share: the rectangle from the control's own top-left
+// corner, the orientation, the range (an inverted one taken as empty) and the value.
+QStyleOptionSlider range_option(const Control& c)
 {
     QStyleOptionSlider o;
     o.rect = QRect(0, 0, c.bounds.right - c.bounds.left, c.bounds.bottom - c.bounds.top);
@@ -128,10 +128,24 @@ QStyleOptionSlider slider_option(const Control& c)
     o.sliderPosition = o.sliderValue = c.value;
     o.singleStep = 1;
     o.pageStep = c.page > 0 ? c.page : 1;
+    return o;
+}
+
+QStyle::State range_state(const QStyleOptionSlider& o, const Control& c)
+{
+    QStyle::State state = QStyle::State_None;
+    if (enabled(c)) state |= QStyle::State_Enabled | QStyle::State_Active;
+    if (o.orientation == Qt::Horizontal) state |= QStyle::State_Horizontal;
+    return state;
+}
+
+// The style lays a scroll bar out from its own top-left corner: the option's rectangle
+// starts at (0, 0), and points and painting are moved by the bounds' corner.
+QStyleOptionSlider slider_option(const Control& c)
+{
+    QStyleOptionSlider o = range_option(c);
     o.subControls = QStyle::SC_All;
-    o.state = QStyle::State_None;
-    if (enabled(c)) o.state |= QStyle::State_Enabled | QStyle::State_Active;
-    if (o.orientation == Qt::Horizontal) o.state |= QStyle::State_Horizontal;
+    o.state = range_state(o, c);
     switch (c.hilite) {
     case control_part_up: o.activeSubControls = QStyle::SC_ScrollBarSubLine; break;
     case control_part_down: o.activeSubControls = QStyle::SC_ScrollBarAddLine; break;
@@ -149,15 +163,7 @@ QStyleOptionSlider slider_option(const Control& c)
 // direction.
 QStyleOptionSlider slider_control_option(const Control& c)
 {
-    QStyleOptionSlider o;
-    o.rect = QRect(0, 0, c.bounds.right - c.bounds.left, c.bounds.bottom - c.bounds.top);
-    o.palette = palette();
-    o.orientation = horizontal(c) ? Qt::Horizontal : Qt::Vertical;
-    o.minimum = c.minimum;
-    o.maximum = c.maximum < c.minimum ? c.minimum : c.maximum;
-    o.sliderPosition = o.sliderValue = c.value;
-    o.singleStep = 1;
-    o.pageStep = c.page > 0 ? c.page : 1;
+    QStyleOptionSlider o = range_option(c);
     o.upsideDown = false;
     if (c.ticks > 1) {
         const bool reverse = (c.definition & 4) != 0;
@@ -167,9 +173,7 @@ QStyleOptionSlider slider_control_option(const Control& c)
     }
     o.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
     if (c.ticks > 1) o.subControls |= QStyle::SC_SliderTickmarks;
-    o.state = QStyle::State_None;
-    if (enabled(c)) o.state |= QStyle::State_Enabled | QStyle::State_Active;
-    if (o.orientation == Qt::Horizontal) o.state |= QStyle::State_Horizontal;
+    o.state = range_state(o, c);
     if (c.hilite == control_part_thumb) {
         o.activeSubControls = QStyle::SC_SliderHandle;
         o.state |= QStyle::State_Sunken;
