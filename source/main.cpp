@@ -35,6 +35,16 @@
 #include "vw_redraw_interrupt.h"
 #include "vw_view_window.h"
 
+// Libraries the program loads keep state for the life of the process (fontconfig's
+// caches under Qt's text, Mesa's software rasteriser, SDL's audio until SDL_Quit); the
+// leak checker of sanitizer builds is told they are not the program's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:swrast_dri.so\n"
+           "leak:libSDL2-2.0.so\n";
+}
+
 int main(int argc, char** argv)
 {
     // Without a display Qt would abort with a message about reinstalling the program.

@@ -469,7 +469,7 @@ int16_t dm_item_valid_float_get_f(dm_dialog_ref dialog, int16_t item, float* val
     int16_t answer = dm_item_float_get_f(dialog, item, &read);
     char name[kDmTextSize] = {};
     st_indexed_str_get_f(list, index, name);
-    char limit[64];
+    char limit[ST_STRING_SIZE];
     if (answer == 1) {
         if (read < min) {
             answer = -1;

@@ -195,7 +195,7 @@ int16_t daf_dance_animate_frame_f(da_animate_data_hndl_type record, AN_OBJECT_RE
         if (fields->background_function) fields->background_function(record, nullptr);
         if (restart && rects) dt_data_element_count_set_e(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(rects), 0);
     }
-    if (depth_sorted) std::qsort(depth.data(), depth.size(), sizeof depth[0], da_depth_table_qsort_compare);
+    if (depth_sorted && !depth.empty()) std::qsort(depth.data(), depth.size(), sizeof depth[0], da_depth_table_qsort_compare);
     int32_t position = 0;
     for (int32_t k = 0; k < count; ++k) {
         const int32_t index = depth_sorted ? (size_t(k) < depth.size() ? depth[size_t(k)].index : -1) : k;

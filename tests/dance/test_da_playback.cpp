@@ -43,7 +43,7 @@ public:
     int16_t frame_start(da_animate_data_hndl_type record) override
     {
         ++starts;
-        frames[da_animate_data_get(record)->head.current_frame]++;
+        frames[int32_t(da_animate_data_get(record)->head.current_frame)]++;
         return 0;
     }
     int16_t frame_end(da_animate_data_hndl_type) override
@@ -147,7 +147,7 @@ TEST_F(Playback, SpeedGivesTheTicksOfAFrame)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " x " << c.tempo);
         DA_ANIMATE_DATA_TYPE_STRUCT* fields = bare(0, 10, c.rate, c.tempo);
-        EXPECT_EQ(fields->head.rate_x_tempo, c.product);
+        EXPECT_EQ(int32_t(fields->head.rate_x_tempo), c.product);
         EXPECT_EQ(fields->head.ticks_per_frame, c.ticks);
         EXPECT_EQ(fields->head.restart, 1);
         EXPECT_EQ(fields->head.time_origin, -1);
@@ -167,7 +167,7 @@ TEST_F(Playback, LateFramesAreSkipped)
     const Step steps[] = {{1000, 0}, {1010, 0}, {1020, 0}, {1021, 1}, {1065, 3}};
     for (const Step& s : steps) {
         EXPECT_EQ(daf_current_frame_set_f(record_, s.time), DA_CHOOSE_DRAW);
-        EXPECT_EQ(da_animate_data_get(record_)->head.current_frame, s.frame) << "time " << s.time;
+        EXPECT_EQ(int32_t(da_animate_data_get(record_)->head.current_frame), s.frame) << "time " << s.time;
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(Playback, ChangingTheTempoKeepsTheFrameShown)
     da_dance_animate_frame_rate_set(record_, 180, 2.0f);
     fields = da_animate_data_get(record_);
     EXPECT_EQ(fields->timer->ticks_get(fields->timer), 1005);
-    EXPECT_EQ(fields->head.rate_x_tempo, 360);
+    EXPECT_EQ(int32_t(fields->head.rate_x_tempo), 360);
     EXPECT_EQ(fields->head.ticks_per_frame, 10);
     EXPECT_EQ(fields->head.restart, 1);
     da_dance_animate_frame_rate_set(nullptr, 180, 1.0f);
@@ -392,7 +392,7 @@ TEST_F(Playback, ClockThatWentBackJumpsToTheFrameItNames)
     fields = da_animate_data_get(record_);
     pl::clock_advance(60);
     ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, daf_current_time_get_f(record_)), DA_FRAME_DRAWN);
-    EXPECT_EQ(da_animate_data_get(record_)->head.current_frame, 12) << "60 ticks on: frame 10's slot ends at 220";
+    EXPECT_EQ(int32_t(da_animate_data_get(record_)->head.current_frame), 12) << "60 ticks on: frame 10's slot ends at 220";
     // The soundtrack was moved back to 150 ticks: frame 7 (150 / 20), counted from the
     // frame drawn at the time origin.
     fields = da_animate_data_get(record_);
@@ -473,7 +473,7 @@ TEST_F(Playback, TalkingNoteIsHandedOverAtItsFrameAndSpoken)
     EXPECT_FALSE(tts_speech_busy_f(channel)) << "frame 1: nothing to say yet";
     EXPECT_EQ(da_dance_animate_dancer_get(record_, 0)->note_frame, -1);
     ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 41), DA_FRAME_DRAWN);
-    EXPECT_EQ(da_animate_data_get(record_)->head.current_frame, 2);
+    EXPECT_EQ(int32_t(da_animate_data_get(record_)->head.current_frame), 2);
     EXPECT_TRUE(tts_speech_busy_f(channel)) << "the note of frame 2 is being spoken";
     EXPECT_EQ(da_dance_animate_dancer_get(record_, 0)->note_frame, -1);
     da_dance_animate_data_dispose(record_);

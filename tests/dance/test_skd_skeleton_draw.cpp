@@ -57,7 +57,7 @@ TEST_F(QuickDraw, AChainPushesAtItsRootAndPopsOnceAfterItsLastJoint)
     // No part objects: 2, 8, 0, 0, 0 and 1 points a joint in styles 0 to 5.
     const int32_t per_joint[6] = {2, 8, 0, 0, 0, 1};
     for (int16_t style = 0; style < 6; ++style) {
-        EXPECT_EQ(entry(record, 2).number_of_points[style], per_joint[style]) << style;
+        EXPECT_EQ(int32_t(entry(record, 2).number_of_points[style]), per_joint[style]) << style;
         EXPECT_EQ(entry(record, 2).start_point_index[style], 2 * per_joint[style]) << style;
         EXPECT_EQ(skq_skeleton_number_of_points_get_f(skeleton, style), 4 * per_joint[style]) << style;
     }

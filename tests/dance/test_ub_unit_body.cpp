@@ -47,7 +47,7 @@ TEST_F(UnitBody, TablesAreCopiedOutAfterInit)
     EXPECT_EQ(hip.axis, 1);
     EXPECT_EQ(hip.part, 31);
     EXPECT_EQ(hip.is_joint, 1);
-    EXPECT_EQ(hip.reserved, 0);
+    EXPECT_EQ(int32_t(hip.reserved), 0);
     EXPECT_EQ(joints[44].parent, 1);
     EXPECT_EQ(joints[44].part, -1);
     EXPECT_EQ(joints[44].is_joint, 0);

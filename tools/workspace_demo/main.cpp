@@ -227,6 +227,8 @@ int main(int argc, char** argv)
     key(13, pl::key_return);
     const int32_t second = dialog->modal_handle_f();
     dialog->dispose();
+    // The other windows take their views with them.
+    for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
     std::printf("alert: item %d; Escape: item %d (Cancel); Return: item %d (OK)\n", int(alert_hit), int(first),
                 int(second));
     return (alert_hit == 1 && first == 2 && second == 1) ? 0 : 1;

@@ -228,5 +228,8 @@ int main(int argc, char** argv)
     }
     std::printf("after the click: simple view %d, turn %.0f, tilt %.0f; number %d\n", int(figure->simple_view_get_f()),
                 double(figure->rotate_get_f(1)), double(figure->rotate_get_f(0)), int(number->value));
-    return figure->simple_view_get_f() == 1 ? 0 : 1;
+    const bool turned = figure->simple_view_get_f() == 1;
+    // The window takes its views with it.
+    for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+    return turned ? 0 : 1;
 }
