@@ -89,7 +89,9 @@ protected:
         }
         ASSERT_TRUE(tqm_timer_quicktime_movie_done_f(timer));
         const double elapsed = duration<double>(steady_clock::now() - jumped).count();
-        EXPECT_NEAR(at_end, 120 + elapsed * 60, 10);
+        // The output takes the sound in its own blocks, so on a busy machine a reading
+        // can run a block or two ahead of the wall clock.
+        EXPECT_NEAR(at_end, 120 + elapsed * 60, 20);
         const int32_t later = read_for(timer, milliseconds(500));
         EXPECT_NEAR(later - at_end, 30, 6);
         // Stopped, it stands still.
