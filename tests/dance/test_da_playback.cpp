@@ -148,9 +148,9 @@ TEST_F(Playback, SpeedGivesTheTicksOfAFrame)
         SCOPED_TRACE(testing::Message() << c.rate << " x " << c.tempo);
         DA_ANIMATE_DATA_TYPE_STRUCT* fields = bare(0, 10, c.rate, c.tempo);
         EXPECT_EQ(int32_t(fields->head.rate_x_tempo), c.product);
-        EXPECT_EQ(fields->head.ticks_per_frame, c.ticks);
-        EXPECT_EQ(fields->head.restart, 1);
-        EXPECT_EQ(fields->head.time_origin, -1);
+        EXPECT_EQ(int32_t(fields->head.ticks_per_frame), c.ticks);
+        EXPECT_EQ(int32_t(fields->head.restart), 1);
+        EXPECT_EQ(int32_t(fields->head.time_origin), -1);
         da_dance_animate_data_dispose(record_);
         record_ = nullptr;
     }
@@ -182,8 +182,8 @@ TEST_F(Playback, ChangingTheTempoKeepsTheFrameShown)
     fields = da_animate_data_get(record_);
     EXPECT_EQ(fields->timer->ticks_get(fields->timer), 1005);
     EXPECT_EQ(int32_t(fields->head.rate_x_tempo), 360);
-    EXPECT_EQ(fields->head.ticks_per_frame, 10);
-    EXPECT_EQ(fields->head.restart, 1);
+    EXPECT_EQ(int32_t(fields->head.ticks_per_frame), 10);
+    EXPECT_EQ(int32_t(fields->head.restart), 1);
     da_dance_animate_frame_rate_set(nullptr, 180, 1.0f);
 }
 
@@ -375,8 +375,8 @@ TEST_F(Playback, ContinuousPlayStartsAgainAtTheStartOfTheRange)
     // Nothing has keys: the frame drawn is final, and play goes on from frame 0, the
     // start of the range, not from frame 5 where it was last set going.
     EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, 100), DA_FRAME_DRAWN);
-    EXPECT_EQ(da_animate_data_get(record_)->head.current_frame, 0);
-    EXPECT_EQ(da_animate_data_get(record_)->head.restart, 1);
+    EXPECT_EQ(int32_t(da_animate_data_get(record_)->head.current_frame), 0);
+    EXPECT_EQ(int32_t(da_animate_data_get(record_)->head.restart), 1);
 }
 
 TEST_F(Playback, ClockThatWentBackJumpsToTheFrameItNames)
@@ -398,8 +398,8 @@ TEST_F(Playback, ClockThatWentBackJumpsToTheFrameItNames)
     fields = da_animate_data_get(record_);
     fields->timer->ticks_set(fields->timer, 150);
     daf_current_time_get_f(record_);
-    EXPECT_EQ(da_animate_data_get(record_)->head.current_frame, 7);
-    EXPECT_EQ(da_animate_data_get(record_)->head.base_frame, 7);
+    EXPECT_EQ(int32_t(da_animate_data_get(record_)->head.current_frame), 7);
+    EXPECT_EQ(int32_t(da_animate_data_get(record_)->head.base_frame), 7);
 }
 
 TEST_F(Playback, DeletedDancerIsNoLongerDrawnButKeepsItsElement)
@@ -504,7 +504,7 @@ TEST_F(Playback, DanceFollowsItsSoundtrack)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // A second of sound is 60 ticks: frame 2 at 180 frames a minute (its slot is 41-60).
-    EXPECT_NEAR(da_animate_data_get(record_)->head.current_frame, 2, 1);
+    EXPECT_NEAR(int32_t(da_animate_data_get(record_)->head.current_frame), 2, 1);
     EXPECT_GT(drawn, 20);
     da_dance_animate_data_dispose(record_);
     record_ = nullptr;
@@ -565,7 +565,7 @@ TEST_F(Playback, DanceRunsThroughTheFrameDriverToItsLastFrame)
     const DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record_);
     EXPECT_EQ(fields->record_locked, 0) << "paused when the driver returned";
     EXPECT_EQ(fields->keys_locked, 0);
-    EXPECT_EQ(fields->head.restart, 1);
+    EXPECT_EQ(int32_t(fields->head.restart), 1);
     EXPECT_EQ(fields->draw_params.view_rect.right, 120);
     pl::window_layer_reset();
     pl::graphics_layer_reset();

@@ -50,15 +50,15 @@ TEST_F(QuickDraw, AChainPushesAtItsRootAndPopsOnceAfterItsLastJoint)
     ASSERT_EQ(dt_data_element_count_get_f(record), 4);
     EXPECT_EQ(dt_data_memory_only_get_f(record), 1);
     for (int32_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(entry(record, i).id, i);
-        EXPECT_EQ(entry(record, i).push, i == 0 ? 1 : 0) << i;
-        EXPECT_EQ(entry(record, i).pop_count, i == 3 ? 1 : 0) << i;
+        EXPECT_EQ(int32_t(entry(record, i).id), i);
+        EXPECT_EQ(int32_t(entry(record, i).push), i == 0 ? 1 : 0) << i;
+        EXPECT_EQ(int32_t(entry(record, i).pop_count), i == 3 ? 1 : 0) << i;
     }
     // No part objects: 2, 8, 0, 0, 0 and 1 points a joint in styles 0 to 5.
     const int32_t per_joint[6] = {2, 8, 0, 0, 0, 1};
     for (int16_t style = 0; style < 6; ++style) {
         EXPECT_EQ(int32_t(entry(record, 2).number_of_points[style]), per_joint[style]) << style;
-        EXPECT_EQ(entry(record, 2).start_point_index[style], 2 * per_joint[style]) << style;
+        EXPECT_EQ(int32_t(entry(record, 2).start_point_index[style]), 2 * per_joint[style]) << style;
         EXPECT_EQ(skq_skeleton_number_of_points_get_f(skeleton, style), 4 * per_joint[style]) << style;
     }
     EXPECT_EQ(skq_skeleton_number_of_points_get_f(skeleton, -1), 0);
@@ -86,15 +86,15 @@ TEST_F(QuickDraw, ABranchPushesAtEachChildAndCountsEveryBranchEndingThere)
     // The root's own level and one per branch, all undone by the end.
     EXPECT_EQ(pushes, 3);
     EXPECT_EQ(pops, 3);
-    EXPECT_EQ(entry(record, 0).push, 1);
+    EXPECT_EQ(int32_t(entry(record, 0).push), 1);
     // Each branch: its first entry pushes, its last pops its own level; the branch walked
     // last also pops the root's.
     for (int32_t first : {1, 3}) {
-        EXPECT_EQ(entry(record, first).push, 1) << first;
-        EXPECT_EQ(entry(record, first + 1).push, 0) << first;
-        EXPECT_GE(entry(record, first + 1).pop_count, 1) << first;
+        EXPECT_EQ(int32_t(entry(record, first).push), 1) << first;
+        EXPECT_EQ(int32_t(entry(record, first + 1).push), 0) << first;
+        EXPECT_GE(int32_t(entry(record, first + 1).pop_count), 1) << first;
     }
-    EXPECT_EQ(entry(record, 4).pop_count, 2);
+    EXPECT_EQ(int32_t(entry(record, 4).pop_count), 2);
     // The pivots of the posed figure come out where the offsets put them.
     std::vector<uq_quaternion> pose = identity_pose(5);
     gm_3d_point_type points[5];
