@@ -28,6 +28,7 @@
 #include "skj_joint_data.h"
 #include "stw_status_window.h"
 #include "ctl_control_class.h"
+#include "tev_text_edit_view.h"
 #include "fc_file_commands.h"
 #include "pl_window.h"
 #include "sc_scroll_bar.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
     // The toolbox's items: buttons, check boxes, radio buttons and texts of templates,
     // and the scroll bars of items.
     ctl_template_hooks_install();
+    tev_template_hooks_install();
     sc_scroll_bar_hooks_install();
     // The File menu's commands, the files of the launch and of open requests, and the
     // application's dialogs and alerts.

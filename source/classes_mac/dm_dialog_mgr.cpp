@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ctl_control_class.h"
+#include "tev_text_edit_view.h"
 #include "dgt_dialog_template.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
@@ -328,12 +329,19 @@ void dm_dialog_dispose(dm_dialog_ref dialog)
     if (dialog) dialog->dispose();
 }
 
-bool dm_dialog_default_filter(dm_dialog_ref, pl::Event* event, int16_t*)
+bool dm_dialog_default_filter(dm_dialog_ref dialog, pl::Event* event, int16_t*)
 {
     if (!event || event->what != pl::event_key_down || !(event->modifiers & pl::mod_command)) return false;
     const uint8_t c = pl::event_char(*event);
-    // Copy, paste and cut belong to the edit text; the dialog must not see the key.
-    if (c == 'c' || c == 'C' || c == 'v' || c == 'V' || c == 'x' || c == 'X') event->what = pl::event_null;
+    int16_t command = 0;
+    if (c == 'x' || c == 'X') command = 1;
+    if (c == 'c' || c == 'C') command = 2;
+    if (c == 'v' || c == 'V') command = 3;
+    if (!command) return false;
+    // Cut, copy and paste belong to the focused text field; the dialog must not see the key.
+    auto* field = dialog ? dynamic_cast<tev_text_edit_view*>(dialog->keyboard_child_get_f()) : nullptr;
+    if (field) field->edit_command_do(command);
+    event->what = pl::event_null;
     return false;
 }
 

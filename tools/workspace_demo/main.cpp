@@ -14,6 +14,7 @@
 #include "btn_button.h"
 #include "bdv_border_view.h"
 #include "ctl_control_class.h"
+#include "tev_text_edit_view.h"
 #include "dic_dialog.h"
 #include "dm_dialog_mgr.h"
 #include "em_error_mgr.h"
@@ -90,6 +91,7 @@ bool program_start()
     vw_initialize();
     vw_view_window_hooks_install();
     ctl_template_hooks_install();
+    tev_template_hooks_install();
     // The dialog wants no idle time, but the demo keeps the loop's passes short.
     vwh_hooks.idle_count = [] { return int32_t(1); };
     return true;

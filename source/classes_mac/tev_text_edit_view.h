@@ -1,0 +1,106 @@
+// The text edit view: the editable one-line or multi-line text field of windows and
+// dialogs. Unfocused, its text lives in the text view's handle and the text view
+// draws it; focused, a text-edit record of the window layer holds a working copy
+// that goes back to the handle only when the focus leaves with a valid text. Return,
+// Enter and Escape are left to the window (default and cancel buttons). After every
+// edit the parent receives the changed message (message 0, argument 0).
+//
+// The te_ functions wrap one text-edit record; they serve this view and the other
+// text fields of the program.
+#pragma once
+
+#include <cstdint>
+
+#include "txv_text_view.h"
+
+class ven_view_enclosure_class;
+
+class tev_text_edit_view : public txv_text_view {
+public:
+    static tev_text_edit_view* text_edit_view_create_f(ve_view_class* parent, int16_t id, int16_t top, int16_t left,
+                                                       int16_t bottom, int16_t right, const char* text,
+                                                       unsigned char border);
+    // The item's rectangle and title from the enclosure's template; null when either
+    // is missing. The field has a border.
+    static tev_text_edit_view* text_edit_view_create_from_template_f(ven_view_enclosure_class* enclosure,
+                                                                     int16_t id);
+
+    bool text_edit_view_init_e(ve_view_class* parent, int16_t id, int16_t top, int16_t left, int16_t bottom,
+                               int16_t right, const char* text, unsigned char border);
+
+    void dispose() override;
+    void draw() override;
+    void hide() override;
+    void show() override;
+    void idle() override;
+    uint8_t key(int32_t character, int32_t key_code, int32_t modifiers, int32_t when) override;
+    void bounds_calc() override;
+    void activate() override;
+    void deactivate() override;
+    uint8_t click_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    void resize() override;
+    uint8_t keyboard_enabled_f() override;
+    uint8_t keyboard_focus_set_f() override;
+    uint8_t keyboard_focus_clear_f(unsigned char force) override;
+    void select_default() override;
+    void string_get(char* text, int16_t size) override;
+    bool string_set_e(char* text) override;
+
+    // Enter (3), Return (13) and Escape (27) are refused; subclasses judge the rest.
+    virtual bool valid_key_f(int32_t character, int32_t key_code, int32_t modifiers);
+    // Whether the text is acceptable; subclasses judge it.
+    virtual bool valid_f();
+    bool keyboard_focus_get_f();
+    void border_rect_get(gm_2d_rect_type* rect);
+
+    // Inserts at the selection of a focused field and sends the changed message.
+    bool text_insert_e(const char* text, int32_t length);
+    void text_to_edit_text_e();
+    void text_from_edit_text_e();
+    // The Edit commands on the focused field: 1 cut, 2 copy, 3 paste, 4 clear. Each
+    // updates the field and sends the changed message.
+    void edit_command_do(int16_t item);
+
+    unsigned char border_get_f() const { return border_; }
+    int32_t text_edit_hndl_get_f() const { return text_edit_; }
+    static int16_t border_inset_get_f() { return -2; }
+    static int16_t border_thickness_get_f() { return 1; }
+    static int16_t focus_rect_thickness_get_f() { return 4; }
+    static int16_t total_inset_get_f() { return border_inset_get_f(); }
+
+private:
+    void record_rects_get(gm_2d_rect_type* destination, gm_2d_rect_type* view);
+    void changed();
+    void record_draw();
+
+    int32_t text_edit_ = 0;
+    unsigned char border_ = 0;
+    int32_t drag_caret_ = -1;
+};
+
+// Installs the view class of template edit-text items (type 16) in front of the
+// hook already installed for the other item types.
+void tev_template_hooks_install();
+
+// ---------------------------------------------------------------------------------
+// Text-edit record wrappers. A record is a window layer's text-edit record (0 none).
+
+int32_t te_text_edit_create_f(int32_t window, const gm_2d_rect_type* destination, const gm_2d_rect_type* view);
+void te_text_edit_dispose(int32_t record);
+void te_text_edit_activate(int32_t record);
+void te_text_edit_deactivate(int32_t record);
+void te_text_edit_idle(int32_t record);
+bool te_text_edit_key_e(int32_t record, int32_t character);
+bool te_text_edit_insert_e(int32_t record, const char* text, int32_t length);
+bool te_text_edit_text_set_e(int32_t record, const char* text, int32_t length);
+int32_t te_text_edit_text_size_get_f(int32_t record);
+int32_t te_text_edit_selection_size_get_f(int32_t record);
+void te_text_edit_selection_set(int32_t record, int32_t start, int32_t end);
+void te_text_edit_text_cut(int32_t record);
+void te_text_edit_text_copy(int32_t record);
+void te_text_edit_text_paste(int32_t record);
+void te_text_edit_text_delete(int32_t record);
+// Whether the clipboard holds text.
+bool te_text_edit_scrap_size_get_f();
+int32_t te_text_edit_hit_test_f(int32_t record, const gm_2d_point_type* point);
+void te_text_edit_click_e(int32_t record, const gm_2d_point_type* point, bool extend);

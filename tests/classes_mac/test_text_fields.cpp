@@ -1,0 +1,152 @@
+// Text fields: typing, keys left to the dialog, selection, clipboard, focus changes and
+// the restore of a text its owner refuses.
+#include <cstring>
+
+#include "mm_memory_mgr.h"
+#include "pl_text_edit.h"
+#include "sr_scrap.h"
+#include "tev_text_edit_view.h"
+#include "toolbox_fixture.h"
+
+namespace {
+
+// A field that accepts only digits, as a number field does.
+class DigitsField : public tev_text_edit_view {
+public:
+    bool valid_f() override
+    {
+        char text[64];
+        string_get(text, sizeof text);
+        for (const char* c = text; *c; ++c)
+            if (*c < '0' || *c > '9') return false;
+        return true;
+    }
+};
+
+class TextFieldTest : public ToolboxTest {
+protected:
+    std::string text_of(tev_text_edit_view* field)
+    {
+        char text[256];
+        field->string_get(text, sizeof text);
+        return text;
+    }
+    void type(tev_text_edit_view* field, const char* keys)
+    {
+        for (const char* c = keys; *c; ++c) field->key(uint8_t(*c), 0, 0, 0);
+    }
+};
+
+TEST_F(TextFieldTest, TypingEditsTheTextAndReturnEnterEscapeAreLeftToTheDialog)
+{
+    RecordingWindow* window = open_window();
+    auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "ab", 1);
+    ASSERT_NE(field, nullptr);
+    // The border lies inside the item: 2 pixels beyond the laid-out rectangle.
+    gm_2d_rect_type b;
+    field->bounds_get(&b);
+    EXPECT_EQ(b.top, 18);
+    EXPECT_EQ(b.left, 18);
+    EXPECT_EQ(b.bottom, 42);
+    EXPECT_EQ(b.right, 202);
+
+    // Without the focus keys are swallowed and change nothing.
+    EXPECT_EQ(field->key('x', 0, 0, 0), 1);
+    EXPECT_EQ(text_of(field), "ab");
+
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    window->messages.clear();
+    type(field, "cd");
+    EXPECT_EQ(text_of(field), "abcd");
+    EXPECT_EQ(window->messages.size(), 2u);  // the changed message after each edit
+    field->key(8, 0, 0, 0);                  // backspace
+    EXPECT_EQ(pl::text_edit_selection_start(field->text_edit_hndl_get_f()), 3);
+    field->key(28, 0, 0, 0);                 // left
+    EXPECT_EQ(pl::text_edit_selection_start(field->text_edit_hndl_get_f()), 2);
+    field->key(28, 0, 0, 0);
+    type(field, "-");
+    EXPECT_EQ(text_of(field), "a-bc");
+    field->key(127, 0, 0, 0);  // forward delete
+    EXPECT_EQ(text_of(field), "a-c");
+    for (int key : {3, 13, 27}) EXPECT_EQ(field->key(key, 0, 0, 0), 0) << key;
+    EXPECT_EQ(text_of(field), "a-c");
+
+    // Shift-arrows select; typing replaces the selection.
+    field->key(1, 0, 0, 0);  // home
+    field->key(29, 0, pl::mod_shift, 0);
+    field->key(29, 0, pl::mod_shift, 0);
+    type(field, "Z");
+    EXPECT_EQ(text_of(field), "Zc");
+}
+
+TEST_F(TextFieldTest, OffsetsNeverSplitACharacter)
+{
+    RecordingWindow* window = open_window();
+    auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "a\xC3\xA9z", 1);
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    const int32_t record = field->text_edit_hndl_get_f();
+    // A selection asked for inside the two-byte character moves to its start.
+    te_text_edit_selection_set(record, 2, 2);
+    EXPECT_EQ(pl::text_edit_selection_start(record), 1);
+    field->key(127, 0, 0, 0);
+    EXPECT_EQ(text_of(field), "az");
+    pl::text_edit_key(record, 0, "\xE2\x82\xAC", false);  // a composed euro sign
+    EXPECT_EQ(text_of(field), "a\xE2\x82\xAC" "z");
+    field->key(8, 0, 0, 0);
+    EXPECT_EQ(text_of(field), "az");
+}
+
+TEST_F(TextFieldTest, SelectAllCopyAndPasteGoThroughTheClipboard)
+{
+    RecordingWindow* window = open_window();
+    auto* from = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "hello", 1);
+    auto* to = tev_text_edit_view::text_edit_view_create_f(window, 8, 60, 20, 80, 200, "x", 1);
+    ASSERT_TRUE(from->keyboard_focus_set_f());
+    from->select_default();
+    EXPECT_EQ(te_text_edit_selection_size_get_f(from->text_edit_hndl_get_f()), 5);
+    from->edit_command_do(2);  // copy
+    EXPECT_TRUE(te_text_edit_scrap_size_get_f());
+    std::string outside;
+    ASSERT_TRUE(pl::clipboard_get('TEXT', &outside));
+    EXPECT_EQ(outside, "hello");
+    EXPECT_EQ(pl::clipboard_mime_type('TEXT'), "text/plain");
+
+    ASSERT_TRUE(to->keyboard_focus_set_f());
+    EXPECT_EQ(from->text_edit_hndl_get_f(), 0);  // the first field gave the focus up
+    EXPECT_EQ(text_of(from), "hello");
+    to->edit_command_do(3);  // paste at the end
+    EXPECT_EQ(text_of(to), "xhello");
+    to->select_default();
+    to->edit_command_do(1);  // cut
+    EXPECT_EQ(text_of(to), "");
+    char** got = sr_scrap_get_f('TEXT');
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::string(*got, size_t(mm_handle_size_get_f(got))), "xhello");
+    mm_handle_dispose(got);
+    // A flavour the clipboard does not hold answers null.
+    EXPECT_EQ(sr_scrap_get_f('DNCE'), nullptr);
+}
+
+TEST_F(TextFieldTest, LeavingWithAnInvalidTextRestoresTheTextFromBeforeTheEdit)
+{
+    RecordingWindow* window = open_window();
+    auto* field = new DigitsField;
+    field->text_edit_view_init_e(window, 9, 20, 20, 40, 200, "12", 1);
+    ASSERT_FALSE(em_error_occurred_f());
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    field->key('a', 0, 0, 0);
+    EXPECT_EQ(text_of(field), "12a");
+    window->messages.clear();
+    field->keyboard_focus_clear_f(0);
+    EXPECT_EQ(text_of(field), "12");
+    ASSERT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(window->messages[0], std::make_pair(int32_t(9), int32_t(0)));
+
+    // A valid text stays.
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    field->key('3', 0, 0, 0);
+    field->keyboard_focus_clear_f(0);
+    EXPECT_EQ(text_of(field), "123");
+}
+
+} // namespace
