@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "amf_animation_file.h"
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
 #include "dc_documents.h"
@@ -552,6 +553,21 @@ void dance_window_hooks_install()
     };
 }
 
+// A new dance from an animation file, with its windows by the preferences. A failed
+// read leaves its errors pending (a cancel among them stops the open); a dance read with
+// an error pending is disposed again.
+int32_t animation_file_read(const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    const int32_t id = amf_animation_file_read_using_filter_f(file, 1, 1);
+    if (id == DC_DOCUMENT_NONE) return DC_DOCUMENT_NONE;
+    if (!em_error_occurred_f()) fc_file_command_dance_windows_create(id);
+    if (em_error_occurred_f()) {
+        dc_document_dispose_f(id, 1);
+        return DC_DOCUMENT_NONE;
+    }
+    return id;
+}
+
 } // namespace
 
 void fc_file_commands_install()
@@ -579,6 +595,7 @@ void fc_file_commands_install()
     di_dialogs_install();
     dance_window_hooks_install();
     fc_hooks.model_file_read = [](const FM_FILE_IDENTIFIER_TYPE* file) { return fc_file_model_file_read_f(file, 0); };
+    fc_hooks.animation_file_read = animation_file_read;
 }
 
 void fc_test_reset()

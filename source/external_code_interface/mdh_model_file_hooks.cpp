@@ -1,6 +1,7 @@
 // The model files' hooks over the filter registry and the dance model.
 #include "mdh_model_file_hooks.h"
 
+#include "amf_animation_file.h"
 #include "dn_dance.h"
 #include "dr_dancer.h"
 #include "flt_filters.h"
@@ -13,6 +14,23 @@ int32_t hook_filters_call_with_probable_format(int32_t kind, int32_t* probable_f
 {
     return flt_filter_load_and_call_all_filters_with_probable_format_f(kind, probable_format, selector, a1, a2, a3,
                                                                        a4, nullptr, nullptr, nullptr, nullptr);
+}
+
+int32_t hook_animation_filters_call(int32_t kind, int32_t* probable_format, int32_t selector, void* a1, void* a2,
+                                    void* a3, void* a4, void* a5, void* a6, void* a7, void* a8)
+{
+    return flt_filter_load_and_call_all_filters_with_probable_format_f(kind, probable_format, selector, a1, a2, a3,
+                                                                       a4, a5, a6, a7, a8);
+}
+
+bool hook_animation_kind_file_check(const FM_FILE_IDENTIFIER_TYPE* file, int32_t kind)
+{
+    return flt_filter_kind_file_check_f(file, kind) != 0;
+}
+
+DT_DATA_HEADER_TYPE_STRUCT** hook_animation_file_skeletons_get(const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    return amf_animation_file_skeletons_get_f(file);
 }
 
 int32_t hook_filter_call(int32_t kind, int32_t format, int32_t selector, void* a1, void* a2, void* a3, void* a4)
@@ -49,7 +67,10 @@ void mdh_model_file_hooks_install()
 {
     mdf_hooks.filters_call_with_probable_format = &hook_filters_call_with_probable_format;
     mdf_hooks.filter_call = &hook_filter_call;
+    mdf_hooks.animation_file_skeletons_get = &hook_animation_file_skeletons_get;
     mdf_hooks.dancer_add = &hook_dancer_add;
     mdf_hooks.dancer_remove = &hook_dancer_remove;
     mdf_hooks.dancer_selected = &hook_dancer_selected;
+    amf_hooks.filters_call_with_probable_format = &hook_animation_filters_call;
+    amf_hooks.kind_file_check = &hook_animation_kind_file_check;
 }

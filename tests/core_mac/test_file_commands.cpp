@@ -7,7 +7,9 @@
 #include "cm_command_mgr.h"
 #include "dm_dialog_mgr.h"
 #include "dn_dance.h"
+#include "dn_dance_types.h"
 #include "dr_dancer.h"
+#include "dt_data_walk.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "fm_files.h"
@@ -42,6 +44,30 @@ int32_t chain_model_filter(int32_t selector, void* a1, void*, void*, void*, void
     }
     sk_skeleton_hndl_edit_end_f(skeleton);
     sk_skeleton_list_add_e(static_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(a1), skeleton);
+    return 0;
+}
+
+// An animation-import filter of a made-up format: a dance of one three-joint dancer keyed
+// at frame 150, or an error.
+bool g_animation_fails = false;
+int32_t chain_animation_filter(int32_t selector, void*, void*, void* a3, void*, void*, void*, void*, void*)
+{
+    if (selector != int32_t(fourcc("IMPA"))) return 5;
+    if (g_animation_fails) {
+        em_error_report_with_string("the motion cannot be read");
+        return 2;
+    }
+    int32_t id = DC_DOCUMENT_NONE;
+    if (dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &id)) return 2;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
+    for (int16_t j = 0; j < 3; ++j) skj_joint_parent_set_e(skeleton, skj_joint_create_f(skeleton), int16_t(j - 1));
+    sk_skeleton_hndl_edit_end_f(skeleton);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(id, skeleton);
+    const uint16_t turn = 16384;
+    if (!dancer || sdt_sparse_data_element_set_f(dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_TURNS), 150,
+                                                 &turn) < 0)
+        return 2;
+    *static_cast<int32_t*>(a3) = id;
     return 0;
 }
 
@@ -345,6 +371,37 @@ TEST_F(FileCommands, SigtermEndsTheProgramCleanlyWithTheFileUntouched)
 
 } // namespace
 #endif
+
+TEST_F(FileCommands, AnAnimationFileOpensAsANewDanceWithItsWindows)
+{
+    const int32_t format = int32_t(fourcc("XYZA"));
+    mdh_model_file_hooks_install();
+    ffr_file_format_add_f(format, "XYZ motion");
+    ffr_file_format_extension_set_f(format, "xyzm");
+    flt_filter_format_register_e(4, format, 0, 0, "XYZ", chain_animation_filter, 0, 0, nullptr);
+    write_text("Jump.xyzm", "jump");
+    write_text("Broken.xyzm", "broken");
+
+    g_animation_fails = false;
+    FM_FILE_IDENTIFIER_TYPE jump = file(path_of("Jump.xyzm"));
+    EXPECT_FALSE(fc_open_e(&jump, 0)) << error_message();
+    ASSERT_EQ(dance_count(), 1);
+    const int32_t dance = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+    EXPECT_EQ(dn_dancer_count_get_f(dance), 1);
+    EXPECT_GT(dn_dance_number_of_frames_get_f(dance), 150);   // long enough for its key
+    char name[256] = "";
+    dc_document_name_get(dance, name);
+    EXPECT_STREQ(name, "Jump.ova");
+    EXPECT_FALSE(window_titles(dance).empty());
+
+    // A motion the filter refuses leaves no dance; nothing else takes the file either.
+    g_animation_fails = true;
+    FM_FILE_IDENTIFIER_TYPE broken = file(path_of("Broken.xyzm"));
+    em_error_reset();
+    EXPECT_TRUE(fc_open_e(&broken, 0));
+    EXPECT_EQ(dance_count(), 1);
+    mdf_hooks = mdf_hooks_type{};
+}
 
 TEST_F(FileCommands, AModelFileOpensAsANewDanceOfItsFiguresNamedAfterTheFile)
 {
