@@ -115,6 +115,120 @@ double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
     return length_out1;
 }
 
+// Sine and cosine for the per-step loops of a spline, which spend most of their time in
+// the library's: a table of exact values every pi/256 and short series for the remainder.
+// Over [0, pi + 0.09] both agree with the library's within a few units of the last
+// double place, far below what the float components built from them can hold.
+constexpr int kQtiTrigSteps = 256;
+constexpr double kQtiTrigStep = kQtiPi / kQtiTrigSteps;
+constexpr int kQtiTrigLast = kQtiTrigSteps + 8;
+
+struct qti_trig_table {
+    double angle[kQtiTrigLast + 1];
+    double sine[kQtiTrigLast + 1];
+    double cosine[kQtiTrigLast + 1];
+};
+
+const qti_trig_table& qti_trig()
+{
+    static const qti_trig_table table = [] {
+        qti_trig_table t{};
+        for (int j = 0; j <= kQtiTrigLast; ++j) {
+            t.angle[j] = double(j) * kQtiTrigStep;
+            t.sine[j] = std::sin(t.angle[j]);
+            t.cosine[j] = std::cos(t.angle[j]);
+        }
+        return t;
+    }();
+    return table;
+}
+
+inline int qti_trig_index(double x)
+{
+    int j = int(x * (1.0 / kQtiTrigStep) + 0.5);
+    return j < 0 ? 0 : j > kQtiTrigLast ? kQtiTrigLast : j;
+}
+
+// x = angle[j] + e with |e| <= pi/512: the series of sin e and cos e stop where the next
+// term is below 1e-19.
+inline void qti_sin_cos_near(double x, double* sine, double* cosine)
+{
+    const qti_trig_table& t = qti_trig();
+    const int j = qti_trig_index(x);
+    const double e = x - t.angle[j];
+    const double e2 = e * e;
+    const double se = e * (1.0 - e2 * (1.0 / 6.0 - e2 * (1.0 / 120.0 - e2 * (1.0 / 5040.0))));
+    const double ce = 1.0 - e2 * (0.5 - e2 * (1.0 / 24.0 - e2 * (1.0 / 720.0 - e2 * (1.0 / 40320.0))));
+    *sine = t.sine[j] * ce + t.cosine[j] * se;
+    *cosine = t.cosine[j] * ce - t.sine[j] * se;
+}
+
+// The arccosine of c, whose sine is `sine`, for |c| <= 0.999 (the range a spherical slerp
+// reaches): the nearest table angle from a rough arccosine (within 7e-5), then the arcsine
+// series of the small remainder, whose sine the table gives without cancellation worth
+// the name. Within a few units of the last double place of the library's.
+inline double qti_acos_near(double c, double sine)
+{
+    const double x = std::fabs(c);
+    double rough =
+        std::sqrt(1.0 - x) * (1.5707288 - x * (0.2121144 - x * (0.0742610 - x * 0.0187293)));
+    if (c < 0.0) rough = kQtiPi - rough;
+    const qti_trig_table& t = qti_trig();
+    const int j = qti_trig_index(rough);
+    const double s = sine * t.cosine[j] - c * t.sine[j];
+    const double s2 = s * s;
+    const double delta =
+        s * (1.0 + s2 * (1.0 / 6.0 + s2 * (3.0 / 40.0 + s2 * (5.0 / 112.0 + s2 * (35.0 / 1152.0)))));
+    return t.angle[j] + delta;
+}
+
+// qt_slerp from a (t0 = 0, a first) in steps of dt, the spherical case with the sines
+// taken from the series; the nearly equal and opposite cases, which take no arccosine,
+// are qt_slerp's own. Each output matches qt_slerp's but for a rounding of a float
+// component where the double value lies within a few double units of a float tie.
+void qti_path_slerp(quaternion* r, const quaternion& qa, const quaternion& qb, float dt,
+                    int32_t n)
+{
+    const double cosine = qti_dot(qa, qb);
+    if (std::fabs(cosine + 1.0) < 0.001 || std::fabs(cosine - 1.0) < 0.001) {
+        quaternion a = qa, b = qb;
+        qt_slerp(r, &a, &b, 0.0f, dt, n);
+        return;
+    }
+    r[0] = qa;
+    const double theta = std::acos(cosine);
+    const double sine = std::sin(theta);
+    // The angle is accumulated in float exactly as qt_slerp accumulates it.
+    float phi = float(dt * theta);
+    const float step = float(dt * theta);
+    const double inverse = 1.0 / sine;
+    for (int32_t i = 1; i < n; ++i) {
+        // sin(theta - phi) by the angle difference: cos theta is the cosine itself.
+        double sp, cp;
+        qti_sin_cos_near(double(phi), &sp, &cp);
+        r[i] = qti_blend(qa, (sine * cp - cosine * sp) * inverse, qb, sp * inverse);
+        phi += step;
+    }
+}
+
+// One qt_slerp output at t (t0 = t, n = 1) with the arccosine and sines from the series.
+inline void qti_blend_slerp(const quaternion& qa, const quaternion& qb, float t, quaternion* r)
+{
+    const double cosine = qti_dot(qa, qb);
+    if (t == 0.0f || std::fabs(cosine + 1.0) < 0.001 || std::fabs(cosine - 1.0) < 0.001) {
+        quaternion a = qa, b = qb;
+        qt_slerp(r, &a, &b, t, 0.0f, 1);
+        return;
+    }
+    const double sine = std::sqrt((1.0 - cosine) * (1.0 + cosine));
+    const double theta = qti_acos_near(cosine, sine);
+    const float phi = float(t * theta);
+    double sp, cp;
+    qti_sin_cos_near(double(phi), &sp, &cp);
+    const double inverse = 1.0 / sine;
+    *r = qti_blend(qa, (sine * cp - cosine * sp) * inverse, qb, sp * inverse);
+}
+
 // The key fields of a track's state. The state is packed, and a quaternion member of it
 // may lie off its alignment: it is copied bytewise, never bound to a reference.
 quaternion qts_key_get(const QTS_INTERP_DATA_TYPE* s, size_t offset)
@@ -336,8 +450,12 @@ char qts_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n)
     return 1;
 }
 
-char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
-                     quaternion q3, int32_t* counts, int32_t nkeys)
+namespace {
+
+// Both forms of the track state share everything but the slerps: `plain` takes every
+// sine and arccosine from the library, the other from the series above.
+char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
+                 quaternion q3, int32_t* counts, int32_t nkeys, bool plain)
 {
     if (!s || !counts || nkeys <= 3) return 0;
     const int32_t steps = counts[1];
@@ -360,13 +478,18 @@ char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quat
     }
     s->constant = 0;
     const float m = 1.0f / float(steps);
-    qt_slerp(s->path, &q1, &q2, 0.0f, m, steps);
-    qt_slerp(s->control_path, &a1, &b2, 0.0f, m, steps);
+    if (plain) {
+        qt_slerp(s->path, &q1, &q2, 0.0f, m, steps);
+        qt_slerp(s->control_path, &a1, &b2, 0.0f, m, steps);
+    } else {
+        qti_path_slerp(s->path, q1, q2, m, steps);
+        qti_path_slerp(s->control_path, a1, b2, m, steps);
+    }
     s->blend = 2.0f * (m - m * m);
     return 1;
 }
 
-void qts_interpolate(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step)
+void qts_step(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step, bool plain)
 {
     if (s->constant || step <= 0) {
         *out = qts_key_get(s, kQtsStart);
@@ -377,7 +500,34 @@ void qts_interpolate(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step)
         return;
     }
     quaternion on_path = s->path[step], on_controls = s->control_path[step];
-    qt_slerp(out, &on_path, &on_controls, s->blend, 0.0f, 1);
+    if (plain)
+        qt_slerp(out, &on_path, &on_controls, s->blend, 0.0f, 1);
+    else
+        qti_blend_slerp(on_path, on_controls, s->blend, out);
+}
+
+}  // namespace
+
+char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
+                     quaternion q3, int32_t* counts, int32_t nkeys)
+{
+    return qts_prepare(s, q0, q1, q2, q3, counts, nkeys, false);
+}
+
+char qts_interp_init_plain(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
+                           quaternion q3, int32_t* counts, int32_t nkeys)
+{
+    return qts_prepare(s, q0, q1, q2, q3, counts, nkeys, true);
+}
+
+void qts_interpolate(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step)
+{
+    qts_step(s, out, step, false);
+}
+
+void qts_interpolate_plain(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step)
+{
+    qts_step(s, out, step, true);
 }
 
 void qt_twist_independant_interp(quaternion* a, quaternion* b, coord3* axis, float t,

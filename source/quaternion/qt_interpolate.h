@@ -77,6 +77,12 @@ char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quat
 // same weight, the squad weight of the first step: exact at the first and last
 // in-between steps, a little flatter in the middle.
 void qts_interpolate(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step);
+// The same state and step with every sine and arccosine from the maths library: the
+// general path the two above are checked against. Their results agree but for a float
+// rounding where a double value lies within a few units of its last place of a float tie.
+char qts_interp_init_plain(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
+                           quaternion q3, int32_t* counts, int32_t nkeys);
+void qts_interpolate_plain(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step);
 
 // a turned toward b by the fraction t of the swing of the axis and t of the twist about
 // it, each on its own shortest arc; t = 0 gives a and t = 1 gives b.
