@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
@@ -182,33 +183,89 @@ inline double qti_acos_near(double c, double sine)
     return t.angle[j] + delta;
 }
 
-// qt_slerp from a (t0 = 0, a first) in steps of dt, the spherical case with the sines
-// taken from the series; the nearly equal and opposite cases, which take no arccosine,
-// are qt_slerp's own. Each output matches qt_slerp's but for a rounding of a float
-// component where the double value lies within a few double units of a float tie.
-void qti_path_slerp(quaternion* r, const quaternion& qa, const quaternion& qb, float dt,
+// A path of the fast track state is made lazily: a segment is prepared at every key but
+// played at only some of its steps (a tenth of them during playback), and the per-step
+// sines are most of a segment's cost. Past the path's `steps` entries its block holds the
+// cursor below; every entry before `next` holds either its quaternion or, when no one has
+// asked for it yet, a NaN w with the entry's angle in x. An entry is made from the angle
+// that qt_slerp reaches there (accumulated in float step by step, exactly as qt_slerp
+// does), with the sines from the table: it matches qt_slerp's but for a float rounding
+// where the double value lies within a few double units of a float tie.
+struct qti_lazy_path {
+    quaternion end;
+    double sine;     // of the arc
+    double cosine;   // of the arc
+    float phi;       // angle of entry `next`
+    float step;
+    int32_t next;    // entries from here on are not made yet
+};
+constexpr int32_t kQtiLazySlots = int32_t((sizeof(qti_lazy_path) + sizeof(quaternion) - 1) /
+                                          sizeof(quaternion));
+
+inline qti_lazy_path qti_lazy_get(const quaternion* r, int32_t steps)
+{
+    qti_lazy_path l;
+    std::memcpy(&l, r + steps, sizeof l);
+    return l;
+}
+
+inline void qti_lazy_set(quaternion* r, int32_t steps, const qti_lazy_path& l)
+{
+    std::memcpy(r + steps, &l, sizeof l);
+}
+
+// Starts the path from qa to qb in n steps of dt; the nearly equal and opposite cases,
+// which take no sines per step worth saving, are made whole by qt_slerp.
+void qti_path_start(quaternion* r, const quaternion& qa, const quaternion& qb, float dt,
                     int32_t n)
 {
+    qti_lazy_path l{};
+    l.end = qb;
+    l.next = n;
     const double cosine = qti_dot(qa, qb);
     if (std::fabs(cosine + 1.0) < 0.001 || std::fabs(cosine - 1.0) < 0.001) {
         quaternion a = qa, b = qb;
         qt_slerp(r, &a, &b, 0.0f, dt, n);
-        return;
+    } else {
+        r[0] = qa;
+        const double theta = std::acos(cosine);
+        l.sine = std::sin(theta);
+        l.cosine = cosine;
+        l.phi = float(dt * theta);
+        l.step = float(dt * theta);
+        l.next = 1;
     }
-    r[0] = qa;
-    const double theta = std::acos(cosine);
-    const double sine = std::sin(theta);
-    // The angle is accumulated in float exactly as qt_slerp accumulates it.
-    float phi = float(dt * theta);
-    const float step = float(dt * theta);
-    const double inverse = 1.0 / sine;
-    for (int32_t i = 1; i < n; ++i) {
-        // sin(theta - phi) by the angle difference: cos theta is the cosine itself.
-        double sp, cp;
-        qti_sin_cos_near(double(phi), &sp, &cp);
-        r[i] = qti_blend(qa, (sine * cp - cosine * sp) * inverse, qb, sp * inverse);
-        phi += step;
+    qti_lazy_set(r, n, l);
+}
+
+// The entry of a lazily made path at the angle phi.
+inline quaternion qti_path_make(const quaternion* r, const qti_lazy_path& l, float phi)
+{
+    double sp, cp;
+    qti_sin_cos_near(double(phi), &sp, &cp);
+    // sin(theta - phi) by the angle difference: cos theta is the cosine itself.
+    const double inverse = 1.0 / l.sine;
+    return qti_blend(r[0], (l.sine * cp - l.cosine * sp) * inverse, l.end, sp * inverse);
+}
+
+// Entry k (1 <= k < steps) of a lazily made path.
+quaternion qti_path_entry(quaternion* r, int32_t steps, int32_t k)
+{
+    qti_lazy_path l = qti_lazy_get(r, steps);
+    if (k >= l.next) {
+        for (; l.next < k; ++l.next) {
+            r[l.next] = quaternion{std::numeric_limits<float>::quiet_NaN(), {l.phi, 0.0f, 0.0f}};
+            l.phi += l.step;
+        }
+        const float phi = l.phi;
+        l.phi += l.step;
+        l.next = k + 1;
+        qti_lazy_set(r, steps, l);
+        r[k] = qti_path_make(r, l, phi);
+    } else if (std::isnan(r[k].w)) {
+        r[k] = qti_path_make(r, l, r[k].axis.x);
     }
+    return r[k];
 }
 
 // One qt_slerp output at t (t0 = t, n = 1) with the arccosine and sines from the series.
@@ -464,13 +521,14 @@ char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaterni
                                     long(steps));
         return 0;
     }
-    if (!qts_mem_init(s, steps)) return 0;
+    if (!qts_mem_init(s, plain ? steps : steps + kQtiLazySlots)) return 0;
 
     quaternion a1, b2;
     const double turn = qti_controls(q0, q1, &q2, q3, counts[0], steps, counts[2], &a1, &b2);
     qts_key_set(s, kQtsStart, q1);
     qts_key_set(s, kQtsEnd, q2);
     s->steps = steps;
+    s->spare = plain ? 0 : 1;
     if (turn <= QT_TOLERANCE) {
         s->constant = 1;
         s->blend = 0.0f;
@@ -482,8 +540,8 @@ char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaterni
         qt_slerp(s->path, &q1, &q2, 0.0f, m, steps);
         qt_slerp(s->control_path, &a1, &b2, 0.0f, m, steps);
     } else {
-        qti_path_slerp(s->path, q1, q2, m, steps);
-        qti_path_slerp(s->control_path, a1, b2, m, steps);
+        qti_path_start(s->path, q1, q2, m, steps);
+        qti_path_start(s->control_path, a1, b2, m, steps);
     }
     s->blend = 2.0f * (m - m * m);
     return 1;
@@ -499,7 +557,14 @@ void qts_step(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step, bool plain
         *out = qts_key_get(s, kQtsEnd);
         return;
     }
-    quaternion on_path = s->path[step], on_controls = s->control_path[step];
+    quaternion on_path, on_controls;
+    if (s->spare) {
+        on_path = qti_path_entry(s->path, s->steps, step);
+        on_controls = qti_path_entry(s->control_path, s->steps, step);
+    } else {
+        on_path = s->path[step];
+        on_controls = s->control_path[step];
+    }
     if (plain)
         qt_slerp(out, &on_path, &on_controls, s->blend, 0.0f, 1);
     else

@@ -23,7 +23,7 @@ struct QTS_INTERP_DATA_TYPE {
     quaternion* control_path;  // second half: the slerp between the control quaternions
     float blend;               // weight of control_path in the final slerp
     uint8_t constant;          // 1: the segment does not turn
-    uint8_t spare;
+    uint8_t spare;             // 1: the paths are made step by step as they are asked for
     int32_t capacity;          // quaternions per half of the block
     int32_t steps;             // steps of the segment; step `steps` is the end key
     quaternion start;

@@ -376,10 +376,11 @@ TEST_F(InterpolateTest, TrackStateStepsFromStartToEnd)
 
     // A later preparation with fewer steps keeps the block.
     quaternion* block = s.path;
+    const int32_t capacity = s.capacity;
     int32_t fewer[3] = {3, 3, 3};
     ASSERT_EQ(qts_interp_init(&s, keys[0], keys[1], keys[2], keys[3], fewer, 4), 1);
     EXPECT_EQ(static_cast<quaternion*>(s.path), block);
-    EXPECT_EQ(int32_t(s.capacity), 6);
+    EXPECT_EQ(int32_t(s.capacity), capacity);
     mm_pointer_dispose(reinterpret_cast<char*>(s.path));
 }
 
