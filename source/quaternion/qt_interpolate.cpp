@@ -130,19 +130,19 @@ struct qti_trig_table {
     double cosine[kQtiTrigLast + 1];
 };
 
-const qti_trig_table& qti_trig()
+qti_trig_table qti_trig_make()
 {
-    static const qti_trig_table table = [] {
-        qti_trig_table t{};
-        for (int j = 0; j <= kQtiTrigLast; ++j) {
-            t.angle[j] = double(j) * kQtiTrigStep;
-            t.sine[j] = std::sin(t.angle[j]);
-            t.cosine[j] = std::cos(t.angle[j]);
-        }
-        return t;
-    }();
-    return table;
+    qti_trig_table t{};
+    for (int j = 0; j <= kQtiTrigLast; ++j) {
+        t.angle[j] = double(j) * kQtiTrigStep;
+        t.sine[j] = std::sin(t.angle[j]);
+        t.cosine[j] = std::cos(t.angle[j]);
+    }
+    return t;
 }
+
+// Made before main: nothing interpolates earlier, and the steps need no first-use check.
+const qti_trig_table kQtiTrig = qti_trig_make();
 
 inline int qti_trig_index(double x)
 {
@@ -154,7 +154,7 @@ inline int qti_trig_index(double x)
 // term is below 1e-19.
 inline void qti_sin_cos_near(double x, double* sine, double* cosine)
 {
-    const qti_trig_table& t = qti_trig();
+    const qti_trig_table& t = kQtiTrig;
     const int j = qti_trig_index(x);
     const double e = x - t.angle[j];
     const double e2 = e * e;
@@ -171,10 +171,11 @@ inline void qti_sin_cos_near(double x, double* sine, double* cosine)
 inline double qti_acos_near(double c, double sine)
 {
     const double x = std::fabs(c);
+    // Only the nearest table angle is taken from it: a float root is enough.
     double rough =
-        std::sqrt(1.0 - x) * (1.5707288 - x * (0.2121144 - x * (0.0742610 - x * 0.0187293)));
+        double(std::sqrt(float(1.0 - x))) * (1.5707288 - x * (0.2121144 - x * (0.0742610 - x * 0.0187293)));
     if (c < 0.0) rough = kQtiPi - rough;
-    const qti_trig_table& t = qti_trig();
+    const qti_trig_table& t = kQtiTrig;
     const int j = qti_trig_index(rough);
     const double s = sine * t.cosine[j] - c * t.sine[j];
     const double s2 = s * s;
@@ -521,7 +522,12 @@ char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaterni
                                     long(steps));
         return 0;
     }
-    if (!qts_mem_init(s, plain ? steps : steps + kQtiLazySlots)) return 0;
+    // The fast state keeps each path's cursor after its entries; a count too large for
+    // that is too large for any block and fails as such.
+    const int32_t half = plain                                     ? steps
+                         : steps > kQtiMaxHalf - kQtiLazySlots ? kQtiMaxHalf + 1
+                                                               : steps + kQtiLazySlots;
+    if (!qts_mem_init(s, half)) return 0;
 
     quaternion a1, b2;
     const double turn = qti_controls(q0, q1, &q2, q3, counts[0], steps, counts[2], &a1, &b2);

@@ -498,6 +498,20 @@ void expect_same_units(const quaternion keys[4], int32_t counts[3], const char* 
                 << what << " step " << step << " component " << c << " at " << scaled;
         }
     }
+    // Steps asked for out of order (playback skips most, a scrub goes back) give what
+    // steps asked for in order gave.
+    QTS_INTERP_DATA_TYPE scrub{};
+    ASSERT_EQ(qts_interp_init(&scrub, keys[0], keys[1], keys[2], keys[3], counts, 4), 1);
+    std::vector<int32_t> order;
+    for (int32_t step = 3; step <= counts[1]; step += 7) order.push_back(step);
+    for (int32_t step = counts[1]; step >= 0; --step) order.push_back(step);
+    for (int32_t step : order) {
+        quaternion in_order, out_of_order;
+        qts_interpolate(&fast, &in_order, step);
+        qts_interpolate(&scrub, &out_of_order, step);
+        expect_same_quaternion(out_of_order, in_order, 0.0);
+    }
+    mm_pointer_dispose(reinterpret_cast<char*>(scrub.path));
     mm_pointer_dispose(reinterpret_cast<char*>(fast.path));
     mm_pointer_dispose(reinterpret_cast<char*>(plain.path));
 }
