@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
@@ -113,6 +114,177 @@ double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
     qt_exp(&e, &v);
     qt_multiply(b2, &end, &e);
     return length_out1;
+}
+
+// Sine and cosine for the per-step loops of a spline, which spend most of their time in
+// the library's: a table of exact values every pi/256 and short series for the remainder.
+// Over [0, pi + 0.09] both agree with the library's within a few units of the last
+// double place, far below what the float components built from them can hold.
+constexpr int kQtiTrigSteps = 256;
+constexpr double kQtiTrigStep = kQtiPi / kQtiTrigSteps;
+constexpr int kQtiTrigLast = kQtiTrigSteps + 8;
+
+struct qti_trig_table {
+    double angle[kQtiTrigLast + 1];
+    double sine[kQtiTrigLast + 1];
+    double cosine[kQtiTrigLast + 1];
+};
+
+qti_trig_table qti_trig_make()
+{
+    qti_trig_table t{};
+    for (int j = 0; j <= kQtiTrigLast; ++j) {
+        t.angle[j] = double(j) * kQtiTrigStep;
+        t.sine[j] = std::sin(t.angle[j]);
+        t.cosine[j] = std::cos(t.angle[j]);
+    }
+    return t;
+}
+
+// Made before main: nothing interpolates earlier, and the steps need no first-use check.
+const qti_trig_table kQtiTrig = qti_trig_make();
+
+inline int qti_trig_index(double x)
+{
+    int j = int(x * (1.0 / kQtiTrigStep) + 0.5);
+    return j < 0 ? 0 : j > kQtiTrigLast ? kQtiTrigLast : j;
+}
+
+// x = angle[j] + e with |e| <= pi/512: the series of sin e and cos e stop where the next
+// term is below 1e-19.
+inline void qti_sin_cos_near(double x, double* sine, double* cosine)
+{
+    const qti_trig_table& t = kQtiTrig;
+    const int j = qti_trig_index(x);
+    const double e = x - t.angle[j];
+    const double e2 = e * e;
+    const double se = e * (1.0 - e2 * (1.0 / 6.0 - e2 * (1.0 / 120.0 - e2 * (1.0 / 5040.0))));
+    const double ce = 1.0 - e2 * (0.5 - e2 * (1.0 / 24.0 - e2 * (1.0 / 720.0 - e2 * (1.0 / 40320.0))));
+    *sine = t.sine[j] * ce + t.cosine[j] * se;
+    *cosine = t.cosine[j] * ce - t.sine[j] * se;
+}
+
+// The arccosine of c, whose sine is `sine`, for |c| <= 0.999 (the range a spherical slerp
+// reaches): the nearest table angle from a rough arccosine (within 7e-5), then the arcsine
+// series of the small remainder, whose sine the table gives without cancellation worth
+// the name. Within a few units of the last double place of the library's.
+inline double qti_acos_near(double c, double sine)
+{
+    const double x = std::fabs(c);
+    // Only the nearest table angle is taken from it: a float root is enough.
+    double rough =
+        double(std::sqrt(float(1.0 - x))) * (1.5707288 - x * (0.2121144 - x * (0.0742610 - x * 0.0187293)));
+    if (c < 0.0) rough = kQtiPi - rough;
+    const qti_trig_table& t = kQtiTrig;
+    const int j = qti_trig_index(rough);
+    const double s = sine * t.cosine[j] - c * t.sine[j];
+    const double s2 = s * s;
+    const double delta =
+        s * (1.0 + s2 * (1.0 / 6.0 + s2 * (3.0 / 40.0 + s2 * (5.0 / 112.0 + s2 * (35.0 / 1152.0)))));
+    return t.angle[j] + delta;
+}
+
+// A path of the fast track state is made lazily: a segment is prepared at every key but
+// played at only some of its steps (a tenth of them during playback), and the per-step
+// sines are most of a segment's cost. Past the path's `steps` entries its block holds the
+// cursor below; every entry before `next` holds either its quaternion or, when no one has
+// asked for it yet, a NaN w with the entry's angle in x. An entry is made from the angle
+// that qt_slerp reaches there (accumulated in float step by step, exactly as qt_slerp
+// does), with the sines from the table: it matches qt_slerp's but for a float rounding
+// where the double value lies within a few double units of a float tie.
+struct qti_lazy_path {
+    quaternion end;
+    double sine;     // of the arc
+    double cosine;   // of the arc
+    float phi;       // angle of entry `next`
+    float step;
+    int32_t next;    // entries from here on are not made yet
+};
+constexpr int32_t kQtiLazySlots = int32_t((sizeof(qti_lazy_path) + sizeof(quaternion) - 1) /
+                                          sizeof(quaternion));
+
+inline qti_lazy_path qti_lazy_get(const quaternion* r, int32_t steps)
+{
+    qti_lazy_path l;
+    std::memcpy(&l, r + steps, sizeof l);
+    return l;
+}
+
+inline void qti_lazy_set(quaternion* r, int32_t steps, const qti_lazy_path& l)
+{
+    std::memcpy(r + steps, &l, sizeof l);
+}
+
+// Starts the path from qa to qb in n steps of dt; the nearly equal and opposite cases,
+// which take no sines per step worth saving, are made whole by qt_slerp.
+void qti_path_start(quaternion* r, const quaternion& qa, const quaternion& qb, float dt,
+                    int32_t n)
+{
+    qti_lazy_path l{};
+    l.end = qb;
+    l.next = n;
+    const double cosine = qti_dot(qa, qb);
+    if (std::fabs(cosine + 1.0) < 0.001 || std::fabs(cosine - 1.0) < 0.001) {
+        quaternion a = qa, b = qb;
+        qt_slerp(r, &a, &b, 0.0f, dt, n);
+    } else {
+        r[0] = qa;
+        const double theta = std::acos(cosine);
+        l.sine = std::sin(theta);
+        l.cosine = cosine;
+        l.phi = float(dt * theta);
+        l.step = float(dt * theta);
+        l.next = 1;
+    }
+    qti_lazy_set(r, n, l);
+}
+
+// The entry of a lazily made path at the angle phi.
+inline quaternion qti_path_make(const quaternion* r, const qti_lazy_path& l, float phi)
+{
+    double sp, cp;
+    qti_sin_cos_near(double(phi), &sp, &cp);
+    // sin(theta - phi) by the angle difference: cos theta is the cosine itself.
+    const double inverse = 1.0 / l.sine;
+    return qti_blend(r[0], (l.sine * cp - l.cosine * sp) * inverse, l.end, sp * inverse);
+}
+
+// Entry k (1 <= k < steps) of a lazily made path.
+quaternion qti_path_entry(quaternion* r, int32_t steps, int32_t k)
+{
+    qti_lazy_path l = qti_lazy_get(r, steps);
+    if (k >= l.next) {
+        for (; l.next < k; ++l.next) {
+            r[l.next] = quaternion{std::numeric_limits<float>::quiet_NaN(), {l.phi, 0.0f, 0.0f}};
+            l.phi += l.step;
+        }
+        const float phi = l.phi;
+        l.phi += l.step;
+        l.next = k + 1;
+        qti_lazy_set(r, steps, l);
+        r[k] = qti_path_make(r, l, phi);
+    } else if (std::isnan(r[k].w)) {
+        r[k] = qti_path_make(r, l, r[k].axis.x);
+    }
+    return r[k];
+}
+
+// One qt_slerp output at t (t0 = t, n = 1) with the arccosine and sines from the series.
+inline void qti_blend_slerp(const quaternion& qa, const quaternion& qb, float t, quaternion* r)
+{
+    const double cosine = qti_dot(qa, qb);
+    if (t == 0.0f || std::fabs(cosine + 1.0) < 0.001 || std::fabs(cosine - 1.0) < 0.001) {
+        quaternion a = qa, b = qb;
+        qt_slerp(r, &a, &b, t, 0.0f, 1);
+        return;
+    }
+    const double sine = std::sqrt((1.0 - cosine) * (1.0 + cosine));
+    const double theta = qti_acos_near(cosine, sine);
+    const float phi = float(t * theta);
+    double sp, cp;
+    qti_sin_cos_near(double(phi), &sp, &cp);
+    const double inverse = 1.0 / sine;
+    *r = qti_blend(qa, (sine * cp - cosine * sp) * inverse, qb, sp * inverse);
 }
 
 // The key fields of a track's state. The state is packed, and a quaternion member of it
@@ -336,8 +508,12 @@ char qts_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n)
     return 1;
 }
 
-char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
-                     quaternion q3, int32_t* counts, int32_t nkeys)
+namespace {
+
+// Both forms of the track state share everything but the slerps: `plain` takes every
+// sine and arccosine from the library, the other from the series above.
+char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
+                 quaternion q3, int32_t* counts, int32_t nkeys, bool plain)
 {
     if (!s || !counts || nkeys <= 3) return 0;
     const int32_t steps = counts[1];
@@ -346,13 +522,19 @@ char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quat
                                     long(steps));
         return 0;
     }
-    if (!qts_mem_init(s, steps)) return 0;
+    // The fast state keeps each path's cursor after its entries; a count too large for
+    // that is too large for any block and fails as such.
+    const int32_t half = plain                                     ? steps
+                         : steps > kQtiMaxHalf - kQtiLazySlots ? kQtiMaxHalf + 1
+                                                               : steps + kQtiLazySlots;
+    if (!qts_mem_init(s, half)) return 0;
 
     quaternion a1, b2;
     const double turn = qti_controls(q0, q1, &q2, q3, counts[0], steps, counts[2], &a1, &b2);
     qts_key_set(s, kQtsStart, q1);
     qts_key_set(s, kQtsEnd, q2);
     s->steps = steps;
+    s->spare = plain ? 0 : 1;
     if (turn <= QT_TOLERANCE) {
         s->constant = 1;
         s->blend = 0.0f;
@@ -360,13 +542,18 @@ char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quat
     }
     s->constant = 0;
     const float m = 1.0f / float(steps);
-    qt_slerp(s->path, &q1, &q2, 0.0f, m, steps);
-    qt_slerp(s->control_path, &a1, &b2, 0.0f, m, steps);
+    if (plain) {
+        qt_slerp(s->path, &q1, &q2, 0.0f, m, steps);
+        qt_slerp(s->control_path, &a1, &b2, 0.0f, m, steps);
+    } else {
+        qti_path_start(s->path, q1, q2, m, steps);
+        qti_path_start(s->control_path, a1, b2, m, steps);
+    }
     s->blend = 2.0f * (m - m * m);
     return 1;
 }
 
-void qts_interpolate(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step)
+void qts_step(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step, bool plain)
 {
     if (s->constant || step <= 0) {
         *out = qts_key_get(s, kQtsStart);
@@ -376,8 +563,42 @@ void qts_interpolate(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step)
         *out = qts_key_get(s, kQtsEnd);
         return;
     }
-    quaternion on_path = s->path[step], on_controls = s->control_path[step];
-    qt_slerp(out, &on_path, &on_controls, s->blend, 0.0f, 1);
+    quaternion on_path, on_controls;
+    if (s->spare) {
+        on_path = qti_path_entry(s->path, s->steps, step);
+        on_controls = qti_path_entry(s->control_path, s->steps, step);
+    } else {
+        on_path = s->path[step];
+        on_controls = s->control_path[step];
+    }
+    if (plain)
+        qt_slerp(out, &on_path, &on_controls, s->blend, 0.0f, 1);
+    else
+        qti_blend_slerp(on_path, on_controls, s->blend, out);
+}
+
+}  // namespace
+
+char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
+                     quaternion q3, int32_t* counts, int32_t nkeys)
+{
+    return qts_prepare(s, q0, q1, q2, q3, counts, nkeys, false);
+}
+
+char qts_interp_init_plain(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
+                           quaternion q3, int32_t* counts, int32_t nkeys)
+{
+    return qts_prepare(s, q0, q1, q2, q3, counts, nkeys, true);
+}
+
+void qts_interpolate(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step)
+{
+    qts_step(s, out, step, false);
+}
+
+void qts_interpolate_plain(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step)
+{
+    qts_step(s, out, step, true);
 }
 
 void qt_twist_independant_interp(quaternion* a, quaternion* b, coord3* axis, float t,

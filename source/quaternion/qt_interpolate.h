@@ -20,10 +20,11 @@
 #pragma pack(push, 2)
 struct QTS_INTERP_DATA_TYPE {
     quaternion* path;          // 2 x capacity quaternions; the first `steps` are start -> end
+                               // (made as steps ask for them when `spare` is 1)
     quaternion* control_path;  // second half: the slerp between the control quaternions
     float blend;               // weight of control_path in the final slerp
     uint8_t constant;          // 1: the segment does not turn
-    uint8_t spare;
+    uint8_t spare;             // 1: the paths are made step by step as they are asked for
     int32_t capacity;          // quaternions per half of the block
     int32_t steps;             // steps of the segment; step `steps` is the end key
     quaternion start;
@@ -77,6 +78,16 @@ char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quat
 // same weight, the squad weight of the first step: exact at the first and last
 // in-between steps, a little flatter in the middle.
 void qts_interpolate(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step);
+// qts_interp_init makes a path entry only when a step first asks for it, and both take
+// their sines and arccosines from a table and short series. The two below do the same
+// with every path made at once and every sine and arccosine from the maths library: the
+// general path the fast one is checked against. Their results agree but for a float
+// rounding where a double value lies within a few units of its last place of a float tie;
+// in 16-bit units, a component differs by at most one, only where the general result lies
+// within a thousandth of a unit of a whole unit.
+char qts_interp_init_plain(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
+                           quaternion q3, int32_t* counts, int32_t nkeys);
+void qts_interpolate_plain(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step);
 
 // a turned toward b by the fraction t of the swing of the axis and t of the twist about
 // it, each on its own shortest arc; t = 0 gives a and t = 1 gives b.

@@ -12,6 +12,7 @@
 #include "mm_memory_mgr.h"
 #include "qt_interpolate.h"
 #include "qt_quaternion.h"
+#include "uq_quaternion.h"
 #include "tv_test_support.h"
 
 namespace {
@@ -375,10 +376,11 @@ TEST_F(InterpolateTest, TrackStateStepsFromStartToEnd)
 
     // A later preparation with fewer steps keeps the block.
     quaternion* block = s.path;
+    const int32_t capacity = s.capacity;
     int32_t fewer[3] = {3, 3, 3};
     ASSERT_EQ(qts_interp_init(&s, keys[0], keys[1], keys[2], keys[3], fewer, 4), 1);
     EXPECT_EQ(static_cast<quaternion*>(s.path), block);
-    EXPECT_EQ(int32_t(s.capacity), 6);
+    EXPECT_EQ(int32_t(s.capacity), capacity);
     mm_pointer_dispose(reinterpret_cast<char*>(s.path));
 }
 
@@ -445,3 +447,106 @@ TEST_F(InterpolateTest, TwistIndependentInterpolationSeparatesTwistFromSwing)
 }
 
 }  // namespace
+
+namespace {
+
+// A random orientation, stored in 16-bit units as a dance stores it and read back.
+quaternion random_key(std::mt19937& random)
+{
+    std::normal_distribution<double> g(0.0, 1.0);
+    Eigen::Quaterniond e(g(random), g(random), g(random), g(random));
+    e.normalize();
+    quaternion q = from_eigen(e);
+    uq_quaternion units;
+    uq_convert_float_to_unit(&units, &q);
+    uq_convert_unit_to_float(&q, &units);
+    return q;
+}
+
+quaternion negated(const quaternion& q)
+{
+    return quaternion{-q.w, {-q.axis.x, -q.axis.y, -q.axis.z}};
+}
+
+// Compares every step of the track state, as the fixed-point array turns it into units,
+// with the library-only evaluation. The conversion truncates the scaled float, so a
+// component may differ by one unit only where the library result lies within 1/1000 of
+// a unit (a few float places) of a whole unit.
+void expect_same_units(const quaternion keys[4], int32_t counts[3], const char* what)
+{
+    QTS_INTERP_DATA_TYPE fast{}, plain{};
+    ASSERT_EQ(qts_interp_init(&fast, keys[0], keys[1], keys[2], keys[3], counts, 4), 1) << what;
+    ASSERT_EQ(qts_interp_init_plain(&plain, keys[0], keys[1], keys[2], keys[3], counts, 4), 1)
+        << what;
+    for (int32_t step = 0; step <= counts[1]; ++step) {
+        quaternion f, p;
+        qts_interpolate(&fast, &f, step);
+        qts_interpolate_plain(&plain, &p, step);
+        qt_normalize(&f);
+        qt_normalize(&p);
+        uq_quaternion fu, pu;
+        uq_convert_float_to_unit(&fu, &f);
+        uq_convert_float_to_unit(&pu, &p);
+        const int16_t fast_units[4] = {fu.w, fu.axis.x, fu.axis.y, fu.axis.z};
+        const int16_t plain_units[4] = {pu.w, pu.axis.x, pu.axis.y, pu.axis.z};
+        const float plain_float[4] = {p.w, p.axis.x, p.axis.y, p.axis.z};
+        for (int c = 0; c < 4; ++c) {
+            if (fast_units[c] == plain_units[c]) continue;
+            const double scaled = double(plain_float[c]) * 16384.0;
+            EXPECT_LE(std::abs(fast_units[c] - plain_units[c]), 1) << what << " step " << step;
+            EXPECT_LT(std::fabs(scaled - std::round(scaled)), 1e-3)
+                << what << " step " << step << " component " << c << " at " << scaled;
+        }
+    }
+    // Steps asked for out of order (playback skips most, a scrub goes back) give what
+    // steps asked for in order gave.
+    QTS_INTERP_DATA_TYPE scrub{};
+    ASSERT_EQ(qts_interp_init(&scrub, keys[0], keys[1], keys[2], keys[3], counts, 4), 1);
+    std::vector<int32_t> order;
+    for (int32_t step = 3; step <= counts[1]; step += 7) order.push_back(step);
+    for (int32_t step = counts[1]; step >= 0; --step) order.push_back(step);
+    for (int32_t step : order) {
+        quaternion in_order, out_of_order;
+        qts_interpolate(&fast, &in_order, step);
+        qts_interpolate(&scrub, &out_of_order, step);
+        expect_same_quaternion(out_of_order, in_order, 0.0);
+    }
+    mm_pointer_dispose(reinterpret_cast<char*>(scrub.path));
+    mm_pointer_dispose(reinterpret_cast<char*>(fast.path));
+    mm_pointer_dispose(reinterpret_cast<char*>(plain.path));
+}
+
+}  // namespace
+
+TEST_F(InterpolateTest, TrackStateMatchesTheLibraryOnlyEvaluation)
+{
+    std::mt19937 random(20);
+    std::uniform_int_distribution<int32_t> short_or_long(0, 3);
+    std::uniform_int_distribution<int32_t> long_steps(4, 300);
+    std::uniform_real_distribution<double> small(-0.2, 0.2);
+    for (int trial = 0; trial < 400; ++trial) {
+        quaternion keys[4];
+        for (auto& k : keys) k = random_key(random);
+        const int32_t pick = short_or_long(random);
+        int32_t counts[3] = {long_steps(random), pick == 0 ? 1 + trial % 3 : long_steps(random),
+                             pick == 1 ? 0 : long_steps(random)};
+        expect_same_units(keys, counts, "random keys");
+
+        // Keys a small turn apart, each on its own side of no turn at all.
+        const Eigen::Vector3d axis = Eigen::Vector3d(small(random), small(random), 1.0).normalized();
+        quaternion across[4];
+        for (int k = 0; k < 4; ++k) across[k] = from_eigen(Eigen::Quaterniond(
+            Eigen::AngleAxisd((k - 1.5) * (2.0 + 10.0 * std::fabs(small(random))) * M_PI / 180.0,
+                              axis)));
+        expect_same_units(across, counts, "turn across zero");
+
+        // Equal keys, a key and its negation, and a neighbour opposite its key.
+        const quaternion q = keys[1];
+        const quaternion equal[4] = {q, q, q, q};
+        expect_same_units(equal, counts, "equal keys");
+        const quaternion opposite[4] = {keys[0], q, negated(q), keys[3]};
+        expect_same_units(opposite, counts, "opposite keys");
+        const quaternion half_turn[4] = {negated(keys[2]), q, keys[2], negated(q)};
+        expect_same_units(half_turn, counts, "opposite neighbours");
+    }
+}
