@@ -20,9 +20,11 @@
 #include "fmd_file_dialogs.h"
 #include "gm_graphic_mgr.h"
 #include "mdf_model_files.h"
+#include "o3d_object_draw.h"
 #include "pf_preferences.h"
 #include "pl_libraries.h"
 #include "pl_window.h"
+#include "pt_print.h"
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
 #include "vw_redraw_interrupt.h"
@@ -539,6 +541,8 @@ namespace {
 void dance_window_hooks_install()
 {
     dn_hooks.redraw_interrupt = vw_view_window_interupt_redraw;
+    dn_hooks.print_data_initialize = dp_print_data_initialize_e;
+    o3d_object_draw_install();
     dn_hooks.window_kind_name_get = [](int16_t kind, char* out) { vw_view_window_kind_name_get_f(kind, out); };
     dn_hooks.window_number_highest_get = vw_view_window_number_highest_get_f;
     dn_hooks.window_number_get = vw_view_window_number_get_f;

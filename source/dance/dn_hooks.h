@@ -24,6 +24,9 @@ struct dn_hooks_type {
     void (*number_of_frames_set)(int32_t document, int32_t frames);
     // Readies a new stage floor record. Not installed: the template's values stay.
     void (*stage_floor_initialize)(DT_DATA_HEADER_TYPE_STRUCT** floor);
+    // Writes the layout defaults into a new dance's print record; the error flag. Not
+    // installed: the template's values stay, false.
+    bool (*print_data_initialize)(int32_t document);
     // Runs the playback record (kind 8) with the drawing parameters copied into it, as
     // the playback driver does; its result. Not installed: nothing plays, 0.
     int16_t (*dance_animate)(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** playback,

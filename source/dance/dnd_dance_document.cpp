@@ -260,6 +260,11 @@ void dn_dance_function_create(int32_t document)
     DT_DATA_HEADER_TYPE_STRUCT** dance = dn_dance_create_f(document);
     if (!dance) return;
     dc_document_data_hndl_set(document, dt_data_mm_hndl(dance));
+    if (dn_hooks.print_data_initialize) {
+        // A dance without print defaults still opens; the page setup writes them later.
+        em_error_count_guard keep_earlier_errors;
+        dn_hooks.print_data_initialize(document);
+    }
     version_add(document, DND_VERSION_CREATED, program_version(), RSC_TEXT_DANCE_VERSION_CREATED);
 }
 

@@ -118,6 +118,61 @@ Location location_at(int32_t document, int32_t dancer_index, int32_t frame)
 
 } // namespace
 
+// A new dance has its print data set up once its record tree is in place; a failure
+// there is forgotten and the dance is still made, with its version record.
+TEST_F(DanceFile, NewDanceInitialisesItsPrintData)
+{
+    struct Seen {
+        int calls = 0;
+        int32_t document = DC_DOCUMENT_NONE;
+        bool had_tree = false;
+    };
+    static Seen seen;
+    struct Case {
+        const char* name;
+        bool (*hook)(int32_t document);
+        int expected_calls;
+    };
+    const Case cases[] = {
+        {"not installed", nullptr, 0},
+        {"succeeds",
+         [](int32_t document) {
+             ++seen.calls;
+             seen.document = document;
+             char** data = dc_document_data_hndl_get_f(document);
+             seen.had_tree = data && dt_data_kind_get_f(dt_data_hndl(data)) == DT_DATA_KIND_DANCE;
+             return false;
+         },
+         1},
+        {"posts an error",
+         [](int32_t document) {
+             ++seen.calls;
+             seen.document = document;
+             seen.had_tree = dc_document_data_hndl_get_f(document) != nullptr;
+             em_error_report_with_string("print data - test failure");
+             return true;
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen = Seen {};
+        dn_hooks.print_data_initialize = c.hook;
+        const int32_t id = created();
+        ASSERT_NE(id, DC_DOCUMENT_NONE);
+        EXPECT_FALSE(em_error_occurred_f()) << error_text();
+        EXPECT_EQ(seen.calls, c.expected_calls);
+        if (c.expected_calls) {
+            EXPECT_EQ(seen.document, id);
+            EXPECT_TRUE(seen.had_tree);
+        }
+        DT_DATA_HEADER_TYPE_STRUCT** root = dt_data_hndl(dc_document_data_hndl_get_f(id));
+        EXPECT_NE(dt_data_field_hndl_get_f(root, DTVR_DATA_KIND_VERSION), nullptr);
+        dc_document_dispose(id);
+        em_error_reset();
+    }
+}
+
 TEST_F(DanceFile, SavedAndReopenedDanceHoldsTheSameRecords)
 {
     save_and_close(keyed_dance(), "first.ova");
