@@ -2,6 +2,7 @@
 // the backing image of their window, hit-tested with the style's own geometry and
 // tracked through the layer's event wait.
 #include "pl_controls.h"
+#include "pl_fonts_internal.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -22,9 +23,30 @@
 #include "pl_qt_geometry.h"
 #include "pl_resources.h"
 
+namespace pl::detail {
+
+// The controls' and fields' font: DejaVu Sans at 12 pixels, the same on every machine.
+QFont control_font()
+{
+    static QString family;
+    if (family.isEmpty()) {
+        start(0, nullptr);
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        family = families.isEmpty() ? QStringLiteral("DejaVu Sans") : families.first();
+    }
+    QFont f(family);
+    f.setPixelSize(12);
+    return f;
+}
+
+} // namespace pl::detail
+
 namespace pl {
 
 namespace {
+
+using detail::control_font;
 
 using detail::from_q;
 using detail::to_q;
@@ -88,19 +110,6 @@ const QPalette& palette()
     return p;
 }
 
-QFont control_font()
-{
-    static QString family;
-    if (family.isEmpty()) {
-        start(0, nullptr);
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-        family = families.isEmpty() ? QStringLiteral("DejaVu Sans") : families.first();
-    }
-    QFont f(family);
-    f.setPixelSize(12);
-    return f;
-}
 
 Control* ctl(int32_t id)
 {

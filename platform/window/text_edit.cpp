@@ -17,6 +17,7 @@
 #include <map>
 
 #include "pl_clock.h"
+#include "pl_fonts_internal.h"
 #include "pl_qt_geometry.h"
 
 namespace pl {
@@ -135,20 +136,6 @@ Record* rec(int32_t id)
     return it == g_records.end() ? nullptr : &it->second;
 }
 
-QFont field_font()
-{
-    static QString family;
-    if (family.isEmpty()) {
-        start(0, nullptr);
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-        family = families.isEmpty() ? QStringLiteral("DejaVu Sans") : families.first();
-    }
-    QFont f(family);
-    f.setPixelSize(12);
-    return f;
-}
-
 QStyle* field_style()
 {
     static QStyle* s = nullptr;
@@ -206,7 +193,7 @@ void lay_out(const Record& r, QTextLayout* layout)
     q.replace(QChar('\r'), QChar::LineSeparator);
     q.replace(QChar('\n'), QChar::LineSeparator);
     layout->setText(q);
-    layout->setFont(field_font());
+    layout->setFont(detail::control_font());
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
@@ -453,13 +440,13 @@ Point text_edit_point_of(int32_t record, int32_t offset)
     if (!line.isValid() && layout.lineCount() > 0) line = layout.lineAt(layout.lineCount() - 1);
     Point p;
     p.h = int16_t(r->destination.left + (line.isValid() ? qRound(line.cursorToX(at)) : 0));
-    p.v = int16_t(r->destination.top + (line.isValid() ? qRound(line.y() + line.ascent()) : QFontMetrics(field_font()).ascent()));
+    p.v = int16_t(r->destination.top + (line.isValid() ? qRound(line.y() + line.ascent()) : QFontMetrics(detail::control_font()).ascent()));
     return p;
 }
 
 int16_t text_edit_line_height(int32_t)
 {
-    return int16_t(QFontMetrics(field_font()).height());
+    return int16_t(QFontMetrics(detail::control_font()).height());
 }
 
 int32_t text_edit_line_count(int32_t record)
