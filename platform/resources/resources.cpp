@@ -539,6 +539,106 @@ bool convert_alert(const json& item, res_entry& entry, std::string& error)
     return true;
 }
 
+// 'MENU': a menu. Machine order: the id, width, height, definition id and a filler
+// (int16 each), the enable flags (int32: bit 0 the menu, bit n item n), the title, then
+// per item its text, icon, key character, mark and style bytes; a zero byte ends it.
+// JSON: "title", "items": each a text ("-" a separator) or {"text", "key", "mark"}.
+bool convert_menu(const json& item, res_entry& entry, std::string& error)
+{
+    if (!item.contains("title") || !item.contains("items") || !item["items"].is_array()) {
+        error = "a 'MENU' resource needs \"title\" and a list \"items\"";
+        return false;
+    }
+    res_text title;
+    if (!text_of(item["title"], title, error)) return false;
+    const json& items = item["items"];
+    if (items.size() > 255) {
+        error = "a menu holds at most 255 items";
+        return false;
+    }
+    append_value(entry.data, int16_t(item.value("id", 0)));
+    for (int i = 0; i < 4; ++i) append_value(entry.data, int16_t(0));
+    uint32_t flags = 1;
+    for (size_t i = 0; i < items.size() && i < 31; ++i) flags |= uint32_t(1) << (i + 1);
+    append_value(entry.data, int32_t(flags));
+    append_pascal(entry.data, title.text);
+    entry.texts.push_back(std::move(title));
+    for (const auto& value : items) {
+        res_text text;
+        uint8_t key = 0, mark = 0;
+        if (value.is_object() && value.contains("key")) {
+            if (!value["key"].is_string() || value["key"].get<std::string>().size() != 1) {
+                error = "an item's \"key\" must be one character";
+                return false;
+            }
+            key = uint8_t(value["key"].get<std::string>()[0]);
+        }
+        if (value.is_object() && value.contains("mark")) {
+            if (!value["mark"].is_number_integer() || value["mark"].get<int>() < 0 || value["mark"].get<int>() > 255) {
+                error = "an item's \"mark\" must be a number from 0 to 255";
+                return false;
+            }
+            mark = uint8_t(value["mark"].get<int>());
+        }
+        if (!text_of(value, text, error)) return false;
+        if (text.text.empty()) {
+            error = "a menu item needs a text";
+            return false;
+        }
+        append_pascal(entry.data, text.text);
+        entry.data.push_back(0);  // icon
+        entry.data.push_back(char(key));
+        entry.data.push_back(char(mark));
+        entry.data.push_back(0);  // style
+        entry.texts.push_back(std::move(text));
+    }
+    entry.data.push_back(0);
+    return true;
+}
+
+// 'xmnu': a menu's extended items. Machine order: a version and a count (int16), then
+// per item either type 0 (2 bytes: nothing extended) or type 1 (30 bytes: the type,
+// a command id (int32), the modifier byte at offset 6 (1 Shift, 2 Option, 4 Control,
+// 8 no Command) and zeros). JSON: "entries", each null or {"modifiers": [names]}.
+bool convert_extended_menu(const json& item, res_entry& entry, std::string& error)
+{
+    if (!item.contains("entries") || !item["entries"].is_array() || item["entries"].size() > 255) {
+        error = "an 'xmnu' resource needs a list \"entries\" of at most 255";
+        return false;
+    }
+    const json& entries = item["entries"];
+    append_value(entry.data, int16_t(0));
+    append_value(entry.data, int16_t(entries.size()));
+    for (const auto& value : entries) {
+        if (value.is_null()) {
+            append_value(entry.data, int16_t(0));
+            continue;
+        }
+        if (!value.is_object() || !value.contains("modifiers") || !value["modifiers"].is_array()) {
+            error = "an 'xmnu' entry is null or has a list \"modifiers\"";
+            return false;
+        }
+        uint8_t modifiers = 0;
+        for (const auto& name : value["modifiers"]) {
+            const std::string text = name.is_string() ? name.get<std::string>() : std::string();
+            if (text == "shift") modifiers |= 1;
+            else if (text == "option") modifiers |= 2;
+            else if (text == "control") modifiers |= 4;
+            else if (text == "no-command") modifiers |= 8;
+            else {
+                error = "an 'xmnu' modifier is one of shift, option, control, no-command";
+                return false;
+            }
+        }
+        const size_t start = entry.data.size();
+        const int16_t type = 1;
+        entry.data.resize(start + 30, 0);
+        std::memcpy(entry.data.data() + start, &type, sizeof type);
+        entry.data[start + 6] = char(modifiers);
+    }
+    return true;
+}
+
 struct type_converter {
     const char* type;
     bool (*convert)(const json& item, res_entry& entry, std::string& error);
@@ -557,6 +657,8 @@ const type_converter kConverters[] = {
     {"DITL", convert_dialog_items, true},
     {"DLOG", convert_dialog, true},
     {"ALRT", convert_alert, true},
+    {"MENU", convert_menu, true},
+    {"xmnu", convert_extended_menu, true},
 };
 
 uint64_t key_of(uint32_t type, int16_t id)

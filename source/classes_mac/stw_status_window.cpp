@@ -238,7 +238,7 @@ uint8_t stw_window_command_run(int16_t command, const char* command_line)
     const int16_t layer = window->window_layer_get_f();
     window->window_layer_set(0);
     vw_view_window_layer_maintain();
-    const uint8_t result = cm_command_do_f(command, reinterpret_cast<intptr_t>(command_line), -1, 1);
+    const uint8_t result = cm_command_do_typed_f(command, cm_parameter_text(command_line), -1, 1);
     window->window_layer_set(layer);
     en_active_set(was_active ? 1 : 0);
     return result;
@@ -256,7 +256,7 @@ bool stw_status_command_execute_e(int16_t command)
 int32_t stw_status_command_execute_with_command_line_e(int16_t command, const char* command_line)
 {
     if (!stw_status_window_obj)
-        return cm_command_do_f(command, reinterpret_cast<intptr_t>(command_line), -1, 1);
+        return cm_command_do_typed_f(command, cm_parameter_text(command_line), -1, 1);
     stw_window_command_run(command, command_line);
     return 0;
 }

@@ -20,11 +20,11 @@ constexpr int16_t RSC_TEXT_PREFERENCE_PAGE_UNITS = 18000, RSC_TEXT_PREFERENCE_PA
 constexpr int16_t RSC_PREFERENCE_PAGE_UNITS = 2351, RSC_PREFERENCE_PAGE_WINDOWS = 2352, RSC_PREFERENCE_PAGE_GENERAL = 2353, RSC_PREFERENCE_PAGE_JOINT_NAMES = 2354;  // documents: each page's icon and option-panel template
 constexpr int16_t RSC_ICON_RECENT_PLACES = 426;  // documents: the recent places' icon where the system has none
 
-// The shell: command names (5400 + command), the menu layouts until the menu resources
-// are read ('STR#' 5800 + menu number), the start-up file's name, the default
+// The shell: command names (5400 + command), the menus and their extended items
+// ('MENU' and 'xmnu' 199 + menu number), the start-up file's name, the default
 // palette-menu files (entries 4 and 5), the icon file of command 281.
 constexpr int32_t RSC_COMMAND_NAME_BASE = 5400;
-constexpr int16_t RSC_LIST_MENU_LAYOUT_BASE = 5800;
+constexpr int16_t RSC_MENU_BASE = 199;
 constexpr int32_t RSC_TEXT_STARTUP_FILE = 15105;
 constexpr int16_t RSC_LIST_DEFAULT_FILES = 1510;
 // The menus: the error list (1: no free menu number) and the first item of a
@@ -96,7 +96,7 @@ inline constexpr rsc_required_type rsc_required[] = {
     {fourcc("pltt"), RSC_PALETTE_APPLICATION, 0}, {fourcc("PAT#"), RSC_PATTERN_LIST_PEN, 0}, {fourcc("CURS"), RSC_CURSOR_WATCH, 0},
     {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_BEYOND_END, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_ELEMENT_KIND, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_TOO_DEEP, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_CHILDREN, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_DEAD_KIND, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_SHARED_CYCLE, 0},
     {fourcc("STR "), RSC_TEXT_VERSION_TOO_OLD, 0}, {fourcc("STR "), RSC_TEXT_VERSION_WARNING, 0},
-    {fourcc("STR#"), RSC_LIST_MENU_LAYOUT_BASE + 1, 2}, {fourcc("STR#"), RSC_LIST_MENU_LAYOUT_BASE + 2, 23}, {fourcc("STR "), RSC_COMMAND_NAME_BASE + 11, 0}, {fourcc("STR "), RSC_COMMAND_NAME_BASE + 12, 0},
+    {fourcc("MENU"), RSC_MENU_BASE + 1, 2}, {fourcc("MENU"), RSC_MENU_BASE + 2, 23}, {fourcc("STR "), RSC_COMMAND_NAME_BASE + 11, 0}, {fourcc("STR "), RSC_COMMAND_NAME_BASE + 12, 0},
     {fourcc("STR "), RSC_TEXT_FIGURES_FOLDER, 0}, {fourcc("STR "), RSC_TEXT_REFERENCE_FIGURE_FILE, 0}, {fourcc("STR "), RSC_TEXT_SKELETON_INFO_FILE, 0}, {fourcc("STR "), RSC_TEXT_NO_FIGURE, 0}, {fourcc("STR "), RSC_TEXT_USER_FIGURES_FOLDER_UNWRITABLE, 0}, {fourcc("STR "), RSC_TEXT_FIGURE_FILE_DAMAGED, 0}, {fourcc("STR#"), RSC_LIST_DEFAULT_SELECTIONS, 8},
     {fourcc("STR "), RSC_TEXT_PART_OBJECT_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_SKIN_MESH_FACE_DAMAGED, 0},
     {fourcc("STR "), RSC_TEXT_FILTER_IMPORT_WORD, 0}, {fourcc("STR "), RSC_TEXT_FILTER_EXPORT_WORD, 0}, {fourcc("STR "), RSC_TEXT_SWIVEL_UNREADABLE, 0}, {fourcc("STR "), RSC_TEXT_IMAGE_SIZE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_IMAGE_UNREADABLE, 0}, {fourcc("STR "), RSC_TEXT_SKELETON_INFO_FORMAT_NAME, 0},

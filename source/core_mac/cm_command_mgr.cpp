@@ -19,6 +19,25 @@
 
 namespace {
 
+// The parameter of the command function now running; kind none between commands.
+cm_parameter_type g_running_parameter;
+
+// Calls a command function with its parameter as the running one, and puts back the
+// one of the command around it.
+uint8_t function_call(cm_command_function_type function, int16_t command, cm_parameter_type parameter,
+                      int32_t target, char mode)
+{
+    const cm_parameter_type outer = g_running_parameter;
+    g_running_parameter = parameter;
+    const uint8_t result = function(command, parameter.value, target, mode);
+    g_running_parameter = outer;
+    return result;
+}
+
+} // namespace
+
+namespace {
+
 constexpr int32_t kCommandNameBase = RSC_COMMAND_NAME_BASE;
 constexpr int16_t kCommandUndo = 12;
 constexpr uint16_t kMarkCheck = 18;
@@ -176,7 +195,8 @@ void cm_commands_enable_set(int16_t pass)
                 if (!entry->function)
                     enabled = 0;
                 else if (entry->ask)
-                    enabled = active && entry->function(entry->command, 0, target, CM_MODE_ENABLE) != 0;
+                    enabled = active && function_call(entry->function, entry->command, cm_parameter_type{}, target,
+                                                     CM_MODE_ENABLE) != 0;
                 else
                     enabled = active;
                 cm_command_enable_set(entry->command, enabled);
@@ -202,7 +222,47 @@ CM_COMMAND_FUNCTION_TYPE* cm_command_function_find_f(int16_t command, CM_COMMAND
     return nullptr;
 }
 
+
+cm_parameter_type cm_parameter_number(intptr_t number)
+{
+    return {number ? CM_PARAMETER_NUMBER : CM_PARAMETER_NONE, number};
+}
+
+cm_parameter_type cm_parameter_file(const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    if (!file) return {};
+    return {CM_PARAMETER_FILE, reinterpret_cast<intptr_t>(file)};
+}
+
+cm_parameter_type cm_parameter_text(const char* text)
+{
+    if (!text) return {};
+    return {CM_PARAMETER_TEXT, reinterpret_cast<intptr_t>(text)};
+}
+
+cm_parameter_type cm_command_parameter_get_f()
+{
+    return g_running_parameter;
+}
+
+const FM_FILE_IDENTIFIER_TYPE* cm_command_parameter_file_get_f()
+{
+    if (g_running_parameter.kind != CM_PARAMETER_FILE) return nullptr;
+    return reinterpret_cast<const FM_FILE_IDENTIFIER_TYPE*>(g_running_parameter.value);
+}
+
+const char* cm_command_parameter_text_get_f()
+{
+    if (g_running_parameter.kind != CM_PARAMETER_TEXT) return nullptr;
+    return reinterpret_cast<const char*>(g_running_parameter.value);
+}
+
 uint8_t cm_command_do_f(int16_t command, intptr_t parameter, int32_t target, char mode)
+{
+    return cm_command_do_typed_f(command, cm_parameter_number(parameter), target, mode);
+}
+
+uint8_t cm_command_do_typed_f(int16_t command, cm_parameter_type parameter, int32_t target, char mode)
 {
     layer_maintain_do();
     if (mode != CM_MODE_ENABLE) cm_commands_enable_handle_do();
@@ -222,7 +282,7 @@ uint8_t cm_command_do_f(int16_t command, intptr_t parameter, int32_t target, cha
         target = 0;
         break;
     }
-    return entry->function(command, parameter, target, mode);
+    return function_call(entry->function, command, parameter, target, mode);
 }
 
 void cm_command_execute(int16_t command)

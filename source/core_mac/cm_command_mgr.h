@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct FM_FILE_IDENTIFIER_TYPE;
+
 constexpr int16_t CM_COMMAND_COUNT = 282;        // commands 0..281
 constexpr int16_t CM_COMMAND_ENABLED_COUNT = 288;
 constexpr int16_t CM_COMMAND_END = -1;            // ends every list
@@ -81,9 +83,38 @@ void cm_commands_enable_handle_do();
 // One enable pass (0 disables what turned inactive, 1 enables what is active).
 void cm_commands_enable_set(int16_t pass);
 
+// What a command's parameter is. A command function still receives the parameter as
+// one word (a number or an address); the kind says what that word is, so that a text
+// or a plain number is never read as a file identifier.
+enum cm_parameter_kind : uint8_t {
+    CM_PARAMETER_NONE = 0,
+    CM_PARAMETER_NUMBER = 1,
+    CM_PARAMETER_FILE = 2,  // the address of a file identifier
+    CM_PARAMETER_TEXT = 3,  // the address of a zero-terminated text
+};
+
+struct cm_parameter_type {
+    cm_parameter_kind kind = CM_PARAMETER_NONE;
+    intptr_t value = 0;  // what the command function receives
+};
+
+cm_parameter_type cm_parameter_number(intptr_t number);  // 0 is kind none
+cm_parameter_type cm_parameter_file(const FM_FILE_IDENTIFIER_TYPE* file);
+cm_parameter_type cm_parameter_text(const char* text);
+
 // Runs a command (mode 1) or asks it (mode 0); a target of -1 is resolved from the
 // table. The function's answer, or 0 without an active table, function or target.
+uint8_t cm_command_do_typed_f(int16_t command, cm_parameter_type parameter, int32_t target, char mode);
+// The same with a number as the parameter (0 for none): the form menus, keys and
+// plug-ins use. A number is never taken for an address.
 uint8_t cm_command_do_f(int16_t command, intptr_t parameter, int32_t target, char mode);
+// The parameter of the command function that is running now (nested commands each see
+// their own); kind none outside every command function.
+cm_parameter_type cm_command_parameter_get_f();
+// The running command's file identifier, null unless its parameter is one.
+const FM_FILE_IDENTIFIER_TYPE* cm_command_parameter_file_get_f();
+// The running command's text, null unless its parameter is one.
+const char* cm_command_parameter_text_get_f();
 void cm_command_execute(int16_t command);
 // A menu choice: the mapped command runs; when none is mapped or it answers 0, the
 // menu's own function gets the item.

@@ -204,7 +204,7 @@ bool fc_open_e(const FM_FILE_IDENTIFIER_TYPE* given, uint8_t read_only)
     format_of(&file, &format, &creator);
     if (format == int32_t(fourcc("trak"))) {
         // An audio CD track becomes the front dance's soundtrack.
-        cm_command_do_f(154, reinterpret_cast<intptr_t>(&file), -1, CM_MODE_EXECUTE);
+        cm_command_do_typed_f(154, cm_parameter_file(&file), -1, CM_MODE_EXECUTE);
         return em_error_occurred_f();
     }
     if (fm_file_identifier_file_kind_retrieve_e(&file)) return true;

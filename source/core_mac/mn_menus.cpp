@@ -9,6 +9,8 @@
 
 #include "cm_command_mgr.h"
 #include "em_error_mgr.h"
+#include "tv_types.h"
+#include "pl_resources.h"
 #include "gm_2d.h"
 #include "pl_presenters.h"
 #include "pl_window.h"
@@ -27,34 +29,139 @@ struct shortcut {
 };
 std::vector<shortcut> g_shortcuts;
 
-// Splits "Text|K" into the text and the shortcut key; no "|" gives no key.
-std::string item_text_and_key(const std::string& entry, char* key)
+// Per menu number: the procedure that draws it now, and the definition it had when the
+// procedure was installed (null: the system's).
+struct menu_definition {
+    mnm_menu_proc_type procedure = nullptr;
+    mnm_menu_proc_type previous = nullptr;
+};
+menu_definition g_definitions[MN_MENU_LAST + 1];
+
+// The bytes of a menu resource, read with their bounds checked.
+class block_reader {
+public:
+    explicit block_reader(const pl::res_entry* entry)
+        : data_(entry ? entry->data.data() : nullptr), size_(entry ? entry->data.size() : 0)
+    {
+    }
+    bool has(size_t count) const { return at_ + count <= size_; }
+    void skip(size_t count) { at_ += count; }
+    uint8_t byte() { return has(1) ? uint8_t(data_[at_++]) : (at_ = size_ + 1, 0); }
+    int16_t word()
+    {
+        int16_t value = 0;
+        if (has(sizeof value)) std::memcpy(&value, data_ + at_, sizeof value);
+        at_ += sizeof value;
+        return value;
+    }
+    std::string text()
+    {
+        const uint8_t length = byte();
+        if (!has(length)) {
+            at_ = size_ + 1;
+            return {};
+        }
+        std::string out(data_ + at_, length);
+        at_ += length;
+        return out;
+    }
+    bool failed() const { return at_ > size_; }
+    size_t at() const { return at_; }
+    const char* data() const { return data_; }
+
+private:
+    const char* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+constexpr size_t kMenuHeaderSize = 5 * sizeof(int16_t) + sizeof(int32_t);
+constexpr size_t kExtendedEntrySize = 30;
+constexpr size_t kExtendedModifierOffset = 6;
+
+// The modifiers an extended entry adds to the Command key, as event-modifier bits.
+uint16_t extended_modifiers(uint8_t byte)
 {
-    *key = 0;
-    size_t bar = entry.rfind('|');
-    if (bar == std::string::npos || bar + 2 != entry.size()) return entry;
-    *key = char(std::toupper(static_cast<unsigned char>(entry[bar + 1])));
-    return entry.substr(0, bar);
+    uint16_t bits = (byte & 8) ? 0 : pl::mod_command;
+    if (byte & 1) bits |= pl::mod_shift;
+    if (byte & 2) bits |= pl::mod_option;
+    if (byte & 4) bits |= pl::mod_control;
+    return bits;
 }
 
-void menu_build(int16_t menu)
+// Calls `each(item, modifier byte)` for every extended entry of the menu's 'xmnu' up to
+// `items`, type 0 entries with byte 0. Stops at a truncated entry.
+template <typename Each>
+void extended_items_visit(int16_t menu, int16_t items, Each each)
 {
-    int16_t list = int16_t(RSC_LIST_MENU_LAYOUT_BASE + menu);
-    int16_t count = st_str_list_count_get_f(list);
-    if (count <= 0) return;
-    char text[256];
-    pl::menu_set(menu, st_indexed_str_get_f(list, 0, text));
-    for (int16_t index = 1; index < count; ++index) {
-        char key = 0;
-        std::string item_text = item_text_and_key(st_indexed_str_get_f(list, index, text), &key);
-        int16_t item = pl::menu_item_append(menu, item_text);
-        if (key) {
-            pl::menu_item_shortcut_set(menu, item, uint8_t(key), pl::mod_command);
-            g_shortcuts.push_back({menu, item, key, pl::mod_command});
+    block_reader in(pl::res_find(fourcc("xmnu"), int16_t(RSC_MENU_BASE + menu)));
+    in.word();  // version
+    const int16_t count = in.word();
+    if (in.failed()) return;
+    for (int16_t item = 1; item <= count && item <= items; ++item) {
+        const size_t start = in.at();
+        const int16_t type = in.word();
+        if (in.failed()) return;
+        if (type == 0) {
+            each(item, uint8_t(0));
+            continue;
         }
+        if (!in.has(kExtendedEntrySize - sizeof type)) return;
+        each(item, uint8_t(in.data()[start + kExtendedModifierOffset]));
+        in.skip(kExtendedEntrySize - sizeof type);
     }
-    pl::menu_bar_insert(menu, 0);
 }
+
+} // namespace
+
+void mn_menu_load(int16_t menu)
+{
+    if (menu < 1 || menu > MN_MENU_LAST) return;
+    const pl::res_entry* entry = pl::res_find(fourcc("MENU"), int16_t(RSC_MENU_BASE + menu));
+    if (!entry) return;
+    block_reader in(entry);
+    in.skip(kMenuHeaderSize);
+    const std::string title = in.text();
+    if (in.failed()) return;
+    if (pl::menu_exists(menu)) mn_menu_dispose(menu);
+    pl::menu_set(menu, title);
+    // A zero length ends the items.
+    while (in.has(1) && uint8_t(in.data()[in.at()]) != 0) {
+        const std::string text = in.text();
+        in.byte();  // icon
+        const char key = char(in.byte());
+        const uint8_t mark = in.byte();
+        in.byte();  // style
+        if (in.failed()) break;
+        const int16_t item = pl::menu_item_append(menu, text);
+        if (mark) pl::menu_item_mark_set(menu, item, mark);
+        if (key) mn_item_command_key_set_f(menu, item, key, pl::mod_command);
+    }
+    // The extended items give a shortcut its other modifiers.
+    extended_items_visit(menu, pl::menu_item_count(menu), [menu](int16_t item, uint8_t modifiers) {
+        int32_t key = 0, bits = 0;
+        if (modifiers && mn_item_command_key_get_f(menu, item, &key, &bits) && key)
+            mn_item_command_key_set_f(menu, item, char(key), extended_modifiers(modifiers));
+    });
+    mn_menu_separator_items_disable(menu);
+}
+
+void mn_menu_separator_items_disable(int16_t menu)
+{
+    if (!pl::menu_exists(menu)) return;
+    for (int16_t item = 1; item <= pl::menu_item_count(menu); ++item)
+        if (pl::menu_item_text(menu, item).rfind('-', 0) == 0) pl::menu_item_enable(menu, item, false);
+}
+
+void mn_menu_remove_modified_command_keys(int16_t menu)
+{
+    if (!pl::menu_exists(menu)) return;
+    extended_items_visit(menu, pl::menu_item_count(menu), [menu](int16_t item, uint8_t modifiers) {
+        if (modifiers) mn_item_command_key_set_f(menu, item, 0, 0);
+    });
+}
+
+namespace {
 
 } // namespace
 
@@ -64,7 +171,11 @@ const int16_t mn_menu_bar_count = int16_t(sizeof mn_menu_bar_order / sizeof mn_m
 void mni_menus_initialize()
 {
     g_shortcuts.clear();
-    for (int16_t i = 0; i < mn_menu_bar_count; ++i) menu_build(mn_menu_bar_order[i]);
+    for (int16_t menu = 1; menu <= MN_MENU_LAST; ++menu)
+        if (pl::menu_exists(menu)) mn_menu_dispose(menu);
+    for (int16_t menu = 1; menu <= MN_MENU_LOADED_LAST; ++menu) mn_menu_load(menu);
+    for (int16_t i = 0; i < mn_menu_bar_count; ++i)
+        if (pl::menu_exists(mn_menu_bar_order[i])) pl::menu_bar_insert(mn_menu_bar_order[i], 0);
     wdm_window_menu_build();
     pl::menu_bar_draw();
 }
@@ -79,16 +190,24 @@ bool mn_menu_select_key(char key, int32_t modifiers)
     if (!(modifiers & pl::mod_command)) return false;
     const char upper = char(std::toupper(static_cast<unsigned char>(key)));
     const uint16_t held = uint16_t(modifiers) & (pl::mod_shift | pl::mod_option | pl::mod_control);
+    // The shortcut that asks for exactly the modifiers held wins; otherwise the first
+    // that asks for no more than are held. One that asks for more is not this key.
+    const shortcut* found = nullptr;
     for (const shortcut& s : g_shortcuts) {
         if (s.key != upper || !(s.modifiers & pl::mod_command)) continue;
-        // A shortcut that asks for more modifiers than are held is not this key.
         const uint16_t asked = s.modifiers & (pl::mod_shift | pl::mod_option | pl::mod_control);
         if ((asked & held) != asked) continue;
-        if (!pl::menu_item_enabled(s.menu, 0) || !pl::menu_item_enabled(s.menu, s.item)) return false;
-        mn_menu_selection_handle(s.menu, s.item);
-        return true;
+        if (asked == held) {
+            found = &s;
+            break;
+        }
+        if (!found) found = &s;
     }
-    return false;
+    if (!found) return false;
+    const shortcut chosen = *found;
+    if (!pl::menu_item_enabled(chosen.menu, 0) || !pl::menu_item_enabled(chosen.menu, chosen.item)) return false;
+    mn_menu_selection_handle(chosen.menu, chosen.item);
+    return true;
 }
 
 void mn_menus_enable_all()
@@ -111,6 +230,7 @@ int16_t mn_menu_create(const char* title)
 void mn_menu_dispose(int16_t menu)
 {
     if (!pl::menu_exists(menu)) return;
+    if (menu >= 1 && menu <= MN_MENU_LAST) g_definitions[menu] = menu_definition{};
     pl::menu_bar_remove(menu);
     pl::menu_delete(menu);
 }
@@ -247,6 +367,7 @@ void mn_window_menu_build_do()
 void mn_test_reset()
 {
     g_shortcuts.clear();
+    for (menu_definition& definition : g_definitions) definition = menu_definition{};
     wdm_test_reset();
 }
 
@@ -279,4 +400,58 @@ bool mn_menu_bar_key_f(char character, uint8_t key_code, int32_t modifiers)
     if (held != pl::mod_option || character == 0) return false;
     int16_t menu = pl::menu_bar_mnemonic_menu(character);
     return menu != 0 && pl::menu_bar_open(menu);
+}
+
+// ---------------------------------------------------------------------------------
+// The definition hook
+
+namespace {
+
+bool definition_number_valid(int16_t menu)
+{
+    return menu >= 1 && menu <= MN_MENU_LAST && pl::menu_exists(menu);
+}
+
+} // namespace
+
+void mnm_menu_handle_proc_set(int16_t menu, mnm_menu_proc_type procedure)
+{
+    if (!procedure || !definition_number_valid(menu)) return;
+    g_definitions[menu].previous = g_definitions[menu].procedure;
+    g_definitions[menu].procedure = procedure;
+}
+
+void mnm_menu_real_proc_restore(int16_t menu)
+{
+    if (menu < 1 || menu > MN_MENU_LAST) return;
+    g_definitions[menu].procedure = g_definitions[menu].previous;
+}
+
+void mnm_menu_def_proc_call(int16_t message, int16_t menu, gm_2d_rect_type* rect, gm_2d_point_type point,
+                            int16_t* item)
+{
+    if (menu < 1 || menu > MN_MENU_LAST || !g_definitions[menu].procedure) return;
+    g_definitions[menu].procedure(message, menu, rect, point, item);
+}
+
+mnm_menu_proc_type mnm_menu_proc_get_f(int16_t menu)
+{
+    return menu >= 1 && menu <= MN_MENU_LAST ? g_definitions[menu].procedure : nullptr;
+}
+
+void* mnm_menu_handle_real_proc_get_f(int16_t)
+{
+    return nullptr;
+}
+
+void mn_menu_proc_set(int16_t menu, mnm_menu_proc_type procedure)
+{
+    mnm_menu_handle_proc_set(menu, procedure);
+}
+
+void mn_item_rect_get(int16_t menu, int16_t item, gm_2d_rect_type* rect)
+{
+    if (!definition_number_valid(menu) || !rect) return;
+    int16_t asked = item;
+    mnm_menu_def_proc_call(MNM_MESSAGE_ITEM_RECT, menu, rect, gm_2d_point_type{0, 0}, &asked);
 }

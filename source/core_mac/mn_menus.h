@@ -1,18 +1,30 @@
-// The menu bar as the shell builds it at start: the menus of the bar, in its order,
-// read from the program's menu layouts ('STR#' 5800 + menu number: the title, then
-// one text per item, "-" a separator, "|X" at the end the Command-key shortcut X),
-// their shortcuts, and a menu choice handed to the command manager.
+// The menu bar as the shell builds it at start: the program's menus, read from its
+// menu resources ('MENU' 199 + menu number: the title, the items with their
+// Command-key shortcuts, "-" a separator; the extended items of 'xmnu' of the same id
+// add Shift, Option and Control to a shortcut), the bar in its order, and a menu
+// choice handed to the command manager.
 #pragma once
 
 #include <cstdint>
+
+struct gm_2d_rect_type;
+struct gm_2d_point_type;
 
 // The bar's menus, in order.
 extern const int16_t mn_menu_bar_order[];
 extern const int16_t mn_menu_bar_count;
 
-// Builds the menus of the bar from their layouts and shows the bar. A menu without a
-// layout is left out of the bar.
+// Loads the menus 1 to 56 that have a resource, puts the bar's menus into the bar in
+// order and shows it. A menu without a resource is left out.
 void mni_menus_initialize();
+// Loads menu resource `menu` + 199 as menu `menu` (replacing one of that number) and
+// disables its separators; nothing when there is no such resource.
+void mn_menu_load(int16_t menu);
+// Disables every item whose text begins with '-'.
+void mn_menu_separator_items_disable(int16_t menu);
+// Removes the shortcut of every item whose extended entry ('xmnu' `menu` + 199) adds a
+// modifier to it; items beyond the resource's entries keep theirs.
+void mn_menu_remove_modified_command_keys(int16_t menu);
 // A menu choice: the command manager runs the item.
 void mn_menu_selection_handle(int16_t menu, int16_t item);
 // A Command-key shortcut: the enabled item whose shortcut is the key (with Shift
@@ -28,6 +40,7 @@ void mn_menus_enable_all();
 
 // Menus made at run time take the first number from 56 to 95 that no menu uses.
 constexpr int16_t MN_MENU_CREATE_FIRST = 56;
+constexpr int16_t MN_MENU_LOADED_LAST = 56;  // menus 1 to 56 are loaded at start
 constexpr int16_t MN_MENU_LAST = 95;
 constexpr int16_t MN_MENU_ID_WINDOW = 5;
 constexpr uint16_t MN_MARK_CHECK = 18;
@@ -81,3 +94,31 @@ int16_t mn_pop_up_menu_handle_select(int16_t menu, int16_t h, int16_t v, int16_t
 
 // Forgets the shortcuts (tests).
 void mn_test_reset();
+
+// ---------------------------------------------------------------------------------
+// The definition hook: a menu drawn by a procedure of the program (the grid menus of
+// colours and line widths) keeps the definition it had, to get it back later.
+
+// Messages to a menu's procedure.
+constexpr int16_t MNM_MESSAGE_DRAW = 0, MNM_MESSAGE_CHOOSE = 1, MNM_MESSAGE_SIZE = 2, MNM_MESSAGE_POP_UP = 3,
+                  MNM_MESSAGE_DRAW_ITEM = 4, MNM_MESSAGE_ITEM_RECT = 5;
+typedef void (*mnm_menu_proc_type)(int16_t message, int16_t menu, gm_2d_rect_type* rect,
+                                   gm_2d_point_type point, int16_t* item);
+
+// Installs the procedure as the menu's definition, keeping the definition it had
+// (none: the system draws it). Nothing for a menu that does not exist or a null one.
+void mnm_menu_handle_proc_set(int16_t menu, mnm_menu_proc_type procedure);
+// Puts back the definition the menu had before the procedure.
+void mnm_menu_real_proc_restore(int16_t menu);
+// Calls the menu's procedure with the message; nothing when the system draws it.
+void mnm_menu_def_proc_call(int16_t message, int16_t menu, gm_2d_rect_type* rect, gm_2d_point_type point,
+                            int16_t* item);
+// The menu's procedure now, null when the system draws it.
+mnm_menu_proc_type mnm_menu_proc_get_f(int16_t menu);
+// Always null: nothing hands the system's own definition out.
+void* mnm_menu_handle_real_proc_get_f(int16_t menu);
+// Installs a drawing procedure through the hook.
+void mn_menu_proc_set(int16_t menu, mnm_menu_proc_type procedure);
+// Asks the menu's procedure for the item's rectangle; nothing for a menu the system
+// draws.
+void mn_item_rect_get(int16_t menu, int16_t item, gm_2d_rect_type* rect);

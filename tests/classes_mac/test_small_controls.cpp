@@ -2,6 +2,7 @@
 #include "toolbox_fixture.h"
 
 #include "bdv_border_view.h"
+#include "cm_command_mgr.h"
 #include "pl_clock.h"
 #include "slv_slider_view.h"
 #include "smc_small_controls.h"
@@ -334,6 +335,43 @@ TEST_F(StatusWindowTest, PlugInsFindTheStatusFunctionsByName)
         ect_function_type found = exf_export_function_ptr_get_f(ect_callback_function_table, name, nullptr);
         EXPECT_NE(reinterpret_cast<void*>(found), reinterpret_cast<void*>(&exf_export_function_null_default_f)) << name;
     }
+}
+
+namespace {
+
+cm_parameter_kind g_command_line_kind = CM_PARAMETER_NONE;
+const void* g_command_line_file = nullptr;
+const char* g_command_line_text = nullptr;
+
+uint8_t command_line_reader(int16_t, intptr_t, int32_t, char)
+{
+    g_command_line_kind = cm_command_parameter_get_f().kind;
+    g_command_line_file = cm_command_parameter_file_get_f();
+    g_command_line_text = cm_command_parameter_text_get_f();
+    return 1;
+}
+
+} // namespace
+
+TEST_F(StatusWindowTest, ACommandLineReachesTheCommandAsTextNeverAsAFile)
+{
+    cm_test_reset();
+    ASSERT_EQ(cm_command_register_f(283, "reader", command_line_reader, nullptr, 1, 0), 283);
+    const char line[] = "dance.dan";
+    // Without a status window the command manager's answer comes back.
+    EXPECT_EQ(stw_status_command_execute_with_command_line_e(283, line), 1);
+    EXPECT_EQ(g_command_line_kind, CM_PARAMETER_TEXT);
+    EXPECT_EQ(g_command_line_file, nullptr);
+    EXPECT_EQ(g_command_line_text, line);
+    // With one the window runs it and answers 0.
+    g_command_line_kind = CM_PARAMETER_NONE;
+    ASSERT_EQ(stw_status_initialize_e("Script", 1), 0);
+    EXPECT_EQ(stw_status_command_execute_with_command_line_e(283, line), 0);
+    EXPECT_EQ(g_command_line_kind, CM_PARAMETER_TEXT);
+    EXPECT_EQ(g_command_line_file, nullptr);
+    EXPECT_EQ(g_command_line_text, line);
+    stw_status_end();
+    cm_test_reset();
 }
 
 // A window that moves the mouse on to the next point each time the slider reports,

@@ -1,10 +1,12 @@
 // Running commands on their targets and the lazy two-pass recomputation of enabled
 // states, over the real tables and a scripted window registry.
 #include <cstring>
+#include <vector>
 
 #include "ct_command_tables.h"
 #include "dc_documents.h"
 #include "em_error_mgr.h"
+#include "fm_files.h"
 #include "mn_menus.h"
 #include "shell_fixture.h"
 
@@ -293,3 +295,74 @@ TEST_F(CommandManager, FunctionsAnswerNotSupportedForOtherModes)
 }
 
 } // namespace
+
+namespace {
+
+// What a command function found its parameter to be, as it ran.
+struct parameter_seen {
+    cm_parameter_kind kind;
+    intptr_t raw;
+    const FM_FILE_IDENTIFIER_TYPE* file;
+    const char* text;
+};
+std::vector<parameter_seen> g_seen;
+int16_t g_nested_command = 0;
+
+uint8_t parameter_recorder(int16_t command, intptr_t parameter, int32_t, char mode)
+{
+    if (mode != CM_MODE_EXECUTE) {
+        // Asked for its enabled state, even in the middle of another command, it has none.
+        if (cm_command_parameter_get_f().kind != CM_PARAMETER_NONE) g_seen.push_back({CM_PARAMETER_NONE, -1, nullptr, nullptr});
+        return 1;
+    }
+    // The outer command runs a nested one first and looks at its own parameter after.
+    if (command == 283 && g_nested_command)
+        cm_command_do_typed_f(g_nested_command, cm_parameter_text("nested"), -1, CM_MODE_EXECUTE);
+    g_seen.push_back({cm_command_parameter_get_f().kind, parameter, cm_command_parameter_file_get_f(),
+                      cm_command_parameter_text_get_f()});
+    return 1;
+}
+
+} // namespace
+
+TEST_F(CommandManager, AParameterIsReadOnlyAsTheKindItWasGivenAs)
+{
+    g_seen.clear();
+    g_nested_command = 0;
+    ASSERT_EQ(cm_command_register_f(283, "reader", parameter_recorder, nullptr, 1, 0), 283);
+    ASSERT_EQ(cm_command_register_f(284, "inner", parameter_recorder, nullptr, 1, 0), 284);
+    FM_FILE_IDENTIFIER_TYPE file{};
+    char script[] = "open /etc/passwd";
+    const intptr_t file_address = reinterpret_cast<intptr_t>(&file);
+
+    EXPECT_EQ(cm_command_do_typed_f(283, cm_parameter_file(&file), -1, CM_MODE_EXECUTE), 1);
+    EXPECT_EQ(cm_command_do_typed_f(283, cm_parameter_text(script), -1, CM_MODE_EXECUTE), 1);
+    // A number that happens to be an address stays a number.
+    EXPECT_EQ(cm_command_do_f(283, file_address, -1, CM_MODE_EXECUTE), 1);
+    EXPECT_EQ(cm_command_do_f(283, 0, -1, CM_MODE_EXECUTE), 1);
+    ASSERT_EQ(g_seen.size(), 4u);
+    EXPECT_EQ(g_seen[0].kind, CM_PARAMETER_FILE);
+    EXPECT_EQ(g_seen[0].file, &file);
+    EXPECT_EQ(g_seen[0].text, nullptr);
+    EXPECT_EQ(g_seen[1].kind, CM_PARAMETER_TEXT);
+    EXPECT_EQ(g_seen[1].file, nullptr);
+    EXPECT_STREQ(g_seen[1].text, "open /etc/passwd");
+    EXPECT_EQ(g_seen[1].raw, reinterpret_cast<intptr_t>(script));  // the function still gets the word
+    EXPECT_EQ(g_seen[2].kind, CM_PARAMETER_NUMBER);
+    EXPECT_EQ(g_seen[2].raw, file_address);
+    EXPECT_EQ(g_seen[2].file, nullptr);
+    EXPECT_EQ(g_seen[3].kind, CM_PARAMETER_NONE);
+
+    // A nested command sees its own parameter; the outer one gets its file back after.
+    g_seen.clear();
+    g_nested_command = 284;
+    EXPECT_EQ(cm_command_do_typed_f(283, cm_parameter_file(&file), -1, CM_MODE_EXECUTE), 1);
+    g_nested_command = 0;
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_STREQ(g_seen[0].text, "nested");
+    EXPECT_EQ(g_seen[0].file, nullptr);
+    EXPECT_EQ(g_seen[1].file, &file);
+    // Outside every command there is no parameter.
+    EXPECT_EQ(cm_command_parameter_get_f().kind, CM_PARAMETER_NONE);
+    EXPECT_EQ(cm_command_parameter_file_get_f(), nullptr);
+}

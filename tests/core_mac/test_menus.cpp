@@ -3,6 +3,8 @@
 // windows over a scripted registry.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,31 +12,42 @@
 #include "cm_command_mgr.h"
 #include "dc_documents.h"
 #include "em_error_mgr.h"
+#include "gm_2d_types.h"
 #include "mn_menus.h"
 #include "rsc_resource_ids.h"
+#include "pl_resources.h"
 #include "shell_fixture.h"
+#include "tv_test_support.h"
 #include "st_strings.h"
 #include "vwh_view_window_hooks.h"
 #include "wdm_window_menu.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
 constexpr int16_t kWindowMenu = 5;
 
-std::string layout_entry(int16_t menu, int16_t index)
-{
-    char text[256];
-    return st_indexed_str_get_f(int16_t(RSC_LIST_MENU_LAYOUT_BASE + menu), index, text);
-}
+struct layout_item {
+    std::string text;
+    char key;  // 0 none
+};
 
-// The entry's text without its "|K" shortcut, and the shortcut (0 none).
-std::string strip_key(const std::string& entry, char* key)
+// The menu's items as the program's resource file writes them (empty when it has
+// none): the source the menu bar is built from, read here without the program's reader.
+std::vector<layout_item> layout_of(int16_t menu)
 {
-    *key = 0;
-    size_t bar = entry.rfind('|');
-    if (bar == std::string::npos || bar + 2 != entry.size()) return entry;
-    *key = entry[bar + 1];
-    return entry.substr(0, bar);
+    std::ifstream file(std::string(std::getenv("TERVALY_RESOURCE_DIR")) + "/src_string_resources_shell.json");
+    const nlohmann::json document = nlohmann::json::parse(file);
+    std::vector<layout_item> items;
+    for (const auto& resource : document["MENU"]) {
+        if (resource["id"].get<int>() != menu + 199) continue;
+        for (const auto& item : resource["items"]) {
+            if (item.is_string()) items.push_back({item.get<std::string>(), 0});
+            else items.push_back({item["text"].get<std::string>(), item.contains("key") ? item["key"].get<std::string>()[0] : char(0)});
+        }
+    }
+    return items;
 }
 
 std::vector<std::string> selects(const std::vector<std::string>& log)
@@ -122,18 +135,19 @@ TEST_F(Menus, BarHoldsTheLayoutsMenusInOrderWithTheirItemsAndShortcuts)
     mni_menus_initialize();
     std::vector<int16_t> expected;
     for (int16_t i = 0; i < mn_menu_bar_count; ++i)
-        if (st_str_list_count_get_f(int16_t(RSC_LIST_MENU_LAYOUT_BASE + mn_menu_bar_order[i])) > 0)
+        if (!layout_of(mn_menu_bar_order[i]).empty())
             expected.push_back(mn_menu_bar_order[i]);
     ASSERT_EQ(pl::menu_bar_menus(), expected);
     ASSERT_FALSE(expected.empty());
 
     std::vector<char> keys_seen;
     for (int16_t menu : expected) {
-        int16_t count = st_str_list_count_get_f(int16_t(RSC_LIST_MENU_LAYOUT_BASE + menu));
+        const std::vector<layout_item> layout = layout_of(menu);
+        const int16_t count = int16_t(layout.size() + 1);
         ASSERT_EQ(mn_menu_item_count_get_f(menu), count - 1) << "menu " << menu;
         for (int16_t item = 1; item < count; ++item) {
-            char key = 0;
-            std::string text = strip_key(layout_entry(menu, item), &key);
+            const char key = layout[size_t(item - 1)].key;
+            const std::string text = layout[size_t(item - 1)].text;
             char got[256];
             mn_item_string_get(menu, item, got);
             EXPECT_EQ(std::string(got), text) << "menu " << menu << " item " << item;
@@ -418,3 +432,155 @@ TEST_F(Menus, WithNoFreeMenuNumberADocumentGetsItsItemButNoSubmenuAndNoError)
 }
 
 } // namespace
+
+namespace {
+
+// Opens a resource file written for the test; its reference.
+int16_t resource_file_open(const std::string& name, const std::string& json)
+{
+    const std::string path = tv_test_temp_dir() + "/" + name;
+    std::ofstream(path) << json;
+    int16_t error = 0;
+    std::string message;
+    const int16_t reference = pl::res_file_open(path, &error, &message);
+    EXPECT_GT(reference, 0) << message;
+    return reference;
+}
+
+} // namespace
+
+TEST_F(Menus, AMenuResourceLoadsWithItsShortcutsAndTheExtendedModifiers)
+{
+    // Menu 56 is resource 255. Its extended entries: none for item 1, Shift for item 2,
+    // a separator's entry, Option and no-Command for item 4; item 5 has none.
+    const int16_t file = resource_file_open("menus.json", R"({
+      "MENU": [{"id": 255, "title": "Tools", "items": [
+         {"text": "Plain", "key": "T"}, {"text": "Shifted", "key": "T"}, "-",
+         {"text": "Optioned", "key": "K"}, {"text": "After", "key": "A"}]}],
+      "xmnu": [{"id": 255, "entries": [null, {"modifiers": ["shift"]}, null,
+         {"modifiers": ["option", "no-command"]}]}]})");
+    mn_menu_load(56);
+    ASSERT_EQ(mn_menu_item_count_get_f(56), 5);
+    char text[256];
+    mn_item_string_get(56, 4, text);
+    EXPECT_STREQ(text, "Optioned");
+    EXPECT_EQ(mn_item_enable_get_f(56, 3), 0);  // the separator
+    EXPECT_EQ(mn_item_enable_get_f(56, 2), 1);
+    struct expected_key {
+        int16_t item;
+        int32_t key, modifiers;
+    };
+    const expected_key keys[] = {{1, 'T', 0x100}, {2, 'T', 0x300}, {4, 'K', 0x800}, {5, 'A', 0x100}};
+    for (const auto& e : keys) {
+        int32_t key = 0, modifiers = 0;
+        EXPECT_TRUE(mn_item_command_key_get_f(56, e.item, &key, &modifiers));
+        EXPECT_EQ(key, e.key) << e.item;
+        EXPECT_EQ(modifiers, e.modifiers) << e.item;
+    }
+    // Command-T is the plain item; Command-Shift-T the shifted one.
+    g_chosen.clear();
+    cm_menu_command_function_set(56, record_choice);
+    pl::menu_item_enable(56, 0, true);
+    EXPECT_TRUE(mn_menu_select_key('t', pl::mod_command));
+    // (the first choice's enabling pass left the menu as its function set it up)
+    pl::menu_item_enable(56, 0, true);
+    pl::menu_item_enable(56, 2, true);
+    EXPECT_TRUE(mn_menu_select_key('t', pl::mod_command | pl::mod_shift));
+    EXPECT_EQ(g_chosen, (std::vector<std::pair<int16_t, int16_t>>{{56, 1}, {56, 2}}));
+
+    // Removing the modified keys leaves the plain shortcuts.
+    mn_menu_remove_modified_command_keys(56);
+    const expected_key left[] = {{1, 'T', 0x100}, {2, 0, 0x100}, {4, 0, 0x100}, {5, 'A', 0x100}};
+    for (const auto& e : left) {
+        int32_t key = 0, modifiers = 0;
+        EXPECT_TRUE(mn_item_command_key_get_f(56, e.item, &key, &modifiers));
+        EXPECT_EQ(key, e.key) << e.item;
+    }
+    cm_menu_command_function_set(56, nullptr);
+    mn_menu_dispose(56);
+    pl::res_file_close(file);
+}
+
+TEST_F(Menus, ATruncatedExtendedResourceStopsAtItsLastWholeEntry)
+{
+    // Two entries announced; the second (type 1) is cut short after 10 of its 30 bytes.
+    std::string hex = "0000" "0200" "0100" "00000000" "01";
+    hex += std::string(23 * 2, '0');  // the rest of the first entry
+    hex += "0100" "00000000" "01" "000000";
+    const int16_t file = resource_file_open("truncated.json", R"({
+      "MENU": [{"id": 255, "title": "Tools", "items": [{"text": "One", "key": "O"}, {"text": "Two", "key": "W"}]}],
+      "xmnu": [{"id": 255, "hex": ")" + hex + R"("}]})");
+    mn_menu_load(56);
+    int32_t key = 0, modifiers = 0;
+    mn_item_command_key_get_f(56, 1, &key, &modifiers);
+    EXPECT_EQ(modifiers, 0x300);
+    mn_item_command_key_get_f(56, 2, &key, &modifiers);
+    EXPECT_EQ(key, 'W');
+    EXPECT_EQ(modifiers, 0x100);
+    mn_menu_remove_modified_command_keys(56);
+    mn_item_command_key_get_f(56, 1, &key, &modifiers);
+    EXPECT_EQ(key, 0);
+    mn_item_command_key_get_f(56, 2, &key, &modifiers);
+    EXPECT_EQ(key, 'W');
+    // A menu number without a resource loads nothing.
+    mn_menu_load(57);
+    EXPECT_EQ(mn_menu_item_count_get_f(57), 0);
+    mn_menu_dispose(56);
+    pl::res_file_close(file);
+}
+
+namespace {
+
+std::vector<std::string> g_proc_calls;
+
+void grid_menu_proc(int16_t message, int16_t menu, gm_2d_rect_type* rect, gm_2d_point_type point, int16_t* item)
+{
+    g_proc_calls.push_back("grid " + std::to_string(message) + " " + std::to_string(menu) + " " +
+                           std::to_string(*item) + " at " + std::to_string(point.x) + "," + std::to_string(point.y));
+    if (message == MNM_MESSAGE_ITEM_RECT) *rect = gm_2d_rect_type{10, 20, 30, 40};
+}
+
+void other_menu_proc(int16_t message, int16_t menu, gm_2d_rect_type*, gm_2d_point_type, int16_t*)
+{
+    g_proc_calls.push_back("other " + std::to_string(message) + " " + std::to_string(menu));
+}
+
+} // namespace
+
+TEST_F(Menus, ADrawingProcedureAnswersForTheMenuUntilItsDefinitionIsRestored)
+{
+    g_proc_calls.clear();
+    const int16_t menu = mn_menu_create("Colours");
+    ASSERT_NE(menu, 0);
+    gm_2d_rect_type rect{1, 2, 3, 4};
+    // The system draws it: no procedure is asked and the rectangle is left alone.
+    mn_item_rect_get(menu, 3, &rect);
+    EXPECT_TRUE(g_proc_calls.empty());
+    EXPECT_EQ(rect.top, 1);
+
+    mn_menu_proc_set(menu, grid_menu_proc);
+    mn_item_rect_get(menu, 3, &rect);
+    EXPECT_EQ(g_proc_calls, std::vector<std::string>{"grid 5 " + std::to_string(menu) + " 3 at 0,0"});
+    EXPECT_EQ(rect.top, 10);
+    EXPECT_EQ(rect.right, 40);
+
+    // A second procedure keeps the first as the definition to go back to.
+    mnm_menu_handle_proc_set(menu, other_menu_proc);
+    int16_t item = 0;
+    mnm_menu_def_proc_call(MNM_MESSAGE_DRAW, menu, &rect, gm_2d_point_type{}, &item);
+    EXPECT_EQ(g_proc_calls.back(), "other 0 " + std::to_string(menu));
+    mnm_menu_real_proc_restore(menu);
+    EXPECT_EQ(mnm_menu_proc_get_f(menu), grid_menu_proc);
+    EXPECT_EQ(mnm_menu_handle_real_proc_get_f(menu), nullptr);
+
+    // A disposed menu forgets it; a new menu of the same number is the system's.
+    mn_menu_dispose(menu);
+    EXPECT_EQ(mn_menu_create("Again"), menu);
+    EXPECT_EQ(mnm_menu_proc_get_f(menu), nullptr);
+    mn_menu_proc_set(menu, nullptr);
+    EXPECT_EQ(mnm_menu_proc_get_f(menu), nullptr);
+    mn_menu_dispose(menu);
+    // A menu number that does not exist takes no procedure.
+    mn_menu_proc_set(90, grid_menu_proc);
+    EXPECT_EQ(mnm_menu_proc_get_f(90), nullptr);
+}
