@@ -23,7 +23,8 @@ bool tts_text_to_speech_present_f();
 int16_t tts_voices_count_get_f();
 // Voice `index` (from 1); false when there is no such voice.
 bool tts_voice_get_by_index_f(int16_t index, TTS_VOICE_SPEC_TYPE* voice);
-// Fills the description of an installed voice; false when the spec names none here.
+// Fills the description of an installed voice; false when the voice named is not
+// installed here.
 bool tts_voice_description_get_f(const TTS_VOICE_SPEC_TYPE* voice, TTS_VOICE_DESCRIPTION_TYPE* description);
 // Puts a voice's name into a description: at most 62 bytes, never ending inside a
 // character, and a terminating zero.
