@@ -51,6 +51,19 @@ bool add_unless_selected(JTS_JOINTS_SELECTION_TYPE_STRUCT** selection, JTS_JOINT
     return true;
 }
 
+// Adds, for every joint the input selects, the joint `related` names for it (-1: none);
+// whether any joint was named.
+bool related_select(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, JTS_JOINTS_SELECTION_TYPE_STRUCT** selection,
+                    JTS_JOINTS_SELECTION_TYPE_STRUCT** output,
+                    int16_t (*related)(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint))
+{
+    bool any = false;
+    const int16_t count = walk_count(skeleton, output);
+    for (int16_t j = 0; j < count; ++j)
+        if (jts_joint_selection_get_f(selection, j)) any |= add_unless_selected(selection, output, related(skeleton, j));
+    return any;
+}
+
 enum class set_operation { and_op, or_op, xor_op };
 
 void selections_combine(JTS_JOINTS_SELECTION_TYPE_STRUCT** a, JTS_JOINTS_SELECTION_TYPE_STRUCT** b,
@@ -280,15 +293,11 @@ unsigned char jts_joints_parents_select_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skelet
                                           JTS_JOINTS_SELECTION_TYPE_STRUCT** selection,
                                           JTS_JOINTS_SELECTION_TYPE_STRUCT** output)
 {
-    bool any = false;
-    int16_t count = walk_count(skeleton, output);
-    for (int16_t j = 0; j < count; ++j) {
-        if (!jts_joint_selection_get_f(selection, j)) continue;
+    return related_select(skeleton, selection, output, [](DT_DATA_DIRECTORY_TYPE_STRUCT** sk, int16_t j) {
         int16_t parent = -1;
-        skj_joint_parent_get_e(skeleton, j, &parent);
-        any |= add_unless_selected(selection, output, parent);
-    }
-    return any;
+        skj_joint_parent_get_e(sk, j, &parent);
+        return parent;
+    });
 }
 
 unsigned char jts_joints_ancestors_select_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
@@ -315,43 +324,30 @@ unsigned char jts_joints_next_sibling_select_f(DT_DATA_DIRECTORY_TYPE_STRUCT** s
                                                JTS_JOINTS_SELECTION_TYPE_STRUCT** selection,
                                                JTS_JOINTS_SELECTION_TYPE_STRUCT** output)
 {
-    bool any = false;
-    int16_t count = walk_count(skeleton, output);
-    for (int16_t j = 0; j < count; ++j) {
-        if (!jts_joint_selection_get_f(selection, j)) continue;
-        int16_t next = skj_next_sibling_get_f(skeleton, j);
+    // The last child wraps round to its parent's first.
+    return related_select(skeleton, selection, output, [](DT_DATA_DIRECTORY_TYPE_STRUCT** sk, int16_t j) {
+        int16_t next = skj_next_sibling_get_f(sk, j);
         if (next == -1) {
             int16_t parent = -1;
-            skj_joint_parent_get_e(skeleton, j, &parent);
-            if (parent >= 0) next = skj_first_child_get_f(skeleton, parent);
+            skj_joint_parent_get_e(sk, j, &parent);
+            if (parent >= 0) next = skj_first_child_get_f(sk, parent);
         }
-        any |= add_unless_selected(selection, output, next);
-    }
-    return any;
+        return next;
+    });
 }
 
 unsigned char jts_joints_first_child_select_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
                                               JTS_JOINTS_SELECTION_TYPE_STRUCT** selection,
                                               JTS_JOINTS_SELECTION_TYPE_STRUCT** output)
 {
-    bool any = false;
-    int16_t count = walk_count(skeleton, output);
-    for (int16_t j = 0; j < count; ++j)
-        if (jts_joint_selection_get_f(selection, j))
-            any |= add_unless_selected(selection, output, skj_first_child_get_f(skeleton, j));
-    return any;
+    return related_select(skeleton, selection, output, skj_first_child_get_f);
 }
 
 unsigned char jts_joints_mirror_select_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
                                          JTS_JOINTS_SELECTION_TYPE_STRUCT** selection,
                                          JTS_JOINTS_SELECTION_TYPE_STRUCT** output)
 {
-    bool any = false;
-    int16_t count = walk_count(skeleton, output);
-    for (int16_t j = 0; j < count; ++j)
-        if (jts_joint_selection_get_f(selection, j))
-            any |= add_unless_selected(selection, output, skj_joint_mirror_get_f(skeleton, j));
-    return any;
+    return related_select(skeleton, selection, output, skj_joint_mirror_get_f);
 }
 
 unsigned char jts_joint_decendents_selection_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint,
