@@ -19,6 +19,8 @@
 #include "de_dance_edit.h"
 #include "kfd_key_frame_data.h"
 #include "psp_paste_params.h"
+#include "mir_mirror.h"
+#include "snp_snap.h"
 #include "hms_human_skeleton.h"
 #include "mdf_model_files.h"
 #include "mdh_model_file_hooks.h"
@@ -95,6 +97,9 @@ int main(int argc, char** argv)
     // plug-ins by name.
     psp_paste_params_types_register();
     de_host_functions_register();
+    // Snap settings are stored with the dancers; mirror settings in the preferences.
+    snp_snap_types_register();
+    mir_mirror_types_register();
     // Import and export plug-ins report progress through the status window by name.
     stw_host_functions_register();
     // Dance documents are created, opened and saved through the document table; the

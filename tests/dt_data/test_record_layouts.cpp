@@ -20,6 +20,7 @@
 #include "jtm_joint_maps.h"
 #include "jts_joint_selection.h"
 #include "map_mapped_array.h"
+#include "mir_mirror.h"
 #include "odf_object_deform.h"
 #include "pf_preferences.h"
 #include "pob_part_object.h"
@@ -28,6 +29,7 @@
 #include "sjr_joint_ranges.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
+#include "snp_snap.h"
 #include "vr_version.h"
 #include "vw_view_window.h"
 #include "vwc_view_window.h"
@@ -142,6 +144,7 @@ const std::vector<struct_layout>& struct_layouts()
     using VOICE = DR_DANCER_VOICE_DESCRIPTION_TYPE_STRUCT;
     using COLOR_MAP = BD_BODY_JOINT_COLOR_MAP_TYPE_STRUCT;
     using PASTE = PSP_PASTE_PARAM_TYPE_STRUCT;
+    using MIRROR = MIR_MIRROW_INFO_ARRAY_TYPE_STRUCT;
     using FLOAT_KEYS = KY_KEY_FLOAT_ARRAY_FIXED;
     static const std::vector<struct_layout> layouts = {
         {"DT_DATA_DIRECTORY_TYPE", kHeader, 4, {{"data_header", 0}}},
@@ -350,6 +353,19 @@ const std::vector<struct_layout>& struct_layouts()
           {"don_t_comment", AT(PASTE, don_t_comment)},
           {"unused_boolean", AT(PASTE, unused_boolean)},
           {"unused", AT(PASTE, unused)}}},
+        {"SNP_SNAP_INFO_ARRAY_TYPE", int32_t(sizeof(KFD_KEY_FRAME_DATA_HEADER_TYPE_STRUCT)),
+         int32_t(sizeof(SNP_SNAP_INFO_ELEMENT_TYPE)),
+         {{"data_header", AT(KFD_KEY_FRAME_DATA_HEADER_TYPE_STRUCT, data_header)},
+          {"header_info", AT(KFD_KEY_FRAME_DATA_HEADER_TYPE_STRUCT, header_info)}}},
+        {"MIR_MIRROW_INFO_ARRAY_TYPE", int32_t(sizeof(MIRROR)), 0,
+         {{"data_header", AT(MIRROR, data_header)},
+          {"mirror_location", AT(MIRROR, mirror_location)},
+          {"around", AT(MIRROR, around)},
+          {"around_kind", AT(MIRROR, around_kind)},
+          {"adjust_following_location", AT(MIRROR, adjust_following_location)},
+          {"mirror_snap", AT(MIRROR, mirror_snap)},
+          {"selected_joints_only", AT(MIRROR, selected_joints_only)},
+          {"group_selection", AT(MIRROR, group_selection)}}},
         // Render settings: their fields follow the small header.
         {"RST_RENDER_ATTRIBUTES_TYPE", int32_t(sizeof(RST_RENDER_ATTRIBUTES_TYPE)), 0,
          {{"data_header", AT(RST_RENDER_ATTRIBUTES_TYPE, data_header)},
@@ -406,6 +422,8 @@ void every_owner_registers()
     vw_view_window_hooks_install();
     dn_dance_types_register();
     psp_paste_params_types_register();
+    snp_snap_types_register();
+    mir_mirror_types_register();
     rst_render_settings_types_register();
     dnt_dance_timer_types_register();
 }
