@@ -1,9 +1,11 @@
 // The mirror of a dancer's motion and its settings directory.
 #include "mir_mirror.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "dc_documents.h"
 #include "de_dance_edit.h"
@@ -132,6 +134,24 @@ JTS_JOINTS_SELECTION_TYPE_STRUCT** shape_joints_get(const MIR_MIRROW_INFO_ARRAY_
     return joints;
 }
 
+// The value a channel is mirrored from: the stored height for the height channel.
+float mirrored_value_read(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame, int32_t channel)
+{
+    return drf_dancer_frame_value_get_f(dancer, float(frame),
+                                        channel == DRF_CHANNEL_VERTICAL ? DRF_CHANNEL_HEIGHT : channel);
+}
+
+// Writes the reflection of d about `around` at the frame, when forced or a key.
+bool frame_value_mirror(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame, int32_t channel, float around,
+                        unsigned char force, float d)
+{
+    if (!force && !drf_dancer_frame_value_is_key_f(dancer, frame, channel)) return em_error_occurred_f();
+    float value = around - (d - around);
+    // A pinned dancer is lifted onto the floor again when drawn: the lift is not stored.
+    if (channel == DRF_CHANNEL_VERTICAL) value -= drf_dancer_frame_floor_y_get_f(dancer, float(frame));
+    return drf_dancer_frame_value_set_without_undo_e(dancer, frame, channel, value);
+}
+
 } // namespace
 
 void mir_mirror_types_register()
@@ -221,13 +241,7 @@ float mir_mirror_dancer_around_value_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, 
 bool mir_mirror_frame_value_e(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame, int32_t channel, float around,
                               unsigned char force)
 {
-    if (!force && !drf_dancer_frame_value_is_key_f(dancer, frame, channel)) return em_error_occurred_f();
-    const bool height = channel == DRF_CHANNEL_VERTICAL;
-    const float d = drf_dancer_frame_value_get_f(dancer, float(frame), height ? DRF_CHANNEL_HEIGHT : channel);
-    float value = around - (d - around);
-    // A pinned dancer is lifted onto the floor again when drawn: the lift is not stored.
-    if (height) value -= drf_dancer_frame_floor_y_get_f(dancer, float(frame));
-    return drf_dancer_frame_value_set_without_undo_e(dancer, frame, channel, value);
+    return frame_value_mirror(dancer, frame, channel, around, force, mirrored_value_read(dancer, frame, channel));
 }
 
 void mir_mirror_dancer_keyframe_y(DT_DATA_HEADER_TYPE_STRUCT** dancer, const DT_SELECTION_TYPE_STRUCT* range)
@@ -253,9 +267,19 @@ bool mir_mirror_dancer_location_e(DT_DATA_HEADER_TYPE_STRUCT** dancer, const DT_
                                                          kEntryChannel[e], s.around_kind[e], s.around[e]);
     if (s.mirror_location[0] || s.mirror_location[2]) snapshot(dancer, KY_DATA_KIND_LOCATIONS);
     if (s.mirror_location[1]) snapshot(dancer, KY_DATA_KIND_HEIGHTS);
-    for (int32_t f = range->selection_start; f < range->selection_end; ++f)
+    // Every value is read before any is written: a forced frame written first would
+    // otherwise become a key that the frames after it interpolate toward.
+    const int32_t start = range->selection_start;
+    const int32_t count = std::max(0, range->selection_end - start);
+    std::vector<float> values(size_t(count) * 3, 0.0f);
+    for (int32_t i = 0; i < count; ++i)
         for (int e = 0; e < 3; ++e)
-            if (s.mirror_location[e] && mir_mirror_frame_value_e(dancer, f, kEntryChannel[e], around[e], force))
+            if (s.mirror_location[e])
+                values[size_t(i) * 3 + size_t(e)] = mirrored_value_read(dancer, start + i, kEntryChannel[e]);
+    for (int32_t i = 0; i < count; ++i)
+        for (int e = 0; e < 3; ++e)
+            if (s.mirror_location[e] && frame_value_mirror(dancer, start + i, kEntryChannel[e], around[e], force,
+                                                           values[size_t(i) * 3 + size_t(e)]))
                 return true;
     return em_error_occurred_f();
 }
