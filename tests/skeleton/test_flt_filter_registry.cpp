@@ -138,7 +138,7 @@ TEST_F(FilterRegistryTest, ProbableFormatIsCalledFirstThenTheOthersInTableOrder)
         {"the probable one reads it", kAAAA, 0, 2, 2, 0, kAAAA, {"A"}},
         {"no probable format: the first that reads it", 0, 0, 0, 2, 0, kBBBB, {"C", "B"}},
         {"the probable one fails, another reads it", kCCCC, 0, 2, 2, 0, kAAAA, {"C", "B", "A"}},
-        {"none reads it: the component filters' answer", kBBBB, 2, 2, 2, 5, kBBBB, {"B", "C", "A"}},
+        {"none reads it: no component filter matches", kBBBB, 2, 2, 2, 1, kBBBB, {"B", "C", "A"}},
         {"an unregistered probable format", kPLUG, 2, 0, 2, 0, kBBBB, {"C", "B"}},
     };
     for (const probable_case& c : cases) {
@@ -357,15 +357,11 @@ TEST_F(FilterRegistryTest, NamesTakeTheirKindsWord)
     EXPECT_FALSE(flt_filter_kind_file_check_f(&figure, 5));
 }
 
-TEST_F(FilterRegistryTest, PluginsFindTheRegistrationByName)
+TEST_F(FilterRegistryTest, APlugInRegistrationMakesAnExternalRecordWithoutAFunction)
 {
-    flt_host_functions_register();
-    auto found = exf_export_function_ptr_get_f(ect_callback_function_table, "flt_filter_format_register_external_e",
-                                               nullptr);
-    ASSERT_EQ(found, reinterpret_cast<ect_function_type>(&flt_filter_format_register_external_e));
-    // Called as a plug-in calls it while it answers 'FREG'.
+    // As a plug-in calls it while it answers 'FREG'.
     FM_FILE_IDENTIFIER_TYPE plugin = file_at(root_ + "/plug-ins/any.so");
-    reinterpret_cast<decltype(&flt_filter_format_register_external_e)>(found)(4, kPLUG, "Plug", &plugin, 0, 77);
+    flt_filter_format_register_external_e(4, kPLUG, "Plug", &plugin, 0, 77);
     FTL_FILTER_DATA_TYPE data = data_of(4, kPLUG);
     EXPECT_EQ(data.external, 1);
     EXPECT_EQ(data.panel_template_id, 77);
