@@ -80,6 +80,8 @@ int main(int argc, char** argv)
     // scan of plug-in files.
     mdh_model_file_hooks_install();
     flt_hooks.option_key_down = ut_option_key_down_f;
+    // The documents' file dialogs and preference pages list and register filters.
+    flt_filter_hooks_install();
     // Dances: their stored types and the colour map from which new dancers take their
     // colours.
     dn_dance_types_register();
@@ -114,6 +116,12 @@ int main(int argc, char** argv)
     // The File menu's commands, the files of the launch and of open requests, and the
     // application's dialogs and alerts.
     fc_file_commands_install();
+    // A plug-in file the user opens from the plug-ins folder registers its formats (or is
+    // listed as one that failed to load); the file commands refuse one from elsewhere.
+    fc_hooks.plugin_file_register = [](const FM_FILE_IDENTIFIER_TYPE* file) {
+        flt_filter_file_register_f(file);
+        return true;
+    };
     en_main_run();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "em_error_mgr.h"
+#include "hk_hooks.h"
 #include "pf_preferences.h"
 #include "lib_library.h"
 #include "rm_resources.h"
@@ -16,7 +17,8 @@ flt_hooks_type flt_hooks {};
 
 namespace {
 
-// The plug-ins folder's name in the list of the program's own files and folders.
+// The plug-ins folder's name in the list of the program's own files and folders
+// (counted from 0; 4 and 5 name the default palette menus).
 constexpr int16_t kListEntryPlugInsFolder = 6;
 
 } // namespace
@@ -487,6 +489,30 @@ DT_DATA_HEADER_TYPE_STRUCT** fdt_filter_data_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT
     if (DT_DATA_HEADER_TYPE_STRUCT** found = dt_data_element_hndl_find_f(directory, record_kind, id)) return found;
     DT_DATA_HEADER_TYPE_STRUCT** kept = pf_preferences_hndl_find_f(record_kind, id);
     return kept ? dt_data_element_insert_duplicate_e(directory, kept, 0) : nullptr;
+}
+
+namespace {
+
+void* hook_filter_format_register(int32_t kind, int32_t format, uint8_t in_plugin, int16_t icon_id, const char* name,
+                                  hk_filter_entry_type entry, int16_t panel_id, int16_t second_id,
+                                  const FM_FILE_IDENTIFIER_TYPE* plugin_file)
+{
+    int16_t errors = em_error_count_get_f();
+    // The entry takes its words as integers, the registry's function type as pointers:
+    // one word each, passed alike.
+    flt_filter_format_register_e(kind, format, in_plugin, icon_id, name,
+                                 reinterpret_cast<flt_filter_function_type>(entry), panel_id, second_id, plugin_file);
+    if (em_error_count_get_f() > errors) return nullptr;
+    return flt_filter_format_data_hndl_get_f(kind, format);
+}
+
+} // namespace
+
+void flt_filter_hooks_install()
+{
+    hk_hooks.filter_format_register = hook_filter_format_register;
+    hk_hooks.filter_count_get = flt_filter_count_get_f;
+    hk_hooks.filter_format_get_by_index = flt_filter_format_get_by_index_f;
 }
 
 void flt_test_reset()

@@ -173,5 +173,8 @@ DT_DATA_HEADER_TYPE_STRUCT** fdt_filter_data_add_f(DT_DATA_DIRECTORY_TYPE_STRUCT
 DT_DATA_HEADER_TYPE_STRUCT** fdt_filter_data_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory, int32_t record_kind,
                                                    int32_t id);
 
+// Lets the lower layers register and list filters through the core's hooks.
+void flt_filter_hooks_install();
+
 // Forgets the registry (tests).
 void flt_test_reset();

@@ -12,6 +12,7 @@
 #include "dt_data.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
+#include "hk_hooks.h"
 #include "lib_host_functions.h"
 #include "mm_memory_mgr.h"
 #include "pl_libraries.h"
@@ -358,4 +359,42 @@ TEST_F(PluginFramework, OptionPanelMessagesReachTheLoadedFilterWithTheirWords)
     // Message 5 is not handled by an import filter: the dimensions show.
     EXPECT_EQ(cfl_call_filter_dimensions_visable_f(record, nullptr), 5);
     flt_filter_unload_given_hndl(record);
+}
+
+TEST_F(PluginFramework, TheCoresFilterHooksReachTheRegistry)
+{
+    hk_hooks_type saved = hk_hooks;
+    flt_filter_hooks_install();
+    const int32_t kind = 10;
+    void* record = hk_hooks.filter_format_register(kind, int32_t(fourcc("GENE")), 0, 0, "General", nullptr, 0, 0,
+                                                   nullptr);
+    EXPECT_EQ(record, flt_filter_format_data_hndl_get_f(kind, int32_t(fourcc("GENE"))));
+    hk_hooks.filter_format_register(kind, int32_t(fourcc("UNIT")), 0, 0, "Units", nullptr, 0, 0, nullptr);
+    EXPECT_EQ(hk_hooks.filter_count_get(kind), 2);
+    EXPECT_EQ(hk_hooks.filter_format_get_by_index(kind, 0), int32_t(fourcc("UNIT")));
+    EXPECT_EQ(hk_hooks.filter_format_get_by_index(kind, 2), 0);
+    hk_hooks = saved;
+}
+
+TEST_F(PluginFramework, StartUpScansThePlugInsFolderBesideTheProgram)
+{
+    // The folder beside this test program, named by the program's own list.
+    FM_FILE_IDENTIFIER_TYPE program;
+    fmi_file_identifier_current_application_get(&program);
+    char path[4096] = "";
+    ASSERT_TRUE(fm_file_identifier_path_get_f(&program, path, sizeof path));
+    const std::string beside = fs::path(path).parent_path().string() + "/plug-ins";
+    fs::remove_all(beside);
+    fs::create_directories(beside);
+    fs::copy_file(TV_TEST_FORMATS_PLUGIN, beside + "/tv_test_formats.so");
+    pl::plugins_dir_set_for_tests(beside);
+    flr_filter_register_external_files_e();
+    EXPECT_EQ(flt_filter_count_get_f(kImport), 2);
+    EXPECT_EQ(flt_filter_format_get_by_index_f(kImport, 1), kTestFormatA);
+    fs::remove_all(beside);
+    // Without the folder there is nothing to register, and no error.
+    flt_test_reset();
+    flr_filter_register_external_files_e();
+    EXPECT_EQ(flt_filter_count_get_f(kImport), 0);
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
 }

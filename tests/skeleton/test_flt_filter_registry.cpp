@@ -165,18 +165,18 @@ TEST_F(FilterRegistryTest, FailedAttemptsAreQuietUnlessNothingSucceeds)
     // Nobody reads it: B's error is pending again at the end.
     g_answer_a = 2;
     probable = kBBBB;
-    EXPECT_EQ(probable_call(&probable), 5);
+    EXPECT_EQ(probable_call(&probable), 1);   // and no component filter matches
     char message[256] = "";
     em_error_message_get(message, sizeof message);
     EXPECT_STREQ(message, "filter B cannot read this");
     em_error_reset();
 
-    // The all-filters call keeps what the successful filter left, and nothing of B's.
+    // The all-filters call answers C's success when no component filter takes the call.
     g_called.clear();
     g_answer_c = 0;
     EXPECT_EQ(flt_filter_load_and_call_all_filters_f(kKind, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                      nullptr, nullptr, 0),
-              5);
+              0);
     EXPECT_EQ(g_called, (std::vector<std::string> {"C", "B", "A"}));
     EXPECT_TRUE(em_error_occurred_f());   // B's, remembered last
     em_error_reset();
