@@ -78,30 +78,22 @@ int main(int argc, char** argv)
     // The reference figure is read at start-up; the program does not start without it.
     in_hooks.human_skeleton_get = hms_human_skeleton_startup_f;
     in_hooks.filters_register = flr_filters_register_e;
-    // Plug-ins reach per-joint data and the reference figure's lookups by name.
-    skj_host_functions_register();
-    hms_host_functions_register();
-    sk_model_file_host_functions_register();
-    flt_host_functions_register();
     // Model files reach the model-import filters and dances; a held Option key stops the
     // scan of plug-in files.
     mdh_model_file_hooks_install();
     flt_hooks.option_key_down = ut_option_key_down_f;
-    // Dances: their stored types, the typed per-key data offered to plug-ins, and the
-    // colour map from which new dancers take their colours.
+    // The documents' file dialogs and preference pages list and register filters.
+    flt_filter_hooks_install();
+    // Dances: their stored types and the colour map from which new dancers take their
+    // colours.
     dn_dance_types_register();
     dnt_dance_timer_types_register();
     da_dance_animate_hooks_install();
-    kfd_host_functions_register();
-    // Paste parameters are kept in the preferences; the dance edits are offered to
-    // plug-ins by name.
+    // Paste parameters are kept in the preferences.
     psp_paste_params_types_register();
-    de_host_functions_register();
     // Snap settings are stored with the dancers; mirror settings in the preferences.
     snp_snap_types_register();
     mir_mirror_types_register();
-    // Import and export plug-ins report progress through the status window by name.
-    stw_host_functions_register();
     // Dance documents are created, opened and saved through the document table; the
     // figure files reach a dance's dancers through the same install.
     dnd_dance_document_kind_install();
@@ -129,6 +121,12 @@ int main(int argc, char** argv)
     // The File menu's commands, the files of the launch and of open requests, and the
     // application's dialogs and alerts.
     fc_file_commands_install();
+    // A plug-in file the user opens from the plug-ins folder registers its formats (or is
+    // listed as one that failed to load); the file commands refuse one from elsewhere.
+    fc_hooks.plugin_file_register = [](const FM_FILE_IDENTIFIER_TYPE* file) {
+        flt_filter_file_register_f(file);
+        return true;
+    };
     en_main_run();
     return 0;
 }

@@ -10,7 +10,6 @@
 #include "ev_event.h"
 #include "gm_graphic_mgr.h"
 #include "hk_hooks.h"
-#include "lib_host_functions.h"
 #include "pl_clock.h"
 #include "pl_window.h"
 #include "smc_small_controls.h"
@@ -267,41 +266,6 @@ void stw_stop_on_user_events()
     pl::Event e;
     if (pl::event_available(pl::mask_mouse_down | pl::mask_key_down | pl::mask_auto_key, &e))
         em_error_report(kStwUserCancel, EM_CLASS_ERROR_MGR);
-}
-
-namespace {
-
-template <typename Function>
-ect_function_type stw_host(Function function)
-{
-    return reinterpret_cast<ect_function_type>(function);
-}
-
-#define STW_HOST_ENTRY(name) {nullptr, #name, stw_host(&name), 0}
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE stw_host_entries[] = {
-    STW_HOST_ENTRY(stw_status_mode_set),
-    STW_HOST_ENTRY(stw_status_mode_reset),
-    STW_HOST_ENTRY(stw_status_initialize_e),
-    STW_HOST_ENTRY(stw_status_end),
-    STW_HOST_ENTRY(stw_status_job_type_name_set_e),
-    STW_HOST_ENTRY(stw_status_job_object_name_set_e),
-    STW_HOST_ENTRY(stw_status_action_name_set_e),
-    STW_HOST_ENTRY(stw_status_action_object_name_set_e),
-    STW_HOST_ENTRY(stw_status_range_change_e),
-    STW_HOST_ENTRY(stw_status_max_increment_e),
-    STW_HOST_ENTRY(stw_status_progress_update_e),
-    STW_HOST_ENTRY(stw_status_progress_increment_e),
-    STW_HOST_ENTRY(stw_status_command_execute_e),
-    STW_HOST_ENTRY(stw_status_command_execute_with_command_line_e),
-    STW_HOST_ENTRY(stw_stop_on_user_events),
-};
-#undef STW_HOST_ENTRY
-
-} // namespace
-
-void stw_host_functions_register()
-{
-    for (ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE& entry : stw_host_entries) ect_callback_function_table_add(&entry);
 }
 
 void stw_test_reset()

@@ -70,7 +70,5 @@ int32_t stw_status_command_execute_with_command_line_e(int16_t command, const ch
 // In mode 2: a waiting click or key (left in the queue) reports the user's cancel.
 void stw_stop_on_user_events();
 
-// The interface joins the host functions plug-ins bind by name.
-void stw_host_functions_register();
 // Back to the start state (tests): no window, mode 1.
 void stw_test_reset();

@@ -1,46 +1,51 @@
-// The host-function list and its lookup. The list offers the functions that the host
-// has for plug-ins; it is linked once, when the program is loaded, and never changes.
+// The host-function list's head, the link by which the program's table builds it, and
+// the lookup plug-ins bind with. The entries themselves live with the plug-in host,
+// which reaches every subsystem; the list is linked before main runs and never changes.
 #include "lib_host_functions.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "em_error_mgr.h"
-#include "lib_library.h"
 #include "st_strings.h"
 
 namespace {
 
-template <typename Function>
-ect_function_type host_function(Function function)
-{
-    return reinterpret_cast<ect_function_type>(function);
-}
+// Every load of a plug-in binds some 1,300 names, and the registry loads a plug-in for
+// each call, so the whole list is indexed by name once. The index answers only for a
+// search that starts at the head it was made from; any other start walks the list.
+struct name_index {
+    const ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* head = nullptr;
+    std::unordered_map<std::string_view, ect_function_type> functions;
+};
 
-// Each entry links to the one defined before it, so the head is the entry defined last
-// and the sentinel ends the list.
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE last_entry = {nullptr, "", nullptr, 0};
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE entry_lib_library_load_f = {
-    &last_entry, "lib_library_load_f", host_function(&lib_library_load_f), 0};
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE entry_lib_library_function_ptr_get_f = {
-    &entry_lib_library_load_f, "lib_library_function_ptr_get_f",
-    host_function(&lib_library_function_ptr_get_f), 0};
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE entry_lib_library_unload = {
-    &entry_lib_library_function_ptr_get_f, "lib_library_unload", host_function(&lib_library_unload), 0};
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE entry_lib_resource_module_get_f = {
-    &entry_lib_library_unload, "lib_resource_module_get_f", host_function(&lib_resource_module_get_f), 0};
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE entry_lib_system_function_ptr_get_f = {
-    &entry_lib_resource_module_get_f, "lib_system_function_ptr_get_f",
-    host_function(&lib_system_function_ptr_get_f), 0};
+const name_index* index_for(const ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* list)
+{
+    static name_index index;
+    if (!list || list != ect_last_entry_ptr) return nullptr;
+    if (index.head != list) {
+        index.functions.clear();
+        // The first entry of a name on the way from the head is the one a walk finds.
+        for (const ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* entry = list; entry; entry = entry->next) {
+            index.functions.emplace(entry->name, entry->function);
+            if (entry->next == list) break;
+        }
+        index.head = list;
+    }
+    return &index;
+}
 
 } // namespace
 
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* ect_callback_function_table = &entry_lib_system_function_ptr_get_f;
+ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* ect_callback_function_table = nullptr;
+ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* ect_last_entry_ptr = nullptr;
 
-void ect_callback_function_table_add(ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* entry)
+ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* ect_callback_function_table_link_f(ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* entry)
 {
-    if (!entry) return;
-    for (ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* e = ect_callback_function_table; e; e = e->next)
-        if (e == entry) return;
-    entry->next = ect_callback_function_table;
+    ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* previous = ect_last_entry_ptr;
+    ect_last_entry_ptr = entry;
     ect_callback_function_table = entry;
+    return previous;
 }
 
 ect_function_type exf_export_function_ptr_get_f(ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* list,
@@ -51,6 +56,12 @@ ect_function_type exf_export_function_ptr_get_f(ECT_CALLBACK_FUNCTION_TABLE_ENTR
     en_debug = 0;
     if (!fallback) fallback = reinterpret_cast<ect_function_type>(&exf_export_function_null_default_f);
     ect_function_type found = fallback;
+    if (const name_index* index = name ? index_for(list) : nullptr) {
+        auto at = index->functions.find(name);
+        if (at != index->functions.end()) found = at->second;
+        en_debug = debug;
+        return found;
+    }
     for (ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* entry = list; entry && name;) {
         if (st_str_equal_f(name, entry->name)) {
             found = entry->function;

@@ -16,13 +16,16 @@ struct ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE {
     intptr_t reserved;                               // always 0
 };
 
-// The head of the list. Its last entry is a sentinel with the name "" and no function.
+// The head of the list: the entry linked last. Following next from it visits the
+// entries in reverse order of linking and ends with a sentinel named "" that has no
+// function. Null until the program's table is linked, before main runs.
 extern ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* ect_callback_function_table;
+// The entry linked most recently; null until the table is linked.
+extern ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* ect_last_entry_ptr;
 
-// Puts a higher layer's entry at the head of the list, so that plug-ins find its function
-// by name; an entry already in the list stays where it is. Called while the program
-// starts, before any plug-in is loaded.
-void ect_callback_function_table_add(ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* entry);
+// Makes the entry the head of the list and returns the previous head, which the caller
+// stores in entry->next. The table links its sentinel first, then every named entry.
+ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* ect_callback_function_table_link_f(ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* entry);
 
 // The function of that name (exact, case-sensitive), searching from list to the end of
 // the list; fallback when no entry has the name, or exf_export_function_null_default_f

@@ -16,7 +16,6 @@
 #include "kye_key_transform.h"
 #include "ky_key_frame.h"
 #include "ky_key_range.h"
-#include "lib_host_functions.h"
 #include "psp_paste_params.h"
 #include "st_strings.h"
 
@@ -656,31 +655,3 @@ void de_dancer_note_add(DT_DATA_HEADER_TYPE_STRUCT** dancer, const char* text, i
 }
 
 // ---- host functions ----
-
-namespace {
-
-template <typename Function>
-ect_function_type de_host(Function function)
-{
-    return reinterpret_cast<ect_function_type>(function);
-}
-
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE de_host_entries[] = {
-    {nullptr, "de_dance_edit_rollback", de_host(de_dance_edit_rollback), 0},
-    {nullptr, "de_dance_deletion_commit", de_host(de_dance_deletion_commit), 0},
-    {nullptr, "de_dance_edit_undo", de_host(de_dance_edit_undo), 0},
-    {nullptr, "de_dance_edit_copy_f", de_host(de_dance_edit_copy_f), 0},
-    {nullptr, "de_dance_edit_cut_f", de_host(de_dance_edit_cut_f), 0},
-    {nullptr, "de_dance_edit_delete", de_host(de_dance_edit_delete), 0},
-    {nullptr, "de_dance_edit_clear", de_host(de_dance_edit_clear), 0},
-    {nullptr, "de_dance_edit_insert_f", de_host(de_dance_edit_insert_f), 0},
-    {nullptr, "de_dance_edit_retrograde_e", de_host(de_dance_edit_retrograde_e), 0},
-    {nullptr, "de_dance_edit_mirror_e", de_host(de_dance_edit_mirror_e), 0},
-};
-
-} // namespace
-
-void de_host_functions_register()
-{
-    for (ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE& entry : de_host_entries) ect_callback_function_table_add(&entry);
-}

@@ -127,5 +127,3 @@ struct de_hooks_type {
 };
 extern de_hooks_type de_hooks;
 
-// Offers the operations plug-ins may call to the host-function list.
-void de_host_functions_register();

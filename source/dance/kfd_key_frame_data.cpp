@@ -9,7 +9,6 @@
 #include "dt_data_walk.h"
 #include "dts_swap.h"
 #include "em_error_mgr.h"
-#include "lib_host_functions.h"
 
 namespace {
 
@@ -367,41 +366,4 @@ int32_t kfd_key_frame_arrays_validate_f(DT_DATA_HEADER_TYPE_STRUCT** dancer)
         ++removed;
     }
     return removed;
-}
-
-namespace {
-
-template <typename Function>
-ect_function_type kfd_host(Function function)
-{
-    return reinterpret_cast<ect_function_type>(function);
-}
-
-#define KFD_HOST_ENTRY(name) {nullptr, #name, kfd_host(&name), 0}
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE kfd_host_entries[] = {
-    KFD_HOST_ENTRY(kfd_key_frame_char_get_f),
-    KFD_HOST_ENTRY(kfd_key_frame_char_set_f),
-    KFD_HOST_ENTRY(kfd_key_frame_data_declaration_table_dispose),
-    KFD_HOST_ENTRY(kfd_key_frame_data_get_f),
-    KFD_HOST_ENTRY(kfd_key_frame_data_hndl_add_if_not_found_f),
-    KFD_HOST_ENTRY(kfd_key_frame_data_set_f),
-    KFD_HOST_ENTRY(kfd_key_frame_data_set_without_undo_f),
-    KFD_HOST_ENTRY(kfd_key_frame_double_get_f),
-    KFD_HOST_ENTRY(kfd_key_frame_double_set_f),
-    KFD_HOST_ENTRY(kfd_key_frame_existing_data_set_f),
-    KFD_HOST_ENTRY(kfd_key_frame_float_get_f),
-    KFD_HOST_ENTRY(kfd_key_frame_float_set_f),
-    KFD_HOST_ENTRY(kfd_key_frame_long_get_f),
-    KFD_HOST_ENTRY(kfd_key_frame_long_set_f),
-    KFD_HOST_ENTRY(kfd_key_frame_short_get_f),
-    KFD_HOST_ENTRY(kfd_key_frame_short_set_f),
-};
-#undef KFD_HOST_ENTRY
-
-} // namespace
-
-void kfd_host_functions_register()
-{
-    for (ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE& entry : kfd_host_entries)
-        ect_callback_function_table_add(&entry);
 }

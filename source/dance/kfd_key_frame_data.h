@@ -91,5 +91,3 @@ void kfd_key_frame_data_declaration_table_dispose(const dtd_field_entry_type* ta
 // dancer and reported; returns the number removed.
 int32_t kfd_key_frame_arrays_validate_f(DT_DATA_HEADER_TYPE_STRUCT** dancer);
 
-// Adds the typed per-key data functions to the host-function list (once).
-void kfd_host_functions_register();

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "em_error_mgr.h"
-#include "lib_host_functions.h"
+#include "hk_hooks.h"
+#include "pf_preferences.h"
 #include "lib_library.h"
 #include "rm_resources.h"
 #include "rsc_resource_ids.h"
@@ -13,6 +14,14 @@
 #include "st_strings.h"
 
 flt_hooks_type flt_hooks {};
+
+namespace {
+
+// The plug-ins folder's name in the list of the program's own files and folders
+// (counted from 0; 4 and 5 name the default palette menus).
+constexpr int16_t kListEntryPlugInsFolder = 6;
+
+} // namespace
 
 namespace {
 
@@ -53,7 +62,8 @@ int32_t filter_call(const FTL_FILTER_DATA_TYPE& data, int32_t selector, void* a1
 int32_t component_filters_call(int32_t kind, int32_t format, int32_t selector, void* a1, void* a2, void* a3,
                                void* a4, void* a5, void* a6, void* a7, void* a8)
 {
-    if (!flt_hooks.component_filters_call) return FLT_NOT_HANDLED;
+    // Until component filters exist there are none to ask: no component matches.
+    if (!flt_hooks.component_filters_call) return FLT_NOT_REGISTERED;
     return flt_hooks.component_filters_call(kind, format, selector, a1, a2, a3, a4, a5, a6, a7, a8);
 }
 
@@ -255,6 +265,7 @@ int32_t flt_filter_load_and_call_all_filters_f(int32_t kind, int32_t selector, v
                                                unsigned char stop_at_success)
 {
     int16_t saved = 0;
+    bool registered_success = false;
     flt_filter_function_type last_builtin = nullptr;
     int32_t format = 0;
     DT_DATA_DIRECTORY_TYPE_STRUCT** table = flt_filter_table_hndl_get_f(kind);
@@ -270,12 +281,15 @@ int32_t flt_filter_load_and_call_all_filters_f(int32_t kind, int32_t selector, v
         }
         int32_t answer = flt_filter_load_and_call_f(kind, format, selector, a1, a2, a3, a4, a5, a6, a7, a8);
         if (stop_at_success && answer == 0) return 0;
+        if (answer == 0) registered_success = true;
         if (em_error_occurred_f()) {
             saved = em_error_count_get_f();
             em_error_reset();
         }
     }
+    // When no component filter takes the call, a registered filter's success stands.
     int32_t answer = component_filters_call(kind, format, selector, a1, a2, a3, a4, a5, a6, a7, a8);
+    if (answer == FLT_NOT_REGISTERED && registered_success) answer = 0;
     em_error_count_set(saved);
     return answer;
 }
@@ -309,6 +323,76 @@ int32_t flt_filter_load_and_call_all_filters_with_probable_format_f(int32_t kind
     }
     if (result != 0) result = component_filters_call(kind, probable, selector, a1, a2, a3, a4, a5, a6, a7, a8);
     return result;
+}
+
+int32_t exc_external_function_call_f(flt_filter_function_type function, int32_t selector, void* a1, void* a2,
+                                     void* a3, void* a4, void* a5, void* a6, void* a7, void* a8)
+{
+    if (!function) return FLT_NOT_HANDLED;
+    return function(selector, a1, a2, a3, a4, a5, a6, a7, a8);
+}
+
+namespace {
+
+constexpr int32_t kSelectorSaveFileQuery = int32_t(fourcc("FLTQ"));
+
+// Sends a message to the record's function, the record's format in word 8 when asked.
+int32_t record_call(DT_DATA_HEADER_TYPE_STRUCT** filter, int32_t selector, void* a1, void* a2 = nullptr,
+                    void* a3 = nullptr, void* a4 = nullptr, void* a5 = nullptr, void* a6 = nullptr,
+                    bool with_format = false)
+{
+    if (!filter) return FLT_NOT_HANDLED;
+    void* format = with_format ? reinterpret_cast<void*>(intptr_t(dt_data_kind_get_f(filter))) : nullptr;
+    return filter_call(fields_of(filter), selector, a1, a2, a3, a4, a5, a6, nullptr, format);
+}
+
+void* word_of(intptr_t value)
+{
+    return reinterpret_cast<void*>(value);
+}
+
+} // namespace
+
+uint8_t cfl_call_filter_dialog_initialize_f(DT_DATA_HEADER_TYPE_STRUCT** filter, void* options, void* panel,
+                                            int16_t first_item, int32_t document, FM_FILE_IDENTIFIER_TYPE* file,
+                                            int32_t value)
+{
+    return uint8_t(record_call(filter, 1, options, panel, word_of(first_item), word_of(document), file,
+                               word_of(value), true));
+}
+
+void cfl_call_filter_dialog_cleanup(DT_DATA_HEADER_TYPE_STRUCT** filter, void* options, void* panel,
+                                    int16_t first_item)
+{
+    if (filter) record_call(filter, 2, options, panel, word_of(first_item));
+}
+
+uint8_t cfl_call_filter_dialog_item_hit_f(DT_DATA_HEADER_TYPE_STRUCT** filter, void* options, void* panel,
+                                          int16_t first_item, int16_t* item)
+{
+    return uint8_t(record_call(filter, 4, options, panel, word_of(first_item), item, nullptr, nullptr, true));
+}
+
+uint8_t cfl_call_filter_dimensions_visable_f(DT_DATA_HEADER_TYPE_STRUCT** filter, void* options)
+{
+    return uint8_t(record_call(filter, 5, options));
+}
+
+int16_t cfl_call_filter_output_do_f(DT_DATA_HEADER_TYPE_STRUCT** filter, void* options, int16_t document,
+                                    FM_FILE_IDENTIFIER_TYPE* file)
+{
+    return int16_t(record_call(filter, 6, options, word_of(document), file, nullptr, nullptr, nullptr, true));
+}
+
+uint8_t cfl_call_filter_inbetween_frames_not_visable_f(DT_DATA_HEADER_TYPE_STRUCT** filter, void* options)
+{
+    return uint8_t(record_call(filter, 7, options));
+}
+
+uint8_t cfl_call_filter_display_save_file_dialog_query_f(DT_DATA_HEADER_TYPE_STRUCT** filter)
+{
+    int32_t answer = record_call(filter, kSelectorSaveFileQuery, nullptr);
+    return answer == FLT_NOT_HANDLED ? 1 : uint8_t(answer);
 }
 
 unsigned char flt_filter_file_register_f(const FM_FILE_IDENTIFIER_TYPE* file)
@@ -359,25 +443,76 @@ void skf_skeleton_file_filters_register()
                                  skf_skeleton_file_input_filter_f, 0, 0, nullptr);
 }
 
+void flr_filter_register_external_files_e()
+{
+    char name[ST_STRING_SIZE] = "";
+    st_indexed_str_get_f(RSC_LIST_DEFAULT_FILES, kListEntryPlugInsFolder, name);
+    FM_FILE_IDENTIFIER_TYPE folder_file;
+    fmi_file_identifier_current_application_get(&folder_file);
+    if (!name[0] || fmi_file_identifier_name_set_f(&folder_file, name) != 0) return;
+    DIR_DIRECTORY_IDENTIFIER_TYPE folder;
+    bool found = false;
+    {
+        // A program without its plug-ins folder has no plug-ins; that is no error.
+        em_error_count_guard quiet;
+        found = dir_file_to_directory_identifier_f(&folder_file, &folder);
+    }
+    if (found) flt_directory_filter_files_register(&folder);
+}
+
 void flr_filters_register_e()
 {
+    flr_filter_register_external_files_e();
     ski_skeleton_info_format_register();
     skf_skeleton_file_filters_register();
 }
 
+DT_DATA_DIRECTORY_TYPE_STRUCT** fdt_filter_export_file_directory_get_f(void* options)
+{
+    return static_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(options);
+}
+
+DT_DATA_HEADER_TYPE_STRUCT** fdt_filter_data_add_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory, int32_t record_kind,
+                                                   int32_t id, int32_t size, int32_t element_size)
+{
+    if (!directory) return nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_element_add_without_template_f(
+        directory, -1, record_kind, DT_DATA_HEADER_SIZE + size, element_size, DT_ELEMENT_KIND_GENERIC);
+    if (record) dt_data_id_set(record, id);
+    return record;
+}
+
+DT_DATA_HEADER_TYPE_STRUCT** fdt_filter_data_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory, int32_t record_kind,
+                                                   int32_t id)
+{
+    if (!directory) return nullptr;
+    if (DT_DATA_HEADER_TYPE_STRUCT** found = dt_data_element_hndl_find_f(directory, record_kind, id)) return found;
+    DT_DATA_HEADER_TYPE_STRUCT** kept = pf_preferences_hndl_find_f(record_kind, id);
+    return kept ? dt_data_element_insert_duplicate_e(directory, kept, 0) : nullptr;
+}
+
 namespace {
 
-// What plug-ins call of the registry while they answer 'FREG'.
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE flt_host_entries[] = {
-    {nullptr, "flt_filter_format_register_external_e",
-     reinterpret_cast<ect_function_type>(&flt_filter_format_register_external_e), 0},
-};
+void* hook_filter_format_register(int32_t kind, int32_t format, uint8_t in_plugin, int16_t icon_id, const char* name,
+                                  hk_filter_entry_type entry, int16_t panel_id, int16_t second_id,
+                                  const FM_FILE_IDENTIFIER_TYPE* plugin_file)
+{
+    int16_t errors = em_error_count_get_f();
+    // The entry takes its words as integers, the registry's function type as pointers:
+    // one word each, passed alike.
+    flt_filter_format_register_e(kind, format, in_plugin, icon_id, name,
+                                 reinterpret_cast<flt_filter_function_type>(entry), panel_id, second_id, plugin_file);
+    if (em_error_count_get_f() > errors) return nullptr;
+    return flt_filter_format_data_hndl_get_f(kind, format);
+}
 
 } // namespace
 
-void flt_host_functions_register()
+void flt_filter_hooks_install()
 {
-    for (ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE& entry : flt_host_entries) ect_callback_function_table_add(&entry);
+    hk_hooks.filter_format_register = hook_filter_format_register;
+    hk_hooks.filter_count_get = flt_filter_count_get_f;
+    hk_hooks.filter_format_get_by_index = flt_filter_format_get_by_index_f;
 }
 
 void flt_test_reset()

@@ -92,7 +92,7 @@ int32_t flt_filter_load_and_call_f(int32_t kind, int32_t format, int32_t selecto
 // adjacent formats once), then the component filters. With `stop_at_success` the first
 // answer 0 is returned at once. A failed filter's errors are put aside while the next is
 // tried; at the end the error count is the one remembered last. The component filters'
-// answer.
+// answer, or 0 when none of them matched (1) and a registered filter answered 0.
 int32_t flt_filter_load_and_call_all_filters_f(int32_t kind, int32_t selector, void* a1, void* a2, void* a3,
                                                void* a4, void* a5, void* a6, void* a7, void* a8,
                                                unsigned char stop_at_success);
@@ -105,6 +105,34 @@ int32_t flt_filter_load_and_call_all_filters_with_probable_format_f(int32_t kind
                                                                     void* a3, void* a4, void* a5, void* a6,
                                                                     void* a7, void* a8);
 
+// Calls a filter function with the selector and the eight words and returns its answer;
+// a null function (a plug-in not loaded, or without "main") is not called: 5.
+int32_t exc_external_function_call_f(flt_filter_function_type function, int32_t selector, void* a1, void* a2,
+                                     void* a3, void* a4, void* a5, void* a6, void* a7, void* a8);
+
+// The option-panel and export messages to a registered filter. Each calls the record's
+// function; "format" (word 8 where sent) is the record's format. A record without a
+// function answers 5, which each wrapper turns into its default.
+// Message 1: the panel is built. The answer's low byte.
+uint8_t cfl_call_filter_dialog_initialize_f(DT_DATA_HEADER_TYPE_STRUCT** filter, void* options, void* panel,
+                                            int16_t first_item, int32_t document, FM_FILE_IDENTIFIER_TYPE* file,
+                                            int32_t value);
+// Message 2: the panel goes away. Nothing for a null record.
+void cfl_call_filter_dialog_cleanup(DT_DATA_HEADER_TYPE_STRUCT** filter, void* options, void* panel,
+                                    int16_t first_item);
+// Message 4: an item of the panel was hit. The answer's low byte.
+uint8_t cfl_call_filter_dialog_item_hit_f(DT_DATA_HEADER_TYPE_STRUCT** filter, void* options, void* panel,
+                                          int16_t first_item, int16_t* item);
+// Message 5: whether the width and height items show (non-zero: shown; 5 shows them).
+uint8_t cfl_call_filter_dimensions_visable_f(DT_DATA_HEADER_TYPE_STRUCT** filter, void* options);
+// Message 6: write the document; the answer narrowed to a short.
+int16_t cfl_call_filter_output_do_f(DT_DATA_HEADER_TYPE_STRUCT** filter, void* options, int16_t document,
+                                    FM_FILE_IDENTIFIER_TYPE* file);
+// Message 7: whether the in-between frame items hide (non-zero: hidden; 5 hides them).
+uint8_t cfl_call_filter_inbetween_frames_not_visable_f(DT_DATA_HEADER_TYPE_STRUCT** filter, void* options);
+// 'FLTQ': whether the host asks for the destination file (5 means yes).
+uint8_t cfl_call_filter_display_save_file_dialog_query_f(DT_DATA_HEADER_TYPE_STRUCT** filter);
+
 // Registers one plug-in file: an invisible file is skipped; a file that loads is sent
 // 'FREG' and unloaded again (the low byte of its answer); a file that fails to load with
 // an error is listed under kind 11, named "<file> :<message>", and the error stack is
@@ -115,7 +143,7 @@ unsigned char flt_filter_file_register_f(const FM_FILE_IDENTIFIER_TYPE* file);
 void flt_directory_filter_files_register(const DIR_DIRECTORY_IDENTIFIER_TYPE* folder);
 
 // What the registry asks last, after its own records: the component filters. While none
-// are installed the answer is 5 (not handled).
+// are installed no component matches: the answer is 1.
 struct flt_hooks_type {
     int32_t (*component_filters_call)(int32_t kind, int32_t format, int32_t selector, void* a1, void* a2,
                                       void* a3, void* a4, void* a5, void* a6, void* a7, void* a8);
@@ -126,11 +154,27 @@ extern flt_hooks_type flt_hooks;
 
 // Registers the figure-file output filter (kind 1) and input filter (kind 4) for 'OVHS'.
 void skf_skeleton_file_filters_register();
-// Start-up's registration of the built-in filters this program has so far.
+// Registers the plug-in files of the plug-ins folder beside the program.
+void flr_filter_register_external_files_e();
+// Start-up's registration: the plug-ins, then the built-in filters this program has so far.
 void flr_filters_register_e();
 
-// Offers the registration of plug-in formats to plug-ins by name.
-void flt_host_functions_register();
+// Option records of filters: a filter keeps its options as a child of the options
+// directory it is handed (word 1), of record kind the format and, by convention, of id
+// the filter kind.
+// The options directory handed to a filter as word 1: the word itself.
+DT_DATA_DIRECTORY_TYPE_STRUCT** fdt_filter_export_file_directory_get_f(void* options);
+// A new child of that kind, id, fixed size and element size (zero-filled), appended to
+// the directory; null on failure (error pending).
+DT_DATA_HEADER_TYPE_STRUCT** fdt_filter_data_add_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory, int32_t record_kind,
+                                                   int32_t id, int32_t size, int32_t element_size);
+// The child of that kind and id; when the directory has none and the preferences hold
+// one, a copy of the preferences' record is put first in the directory and returned.
+DT_DATA_HEADER_TYPE_STRUCT** fdt_filter_data_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory, int32_t record_kind,
+                                                   int32_t id);
+
+// Lets the lower layers register and list filters through the core's hooks.
+void flt_filter_hooks_install();
 
 // Forgets the registry (tests).
 void flt_test_reset();

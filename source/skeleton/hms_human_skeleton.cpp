@@ -13,7 +13,6 @@
 #include "dt_data_walk.h"
 #include "dt_shared.h"
 #include "em_error_mgr.h"
-#include "lib_host_functions.h"
 #include "pl_files.h"
 #include "pl_user_folders.h"
 #include "rsc_resource_ids.h"
@@ -417,33 +416,4 @@ uint8_t hms_human_skeleton_startup_f()
         em_error_report_with_string("%s", message);
     }
     return 1;
-}
-
-namespace {
-
-template <typename Function>
-ect_function_type hms_host(Function function)
-{
-    return reinterpret_cast<ect_function_type>(function);
-}
-
-// The reference figure's lookups that plug-ins may call; the folder and file walks behind
-// them, the colour set-up and the map sharing stay inside.
-#define HMS_HOST_ENTRY(name) {nullptr, #name, hms_host(&name), 0}
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE hms_host_entries[] = {
-    HMS_HOST_ENTRY(hms_human_skeleton_get_f),
-    HMS_HOST_ENTRY(hms_human_skeleton_directory_get_f),
-    HMS_HOST_ENTRY(hms_human_skeleton_get_by_name_f),
-    HMS_HOST_ENTRY(hms_human_skeleton_name_get_from_file_id_f),
-    HMS_HOST_ENTRY(hms_human_skeleton_file_check_f),
-    HMS_HOST_ENTRY(hms_human_skeleton_check_f),
-};
-#undef HMS_HOST_ENTRY
-
-} // namespace
-
-void hms_host_functions_register()
-{
-    for (ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE& entry : hms_host_entries)
-        ect_callback_function_table_add(&entry);
 }

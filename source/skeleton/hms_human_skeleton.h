@@ -84,6 +84,3 @@ DT_DATA_HEADER_TYPE_STRUCT** hms_human_skeleton_color_shirt_set(
 // one error says so and the start goes on.
 uint8_t hms_human_skeleton_startup_f();
 
-// Offers the reference figure's lookups to plug-ins under their own names in the
-// host-function list; called once at start, before plug-ins load (again: no change).
-void hms_host_functions_register();

@@ -9,7 +9,6 @@
 #include "dsk_document_skeletons.h"
 #include "em_error_mgr.h"
 #include "fp_file_path.h"
-#include "lib_host_functions.h"
 #include "pl_media.h"
 #include "pob_part_object.h"
 #include "rsc_resource_ids.h"
@@ -182,31 +181,6 @@ int16_t sk_skeleton_model_file_locate_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton
     if (!path) return 0;
     if (fp_file_path_update_e(path) == FP_FOUND) return FP_FOUND;
     return fp_file_path_locate_file_f(path);
-}
-
-namespace {
-
-template <typename Function>
-ect_function_type sk_model_host(Function function)
-{
-    return reinterpret_cast<ect_function_type>(function);
-}
-
-#define SK_MODEL_HOST_ENTRY(name) {nullptr, #name, sk_model_host(&name), 0}
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE sk_model_host_entries[] = {
-    SK_MODEL_HOST_ENTRY(sk_skeleton_model_file_set_e),
-    SK_MODEL_HOST_ENTRY(sk_skeleton_model_file_path_get_f),
-    SK_MODEL_HOST_ENTRY(sk_skeleton_in_model_file_f),
-    SK_MODEL_HOST_ENTRY(sk_skeleton_model_file_locate_f),
-};
-#undef SK_MODEL_HOST_ENTRY
-
-} // namespace
-
-void sk_model_file_host_functions_register()
-{
-    for (ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE& entry : sk_model_host_entries)
-        ect_callback_function_table_add(&entry);
 }
 
 // ---- reading model files ----

@@ -37,8 +37,6 @@ unsigned char sk_skeleton_in_model_file_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skelet
 // (1 found, 3 cancelled).
 int16_t sk_skeleton_model_file_locate_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int32_t unused,
                                         unsigned char unused_flag);
-// Offers the four functions above to plug-ins by name.
-void sk_model_file_host_functions_register();
 
 // ---- reading model files ----
 

@@ -7,7 +7,6 @@
 #include "em_error_mgr.h"
 #include "hk_hooks.h"
 #include "jts_joint_selection.h"
-#include "lib_host_functions.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
 #include "st_strings.h"
@@ -521,62 +520,4 @@ void skj_joint_angle_axis_lock_set(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int
     char bit = char(1 << sjk_axis_index(axis));
     limits.lock_flags = char(locked ? (limits.lock_flags | bit) : (limits.lock_flags & ~bit));
     dt_data_element_set(array, reinterpret_cast<const char*>(&limits), joint);
-}
-
-namespace {
-
-template <typename Function>
-ect_function_type skj_host(Function function)
-{
-    return reinterpret_cast<ect_function_type>(function);
-}
-
-// Everything plug-ins may call on per-joint data; the display-order set-up and its sort
-// comparison stay inside, since the sort keeps its skeleton in this module.
-#define SKJ_HOST_ENTRY(name) {nullptr, #name, skj_host(&name), 0}
-ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE skj_host_entries[] = {
-    SKJ_HOST_ENTRY(skj_skeleton_joint_data_directory_get_f),
-    SKJ_HOST_ENTRY(skj_skeleton_joint_data_hndl_get_f),
-    SKJ_HOST_ENTRY(skj_skeleton_joint_data_hndl_add_if_not_found_f),
-    SKJ_HOST_ENTRY(skj_skeleton_joint_data_get_f),
-    SKJ_HOST_ENTRY(skj_skeleton_joint_data_set_e),
-    SKJ_HOST_ENTRY(skj_joint_name_get_e),
-    SKJ_HOST_ENTRY(skj_joint_name_set_e),
-    SKJ_HOST_ENTRY(skj_joint_internal_name_get_e),
-    SKJ_HOST_ENTRY(skj_joint_internal_name_set_e),
-    SKJ_HOST_ENTRY(skj_joint_id_get_by_name_f),
-    SKJ_HOST_ENTRY(skj_joint_id_get_by_display_name_f),
-    SKJ_HOST_ENTRY(skj_joint_id_get_by_internal_name_f),
-    SKJ_HOST_ENTRY(skj_joint_name_unique_f),
-    SKJ_HOST_ENTRY(skj_joint_name_unique_get_e),
-    SKJ_HOST_ENTRY(skj_joint_depth_get_f),
-    SKJ_HOST_ENTRY(skj_joint_display_name_get_f),
-    SKJ_HOST_ENTRY(skj_joint_get_by_display_order_f),
-    SKJ_HOST_ENTRY(skj_joint_zero_orientation_get_f),
-    SKJ_HOST_ENTRY(skj_joint_zero_orientation_set_e),
-    SKJ_HOST_ENTRY(skj_joint_uniform_scale_get_f),
-    SKJ_HOST_ENTRY(skj_joint_uniform_scale_set_e),
-    SKJ_HOST_ENTRY(skj_joint_scale_get_f),
-    SKJ_HOST_ENTRY(skj_joint_scale_set_e),
-    SKJ_HOST_ENTRY(skj_skeleton_joints_color_table_get_f),
-    SKJ_HOST_ENTRY(skj_joint_color_index_get_f),
-    SKJ_HOST_ENTRY(skj_joint_color_get),
-    SKJ_HOST_ENTRY(skj_joint_color_table_entry_get),
-    SKJ_HOST_ENTRY(skj_joint_color_table_entry_set),
-    SKJ_HOST_ENTRY(skj_joint_color_table_selected_set),
-    SKJ_HOST_ENTRY(skj_joint_limits_hndl_get_f),
-    SKJ_HOST_ENTRY(skj_joint_limits_create_e),
-    SKJ_HOST_ENTRY(skj_joint_limits_get_f),
-    SKJ_HOST_ENTRY(skj_joint_limits_set),
-    SKJ_HOST_ENTRY(skj_joint_angle_axis_lock_get_f),
-    SKJ_HOST_ENTRY(skj_joint_angle_axis_lock_set),
-};
-#undef SKJ_HOST_ENTRY
-
-} // namespace
-
-void skj_host_functions_register()
-{
-    for (ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE& entry : skj_host_entries)
-        ect_callback_function_table_add(&entry);
 }

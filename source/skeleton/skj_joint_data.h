@@ -165,6 +165,3 @@ void skj_joint_angle_axis_lock_set(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int
 
 // ---- plug-ins ----
 
-// Offers the per-joint data functions to plug-ins under their own names in the
-// host-function list; called once at start, before plug-ins load (again: no change).
-void skj_host_functions_register();

@@ -317,26 +317,6 @@ TEST_F(StatusWindowTest, TheCancelButtonAndEscapeBothReportTheUsersCancel)
     EXPECT_FALSE(em_error_occurred_f());
 }
 
-TEST_F(StatusWindowTest, PlugInsFindTheStatusFunctionsByName)
-{
-    stw_host_functions_register();
-    stw_host_functions_register();  // a second start-up adds nothing twice
-    auto mode_set = reinterpret_cast<void (*)(int16_t)>(
-        exf_export_function_ptr_get_f(ect_callback_function_table, "stw_status_mode_set", nullptr));
-    ASSERT_EQ(reinterpret_cast<void*>(mode_set), reinterpret_cast<void*>(&stw_status_mode_set));
-    mode_set(0);
-    EXPECT_EQ(stw_status_mode, 0);
-    auto initialize = reinterpret_cast<uint8_t (*)(const char*, uint8_t)>(
-        exf_export_function_ptr_get_f(ect_callback_function_table, "stw_status_initialize_e", nullptr));
-    EXPECT_EQ(initialize("Import", 1), 1);  // silent mode opens nothing
-    for (const char* name : {"stw_status_end", "stw_status_progress_update_e", "stw_status_progress_increment_e",
-                             "stw_status_range_change_e", "stw_status_action_name_set_e",
-                             "stw_status_command_execute_with_command_line_e", "stw_stop_on_user_events"}) {
-        ect_function_type found = exf_export_function_ptr_get_f(ect_callback_function_table, name, nullptr);
-        EXPECT_NE(reinterpret_cast<void*>(found), reinterpret_cast<void*>(&exf_export_function_null_default_f)) << name;
-    }
-}
-
 namespace {
 
 cm_parameter_kind g_command_line_kind = CM_PARAMETER_NONE;

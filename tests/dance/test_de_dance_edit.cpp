@@ -488,18 +488,4 @@ TEST_F(DanceEdit, TheUndoItemNamesTheCommandAndWhatUndoWillDo)
     dc_hooks = saved;
 }
 
-TEST_F(DanceEdit, PlugInsFindTheEditsByName)
-{
-    de_host_functions_register();
-    for (const char* name : {"de_dance_edit_rollback", "de_dance_deletion_commit", "de_dance_edit_undo",
-                             "de_dance_edit_copy_f", "de_dance_edit_cut_f", "de_dance_edit_delete",
-                             "de_dance_edit_clear", "de_dance_edit_insert_f", "de_dance_edit_retrograde_e",
-                             "de_dance_edit_mirror_e"})
-        EXPECT_NE(exf_export_function_ptr_get_f(ect_callback_function_table, name, nullptr),
-                  reinterpret_cast<ect_function_type>(exf_export_function_null_default_f))
-            << name;
-    EXPECT_EQ(exf_export_function_ptr_get_f(ect_callback_function_table, "de_dance_edit_undo", nullptr),
-              reinterpret_cast<ect_function_type>(de_dance_edit_undo));
-}
-
 } // namespace

@@ -138,7 +138,7 @@ TEST_F(FilterRegistryTest, ProbableFormatIsCalledFirstThenTheOthersInTableOrder)
         {"the probable one reads it", kAAAA, 0, 2, 2, 0, kAAAA, {"A"}},
         {"no probable format: the first that reads it", 0, 0, 0, 2, 0, kBBBB, {"C", "B"}},
         {"the probable one fails, another reads it", kCCCC, 0, 2, 2, 0, kAAAA, {"C", "B", "A"}},
-        {"none reads it: the component filters' answer", kBBBB, 2, 2, 2, 5, kBBBB, {"B", "C", "A"}},
+        {"none reads it: no component filter matches", kBBBB, 2, 2, 2, 1, kBBBB, {"B", "C", "A"}},
         {"an unregistered probable format", kPLUG, 2, 0, 2, 0, kBBBB, {"C", "B"}},
     };
     for (const probable_case& c : cases) {
@@ -165,18 +165,18 @@ TEST_F(FilterRegistryTest, FailedAttemptsAreQuietUnlessNothingSucceeds)
     // Nobody reads it: B's error is pending again at the end.
     g_answer_a = 2;
     probable = kBBBB;
-    EXPECT_EQ(probable_call(&probable), 5);
+    EXPECT_EQ(probable_call(&probable), 1);   // and no component filter matches
     char message[256] = "";
     em_error_message_get(message, sizeof message);
     EXPECT_STREQ(message, "filter B cannot read this");
     em_error_reset();
 
-    // The all-filters call keeps what the successful filter left, and nothing of B's.
+    // The all-filters call answers C's success when no component filter takes the call.
     g_called.clear();
     g_answer_c = 0;
     EXPECT_EQ(flt_filter_load_and_call_all_filters_f(kKind, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                      nullptr, nullptr, 0),
-              5);
+              0);
     EXPECT_EQ(g_called, (std::vector<std::string> {"C", "B", "A"}));
     EXPECT_TRUE(em_error_occurred_f());   // B's, remembered last
     em_error_reset();
@@ -357,15 +357,11 @@ TEST_F(FilterRegistryTest, NamesTakeTheirKindsWord)
     EXPECT_FALSE(flt_filter_kind_file_check_f(&figure, 5));
 }
 
-TEST_F(FilterRegistryTest, PluginsFindTheRegistrationByName)
+TEST_F(FilterRegistryTest, APlugInRegistrationMakesAnExternalRecordWithoutAFunction)
 {
-    flt_host_functions_register();
-    auto found = exf_export_function_ptr_get_f(ect_callback_function_table, "flt_filter_format_register_external_e",
-                                               nullptr);
-    ASSERT_EQ(found, reinterpret_cast<ect_function_type>(&flt_filter_format_register_external_e));
-    // Called as a plug-in calls it while it answers 'FREG'.
+    // As a plug-in calls it while it answers 'FREG'.
     FM_FILE_IDENTIFIER_TYPE plugin = file_at(root_ + "/plug-ins/any.so");
-    reinterpret_cast<decltype(&flt_filter_format_register_external_e)>(found)(4, kPLUG, "Plug", &plugin, 0, 77);
+    flt_filter_format_register_external_e(4, kPLUG, "Plug", &plugin, 0, 77);
     FTL_FILTER_DATA_TYPE data = data_of(4, kPLUG);
     EXPECT_EQ(data.external, 1);
     EXPECT_EQ(data.panel_template_id, 77);

@@ -458,12 +458,6 @@ TEST_F(ModelFilesTest, TheModelFilePathIsReplacedAndOfferedToPlugins)
     EXPECT_EQ(sk_skeleton_model_file_locate_f(skeleton, 0, 0), FP_FOUND);
     dt_data_dispose(skeleton);
 
-    sk_model_file_host_functions_register();
-    for (const char* function : {"sk_skeleton_model_file_set_e", "sk_skeleton_model_file_path_get_f",
-                                 "sk_skeleton_in_model_file_f", "sk_skeleton_model_file_locate_f"})
-        EXPECT_NE(exf_export_function_ptr_get_f(ect_callback_function_table, function, nullptr),
-                  reinterpret_cast<ect_function_type>(&exf_export_function_null_default_f))
-            << function;
 }
 
 // The fuzz target's rules over its corpus, and over a written info file and the image

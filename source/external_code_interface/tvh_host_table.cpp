@@ -1,0 +1,135 @@
+// The program's table of host functions, made from the list in tvh_host_functions.def.
+// Every row that names a built function checks, when this file compiles, that the
+// function has the row's signature once each address is read as an intptr_t; the
+// entries are linked into the list before main runs, sentinel first. This file is an
+// object library of its own, linked into the program directly, so the linker keeps it
+// although nothing calls into it by name.
+#include <type_traits>
+
+#include "vw_redraw_interrupt.h"
+#include "vw_view_window.h"
+#include "vwo_view_window_old.h"
+#include "stw_status_window.h"
+#include "em_error_mgr.h"
+#include "lib_library.h"
+#include "mm_memory_mgr.h"
+#include "st_strings.h"
+#include "ut_utilities.h"
+#include "vr_version.h"
+#include "wt_wait.h"
+#include "cm_command_mgr.h"
+#include "dip_device_independent_pxmp.h"
+#include "gm_2d.h"
+#include "gm_3d.h"
+#include "gm_graphic_mgr.h"
+#include "mn_menus.h"
+#include "de_dance_edit.h"
+#include "kfd_key_frame_data.h"
+#include "dc_documents.h"
+#include "dc_resume.h"
+#include "dvd_folder_chooser.h"
+#include "fmd_file_dialogs.h"
+#include "dt_data.h"
+#include "dt_data_ordered.h"
+#include "dt_image.h"
+#include "flt_filters.h"
+#include "fm_files.h"
+#include "fp_file_path.h"
+#include "gen_geometry.h"
+#include "ut_events.h"
+#include "mx_matrix.h"
+#include "qt_euler.h"
+#include "qt_interpolate.h"
+#include "qt_quaternion.h"
+#include "um_matrix.h"
+#include "uq_quaternion.h"
+#include "gmt_geometry.h"
+#include "hms_human_skeleton.h"
+#include "jtm_joint_maps.h"
+#include "jts_joint_selection.h"
+#include "map_mapped_array.h"
+#include "mdf_model_files.h"
+#include "pob_indexed_face_set.h"
+#include "pob_part_object.h"
+#include "pob_part_object_contours.h"
+#include "sjm_skeleton_joint_maps.h"
+#include "sk_joint_geometry.h"
+#include "sk_skeleton.h"
+#include "sk_skeleton_copy.h"
+#include "skg_skeleton_geometry.h"
+#include "skj_joint_data.h"
+#include "lib_host_functions.h"
+#include "qt_types.h"
+#include "tvh_host_api.h"
+#include "vr_version.h"
+
+namespace {
+
+// How a host function's parameter or result crosses to a plug-in.
+template <class T>
+struct tvh_word {
+    using type = T;
+};
+template <class T>
+struct tvh_word<T*> {
+    using type = intptr_t;
+};
+template <class T>
+    requires std::is_enum_v<T>
+struct tvh_word<T> {
+    using type = std::underlying_type_t<T>;
+};
+template <>
+struct tvh_word<COORD3> {
+    using type = tvh_coord3;
+};
+static_assert(sizeof(COORD3) == sizeof(tvh_coord3) && offsetof(COORD3, z) == offsetof(tvh_coord3, z));
+
+template <class F>
+struct tvh_signature;
+template <class R, class... A>
+struct tvh_signature<R (*)(A...)> {
+    using type = typename tvh_word<R>::type(typename tvh_word<A>::type...);
+};
+template <class R, class... A>
+struct tvh_signature<R (*)(A..., ...)> {
+    using type = typename tvh_word<R>::type(typename tvh_word<A>::type..., ...);
+};
+template <class R, class... A>
+struct tvh_signature<R (*)(A...) noexcept> : tvh_signature<R (*)(A...)> {};
+
+#define TVH_FUNCTION(name, bind, result, parameters) TVH_FUNCTION_AS(name, &name, bind, result, parameters)
+#define TVH_FUNCTION_AS(name, expression, bind, result, parameters)                                          \
+    static_assert(std::is_same_v<tvh_signature<decltype(expression)>::type, result parameters>,               \
+                  "the host function " #name " differs from its row");
+#define TVH_FUNCTION_TV(name, bind, result, parameters) TVH_FUNCTION_AS(name, &tv::name, bind, result, parameters)
+#define TVH_PENDING(name, bind, issue)
+#include "tvh_host_functions.def"
+#undef TVH_FUNCTION
+#undef TVH_FUNCTION_AS
+#undef TVH_FUNCTION_TV
+#undef TVH_PENDING
+
+ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE tvh_entries[] = {
+    {nullptr, "", nullptr, 0},   // the sentinel: the empty name, no function
+#define TVH_FUNCTION(name, bind, result, parameters) TVH_FUNCTION_AS(name, &name, bind, result, parameters)
+#define TVH_FUNCTION_AS(name, expression, bind, result, parameters) \
+    {nullptr, #name, reinterpret_cast<ect_function_type>(expression), 0},
+#define TVH_FUNCTION_TV(name, bind, result, parameters) TVH_FUNCTION_AS(name, &tv::name, bind, result, parameters)
+#define TVH_PENDING(name, bind, issue)
+#include "tvh_host_functions.def"
+#undef TVH_FUNCTION
+#undef TVH_FUNCTION_AS
+#undef TVH_FUNCTION_TV
+#undef TVH_PENDING
+};
+
+struct tvh_table_linker {
+    tvh_table_linker()
+    {
+        for (ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE& entry : tvh_entries)
+            entry.next = ect_callback_function_table_link_f(&entry);
+    }
+} tvh_table_linked;
+
+} // namespace

@@ -1,0 +1,116 @@
+// A test plug-in on the framework: an import library of two formats made by index, the
+// recognition of their files, an options record, a binding report and a failure.
+#include <cstring>
+#include <stdexcept>
+
+#include "fbc_filter_base.h"
+#include "tv_test_framework_plugin.h"
+
+const uint32_t ecb_binding_family = TVH_BIND_OTHER;
+
+namespace {
+
+// Seen while the plug-in is opened, before the host sends anything.
+struct before_binding {
+    bool late_lookup_null = false;
+    bool bound_pointer_null = false;
+    before_binding()
+    {
+        late_lookup_null = ecb_external_callback_function_ptr_get_f("em_error_occurred_f") == nullptr;
+        bound_pointer_null = em_error_occurred_f == nullptr &&
+                             !ect_external_callback_function_implemented_f(
+                                 reinterpret_cast<const void*>(em_error_occurred_f));
+    }
+} g_before;
+
+void note(int32_t what, intptr_t value)
+{
+    auto found = reinterpret_cast<test_note_type>(ecb_external_callback_function_ptr_get_f(kTestNoteName));
+    if (ect_external_callback_function_implemented_f(reinterpret_cast<const void*>(found))) found(what, value);
+}
+
+class test_import_filter : public imb_import_filter_base_class {
+public:
+    explicit test_import_filter(int32_t index) : index_(index) {}
+    ~test_import_filter() override { note(TEST_NOTE_OBJECT_GONE, index_); }
+
+    int32_t kind_get_f() override { return FBC_KIND_ANIMATION_IMPORT; }
+    int32_t format_get_f() override { return index_ == 0 ? kTestFormatA : kTestFormatB; }
+    void extension_get(char* buffer) override { std::strcpy(buffer, index_ == 0 ? "tvfa" : ""); }
+    int32_t object_count_get_f() override { return index_ < 0 ? 2 : 1; }
+    lbc_library_base_class* object_create_by_index_f(int32_t index) override
+    {
+        return new test_import_filter(index);
+    }
+    int32_t register_f(FM_FILE_IDENTIFIER_TYPE* file) override
+    {
+        if (index_ >= 0) note(TEST_NOTE_REGISTER, format_get_f());
+        return imb_import_filter_base_class::register_f(file);
+    }
+    int32_t file_format_get_f(FM_FILE_IDENTIFIER_TYPE* file) override
+    {
+        char name[FBC_STRING_SIZE] = "";
+        fmi_file_identifier_name_get_f(reinterpret_cast<intptr_t>(file), reinterpret_cast<intptr_t>(name),
+                                       FBC_STRING_SIZE);
+        size_t length = std::strlen(name);
+        return length > 5 && std::strcmp(name + length - 5, ".tvfa") == 0 ? kTestFormatA : 0;
+    }
+
+    int32_t dispatch_function_f(int32_t selector, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5,
+                                intptr_t a6, intptr_t a7, intptr_t a8) override
+    {
+        if (!first_selector_) {
+            first_selector_ = selector;
+            note(TEST_NOTE_OBJECT_MADE, selector);
+        }
+        if (selector == kTestSelectorBindingReport) {
+            report(reinterpret_cast<test_binding_report*>(a1));
+            return LBF_DONE;
+        }
+        if (selector == kTestSelectorOptions) {
+            *reinterpret_cast<intptr_t*>(a2) = options_hndl_get_f(a1);
+            return LBF_DONE;
+        }
+        if (selector == kTestSelectorThrow) throw std::runtime_error("the test plug-in gave up");
+        return imb_import_filter_base_class::dispatch_function_f(selector, a1, a2, a3, a4, a5, a6, a7, a8);
+    }
+
+private:
+    void report(test_binding_report* r)
+    {
+        r->late_lookup_null_before = g_before.late_lookup_null;
+        r->bound_pointer_null_before = g_before.bound_pointer_null;
+        r->em_error_occurred = reinterpret_cast<intptr_t>(em_error_occurred_f);
+        r->mm_handle_lock_permenent = reinterpret_cast<intptr_t>(mm_handle_lock_permenent);
+        r->bcopy = reinterpret_cast<intptr_t>(tv::bcopy);
+        r->pending = reinterpret_cast<intptr_t>(anm_animation_create_f);
+        r->marker = reinterpret_cast<intptr_t>(ecb_external_callback_null_function_ptr);
+        r->em_implemented = ect_external_callback_function_implemented_f(reinterpret_cast<const void*>(em_error_occurred_f));
+        r->pending_implemented =
+            ect_external_callback_function_implemented_f(reinterpret_cast<const void*>(anm_animation_create_f));
+        r->dialog_do_answer_zero = dialog_do_f(0, 0, nullptr, 0) == 0;
+        r->job_pointer = reinterpret_cast<intptr_t>(job_job_create_f);
+        r->resource_module = resource_module_get_f();
+        intptr_t before[3] = {r->em_error_occurred, r->mm_handle_lock_permenent, r->pending};
+        ecb_external_callback_initialize(ecb_export_function_ptr_get_f, ecb_external_callback_table_ptr, nullptr);
+        r->rebinding_same = before[0] == reinterpret_cast<intptr_t>(em_error_occurred_f) &&
+                            before[1] == reinterpret_cast<intptr_t>(mm_handle_lock_permenent) &&
+                            before[2] == reinterpret_cast<intptr_t>(anm_animation_create_f);
+    }
+
+    int32_t index_;
+    int32_t first_selector_ = 0;
+};
+
+} // namespace
+
+// The library object itself serves format A; its registration makes both formats.
+lbc_library_base_class* new_library_object_f()
+{
+    class library : public test_import_filter {
+    public:
+        library() : test_import_filter(-1) {}
+        int32_t format_get_f() override { return kTestFormatA; }
+    };
+    return new library;
+}

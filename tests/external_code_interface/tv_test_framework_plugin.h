@@ -1,0 +1,42 @@
+// What the test plug-ins built on the framework and the test program share: the test's
+// own selectors, the note function the test offers by name, and the binding report.
+#pragma once
+
+#include <cstdint>
+
+// The test program adds a host function of this name; the plug-ins look it up late
+// and tell it what happens to them: (what, value).
+constexpr const char* kTestNoteName = "tv_test_framework_note";
+typedef void (*test_note_type)(int32_t what, intptr_t value);
+enum : int32_t {
+    TEST_NOTE_OBJECT_MADE = 1,      // value: the selector the object first received
+    TEST_NOTE_OBJECT_GONE = 2,
+    TEST_NOTE_REGISTER = 3,         // value: the object's format
+};
+
+// Selectors of the test plug-ins.
+constexpr int32_t kTestSelectorBindingReport = int32_t(0x54424E44);  // 'TBND': w1 a test_binding_report*
+constexpr int32_t kTestSelectorOptions = int32_t(0x544F5054);        // 'TOPT': w1 a directory, w2 receives the record
+constexpr int32_t kTestSelectorThrow = int32_t(0x5448524F);          // 'THRO': the plug-in throws
+
+// The import formats of the test plug-in: index 0 and 1 of its objects.
+constexpr int32_t kTestFormatA = int32_t(0x54564641);  // 'TVFA', files "*.tvfa"
+constexpr int32_t kTestFormatB = int32_t(0x54564642);  // 'TVFB', files "*.tvfb"
+
+struct test_binding_report {
+    // Before 'CBIN' (seen while the plug-in was opened).
+    uint8_t late_lookup_null_before;
+    uint8_t bound_pointer_null_before;
+    // After 'CBIN'.
+    intptr_t em_error_occurred;           // the pointer bound for em_error_occurred_f
+    intptr_t mm_handle_lock_permenent;    // the pointer bound for mm_handle_lock_permenent
+    intptr_t bcopy;                       // the pointer bound for bcopy
+    intptr_t pending;                     // the pointer bound for anm_animation_create_f (not built yet)
+    intptr_t marker;                      // ecb_external_callback_null_function_ptr
+    uint8_t em_implemented;
+    uint8_t pending_implemented;
+    uint8_t dialog_do_answer_zero;        // dialog_do_f without the host's dialog answered 0
+    uint8_t rebinding_same;               // a second binding gave every pointer the same value
+    intptr_t job_pointer;                 // a name of a family this plug-in does not bind
+    intptr_t resource_module;             // the module the library object worked out
+};
