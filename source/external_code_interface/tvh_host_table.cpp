@@ -24,6 +24,7 @@
 #include "gm_graphic_mgr.h"
 #include "mn_menus.h"
 #include "de_dance_edit.h"
+#include "snp_snap.h"
 #include "kfd_key_frame_data.h"
 #include "dc_documents.h"
 #include "dc_resume.h"
@@ -72,6 +73,11 @@ struct tvh_word {
 };
 template <class T>
 struct tvh_word<T*> {
+    using type = intptr_t;
+};
+// A reference crosses as the address it is made of.
+template <class T>
+struct tvh_word<T&> {
     using type = intptr_t;
 };
 template <class T>
