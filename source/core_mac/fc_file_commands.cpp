@@ -553,6 +553,7 @@ void dance_window_hooks_install()
         return front < 0 ? int16_t(-1) : vw_view_window_kind_get_f(front);
     };
     // A dance keeps its windows' placements when saved and reopens them where they were.
+    ws_window_save_types_register();
     dn_hooks.document_windows_save = ws_window_save_document_windows_save_e;
     dn_hooks.document_windows_open = [](DT_DATA_HEADER_TYPE_STRUCT** array, int32_t document) {
         ws_document_windows_open_f(array, document, nullptr);

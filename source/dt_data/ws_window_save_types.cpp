@@ -10,8 +10,6 @@ const dtd_field_entry_type ws_rect_dtd_type[] = {
     end_entry,
 };
 
-} // namespace
-
 const dtd_field_entry_type WS_WINDOW_SAVE_TYPE_dtd_type[] = {
     {1, DT_DATA_HEADER_TYPE_dtd_type, "DT_DATA_HEADER_TYPE", "data_header", nullptr},
     {1, short_dtd_type, "short", "window_kind", nullptr},
@@ -52,3 +50,17 @@ const dtd_field_entry_type WS_WINDOW_SAVE_VIEW_TYPE_dtd_type[] = {
     {1, long_dtd_type, "long", "frame", nullptr},
     end_entry,
 };
+
+} // namespace
+
+void ws_window_save_types_register()
+{
+    const dtd_type_table_entry tables[] = {
+        {"WS_WINDOW_SAVE_TYPE", WS_WINDOW_SAVE_TYPE_dtd_type},
+        {"WS_WINDOW_SAVE_ARRAY_TYPE", WS_WINDOW_SAVE_ARRAY_TYPE_dtd_type},
+        {"WS_WINDOW_SAVE_SCROLL_TYPE", WS_WINDOW_SAVE_SCROLL_TYPE_dtd_type},
+        {"WS_WINDOW_SAVE_VIEW_3_0_TYPE", WS_WINDOW_SAVE_VIEW_3_0_TYPE_dtd_type},
+        {"WS_WINDOW_SAVE_VIEW_TYPE", WS_WINDOW_SAVE_VIEW_TYPE_dtd_type},
+    };
+    dtd_type_tables_register(tables, int32_t(sizeof tables / sizeof tables[0]));
+}

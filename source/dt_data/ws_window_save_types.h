@@ -70,9 +70,7 @@ constexpr int32_t WS_DATA_KIND_WINDOW_SAVE_VIEW = int32_t(fourcc("WSSV"));
 // The id of a placement that only an array of the same id keeps (camera windows).
 constexpr int32_t WS_WINDOW_SAVE_ID_VERSION_3 = int32_t(fourcc("WS30"));
 
-// The field tables the record store converts these records with.
-extern const dtd_field_entry_type WS_WINDOW_SAVE_TYPE_dtd_type[];
-extern const dtd_field_entry_type WS_WINDOW_SAVE_ARRAY_TYPE_dtd_type[];
-extern const dtd_field_entry_type WS_WINDOW_SAVE_SCROLL_TYPE_dtd_type[];
-extern const dtd_field_entry_type WS_WINDOW_SAVE_VIEW_3_0_TYPE_dtd_type[];
-extern const dtd_field_entry_type WS_WINDOW_SAVE_VIEW_TYPE_dtd_type[];
+// Hands the records' field tables to the record store, which converts them by these
+// from then on (without, only their headers convert). Called by whoever wires window
+// placements up.
+void ws_window_save_types_register();

@@ -24,6 +24,9 @@
 #include "dn_hooks.h"
 #include "dnd_dance_document.h"
 #include "vw_view_window.h"
+#include "fmp_file_preview.h"
+#include "hk_hooks.h"
+#include "vwc_view_window.h"
 #include "vwo_view_window_old.h"
 #include "ws_window_save.h"
 
@@ -636,4 +639,40 @@ TEST_F(FileCommands, AMarkedPlacementStaysOutOfTheOlderArrayAndTheArrayListsBack
     EXPECT_EQ(kinds(DND_WINDOW_SAVE_ID), std::vector<int16_t>({DND_WINDOW_STAGE, DND_WINDOW_CAMERA}));
     vw_class_function_new_set(DND_WINDOW_CAMERA, nullptr);
     dc_document_dispose(dance);
+}
+
+TEST_F(FileCommands, SavingADanceHandsTheFirstViewOfItsStageWindowToThePreview)
+{
+    static void* drawn = nullptr;
+    static int16_t drawn_size = 0;
+    drawn = nullptr;
+    hk_hooks.media_available = []() -> uint8_t { return 1; };
+    // The views' thumbnail drawing comes with the stage; here it only tells what it was
+    // asked to draw, and draws nothing, so no preview is kept and the save goes on.
+    hk_hooks.view_item_thumbnail_get = [](void* item, int16_t size) -> char** {
+        drawn = item;
+        drawn_size = size;
+        return nullptr;
+    };
+    int32_t dance = -1;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &dance));
+    gm_2d_rect_type time_rect{80, 40, 280, 340};
+    gm_2d_rect_type stage_rect{120, 400, 320, 700};
+    ASSERT_GE(dn_hooks.window_create(DND_WINDOW_TIME_LINE, dance, &time_rect, "time"), 0);
+    const int32_t stage = dn_hooks.window_create(DND_WINDOW_STAGE, dance, &stage_rect, "stage");
+    ASSERT_GE(stage, 0);
+    vwc_view_window_class* window = vw_view_window_obj_get_f(stage);
+    auto* view = new ve_view_class;
+    gm_2d_rect_type inside{0, 0, 100, 100};
+    ASSERT_FALSE(view->init_view(0, 1, &inside));
+    ASSERT_FALSE(window->child_add_e(view));
+
+    FM_FILE_IDENTIFIER_TYPE f = file(path_of("Preview.ova"));
+    ASSERT_EQ(dc_document_save_as_file_e(dance, &f), 0);
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    EXPECT_EQ(drawn, static_cast<void*>(view));
+    EXPECT_EQ(drawn_size, FMP_THUMBNAIL_SIZE);
+    hk_hooks.media_available = nullptr;
+    hk_hooks.view_item_thumbnail_get = nullptr;
+    dc_document_changed_clear(dance);
 }

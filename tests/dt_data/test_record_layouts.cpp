@@ -431,6 +431,7 @@ void every_owner_registers()
     psp_paste_params_types_register();
     rst_render_settings_types_register();
     dnt_dance_timer_types_register();
+    ws_window_save_types_register();
 }
 
 } // namespace
