@@ -16,6 +16,8 @@
 #include "en_environment.h"
 #include "flt_filters.h"
 #include "gm_graphic_mgr.h"
+#include "bd_body_dots.h"
+#include "hsd_human_outline.h"
 #include "de_dance_edit.h"
 #include "kfd_key_frame_data.h"
 #include "psp_paste_params.h"
@@ -78,6 +80,10 @@ int main(int argc, char** argv)
     // The reference figure is read at start-up; the program does not start without it.
     in_hooks.human_skeleton_get = hms_human_skeleton_startup_f;
     in_hooks.filters_register = flr_filters_register_e;
+    // The built-in body's tables are made after the view windows; its outline then
+    // draws built-in-body figures in the outline style with the body option.
+    in_hooks.unit_body_initialize = [] { bd_body_initialize(); };
+    hsd_human_outline_install();
     // Model files reach the model-import filters and dances; a held Option key stops the
     // scan of plug-in files.
     mdh_model_file_hooks_install();

@@ -29,6 +29,8 @@
 #include "st_strings.h"
 #include "vw_redraw_interrupt.h"
 #include "vw_view_window.h"
+#include "ws_window_save.h"
+#include "wsp_document_preview.h"
 #include "vwc_view_window.h"
 #include "wa_window_arrange.h"
 
@@ -549,6 +551,15 @@ void dance_window_hooks_install()
     dn_hooks.front_document_window_kind_get = []() -> int16_t {
         const int32_t front = vw_view_window_find_layer_visable_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT);
         return front < 0 ? int16_t(-1) : vw_view_window_kind_get_f(front);
+    };
+    // A dance keeps its windows' placements when saved and reopens them where they were.
+    ws_window_save_types_register();
+    dn_hooks.document_windows_save = ws_window_save_document_windows_save_e;
+    dn_hooks.document_windows_open = [](DT_DATA_HEADER_TYPE_STRUCT** array, int32_t document) {
+        ws_document_windows_open_f(array, document, nullptr);
+    };
+    dn_hooks.preview_add = [](int32_t document, const int16_t* kinds, int32_t kind_count, int32_t) {
+        wsp_document_preview_add(document, kinds, kind_count);
     };
     dn_hooks.window_create = [](int16_t kind, int32_t document, gm_2d_rect_type* rect, const char* title) {
         const int32_t window = vw_view_window_create_f(kind, document, rect, 0, title);

@@ -1,5 +1,7 @@
 #include "bd_body_dots.h"
 
+#include "em_error_mgr.h"
+#include "mm_memory_mgr.h"
 #include "tv_assert.h"
 #include "ub_unit_body.h"
 #include "um_matrix.h"
@@ -21,6 +23,47 @@ struct bd_frame_type {
 };
 
 } // namespace
+
+char** bd_body_joints_hndl = nullptr;
+char** bd_body_dots_hndl = nullptr;
+char** bd_body_contours_hndl = nullptr;
+gm_2d_polygon_type** bd_body_dot_polygon = nullptr;
+
+bool bd_body_initialize()
+{
+    // Each step is judged by its own result: an error left pending by an earlier step of
+    // start-up must not stop the tables from being made.
+    if (!bd_body_contours_hndl && !(bd_body_contours_hndl = mm_handle_create_clear_f(BD_BODY_CONTOURS_BYTES)))
+        return true;
+    if (!bd_body_joints_hndl &&
+        !(bd_body_joints_hndl = mm_handle_create_f(UB_JOINT_COUNT * int32_t(sizeof(ub_body_joint)))))
+        return true;
+    if (!bd_body_dots_hndl && !(bd_body_dots_hndl = mm_handle_create_f(UB_DOT_COUNT * int32_t(sizeof(ub_body_dot)))))
+        return true;
+    ub_unit_body_init();
+    if (!ub_initialized) return true;
+    if (!ub_unit_body_joint_geometry(reinterpret_cast<ub_body_joint*>(*bd_body_joints_hndl))) return true;
+    ub_unit_body_dot_geometry(reinterpret_cast<ub_body_dot*>(*bd_body_dots_hndl));
+    if (!bd_body_dot_polygon && !(bd_body_dot_polygon = gm_2d_polygon_create_f(UB_DOTS_SHOWN))) return true;
+    return em_error_occurred_f();
+}
+
+void bd_body_free()
+{
+    mm_handle_dispose(bd_body_joints_hndl);
+    mm_handle_dispose(bd_body_contours_hndl);
+    mm_handle_dispose(bd_body_dots_hndl);
+    if (bd_body_dot_polygon) gm_2d_polygon_dispose(bd_body_dot_polygon);
+    bd_body_joints_hndl = nullptr;
+    bd_body_contours_hndl = nullptr;
+    bd_body_dots_hndl = nullptr;
+    bd_body_dot_polygon = nullptr;
+}
+
+bool bd_body_ready_f()
+{
+    return bd_body_joints_hndl && bd_body_dots_hndl && bd_body_contours_hndl && bd_body_dot_polygon && ub_initialized;
+}
 
 void bd_body_dot_points_get(uq_quaternion* pose, gm_3d_point_type* points)
 {

@@ -380,7 +380,34 @@ void skd_skeleton_draw(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* 
     const bool outline = sk_skeleton_model_creator_get_f(skeleton) == SK_MODEL_CREATOR_MALE &&
                          (style & SKD_STYLE_OUTLINE) && (style & SKD_OPTION_BODY_OUTLINE) &&
                          skd_body_outline_draw_function;
-    if (!outline && (!joints || jts_joint_selected_all_get_f(joints))) {
+    int16_t size = line_size > 0 ? line_size : 1;
+    if (pattern) size = 1;
+    const auto pen_set = [&] {
+        if (pattern) {
+            gm_pattern_and_line_style_set(4);
+            gm_mode_set(9);
+        }
+    };
+    const auto pen_restore = [&] {
+        gm_line_size_set(1, 1);
+        if (pattern) {
+            gm_pattern_and_line_style_set(1);
+            gm_mode_set(8);
+        }
+    };
+    if (outline) {
+        pen_set();
+        od_off_screen_draw_setup();
+        const bool root_lit =
+            highlighted && jts_joint_selection_get_f(highlighted, sk_skeleton_root_joint_get_f(skeleton));
+        const unsigned char drew = skd_body_outline_draw_function(
+            skeleton, pose, &where, turn, height, int16_t(root_lit ? size + 1 : size),
+            (style & SKD_OPTION_PIN_TO_FLOOR) != 0, bounds);
+        pen_restore();
+        // Without the body tables the figure is drawn in its style as any other.
+        if (drew || em_error_occurred_f()) return;
+    }
+    if (!joints || jts_joint_selected_all_get_f(joints)) {
         const int16_t available = skd_skeleton_drawing_style_available_f(skeleton, style);
         const int16_t quick = available == -1 ? -1 : skd_drawing_style_to_drawing_quick_style_f(available);
         if (quick != -1 && !(available & SKD_STYLE_PIVOTS)) {
@@ -391,19 +418,9 @@ void skd_skeleton_draw(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* 
             if (em_error_occurred_f()) return;
         }
     }
-    int16_t size = line_size > 0 ? line_size : 1;
-    if (pattern) {
-        gm_pattern_and_line_style_set(4);
-        gm_mode_set(9);
-        size = 1;
-    }
+    pen_set();
     od_off_screen_draw_setup();
-    if (outline) {
-        const bool root_lit =
-            highlighted && jts_joint_selection_get_f(highlighted, sk_skeleton_root_joint_get_f(skeleton));
-        skd_body_outline_draw_function(skeleton, pose, &where, turn, height, int16_t(root_lit ? size + 1 : size),
-                                       (style & SKD_OPTION_PIN_TO_FLOOR) != 0, bounds);
-    } else {
+    {
         SKD_PARAMS_TYPE_STRUCT p{};
         p.mode = SKD_MODE_DRAW;
         p.height = height;
@@ -420,11 +437,7 @@ void skd_skeleton_draw(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* 
             if (size > 1 && bounds->top != -32000) gm_2d_rect_inset(bounds, int16_t(-size), int16_t(-size));
         }
     }
-    gm_line_size_set(1, 1);
-    if (pattern) {
-        gm_pattern_and_line_style_set(1);
-        gm_mode_set(8);
-    }
+    pen_restore();
 }
 
 void skd_skeleton_hit_test(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* pose, coord3* location,

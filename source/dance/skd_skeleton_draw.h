@@ -87,9 +87,10 @@ struct skd_part_draw_functions_type {
 };
 extern skd_part_draw_functions_type skd_part_draw_functions;
 // The built-in body drawn as one outline (style 16 with option 0x200 on a built-in-body
-// skeleton); installed by the body drawing. Its rectangle goes to bounds. Not installed:
-// the figure is walked in its style instead.
-typedef void (*skd_body_outline_draw_function_type)(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+// skeleton) with the current pen; installed by the body drawing. Its rectangle goes to
+// bounds; answers whether it drew. Not installed, or nothing drawn without an error (the
+// body tables were never made): the figure is walked in its style instead.
+typedef unsigned char (*skd_body_outline_draw_function_type)(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
                                                     uq_quaternion* pose, coord3* location,
                                                     uint16_t turn, float height, int16_t line_size,
                                                     unsigned char pin, gm_2d_rect_type* bounds);

@@ -21,6 +21,14 @@
 #include "rsc_resource_ids.h"
 #include "shell_commands_fixture.h"
 #include "st_strings.h"
+#include "dn_hooks.h"
+#include "dnd_dance_document.h"
+#include "vw_view_window.h"
+#include "fmp_file_preview.h"
+#include "hk_hooks.h"
+#include "vwc_view_window.h"
+#include "vwo_view_window_old.h"
+#include "ws_window_save.h"
 
 namespace {
 
@@ -435,4 +443,236 @@ TEST_F(FileCommands, AModelFileOpensAsANewDanceOfItsFiguresNamedAfterTheFile)
     EXPECT_EQ(dance_count(), 1);
     EXPECT_EQ(first_error(), std::make_pair(int32_t(FC_ERROR_NOTHING_ACCEPTS), int16_t(EM_CLASS_DOCUMENT)));
     mdf_hooks = mdf_hooks_type{};
+}
+
+namespace {
+
+struct placement {
+    int16_t kind;
+    gm_2d_rect_type rect;
+};
+
+// The document's windows front to back: their kinds and screen rectangles.
+std::vector<placement> placements(int32_t document)
+{
+    std::vector<placement> out;
+    for (int32_t w = vw_view_window_find_f(document, -1, VW_FIND_FROM_START, 1); w != -1;
+         w = vw_view_window_find_f(document, -1, w, 1)) {
+        placement p{vw_view_window_kind_get_f(w), {}};
+        vw_view_window_screen_rect_get(w, &p.rect);
+        out.push_back(p);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(FileCommands, ADanceSavedWithItsWindowsMovedReopensThemWhereTheyWere)
+{
+    ASSERT_EQ(fc_command_function_new(FC_COMMAND_NEW, 0, 0, CM_MODE_EXECUTE), 1);
+    const int32_t dance = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+    // Two windows of the dance, whatever the preferences open with a new one.
+    if (placements(dance).size() < 2) {
+        gm_2d_rect_type rect{60, 60, 260, 360};
+        ASSERT_GE(dn_hooks.window_create(DND_WINDOW_TIME_LINE, dance, &rect, "second"), 0);
+    }
+    int32_t first = vw_view_window_find_f(dance, -1, VW_FIND_FROM_START, 1);
+    int32_t second = vw_view_window_find_f(dance, -1, first, 1);
+    ASSERT_GE(second, 0);
+    const std::vector<placement> opened = placements(dance);
+    vw_view_window_move(first, 150, 120);
+    vw_view_window_move(second, 330, 210);
+    // The back window comes to the front, so the order changes too.
+    vw_view_window_select(second);
+    const std::vector<placement> moved = placements(dance);
+    ASSERT_EQ(moved.size(), opened.size());
+    EXPECT_EQ(moved[0].kind, vw_view_window_kind_get_f(second));
+    for (size_t i = 0; i < moved.size(); ++i) EXPECT_FALSE(moved[i].rect.left == opened[i].rect.left &&
+                                                          moved[i].rect.top == opened[i].rect.top &&
+                                                          moved[i].kind == opened[i].kind) << i;
+
+    pl::PresenterAnswer save;
+    save.files = {path_of("Moves.ova")};
+    pl::presenter_answer_next(save);
+    ASSERT_EQ(fc_command_function_save_as(FC_COMMAND_SAVE_AS, 0, dance, CM_MODE_EXECUTE), 1);
+    ASSERT_FALSE(em_error_occurred_f()) << error_message();
+    dc_document_changed_clear(dance);
+    fc_command_function_close(FC_COMMAND_CLOSE, 0, dance, CM_MODE_EXECUTE);
+    ASSERT_EQ(dance_count(), 0);
+
+    pl::PresenterAnswer open;
+    open.files = {path_of("Moves.ova")};
+    pl::presenter_answer_next(open);
+    ASSERT_EQ(fc_command_function_open(FC_COMMAND_OPEN, 0, 0, CM_MODE_EXECUTE), 1);
+    ASSERT_FALSE(em_error_occurred_f()) << error_message();
+    const int32_t reopened = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+    ASSERT_GE(reopened, 0);
+    const std::vector<placement> back = placements(reopened);
+    ASSERT_EQ(back.size(), moved.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back[i].kind, moved[i].kind);
+        EXPECT_EQ(back[i].rect.top, moved[i].rect.top);
+        EXPECT_EQ(back[i].rect.left, moved[i].rect.left);
+        EXPECT_EQ(back[i].rect.bottom, moved[i].rect.bottom);
+        EXPECT_EQ(back[i].rect.right, moved[i].rect.right);
+    }
+    // Each reopened window carries the dance's name in its title.
+    for (const std::string& title : window_titles(reopened)) EXPECT_NE(title.find("Moves"), std::string::npos) << title;
+}
+
+TEST_F(FileCommands, PlacementRecordsOfUnknownKindsOpenNothingAndFailuresAreNotCounts)
+{
+    int32_t dance = -1;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &dance));
+    DT_DATA_HEADER_TYPE_STRUCT** array = dt_data_create_f(DT_DATA_KIND_WINDOW_SAVE_ARRAY, 0, 0);
+    ASSERT_NE(array, nullptr);
+    // Kinds 42 and -1 open nothing; a null record neither.
+    for (int16_t kind : {int16_t(42), int16_t(-1)}) {
+        DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_create_f(DT_DATA_KIND_WINDOW_SAVE, 0, 0);
+        ASSERT_NE(record, nullptr);
+        reinterpret_cast<WS_WINDOW_SAVE_TYPE_STRUCT*>(*record)->window_kind = kind;
+        reinterpret_cast<WS_WINDOW_SAVE_TYPE_STRUCT*>(*record)->window_rect = {100, 100, 300, 400};
+        EXPECT_EQ(ws_window_open_f(record, dance), -1) << kind;
+        ASSERT_FALSE(dt_data_element_hndl_insert_e(array, record, 0));
+    }
+    EXPECT_EQ(ws_window_open_f(nullptr, dance), -1);
+    uint8_t failed = 1;
+    EXPECT_EQ(ws_document_windows_open_f(array, dance, &failed), 2);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(placements(dance).empty());
+    // An error pending after a record stops the walk there and is told apart from a count.
+    em_error_report(1, EM_CLASS_DOCUMENT);
+    EXPECT_EQ(ws_document_windows_open_f(array, dance, &failed), 0);
+    EXPECT_EQ(failed, 1);
+    em_error_reset();
+    dt_data_dispose(array);
+    dc_document_dispose(dance);
+}
+
+TEST_F(FileCommands, SavingWithNoWindowOpenKeepsThePlacementsSavedLast)
+{
+    ASSERT_EQ(fc_command_function_new(FC_COMMAND_NEW, 0, 0, CM_MODE_EXECUTE), 1);
+    const int32_t dance = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+    const size_t windows = placements(dance).size();
+    ASSERT_GE(windows, 1u);
+    ws_window_save_document_windows_save_e(dance, DND_WINDOW_SAVE_ID);
+    DT_DATA_HEADER_TYPE_STRUCT** root = dt_data_hndl(dc_document_data_hndl_get_f(dance));
+    DT_DATA_HEADER_TYPE_STRUCT** array = dt_data_element_hndl_find_f(root, DT_DATA_KIND_WINDOW_SAVE_ARRAY, DND_WINDOW_SAVE_ID);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(size_t(dt_data_element_count_get_f(array)), windows);
+    // Saved again with the same windows: the array is rewritten, not added to.
+    ws_window_save_document_windows_save_e(dance, DND_WINDOW_SAVE_ID);
+    EXPECT_EQ(size_t(dt_data_element_count_get_f(array)), windows);
+    // With every window gone the array keeps what it had.
+    for (int32_t w = vw_view_window_find_f(dance, -1, VW_FIND_FROM_START, 1); w != -1;
+         w = vw_view_window_find_f(dance, -1, VW_FIND_FROM_START, 1))
+        vw_view_window_dispose(w);
+    ws_window_save_document_windows_save_e(dance, DND_WINDOW_SAVE_ID);
+    EXPECT_EQ(size_t(dt_data_element_count_get_f(array)), windows);
+    EXPECT_FALSE(em_error_occurred_f());
+    // A window's record kept alone replaces the one kept for its kind.
+    const int16_t kind = reinterpret_cast<WS_WINDOW_SAVE_TYPE_STRUCT*>(*dt_data_element_hndl_get_f(array, 0))->window_kind;
+    const int32_t window = ws_window_open_f(dt_data_element_hndl_get_f(array, 0), dance);
+    ASSERT_GE(window, 0);
+    ws_window_save_to_document(window, dance);
+    ws_window_save_to_document(window, dance);
+    int kept = 0;
+    for (int32_t i = 0; i < dt_data_element_count_get_f(root); ++i) {
+        DT_DATA_HEADER_TYPE_STRUCT** child = dt_data_element_hndl_get_f(root, i);
+        if (child && dt_data_kind_get_f(child) == DT_DATA_KIND_WINDOW_SAVE && dt_data_id_get_f(child) == kind) ++kept;
+    }
+    EXPECT_EQ(kept, 1);
+    // A clone opens 10 pixels right and 20 below the window it copies.
+    gm_2d_rect_type from{}, to{};
+    vw_view_window_screen_rect_get(window, &from);
+    const int32_t clone = ws_window_save_clone_f(window);
+    ASSERT_GE(clone, 0);
+    vw_view_window_screen_rect_get(clone, &to);
+    EXPECT_EQ(to.left, from.left + 10);
+    EXPECT_EQ(to.top, from.top + 20);
+    dc_document_changed_clear(dance);
+}
+
+namespace {
+
+// A window that marks its placement as one only arrays of the same mark keep, as the
+// animation camera window does.
+class marked_window_class : public vwo_view_window_old_class {
+public:
+    bool save_e(DT_DATA_HEADER_TYPE_STRUCT** record) override
+    {
+        dt_data_id_set(record, WS_WINDOW_SAVE_ID_VERSION_3);
+        return vwo_view_window_old_class::save_e(record);
+    }
+};
+
+} // namespace
+
+TEST_F(FileCommands, AMarkedPlacementStaysOutOfTheOlderArrayAndTheArrayListsBackToFront)
+{
+    ASSERT_TRUE(vw_class_function_new_set(DND_WINDOW_CAMERA, []() -> vwc_view_window_class* {
+        return new marked_window_class;
+    }));
+    int32_t dance = -1;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &dance));
+    gm_2d_rect_type stage_rect{80, 40, 280, 340};
+    gm_2d_rect_type camera_rect{120, 400, 320, 700};
+    const int32_t stage = dn_hooks.window_create(DND_WINDOW_STAGE, dance, &stage_rect, "stage");
+    const int32_t camera = dn_hooks.window_create(DND_WINDOW_CAMERA, dance, &camera_rect, "camera");
+    ASSERT_GE(stage, 0);
+    ASSERT_GE(camera, 0);
+    vw_view_window_select(camera);  // the camera window in front
+    ws_window_save_document_windows_save_e(dance, 0);
+    ws_window_save_document_windows_save_e(dance, DND_WINDOW_SAVE_ID);
+    EXPECT_FALSE(em_error_occurred_f());
+    DT_DATA_HEADER_TYPE_STRUCT** root = dt_data_hndl(dc_document_data_hndl_get_f(dance));
+    auto kinds = [&](int32_t id) {
+        std::vector<int16_t> out;
+        DT_DATA_HEADER_TYPE_STRUCT** array = dt_data_element_hndl_find_f(root, DT_DATA_KIND_WINDOW_SAVE_ARRAY, id);
+        for (int32_t i = 0; array && i < dt_data_element_count_get_f(array); ++i)
+            out.push_back(reinterpret_cast<WS_WINDOW_SAVE_TYPE_STRUCT*>(*dt_data_element_hndl_get_f(array, i))->window_kind);
+        return out;
+    };
+    EXPECT_EQ(kinds(0), std::vector<int16_t>({DND_WINDOW_STAGE}));
+    // Back-most first, so that opening in order rebuilds the same stacking.
+    EXPECT_EQ(kinds(DND_WINDOW_SAVE_ID), std::vector<int16_t>({DND_WINDOW_STAGE, DND_WINDOW_CAMERA}));
+    vw_class_function_new_set(DND_WINDOW_CAMERA, nullptr);
+    dc_document_dispose(dance);
+}
+
+TEST_F(FileCommands, SavingADanceHandsTheFirstViewOfItsStageWindowToThePreview)
+{
+    static void* drawn = nullptr;
+    static int16_t drawn_size = 0;
+    drawn = nullptr;
+    hk_hooks.media_available = []() -> uint8_t { return 1; };
+    // The views' thumbnail drawing comes with the stage; here it only tells what it was
+    // asked to draw, and draws nothing, so no preview is kept and the save goes on.
+    hk_hooks.view_item_thumbnail_get = [](void* item, int16_t size) -> char** {
+        drawn = item;
+        drawn_size = size;
+        return nullptr;
+    };
+    int32_t dance = -1;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &dance));
+    gm_2d_rect_type time_rect{80, 40, 280, 340};
+    gm_2d_rect_type stage_rect{120, 400, 320, 700};
+    ASSERT_GE(dn_hooks.window_create(DND_WINDOW_TIME_LINE, dance, &time_rect, "time"), 0);
+    const int32_t stage = dn_hooks.window_create(DND_WINDOW_STAGE, dance, &stage_rect, "stage");
+    ASSERT_GE(stage, 0);
+    vwc_view_window_class* window = vw_view_window_obj_get_f(stage);
+    auto* view = new ve_view_class;
+    gm_2d_rect_type inside{0, 0, 100, 100};
+    ASSERT_FALSE(view->init_view(0, 1, &inside));
+    ASSERT_FALSE(window->child_add_e(view));
+
+    FM_FILE_IDENTIFIER_TYPE f = file(path_of("Preview.ova"));
+    ASSERT_EQ(dc_document_save_as_file_e(dance, &f), 0);
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    EXPECT_EQ(drawn, static_cast<void*>(view));
+    EXPECT_EQ(drawn_size, FMP_THUMBNAIL_SIZE);
+    hk_hooks.media_available = nullptr;
+    hk_hooks.view_item_thumbnail_get = nullptr;
+    dc_document_changed_clear(dance);
 }

@@ -33,6 +33,7 @@
 #include "vr_version.h"
 #include "vw_view_window.h"
 #include "vwc_view_window.h"
+#include "ws_window_save_types.h"
 
 namespace {
 
@@ -259,6 +260,27 @@ const std::vector<struct_layout>& struct_layouts()
         {"VW_VIEW_WINDOW_USER_RECT_TYPE", int32_t(sizeof(VW_VIEW_WINDOW_USER_RECT_TYPE)), 0,
          {{"data_header", AT(VW_VIEW_WINDOW_USER_RECT_TYPE, data_header)},
           {"user_rect", AT(VW_VIEW_WINDOW_USER_RECT_TYPE, user_rect)}}},
+        {"WS_WINDOW_SAVE_TYPE", int32_t(sizeof(WS_WINDOW_SAVE_TYPE_STRUCT)), 4,
+         {{"data_header", AT(WS_WINDOW_SAVE_TYPE_STRUCT, data_header)},
+          {"window_kind", AT(WS_WINDOW_SAVE_TYPE_STRUCT, window_kind)},
+          {"window_rect", AT(WS_WINDOW_SAVE_TYPE_STRUCT, window_rect)},
+          {"not_open", AT(WS_WINDOW_SAVE_TYPE_STRUCT, not_open)},
+          {"user_rect", AT(WS_WINDOW_SAVE_TYPE_STRUCT, user_rect)}}},
+        {"WS_WINDOW_SAVE_ARRAY_TYPE", int32_t(sizeof(WS_WINDOW_SAVE_ARRAY_TYPE_STRUCT)), 4,
+         {{"data_header", AT(WS_WINDOW_SAVE_ARRAY_TYPE_STRUCT, data_header)}}},
+        {"WS_WINDOW_SAVE_SCROLL_TYPE", int32_t(sizeof(WS_WINDOW_SAVE_SCROLL_TYPE_STRUCT)), 0,
+         {{"scroll_value_horizonal", AT(WS_WINDOW_SAVE_SCROLL_TYPE_STRUCT, scroll_value_horizonal)},
+          {"scroll_value_vertical", AT(WS_WINDOW_SAVE_SCROLL_TYPE_STRUCT, scroll_value_vertical)}}},
+        {"WS_WINDOW_SAVE_VIEW_3_0_TYPE", int32_t(sizeof(WS_WINDOW_SAVE_VIEW_3_0_TYPE_STRUCT)), 0,
+         {{"zoom", AT(WS_WINDOW_SAVE_VIEW_3_0_TYPE_STRUCT, zoom)},
+          {"angle_x", AT(WS_WINDOW_SAVE_VIEW_3_0_TYPE_STRUCT, angle_x)},
+          {"angle_y", AT(WS_WINDOW_SAVE_VIEW_3_0_TYPE_STRUCT, angle_y)},
+          {"frame", AT(WS_WINDOW_SAVE_VIEW_3_0_TYPE_STRUCT, frame)}}},
+        {"WS_WINDOW_SAVE_VIEW_TYPE", int32_t(sizeof(WS_WINDOW_SAVE_VIEW_TYPE_STRUCT)), 0,
+         {{"zoom", AT(WS_WINDOW_SAVE_VIEW_TYPE_STRUCT, zoom)},
+          {"angle_x", AT(WS_WINDOW_SAVE_VIEW_TYPE_STRUCT, angle_x)},
+          {"angle_y", AT(WS_WINDOW_SAVE_VIEW_TYPE_STRUCT, angle_y)},
+          {"frame", AT(WS_WINDOW_SAVE_VIEW_TYPE_STRUCT, frame)}}},
         {"DTR_DATA_REFERENCE_STORAGE_TYPE", int32_t(sizeof(DTR_DATA_REFERENCE_STORAGE_TYPE_STRUCT)), 0,
          {{"header", AT(DTR_DATA_REFERENCE_STORAGE_TYPE_STRUCT, header)},
           {"index", AT(DTR_DATA_REFERENCE_STORAGE_TYPE_STRUCT, index)},
@@ -403,6 +425,7 @@ struct template_tail {
 constexpr template_tail kTemplateTails[] = {
     {DT_DATA_KIND_SKELETON, 4},
     {DT_DATA_KIND_OBJECT_3D_ARRAY, 4},
+    {DT_DATA_KIND_WINDOW_SAVE_VIEW, 2},
 };
 
 int32_t template_tail_of(int32_t kind)
@@ -426,6 +449,7 @@ void every_owner_registers()
     mir_mirror_types_register();
     rst_render_settings_types_register();
     dnt_dance_timer_types_register();
+    ws_window_save_types_register();
 }
 
 } // namespace
