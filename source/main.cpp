@@ -26,6 +26,7 @@
 #include "hms_human_skeleton.h"
 #include "mdf_model_files.h"
 #include "mdh_model_file_hooks.h"
+#include "mn_menus.h"
 #include "ogl_wnd.h"
 #include "rnv_render_view.h"
 #include "rst_render_settings.h"
@@ -36,6 +37,7 @@
 #include "fc_file_commands.h"
 #include "pl_window.h"
 #include "sc_scroll_bar.h"
+#include "sv3_simple_view_3d.h"
 #include "ut_events.h"
 #include "vw_redraw_interrupt.h"
 #include "vw_view_window.h"
@@ -100,6 +102,9 @@ int main(int argc, char** argv)
     // Snap settings are stored with the dancers; mirror settings in the preferences.
     snp_snap_types_register();
     mir_mirror_types_register();
+    // The menus name window kinds and simple views with the views' own texts.
+    mni_hooks.window_kind_name_get = [](int16_t kind, char* out) { vw_view_window_kind_name_get_f(kind, out); };
+    mni_hooks.simple_view_name_get = [](int16_t view, char* out) { return !sv3_simple_view_3d_name_get_e(view, out); };
     // Dance documents are created, opened and saved through the document table; the
     // figure files reach a dance's dancers through the same install.
     dnd_dance_document_kind_install();

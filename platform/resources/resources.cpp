@@ -542,7 +542,8 @@ bool convert_alert(const json& item, res_entry& entry, std::string& error)
 // 'MENU': a menu. Machine order: the id, width, height, definition id and a filler
 // (int16 each), the enable flags (int32: bit 0 the menu, bit n item n), the title, then
 // per item its text, icon, key character, mark and style bytes; a zero byte ends it.
-// JSON: "title", "items": each a text ("-" a separator) or {"text", "key", "mark"}.
+// JSON: "title", "items": each a text ("-" a separator) or {"text", "key", "mark"}, or
+// {"text", "submenu": n} for an item that opens menu n (key 0x1B, the mark its number).
 bool convert_menu(const json& item, res_entry& entry, std::string& error)
 {
     if (!item.contains("title") || !item.contains("items") || !item["items"].is_array()) {
@@ -579,6 +580,15 @@ bool convert_menu(const json& item, res_entry& entry, std::string& error)
                 return false;
             }
             mark = uint8_t(value["mark"].get<int>());
+        }
+        if (value.is_object() && value.contains("submenu")) {
+            if (!value["submenu"].is_number_integer() || value["submenu"].get<int>() < 1 ||
+                value["submenu"].get<int>() > 255 || value.contains("key") || value.contains("mark")) {
+                error = "an item's \"submenu\" is a menu number from 1 to 255, without \"key\" or \"mark\"";
+                return false;
+            }
+            key = 0x1B;
+            mark = uint8_t(value["submenu"].get<int>());
         }
         if (!text_of(value, text, error)) return false;
         if (text.text.empty()) {

@@ -1,11 +1,14 @@
 // Menus and the menu bar: the program's menus kept here and mirrored into the workspace's
 // Qt menu bar; a chosen item becomes a menu-choice event.
 #include <QAction>
+#include <QIcon>
+#include <QPixmap>
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 
 #include "pl_window_internal.h"
 
@@ -76,6 +79,7 @@ void apply_item(QAction* a, const Menu& m, const MenuItem& it)
     a->setEnabled(m.enabled && it.enabled);
     a->setCheckable(it.mark != 0);
     a->setChecked(it.mark != 0);
+    a->setIcon(it.icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(it.icon)));
 }
 
 QMenu* build_menu(int16_t id, QWidget* parent, int depth)
@@ -319,6 +323,52 @@ int16_t menu_item_submenu(int16_t menu, int16_t item)
 {
     MenuItem* it = item_of(menu, item);
     return it ? it->submenu : 0;
+}
+
+void menu_item_icon_set(int16_t menu, int16_t item, const char* block, size_t size)
+{
+    MenuItem* it = item_of(menu, item);
+    if (!it) return;
+    it->icon = QImage();
+    int16_t width = 0, height = 0;
+    if (block && size >= 4) {
+        std::memcpy(&width, block, 2);
+        std::memcpy(&height, block + 2, 2);
+    }
+    if (width > 0 && height > 0 && size >= 4 + size_t(width) * size_t(height) * 4) {
+        QImage image(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height && !image.isNull(); ++y)
+            std::memcpy(image.scanLine(y), block + 4 + size_t(y) * size_t(width) * 4, size_t(width) * 4);
+        it->icon = image;
+    }
+    items_changed();
+}
+
+bool menu_item_has_icon(int16_t menu, int16_t item)
+{
+    MenuItem* it = item_of(menu, item);
+    return it && !it->icon.isNull();
+}
+
+void menu_item_color_set(int16_t menu, int16_t item, bool on, uint16_t red, uint16_t green, uint16_t blue)
+{
+    MenuItem* it = item_of(menu, item);
+    if (!it) return;
+    it->has_color = on;
+    it->color[0] = on ? red : 0;
+    it->color[1] = on ? green : 0;
+    it->color[2] = on ? blue : 0;
+    items_changed();
+}
+
+bool menu_item_color(int16_t menu, int16_t item, uint16_t* red, uint16_t* green, uint16_t* blue)
+{
+    MenuItem* it = item_of(menu, item);
+    if (!it || !it->has_color) return false;
+    *red = it->color[0];
+    *green = it->color[1];
+    *blue = it->color[2];
+    return true;
 }
 
 void menu_bar_insert(int16_t menu, int16_t before)

@@ -361,6 +361,16 @@ uint16_t menu_item_mark(int16_t menu, int16_t item);
 void menu_item_shortcut_set(int16_t menu, int16_t item, uint8_t key, uint16_t modifiers);
 void menu_item_submenu_set(int16_t menu, int16_t item, int16_t submenu);
 int16_t menu_item_submenu(int16_t menu, int16_t item);
+// The item's icon: a colour image block as `draw_color_image` takes it (int16 width and
+// height, then ARGB32 rows); null or a damaged block removes the icon.
+void menu_item_icon_set(int16_t menu, int16_t item, const char* color_image_block, size_t size);
+bool menu_item_has_icon(int16_t menu, int16_t item);
+// The item's text colour (16-bit components); `on` false removes it. Kept with the
+// item for the program to read back; Qt's menus give an action no colour of its own,
+// so the workspace's menus show the item in the style's colour.
+void menu_item_color_set(int16_t menu, int16_t item, bool on, uint16_t red, uint16_t green, uint16_t blue);
+// False when the item has no colour of its own.
+bool menu_item_color(int16_t menu, int16_t item, uint16_t* red, uint16_t* green, uint16_t* blue);
 // The menu bar: menus in order; 0 appends.
 void menu_bar_insert(int16_t menu, int16_t before_menu);
 void menu_bar_remove(int16_t menu);

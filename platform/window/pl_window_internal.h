@@ -69,6 +69,9 @@ struct MenuItem {
     uint8_t key = 0;
     uint16_t key_modifiers = 0;
     int16_t submenu = 0;
+    QImage icon;                  // null: none
+    bool has_color = false;
+    uint16_t color[3] = {0, 0, 0};
 };
 
 struct Menu {

@@ -11,7 +11,11 @@
 #include "em_error_mgr.h"
 #include "tv_types.h"
 #include "pl_resources.h"
+#include "fm_files.h"
 #include "gm_2d.h"
+#include "gm_2d_types.h"
+#include "gm_graphic_mgr.h"
+#include "mm_memory_mgr.h"
 #include "pl_presenters.h"
 #include "pl_window.h"
 #include "rsc_resource_ids.h"
@@ -75,6 +79,7 @@ private:
     size_t at_ = 0;
 };
 
+constexpr char kKeySubmenu = 27;
 constexpr size_t kMenuHeaderSize = 5 * sizeof(int16_t) + sizeof(int32_t);
 constexpr size_t kExtendedEntrySize = 30;
 constexpr size_t kExtendedModifierOffset = 6;
@@ -134,6 +139,11 @@ void mn_menu_load(int16_t menu)
         in.byte();  // style
         if (in.failed()) break;
         const int16_t item = pl::menu_item_append(menu, text);
+        if (key == kKeySubmenu) {
+            // An item that opens a submenu keeps the submenu's number where a mark goes.
+            if (mark) pl::menu_item_submenu_set(menu, item, mark);
+            continue;
+        }
         if (mark) pl::menu_item_mark_set(menu, item, mark);
         if (key) mn_item_command_key_set_f(menu, item, key, pl::mod_command);
     }
@@ -167,17 +177,148 @@ namespace {
 
 const int16_t mn_menu_bar_order[] = {1, 2, 3, 4, 7, 38, 6, 47, 54, 5, 43};
 const int16_t mn_menu_bar_count = int16_t(sizeof mn_menu_bar_order / sizeof mn_menu_bar_order[0]);
+const int16_t mn_submenu_order[] = {9,  10, 26, 27, 32, 22, 33, 37, 29, 41, 39, 21, 23, 25,
+                                    16, 14, 15, 17, 24, 48, 13, 50, 49, 51, 52, 55, 56};
+const int16_t mn_submenu_count = int16_t(sizeof mn_submenu_order / sizeof mn_submenu_order[0]);
+
+mni_hooks_type mni_hooks;
+
+namespace {
+
+constexpr int16_t kMenuAxis = 29, kMenuGetFromAnotherAnimation = 41, kMenuColorLine = 16, kMenuLineWidth = 14,
+                  kMenuColorStage = 17, kMenuColorBackground = 24, kMenuDancer = 7, kMenuDancerColorItem = 8,
+                  kMenuKeyFrame = 22, kMenuHide = 23, kMenuView = 6, kMenuFile = 2, kMenuHelpTopics = 33,
+                  kMenuHelp = 43;
+constexpr int16_t kLineMenuCellWidth = 90, kLineMenuCellHeight = 19;
+
+// The function a submenu's choices go to; null for a menu whose items are numbered
+// commands (the command-menu map serves them).
+cm_menu_command_function_type submenu_function(int16_t menu)
+{
+    switch (menu) {
+    case 39: return mni_hooks.dancer_voice;
+    case 16: case 14: case 15: return mni_hooks.dancer_attributes;
+    case 17: case 24: return mni_hooks.dance_window_color;
+    case 48: return mni_hooks.dancer_unlock;
+    case 13: return mni_hooks.dancer_figure_type;
+    case 32: return mni_hooks.dancer_figure_new;
+    case 9: return mni_hooks.stance_view;
+    case 10: return mni_hooks.figure_editor_joint;
+    default: return nullptr;
+    }
+}
+
+bool submenu_needs_function(int16_t menu)
+{
+    switch (menu) {
+    case 39: case 16: case 14: case 15: case 17: case 24: case 48: case 13: case 32: case 9: case 10: return true;
+    default: return false;
+    }
+}
+
+void submenu_set_up(int16_t menu)
+{
+    if (!pl::menu_exists(menu)) return;
+    mn_menu_insert(menu, -1);
+    if (submenu_needs_function(menu)) {
+        cm_menu_command_function_type function = submenu_function(menu);
+        cm_menu_command_function_set(menu, function);
+        if (!function) pl::menu_item_enable(menu, 0, false);
+    }
+    bool made = true;
+    if (menu == kMenuColorLine || menu == kMenuColorStage || menu == kMenuColorBackground)
+        made = mni_hooks.color_menu_create && mni_hooks.color_menu_create(menu);
+    else if (menu == kMenuLineWidth)
+        made = mni_hooks.line_menu_create &&
+               mni_hooks.line_menu_create("Line Width", kLineMenuCellWidth, kLineMenuCellHeight, menu);
+    if (!made) pl::menu_item_enable(menu, 0, false);
+    switch (menu) {
+    case kMenuAxis: em_log_printf("MN_MENU_ID_AXIS"); break;
+    case kMenuGetFromAnotherAnimation: em_log_printf("MN_MENU_ID_GET_FROM_ANOTHER_ANIMATION"); break;
+    case kMenuColorLine:
+        mn_item_submenu_set(kMenuDancer, kMenuDancerColorItem, kMenuColorLine);
+        em_log_printf("MN_MENU_ID_COLOR_LINE");
+        break;
+    case kMenuLineWidth: em_log_printf("MN_MENU_ID_LINE_WIDTH"); break;
+    case kMenuColorStage: case kMenuColorBackground: em_log_printf("MN_MENU_ID_COLOR_BACKGROUND"); break;
+    default: break;
+    }
+}
+
+// Text resource `id` formatted with `name`; false when the resource is missing.
+bool text_with_name(int32_t id, const char* name, char* out)
+{
+    char format[256];
+    if (!st_format_string_get_f(format, id, "string")) return false;
+    st_nprintf_f(out, 256, format, name);
+    return out[0] != 0;
+}
+
+} // namespace
 
 void mni_menus_initialize()
 {
     g_shortcuts.clear();
-    for (int16_t menu = 1; menu <= MN_MENU_LAST; ++menu)
+    for (int16_t menu = 1; menu <= MN_MENU_LAST; ++menu) {
+        cm_menu_command_function_set(menu, submenu_needs_function(menu) ? nullptr : cm_menu_command_function_get_f(menu));
         if (pl::menu_exists(menu)) mn_menu_dispose(menu);
+    }
     for (int16_t menu = 1; menu <= MN_MENU_LOADED_LAST; ++menu) mn_menu_load(menu);
+    em_log_printf(" mn_menu_load");
     for (int16_t i = 0; i < mn_menu_bar_count; ++i)
-        if (pl::menu_exists(mn_menu_bar_order[i])) pl::menu_bar_insert(mn_menu_bar_order[i], 0);
+        if (pl::menu_exists(mn_menu_bar_order[i])) mn_menu_insert(mn_menu_bar_order[i], 0);
+    em_log_printf(" mn_menu_insert (MN_MENU_ID_HELP, 0)");
+    for (int16_t i = 0; i < mn_submenu_count; ++i) {
+        submenu_set_up(mn_submenu_order[i]);
+        if (mn_submenu_order[i] == 21) em_log_printf("MN_INSERT_HIERCHICAL_MENU");
+    }
+    mn_menu_chop(kMenuHide, 5);
+    mn_menu_chop(kMenuView, 20);
+    // The first items of File make the three kinds of document.
+    mn_item_icon_set_by_format(kMenuFile, 1, int32_t(fourcc("PLVT")), int32_t(fourcc("DAN2")));
+    mn_item_icon_set_by_format(kMenuFile, 2, int32_t(fourcc("PLVT")), int32_t(fourcc("STN2")));
+    mn_item_icon_set_by_format(kMenuFile, 3, int32_t(fourcc("PLVT")), int32_t(fourcc("STMN")));
+    // The grave accent and the tilde are keys that a view window takes for itself.
+    int32_t key = 0, modifiers = 0;
+    if (mn_item_command_key_get_f(kMenuKeyFrame, 1, &key, &modifiers) && (key == '`' || key == '~'))
+        mn_item_command_key_set_f(kMenuKeyFrame, 1, 'K', pl::mod_control);
+    mni_menu_text_setup();
+    // Nothing answers a help topic yet.
+    pl::menu_item_enable(kMenuHelpTopics, 0, false);
+    pl::menu_item_enable(kMenuHelp, 1, false);
     wdm_window_menu_build();
     pl::menu_bar_draw();
+}
+
+void mni_menu_text_setup()
+{
+    char name[256], text[256];
+    name[0] = 0;
+    st_string_get_f(name, RSC_TEXT_APPLICATION_NAME);
+    if (name[0] && text_with_name(RSC_TEXT_MENU_ABOUT, name, text)) mn_item_string_set(1, 1, text);
+    if (name[0] && text_with_name(RSC_TEXT_MENU_HELP, name, text)) mn_item_string_set(kMenuHelpTopics, 1, text);
+    if (mni_hooks.window_kind_name_get) {
+        // Window menu items 2, 3 and 5 name window kinds 4, 1 and 15; item 4 opens kind 1
+        // in a new window.
+        const int16_t kinds[][2] = {{2, 4}, {3, 1}, {5, 15}};
+        for (const auto& row : kinds) {
+            name[0] = 0;
+            mni_hooks.window_kind_name_get(row[1], name);
+            mn_item_string_set(MN_MENU_ID_WINDOW, row[0], name);
+        }
+        name[0] = 0;
+        mni_hooks.window_kind_name_get(1, name);
+        if (name[0] && text_with_name(RSC_TEXT_MENU_KIND_IN_NEW_WINDOW, name, text))
+            mn_item_string_set(MN_MENU_ID_WINDOW, 4, text);
+    }
+    if (mni_hooks.simple_view_name_get) {
+        // Items 1 to 6 of the View menu, in item order.
+        const int16_t views[] = {0, 2, 1, 3, 5, 4};
+        for (int16_t i = 0; i < 6; ++i) {
+            name[0] = 0;
+            if (mni_hooks.simple_view_name_get(views[i], name)) mn_item_string_set(kMenuView, int16_t(i + 1), name);
+        }
+    }
 }
 
 void mn_menu_selection_handle(int16_t menu, int16_t item)
@@ -227,6 +368,42 @@ int16_t mn_menu_create(const char* title)
     return 0;
 }
 
+void mn_menu_insert(int16_t menu, int16_t before)
+{
+    // A submenu is reached through the item that opens it, never from the bar.
+    if (!pl::menu_exists(menu) || before == -1) return;
+    pl::menu_bar_insert(menu, before);
+}
+
+void mn_menu_insert_cross_platform(int16_t, int16_t menu, int16_t position)
+{
+    if (position == -2) mn_menu_insert(menu, 0);
+}
+
+void mn_menu_delete(int16_t menu)
+{
+    if (pl::menu_exists(menu)) pl::menu_bar_remove(menu);
+}
+
+void mn_menu_chop_cross_platform(int16_t menu, int16_t last)
+{
+    mn_menu_chop(menu, last);
+}
+
+int16_t mn_menu_item_find_f(int16_t menu, const char* text)
+{
+    if (!pl::menu_exists(menu) || !text) return 0;
+    for (int16_t item = 1; item <= pl::menu_item_count(menu); ++item)
+        if (pl::menu_item_text(menu, item) == text) return item;
+    return 0;
+}
+
+void mn_menu_items_unmark_f(int16_t menu)
+{
+    if (!pl::menu_exists(menu)) return;
+    for (int16_t item = 1; item <= pl::menu_item_count(menu); ++item) pl::menu_item_mark_set(menu, item, 0);
+}
+
 void mn_menu_dispose(int16_t menu)
 {
     if (!pl::menu_exists(menu)) return;
@@ -247,13 +424,30 @@ int16_t mn_menu_item_count_get_f(int16_t menu)
     return pl::menu_exists(menu) ? pl::menu_item_count(menu) : 0;
 }
 
+namespace {
+
+// The platform model reads a lone "-" as a separator; an item text never is one.
+std::string item_text_literal(const char* text)
+{
+    std::string shown = text ? text : "";
+    if (!shown.empty() && shown[0] == '-') shown = "\xE2\x80\x93" + shown.substr(1);
+    return shown;
+}
+
+} // namespace
+
 void mn_item_append(int16_t menu, const char* text)
 {
     if (!pl::menu_exists(menu)) return;
-    std::string shown = text ? text : "";
-    // The platform model reads a lone "-" as a separator; an item text never is one.
-    if (!shown.empty() && shown[0] == '-') shown = "\xE2\x80\x93" + shown.substr(1);
-    pl::menu_item_append(menu, shown);
+    pl::menu_item_append(menu, item_text_literal(text));
+}
+
+void mn_item_insert(int16_t menu, const char* text, int16_t after)
+{
+    if (!pl::menu_exists(menu)) return;
+    if (after < 0) after = 0;
+    if (after > pl::menu_item_count(menu)) after = pl::menu_item_count(menu);
+    pl::menu_item_insert(menu, after, item_text_literal(text));
 }
 
 void mn_item_separator_append(int16_t menu)
@@ -290,7 +484,46 @@ int16_t mn_item_mark_get_f(int16_t menu, int16_t item)
 void mn_item_enable_set(int16_t menu, int16_t item, uint8_t on)
 {
     if (!pl::menu_exists(menu)) return;
+    // A disabled item shows no check; an item that opens a submenu has none to lose.
+    if (!on && item > 0 && pl::menu_item_submenu(menu, item) == 0) pl::menu_item_mark_set(menu, item, 0);
     pl::menu_item_enable(menu, item, on != 0);
+}
+
+void mn_item_icon_set(int16_t menu, int16_t item, void* icon)
+{
+    if (!pl::menu_exists(menu) || !icon) return;
+    char** block = gm_icon_data_hndle_get_f(icon);
+    if (!block || !*block) return;
+    pl::menu_item_icon_set(menu, item, *block, size_t(mm_handle_size_get_f(block)));
+}
+
+void mn_item_icon_set_by_id(int16_t menu, int16_t item, int16_t id)
+{
+    if (!pl::menu_exists(menu)) return;
+    void* icon = gm_icon_get_f(id);
+    if (!icon) return;
+    mn_item_icon_set(menu, item, icon);
+    gm_icon_dispose(icon);
+}
+
+void mn_item_icon_set_by_format(int16_t menu, int16_t item, int32_t, int32_t type)
+{
+    // The format registry keeps the icon of each of the program's file types; the
+    // record stays the registry's.
+    if (!pl::menu_exists(menu)) return;
+    if (void* icon = ffr_file_format_icon_small_get_f(type)) mn_item_icon_set(menu, item, icon);
+}
+
+void mn_item_color_foreground_set(int16_t menu, int16_t item, const gm_color_type* colour)
+{
+    if (!pl::menu_exists(menu)) return;
+    pl::menu_item_color_set(menu, item, false, 0, 0, 0);
+    if (!colour) return;
+    constexpr uint16_t kTooLight = 61440;
+    if (colour->red >= kTooLight && colour->green >= kTooLight && colour->blue >= kTooLight)
+        pl::menu_item_color_set(menu, item, true, 0, 0, 0);
+    else
+        pl::menu_item_color_set(menu, item, true, colour->red, colour->green, colour->blue);
 }
 
 uint8_t mn_item_enable_get_f(int16_t menu, int16_t item)
@@ -300,7 +533,6 @@ uint8_t mn_item_enable_get_f(int16_t menu, int16_t item)
 
 namespace {
 
-constexpr char kKeySubmenu = 27;
 constexpr uint16_t kShortcutModifiers = pl::mod_command | pl::mod_shift | pl::mod_option | pl::mod_control;
 
 std::vector<shortcut>::iterator shortcut_of(int16_t menu, int16_t item)

@@ -9,14 +9,51 @@
 
 struct gm_2d_rect_type;
 struct gm_2d_point_type;
+struct gm_color_type;
+
+// A per-menu function (as the command manager keeps them): mode 0 sets up the menu's
+// enabled items, mode 1 runs an item.
+typedef uint8_t (*cm_menu_command_function_type)(int16_t menu, int16_t item, char mode);
+
+// What the start-up of the menus takes from the layers above the shell. A menu whose
+// function is not installed stays disabled as a whole, so that nothing offers a choice
+// that would do nothing; a name getter that is not installed leaves the item's text as
+// its resource gives it; a grid menu that cannot be made stays as its resource gives it.
+struct mni_hooks_type {
+    cm_menu_command_function_type dancer_voice;        // menu 39
+    cm_menu_command_function_type dancer_attributes;   // menus 16, 14, 15
+    cm_menu_command_function_type dance_window_color;  // menus 17, 24
+    cm_menu_command_function_type dancer_unlock;       // menu 48
+    cm_menu_command_function_type dancer_figure_type;  // menu 13
+    cm_menu_command_function_type dancer_figure_new;   // menu 32
+    cm_menu_command_function_type stance_view;         // menu 9
+    cm_menu_command_function_type figure_editor_joint; // menu 10
+    // Makes menu `menu` a colour grid (true when made).
+    bool (*color_menu_create)(int16_t menu);
+    // Makes menu `menu` a column of line widths in cells of the given size.
+    bool (*line_menu_create)(const char* title, int16_t width, int16_t height, int16_t menu);
+    // The name of simple 3D view `view` (0 to 5); false when there is none.
+    bool (*simple_view_name_get)(int16_t view, char* out);
+    // The name of window kind `kind`; empty when there is none.
+    void (*window_kind_name_get)(int16_t kind, char* out);
+};
+extern mni_hooks_type mni_hooks;
 
 // The bar's menus, in order.
 extern const int16_t mn_menu_bar_order[];
 extern const int16_t mn_menu_bar_count;
 
 // Loads the menus 1 to 56 that have a resource, puts the bar's menus into the bar in
-// order and shows it. A menu without a resource is left out.
+// order, sets up the submenus (their functions, the grid menus), cuts menus 23 and 6
+// to their length, gives the File menu's first items their documents' icons, sets the
+// texts that carry names and shows the bar. A menu without a resource is left out.
 void mni_menus_initialize();
+// The texts that carry a name: the first menu's About item, the Window menu's items
+// named after window kinds, the View menu's simple views and the help item.
+void mni_menu_text_setup();
+// The submenus in the order start-up sets them up, and their count.
+extern const int16_t mn_submenu_order[];
+extern const int16_t mn_submenu_count;
 // Loads menu resource `menu` + 199 as menu `menu` (replacing one of that number) and
 // disables its separators; nothing when there is no such resource.
 void mn_menu_load(int16_t menu);
@@ -52,6 +89,18 @@ int16_t mn_menu_create(const char* title);
 void mn_menu_dispose(int16_t menu);
 // Deletes every item after `last`.
 void mn_menu_chop(int16_t menu, int16_t last);
+void mn_menu_chop_cross_platform(int16_t menu, int16_t last);
+// Into the menu bar: `before` 0 appends, -1 makes it a submenu (kept out of the bar),
+// another number inserts it before that menu.
+void mn_menu_insert(int16_t menu, int16_t before);
+// Appends to the bar when `position` is -2; any other position does nothing.
+void mn_menu_insert_cross_platform(int16_t unused, int16_t menu, int16_t position);
+// Takes the menu out of the bar; it stays loaded.
+void mn_menu_delete(int16_t menu);
+// The first item whose text is `text`, 0 for none.
+int16_t mn_menu_item_find_f(int16_t menu, const char* text);
+// Removes every item's check mark.
+void mn_menu_items_unmark_f(int16_t menu);
 // Item count; 0 for a menu that does not exist.
 int16_t mn_menu_item_count_get_f(int16_t menu);
 
@@ -59,6 +108,8 @@ int16_t mn_menu_item_count_get_f(int16_t menu);
 // Appends an item whose text is taken literally: a text of two or more characters
 // beginning with '-' shows an en dash instead, so that it is not a separator.
 void mn_item_append(int16_t menu, const char* text);
+// The same, inserting after item `after` (0: first).
+void mn_item_insert(int16_t menu, const char* text, int16_t after);
 // Appends a disabled separator line.
 void mn_item_separator_append(int16_t menu);
 // An empty text is ignored.
@@ -68,7 +119,8 @@ void mn_item_string_get(int16_t menu, int16_t item, char* out);
 void mn_item_check(int16_t menu, int16_t item, uint8_t on);
 // The item's mark character, 0 for none.
 int16_t mn_item_mark_get_f(int16_t menu, int16_t item);
-// Item 0 is the whole menu.
+// Item 0 is the whole menu. Disabling an item takes its check mark off, except for an
+// item that opens a submenu.
 void mn_item_enable_set(int16_t menu, int16_t item, uint8_t on);
 uint8_t mn_item_enable_get_f(int16_t menu, int16_t item);
 // Shortcuts as event-modifier bits: 0x100 Command (Ctrl), 0x200 Shift, 0x800 Option (Alt),
@@ -81,6 +133,15 @@ uint8_t mn_item_command_key_set_f(int16_t menu, int16_t item, char key, int32_t 
 uint8_t mn_item_command_key_get_f(int16_t menu, int16_t item, int32_t* key, int32_t* modifiers);
 // Attaches menu `submenu` (0: none) to the item; answers the item's menu.
 int16_t mn_item_submenu_set(int16_t menu, int16_t item, int16_t submenu);
+
+// Icons: an icon record's colour icon (nothing when it has none), colour icon
+// resource `id` (nothing when there is no such resource), the icon of a file format.
+void mn_item_icon_set(int16_t menu, int16_t item, void* icon);
+void mn_item_icon_set_by_id(int16_t menu, int16_t item, int16_t id);
+void mn_item_icon_set_by_format(int16_t menu, int16_t item, int32_t creator, int32_t type);
+// The item's text colour; null removes it. A colour whose three components are all
+// 61440 or more would not read on the menu's white and shows black.
+void mn_item_color_foreground_set(int16_t menu, int16_t item, const gm_color_type* colour);
 
 // The Window menu's rebuild: mark it, and rebuild now when marked.
 void mn_window_menu_build();

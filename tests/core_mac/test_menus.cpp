@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -583,4 +584,170 @@ TEST_F(Menus, ADrawingProcedureAnswersForTheMenuUntilItsDefinitionIsRestored)
     // A menu number that does not exist takes no procedure.
     mn_menu_proc_set(90, grid_menu_proc);
     EXPECT_EQ(mnm_menu_proc_get_f(90), nullptr);
+}
+
+uint8_t voice_menu_function(int16_t, int16_t, char)
+{
+    return 1;
+}
+
+TEST_F(Menus, StartUpBuildsTheBarTheSubmenusAndTheirEnabledStates)
+{
+    mni_hooks = mni_hooks_type{};
+    mni_hooks.dancer_voice = voice_menu_function;
+    function_install("fc_command_function_new");
+    mni_menus_initialize();
+    cm_commands_enable_handle();
+    cm_commands_enable_handle_do();
+
+    EXPECT_EQ(pl::menu_bar_menus(), (std::vector<int16_t>{1, 2, 3, 4, 7, 38, 6, 47, 54, 5, 43}));
+    // The debug menu is loaded but kept out of the bar.
+    EXPECT_TRUE(pl::menu_exists(8));
+    struct Attached {
+        int16_t menu, item, submenu;
+    } attached[] = {{7, 8, 16}, {3, 8, 49}, {3, 10, 21}, {3, 11, 22}, {3, 20, 29}, {3, 22, 41}, {3, 23, 25},
+                    {7, 2, 32}, {7, 16, 39}, {7, 19, 14}, {6, 9, 27}, {6, 18, 55}, {6, 20, 23}, {55, 2, 17},
+                    {56, 6, 24}, {47, 3, 51}, {47, 8, 52}, {43, 1, 33}};
+    for (const Attached& a : attached) {
+        EXPECT_EQ(pl::menu_item_submenu(a.menu, a.item), a.submenu) << a.menu << "/" << a.item;
+        EXPECT_TRUE(pl::menu_exists(a.submenu)) << a.submenu;
+    }
+    const std::vector<int16_t> bar = pl::menu_bar_menus();
+    for (int16_t submenu : std::vector<int16_t>(mn_submenu_order, mn_submenu_order + mn_submenu_count))
+        EXPECT_EQ(std::count(bar.begin(), bar.end(), submenu), 0) << submenu;
+
+    struct Enabled {
+        int16_t menu, item;  // item 0: the whole menu
+        bool enabled;
+        const char* why;
+    } enabled[] = {
+        {2, 1, true, "New has its function"},
+        {2, 10, false, "Save: no document"},
+        {6, 7, false, "Reset View: its command has no function yet"},
+        {38, 1, false, "Mute: no function yet"},
+        {22, 1, false, "a key frame command: no function yet"},
+        {39, 0, true, "the voice menu's function is installed"},
+        {16, 0, false, "the colour menu has neither function nor grid"},
+        {14, 0, false, "the line-width menu likewise"},
+        {13, 0, false, "figure types: no function"},
+        {33, 0, false, "help topics: nothing answers them"},
+        {43, 1, false, "the help item"},
+    };
+    for (const Enabled& e : enabled)
+        EXPECT_EQ(pl::menu_item_enabled(e.menu, e.item), e.enabled) << e.menu << "/" << e.item << ": " << e.why;
+    EXPECT_EQ(cm_menu_command_function_get_f(39), &voice_menu_function);
+    EXPECT_EQ(cm_menu_command_function_get_f(16), nullptr);
+
+    // The key-frame item's grave accent would be taken by a view window: it becomes
+    // Control+K.
+    int32_t key = 0, modifiers = 0;
+    ASSERT_TRUE(mn_item_command_key_get_f(22, 1, &key, &modifiers));
+    EXPECT_EQ(key, 'K');
+    EXPECT_EQ(modifiers, 0x1000);
+    // An item that opens a submenu has no shortcut to give.
+    EXPECT_FALSE(mn_item_command_key_get_f(7, 8, &key, &modifiers));
+    EXPECT_EQ(key, 27);
+    mni_hooks = mni_hooks_type{};
+}
+
+TEST_F(Menus, GridMenusThatCanBeMadeAreOfferedAndFilled)
+{
+    mni_hooks = mni_hooks_type{};
+    static std::vector<int16_t> made;
+    made.clear();
+    mni_hooks.dancer_attributes = voice_menu_function;
+    mni_hooks.dance_window_color = voice_menu_function;
+    mni_hooks.color_menu_create = [](int16_t menu) {
+        made.push_back(menu);
+        return true;
+    };
+    mni_hooks.line_menu_create = [](const char* title, int16_t width, int16_t height, int16_t menu) {
+        made.push_back(int16_t(menu * 1000 + width * 10 + height % 10));
+        return std::string(title) == "Line Width";
+    };
+    mni_menus_initialize();
+    // In the order of the submenus: the dancer colours, line widths (90 x 19 cells),
+    // then the stage and background colours.
+    EXPECT_EQ(made, (std::vector<int16_t>{16, 14 * 1000 + 900 + 9, 17, 24}));
+    for (int16_t menu : {16, 14, 15, 17, 24}) EXPECT_TRUE(pl::menu_item_enabled(menu, 0)) << menu;
+    mni_hooks = mni_hooks_type{};
+}
+
+TEST_F(Menus, NamedTextsComeFromTheTextsAndTheHooks)
+{
+    mni_hooks = mni_hooks_type{};
+    mni_hooks.window_kind_name_get = [](int16_t kind, char* out) {
+        const char* names[] = {"", "Figure Editor", "", "", "Timeline"};
+        std::strcpy(out, kind == 15 ? "Animation Camera" : names[kind]);
+    };
+    mni_hooks.simple_view_name_get = [](int16_t view, char* out) {
+        std::strcpy(out, ("view " + std::to_string(view)).c_str());
+        return view != 3;  // a view without a name keeps its item's text
+    };
+    mni_menus_initialize();
+    struct Text {
+        int16_t menu, item;
+        const char* text;
+    } texts[] = {
+        {1, 1, "About Tervaly\u2026"}, {33, 1, "Tervaly Help"},
+        {5, 2, "Timeline"}, {5, 3, "Figure Editor"}, {5, 5, "Animation Camera"},
+        {5, 4, "Edit Figure Editor in New Window"},
+        {6, 1, "view 0"}, {6, 2, "view 2"}, {6, 3, "view 1"}, {6, 4, "Back"}, {6, 5, "view 5"}, {6, 6, "view 4"},
+    };
+    for (const Text& t : texts) {
+        char got[256];
+        mn_item_string_get(t.menu, t.item, got);
+        EXPECT_EQ(std::string(got), t.text) << t.menu << "/" << t.item;
+    }
+    mni_hooks = mni_hooks_type{};
+}
+
+TEST_F(Menus, DisablingTakesTheCheckOffOrdinaryItemsOnly)
+{
+    mni_menus_initialize();
+    const int16_t menu = mn_menu_create("Marks");
+    ASSERT_NE(menu, 0);
+    mn_item_append(menu, "Plain");
+    mn_item_append(menu, "Opens");
+    mn_item_submenu_set(menu, 2, 16);
+    mn_item_check(menu, 1, 1);
+    mn_item_enable_set(menu, 1, 0);
+    EXPECT_EQ(mn_item_mark_get_f(menu, 1), 0);
+    mn_item_enable_set(menu, 2, 0);
+    EXPECT_EQ(pl::menu_item_submenu(menu, 2), 16);
+    EXPECT_FALSE(mn_item_enable_get_f(menu, 2));
+    mn_item_insert(menu, "-x", 0);
+    char text[256];
+    mn_item_string_get(menu, 1, text);
+    EXPECT_EQ(std::string(text), "\u2013x");
+    EXPECT_EQ(mn_menu_item_find_f(menu, "Opens"), 3);
+    EXPECT_EQ(mn_menu_item_find_f(menu, "Missing"), 0);
+    mn_menu_dispose(menu);
+}
+
+TEST_F(Menus, ItemColoursTooLightToReadShowBlack)
+{
+    mni_menus_initialize();
+    struct Case {
+        gm_color_type colour;
+        uint16_t shown[3];
+    } cases[] = {
+        {{65535, 65535, 61440, 0}, {0, 0, 0}},
+        {{65535, 65535, 61439, 0}, {65535, 65535, 61439}},
+        {{61440, 61440, 61440, 0}, {0, 0, 0}},
+        {{100, 200, 300, 0}, {100, 200, 300}},
+    };
+    for (const Case& c : cases) {
+        mn_item_color_foreground_set(2, 1, &c.colour);
+        uint16_t rgb[3] = {1, 1, 1};
+        ASSERT_TRUE(pl::menu_item_color(2, 1, &rgb[0], &rgb[1], &rgb[2]));
+        EXPECT_EQ(std::vector<uint16_t>(rgb, rgb + 3), std::vector<uint16_t>(c.shown, c.shown + 3)) << c.colour.blue;
+    }
+    mn_item_color_foreground_set(2, 1, nullptr);
+    uint16_t r, g, b;
+    EXPECT_FALSE(pl::menu_item_color(2, 1, &r, &g, &b));
+    // An icon resource that does not exist leaves the item without one.
+    EXPECT_FALSE(pl::menu_item_has_icon(2, 5));
+    mn_item_icon_set_by_id(2, 5, 32000);
+    EXPECT_FALSE(pl::menu_item_has_icon(2, 5));
 }

@@ -264,7 +264,7 @@ TEST_F(Startup, WorkspaceShowsTheMenuBarAboveTheDesktop)
     uint32_t bar = pl::test_workspace_pixel({5, 300});
     uint32_t desktop = pl::test_workspace_pixel({300, 300});
     EXPECT_NE(bar, desktop);
-    EXPECT_EQ(pl::menu_bar_menus(), (std::vector<int16_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(pl::menu_bar_menus(), (std::vector<int16_t>{1, 2, 3, 4, 7, 38, 6, 47, 54, 5, 43}));
     std::string png = tv_test_temp_dir() + "/workspace.png";
     ASSERT_TRUE(pl::workspace_save_png(png));
     std::ifstream in(png, std::ios::binary);
