@@ -43,7 +43,7 @@ bool group_replace(jat_joint_attrib_group_array_hndl_type group, DT_DATA_HEADER_
     DT_DATA_HEADER_TYPE_STRUCT** existing = dt_data_field_hndl_get_q_f(group, (*record)->kind);
     if (existing == record) return !em_error_occurred_f();
     if (existing) dt_data_element_data_hndl_delete(group, existing);
-    if (!dt_data_element_hndl_insert_e(group, record, dt_data_element_count_get_f(group))) return false;
+    if (dt_data_element_hndl_insert_e(group, record, dt_data_element_count_get_f(group))) return false;
     return !em_error_occurred_f();
 }
 
@@ -91,7 +91,7 @@ jat_joint_attrib_array_hndl_type jat_skeleton_attributes_array_create_f(DT_DATA_
     if (!skeleton) return nullptr;
     DT_DATA_DIRECTORY_TYPE_STRUCT** array = dt_data_directory_create_f(JAT_DATA_KIND_ATTRIB_ARRAY);
     if (!array) return nullptr;
-    if (!dt_data_element_hndl_insert_e(skeleton, array, dt_data_element_count_get_f(skeleton))) {
+    if (dt_data_element_hndl_insert_e(skeleton, array, dt_data_element_count_get_f(skeleton))) {
         dt_data_dispose(array);
         return nullptr;
     }
@@ -126,13 +126,13 @@ bool jat_attrib_group_add_f(jat_joint_attrib_array_hndl_type array, jat_joint_at
                             int32_t index)
 {
     if (!array || !group || index < 0 || index > dt_data_element_count_get_f(array)) return false;
-    return dt_data_element_hndl_insert_e(array, group, index) && !em_error_occurred_f();
+    return !dt_data_element_hndl_insert_e(array, group, index) && !em_error_occurred_f();
 }
 
 bool jat_attrib_group_add_texture_f(jat_joint_attrib_group_array_hndl_type group, jot_joint_texture_hndl texture)
 {
     if (!group || !texture) return false;
-    return dt_data_element_hndl_insert_e(group, rec(texture), dt_data_element_count_get_f(group)) &&
+    return !dt_data_element_hndl_insert_e(group, rec(texture), dt_data_element_count_get_f(group)) &&
            !em_error_occurred_f();
 }
 
@@ -153,7 +153,7 @@ jat_joint_attrib_group_array_hndl_type jat_attrib_group_get_or_create_f(jat_join
     for (; count <= index; ++count) {
         group = jat_attrib_group_create_f();
         if (!group) return nullptr;
-        if (!dt_data_element_hndl_insert_e(array, group, count)) {
+        if (dt_data_element_hndl_insert_e(array, group, count)) {
             dt_data_dispose(group);
             return nullptr;
         }
@@ -263,7 +263,7 @@ bool jot_joint_texture_set_pixmap(jot_joint_texture_hndl texture, pix_pixmap_hnd
         if (current == pixmap) return true;
         dt_data_element_data_hndl_delete(rec(texture), rec(current));
     }
-    return dt_data_element_hndl_insert_e(rec(texture), rec(pixmap), 0) && !em_error_occurred_f();
+    return !dt_data_element_hndl_insert_e(rec(texture), rec(pixmap), 0) && !em_error_occurred_f();
 }
 
 pix_pixmap_hndl jot_joint_texture_pixmap_hndl_get_or_create_f(jot_joint_texture_hndl texture)

@@ -138,7 +138,7 @@ bool pix_pixmap_set(pix_pixmap_hndl pixmap, int32_t width, int32_t height, int32
         em_error_report_with_string("pix_pixmap_set:size %d x %d x %d cannot be held", width, height, pixel_size);
         return false;
     }
-    if (!dt_data_element_count_set_e(record_of(image), int32_t(count))) return false;
+    if (dt_data_element_count_set_e(record_of(image), int32_t(count))) return false;
     (*pixmap)->width = width;
     (*pixmap)->height = height;
     (*pixmap)->row_bytes = 4 * width;
@@ -253,8 +253,8 @@ bool pix_pixmap_file_path_set_f(pix_pixmap_hndl pixmap, const FM_FILE_IDENTIFIER
     fp_file_path_hndl path = fp_file_path_create_f();
     if (!path) return false;
     auto* path_record = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(path);
-    if (!fp_file_path_set_e(path, file) ||
-        !dt_data_element_hndl_insert_e(record_of(pixmap), path_record, dt_data_element_count_get_f(record_of(pixmap)))) {
+    if (fp_file_path_set_e(path, file) ||
+        dt_data_element_hndl_insert_e(record_of(pixmap), path_record, dt_data_element_count_get_f(record_of(pixmap)))) {
         dt_data_dispose(path_record);
         return false;
     }
