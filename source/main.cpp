@@ -20,10 +20,12 @@
 #include "kfd_key_frame_data.h"
 #include "psp_paste_params.h"
 #include "hms_human_skeleton.h"
+#include "jat_joint_attributes.h"
 #include "mdf_model_files.h"
 #include "mdh_model_file_hooks.h"
 #include "ogl_wnd.h"
 #include "rnv_render_view.h"
+#include "pix_pixmap.h"
 #include "rst_render_settings.h"
 #include "skj_joint_data.h"
 #include "stw_status_window.h"
@@ -114,6 +116,9 @@ int main(int argc, char** argv)
     // 3D views: render settings are stored records, renderers find their views through
     // the view framework, and the start-up log names the OpenGL the views draw with.
     rst_render_settings_types_register();
+    // Joint textures, materials and their pixmaps are stored with dances and figures.
+    pix_pixmap_types_register();
+    jat_joint_attributes_types_register();
     rnv_view_hooks_install();
     ogl_library_startup_log();
     // The toolbox's items: buttons, check boxes, radio buttons and texts of templates,

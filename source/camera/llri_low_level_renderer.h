@@ -20,11 +20,6 @@ class ve_view_class;
 class vwc_view_window_class;
 class ifs_indexed_face_set_class;
 
-// A colour of four components from 0.0 to 1.0.
-struct colour4f {
-    float r, g, b, a;
-};
-
 // The material colours for joints that have none of their own.
 extern const colour4f gen_default_diffuse_color;
 extern const colour4f gen_default_specular_color;

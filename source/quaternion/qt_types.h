@@ -15,6 +15,18 @@ struct COORD3 {
 };
 static_assert(sizeof(COORD3) == 12);
 
+struct COORD2 {
+    float x;
+    float y;
+};
+static_assert(sizeof(COORD2) == 8);
+
+// A colour of four components from 0.0 to 1.0 (stored as four floats r, g, b, a).
+struct colour4f {
+    float r, g, b, a;
+};
+static_assert(sizeof(colour4f) == 16);
+
 struct QUATERNION {
     float w;
     COORD3 axis;
@@ -38,6 +50,7 @@ static_assert(sizeof(UQ_QUATERNION) == 8);
 static_assert(offsetof(COORD3, z) == 8 && offsetof(QUATERNION, axis) == 4);
 static_assert(offsetof(UN_COORD3, z) == 4 && offsetof(UQ_QUATERNION, axis) == 2);
 
+typedef COORD2 coord2;
 typedef COORD3 coord3;
 typedef QUATERNION quaternion;
 typedef QUATERNION UQ_FLOAT_QUATERNION;

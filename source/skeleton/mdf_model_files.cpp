@@ -340,7 +340,7 @@ DT_DATA_HEADER_TYPE_STRUCT** mdl_model_texture_figure_import_f(FM_FILE_IDENTIFIE
     dt_data_dispose(skeleton);
     if (!dancer) return nullptr;
     if (mdf_hooks.joint_texture_set &&
-        !mdf_hooks.joint_texture_set(dancer, 0, &image, frame, JOT_MAPPING_TYPE_FLAT_Z)) {
+        !mdf_hooks.joint_texture_set(dancer, 0, &image, frame, MDL_IMAGE_MAPPING_TYPE)) {
         if (mdf_hooks.dancer_remove) mdf_hooks.dancer_remove(dance, dancer);
         return nullptr;
     }

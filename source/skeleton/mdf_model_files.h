@@ -21,7 +21,7 @@ constexpr int16_t MDF_FILE_KIND_SWIVEL = 16;
 // mapping (projected along z onto the rectangle).
 constexpr const char* MDL_IMAGE_JOINT_NAME = "Joint1";
 constexpr float MDL_IMAGE_UNITS_PER_PIXEL = 0.01f;
-constexpr int16_t JOT_MAPPING_TYPE_FLAT_Z = 3;
+constexpr int16_t MDL_IMAGE_MAPPING_TYPE = 3;   // the joint textures' flat z mapping
 
 // ---- the model-file path of a skeleton (offered to plug-ins) ----
 

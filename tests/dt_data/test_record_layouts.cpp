@@ -17,11 +17,13 @@
 #include "fp_file_path.h"
 #include "gm_graphic_mgr.h"
 #include "gmt_geometry.h"
+#include "jat_joint_attributes.h"
 #include "jtm_joint_maps.h"
 #include "jts_joint_selection.h"
 #include "map_mapped_array.h"
 #include "odf_object_deform.h"
 #include "pf_preferences.h"
+#include "pix_pixmap.h"
 #include "pob_part_object.h"
 #include "psp_paste_params.h"
 #include "rst_render_settings.h"
@@ -260,6 +262,55 @@ const std::vector<struct_layout>& struct_layouts()
          {{"header", AT(DTR_DATA_REFERENCE_STORAGE_TYPE_STRUCT, header)},
           {"index", AT(DTR_DATA_REFERENCE_STORAGE_TYPE_STRUCT, index)},
           {"original_header", AT(DTR_DATA_REFERENCE_STORAGE_TYPE_STRUCT, original_header)}}},
+        {"PIX_PIXMAP_TYPE", int32_t(sizeof(PIX_PIXMAP_TYPE_STRUCT)), 4,
+         {{"data_header", AT(PIX_PIXMAP_TYPE_STRUCT, data_header)},
+          {"width", AT(PIX_PIXMAP_TYPE_STRUCT, width)},
+          {"height", AT(PIX_PIXMAP_TYPE_STRUCT, height)},
+          {"row_bytes", AT(PIX_PIXMAP_TYPE_STRUCT, row_bytes)},
+          {"pix_size", AT(PIX_PIXMAP_TYPE_STRUCT, pix_size)},
+          {"pix_type", AT(PIX_PIXMAP_TYPE_STRUCT, pix_type)}}},
+        {"PIX_PIXMAP_IMAGE_TYPE", int32_t(sizeof(PIX_PIXMAP_IMAGE_TYPE_STRUCT)), 4, {{"data_header", 0}}},
+        {"JOT_JOINT_TEXTURE_TYPE", int32_t(sizeof(JOT_JOINT_TEXTURE_TYPE_STRUCT)), 4,
+         {{"data_header", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, data_header)},
+          {"scale", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, scale)},
+          {"translation", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, translation)},
+          {"rotation", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, rotation)},
+          {"mirror", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, mirror)},
+          {"flip", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, flip)},
+          {"map_style_x", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, map_style_x)},
+          {"map_style_y", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, map_style_y)},
+          {"changed_stamp", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, changed_stamp)},
+          {"mapping_type", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, mapping_type)},
+          {"mapping_style", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, mapping_style)},
+          {"center", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, center)},
+          {"fixed", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, fixed)},
+          {"blend_mode", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, blend_mode)},
+          {"unused", AT(JOT_JOINT_TEXTURE_TYPE_STRUCT, unused)}}},
+        {"JOM_JOINT_MATERIAL_TYPE", int32_t(sizeof(JOM_JOINT_MATERIAL_TYPE_STRUCT)), 0,
+         {{"data_header", AT(JOM_JOINT_MATERIAL_TYPE_STRUCT, data_header)},
+          {"shininess", AT(JOM_JOINT_MATERIAL_TYPE_STRUCT, shininess)},
+          {"transparency", AT(JOM_JOINT_MATERIAL_TYPE_STRUCT, transparency)},
+          {"surface_type", AT(JOM_JOINT_MATERIAL_TYPE_STRUCT, surface_type)},
+          {"unused", AT(JOM_JOINT_MATERIAL_TYPE_STRUCT, unused)}}},
+        {"JOM_JOINT_MATERIAL_COLOR_TYPE", int32_t(sizeof(JOM_JOINT_MATERIAL_COLOR_TYPE)), 0,
+         {{"data_header", AT(JOM_JOINT_MATERIAL_COLOR_TYPE, data_header)},
+          {"diffuse", AT(JOM_JOINT_MATERIAL_COLOR_TYPE, diffuse)},
+          {"ambient", AT(JOM_JOINT_MATERIAL_COLOR_TYPE, ambient)},
+          {"specular", AT(JOM_JOINT_MATERIAL_COLOR_TYPE, specular)},
+          {"emission", AT(JOM_JOINT_MATERIAL_COLOR_TYPE, emission)},
+          {"unused_1", AT(JOM_JOINT_MATERIAL_COLOR_TYPE, unused_1)},
+          {"unused_4", AT(JOM_JOINT_MATERIAL_COLOR_TYPE, unused_4)}}},
+        {"JON_JOINT_NORMALS_TYPE", int32_t(sizeof(JON_JOINT_NORMALS_TYPE_STRUCT)), int32_t(sizeof(COORD3)),
+         {{"data_header", AT(JON_JOINT_NORMALS_TYPE_STRUCT, data_header)},
+          {"num_coords", AT(JON_JOINT_NORMALS_TYPE_STRUCT, num_coords)},
+          {"binding_type", AT(JON_JOINT_NORMALS_TYPE_STRUCT, binding_type)},
+          {"unused", AT(JON_JOINT_NORMALS_TYPE_STRUCT, unused)},
+          {"alignment", AT(JON_JOINT_NORMALS_TYPE_STRUCT, alignment)}}},
+        {"JTC_JOINT_TEXTURE_COORDINATES_TYPE", int32_t(sizeof(JTC_JOINT_TEXTURE_COORDINATES_TYPE_STRUCT)),
+         int32_t(sizeof(COORD2)),
+         {{"data_header", AT(JTC_JOINT_TEXTURE_COORDINATES_TYPE_STRUCT, data_header)},
+          {"num_coords", AT(JTC_JOINT_TEXTURE_COORDINATES_TYPE_STRUCT, num_coords)},
+          {"unused", AT(JTC_JOINT_TEXTURE_COORDINATES_TYPE_STRUCT, unused)}}},
         {"DTVR_DATA_VERSION_TYPE", kSmallHeader + int32_t(sizeof(VR_VERSION_TYPE_STRUCT)), 1,
          {{"data_header", 0}, {"version", kSmallHeader}}},
         // A variable's directory entry: four longs, or four bytes in the small form.
@@ -408,6 +459,8 @@ void every_owner_registers()
     psp_paste_params_types_register();
     rst_render_settings_types_register();
     dnt_dance_timer_types_register();
+    pix_pixmap_types_register();
+    jat_joint_attributes_types_register();
 }
 
 } // namespace

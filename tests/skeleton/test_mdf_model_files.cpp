@@ -317,7 +317,7 @@ TEST_F(ModelFilesTest, AnImageBecomesAFlatFigureOfItsSize)
     EXPECT_EQ(texture_width, 200);
     EXPECT_EQ(texture_joint, 0);
     EXPECT_EQ(texture_frame, 12);
-    EXPECT_EQ(texture_mapping, JOT_MAPPING_TYPE_FLAT_Z);
+    EXPECT_EQ(texture_mapping, MDL_IMAGE_MAPPING_TYPE);
     // A texture that cannot be set takes its dancer away again.
     mdf_hooks.joint_texture_set = [](DT_DATA_HEADER_TYPE_STRUCT**, int16_t, const MDL_IMAGE_TYPE*, int32_t,
                                      int16_t) {
