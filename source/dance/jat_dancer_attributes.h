@@ -24,10 +24,6 @@ jot_joint_texture_hndl jot_geometry_texture_get_from_dancer_f(DT_DATA_HEADER_TYP
                                                               int32_t layer_index);
 bool jot_texture_hndl_insert_f(jot_joint_texture_hndl texture, DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint);
 bool jot_texture_hndl_delete_f(jot_joint_texture_hndl texture, DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint);
-// Reads the image file into a new pixmap and makes it the joint's texture picture
-// (creating texture and material when missing); null on failure.
-pix_pixmap_hndl jot_joint_texture_set_from_file_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint,
-                                                  const FM_FILE_IDENTIFIER_TYPE* file);
 
 jom_joint_material_hndl jom_joint_material_get_from_dancer_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint);
 jom_joint_material_hndl jom_geometry_material_get_from_dancer_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
