@@ -13,8 +13,12 @@ template <typename T, typename R>
 T* ifs_copy_elements(R** given, int32_t* count)
 {
     auto** record = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(given);
-    *count = dt_data_element_count_get_f(record);
-    if (*count <= 0 || (*record)->element_size != int32_t(sizeof(T))) return nullptr;
+    // Elements of another size (a damaged record) count as none given.
+    *count = (*record)->element_size == int32_t(sizeof(T)) ? dt_data_element_count_get_f(record) : 0;
+    if (*count <= 0) {
+        *count = 0;
+        return nullptr;
+    }
     auto* copy = reinterpret_cast<T*>(mm_pointer_create(*count * int32_t(sizeof(T))));
     if (copy) dt_data_elements_get_f(record, copy, 0, *count, int32_t(sizeof(T)));
     return copy;

@@ -11,6 +11,7 @@
 #include "jat_joint_attributes.h"
 #include "mm_memory_mgr.h"
 #include "obc_object.h"
+#include "pix_pixmap.h"
 #include "pob_part_object.h"
 
 namespace {
@@ -277,4 +278,106 @@ TEST_F(FaceSets, PartObjectKeysAreNeverGivenTwice)
         if (same_slot) break;
     }
     ifs_part_object_forget_hook = nullptr;
+}
+
+// ---- meshes of part objects with their surface records ----
+
+namespace {
+
+// A joint's surface directory: a texture of a 2 x 2 pixmap with the mapping, optionally
+// given normals and given texture coordinates.
+struct surfaces {
+    jat_joint_attrib_group_array_hndl_type group = jat_attrib_group_create_f();
+    jot_joint_texture_hndl texture = nullptr;
+
+    surfaces()
+    {
+        pix_pixmap_types_register();
+        jat_joint_attributes_types_register();
+    }
+    void texture_add(char mapping)
+    {
+        texture = jot_joint_texture_create_f();
+        (*texture)->mapping_type = mapping;
+        pix_pixmap_hndl pixmap = pix_pixmap_create_f();
+        EXPECT_TRUE(pix_pixmap_set(pixmap, 2, 2, 32, 0));
+        EXPECT_TRUE(jot_joint_texture_set_pixmap(texture, pixmap));
+        EXPECT_TRUE(jat_attrib_group_add_texture_f(group, texture));
+    }
+    void normals_add(char binding, const std::vector<COORD3>& values)
+    {
+        jon_joint_normals_hndl normals = jon_joint_normals_create_f();
+        auto** record = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(normals);
+        dt_data_element_count_set_e(record, int32_t(values.size()));
+        dt_data_elements_set(record, values.data(), 0, int32_t(values.size()));
+        (*normals)->binding_type = binding;
+        (*normals)->num_coords = int32_t(values.size());
+        dt_data_element_hndl_insert_e(group, record, dt_data_element_count_get_f(group));
+    }
+    ~surfaces() { dt_data_dispose(group); }
+};
+
+} // namespace
+
+TEST_F(FaceSets, CustomMappingWithoutCoordinatesStoresNoMapping)
+{
+    polygon_object o({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0});
+    surfaces s;
+    s.texture_add(JOT_MAPPING_TYPE_CUSTOM);
+    mesh_ptr mesh(ifs_indexed_face_set_create_f(o.object, s.group, kScale, 1, 1));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->uv_mapping_get_f(), nullptr);
+    EXPECT_EQ(mesh->num_uv_coords_get_f(), 0);
+    EXPECT_EQ(uint8_t((*s.texture)->mapping_type), 255);
+    // Custom mapping reads every point as its own vertex.
+    EXPECT_EQ(mesh->num_vertices_get_f(), 4);
+}
+
+TEST_F(FaceSets, AMeshOfAPartObjectTakesTheGivenNormalsAndTheTextureMapping)
+{
+    polygon_object o({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0});
+    surfaces s;
+    s.texture_add(JOT_MAPPING_TYPE_FLAT_Z);
+    s.normals_add(JON_BINDING_TYPE_OBJECT, {{0, 0, 1}});
+    mesh_ptr mesh(ifs_indexed_face_set_create_f(o.object, s.group, kScale, 1, 1));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->triangulated_get_f());
+    EXPECT_EQ(mesh->num_faces_get_f(), 2);
+    ASSERT_NE(mesh->normals_get_f(), nullptr);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(mesh->normals_get_f()[i].z, 1.0f) << i;
+    ASSERT_EQ(mesh->num_uv_coords_get_f(), 4);
+    EXPECT_FLOAT_EQ(mesh->uv_mapping_get_f()[2].x, 1.0f);
+    EXPECT_FLOAT_EQ(mesh->uv_mapping_get_f()[2].y, 1.0f);
+    // Without a texture there are no texture coordinates, wanted or not.
+    surfaces bare;
+    mesh_ptr plain(ifs_indexed_face_set_create_f(o.object, bare.group, kScale, 1, 1));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->uv_mapping_get_f(), nullptr);
+}
+
+TEST_F(FaceSets, ThePartObjectCacheKeepsAMeshUntilTheTextureChanges)
+{
+    polygon_object o({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0});
+    surfaces s;
+    s.texture_add(JOT_MAPPING_TYPE_FLAT_Y);
+    ifs_indexed_face_set_class* first = ifs_object_indexed_face_cache_get_f(o.object, s.group, kScale);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ifs_object_indexed_face_cache_get_f(o.object, s.group, kScale), first);
+    auto** holder = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(s.texture);
+    const int32_t key = ifs_part_object_key_get_f(o.object);
+    DT_DATA_HEADER_TYPE_STRUCT** cached = dt_data_element_hndl_find_f(holder, IFS_DATA_KIND_CACHE, key);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_TRUE(dt_data_memory_only_get_f(cached));
+    // A texture edit moves the stamp: the cache is rebuilt, one record still.
+    (*s.texture)->changed_stamp += 1;
+    ifs_indexed_face_set_class* second = ifs_object_indexed_face_cache_get_f(o.object, s.group, kScale);
+    ASSERT_NE(second, nullptr);
+    cached = dt_data_element_hndl_find_f(holder, IFS_DATA_KIND_CACHE, key);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ((*cached)->stamp, (*s.texture)->changed_stamp);
+    EXPECT_EQ(second->num_faces_get_f(), 2);
+    // Without a texture the part object holds the cache.
+    surfaces bare;
+    ASSERT_NE(ifs_object_indexed_face_cache_get_f(o.object, bare.group, kScale), nullptr);
+    EXPECT_NE(dt_data_element_hndl_find_f(o.object, IFS_DATA_KIND_CACHE, key), nullptr);
 }

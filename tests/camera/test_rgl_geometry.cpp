@@ -6,10 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include <GL/gl.h>
+
 #include "ifs_indexed_face_set.h"
 #include "jat_joint_attributes.h"
 #include "obc_object.h"
 #include "pix_pixmap.h"
+#include "pl_gl.h"
 #include "render_test_util.h"
 
 namespace {
@@ -122,6 +125,30 @@ TEST_F(RendererGeometry, UploadsArePowersOfTwoNotAboveTheSidesAndTheLimit)
     }
     b.r->texture_size_limit_set(0);
     EXPECT_EQ(b.r->rendering_stop_f(), 0);
+}
+
+TEST_F(RendererGeometry, AnAcceleratedContextUploadsEveryMipmapLevel)
+{
+    pl::gl_test_accelerated_set(1);
+    {
+        bound_renderer b(64, 64);
+        ASSERT_EQ(b.bind_status, 0);
+        ASSERT_EQ(b.r->rendering_start_f(), 0);
+        pix_pixmap_hndl pixmap = pixmap_of(640, 480, [](int32_t, int32_t) { return 0xFF808080u; });
+        rgl_retained_texture texture{};
+        EXPECT_EQ(b.r->texture_submit_f(&texture, pixmap), 0);
+        GLint level_width = 0, level_height = 0, filter = 0;
+        glBindTexture(GL_TEXTURE_2D, texture.name);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level_width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 9, GL_TEXTURE_HEIGHT, &level_height);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+        EXPECT_EQ(level_width, 256);
+        EXPECT_EQ(level_height, 1);  // 512 x 256 down to 1 x 1 over ten levels
+        EXPECT_EQ(filter, GL_LINEAR_MIPMAP_LINEAR);
+        pix_pixmap_dispose(pixmap);
+        EXPECT_EQ(b.r->rendering_stop_f(), 0);
+    }
+    pl::gl_test_accelerated_set(-1);
 }
 
 TEST_F(RendererGeometry, APixmapWhoseFieldsOverstateItsImageGivesNoTexture)
