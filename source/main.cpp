@@ -24,6 +24,7 @@
 #include "mir_mirror.h"
 #include "snp_snap.h"
 #include "hms_human_skeleton.h"
+#include "ifs_indexed_face_set.h"
 #include "jat_joint_attributes.h"
 #include "mdf_model_files.h"
 #include "mdh_model_file_hooks.h"
@@ -128,6 +129,8 @@ int main(int argc, char** argv)
     pix_pixmap_types_register();
     jat_joint_attributes_types_register();
     rnv_view_hooks_install();
+    // Skinned figures: the skeleton layer's skin meshes become the renderer's face sets.
+    ifs_skin_hooks_install();
     ogl_library_startup_log();
     // The toolbox's items: buttons, check boxes, radio buttons and texts of templates,
     // and the scroll bars of items.

@@ -56,10 +56,13 @@ rgl_renderer_opengl_class::rgl_renderer_opengl_class(kca_component_container_int
 {
     std::memcpy(parameters_, kParameterDefaults, sizeof parameters_);
     std::memset(selection_buffer_, 0xFF, sizeof selection_buffer_);
+    retained_registry_join();
 }
 
 rgl_renderer_opengl_class::~rgl_renderer_opengl_class()
 {
+    retained_registry_leave();
+    retained_objects_clear_f();
     if (pixmap_) dip_device_independent_pixmap_dispose(pixmap_);
     if (pixels_) mm_pointer_dispose(reinterpret_cast<char*>(pixels_));
 }
@@ -240,7 +243,7 @@ int32_t rgl_renderer_opengl_class::view_set_f(ve_view_class* view)
     }
     wnd_.Resize(bounds);
     texture_filtering_ = wnd_.IsAccelerated();
-    compiled_vertex_arrays_ = true;
+    compiled_arrays_setup();
     initial_state_set();
     int32_t status = ogl_is_error();
     if (viewport_projection_set(bounds)) status = 1;

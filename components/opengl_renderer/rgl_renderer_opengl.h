@@ -14,7 +14,34 @@
 #include "ogl_wnd.h"
 
 struct DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE;
-struct rgl_retained_object;
+struct PIX_PIXMAP_TYPE_STRUCT;
+
+// The texture of a retained object; all zero when it has none.
+struct rgl_retained_texture {
+    uint32_t name;                    // OpenGL texture object, 0 for none
+    PIX_PIXMAP_TYPE_STRUCT** pixmap;  // whose image was uploaded
+    int32_t changed_stamp;            // of the joint texture at upload
+    int32_t width, height;            // uploaded size, powers of two
+    float scale_u, scale_v;           // never closer to 0 than 0.001
+    float translation_u;              // stored negated
+    float translation_v;
+    float center_u, center_v;
+    float rotation;                   // radians
+    int32_t mapping_type, mapping_style, map_style_x, map_style_y;
+};
+
+// One part object's mesh kept between frames, with its texture. The arrays belong to
+// the entry: vertices and normals 4 floats each, texture coordinates 2 (or null), faces
+// 3 indices each.
+struct rgl_retained_object {
+    int32_t key;  // the part object's key
+    rgl_retained_texture texture;
+    int32_t vertex_count, uv_count, face_count;
+    float* vertices;
+    float* normals;
+    float* uv;
+    uint32_t* faces;
+};
 
 // Indexed parameters.
 enum : int32_t {
@@ -141,6 +168,11 @@ public:
     virtual int32_t double_buffering_enable_f(bool enable);
     virtual int32_t retained_object_store_f(int32_t key, rgl_retained_object* object);
     virtual rgl_retained_object* retained_object_get_f(int32_t key, int32_t* index);
+    // Uploads a pixmap into the texture (powers of two not above its sides, at most the
+    // largest texture size); 1 when it gives no texture.
+    int32_t texture_submit_f(rgl_retained_texture* texture, PIX_PIXMAP_TYPE_STRUCT** pixmap);
+    // Takes the placement and picture of the surface directory's joint texture.
+    int32_t texture_submit_f(rgl_retained_texture* texture, DT_DATA_DIRECTORY_TYPE_STRUCT** surfaces);
 
     // ---- state the tests read ----
     bool parameter_flag(int32_t id) const { return parameters_[id]; }
@@ -149,6 +181,16 @@ public:
     bool selecting_get() const { return selecting_; }
     const float* light_position_get(int32_t light) const { return light_pos_[light]; }
     OglWnd& window_context() { return wnd_; }
+    int32_t retained_count_get() const { return retained_count_; }
+    int32_t retained_capacity_get() const { return retained_capacity_; }
+    const rgl_retained_object* retained_entry_get(int32_t index) const
+    {
+        return index >= 0 && index < retained_count_ ? &retained_[index] : nullptr;
+    }
+    // Lowers the largest texture side below what the context allows (0: no lower limit).
+    void texture_size_limit_set(int32_t limit) { texture_size_limit_ = limit; }
+    // The shared index of the last entry found, -1 before any.
+    static int32_t retained_last_index_get();
 
 private:
     bool view_bounds_get(gm_2d_rect_type* bounds);
@@ -159,6 +201,21 @@ private:
     void light_store(int32_t light, const float position[4]);
     void material_apply(uint32_t face_property, const float value[4]);
     bool immediate() const { return parameters_[RGL_PARAMETER_IMMEDIATE_MODE]; }
+    int32_t object_create_f(O3_OBJECT_3D_TYPE_STRUCT** object, DT_DATA_DIRECTORY_TYPE_STRUCT** surfaces, float size,
+                            rgl_retained_object* entry);
+    int32_t retained_object_refresh_f(rgl_retained_object* entry, O3_OBJECT_3D_TYPE_STRUCT** object,
+                                      DT_DATA_DIRECTORY_TYPE_STRUCT** surfaces, float size);
+    bool replace_retained_object_f(rgl_retained_object* stored, const rgl_retained_object& entry);
+    bool texture_parameters_compare_f(rgl_retained_texture* texture, DT_DATA_DIRECTORY_TYPE_STRUCT** surfaces);
+    void texture_wrap_set(const rgl_retained_texture& texture);
+    int32_t texture_set_f(const rgl_retained_texture& texture);
+    void render_retained_object(const rgl_retained_object& entry);
+    void retained_object_positions_draw(const rgl_retained_object& entry);
+    void retained_object_forget(int32_t key);
+    static void retained_objects_forget(int32_t key);
+    void retained_registry_join();
+    void retained_registry_leave();
+    void compiled_arrays_setup();
 
     OglWnd wnd_;
     bool double_buffering_ = true;
@@ -190,6 +247,12 @@ private:
     bool selecting_ = false;
     bool texture_filtering_ = false;
     bool compiled_vertex_arrays_ = false;
+    void (*lock_arrays_)(int32_t first, int32_t count) = nullptr;
+    void (*unlock_arrays_)() = nullptr;
+    int32_t texture_size_limit_ = 0;
+    int32_t retained_count_ = 0;
+    int32_t retained_capacity_ = 0;
+    rgl_retained_object* retained_ = nullptr;
     bool immediate_group_open_ = false;
     // Each renderer keeps its own lights' positions: its lights live in its own context.
     float light_pos_[RGL_LIGHT_COUNT][4] = {};

@@ -409,6 +409,11 @@ bool gl_accelerated()
     return state().ready && !software_renderer(state().renderer);
 }
 
+void* gl_function_address(const char* name)
+{
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
 void gl_terminate()
 {
     gl_state& s = state();

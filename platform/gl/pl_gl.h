@@ -31,6 +31,8 @@ std::string gl_platform_name();
 void gl_egl_version(int32_t* major, int32_t* minor);
 // Hardware-accelerated: anything but Mesa's software rasterisers (llvmpipe, softpipe).
 bool gl_accelerated();
+// The address of a GL function, extension functions included (null when unknown).
+void* gl_function_address(const char* name);
 
 // Destroys the share context and terminates EGL; every view must be gone.
 void gl_terminate();
