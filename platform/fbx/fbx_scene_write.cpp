@@ -42,10 +42,19 @@ bool has_kept(const Object& object, const char* name)
     return false;
 }
 
-// A default child, unless the object came from a file that had its own.
-void default_child(Node& record, const Object& object, const char* name, Value v)
+struct Default {
+    const char* name;
+    Value value;
+};
+
+// Closes an object's record: the default children it lacks, then what it kept from
+// its file. Defaults go last so that a record read back, where they come back as
+// kept children, writes in the same order.
+void finish(Node& record, const Object& object, std::initializer_list<Default> defaults)
 {
-    if (!has_kept(object, name)) leaf(record, name, std::move(v));
+    for (const Default& d : defaults)
+        if (!has_kept(object, d.name)) leaf(record, d.name, d.value);
+    for (const Node& n : object.kept) record.children.push_back(n);
 }
 
 void write_property(Node& block, const Property& p)
@@ -232,11 +241,6 @@ public:
 
     void count(const std::string& kind) { ++counts_[kind]; if (std::find(kinds_.begin(), kinds_.end(), kind) == kinds_.end()) kinds_.push_back(kind); }
 
-    void keep(Node& r, const Object& o)
-    {
-        for (const Node& n : o.kept) r.children.push_back(n);
-    }
-
     void write_objects()
     {
         for (const auto& owned : scene_.objects()) {
@@ -248,42 +252,36 @@ public:
                 const auto& s = static_cast<const Skeleton&>(o);
                 Node& r = record("NodeAttribute", o.id, o.name, "NodeAttribute", skeleton_word(s.skeleton_type));
                 write_properties(r, o.properties);
-                default_child(r, o, "TypeFlags", Value::of_string("Skeleton"));
-                keep(r, o);
+                finish(r, o, {{"TypeFlags", Value::of_string("Skeleton")}});
                 break;
             }
             case ObjectKind::null_attribute: {
                 Node& r = record("NodeAttribute", o.id, o.name, "NodeAttribute", "Null");
                 write_properties(r, o.properties);
-                default_child(r, o, "TypeFlags", Value::of_string("Null"));
-                keep(r, o);
+                finish(r, o, {{"TypeFlags", Value::of_string("Null")}});
                 break;
             }
             case ObjectKind::mesh: mesh(static_cast<const Mesh&>(o)); break;
             case ObjectKind::skin: {
                 Node& r = record("Deformer", o.id, o.name, "Deformer", "Skin");
-                default_child(r, o, "Version", Value::of_int(101));
-                default_child(r, o, "Link_DeformAcuracy", Value::of_double(50.0));
                 if (!o.properties.empty()) write_properties(r, o.properties);
-                keep(r, o);
+                finish(r, o, {{"Version", Value::of_int(101)}, {"Link_DeformAcuracy", Value::of_double(50.0)}});
                 break;
             }
             case ObjectKind::cluster: cluster(static_cast<const Cluster&>(o)); break;
             case ObjectKind::material: {
                 const auto& m = static_cast<const Material&>(o);
                 Node& r = record("Material", o.id, o.name, "Material", "");
-                default_child(r, o, "Version", Value::of_int(102));
                 leaf(r, "ShadingModel", Value::of_string(m.shading_model));
-                default_child(r, o, "MultiLayer", Value::of_int(0));
                 write_properties(r, o.properties);
-                keep(r, o);
+                finish(r, o, {{"Version", Value::of_int(102)}, {"MultiLayer", Value::of_int(0)}});
                 break;
             }
             case ObjectKind::texture: texture(static_cast<const Texture&>(o)); break;
             case ObjectKind::meta_data: {
                 Node& r = record("ObjectMetaData", o.id, o.name, "ObjectMetaData", "");
                 write_properties(r, o.properties);
-                keep(r, o);
+                finish(r, o, {});
                 break;
             }
             }
@@ -301,11 +299,9 @@ public:
             else sub = "Null";
         }
         Node& r = record("Model", n.id, n.name, "Model", sub);
-        default_child(r, n, "Version", Value::of_int(232));
         write_properties(r, n.properties);
-        default_child(r, n, "Shading", Value::of_char('T'));
-        default_child(r, n, "Culling", Value::of_string("CullingOff"));
-        keep(r, n);
+        finish(r, n, {{"Version", Value::of_int(232)}, {"Shading", Value::of_char('T')},
+                      {"Culling", Value::of_string("CullingOff")}});
     }
 
     void mesh(const Mesh& m)
@@ -323,7 +319,6 @@ public:
             }
         }
         leaf(r, "PolygonVertexIndex", Value::of_ints(std::move(corners)));
-        default_child(r, m, "GeometryVersion", Value::of_int(124));
         std::vector<std::vector<std::pair<std::string, int64_t>>> layers(m.layers.size());
         for (size_t i = 0; i < m.layers.size(); ++i) {
             const Layer& layer = m.layers[i];
@@ -339,7 +334,7 @@ public:
             if (i >= layers.size()) layers.resize(i + 1);
             layers[i].emplace_back(kept.name, int64_t(i));
         }
-        keep(r, m);
+        finish(r, m, {{"GeometryVersion", Value::of_int(124)}});
         for (size_t i = 0; i < layers.size(); ++i) {
             Node& layer = leaf(r, "Layer", Value::of_int(int32_t(i)));
             leaf(layer, "Version", Value::of_int(100));
@@ -368,7 +363,6 @@ public:
     void cluster(const Cluster& c)
     {
         Node& r = record("Deformer", c.id, c.name, "SubDeformer", "Cluster");
-        default_child(r, c, "Version", Value::of_int(100));
         if (!c.properties.empty()) write_properties(r, c.properties);
         if (c.link_mode != LinkMode::normalize)
             leaf(r, "Mode", Value::of_string(c.link_mode == LinkMode::total_one ? "Total1" : "Additive"));
@@ -379,19 +373,17 @@ public:
         if (c.has_associate_matrix)
             leaf(r, "TransformAssociateModel",
                  Value::of_doubles({c.transform_associate_model, c.transform_associate_model + 16}));
-        keep(r, c);
+        finish(r, c, {{"Version", Value::of_int(100)}});
     }
 
     void texture(const Texture& t)
     {
         Node& r = record("Texture", t.id, t.name, "Texture", "");
-        default_child(r, t, "Type", Value::of_string("TextureVideoClip"));
-        default_child(r, t, "Version", Value::of_int(202));
-        default_child(r, t, "TextureName", Value::of_string(object_name(t.name, "Texture")));
         write_properties(r, t.properties);
         leaf(r, "FileName", Value::of_string(t.file_name));
         leaf(r, "RelativeFilename", Value::of_string(t.relative_file_name));
-        keep(r, t);
+        finish(r, t, {{"Type", Value::of_string("TextureVideoClip")}, {"Version", Value::of_int(202)},
+                      {"TextureName", Value::of_string(object_name(t.name, "Texture"))}});
     }
 
     void write_animation()
