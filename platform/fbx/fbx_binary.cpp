@@ -61,6 +61,9 @@ public:
         if (depth > max_depth) return fail("nodes nest deeper than allowed");
         const size_t record_head = wide_ ? 25 : 13;
         for (;;) {
+            // Some writers leave out the closing record of a nested list that fills
+            // its parent exactly; the parent's end offset says as much.
+            if (pos == end && depth > 0) return true;
             if (end - pos < record_head) return fail("a node list has no closing record");
             uint64_t end_offset = word(pos);
             uint64_t count = word(pos + (wide_ ? 8 : 4));

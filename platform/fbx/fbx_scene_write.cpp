@@ -299,7 +299,12 @@ public:
             else sub = "Null";
         }
         Node& r = record("Model", n.id, n.name, "Model", sub);
-        write_properties(r, n.properties);
+        Node& block = r.add("Properties70");
+        for (const Property& p : n.properties) write_property(block, p);
+        // Readers take a node's attribute by this index; without it a mesh is not
+        // seen as the node's.
+        if (n.attribute && !n.find_property("DefaultAttributeIndex"))
+            write_property(block, Property{"DefaultAttributeIndex", "int", "Integer", "", {Value::of_int(0)}});
         finish(r, n, {{"Version", Value::of_int(232)}, {"Shading", Value::of_char('T')},
                       {"Culling", Value::of_string("CullingOff")}});
     }
@@ -397,7 +402,8 @@ public:
                 props.push_back(Property{"Description", "KString", "", "", {Value::of_string(take.description)}});
             props.insert(props.end(), take.properties.begin(), take.properties.end());
             write_properties(stack, props);
-            record("AnimationLayer", take.layer_id, "BaseLayer", "AnimLayer", "");
+            // Readers expect every object record to open a block, even an empty one.
+            record("AnimationLayer", take.layer_id, "BaseLayer", "AnimLayer", "").add("Properties70");
             link("OO", take.layer_id, take.id);
         }
         for (const SceneNode* node : scene_.nodes()) {
