@@ -2,6 +2,7 @@
 // quoted strings and, in 7.x files, "*N { a: … }" arrays. 6.x files write long lists
 // as plain values wrapped after a comma. Read into the same node tree as binary files.
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -115,7 +116,9 @@ private:
         while (p_ < end_ && is_name_char(*p_)) ++p_;
         if (p_ == start) return fail("a value is neither a number, a string nor a word");
         std::string word(reinterpret_cast<const char*>(start), size_t(p_ - start));
-        if (word.size() == 1) v = Value::of_char(word[0]);
+        // What the writer makes of reals that are no numbers.
+        if (word == "nan" || word == "inf") v = Value::of_double(word == "nan" ? NAN : INFINITY);
+        else if (word.size() == 1) v = Value::of_char(word[0]);
         else v = Value::of_string(word);
         return true;
     }
@@ -129,6 +132,12 @@ private:
             if ((c >= '0' && c <= '9') || c == '-' || c == '+') ++p_;
             else if (c == '.' || c == 'e' || c == 'E') { real = true; ++p_; }
             else break;
+        }
+        if (p_ - start == 1 && *start == '-' && end_ - p_ >= 3 &&
+            (std::memcmp(p_, "inf", 3) == 0 || std::memcmp(p_, "nan", 3) == 0)) {
+            v = Value::of_double(*p_ == 'i' ? -INFINITY : -NAN);
+            p_ += 3;
+            return true;
         }
         const char* first = reinterpret_cast<const char*>(start);
         const char* last = reinterpret_cast<const char*>(p_);

@@ -1,12 +1,14 @@
 // The node-tree codec: the hand-made fixtures read into the tree they were built
 // from, the writers round-trip, and damaged or hostile bytes are refused cleanly.
 #include <cstring>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include "fbx.h"
 #include "fbx_test_files.h"
+#include "fuzz_fbx_scene.h"
 
 namespace {
 
@@ -295,4 +297,19 @@ TEST(FbxCodec, MalformedAsciiIsRefusedWithItsLine)
     fbx::Error error;
     EXPECT_FALSE(reads("; FBX 7.4.0 project file\n\nA: 1\nB: \"x\n", error));
     EXPECT_NE(error.text.find("line 4"), std::string::npos) << error.text;
+}
+
+TEST(FbxCodec, FuzzCorpusReplays)
+{
+    int replayed = 0;
+    for (const std::string& folder : {std::string(TV_TEST_FBX_FUZZ_CORPUS), tv_test_source_dir() + "/fbx/data"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() != ".fbx") continue;
+            const std::string bytes = fbx_file_bytes(entry.path().string());
+            SCOPED_TRACE(entry.path().filename().string());
+            fuzz_fbx_scene_one(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            ++replayed;
+        }
+    }
+    EXPECT_GT(replayed, 5);
 }
