@@ -195,11 +195,19 @@ private:
         return true;
     }
 
-    static std::string unquote(std::string s)
+    static std::string unquote(const std::string& s)
     {
-        size_t at;
-        while ((at = s.find("&quot;")) != std::string::npos) s.replace(at, 6, "\"");
-        return s;
+        std::string out;
+        out.reserve(s.size());
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '&' && s.compare(i, 6, "&quot;") == 0) {
+                out += '"';
+                i += 5;
+            } else {
+                out += s[i];
+            }
+        }
+        return out;
     }
 
     const uint8_t* p_;
@@ -307,10 +315,21 @@ void write_value(std::string& out, const Value& v, int indent)
     }
 }
 
+// Text has no way to quote a record name: characters a name cannot hold become '_'
+// (binary files may carry any bytes there).
+std::string ascii_name(const std::string& name)
+{
+    if (name.empty()) return "_";
+    std::string out = name;
+    for (char& c : out)
+        if (!is_name_char(uint8_t(c))) c = '_';
+    return out;
+}
+
 void write_node(std::string& out, const Node& node, int indent)
 {
     out.append(size_t(indent), '\t');
-    out += node.name;
+    out += ascii_name(node.name);
     out += ": ";
     for (size_t i = 0; i < node.values.size(); ++i) {
         if (i) out += ", ";

@@ -280,8 +280,28 @@ void read_object_common(const Node& record, bool seven, Object& object, const st
     }
 }
 
+// Joint chains of real scenes are some tens deep; a deeper tree is a hostile file
+// that would exhaust the stack of whoever walks it.
+constexpr size_t max_node_depth = 1024;
+
+bool check_node_depth(const Scene& scene, Error& error)
+{
+    std::vector<std::pair<const SceneNode*, size_t>> pending{{scene.root(), 0}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > max_node_depth) {
+            error.set(error_corrupt, "the FBX file's nodes nest deeper than allowed");
+            return false;
+        }
+        for (const SceneNode* child : node->children) pending.emplace_back(child, depth + 1);
+    }
+    return true;
+}
+
 bool check_meshes_against_clusters(Scene& scene, Error& error)
 {
+    if (!check_node_depth(scene, error)) return false;
     for (const auto& object : scene.objects()) {
         if (object->kind() != ObjectKind::mesh) continue;
         const Mesh& mesh = static_cast<const Mesh&>(*object);
@@ -494,16 +514,12 @@ private:
         for (auto& [id, o] : objects_)
             if (o->kind() == ObjectKind::node && !static_cast<SceneNode*>(o)->parent)
                 pending_roots_.push_back(static_cast<SceneNode*>(o));
-        std::sort(pending_roots_.begin(), pending_roots_.end(), [&](SceneNode* a, SceneNode* b) {
-            return position(a->id) < position(b->id);
-        });
+        std::unordered_map<int64_t, size_t> position;
+        for (size_t i = 0; i < order_.size(); ++i) position[order_[i]] = i;
+        std::sort(pending_roots_.begin(), pending_roots_.end(),
+                  [&](SceneNode* a, SceneNode* b) { return position[a->id] < position[b->id]; });
         for (SceneNode* node : pending_roots_) scene_.root()->add_child(node);
         return true;
-    }
-
-    size_t position(int64_t id) const
-    {
-        return size_t(std::find(order_.begin(), order_.end(), id) - order_.begin());
     }
 
     static bool is_ancestor(const SceneNode* candidate, const SceneNode* node)

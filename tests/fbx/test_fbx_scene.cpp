@@ -388,3 +388,20 @@ TEST(FbxScene, DamagedScenesAreRefused)
         EXPECT_EQ(scene.root()->child_count(), 0u) << c.what;
     }
 }
+
+TEST(FbxScene, NodeChainsDeeperThanAnyRigAreRefused)
+{
+    std::string text = "; FBX 7.4.0 project file\nObjects:  {\n";
+    std::string links = "Connections:  {\n";
+    for (int i = 1; i <= 1100; ++i) {
+        text += "Model: " + std::to_string(i) + ", \"Model::j\", \"Null\" {\n}\n";
+        links += "C: \"OO\"," + std::to_string(i) + "," + std::to_string(i - 1) + "\n";
+    }
+    text += "}\n" + links + "}\n";
+    fbx::Document document;
+    fbx::Error error;
+    ASSERT_TRUE(fbx::read_ascii(reinterpret_cast<const uint8_t*>(text.data()), text.size(), document, error));
+    fbx::Scene scene;
+    EXPECT_FALSE(fbx::scene_from_document(document, scene, error));
+    EXPECT_NE(error.text.find("deeper"), std::string::npos) << error.text;
+}
