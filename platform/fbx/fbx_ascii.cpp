@@ -1,0 +1,387 @@
+// The ASCII encoding: "Name: value, value {" lines with nested blocks, ';' comments,
+// quoted strings and, in 7.x files, "*N { a: … }" arrays. 6.x files write long lists
+// as plain values wrapped after a comma. Read into the same node tree as binary files.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "fbx.h"
+
+namespace fbx {
+
+namespace {
+
+constexpr int32_t oldest_version = 6000;
+constexpr int32_t newest_version = 7999;
+
+bool is_name_char(uint8_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '|' || c == '-' || c == '.' || c >= 0x80;
+}
+
+class Parser {
+public:
+    Parser(const uint8_t* data, size_t size, Error& error) : p_(data), end_(data + size), error_(error) {}
+
+    bool parse_nodes(std::vector<Node>& out, int depth, bool nested)
+    {
+        if (depth > max_depth) return fail("nodes nest deeper than allowed");
+        for (;;) {
+            skip_space(true);
+            if (p_ == end_) {
+                if (nested) return fail("the file ends inside a block");
+                return true;
+            }
+            if (*p_ == '}') {
+                if (!nested) return fail("a block closes that was never opened");
+                ++p_;
+                return true;
+            }
+            out.emplace_back();
+            if (!parse_node(out.back(), depth)) return false;
+        }
+    }
+
+private:
+    bool fail(const char* what)
+    {
+        error_.set(error_corrupt, std::string("the FBX file is damaged: ") + what + " (line " +
+                                      std::to_string(line_) + ")");
+        return false;
+    }
+
+    // Skips blanks and comments; newlines only when `lines` is set.
+    void skip_space(bool lines)
+    {
+        while (p_ < end_) {
+            uint8_t c = *p_;
+            if (c == ' ' || c == '\t' || c == '\r') ++p_;
+            else if (c == '\n' && lines) { ++p_; ++line_; }
+            else if (c == ';' && lines) { while (p_ < end_ && *p_ != '\n') ++p_; }
+            else if (c == 0xef && end_ - p_ >= 3 && p_[1] == 0xbb && p_[2] == 0xbf) p_ += 3;
+            else break;
+        }
+    }
+
+    bool parse_node(Node& node, int depth)
+    {
+        const uint8_t* start = p_;
+        while (p_ < end_ && is_name_char(*p_)) ++p_;
+        if (p_ == start || p_ == end_ || *p_ != ':') return fail("a line does not start with a name");
+        node.name.assign(reinterpret_cast<const char*>(start), size_t(p_ - start));
+        ++p_;
+        for (;;) {
+            skip_space(false);
+            if (p_ == end_ || *p_ == '\n' || *p_ == '}' || *p_ == ';') return true;
+            if (*p_ == '{') {
+                ++p_;
+                return parse_nodes(node.children, depth + 1, true);
+            }
+            if (*p_ == '*') {
+                if (!parse_array(node, depth)) return false;
+            } else {
+                node.values.emplace_back();
+                if (!parse_value(node.values.back())) return false;
+            }
+            skip_space(false);
+            if (p_ < end_ && *p_ == ',') {
+                ++p_;
+                skip_space(true);  // a list may go on on the next line
+            }
+        }
+    }
+
+    bool parse_value(Value& v)
+    {
+        if (*p_ == '"') {
+            const uint8_t* start = ++p_;
+            const int32_t first_line = line_;
+            while (p_ < end_ && *p_ != '"') {
+                if (*p_ == '\n') ++line_;
+                ++p_;
+            }
+            if (p_ == end_) {
+                line_ = first_line;
+                return fail("a string is not closed");
+            }
+            v.type = 'S';
+            v.bytes = unquote(std::string(reinterpret_cast<const char*>(start), size_t(p_ - start)));
+            ++p_;
+            return true;
+        }
+        if (*p_ == '-' || *p_ == '+' || *p_ == '.' || (*p_ >= '0' && *p_ <= '9')) return parse_number(v);
+        const uint8_t* start = p_;
+        while (p_ < end_ && is_name_char(*p_)) ++p_;
+        if (p_ == start) return fail("a value is neither a number, a string nor a word");
+        std::string word(reinterpret_cast<const char*>(start), size_t(p_ - start));
+        // What the writer makes of reals that are no numbers.
+        if (word == "nan" || word == "inf") v = Value::of_double(word == "nan" ? NAN : INFINITY);
+        else if (word.size() == 1) v = Value::of_char(word[0]);
+        else v = Value::of_string(word);
+        return true;
+    }
+
+    bool parse_number(Value& v)
+    {
+        const uint8_t* start = p_;
+        bool real = false;
+        while (p_ < end_) {
+            uint8_t c = *p_;
+            if ((c >= '0' && c <= '9') || c == '-' || c == '+') ++p_;
+            else if (c == '.' || c == 'e' || c == 'E') { real = true; ++p_; }
+            else break;
+        }
+        if (p_ - start == 1 && *start == '-' && end_ - p_ >= 3 &&
+            (std::memcmp(p_, "inf", 3) == 0 || std::memcmp(p_, "nan", 3) == 0)) {
+            v = Value::of_double(*p_ == 'i' ? -INFINITY : -NAN);
+            p_ += 3;
+            return true;
+        }
+        const char* first = reinterpret_cast<const char*>(start);
+        const char* last = reinterpret_cast<const char*>(p_);
+        if (*first == '+') ++first;
+        if (real) {
+            double d = 0;
+            auto r = std::from_chars(first, last, d);
+            if (r.ec != std::errc() || r.ptr != last) return fail("a number is malformed");
+            v = Value::of_double(d);
+            return true;
+        }
+        int64_t i = 0;
+        auto r = std::from_chars(first, last, i);
+        if (r.ec != std::errc() || r.ptr != last) return fail("a number is malformed");
+        if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max())
+            v = Value::of_int(int32_t(i));
+        else
+            v = Value::of_long(i);
+        return true;
+    }
+
+    // "*N { a: v, v, … }": the count must match the values that follow.
+    bool parse_array(Node& node, int depth)
+    {
+        ++p_;
+        Value count_value;
+        if (p_ == end_ || !parse_number(count_value) || count_value.type != 'I' || count_value.integer < 0)
+            return fail("an array count is malformed");
+        skip_space(true);
+        if (p_ == end_ || *p_ != '{') return fail("an array has no block");
+        ++p_;
+        std::vector<Node> inner;
+        if (!parse_nodes(inner, depth + 1, true)) return false;
+        if (inner.size() > 1 || (inner.size() == 1 && (inner[0].name != "a" || !inner[0].children.empty())))
+            return fail("an array block holds more than its values");
+        std::vector<Value> items;
+        if (!inner.empty()) items = std::move(inner[0].values);
+        if (items.size() != size_t(count_value.integer)) return fail("an array's count does not match its values");
+        Value array;
+        bool real = false, wide = false;
+        for (const Value& item : items) {
+            if (!item.is_number() || item.type == 'C') return fail("an array holds a value that is not a number");
+            if (item.type == 'D') real = true;
+            if (item.type == 'L') wide = true;
+        }
+        array.type = real ? 'd' : (wide ? 'l' : 'i');
+        if (real) {
+            array.reals.reserve(items.size());
+            for (const Value& item : items) array.reals.push_back(item.as_double());
+        } else {
+            array.integers.reserve(items.size());
+            for (const Value& item : items) array.integers.push_back(item.integer);
+        }
+        node.values.push_back(std::move(array));
+        return true;
+    }
+
+    static std::string unquote(const std::string& s)
+    {
+        std::string out;
+        out.reserve(s.size());
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '&' && s.compare(i, 6, "&quot;") == 0) {
+                out += '"';
+                i += 5;
+            } else {
+                out += s[i];
+            }
+        }
+        return out;
+    }
+
+    const uint8_t* p_;
+    const uint8_t* end_;
+    Error& error_;
+    int32_t line_ = 1;
+};
+
+// The version from the header node, or from the opening "; FBX 7.4.0" comment.
+int32_t ascii_version(const uint8_t* data, size_t size, const Document& document)
+{
+    if (const Node* header = document.child("FBXHeaderExtension"))
+        if (const Node* version = header->child("FBXVersion"))
+            if (!version->values.empty() && version->values[0].is_number())
+                return int32_t(version->values[0].as_long());
+    const char* text = reinterpret_cast<const char*>(data);
+    const char* mark = static_cast<const char*>(memmem(text, size < 256 ? size : 256, "; FBX ", 6));
+    if (!mark) return 0;
+    int major = 0, minor = 0;
+    const char* p = mark + 6;
+    const char* last = text + size;
+    auto r = std::from_chars(p, last, major);
+    if (r.ec != std::errc() || r.ptr == last || *r.ptr != '.') return 0;
+    r = std::from_chars(r.ptr + 1, last, minor);
+    if (r.ec != std::errc()) return 0;
+    return major * 1000 + minor * 100;
+}
+
+// ---------------------------------------------------------------- writing
+
+void write_real(std::string& out, double v, bool single)
+{
+    char buffer[64];
+    auto r = single ? std::to_chars(buffer, buffer + sizeof buffer, float(v))
+                    : std::to_chars(buffer, buffer + sizeof buffer, v);
+    std::string_view text(buffer, size_t(r.ptr - buffer));
+    out += text;
+    // A whole number keeps a point so that it reads back as a real.
+    if (text.find_first_of(".eEn") == std::string_view::npos) out += ".0";
+}
+
+// Binary object names are "name\0\1Class"; the ASCII form is "Class::name".
+std::string ascii_string(const std::string& s)
+{
+    std::string text = s;
+    size_t mark = s.find(std::string("\0\1", 2));
+    if (mark != std::string::npos) text = s.substr(mark + 2) + "::" + s.substr(0, mark);
+    std::string out;
+    for (char c : text) {
+        if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
+std::string base64(const std::string& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
+        out += digits[n >> 18]; out += digits[(n >> 12) & 63]; out += digits[(n >> 6) & 63]; out += digits[n & 63];
+    }
+    if (i < bytes.size()) {
+        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        out += digits[n >> 18]; out += digits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+void write_value(std::string& out, const Value& v, int indent)
+{
+    switch (v.type) {
+    case 'C':
+        if ((v.integer >= 'A' && v.integer <= 'Z') || (v.integer >= 'a' && v.integer <= 'z')) out += char(v.integer);
+        else out += std::to_string(v.integer);
+        break;
+    case 'Y': case 'I': case 'L': out += std::to_string(v.integer); break;
+    case 'F': write_real(out, v.real, true); break;
+    case 'D': write_real(out, v.real, false); break;
+    case 'S': out += '"'; out += ascii_string(v.bytes); out += '"'; break;
+    case 'R': out += '"'; out += base64(v.bytes); out += '"'; break;
+    default: {
+        const size_t count = v.array_size();
+        out += '*';
+        out += std::to_string(count);
+        out += " {\n";
+        out.append(size_t(indent + 1), '\t');
+        out += "a: ";
+        for (size_t i = 0; i < count; ++i) {
+            if (i) out += ',';
+            if (v.type == 'f') write_real(out, v.reals[i], true);
+            else if (v.type == 'd') write_real(out, v.reals[i], false);
+            else out += std::to_string(v.integers[i]);
+        }
+        out += '\n';
+        out.append(size_t(indent), '\t');
+        out += '}';
+        break;
+    }
+    }
+}
+
+// Text has no way to quote a record name: characters a name cannot hold become '_'
+// (binary files may carry any bytes there).
+std::string ascii_name(const std::string& name)
+{
+    if (name.empty()) return "_";
+    std::string out = name;
+    for (char& c : out)
+        if (!is_name_char(uint8_t(c))) c = '_';
+    return out;
+}
+
+void write_node(std::string& out, const Node& node, int indent)
+{
+    out.append(size_t(indent), '\t');
+    out += ascii_name(node.name);
+    out += ": ";
+    for (size_t i = 0; i < node.values.size(); ++i) {
+        if (i) out += ", ";
+        write_value(out, node.values[i], indent);
+    }
+    if (!node.children.empty() || node.values.empty()) {
+        out += " {\n";
+        for (const Node& c : node.children) write_node(out, c, indent + 1);
+        out.append(size_t(indent), '\t');
+        out += "}";
+    }
+    out += '\n';
+}
+
+} // namespace
+
+bool read_ascii(const uint8_t* data, size_t size, Document& document, Error& error)
+{
+    document = Document{};
+    document.binary = false;
+    Parser parser(data, size, error);
+    if (!parser.parse_nodes(document.nodes, 0, false)) {
+        document.nodes.clear();
+        return false;
+    }
+    int32_t version = ascii_version(data, size, document);
+    if (version == 0) {
+        document.nodes.clear();
+        error.set(error_corrupt, "the FBX file does not say its version");
+        return false;
+    }
+    if (version < oldest_version || version > newest_version) {
+        document.nodes.clear();
+        error.set(version < oldest_version ? error_version_too_old : error_version_too_new,
+                  "the FBX file's version " + std::to_string(version) + " is not supported");
+        return false;
+    }
+    document.version = version;
+    return true;
+}
+
+std::string write_ascii(const Document& document)
+{
+    std::string out;
+    const int32_t major = document.version / 1000, minor = document.version / 100 % 10;
+    out += "; FBX " + std::to_string(major) + "." + std::to_string(minor) + ".0 project file\n";
+    out += "; ----------------------------------------------------\n\n";
+    for (const Node& n : document.nodes) {
+        write_node(out, n, 0);
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace fbx

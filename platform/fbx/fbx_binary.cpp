@@ -1,0 +1,418 @@
+// The binary encoding: a 27-byte header with the version, then node records (end
+// offset, value count, value-list length, name, values, nested records closed by an
+// all-zero record), a closing zero record and a footer. Offsets are 32-bit below
+// version 7500 and 64-bit from it. Arrays may be zlib-compressed.
+#include <cstring>
+#include <limits>
+
+#include <zlib.h>
+
+#include "fbx.h"
+
+namespace fbx {
+
+namespace {
+
+constexpr char binary_magic[] = "Kaydara FBX Binary  ";  // 20 characters, then NUL, 0x1A, 0x00
+constexpr size_t header_size = 27;
+constexpr int32_t oldest_version = 6000;
+constexpr int32_t newest_version = 7999;
+constexpr int32_t wide_offsets_from = 7500;
+// Deflate cannot shrink data by more than about 1032:1; a larger declared size is
+// a lie that would only make us allocate.
+constexpr uint64_t deflate_max_ratio = 1032;
+// No single array of ours or of any real scene comes near this.
+constexpr uint64_t max_array_bytes = uint64_t(1) << 31;
+// Arrays shorter than this are stored raw: compressing them gains nothing.
+constexpr size_t compress_from_bytes = 128;
+
+// The footer's fixed parts: an id after the closing record and a closing mark. The
+// file id and creation time written in the header extension belong with these.
+constexpr uint8_t footer_id[16] = {0xfa, 0xbc, 0xab, 0x09, 0xd0, 0xc8, 0xd4, 0x66,
+                                   0xb1, 0x76, 0xfb, 0x83, 0x1c, 0xf7, 0x26, 0x7e};
+constexpr uint8_t footer_mark[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
+                                     0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
+
+size_t element_size(char type)
+{
+    switch (type) {
+    case 'f': case 'i': return 4;
+    case 'd': case 'l': return 8;
+    case 'b': return 1;
+    default: return 0;
+    }
+}
+
+template <typename T> T load(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);  // the format and every machine we build for are little-endian
+    return v;
+}
+
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size, bool wide, Error& error)
+        : data_(data), size_(size), wide_(wide), error_(error) {}
+
+    // Records from `pos` up to the closing zero record, which must lie before `end`.
+    bool read_list(size_t& pos, size_t end, int depth, std::vector<Node>& out)
+    {
+        if (depth > max_depth) return fail("nodes nest deeper than allowed");
+        const size_t record_head = wide_ ? 25 : 13;
+        for (;;) {
+            // Some writers leave out the closing record of a nested list that fills
+            // its parent exactly; the parent's end offset says as much.
+            if (pos == end && depth > 0) return true;
+            if (end - pos < record_head) return fail("a node list has no closing record");
+            uint64_t end_offset = word(pos);
+            uint64_t count = word(pos + (wide_ ? 8 : 4));
+            uint64_t list_length = word(pos + (wide_ ? 16 : 8));
+            uint8_t name_length = data_[pos + record_head - 1];
+            if (end_offset == 0 && count == 0 && list_length == 0 && name_length == 0) {
+                pos += record_head;
+                return true;
+            }
+            out.emplace_back();
+            if (!read_node(pos, end, depth, out.back())) return false;
+        }
+    }
+
+private:
+    bool fail(const char* what)
+    {
+        error_.set(error_corrupt, std::string("the FBX file is damaged: ") + what);
+        return false;
+    }
+
+    uint64_t word(size_t pos) const
+    {
+        return wide_ ? load<uint64_t>(data_ + pos) : load<uint32_t>(data_ + pos);
+    }
+
+    bool read_node(size_t& pos, size_t end, int depth, Node& node)
+    {
+        const size_t record_head = wide_ ? 25 : 13;
+        uint64_t end_offset = word(pos);
+        uint64_t count = word(pos + (wide_ ? 8 : 4));
+        uint64_t list_length = word(pos + (wide_ ? 16 : 8));
+        uint8_t name_length = data_[pos + record_head - 1];
+        pos += record_head;
+        if (end_offset > end || end_offset < pos) return fail("a node ends outside its parent");
+        if (name_length > end_offset - pos) return fail("a node name runs past the node");
+        node.name.assign(reinterpret_cast<const char*>(data_ + pos), name_length);
+        pos += name_length;
+        if (list_length > end_offset - pos) return fail("a node's values run past the node");
+        if (count > list_length) return fail("a node has more values than bytes");
+        const size_t values_end = pos + size_t(list_length);
+        node.values.resize(size_t(count));
+        for (Value& v : node.values)
+            if (!read_value(pos, values_end, v)) return false;
+        if (pos != values_end) return fail("a node's value list has the wrong length");
+        if (pos == end_offset) return true;
+        if (!read_list(pos, size_t(end_offset), depth + 1, node.children)) return false;
+        if (pos != end_offset) return fail("a node's children do not fill it");
+        return true;
+    }
+
+    bool read_value(size_t& pos, size_t end, Value& v)
+    {
+        if (pos >= end) return fail("a value runs past its node");
+        v.type = char(data_[pos++]);
+        size_t left = end - pos;
+        auto need = [&](size_t n) { return n <= left; };
+        switch (v.type) {
+        case 'Y': if (!need(2)) break; v.integer = load<int16_t>(data_ + pos); pos += 2; return true;
+        case 'C': if (!need(1)) break; v.integer = data_[pos]; pos += 1; return true;
+        case 'I': if (!need(4)) break; v.integer = load<int32_t>(data_ + pos); pos += 4; return true;
+        case 'L': if (!need(8)) break; v.integer = load<int64_t>(data_ + pos); pos += 8; return true;
+        case 'F': if (!need(4)) break; v.real = load<float>(data_ + pos); pos += 4; return true;
+        case 'D': if (!need(8)) break; v.real = load<double>(data_ + pos); pos += 8; return true;
+        case 'S': case 'R': {
+            if (!need(4)) break;
+            uint32_t length = load<uint32_t>(data_ + pos);
+            pos += 4;
+            if (length > left - 4) break;
+            v.bytes.assign(reinterpret_cast<const char*>(data_ + pos), length);
+            pos += length;
+            return true;
+        }
+        case 'f': case 'd': case 'l': case 'i': case 'b':
+            return read_array(pos, end, v);
+        default:
+            return fail("a value has an unknown type");
+        }
+        return fail("a value runs past its node");
+    }
+
+    bool read_array(size_t& pos, size_t end, Value& v)
+    {
+        if (end - pos < 12) return fail("an array header runs past its node");
+        uint64_t count = load<uint32_t>(data_ + pos);
+        uint32_t encoding = load<uint32_t>(data_ + pos + 4);
+        uint64_t stored = load<uint32_t>(data_ + pos + 8);
+        pos += 12;
+        if (stored > end - pos) return fail("an array runs past its node");
+        const uint64_t bytes = count * element_size(v.type);
+        const uint8_t* source = data_ + pos;
+        std::vector<uint8_t> inflated;
+        if (encoding == 0) {
+            if (stored != bytes) return fail("a raw array's length does not match its count");
+        } else if (encoding == 1) {
+            if (bytes > max_array_bytes || bytes > stored * deflate_max_ratio + 64)
+                return fail("a compressed array declares an impossible size");
+            inflated.resize(size_t(bytes));
+            if (!inflate_exactly(source, size_t(stored), inflated))
+                return fail("a compressed array does not inflate to its declared size");
+            source = inflated.data();
+        } else {
+            return fail("an array has an unknown encoding");
+        }
+        pos += size_t(stored);
+        decode_array(source, size_t(count), v);
+        return true;
+    }
+
+    // Inflates into `out`, which has the declared size: the stream must fill it
+    // exactly and end there.
+    static bool inflate_exactly(const uint8_t* source, size_t length, std::vector<uint8_t>& out)
+    {
+        z_stream stream{};
+        if (inflateInit(&stream) != Z_OK) return false;
+        stream.next_in = const_cast<Bytef*>(source);
+        stream.avail_in = uInt(length);
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        int result = inflate(&stream, Z_FINISH);
+        bool whole = result == Z_STREAM_END && stream.avail_out == 0;
+        if (out.empty() && result == Z_BUF_ERROR) {
+            // An empty array: the stream must still be a complete, empty one.
+            uint8_t probe = 0;
+            stream.next_out = &probe;
+            stream.avail_out = 1;
+            whole = inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.avail_out == 1;
+        }
+        inflateEnd(&stream);
+        return whole;
+    }
+
+    static void decode_array(const uint8_t* p, size_t count, Value& v)
+    {
+        switch (v.type) {
+        case 'f':
+            v.reals.resize(count);
+            for (size_t i = 0; i < count; ++i) v.reals[i] = load<float>(p + 4 * i);
+            break;
+        case 'd':
+            v.reals.resize(count);
+            for (size_t i = 0; i < count; ++i) v.reals[i] = load<double>(p + 8 * i);
+            break;
+        case 'i':
+            v.integers.resize(count);
+            for (size_t i = 0; i < count; ++i) v.integers[i] = load<int32_t>(p + 4 * i);
+            break;
+        case 'l':
+            v.integers.resize(count);
+            for (size_t i = 0; i < count; ++i) v.integers[i] = load<int64_t>(p + 8 * i);
+            break;
+        default:
+            v.integers.resize(count);
+            for (size_t i = 0; i < count; ++i) v.integers[i] = p[i];
+            break;
+        }
+    }
+
+    const uint8_t* data_;
+    size_t size_;
+    bool wide_;
+    Error& error_;
+};
+
+class Writer {
+public:
+    Writer(bool wide, bool compress) : wide_(wide), compress_(compress) {}
+
+    void node(const Node& n)
+    {
+        const size_t start = out.size();
+        word(0);
+        word(n.values.size());
+        word(0);
+        out.push_back(char(uint8_t(n.name.size() > 255 ? 255 : n.name.size())));
+        out.append(n.name, 0, 255);
+        const size_t values_start = out.size();
+        for (const Value& v : n.values) value(v);
+        patch(start + (wide_ ? 16 : 8), out.size() - values_start);
+        if (!n.children.empty() || n.values.empty()) {
+            for (const Node& c : n.children) node(c);
+            null_record();
+        }
+        patch(start, out.size());
+    }
+
+    void null_record() { out.append(wide_ ? 25 : 13, '\0'); }
+
+    std::string out;
+
+private:
+    template <typename T> void put(T v)
+    {
+        char b[sizeof v];
+        std::memcpy(b, &v, sizeof v);
+        out.append(b, sizeof v);
+    }
+
+    void word(uint64_t v)
+    {
+        if (wide_) put<uint64_t>(v);
+        else put<uint32_t>(uint32_t(v));
+    }
+
+    void patch(size_t at, uint64_t v)
+    {
+        if (wide_) std::memcpy(&out[at], &v, 8);
+        else {
+            uint32_t narrow = uint32_t(v);
+            std::memcpy(&out[at], &narrow, 4);
+        }
+    }
+
+    void value(const Value& v)
+    {
+        out.push_back(v.type);
+        switch (v.type) {
+        case 'Y': put<int16_t>(int16_t(v.integer)); break;
+        case 'C': put<uint8_t>(uint8_t(v.integer)); break;
+        case 'I': put<int32_t>(int32_t(v.integer)); break;
+        case 'L': put<int64_t>(v.integer); break;
+        case 'F': put<float>(float(v.real)); break;
+        case 'D': put<double>(v.real); break;
+        case 'S': case 'R':
+            put<uint32_t>(uint32_t(v.bytes.size()));
+            out += v.bytes;
+            break;
+        default: array(v); break;
+        }
+    }
+
+    void array(const Value& v)
+    {
+        std::string raw;
+        const size_t count = v.array_size();
+        raw.reserve(count * element_size(v.type));
+        auto append = [&raw](auto x) {
+            char b[sizeof x];
+            std::memcpy(b, &x, sizeof x);
+            raw.append(b, sizeof x);
+        };
+        for (size_t i = 0; i < count; ++i) {
+            switch (v.type) {
+            case 'f': append(float(v.reals[i])); break;
+            case 'd': append(v.reals[i]); break;
+            case 'i': append(int32_t(v.integers[i])); break;
+            case 'l': append(v.integers[i]); break;
+            default: append(uint8_t(v.integers[i])); break;
+            }
+        }
+        put<uint32_t>(uint32_t(count));
+        if (compress_ && raw.size() >= compress_from_bytes) {
+            uLongf length = compressBound(uLong(raw.size()));
+            std::string packed(length, '\0');
+            if (compress2(reinterpret_cast<Bytef*>(packed.data()), &length,
+                          reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()),
+                          Z_DEFAULT_COMPRESSION) == Z_OK) {
+                put<uint32_t>(1);
+                put<uint32_t>(uint32_t(length));
+                out.append(packed, 0, length);
+                return;
+            }
+        }
+        put<uint32_t>(0);
+        put<uint32_t>(uint32_t(raw.size()));
+        out += raw;
+    }
+
+    bool wide_;
+    bool compress_;
+};
+
+} // namespace
+
+bool read_binary(const uint8_t* data, size_t size, Document& document, Error& error)
+{
+    document = Document{};
+    if (size < header_size || std::memcmp(data, binary_magic, 20) != 0 || data[20] != 0) {
+        error.set(error_unknown_format, "the file is not a binary FBX file");
+        return false;
+    }
+    const int32_t version = load<int32_t>(data + 23);
+    if (version < oldest_version) {
+        error.set(error_version_too_old, "the FBX file's version " + std::to_string(version) + " is too old");
+        return false;
+    }
+    if (version > newest_version) {
+        error.set(error_version_too_new, "the FBX file's version " + std::to_string(version) + " is too new");
+        return false;
+    }
+    document.version = version;
+    document.binary = true;
+    Reader reader(data, size, version >= wide_offsets_from, error);
+    size_t pos = header_size;
+    if (!reader.read_list(pos, size, 0, document.nodes)) {
+        document.nodes.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string write_binary(const Document& document, bool compress)
+{
+    Writer writer(document.version >= wide_offsets_from, compress);
+    writer.out.assign(binary_magic, 20);
+    writer.out.push_back('\0');
+    writer.out.push_back('\x1a');
+    writer.out.push_back('\0');
+    int32_t version = document.version;
+    writer.out.append(reinterpret_cast<const char*>(&version), 4);
+    for (const Node& n : document.nodes) writer.node(n);
+    writer.null_record();
+    std::string& out = writer.out;
+    out.append(reinterpret_cast<const char*>(footer_id), 16);
+    out.append(4, '\0');
+    size_t pad = ((out.size() + 15) & ~size_t(15)) - out.size();
+    out.append(pad == 0 ? 16 : pad, '\0');
+    out.append(reinterpret_cast<const char*>(&version), 4);
+    out.append(120, '\0');
+    out.append(reinterpret_cast<const char*>(footer_mark), 16);
+    return out;
+}
+
+FileFormat detect_format(const uint8_t* data, size_t size)
+{
+    if (size >= 21 && std::memcmp(data, binary_magic, 20) == 0 && data[20] == 0) return FileFormat::binary;
+    // ASCII files open with a "; FBX" comment or go straight to their header node;
+    // a byte-order mark and blank lines may come first.
+    size_t pos = 0;
+    if (size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf) pos = 3;
+    while (pos < size && (data[pos] == ' ' || data[pos] == '\t' || data[pos] == '\r' || data[pos] == '\n')) ++pos;
+    auto starts = [&](const char* text) {
+        size_t n = std::strlen(text);
+        return size - pos >= n && std::memcmp(data + pos, text, n) == 0;
+    };
+    if (starts("; FBX") || starts("FBXHeaderExtension:")) return FileFormat::ascii;
+    return FileFormat::unknown;
+}
+
+bool read_document(const uint8_t* data, size_t size, Document& document, Error& error)
+{
+    switch (detect_format(data, size)) {
+    case FileFormat::binary: return read_binary(data, size, document, error);
+    case FileFormat::ascii: return read_ascii(data, size, document, error);
+    default:
+        document = Document{};
+        error.set(error_unknown_format, "the file is not an FBX file");
+        return false;
+    }
+}
+
+} // namespace fbx

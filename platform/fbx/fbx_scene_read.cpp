@@ -1,0 +1,934 @@
+// The scene of a file's tree. 7.x files hold objects by 64-bit id with Properties70
+// and OO/OP connections by id; 6.x files hold "Model::name" objects with
+// Properties60, connections by name and a Takes section with per-model channels.
+// Whatever the model does not read is kept with the scene.
+#include <algorithm>
+#include <unordered_map>
+
+#include "fbx.h"
+
+namespace fbx {
+
+namespace {
+
+// ---------------------------------------------------------------- shared helpers
+
+// "name\0\1Class" (binary) or "Class::name" (ASCII) into its parts.
+void split_object_name(const std::string& full, std::string& class_name, std::string& name)
+{
+    size_t mark = full.find(std::string("\0\1", 2));
+    if (mark != std::string::npos) {
+        name = full.substr(0, mark);
+        class_name = full.substr(mark + 2);
+        return;
+    }
+    mark = full.find("::");
+    if (mark != std::string::npos) {
+        class_name = full.substr(0, mark);
+        name = full.substr(mark + 2);
+        return;
+    }
+    class_name.clear();
+    name = full;
+}
+
+std::string string_at(const Node& node, size_t i)
+{
+    return i < node.values.size() && node.values[i].is_string() ? node.values[i].bytes : std::string();
+}
+
+std::string child_string(const Node& node, const char* name)
+{
+    const Node* c = node.child(name);
+    return c ? string_at(*c, 0) : std::string();
+}
+
+// A list of numbers: one array value, or (6.x ASCII) the node's values themselves.
+bool numbers(const Node& node, std::vector<double>& out, Error& error)
+{
+    out.clear();
+    if (node.values.size() == 1 && node.values[0].is_array()) {
+        const Value& v = node.values[0];
+        if (v.type == 'f' || v.type == 'd') out = v.reals;
+        else out.assign(v.integers.begin(), v.integers.end());
+        return true;
+    }
+    out.reserve(node.values.size());
+    for (const Value& v : node.values) {
+        if (!v.is_number() || v.type == 'C') {
+            error.set(error_wrong_type, "\"" + node.name + "\" holds something other than numbers");
+            return false;
+        }
+        out.push_back(v.as_double());
+    }
+    return true;
+}
+
+bool integers(const Node& node, std::vector<int32_t>& out, Error& error)
+{
+    std::vector<double> all;
+    if (!numbers(node, all, error)) return false;
+    out.resize(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i] < INT32_MIN || all[i] > INT32_MAX) {
+            error.set(error_corrupt, "\"" + node.name + "\" holds an index out of range");
+            return false;
+        }
+        out[i] = int32_t(all[i]);
+    }
+    return true;
+}
+
+bool matrix(const Node& node, double out[16], Error& error)
+{
+    std::vector<double> all;
+    if (!numbers(node, all, error)) return false;
+    if (all.size() != 16) {
+        error.set(error_corrupt, "\"" + node.name + "\" is not a 4x4 matrix");
+        return false;
+    }
+    std::copy(all.begin(), all.end(), out);
+    return true;
+}
+
+// Properties70 "P: name, type, label, flags, values…" and Properties60
+// "Property: name, type, flags, values…".
+void read_properties(const Node& block, bool seven, std::vector<Property>& out)
+{
+    const size_t head = seven ? 4 : 3;
+    for (const Node& p : block.children) {
+        if (p.values.size() < head) continue;
+        Property property;
+        property.name = string_at(p, 0);
+        property.type = string_at(p, 1);
+        property.label = seven ? string_at(p, 2) : std::string();
+        property.flags = string_at(p, head - 1);
+        property.values.assign(p.values.begin() + long(head), p.values.end());
+        out.push_back(std::move(property));
+    }
+}
+
+MappingMode mapping_of(const std::string& text)
+{
+    if (text == "ByControlPoint" || text == "ByVertice" || text == "ByVertex") return MappingMode::by_control_point;
+    if (text == "ByPolygonVertex") return MappingMode::by_polygon_vertex;
+    if (text == "ByPolygon") return MappingMode::by_polygon;
+    if (text == "ByEdge") return MappingMode::by_edge;
+    if (text == "AllSame") return MappingMode::all_same;
+    return MappingMode::none;
+}
+
+ReferenceMode reference_of(const std::string& text)
+{
+    if (text == "Index") return ReferenceMode::index;
+    if (text == "IndexToDirect") return ReferenceMode::index_to_direct;
+    return ReferenceMode::direct;
+}
+
+SkeletonType skeleton_type_of(const std::string& word)
+{
+    if (word == "Root") return SkeletonType::root;
+    if (word == "Limb") return SkeletonType::limb;
+    if (word == "Effector") return SkeletonType::effector;
+    return SkeletonType::limb_node;
+}
+
+bool is_skeleton_word(const std::string& word)
+{
+    return word == "Root" || word == "Limb" || word == "LimbNode" || word == "Effector";
+}
+
+// One layer element: its values and indices, checked against each other.
+bool read_layer_element(const Node& node, Mesh& mesh, Error& error)
+{
+    const std::string& type = node.name;
+    LayerElement element;
+    std::unique_ptr<LayerElement> Layer::*slot = nullptr;
+    const char* values_name = nullptr;
+    const char* index_name = nullptr;
+    if (type == "LayerElementNormal") { slot = &Layer::normals; values_name = "Normals"; index_name = "NormalsIndex"; element.tuple = 3; }
+    else if (type == "LayerElementUV") { slot = &Layer::uvs; values_name = "UV"; index_name = "UVIndex"; element.tuple = 2; }
+    else if (type == "LayerElementMaterial") { slot = &Layer::materials; index_name = "Materials"; element.tuple = 0; }
+    else if (type == "LayerElementTexture") { slot = &Layer::textures; index_name = "TextureId"; element.tuple = 0; }
+    else return false;
+    element.name = child_string(node, "Name");
+    element.mapping = mapping_of(child_string(node, "MappingInformationType"));
+    element.reference = reference_of(child_string(node, "ReferenceInformationType"));
+    // Material and texture elements hold only indices, whatever their mode says.
+    if (element.tuple == 0) element.reference = ReferenceMode::index_to_direct;
+    for (const Node& c : node.children) {
+        if (values_name && c.name == values_name) {
+            if (!numbers(c, element.direct, error)) return true;
+        } else if (c.name == index_name) {
+            if (!integers(c, element.index, error)) return true;
+        } else if (c.name != "Name" && c.name != "MappingInformationType" && c.name != "ReferenceInformationType" &&
+                   c.name != "Version") {
+            element.kept.push_back(c);
+        }
+    }
+    if (element.tuple > 0 && element.direct.size() % size_t(element.tuple) != 0) {
+        error.set(error_corrupt, "a mesh's " + type + " has a partial value");
+        return true;
+    }
+    int64_t layer_index = node.values.empty() ? 0 : node.values[0].as_long();
+    if (layer_index < 0 || layer_index > 64) {
+        error.set(error_corrupt, "a mesh's " + type + " names an impossible layer");
+        return true;
+    }
+    while (mesh.layers.size() <= size_t(layer_index)) mesh.layers.emplace_back();
+    mesh.layers[size_t(layer_index)].*slot = std::make_unique<LayerElement>(std::move(element));
+    return true;
+}
+
+// Control points, polygons (the last corner of each stored as -index-1) and layers.
+bool read_mesh_record(const Node& record, Mesh& mesh, std::vector<Node>* kept, Error& error)
+{
+    for (const Node& c : record.children) {
+        if (c.name == "Vertices") {
+            if (!numbers(c, mesh.control_points, error)) return false;
+            if (mesh.control_points.size() % 3 != 0) {
+                error.set(error_corrupt, "a mesh's control points are not whole");
+                return false;
+            }
+        } else if (c.name == "PolygonVertexIndex") {
+            std::vector<int32_t> raw;
+            if (!integers(c, raw, error)) return false;
+            bool open = false;
+            for (int32_t v : raw) {
+                if (!open) mesh.begin_polygon();
+                open = v >= 0;
+                mesh.add_polygon_vertex(v >= 0 ? v : -v - 1);
+            }
+            if (open) {
+                error.set(error_corrupt, "a mesh's last polygon is not closed");
+                return false;
+            }
+        } else if (c.name.rfind("LayerElement", 0) == 0) {
+            if (!read_layer_element(c, mesh, error) && kept) kept->push_back(c);
+            if (error.failed()) return false;
+        } else if (c.name == "Layer" || c.name == "Properties70" || c.name == "Properties60") {
+            // Layers are rebuilt from the elements; properties are read elsewhere.
+        } else if (kept) {
+            kept->push_back(c);
+        }
+    }
+    const size_t points = mesh.control_point_count();
+    for (int32_t v : mesh.polygon_vertices)
+        if (size_t(v) >= points) {
+            error.set(error_corrupt, "a mesh's polygon names a control point it does not have");
+            return false;
+        }
+    return true;
+}
+
+bool read_cluster_record(const Node& record, Cluster& cluster, std::vector<Node>& kept, Error& error)
+{
+    for (const Node& c : record.children) {
+        if (c.name == "Indexes") {
+            if (!integers(c, cluster.indices, error)) return false;
+        } else if (c.name == "Weights") {
+            if (!numbers(c, cluster.weights, error)) return false;
+        } else if (c.name == "Transform") {
+            if (!matrix(c, cluster.transform, error)) return false;
+        } else if (c.name == "TransformLink") {
+            if (!matrix(c, cluster.transform_link, error)) return false;
+        } else if (c.name == "TransformAssociateModel") {
+            if (!matrix(c, cluster.transform_associate_model, error)) return false;
+            cluster.has_associate_matrix = true;
+        } else if (c.name == "Mode") {
+            std::string mode = string_at(c, 0);
+            cluster.link_mode = mode == "Total1" ? LinkMode::total_one
+                              : mode == "Additive" ? LinkMode::additive : LinkMode::normalize;
+        } else if (c.name != "Properties70" && c.name != "Properties60") {
+            kept.push_back(c);
+        }
+    }
+    if (cluster.indices.size() != cluster.weights.size()) {
+        error.set(error_corrupt, "a cluster has not one weight per control point");
+        return false;
+    }
+    for (int32_t i : cluster.indices)
+        if (i < 0) {
+            error.set(error_corrupt, "a cluster names a negative control point");
+            return false;
+        }
+    return true;
+}
+
+void read_document_info(const Node& scene_info, DocumentInfo& info)
+{
+    if (const Node* meta = scene_info.child("MetaData")) {
+        info.title = child_string(*meta, "Title");
+        info.subject = child_string(*meta, "Subject");
+        info.author = child_string(*meta, "Author");
+        info.keywords = child_string(*meta, "Keywords");
+        info.revision = child_string(*meta, "Revision");
+        info.comment = child_string(*meta, "Comment");
+    }
+}
+
+void read_object_common(const Node& record, bool seven, Object& object, const std::vector<const char*>& read_here)
+{
+    for (const Node& c : record.children) {
+        if (c.name == (seven ? "Properties70" : "Properties60")) {
+            read_properties(c, seven, object.properties);
+            continue;
+        }
+        bool taken = false;
+        for (const char* name : read_here) taken = taken || c.name == name;
+        if (!taken) object.kept.push_back(c);
+    }
+}
+
+// Joint chains of real scenes are some tens deep; a deeper tree is a hostile file
+// that would exhaust the stack of whoever walks it.
+constexpr size_t max_node_depth = 1024;
+
+bool check_node_depth(const Scene& scene, Error& error)
+{
+    std::vector<std::pair<const SceneNode*, size_t>> pending{{scene.root(), 0}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > max_node_depth) {
+            error.set(error_corrupt, "the FBX file's nodes nest deeper than allowed");
+            return false;
+        }
+        for (const SceneNode* child : node->children) pending.emplace_back(child, depth + 1);
+    }
+    return true;
+}
+
+bool check_meshes_against_clusters(Scene& scene, Error& error)
+{
+    if (!check_node_depth(scene, error)) return false;
+    for (const auto& object : scene.objects()) {
+        if (object->kind() != ObjectKind::mesh) continue;
+        const Mesh& mesh = static_cast<const Mesh&>(*object);
+        for (const Skin* skin : mesh.skins)
+            for (const Cluster* cluster : skin->clusters)
+                for (int32_t i : cluster->indices)
+                    if (size_t(i) >= mesh.control_point_count()) {
+                        error.set(error_corrupt, "a cluster names a control point its mesh does not have");
+                        return false;
+                    }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- 7.x
+
+class Reader7 {
+public:
+    Reader7(const Document& document, Scene& scene, Error& error) : doc_(document), scene_(scene), error_(error) {}
+
+    bool read()
+    {
+        if (const Node* header = doc_.child("FBXHeaderExtension"))
+            if (const Node* info = header->child("SceneInfo")) read_document_info(*info, scene_.info);
+        if (const Node* settings = doc_.child("GlobalSettings")) scene_.global_settings = *settings;
+        for (const Node& section : doc_.nodes) {
+            static const char* rebuilt[] = {"FBXHeaderExtension", "FileId", "CreationTime", "Creator",
+                                            "GlobalSettings", "Documents", "References", "Definitions",
+                                            "Objects", "Connections", "Takes"};
+            if (std::find_if(std::begin(rebuilt), std::end(rebuilt),
+                             [&](const char* n) { return section.name == n; }) == std::end(rebuilt))
+                scene_.kept_sections.push_back(section);
+        }
+        if (const Node* objects = doc_.child("Objects"))
+            for (const Node& record : objects->children)
+                if (!read_object(record)) return false;
+        if (const Node* connections = doc_.child("Connections"))
+            for (const Node& c : connections->children) read_connection(c);
+        if (!connect()) return false;
+        if (!resolve_animation()) return false;
+        keep_the_rest();
+        return check_meshes_against_clusters(scene_, error_);
+    }
+
+private:
+    struct Raw {
+        const Node* record;
+        bool consumed = false;
+    };
+    struct Link {
+        Connection c;
+        bool consumed = false;
+    };
+
+    bool read_object(const Node& record)
+    {
+        if (record.values.size() < 2 || (record.values[0].type != 'L' && record.values[0].type != 'I')) {
+            error_.set(error_corrupt, "the FBX file is damaged: an object has no id");
+            return false;
+        }
+        const int64_t id = record.values[0].integer;
+        if (raw_.count(id) || id == 0) {
+            error_.set(error_corrupt, "the FBX file is damaged: two objects share an id");
+            return false;
+        }
+        raw_[id] = Raw{&record};
+        order_.push_back(id);
+        scene_.note_id(id);
+        std::string class_name, name;
+        split_object_name(string_at(record, 1), class_name, name);
+        const std::string sub = string_at(record, 2);
+        Object* object = nullptr;
+        if (record.name == "Model") {
+            auto* node = scene_.create_node(name);
+            read_object_common(record, true, *node, {});
+            object = node;
+        } else if (record.name == "NodeAttribute" && (is_skeleton_word(sub) || sub == "Null")) {
+            if (sub == "Null") {
+                object = scene_.create_null_attribute(name);
+            } else {
+                auto* skeleton = scene_.create_skeleton(name);
+                skeleton->skeleton_type = skeleton_type_of(sub);
+                object = skeleton;
+            }
+            read_object_common(record, true, *object, {});
+        } else if (record.name == "Geometry" && sub == "Mesh") {
+            auto* mesh = scene_.create_mesh(name);
+            for (const Node& c : record.children)
+                if (c.name == "Properties70") read_properties(c, true, mesh->properties);
+            if (!read_mesh_record(record, *mesh, &mesh->kept, error_)) return false;
+            object = mesh;
+        } else if (record.name == "Deformer" && sub == "Skin") {
+            object = scene_.create_skin(name);
+            read_object_common(record, true, *object, {});
+        } else if (record.name == "Deformer" && sub == "Cluster") {
+            auto* cluster = scene_.create_cluster(name);
+            for (const Node& c : record.children)
+                if (c.name == "Properties70") read_properties(c, true, cluster->properties);
+            if (!read_cluster_record(record, *cluster, cluster->kept, error_)) return false;
+            object = cluster;
+        } else if (record.name == "Material") {
+            auto* material = scene_.create_material(name, false);
+            material->shading_model = child_string(record, "ShadingModel");
+            read_object_common(record, true, *material, {"ShadingModel"});
+            object = material;
+        } else if (record.name == "Texture") {
+            auto* texture = scene_.create_texture(name);
+            texture->file_name = child_string(record, "FileName");
+            texture->relative_file_name = child_string(record, "RelativeFilename");
+            read_object_common(record, true, *texture, {"FileName", "RelativeFilename"});
+            object = texture;
+        } else if (record.name == "ObjectMetaData") {
+            object = scene_.create_meta_data(name);
+            read_object_common(record, true, *object, {});
+        } else if (record.name == "AnimationStack") {
+            Take* take = scene_.create_take(name);
+            take->id = id;
+            take->layer_id = 0;
+            for (const Node& c : record.children)
+                if (c.name == "Properties70") read_properties(c, true, take->properties);
+            take_props(*take);
+            takes_[id] = take->name;
+            raw_[id].consumed = true;
+            return true;
+        } else if (record.name == "AnimationLayer" || record.name == "AnimationCurveNode" ||
+                   record.name == "AnimationCurve") {
+            return true;  // taken up when the connections are known
+        } else {
+            return true;  // kept as it came, unless something takes it up
+        }
+        object->id = id;
+        object->sub_class = sub;
+        objects_[id] = object;
+        raw_[id].consumed = true;
+        return true;
+    }
+
+    void take_props(Take& take)
+    {
+        std::vector<Property> rest;
+        for (Property& p : take.properties) {
+            if (p.name == "LocalStart" && !p.values.empty()) take.start = p.values[0].as_long();
+            else if (p.name == "LocalStop" && !p.values.empty()) take.stop = p.values[0].as_long();
+            else if (p.name == "ReferenceStart" && !p.values.empty()) take.reference_start = p.values[0].as_long();
+            else if (p.name == "ReferenceStop" && !p.values.empty()) take.reference_stop = p.values[0].as_long();
+            else if (p.name == "Description" && !p.values.empty()) take.description = p.values[0].bytes;
+            else rest.push_back(std::move(p));
+        }
+        take.properties = std::move(rest);
+    }
+
+    void read_connection(const Node& c)
+    {
+        if (c.name != "C" || c.values.size() < 3) return;
+        Link link;
+        link.c.type = string_at(c, 0);
+        link.c.child = c.values[1].as_long();
+        link.c.parent = c.values[2].as_long();
+        link.c.property = string_at(c, 3);
+        links_.push_back(std::move(link));
+    }
+
+    Object* object(int64_t id) const
+    {
+        if (id == 0) return scene_.root();
+        auto at = objects_.find(id);
+        return at == objects_.end() ? nullptr : at->second;
+    }
+
+    static bool is_attribute(const Object* o)
+    {
+        return o->kind() == ObjectKind::skeleton || o->kind() == ObjectKind::mesh ||
+               o->kind() == ObjectKind::null_attribute;
+    }
+
+    bool connect()
+    {
+        for (Link& link : links_) {
+            Object* child = object(link.c.child);
+            Object* parent = object(link.c.parent);
+            if (!child || !parent) continue;
+            const ObjectKind ck = child->kind(), pk = parent->kind();
+            if (ck == ObjectKind::node && pk == ObjectKind::node && link.c.type == "OO") {
+                auto* node = static_cast<SceneNode*>(child);
+                if (node->parent || is_ancestor(node, static_cast<SceneNode*>(parent))) continue;
+                static_cast<SceneNode*>(parent)->add_child(node);
+            } else if (is_attribute(child) && pk == ObjectKind::node) {
+                auto* node = static_cast<SceneNode*>(parent);
+                if (node->attribute) continue;
+                node->attribute = static_cast<NodeAttribute*>(child);
+            } else if (ck == ObjectKind::material && pk == ObjectKind::node) {
+                static_cast<SceneNode*>(parent)->materials.push_back(static_cast<Material*>(child));
+            } else if (ck == ObjectKind::skin && pk == ObjectKind::mesh) {
+                static_cast<Mesh*>(parent)->skins.push_back(static_cast<Skin*>(child));
+            } else if (ck == ObjectKind::cluster && pk == ObjectKind::skin) {
+                static_cast<Skin*>(parent)->clusters.push_back(static_cast<Cluster*>(child));
+            } else if (ck == ObjectKind::node && pk == ObjectKind::cluster) {
+                auto* cluster = static_cast<Cluster*>(parent);
+                if (cluster->link) continue;
+                cluster->link = static_cast<SceneNode*>(child);
+            } else if (ck == ObjectKind::texture && pk == ObjectKind::material &&
+                       (link.c.type == "OO" || link.c.property == "DiffuseColor")) {
+                static_cast<Material*>(parent)->textures.push_back(static_cast<Texture*>(child));
+            } else {
+                continue;
+            }
+            link.consumed = true;
+        }
+        // Models nobody claims hang from the root, as the root's children do.
+        for (auto& [id, o] : objects_)
+            if (o->kind() == ObjectKind::node && !static_cast<SceneNode*>(o)->parent)
+                pending_roots_.push_back(static_cast<SceneNode*>(o));
+        std::unordered_map<int64_t, size_t> position;
+        for (size_t i = 0; i < order_.size(); ++i) position[order_[i]] = i;
+        std::sort(pending_roots_.begin(), pending_roots_.end(),
+                  [&](SceneNode* a, SceneNode* b) { return position[a->id] < position[b->id]; });
+        for (SceneNode* node : pending_roots_) scene_.root()->add_child(node);
+        return true;
+    }
+
+    static bool is_ancestor(const SceneNode* candidate, const SceneNode* node)
+    {
+        for (; node; node = node->parent)
+            if (node == candidate) return true;
+        return false;
+    }
+
+    bool curve_of(const Node& record, Curve& curve)
+    {
+        for (const Node& c : record.children)
+            if (c.name == "Default" && !c.values.empty()) curve.default_value = c.values[0].as_double();
+        std::vector<double> times, values, flags, data, refs;
+        for (const Node& c : record.children) {
+            bool ok = true;
+            if (c.name == "KeyTime") ok = numbers(c, times, error_);
+            else if (c.name == "KeyValueFloat") ok = numbers(c, values, error_);
+            else if (c.name == "KeyAttrFlags") ok = numbers(c, flags, error_);
+            else if (c.name == "KeyAttrDataFloat") ok = numbers(c, data, error_);
+            else if (c.name == "KeyAttrRefCount") ok = numbers(c, refs, error_);
+            if (!ok) return false;
+        }
+        if (const Node* t = record.child("KeyTime"); t && t->values.size() == 1 && t->values[0].is_array())
+            times.assign(t->values[0].integers.begin(), t->values[0].integers.end());
+        if (times.size() != values.size() || flags.size() != refs.size() || data.size() != 4 * flags.size()) {
+            error_.set(error_corrupt, "the FBX file is damaged: a curve's key lists do not match");
+            return false;
+        }
+        curve.keys.resize(times.size());
+        const Node* exact_times = record.child("KeyTime");
+        size_t group = 0, used = 0;
+        for (size_t k = 0; k < times.size(); ++k) {
+            Key& key = curve.keys[k];
+            key.time = exact_times && exact_times->values.size() == 1 && exact_times->values[0].type == 'l'
+                           ? exact_times->values[0].integers[k] : int64_t(times[k]);
+            if (k > 0 && key.time <= curve.keys[k - 1].time) {
+                error_.set(error_corrupt, "the FBX file is damaged: a curve's keys are not in time order");
+                return false;
+            }
+            key.value = values[k];
+            while (group < refs.size() && used >= size_t(refs[group])) { ++group; used = 0; }
+            if (group < refs.size()) {
+                const int64_t f = int64_t(flags[group]);
+                key.interpolation = (f & 0x2) ? Interpolation::constant
+                                  : (f & 0x4) ? Interpolation::linear : Interpolation::cubic;
+                key.right_slope = data[4 * group];
+                key.next_left_slope = data[4 * group + 1];
+                ++used;
+            }
+        }
+        return true;
+    }
+
+    bool resolve_animation()
+    {
+        // layer → stack; curve node → layer, model and channel; curve → curve node and axis.
+        std::unordered_map<int64_t, int64_t> layer_stack;
+        for (Link& link : links_) {
+            auto child = raw_.find(link.c.child);
+            if (child == raw_.end() || child->second.record->name != "AnimationLayer") continue;
+            auto take = takes_.find(link.c.parent);
+            if (take == takes_.end() || link.c.type != "OO") continue;
+            Take* t = scene_.find_take(take->second);
+            if (t->layer_id != 0 && t->layer_id != link.c.child) continue;  // extra layers stay as they came
+            t->layer_id = link.c.child;
+            layer_stack[link.c.child] = link.c.parent;
+            child->second.consumed = true;
+            link.consumed = true;
+        }
+        for (Take& t : scene_.takes())
+            if (t.layer_id == 0) t.layer_id = scene_.new_id();
+        struct CurveNodeUse { int64_t layer = 0; SceneNode* node = nullptr; std::string channel; Link* to_layer = nullptr; Link* to_node = nullptr; };
+        std::unordered_map<int64_t, CurveNodeUse> uses;
+        for (Link& link : links_) {
+            auto child = raw_.find(link.c.child);
+            if (child == raw_.end() || child->second.record->name != "AnimationCurveNode") continue;
+            CurveNodeUse& use = uses[link.c.child];
+            if (layer_stack.count(link.c.parent) && link.c.type == "OO") {
+                use.layer = link.c.parent;
+                use.to_layer = &link;
+            } else if (link.c.type == "OP") {
+                Object* target = object(link.c.parent);
+                if (target && target->kind() == ObjectKind::node &&
+                    (link.c.property == "Lcl Translation" || link.c.property == "Lcl Rotation" ||
+                     link.c.property == "Lcl Scaling")) {
+                    use.node = static_cast<SceneNode*>(target);
+                    use.channel = link.c.property;
+                    use.to_node = &link;
+                }
+            }
+        }
+        std::unordered_map<int64_t, CurveNode*> curve_nodes;
+        for (auto& [id, use] : uses) {
+            if (!use.layer || !use.node) continue;
+            Take* take = scene_.find_take(takes_[layer_stack[use.layer]]);
+            TakeCurves* curves = use.node->take_curves(take->name, true);
+            CurveNode& target = use.channel == "Lcl Translation" ? curves->translation
+                              : use.channel == "Lcl Rotation" ? curves->rotation : curves->scaling;
+            if (target.used) continue;
+            target.used = true;
+            target.id = id;
+            std::vector<Property> props;
+            for (const Node& c : raw_[id].record->children)
+                if (c.name == "Properties70") read_properties(c, true, props);
+            for (const Property& p : props) {
+                if (p.values.empty()) continue;
+                if (p.name == "d|X") target.defaults[0] = p.values[0].as_double();
+                if (p.name == "d|Y") target.defaults[1] = p.values[0].as_double();
+                if (p.name == "d|Z") target.defaults[2] = p.values[0].as_double();
+            }
+            raw_[id].consumed = true;
+            use.to_layer->consumed = true;
+            use.to_node->consumed = true;
+            curve_nodes[id] = &target;
+        }
+        for (Link& link : links_) {
+            auto child = raw_.find(link.c.child);
+            if (child == raw_.end() || child->second.record->name != "AnimationCurve" || link.c.type != "OP") continue;
+            auto target = curve_nodes.find(link.c.parent);
+            if (target == curve_nodes.end()) continue;
+            const std::string& p = link.c.property;
+            std::string axis = p == "d|X" ? "X" : p == "d|Y" ? "Y" : p == "d|Z" ? "Z" : "";
+            if (axis.empty() || child->second.consumed || target->second->curve(axis)) continue;
+            Curve* curve = target->second->curve(axis, true);
+            curve->id = link.c.child;
+            if (!curve_of(*child->second.record, *curve)) return false;
+            child->second.consumed = true;
+            link.consumed = true;
+        }
+        return true;
+    }
+
+    void keep_the_rest()
+    {
+        for (int64_t id : order_)
+            if (!raw_[id].consumed) scene_.kept_objects.push_back(*raw_[id].record);
+        for (const Link& link : links_)
+            if (!link.consumed) scene_.kept_connections.push_back(link.c);
+    }
+
+    const Document& doc_;
+    Scene& scene_;
+    Error& error_;
+    std::unordered_map<int64_t, Raw> raw_;
+    std::vector<int64_t> order_;
+    std::unordered_map<int64_t, Object*> objects_;
+    std::unordered_map<int64_t, std::string> takes_;
+    std::vector<Link> links_;
+    std::vector<SceneNode*> pending_roots_;
+};
+
+// ---------------------------------------------------------------- 6.x
+
+// Keys of a 6.x channel: "time, value, interpolation letter, …" repeated, where
+// what follows the letter depends on it. A key starts where a number, a number and
+// one of the letters C, L or U follow one another.
+bool letter_at(const std::vector<Value>& v, size_t i, char& letter)
+{
+    if (i >= v.size()) return false;
+    if (v[i].type == 'C') letter = char(v[i].integer);
+    else if (v[i].type == 'S' && v[i].bytes.size() == 1) letter = v[i].bytes[0];
+    else return false;
+    return true;
+}
+
+bool key_starts(const std::vector<Value>& v, size_t i)
+{
+    char letter = 0;
+    return i + 2 < v.size() && v[i].is_number() && v[i].type != 'C' && v[i + 1].is_number() &&
+           v[i + 1].type != 'C' && letter_at(v, i + 2, letter) && (letter == 'C' || letter == 'L' || letter == 'U');
+}
+
+bool read_keys6(const Node& channel, Curve& curve, Error& error)
+{
+    for (const Node& c : channel.children)
+        if (c.name == "Default" && !c.values.empty()) curve.default_value = c.values[0].as_double();
+    const Node* keys = channel.child("Key");
+    if (!keys) return true;
+    const std::vector<Value>& v = keys->values;
+    size_t i = 0;
+    while (i < v.size()) {
+        if (!key_starts(v, i)) {
+            error.set(error_corrupt, "the FBX file is damaged: a channel's keys are malformed");
+            return false;
+        }
+        Key key;
+        key.time = v[i].as_long();
+        key.value = v[i + 1].as_double();
+        char letter = 0;
+        letter_at(v, i + 2, letter);
+        key.interpolation = letter == 'C' ? Interpolation::constant
+                          : letter == 'L' ? Interpolation::linear : Interpolation::cubic;
+        if (!curve.keys.empty() && key.time <= curve.keys.back().time) {
+            error.set(error_corrupt, "the FBX file is damaged: a channel's keys are not in time order");
+            return false;
+        }
+        i += 3;
+        // Cubic keys with a tangent letter carry their two slopes next.
+        char tangent = 0;
+        if (letter == 'U' && letter_at(v, i, tangent) && i + 2 < v.size() && v[i + 1].is_number() &&
+            v[i + 1].type != 'C' && v[i + 2].is_number() && v[i + 2].type != 'C') {
+            key.right_slope = v[i + 1].as_double();
+            key.next_left_slope = v[i + 2].as_double();
+        }
+        curve.keys.push_back(key);
+        while (i < v.size() && !key_starts(v, i)) ++i;
+    }
+    return true;
+}
+
+class Reader6 {
+public:
+    Reader6(const Document& document, Scene& scene, Error& error) : doc_(document), scene_(scene), error_(error) {}
+
+    bool read()
+    {
+        for (const Node& section : doc_.nodes) {
+            if (section.name == "Objects") {
+                for (const Node& record : section.children)
+                    if (!read_object(record)) return false;
+            } else if (section.name == "Connections") {
+                for (const Node& c : section.children) connect(c);
+            } else if (section.name == "Takes") {
+                if (!read_takes(section)) return false;
+            } else if (section.name == "GlobalSettings") {
+                scene_.global_settings = section;
+            } else if (section.name != "FBXHeaderExtension" && section.name != "Definitions" &&
+                       section.name != "CreationTime" && section.name != "Creator" && section.name != "Document" &&
+                       section.name != "References" && section.name != "Version5") {
+                scene_.kept_sections.push_back(section);
+            }
+        }
+        if (const Node* header = doc_.child("FBXHeaderExtension"))
+            if (const Node* info = header->child("SceneInfo")) read_document_info(*info, scene_.info);
+        for (auto& [name, node] : models_)
+            if (!node->parent) orphans_.push_back(node);
+        std::sort(orphans_.begin(), orphans_.end(), [](SceneNode* a, SceneNode* b) { return a->id < b->id; });
+        for (SceneNode* node : orphans_) scene_.root()->add_child(node);
+        return check_meshes_against_clusters(scene_, error_);
+    }
+
+private:
+    bool read_object(const Node& record)
+    {
+        std::string class_name, name;
+        split_object_name(string_at(record, 0), class_name, name);
+        const std::string sub = string_at(record, 1);
+        const std::string full = class_name + "::" + name;
+        if (record.name == "Model") {
+            SceneNode* node = scene_.create_node(name);
+            node->sub_class = sub;
+            if (sub == "Mesh") {
+                Mesh* mesh = scene_.create_mesh(name);
+                if (!read_mesh_record(record, *mesh, nullptr, error_)) return false;
+                node->attribute = mesh;
+                read_object_common(record, false, *node, {});
+                // The geometry's records were taken by the mesh; keep the others.
+                std::vector<Node> rest;
+                for (Node& c : node->kept)
+                    if (c.name != "Vertices" && c.name != "PolygonVertexIndex" && c.name != "Layer" &&
+                        c.name.rfind("LayerElement", 0) != 0)
+                        rest.push_back(std::move(c));
+                node->kept = std::move(rest);
+            } else {
+                if (is_skeleton_word(sub)) {
+                    Skeleton* skeleton = scene_.create_skeleton(name);
+                    skeleton->skeleton_type = skeleton_type_of(sub);
+                    node->attribute = skeleton;
+                } else if (sub == "Null") {
+                    node->attribute = scene_.create_null_attribute(name);
+                }
+                read_object_common(record, false, *node, {});
+            }
+            models_[full] = node;
+            named_[full] = node;
+        } else if (record.name == "Material") {
+            Material* material = scene_.create_material(name, false);
+            material->shading_model = child_string(record, "ShadingModel");
+            read_object_common(record, false, *material, {"ShadingModel"});
+            named_[full] = material;
+        } else if (record.name == "Texture") {
+            Texture* texture = scene_.create_texture(name);
+            texture->file_name = child_string(record, "FileName");
+            texture->relative_file_name = child_string(record, "RelativeFilename");
+            read_object_common(record, false, *texture, {"FileName", "RelativeFilename"});
+            named_[full] = texture;
+        } else if (record.name == "Deformer" && sub == "Skin") {
+            Skin* skin = scene_.create_skin(name);
+            read_object_common(record, false, *skin, {});
+            named_[full] = skin;
+        } else if (record.name == "Deformer" && sub == "Cluster") {
+            Cluster* cluster = scene_.create_cluster(name);
+            if (!read_cluster_record(record, *cluster, cluster->kept, error_)) return false;
+            named_[full] = cluster;
+        } else if (record.name == "SceneInfo") {
+            read_document_info(record, scene_.info);
+        } else {
+            scene_.kept_objects.push_back(record);
+        }
+        return true;
+    }
+
+    void connect(const Node& c)
+    {
+        if (c.name != "Connect" || c.values.size() < 3) return;
+        Connection link{string_at(c, 0), 0, 0, string_at(c, 3)};
+        auto child = named_.find(string_at(c, 1));
+        std::string parent_name = string_at(c, 2);
+        Object* parent = parent_name == "Model::Scene" ? scene_.root() : nullptr;
+        if (!parent) {
+            auto at = named_.find(parent_name);
+            if (at != named_.end()) parent = at->second;
+        }
+        if (child == named_.end() || !parent) return;
+        Object* o = child->second;
+        if (o->kind() == ObjectKind::node && parent->kind() == ObjectKind::node) {
+            auto* node = static_cast<SceneNode*>(o);
+            auto* p = static_cast<SceneNode*>(parent);
+            for (SceneNode* up = p; up; up = up->parent)
+                if (up == node) return;
+            if (!node->parent) p->add_child(node);
+        } else if (o->kind() == ObjectKind::material && parent->kind() == ObjectKind::node) {
+            static_cast<SceneNode*>(parent)->materials.push_back(static_cast<Material*>(o));
+        } else if (o->kind() == ObjectKind::texture && parent->kind() == ObjectKind::material) {
+            static_cast<Material*>(parent)->textures.push_back(static_cast<Texture*>(o));
+        } else if (o->kind() == ObjectKind::skin && parent->kind() == ObjectKind::node) {
+            auto* node = static_cast<SceneNode*>(parent);
+            if (node->attribute && node->attribute->kind() == ObjectKind::mesh)
+                static_cast<Mesh*>(node->attribute)->skins.push_back(static_cast<Skin*>(o));
+        } else if (o->kind() == ObjectKind::cluster && parent->kind() == ObjectKind::skin) {
+            static_cast<Skin*>(parent)->clusters.push_back(static_cast<Cluster*>(o));
+        } else if (o->kind() == ObjectKind::node && parent->kind() == ObjectKind::cluster) {
+            auto* cluster = static_cast<Cluster*>(parent);
+            if (!cluster->link) cluster->link = static_cast<SceneNode*>(o);
+        }
+    }
+
+    bool read_takes(const Node& section)
+    {
+        for (const Node& t : section.children) {
+            if (t.name != "Take") continue;
+            Take* take = scene_.create_take(string_at(t, 0));
+            if (const Node* local = t.child("LocalTime"); local && local->values.size() >= 2) {
+                take->start = local->values[0].as_long();
+                take->stop = local->values[1].as_long();
+            }
+            if (const Node* ref = t.child("ReferenceTime"); ref && ref->values.size() >= 2) {
+                take->reference_start = ref->values[0].as_long();
+                take->reference_stop = ref->values[1].as_long();
+            }
+            take->description = child_string(t, "Comments");
+            for (const Node& m : t.children) {
+                if (m.name != "Model") continue;
+                auto node = models_.find(string_at(m, 0));
+                if (node == models_.end()) continue;
+                const Node* transform = nullptr;
+                for (const Node& ch : m.children)
+                    if (ch.name == "Channel" && string_at(ch, 0) == "Transform") transform = &ch;
+                if (!transform) continue;
+                for (const Node& ch : transform->children) {
+                    if (ch.name != "Channel") continue;
+                    const std::string which = string_at(ch, 0);
+                    TakeCurves* curves = node->second->take_curves(take->name, true);
+                    CurveNode* target = which == "T" ? &curves->translation
+                                      : which == "R" ? &curves->rotation
+                                      : which == "S" ? &curves->scaling : nullptr;
+                    if (!target) continue;
+                    target->used = true;
+                    for (const Node& axis : ch.children) {
+                        if (axis.name != "Channel") continue;
+                        Curve* curve = target->curve(string_at(axis, 0), true);
+                        if (curve && !read_keys6(axis, *curve, error_)) return false;
+                    }
+                }
+            }
+        }
+        if (const Node* current = section.child("Current")) scene_.set_current_take(string_at(*current, 0));
+        return true;
+    }
+
+    const Document& doc_;
+    Scene& scene_;
+    Error& error_;
+    std::map<std::string, SceneNode*> models_;
+    std::map<std::string, Object*> named_;
+    std::vector<SceneNode*> orphans_;
+};
+
+} // namespace
+
+bool scene_from_document(const Document& document, Scene& scene, Error& error)
+{
+    scene.clear();
+    scene.file_version = document.version;
+    if (const Node* header = document.child("FBXHeaderExtension"))
+        if (const Node* encryption = header->child("EncryptionType"))
+            if (!encryption->values.empty() && encryption->values[0].as_long() != 0) {
+                error.set(error_password, "password-protected FBX is not supported");
+                return false;
+            }
+    bool ok = document.version >= 7000 ? Reader7(document, scene, error).read()
+                                       : Reader6(document, scene, error).read();
+    if (!ok || error.failed()) {
+        error.set(error_corrupt, "the FBX file could not be read");
+        scene.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace fbx

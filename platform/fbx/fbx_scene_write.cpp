@@ -1,0 +1,556 @@
+// The 7.4 tree of a scene: header, settings, definitions, objects by id, OO/OP
+// connections and takes as animation stacks, with what the model kept from the file
+// it was read from written back beside it.
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <unordered_map>
+
+#include "fbx.h"
+
+namespace fbx {
+
+namespace {
+
+constexpr int32_t written_version = 7400;
+
+// The file id and creation time that go with the footer the binary writer writes.
+constexpr uint8_t file_id[16] = {0x28, 0xb3, 0x2a, 0xeb, 0xb6, 0x24, 0xcc, 0xc2,
+                                 0xbf, 0xc8, 0xb0, 0x2a, 0xa9, 0x2b, 0xfc, 0xf1};
+constexpr const char* creation_time = "1970-01-01 10:00:00:000";
+constexpr const char* creator = "Tervaly FBX 7.4";
+
+// Key flags of a curve: interpolation, and for cubic keys that the slopes are given.
+constexpr int64_t flag_constant = 0x2, flag_linear = 0x4, flag_cubic = 0x8, flag_user_tangent = 0x400;
+
+std::string object_name(const std::string& name, const char* class_name)
+{
+    return name + std::string("\0\1", 2) + class_name;
+}
+
+Node& leaf(Node& parent, const char* name, Value v)
+{
+    Node& n = parent.add(name);
+    n.values.push_back(std::move(v));
+    return n;
+}
+
+bool has_kept(const Object& object, const char* name)
+{
+    for (const Node& n : object.kept)
+        if (n.name == name) return true;
+    return false;
+}
+
+struct Default {
+    const char* name;
+    Value value;
+};
+
+// Closes an object's record: the default children it lacks, then what it kept from
+// its file. Defaults go last so that a record read back, where they come back as
+// kept children, writes in the same order.
+void finish(Node& record, const Object& object, std::initializer_list<Default> defaults)
+{
+    for (const Default& d : defaults)
+        if (!has_kept(object, d.name)) leaf(record, d.name, d.value);
+    for (const Node& n : object.kept) record.children.push_back(n);
+}
+
+void write_property(Node& block, const Property& p)
+{
+    Node& n = block.add("P");
+    n.values.push_back(Value::of_string(p.name));
+    n.values.push_back(Value::of_string(p.type));
+    n.values.push_back(Value::of_string(p.label));
+    n.values.push_back(Value::of_string(p.flags));
+    for (const Value& v : p.values) n.values.push_back(v);
+}
+
+void write_properties(Node& record, const std::vector<Property>& properties)
+{
+    Node& block = record.add("Properties70");
+    for (const Property& p : properties) write_property(block, p);
+}
+
+Property time_property(const char* name, int64_t ticks)
+{
+    Property p;
+    p.name = name;
+    p.type = "KTime";
+    p.label = "Time";
+    p.values = {Value::of_long(ticks)};
+    return p;
+}
+
+const char* mapping_text(MappingMode mode)
+{
+    switch (mode) {
+    case MappingMode::by_control_point: return "ByControlPoint";
+    case MappingMode::by_polygon_vertex: return "ByPolygonVertex";
+    case MappingMode::by_polygon: return "ByPolygon";
+    case MappingMode::by_edge: return "ByEdge";
+    case MappingMode::all_same: return "AllSame";
+    default: return "NoMappingInformation";
+    }
+}
+
+const char* reference_text(ReferenceMode mode)
+{
+    switch (mode) {
+    case ReferenceMode::index: return "Index";
+    case ReferenceMode::index_to_direct: return "IndexToDirect";
+    default: return "Direct";
+    }
+}
+
+const char* skeleton_word(SkeletonType type)
+{
+    switch (type) {
+    case SkeletonType::root: return "Root";
+    case SkeletonType::limb: return "Limb";
+    case SkeletonType::effector: return "Effector";
+    default: return "LimbNode";
+    }
+}
+
+std::vector<int64_t> to_longs(const std::vector<int32_t>& v) { return {v.begin(), v.end()}; }
+
+class Writer {
+public:
+    Writer(const Scene& scene, Document& document) : scene_(scene), doc_(document)
+    {
+        int64_t top = 0;
+        for (const auto& o : scene.objects()) top = std::max(top, o->id);
+        for (const Take& t : scene.takes()) top = std::max({top, t.id, t.layer_id});
+        for (const SceneNode* node : scene.nodes())
+            for (const auto& [name, curves] : node->takes)
+                for (const CurveNode* cn : {&curves.translation, &curves.rotation, &curves.scaling}) {
+                    top = std::max(top, cn->id);
+                    for (const auto& c : cn->curves)
+                        if (c) top = std::max(top, c->id);
+                }
+        for (const Node& kept : scene.kept_objects)
+            if (!kept.values.empty()) top = std::max(top, kept.values[0].as_long());
+        next_id_ = top + 1;
+    }
+
+    void write()
+    {
+        doc_ = Document{};
+        doc_.version = written_version;
+        Node objects("Objects");
+        Node connections("Connections");
+        objects_ = &objects;
+        connections_ = &connections;
+        write_objects();
+        write_animation();
+        for (const Node& kept : scene_.kept_objects) {
+            // Records of a 6.x file have no ids and cannot stand among 7.x objects.
+            if (kept.values.empty() || !(kept.values[0].type == 'L' || kept.values[0].type == 'I')) continue;
+            objects.children.push_back(kept);
+            written_.insert(kept.values[0].as_long());
+            count(kept.name);
+        }
+        write_connections();
+        header();
+        doc_.nodes.emplace_back("FileId").values.push_back(
+            Value::of_raw(std::string(reinterpret_cast<const char*>(file_id), 16)));
+        doc_.nodes.emplace_back("CreationTime").values.push_back(Value::of_string(creation_time));
+        doc_.nodes.emplace_back("Creator").values.push_back(Value::of_string(creator));
+        global_settings();
+        // The document's id comes after every object's, so that a scene read back
+        // from this file writes the same id again.
+        documents();
+        doc_.nodes.emplace_back("References");
+        definitions();
+        doc_.nodes.push_back(std::move(objects));
+        doc_.nodes.push_back(std::move(connections));
+        takes();
+        for (const Node& kept : scene_.kept_sections) doc_.nodes.push_back(kept);
+    }
+
+    void header()
+    {
+        Node& h = doc_.nodes.emplace_back("FBXHeaderExtension");
+        leaf(h, "FBXHeaderVersion", Value::of_int(1003));
+        leaf(h, "FBXVersion", Value::of_int(written_version));
+        leaf(h, "EncryptionType", Value::of_int(0));
+        Node& stamp = h.add("CreationTimeStamp");
+        const int32_t parts[] = {1000, 1970, 1, 1, 10, 0, 0, 0};
+        const char* names[] = {"Version", "Year", "Month", "Day", "Hour", "Minute", "Second", "Millisecond"};
+        for (int i = 0; i < 8; ++i) leaf(stamp, names[i], Value::of_int(parts[i]));
+        leaf(h, "Creator", Value::of_string(creator));
+        Node& info = h.add("SceneInfo");
+        info.values = {Value::of_string(object_name("GlobalInfo", "SceneInfo")), Value::of_string("UserData")};
+        leaf(info, "Type", Value::of_string("UserData"));
+        leaf(info, "Version", Value::of_int(100));
+        Node& meta = info.add("MetaData");
+        leaf(meta, "Version", Value::of_int(100));
+        leaf(meta, "Title", Value::of_string(scene_.info.title));
+        leaf(meta, "Subject", Value::of_string(scene_.info.subject));
+        leaf(meta, "Author", Value::of_string(scene_.info.author));
+        leaf(meta, "Keywords", Value::of_string(scene_.info.keywords));
+        leaf(meta, "Revision", Value::of_string(scene_.info.revision));
+        leaf(meta, "Comment", Value::of_string(scene_.info.comment));
+    }
+
+    void global_settings()
+    {
+        if (!scene_.global_settings.name.empty()) {
+            doc_.nodes.push_back(scene_.global_settings);
+            doc_.nodes.back().name = "GlobalSettings";
+            return;
+        }
+        Node& g = doc_.nodes.emplace_back("GlobalSettings");
+        leaf(g, "Version", Value::of_int(1000));
+        Node& block = g.add("Properties70");
+        auto integer = [&](const char* name, int32_t v) {
+            Property p{name, "int", "Integer", "", {Value::of_int(v)}};
+            write_property(block, p);
+        };
+        integer("UpAxis", 1);
+        integer("UpAxisSign", 1);
+        integer("FrontAxis", 2);
+        integer("FrontAxisSign", 1);
+        integer("CoordAxis", 0);
+        integer("CoordAxisSign", 1);
+        write_property(block, Property{"UnitScaleFactor", "double", "Number", "", {Value::of_double(1.0)}});
+    }
+
+    void documents()
+    {
+        Node& d = doc_.nodes.emplace_back("Documents");
+        leaf(d, "Count", Value::of_int(1));
+        Node& doc = d.add("Document");
+        doc.values = {Value::of_long(written_.empty() ? next_id_ : std::max<int64_t>(next_id_, *written_.rbegin() + 1)), Value::of_string(""), Value::of_string("Scene")};
+        Node& block = doc.add("Properties70");
+        write_property(block, Property{"SourceObject", "object", "", "", {}});
+        write_property(block, Property{"ActiveAnimStackName", "KString", "", "", {Value::of_string(scene_.current_take())}});
+        leaf(doc, "RootNode", Value::of_long(0));
+    }
+
+    Node& record(const char* kind, int64_t id, const std::string& name, const char* class_name, const std::string& sub)
+    {
+        Node& r = objects_->add(kind);
+        r.values = {Value::of_long(id), Value::of_string(object_name(name, class_name)), Value::of_string(sub)};
+        written_.insert(id);
+        count(kind);
+        return r;
+    }
+
+    void count(const std::string& kind) { ++counts_[kind]; if (std::find(kinds_.begin(), kinds_.end(), kind) == kinds_.end()) kinds_.push_back(kind); }
+
+    void write_objects()
+    {
+        for (const auto& owned : scene_.objects()) {
+            const Object& o = *owned;
+            if (&o == scene_.root()) continue;
+            switch (o.kind()) {
+            case ObjectKind::node: model(static_cast<const SceneNode&>(o)); break;
+            case ObjectKind::skeleton: {
+                const auto& s = static_cast<const Skeleton&>(o);
+                Node& r = record("NodeAttribute", o.id, o.name, "NodeAttribute", skeleton_word(s.skeleton_type));
+                write_properties(r, o.properties);
+                finish(r, o, {{"TypeFlags", Value::of_string("Skeleton")}});
+                break;
+            }
+            case ObjectKind::null_attribute: {
+                Node& r = record("NodeAttribute", o.id, o.name, "NodeAttribute", "Null");
+                write_properties(r, o.properties);
+                finish(r, o, {{"TypeFlags", Value::of_string("Null")}});
+                break;
+            }
+            case ObjectKind::mesh: mesh(static_cast<const Mesh&>(o)); break;
+            case ObjectKind::skin: {
+                Node& r = record("Deformer", o.id, o.name, "Deformer", "Skin");
+                if (!o.properties.empty()) write_properties(r, o.properties);
+                finish(r, o, {{"Version", Value::of_int(101)}, {"Link_DeformAcuracy", Value::of_double(50.0)}});
+                break;
+            }
+            case ObjectKind::cluster: cluster(static_cast<const Cluster&>(o)); break;
+            case ObjectKind::material: {
+                const auto& m = static_cast<const Material&>(o);
+                Node& r = record("Material", o.id, o.name, "Material", "");
+                leaf(r, "ShadingModel", Value::of_string(m.shading_model));
+                write_properties(r, o.properties);
+                finish(r, o, {{"Version", Value::of_int(102)}, {"MultiLayer", Value::of_int(0)}});
+                break;
+            }
+            case ObjectKind::texture: texture(static_cast<const Texture&>(o)); break;
+            case ObjectKind::meta_data: {
+                Node& r = record("ObjectMetaData", o.id, o.name, "ObjectMetaData", "");
+                write_properties(r, o.properties);
+                finish(r, o, {});
+                break;
+            }
+            }
+        }
+    }
+
+    void model(const SceneNode& n)
+    {
+        std::string sub = n.sub_class;
+        if (sub.empty()) {
+            if (!n.attribute) sub = "Null";
+            else if (n.attribute->kind() == ObjectKind::mesh) sub = "Mesh";
+            else if (n.attribute->kind() == ObjectKind::skeleton)
+                sub = skeleton_word(static_cast<const Skeleton*>(n.attribute)->skeleton_type);
+            else sub = "Null";
+        }
+        Node& r = record("Model", n.id, n.name, "Model", sub);
+        Node& block = r.add("Properties70");
+        for (const Property& p : n.properties) write_property(block, p);
+        // Readers take a node's attribute by this index; without it a mesh is not
+        // seen as the node's.
+        if (n.attribute && !n.find_property("DefaultAttributeIndex"))
+            write_property(block, Property{"DefaultAttributeIndex", "int", "Integer", "", {Value::of_int(0)}});
+        finish(r, n, {{"Version", Value::of_int(232)}, {"Shading", Value::of_char('T')},
+                      {"Culling", Value::of_string("CullingOff")}});
+    }
+
+    void mesh(const Mesh& m)
+    {
+        Node& r = record("Geometry", m.id, m.name, "Geometry", "Mesh");
+        if (!m.properties.empty()) write_properties(r, m.properties);
+        leaf(r, "Vertices", Value::of_doubles(m.control_points));
+        std::vector<int64_t> corners;
+        corners.reserve(m.polygon_vertices.size());
+        for (size_t p = 0; p < m.polygon_count(); ++p) {
+            const int32_t size = m.polygon_size(p);
+            for (int32_t k = 0; k < size; ++k) {
+                int64_t v = m.polygon_vertex(p, size_t(k));
+                corners.push_back(k + 1 == size ? -v - 1 : v);
+            }
+        }
+        leaf(r, "PolygonVertexIndex", Value::of_ints(std::move(corners)));
+        std::vector<std::vector<std::pair<std::string, int64_t>>> layers(m.layers.size());
+        for (size_t i = 0; i < m.layers.size(); ++i) {
+            const Layer& layer = m.layers[i];
+            if (layer.normals) element(r, "LayerElementNormal", i, *layer.normals, "Normals", "NormalsIndex", layers[i]);
+            if (layer.materials) element(r, "LayerElementMaterial", i, *layer.materials, nullptr, "Materials", layers[i]);
+            if (layer.uvs) element(r, "LayerElementUV", i, *layer.uvs, "UV", "UVIndex", layers[i]);
+            if (layer.textures) element(r, "LayerElementTexture", i, *layer.textures, nullptr, "TextureId", layers[i]);
+        }
+        // Elements of kinds the model does not read are listed in their layers too.
+        for (const Node& kept : m.kept) {
+            if (kept.name.rfind("LayerElement", 0) != 0) continue;
+            size_t i = kept.values.empty() ? 0 : size_t(std::max<int64_t>(0, kept.values[0].as_long()));
+            if (i >= layers.size()) layers.resize(i + 1);
+            layers[i].emplace_back(kept.name, int64_t(i));
+        }
+        finish(r, m, {{"GeometryVersion", Value::of_int(124)}});
+        for (size_t i = 0; i < layers.size(); ++i) {
+            Node& layer = leaf(r, "Layer", Value::of_int(int32_t(i)));
+            leaf(layer, "Version", Value::of_int(100));
+            for (const auto& [type, index] : layers[i]) {
+                Node& e = layer.add("LayerElement");
+                leaf(e, "Type", Value::of_string(type));
+                leaf(e, "TypedIndex", Value::of_int(int32_t(index)));
+            }
+        }
+    }
+
+    void element(Node& r, const char* type, size_t index, const LayerElement& e, const char* values_name,
+                 const char* index_name, std::vector<std::pair<std::string, int64_t>>& listed)
+    {
+        Node& n = leaf(r, type, Value::of_int(int32_t(index)));
+        leaf(n, "Version", Value::of_int(101));
+        leaf(n, "Name", Value::of_string(e.name));
+        leaf(n, "MappingInformationType", Value::of_string(mapping_text(e.mapping)));
+        leaf(n, "ReferenceInformationType", Value::of_string(reference_text(e.reference)));
+        if (values_name) leaf(n, values_name, Value::of_doubles(e.direct));
+        if (!values_name || e.reference != ReferenceMode::direct) leaf(n, index_name, Value::of_ints(to_longs(e.index)));
+        for (const Node& k : e.kept) n.children.push_back(k);
+        listed.emplace_back(type, int64_t(index));
+    }
+
+    void cluster(const Cluster& c)
+    {
+        Node& r = record("Deformer", c.id, c.name, "SubDeformer", "Cluster");
+        if (!c.properties.empty()) write_properties(r, c.properties);
+        if (c.link_mode != LinkMode::normalize)
+            leaf(r, "Mode", Value::of_string(c.link_mode == LinkMode::total_one ? "Total1" : "Additive"));
+        leaf(r, "Indexes", Value::of_ints(to_longs(c.indices)));
+        leaf(r, "Weights", Value::of_doubles(c.weights));
+        leaf(r, "Transform", Value::of_doubles({c.transform, c.transform + 16}));
+        leaf(r, "TransformLink", Value::of_doubles({c.transform_link, c.transform_link + 16}));
+        if (c.has_associate_matrix)
+            leaf(r, "TransformAssociateModel",
+                 Value::of_doubles({c.transform_associate_model, c.transform_associate_model + 16}));
+        finish(r, c, {{"Version", Value::of_int(100)}});
+    }
+
+    void texture(const Texture& t)
+    {
+        Node& r = record("Texture", t.id, t.name, "Texture", "");
+        write_properties(r, t.properties);
+        leaf(r, "FileName", Value::of_string(t.file_name));
+        leaf(r, "RelativeFilename", Value::of_string(t.relative_file_name));
+        finish(r, t, {{"Type", Value::of_string("TextureVideoClip")}, {"Version", Value::of_int(202)},
+                      {"TextureName", Value::of_string(object_name(t.name, "Texture"))}});
+    }
+
+    void write_animation()
+    {
+        for (const Take& take : scene_.takes()) {
+            Node& stack = record("AnimationStack", take.id, take.name, "AnimStack", "");
+            std::vector<Property> props = {time_property("LocalStart", take.start), time_property("LocalStop", take.stop),
+                                           time_property("ReferenceStart", take.reference_start),
+                                           time_property("ReferenceStop", take.reference_stop)};
+            if (!take.description.empty())
+                props.push_back(Property{"Description", "KString", "", "", {Value::of_string(take.description)}});
+            props.insert(props.end(), take.properties.begin(), take.properties.end());
+            write_properties(stack, props);
+            // Readers expect every object record to open a block, even an empty one.
+            record("AnimationLayer", take.layer_id, "BaseLayer", "AnimLayer", "").add("Properties70");
+            link("OO", take.layer_id, take.id);
+        }
+        for (const SceneNode* node : scene_.nodes()) {
+            for (const Take& take : scene_.takes()) {
+                auto at = node->takes.find(take.name);
+                if (at == node->takes.end()) continue;
+                curve_node(*node, take, at->second.translation, "T", "Lcl Translation");
+                curve_node(*node, take, at->second.rotation, "R", "Lcl Rotation");
+                curve_node(*node, take, at->second.scaling, "S", "Lcl Scaling");
+            }
+        }
+    }
+
+    int64_t id_or_new(int64_t id) { return id != 0 ? id : next_id_++; }
+
+    void curve_node(const SceneNode& node, const Take& take, const CurveNode& cn, const char* short_name,
+                    const char* property)
+    {
+        if (!cn.used) return;
+        const int64_t id = id_or_new(cn.id);
+        Node& r = record("AnimationCurveNode", id, short_name, "AnimCurveNode", "");
+        Node& block = r.add("Properties70");
+        const char* axes[] = {"d|X", "d|Y", "d|Z"};
+        for (int i = 0; i < 3; ++i)
+            write_property(block, Property{axes[i], "Number", "", "A", {Value::of_double(cn.defaults[i])}});
+        link("OO", id, take.layer_id);
+        link("OP", id, node.id, property);
+        for (int i = 0; i < 3; ++i) {
+            const Curve* c = cn.curves[i].get();
+            if (!c) continue;
+            const int64_t curve_id = id_or_new(c->id);
+            curve(*c, curve_id);
+            link("OP", curve_id, id, axes[i]);
+        }
+    }
+
+    void curve(const Curve& c, int64_t id)
+    {
+        Node& r = record("AnimationCurve", id, "", "AnimCurve", "");
+        leaf(r, "Default", Value::of_double(c.default_value));
+        leaf(r, "KeyVer", Value::of_int(4008));
+        std::vector<int64_t> times, flags, refs;
+        std::vector<double> values, data;
+        for (const Key& k : c.keys) {
+            times.push_back(k.time);
+            values.push_back(double(float(k.value)));
+            int64_t f = k.interpolation == Interpolation::constant ? flag_constant
+                      : k.interpolation == Interpolation::linear ? flag_linear : flag_cubic | flag_user_tangent;
+            flags.push_back(f);
+            data.insert(data.end(), {k.right_slope, k.next_left_slope, 0.0, 0.0});
+            refs.push_back(1);
+        }
+        leaf(r, "KeyTime", Value::of_longs(std::move(times)));
+        leaf(r, "KeyValueFloat", Value::of_floats(std::move(values)));
+        leaf(r, "KeyAttrFlags", Value::of_ints(std::move(flags)));
+        leaf(r, "KeyAttrDataFloat", Value::of_floats(std::move(data)));
+        leaf(r, "KeyAttrRefCount", Value::of_ints(std::move(refs)));
+    }
+
+    void link(const char* type, int64_t child, int64_t parent, const std::string& property = std::string())
+    {
+        Node& c = connections_->add("C");
+        c.values = {Value::of_string(type), Value::of_long(child), Value::of_long(parent)};
+        if (!property.empty()) c.values.push_back(Value::of_string(property));
+    }
+
+    void node_links(const SceneNode& n)
+    {
+        for (const SceneNode* child : n.children) {
+            link("OO", child->id, n.id);
+            node_links(*child);
+        }
+    }
+
+    void write_connections()
+    {
+        // The animation's links were made with its records; the rest follow the tree.
+        std::vector<Node> animation = std::move(connections_->children);
+        connections_->children.clear();
+        node_links(*scene_.root());
+        for (const SceneNode* n : scene_.nodes()) {
+            if (n->attribute) link("OO", n->attribute->id, n->id);
+            for (const Material* m : n->materials) link("OO", m->id, n->id);
+        }
+        for (const auto& o : scene_.objects()) {
+            if (o->kind() == ObjectKind::mesh)
+                for (const Skin* s : static_cast<const Mesh&>(*o).skins) link("OO", s->id, o->id);
+            if (o->kind() == ObjectKind::skin)
+                for (const Cluster* c : static_cast<const Skin&>(*o).clusters) link("OO", c->id, o->id);
+            if (o->kind() == ObjectKind::cluster)
+                if (const SceneNode* l = static_cast<const Cluster&>(*o).link) link("OO", l->id, o->id);
+            if (o->kind() == ObjectKind::material)
+                for (const Texture* t : static_cast<const Material&>(*o).textures) link("OP", t->id, o->id, "DiffuseColor");
+        }
+        for (Node& n : animation) connections_->children.push_back(std::move(n));
+        for (const Connection& c : scene_.kept_connections) {
+            bool child_known = c.child == 0 || written_.count(c.child);
+            bool parent_known = c.parent == 0 || written_.count(c.parent);
+            if (child_known && parent_known) link(c.type.c_str(), c.child, c.parent, c.property);
+        }
+    }
+
+    void definitions()
+    {
+        Node d("Definitions");
+        leaf(d, "Version", Value::of_int(100));
+        int32_t total = 1;
+        for (const auto& [kind, n] : counts_) total += n;
+        leaf(d, "Count", Value::of_int(total));
+        Node& g = leaf(d, "ObjectType", Value::of_string("GlobalSettings"));
+        leaf(g, "Count", Value::of_int(1));
+        for (const std::string& kind : kinds_) {
+            Node& t = leaf(d, "ObjectType", Value::of_string(kind));
+            leaf(t, "Count", Value::of_int(counts_[kind]));
+        }
+        doc_.nodes.push_back(std::move(d));
+    }
+
+    void takes()
+    {
+        Node& t = doc_.nodes.emplace_back("Takes");
+        leaf(t, "Current", Value::of_string(scene_.current_take()));
+        for (const Take& take : scene_.takes()) {
+            Node& n = leaf(t, "Take", Value::of_string(take.name));
+            leaf(n, "FileName", Value::of_string(take.name + ".tak"));
+            Node& local = n.add("LocalTime");
+            local.values = {Value::of_long(take.start), Value::of_long(take.stop)};
+            Node& ref = n.add("ReferenceTime");
+            ref.values = {Value::of_long(take.reference_start), Value::of_long(take.reference_stop)};
+        }
+    }
+
+    const Scene& scene_;
+    Document& doc_;
+    Node* objects_ = nullptr;
+    Node* connections_ = nullptr;
+    int64_t next_id_ = 1;
+    std::set<int64_t> written_;
+    std::map<std::string, int32_t> counts_;
+    std::vector<std::string> kinds_;
+};
+
+} // namespace
+
+void scene_to_document(const Scene& scene, Document& document)
+{
+    Writer(scene, document).write();
+}
+
+} // namespace fbx

@@ -1,0 +1,61 @@
+// The fuzz target of the FBX readers: any bytes are read as an FBX file. A refused
+// file must say why and leave nothing behind; a file that reads must give a scene
+// that writes as binary 7.4, reads back, and writes the same bytes again, and whose
+// ASCII form reads back too.
+//
+// Built as a libFuzzer target with clang (TV_FUZZ); the ordinary test build replays the
+// corpus in tests/fbx/data/fuzz_fbx through fuzz_fbx_scene_one.
+#include "fuzz_fbx_scene.h"
+
+#include "fbx.h"
+#include "tv_assert.h"
+
+namespace {
+
+bool scene_of(const std::string& bytes, fbx::Scene& scene)
+{
+    fbx::Document document;
+    fbx::Error error;
+    return fbx::read_document(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), document, error) &&
+           fbx::scene_from_document(document, scene, error);
+}
+
+std::string written(const fbx::Scene& scene, bool binary)
+{
+    fbx::Document document;
+    fbx::scene_to_document(scene, document);
+    return binary ? fbx::write_binary(document) : fbx::write_ascii(document);
+}
+
+} // namespace
+
+int fuzz_fbx_scene_one(const uint8_t* data, size_t size)
+{
+    fbx::Document document;
+    fbx::Error error;
+    if (!fbx::read_document(data, size, document, error)) {
+        TV_ASSERT(error.failed() && !error.text.empty(), "a file was refused without a reason");
+        TV_ASSERT(document.nodes.empty(), "a refused file left nodes behind");
+        return 0;
+    }
+    fbx::Scene scene;
+    if (!fbx::scene_from_document(document, scene, error)) {
+        TV_ASSERT(error.failed(), "a scene was refused without a reason");
+        TV_ASSERT(scene.root()->child_count() == 0, "a refused scene left nodes behind");
+        return 0;
+    }
+    const std::string first = written(scene, true);
+    fbx::Scene again;
+    TV_ASSERT(scene_of(first, again), "a written scene does not read back");
+    TV_ASSERT(written(again, true) == first, "a scene read back does not write the same bytes");
+    fbx::Scene from_text;
+    TV_ASSERT(scene_of(written(scene, false), from_text), "a scene written as text does not read back");
+    return 0;
+}
+
+#ifdef TV_FUZZ_ENTRY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return fuzz_fbx_scene_one(data, size);
+}
+#endif

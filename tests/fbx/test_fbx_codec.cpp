@@ -1,0 +1,315 @@
+// The node-tree codec: the hand-made fixtures read into the tree they were built
+// from, the writers round-trip, and damaged or hostile bytes are refused cleanly.
+#include <cstring>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "fbx.h"
+#include "fbx_test_files.h"
+#include "fuzz_fbx_scene.h"
+
+namespace {
+
+fbx::Document read_fixture(const std::string& name)
+{
+    fbx::Document document;
+    fbx::Error error;
+    EXPECT_TRUE(fbx::read_document_file(fbx_fixture(name), document, error)) << name << ": " << error.text;
+    return document;
+}
+
+bool reads(const std::string& bytes, fbx::Error& error)
+{
+    fbx::Document document;
+    bool ok = fbx::read_document(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), document, error);
+    if (!ok) {
+        EXPECT_TRUE(document.nodes.empty());
+    }
+    return ok;
+}
+
+// A 7.4 file of one top-level record "A" holding the given value bytes (type byte
+// included), built by hand.
+std::string file_with_value(const std::string& value, uint32_t count = 1)
+{
+    std::string out("Kaydara FBX Binary  \0\x1a\0", 23);
+    uint32_t version = 7400;
+    out.append(reinterpret_cast<const char*>(&version), 4);
+    uint32_t end = uint32_t(out.size() + 13 + 1 + value.size());
+    uint32_t length = uint32_t(value.size());
+    out.append(reinterpret_cast<const char*>(&end), 4);
+    out.append(reinterpret_cast<const char*>(&count), 4);
+    out.append(reinterpret_cast<const char*>(&length), 4);
+    out += '\1';
+    out += 'A';
+    out += value;
+    out.append(13, '\0');
+    return out;
+}
+
+std::string array_header(char type, uint32_t count, uint32_t encoding, uint32_t stored)
+{
+    std::string out(1, type);
+    out.append(reinterpret_cast<const char*>(&count), 4);
+    out.append(reinterpret_cast<const char*>(&encoding), 4);
+    out.append(reinterpret_cast<const char*>(&stored), 4);
+    return out;
+}
+
+std::string deflated(const std::string& raw)
+{
+    uLongf length = compressBound(uLong(raw.size()));
+    std::string out(length, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(raw.data()),
+             uLong(raw.size()));
+    out.resize(length);
+    return out;
+}
+
+} // namespace
+
+TEST(FbxCodec, BinaryFixtureReadsIntoItsTree)
+{
+    fbx::Document document = read_fixture("scene_74.fbx");
+    EXPECT_TRUE(document.binary);
+    EXPECT_EQ(document.version, 7400);
+    ASSERT_NE(document.child("Objects"), nullptr);
+    const fbx::Node& hips = document.child("Objects")->children[0];
+    EXPECT_EQ(hips.name, "Model");
+    ASSERT_EQ(hips.values.size(), 3u);
+    EXPECT_EQ(hips.values[0].type, 'L');
+    EXPECT_EQ(hips.values[0].integer, 100);
+    EXPECT_EQ(hips.values[1].bytes, std::string("Hips\0\1Model", 11));
+    // The geometry's vertices are a compressed array; the polygon indices a raw one.
+    const fbx::Node* geometry = nullptr;
+    for (const fbx::Node& n : document.child("Objects")->children)
+        if (n.name == "Geometry") geometry = &n;
+    ASSERT_NE(geometry, nullptr);
+    const fbx::Value& vertices = geometry->child("Vertices")->values[0];
+    EXPECT_EQ(vertices.type, 'd');
+    EXPECT_EQ(vertices.reals, (std::vector<double>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(geometry->child("PolygonVertexIndex")->values[0].integers, (std::vector<int64_t>{0, 1, 2, -4}));
+}
+
+TEST(FbxCodec, WideOffsetFileReadsToTheSameTree)
+{
+    fbx::Document narrow = read_fixture("scene_74.fbx");
+    fbx::Document wide = read_fixture("scene_75.fbx");
+    EXPECT_EQ(wide.version, 7500);
+    wide.child("FBXHeaderExtension")->child("FBXVersion")->values[0].integer = 7400;
+    EXPECT_TRUE(narrow.nodes == wide.nodes);
+}
+
+TEST(FbxCodec, WritersRoundTrip)
+{
+    const fbx::Document original = read_fixture("scene_74.fbx");
+    for (int32_t version : {7400, 7500}) {
+        for (bool compress : {true, false}) {
+            fbx::Document source = original;
+            source.version = version;
+            const std::string bytes = fbx::write_binary(source, compress);
+            fbx::Document back;
+            fbx::Error error;
+            ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), back, error))
+                << version << ": " << error.text;
+            EXPECT_EQ(back.version, version);
+            EXPECT_TRUE(back.nodes == original.nodes) << version << " compress " << compress;
+        }
+    }
+    // ASCII: the text written from a tree read back writes the same text again.
+    const std::string text = fbx::write_ascii(original);
+    fbx::Document back;
+    fbx::Error error;
+    ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(text.data()), text.size(), back, error))
+        << error.text;
+    EXPECT_FALSE(back.binary);
+    EXPECT_EQ(back.version, 7400);
+    EXPECT_EQ(fbx::write_ascii(back), text);
+    // Object names take the ASCII form.
+    EXPECT_NE(text.find("\"Model::Hips\""), std::string::npos);
+}
+
+TEST(FbxCodec, AsciiFixturesRead)
+{
+    fbx::Document seven = read_fixture("scene_74_ascii.fbx");
+    EXPECT_EQ(seven.version, 7400);
+    const fbx::Node* objects = seven.child("Objects");
+    ASSERT_NE(objects, nullptr);
+    // "*12 { a: … }" spread over two lines is one array of twelve.
+    const fbx::Node& geometry = objects->children[4 + 1];
+    ASSERT_EQ(geometry.name, "Geometry");
+    EXPECT_EQ(geometry.child("Vertices")->values[0].array_size(), 12u);
+    // Times beyond 32 bits make a 64-bit array.
+    const fbx::Node& curve = objects->children.back();
+    EXPECT_EQ(curve.child("KeyTime")->values[0].type, 'l');
+    EXPECT_EQ(curve.child("KeyTime")->values[0].integers[2], 46186158000);
+
+    fbx::Document six = read_fixture("scene_61_ascii.fbx");
+    EXPECT_EQ(six.version, 6100);
+    // 6.x lists wrap after a comma and go on on the next line.
+    const fbx::Node& body = six.child("Objects")->children[2];
+    EXPECT_EQ(body.child("Vertices")->values.size(), 12u);
+    // A bare letter is a character value.
+    const fbx::Node* take = six.child("Takes")->child("Take");
+    ASSERT_NE(take, nullptr);
+}
+
+TEST(FbxCodec, DetectsFormatsByTheirFirstBytes)
+{
+    struct Case {
+        std::string bytes;
+        fbx::FileFormat format;
+    } cases[] = {
+        {std::string("Kaydara FBX Binary  \0\x1a\0", 23), fbx::FileFormat::binary},
+        {"; FBX 7.4.0 project file\n", fbx::FileFormat::ascii},
+        {"\xef\xbb\xbf\n\nFBXHeaderExtension:  {\n", fbx::FileFormat::ascii},
+        {"Kaydara FBX Binary", fbx::FileFormat::unknown},
+        {"glTF", fbx::FileFormat::unknown},
+        {"", fbx::FileFormat::unknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fbx::detect_format(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.format)
+            << c.bytes;
+}
+
+TEST(FbxCodec, EveryTruncationIsRefused)
+{
+    for (const char* name : {"scene_74.fbx", "scene_75.fbx", "scene_61.fbx"}) {
+        const std::string bytes = fbx_file_bytes(fbx_fixture(name));
+        // The footer is not needed; everything up to the closing record is.
+        const size_t closing = bytes.size() - 140 - (std::string(name) == "scene_75.fbx" ? 25 : 13);
+        for (size_t size = 0; size < closing; ++size) {
+            fbx::Error error;
+            EXPECT_FALSE(reads(bytes.substr(0, size), error)) << name << " cut at " << size;
+            EXPECT_TRUE(error.failed());
+        }
+    }
+    const std::string text = fbx_file_bytes(fbx_fixture("scene_74_ascii.fbx"));
+    // Text has no closing mark: a cut between top-level blocks leaves a whole file,
+    // so the cuts fall inside the objects' block.
+    const size_t objects_end = text.find("\n}\n\n; the links");
+    for (size_t size = text.find("Objects:  {") + 11; size <= objects_end; size += 7) {
+        fbx::Error error;
+        EXPECT_FALSE(reads(text.substr(0, size), error)) << "ASCII cut at " << size;
+    }
+}
+
+TEST(FbxCodec, HostileBinaryValuesAreRefused)
+{
+    std::string doubles(10 * 8, '\0');
+    const std::string nine = deflated(doubles.substr(0, 72));
+    const std::string ten = deflated(doubles);
+    const std::string bomb = deflated(std::string(1 << 20, '\0'));
+    struct Case {
+        const char* what;
+        std::string value;
+        uint32_t count;
+    } cases[] = {
+        {"raw array shorter than its count", array_header('d', 10, 0, 72) + doubles.substr(0, 72), 1},
+        {"inflates to less than declared", array_header('d', 10, 1, uint32_t(nine.size())) + nine, 1},
+        {"inflates to more than declared", array_header('d', 9, 1, uint32_t(ten.size())) + ten, 1},
+        {"declares far more than deflate can hold", array_header('d', 200000000, 1, uint32_t(bomb.size())) + bomb, 1},
+        {"unknown array encoding", array_header('i', 1, 7, 4) + std::string(4, '\0'), 1},
+        {"compressed bytes past the record", array_header('i', 1, 1, 400) + std::string(4, '\0'), 1},
+        {"string longer than the record", std::string("S\xff\xff\0\0abc", 8), 1},
+        {"unknown value type", std::string("Q\0\0\0\0", 5), 1},
+        {"more values than bytes", std::string("I\0\0\0\0", 5), 9},
+        {"scalar cut short", std::string("D\0\0\0", 4), 1},
+    };
+    for (const Case& c : cases) {
+        fbx::Error error;
+        EXPECT_FALSE(reads(file_with_value(c.value, c.count), error)) << c.what;
+        EXPECT_EQ(error.id, fbx::error_corrupt) << c.what;
+    }
+    // The same frame with a sound value reads, so the cases above fail for their fault.
+    fbx::Error error;
+    EXPECT_TRUE(reads(file_with_value(array_header('d', 10, 1, uint32_t(ten.size())) + ten), error)) << error.text;
+}
+
+TEST(FbxCodec, HostileStructureIsRefused)
+{
+    // Records nested deeper than the limit, each opening the next.
+    fbx::Document deep;
+    deep.version = 7400;
+    fbx::Node* at = &deep.nodes.emplace_back("N");
+    for (int i = 0; i < fbx::max_depth + 5; ++i) at = &at->add("N");
+    at->values.push_back(fbx::Value::of_int(1));
+    fbx::Error error;
+    EXPECT_FALSE(reads(fbx::write_binary(deep), error));
+    EXPECT_NE(error.text.find("deeper"), std::string::npos) << error.text;
+
+    error.clear();
+    EXPECT_FALSE(reads("; FBX 7.4.0 project file\n" + std::string(5000, '\n') + "A: {" + std::string(10000, ' '), error));
+
+    std::string nested = "; FBX 7.4.0 project file\n";
+    for (int i = 0; i < 2000; ++i) nested += "A: {\n";
+    error.clear();
+    EXPECT_FALSE(reads(nested, error));
+    EXPECT_NE(error.text.find("deeper"), std::string::npos) << error.text;
+
+    // A record whose end lies before its own header ends.
+    std::string backwards = file_with_value(std::string("I\0\0\0\0", 5));
+    uint32_t bad_end = 10;
+    std::memcpy(&backwards[27], &bad_end, 4);
+    error.clear();
+    EXPECT_FALSE(reads(backwards, error));
+}
+
+TEST(FbxCodec, VersionsOutsideTheReadRangeAreNamed)
+{
+    struct Case {
+        int32_t version;
+        int32_t id;
+    } cases[] = {{5800, fbx::error_version_too_old}, {8100, fbx::error_version_too_new}};
+    for (const Case& c : cases) {
+        std::string bytes = file_with_value(std::string("I\0\0\0\0", 5));
+        std::memcpy(&bytes[23], &c.version, 4);
+        fbx::Error error;
+        EXPECT_FALSE(reads(bytes, error));
+        EXPECT_EQ(error.id, c.id) << c.version;
+        const std::string text = "; FBX " + std::to_string(c.version / 1000) + "." +
+                                 std::to_string(c.version / 100 % 10) + ".0 project file\nA: 1\n";
+        error.clear();
+        EXPECT_FALSE(reads(text, error));
+        EXPECT_EQ(error.id, c.id) << text;
+    }
+}
+
+TEST(FbxCodec, MalformedAsciiIsRefusedWithItsLine)
+{
+    const char* cases[] = {
+        "; FBX 7.4.0 project file\nA: \"open string\n",
+        "; FBX 7.4.0 project file\nA: *3 {\n a: 1,2\n}\n",
+        "; FBX 7.4.0 project file\nA: *2 {\n a: 1,\"x\"\n}\n",
+        "; FBX 7.4.0 project file\nA: 1 {\n",
+        "; FBX 7.4.0 project file\n}\n",
+        "; FBX 7.4.0 project file\nA 3\n",
+        "; FBX 7.4.0 project file\nA: 1.2.3e\n",
+        "A: 1\n",  // no version anywhere
+    };
+    for (const char* text : cases) {
+        fbx::Error error;
+        EXPECT_FALSE(reads(text, error)) << text;
+        EXPECT_TRUE(error.failed()) << text;
+    }
+    fbx::Error error;
+    EXPECT_FALSE(reads("; FBX 7.4.0 project file\n\nA: 1\nB: \"x\n", error));
+    EXPECT_NE(error.text.find("line 4"), std::string::npos) << error.text;
+}
+
+TEST(FbxCodec, FuzzCorpusReplays)
+{
+    int replayed = 0;
+    for (const std::string& folder : {std::string(TV_TEST_FBX_FUZZ_CORPUS), tv_test_source_dir() + "/fbx/data"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() != ".fbx") continue;
+            const std::string bytes = fbx_file_bytes(entry.path().string());
+            SCOPED_TRACE(entry.path().filename().string());
+            fuzz_fbx_scene_one(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            ++replayed;
+        }
+    }
+    EXPECT_GT(replayed, 5);
+}

@@ -1,0 +1,407 @@
+// The scene model: every fixture (binary 7.4, 7.5 and 6.1, ASCII 7.4 and 6.1) reads
+// into the same scene; curves evaluate as their interpolation says; a scene written
+// reads back to itself, writes the same bytes again, and keeps what it did not know.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "fbx.h"
+#include "fbx_test_files.h"
+
+namespace {
+
+constexpr int64_t second = 46186158000;
+
+bool load(const std::string& path, fbx::Scene& scene, fbx::Error* error_out = nullptr)
+{
+    fbx::Importer importer;
+    if (!importer.initialize(path) || !importer.import_scene(scene, nullptr)) {
+        if (error_out) *error_out = importer.last_error();
+        return false;
+    }
+    return true;
+}
+
+fbx::SceneNode* find_node(fbx::Scene& scene, const std::string& name)
+{
+    for (fbx::SceneNode* node : scene.nodes())
+        if (node->name == name) return node;
+    return nullptr;
+}
+
+// The fixtures' scene: Hips (root joint) over Spine, and Body, a skinned quad.
+void expect_fixture_scene(fbx::Scene& scene, const std::string& label)
+{
+    SCOPED_TRACE(label);
+    fbx::SceneNode* root = scene.root();
+    ASSERT_EQ(root->child_count(), 2u);
+    fbx::SceneNode* hips = root->child(0);
+    fbx::SceneNode* body = root->child(1);
+    EXPECT_EQ(hips->name, "Hips");
+    EXPECT_EQ(body->name, "Body");
+    ASSERT_EQ(hips->child_count(), 1u);
+    fbx::SceneNode* spine = hips->child(0);
+    EXPECT_EQ(spine->name, "Spine");
+    EXPECT_EQ(spine->parent, hips);
+    ASSERT_NE(hips->attribute, nullptr);
+    EXPECT_EQ(hips->attribute->type(), fbx::AttributeType::skeleton);
+    ASSERT_NE(spine->attribute, nullptr);
+    EXPECT_EQ(spine->attribute->type(), fbx::AttributeType::skeleton);
+
+    double t[3];
+    hips->default_translation(t);
+    EXPECT_EQ(t[1], 90.0);
+    spine->default_translation(t);
+    EXPECT_EQ(t[1], 10.0);
+    spine->default_scaling(t);
+    EXPECT_EQ(t[0], 1.0);
+
+    // User properties: typed reads, the user flag, a wrong-typed read refused.
+    fbx::Error error;
+    const fbx::Property* joint = hips->find_property("Joint_Id");
+    ASSERT_NE(joint, nullptr);
+    EXPECT_TRUE(joint->user());
+    int64_t id = 0;
+    EXPECT_TRUE(joint->get_integer(id, error));
+    EXPECT_EQ(id, 7);
+    std::string text;
+    EXPECT_FALSE(joint->get_string(text, error));
+    EXPECT_EQ(error.id, fbx::error_wrong_type);
+    error.clear();
+    const fbx::Property* figure = hips->find_property("Figure_Name");
+    ASSERT_NE(figure, nullptr);
+    EXPECT_TRUE(figure->get_string(text, error));
+    EXPECT_EQ(text, "Dancer");
+    EXPECT_EQ(hips->find_property("Skeleton_Name"), nullptr);
+
+    // The take and its one curve: Spine's rotation about X, 0 → 45 → 90 over a second.
+    std::vector<std::string> takes;
+    scene.take_names(takes);
+    EXPECT_EQ(takes, std::vector<std::string>{"Dance"});
+    EXPECT_EQ(scene.current_take(), "Dance");
+    EXPECT_EQ(scene.takes()[0].stop, second);
+    fbx::TakeCurves* curves = spine->take_curves("Dance", false);
+    ASSERT_NE(curves, nullptr);
+    EXPECT_EQ(hips->take_curves("Dance", false), nullptr);
+    const fbx::Curve* x = curves->rotation.curve("X");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(curves->rotation.curve("Y"), nullptr);
+    ASSERT_EQ(x->keys.size(), 3u);
+    EXPECT_EQ(x->keys[1].time, second / 2);
+    EXPECT_EQ(x->keys[2].value, 90.0);
+    EXPECT_DOUBLE_EQ(x->evaluate(second / 4), 22.5);
+
+    // The mesh, its layers and its skin.
+    ASSERT_NE(body->attribute, nullptr);
+    ASSERT_EQ(body->attribute->type(), fbx::AttributeType::mesh);
+    auto* mesh = static_cast<fbx::Mesh*>(body->attribute);
+    EXPECT_EQ(mesh->control_point_count(), 4u);
+    ASSERT_EQ(mesh->polygon_count(), 1u);
+    EXPECT_EQ(mesh->polygon_size(0), 4);
+    EXPECT_EQ(mesh->polygon_vertex(0, 3), 3);
+    EXPECT_EQ(mesh->polygon_vertex(0, 4), -1);
+    EXPECT_EQ(mesh->control_points[7], 1.0);  // point 2's y
+    ASSERT_NE(mesh->layer(0), nullptr);
+    fbx::Layer* layer = mesh->layer(0);
+    ASSERT_TRUE(layer->normals && layer->uvs && layer->materials);
+    EXPECT_EQ(layer->normals->mapping, fbx::MappingMode::by_control_point);
+    EXPECT_EQ(layer->normals->reference, fbx::ReferenceMode::direct);
+    EXPECT_EQ(layer->normals->direct.size(), 12u);
+    EXPECT_EQ(layer->uvs->name, "DiffuseUV");
+    EXPECT_EQ(layer->uvs->mapping, fbx::MappingMode::by_polygon_vertex);
+    EXPECT_EQ(layer->uvs->reference, fbx::ReferenceMode::index_to_direct);
+    EXPECT_EQ(layer->uvs->index, (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(layer->uvs->direct[5], 1.0);
+    EXPECT_EQ(layer->materials->mapping, fbx::MappingMode::all_same);
+    EXPECT_EQ(layer->materials->index, std::vector<int32_t>{0});
+    ASSERT_EQ(mesh->skins.size(), 1u);
+    ASSERT_EQ(mesh->skins[0]->clusters.size(), 1u);
+    const fbx::Cluster* cluster = mesh->skins[0]->clusters[0];
+    EXPECT_EQ(cluster->link, hips);
+    EXPECT_EQ(cluster->indices, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(cluster->weights, (std::vector<double>{1.0, 0.5}));
+    EXPECT_EQ(cluster->transform_link[13], 90.0);
+    EXPECT_EQ(cluster->transform[0], 1.0);
+
+    ASSERT_EQ(body->materials.size(), 1u);
+    const fbx::Material* material = body->materials[0];
+    EXPECT_TRUE(material->is_phong());
+    double diffuse[3];
+    material->vector("DiffuseColor", diffuse, 0.0);
+    EXPECT_EQ(diffuse[2], 0.4);
+    EXPECT_EQ(material->number("Shininess", 0.0), 20.0);
+    ASSERT_EQ(material->textures.size(), 1u);
+    EXPECT_EQ(material->textures[0]->file_name, "skin.jpg");
+}
+
+} // namespace
+
+TEST(FbxScene, EveryFixtureReadsIntoTheSameScene)
+{
+    for (const char* name : {"scene_74.fbx", "scene_75.fbx", "scene_74_ascii.fbx", "scene_61.fbx", "scene_61_ascii.fbx"}) {
+        fbx::Scene scene;
+        fbx::Error error;
+        ASSERT_TRUE(load(fbx_fixture(name), scene, &error)) << name << ": " << error.text;
+        expect_fixture_scene(scene, name);
+    }
+}
+
+TEST(FbxScene, OldFilesKeepTheirLinkMode)
+{
+    fbx::Scene scene;
+    ASSERT_TRUE(load(fbx_fixture("scene_61_ascii.fbx"), scene));
+    auto* mesh = static_cast<fbx::Mesh*>(find_node(scene, "Body")->attribute);
+    EXPECT_EQ(mesh->skins[0]->clusters[0]->link_mode, fbx::LinkMode::total_one);
+}
+
+TEST(FbxScene, CurvesEvaluateByInterpolation)
+{
+    struct Case {
+        fbx::Interpolation interpolation;
+        double right_slope;
+        int64_t time;
+        double expected;
+    } cases[] = {
+        // Keys 10 at 0 s and 30 at 2 s.
+        {fbx::Interpolation::constant, 0, second, 10.0},
+        {fbx::Interpolation::linear, 0, second / 2, 15.0},
+        {fbx::Interpolation::linear, 0, second * 3 / 2, 25.0},
+        // Flat tangents: half-way is half-way, a quarter in is eased (10 + 20 × 0.15625).
+        {fbx::Interpolation::cubic, 0, second, 20.0},
+        {fbx::Interpolation::cubic, 0, second / 2, 13.125},
+        // A slope of 8 per second out of the first key adds 8 × 2 s × 0.125 at the middle.
+        {fbx::Interpolation::cubic, 8, second, 22.0},
+        // Outside the keys the nearest key holds.
+        {fbx::Interpolation::linear, 0, -second, 10.0},
+        {fbx::Interpolation::linear, 0, 5 * second, 30.0},
+    };
+    for (const Case& c : cases) {
+        fbx::Curve curve;
+        curve.add_key(2 * second, 30.0, fbx::Interpolation::linear);
+        size_t first = curve.add_key(0, 10.0, c.interpolation);
+        EXPECT_EQ(first, 0u);
+        curve.keys[0].right_slope = c.right_slope;
+        EXPECT_NEAR(curve.evaluate(c.time), c.expected, 1e-9) << int(c.interpolation) << " at " << c.time;
+    }
+    fbx::Curve empty;
+    empty.default_value = 4.0;
+    EXPECT_EQ(empty.evaluate(second), 4.0);
+    // A key at a time already keyed replaces it.
+    fbx::Curve curve;
+    curve.add_key(second, 1.0);
+    curve.add_key(second, 2.0);
+    ASSERT_EQ(curve.keys.size(), 1u);
+    EXPECT_EQ(curve.keys[0].value, 2.0);
+}
+
+TEST(FbxScene, WrittenSceneReadsBackAndWritesTheSameBytes)
+{
+    const std::string folder = tv_test_temp_dir();
+    for (int32_t format : {0, 1}) {
+        SCOPED_TRACE(format);
+        fbx::Scene scene;
+        ASSERT_TRUE(load(fbx_fixture("scene_74.fbx"), scene));
+        const std::string first = folder + "/first.fbx";
+        fbx::Exporter exporter;
+        exporter.set_file_format(format);
+        ASSERT_TRUE(exporter.initialize(first));
+        ASSERT_TRUE(exporter.export_scene(scene, nullptr)) << exporter.last_error().text;
+        EXPECT_EQ(fbx::detect_file_format(first), fbx::FileFormat(format));
+
+        fbx::Scene again;
+        fbx::Error error;
+        ASSERT_TRUE(load(first, again, &error)) << error.text;
+        expect_fixture_scene(again, "written and read back");
+        const std::string second_path = folder + "/second.fbx";
+        ASSERT_TRUE(exporter.initialize(second_path));
+        ASSERT_TRUE(exporter.export_scene(again, nullptr));
+        EXPECT_EQ(fbx_file_bytes(first), fbx_file_bytes(second_path));
+    }
+}
+
+TEST(FbxScene, WhatTheModelDoesNotKnowIsKept)
+{
+    fbx::Scene scene;
+    ASSERT_TRUE(load(fbx_fixture("scene_74_ascii.fbx"), scene));
+    ASSERT_EQ(scene.kept_objects.size(), 1u);
+    EXPECT_EQ(scene.kept_objects[0].name, "Video");
+    ASSERT_EQ(scene.kept_connections.size(), 1u);
+    EXPECT_EQ(scene.kept_connections[0].child, 510);
+    EXPECT_EQ(scene.kept_connections[0].parent, 500);
+    // The model node kept its own "Culling" record rather than a default one.
+    fbx::SceneNode* hips = find_node(scene, "Hips");
+    ASSERT_FALSE(hips->kept.empty());
+
+    fbx::Document document;
+    scene_to_document(scene, document);
+    const fbx::Node* objects = document.child("Objects");
+    ASSERT_NE(objects, nullptr);
+    int videos = 0, links = 0, cullings = 0;
+    for (const fbx::Node& record : objects->children) {
+        if (record.name == "Video" && record.values[0].integer == 510) ++videos;
+        if (record.name == "Model" && record.values[0].integer == 100)
+            for (const fbx::Node& c : record.children) cullings += c.name == "Culling";
+    }
+    for (const fbx::Node& c : document.child("Connections")->children)
+        if (c.values[1].as_long() == 510 && c.values[2].as_long() == 500) ++links;
+    EXPECT_EQ(videos, 1);
+    EXPECT_EQ(links, 1);
+    EXPECT_EQ(cullings, 1);
+    EXPECT_NE(document.child("GlobalSettings"), nullptr);
+}
+
+TEST(FbxScene, SceneBuiltInCodeSurvivesAWriteAndRead)
+{
+    fbx::Scene scene;
+    scene.info.title = "duet.fbx";
+    scene.info.subject = "a test";
+    fbx::SceneNode* group = scene.create_node("Figure");
+    scene.root()->add_child(group);
+    fbx::SceneNode* pelvis = scene.create_node("pelvis");
+    fbx::Skeleton* bone = scene.create_skeleton("");
+    bone->skeleton_type = fbx::SkeletonType::root;
+    pelvis->attribute = bone;
+    group->add_child(pelvis);
+    pelvis->set_default_translation(1, 2, 3);
+    pelvis->create_property("Joint_Id", "int", true).set_integer(12);
+    pelvis->create_property("Joint_Id", "int", true).set_integer(13);  // found, not made twice
+    pelvis->create_property("Figure_Name", "KString", true).set_string("Ann");
+    fbx::MetaData* meta = scene.create_meta_data("Orvanta");
+    meta->create_property("Version", "int", false).set_double(4.1);
+
+    fbx::Take* take = scene.create_take("Walk");
+    take->stop = 2 * second;
+    fbx::Curve* z = pelvis->take_curves("Walk", true)->rotation.curve("Z", true);
+    z->add_key(0, 5.0, fbx::Interpolation::linear);
+    z->add_key(2 * second, -5.0, fbx::Interpolation::linear);
+
+    fbx::Mesh* mesh = scene.create_mesh("");
+    mesh->init_control_points(3);
+    mesh->control_points = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    mesh->begin_polygon();
+    for (int32_t i : {0, 1, 2}) mesh->add_polygon_vertex(i);
+    fbx::Layer& layer = mesh->create_layer();
+    layer.materials = std::make_unique<fbx::LayerElement>();
+    layer.materials->mapping = fbx::MappingMode::all_same;
+    layer.materials->reference = fbx::ReferenceMode::index_to_direct;
+    layer.materials->index = {0};
+    fbx::SceneNode* part = scene.create_node("pelvis_part");
+    part->attribute = mesh;
+    scene.root()->add_child(part);
+    fbx::Skin* skin = scene.create_skin("");
+    fbx::Cluster* cluster = scene.create_cluster("");
+    cluster->link = pelvis;
+    cluster->link_mode = fbx::LinkMode::total_one;
+    for (int32_t i : {0, 1, 2}) cluster->add_control_point(i, 1.0);
+    cluster->transform[12] = -1.0;
+    skin->clusters.push_back(cluster);
+    mesh->skins.push_back(skin);
+    fbx::Material* material = scene.create_material("pelvis_part_Material", false);
+    material->create_property("DiffuseColor", "Color", false).set_vector(0.5, 0.25, 1.0);
+    fbx::Texture* texture = scene.create_texture("pelvis");
+    texture->file_name = "pelvis.jpg";
+    material->textures.push_back(texture);
+    part->materials.push_back(material);
+
+    const std::string path = tv_test_temp_dir() + "/built.fbx";
+    fbx::Exporter exporter;
+    exporter.set_file_format(0);
+    ASSERT_TRUE(exporter.initialize(path));
+    ASSERT_TRUE(exporter.export_scene(scene, nullptr)) << exporter.last_error().text;
+
+    fbx::Scene back;
+    fbx::Error error;
+    ASSERT_TRUE(load(path, back, &error)) << error.text;
+    EXPECT_EQ(back.info.title, "duet.fbx");
+    EXPECT_EQ(back.info.subject, "a test");
+    fbx::SceneNode* pelvis_back = find_node(back, "pelvis");
+    ASSERT_NE(pelvis_back, nullptr);
+    EXPECT_EQ(pelvis_back->parent->name, "Figure");
+    EXPECT_EQ(static_cast<fbx::Skeleton*>(pelvis_back->attribute)->skeleton_type, fbx::SkeletonType::root);
+    int64_t joint = 0;
+    ASSERT_NE(pelvis_back->find_property("Joint_Id"), nullptr);
+    EXPECT_TRUE(pelvis_back->find_property("Joint_Id")->get_integer(joint, error));
+    EXPECT_EQ(joint, 13);
+    EXPECT_TRUE(pelvis_back->find_property("Joint_Id")->user());
+    double t[3];
+    pelvis_back->default_translation(t);
+    EXPECT_EQ(t[2], 3.0);
+    ASSERT_EQ(back.meta_data().size(), 1u);
+    EXPECT_EQ(back.meta_data()[0]->number("Version", 0), 4.1);
+    const fbx::Curve* z_back = pelvis_back->take_curves("Walk", false)->rotation.curve("Z");
+    ASSERT_NE(z_back, nullptr);
+    EXPECT_DOUBLE_EQ(z_back->evaluate(second), 0.0);
+    EXPECT_EQ(back.takes()[0].stop, 2 * second);
+    fbx::SceneNode* part_back = find_node(back, "pelvis_part");
+    auto* mesh_back = static_cast<fbx::Mesh*>(part_back->attribute);
+    ASSERT_EQ(mesh_back->skins.size(), 1u);
+    const fbx::Cluster* cluster_back = mesh_back->skins[0]->clusters[0];
+    EXPECT_EQ(cluster_back->link, pelvis_back);
+    EXPECT_EQ(cluster_back->link_mode, fbx::LinkMode::total_one);
+    EXPECT_EQ(cluster_back->transform[12], -1.0);
+    ASSERT_EQ(part_back->materials.size(), 1u);
+    EXPECT_FALSE(part_back->materials[0]->is_phong());
+    ASSERT_EQ(part_back->materials[0]->textures.size(), 1u);
+    EXPECT_EQ(part_back->materials[0]->textures[0]->file_name, "pelvis.jpg");
+}
+
+TEST(FbxScene, DamagedScenesAreRefused)
+{
+    struct Case {
+        const char* what;
+        const char* objects;
+        const char* connections;
+    } cases[] = {
+        {"polygon past the points",
+         "Geometry: 1, \"Geometry::g\", \"Mesh\" {\n Vertices: *3 {\n a: 0,0,0\n }\n PolygonVertexIndex: *3 {\n a: 0,0,-3\n }\n}\n",
+         ""},
+        {"open last polygon",
+         "Geometry: 1, \"Geometry::g\", \"Mesh\" {\n Vertices: *3 {\n a: 0,0,0\n }\n PolygonVertexIndex: *2 {\n a: 0,0\n }\n}\n",
+         ""},
+        {"partial control point", "Geometry: 1, \"Geometry::g\", \"Mesh\" {\n Vertices: *2 {\n a: 0,0\n }\n}\n", ""},
+        {"cluster weights unmatched",
+         "Deformer: 2, \"SubDeformer::c\", \"Cluster\" {\n Indexes: *2 {\n a: 0,1\n }\n Weights: *1 {\n a: 1\n }\n}\n", ""},
+        {"cluster past the mesh's points",
+         "Geometry: 1, \"Geometry::g\", \"Mesh\" {\n Vertices: *3 {\n a: 0,0,0\n }\n}\n"
+         "Deformer: 2, \"Deformer::s\", \"Skin\" {\n}\n"
+         "Deformer: 3, \"SubDeformer::c\", \"Cluster\" {\n Indexes: *1 {\n a: 5\n }\n Weights: *1 {\n a: 1\n }\n}\n",
+         "C: \"OO\",2,1\nC: \"OO\",3,2\n"},
+        {"matrix of nine", "Deformer: 2, \"SubDeformer::c\", \"Cluster\" {\n Transform: *9 {\n a: 1,0,0,0,1,0,0,0,1\n }\n}\n", ""},
+        {"two objects, one id", "Model: 5, \"Model::a\", \"Null\" {\n}\nModel: 5, \"Model::b\", \"Null\" {\n}\n", ""},
+        {"text where numbers belong", "Geometry: 1, \"Geometry::g\", \"Mesh\" {\n Vertices: \"zero\"\n}\n", ""},
+        {"keys out of time order",
+         "AnimationStack: 1, \"AnimStack::t\", \"\" {\n}\nAnimationLayer: 2, \"AnimLayer::l\", \"\" {\n}\n"
+         "Model: 3, \"Model::m\", \"Null\" {\n}\nAnimationCurveNode: 4, \"AnimCurveNode::T\", \"\" {\n}\n"
+         "AnimationCurve: 5, \"AnimCurve::\", \"\" {\n KeyTime: *2 {\n a: 9,3\n }\n KeyValueFloat: *2 {\n a: 0,0\n }\n}\n",
+         "C: \"OO\",2,1\nC: \"OO\",4,2\nC: \"OP\",4,3, \"Lcl Translation\"\nC: \"OP\",5,4, \"d|X\"\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("; FBX 7.4.0 project file\nObjects:  {\n") + c.objects +
+                                 "}\nConnections:  {\n" + c.connections + "}\n";
+        fbx::Document document;
+        fbx::Error error;
+        ASSERT_TRUE(fbx::read_ascii(reinterpret_cast<const uint8_t*>(text.data()), text.size(), document, error))
+            << c.what << ": " << error.text;
+        fbx::Scene scene;
+        EXPECT_FALSE(fbx::scene_from_document(document, scene, error)) << c.what;
+        EXPECT_TRUE(error.failed()) << c.what;
+        EXPECT_EQ(scene.root()->child_count(), 0u) << c.what;
+    }
+}
+
+TEST(FbxScene, NodeChainsDeeperThanAnyRigAreRefused)
+{
+    std::string text = "; FBX 7.4.0 project file\nObjects:  {\n";
+    std::string links = "Connections:  {\n";
+    for (int i = 1; i <= 1100; ++i) {
+        text += "Model: " + std::to_string(i) + ", \"Model::j\", \"Null\" {\n}\n";
+        links += "C: \"OO\"," + std::to_string(i) + "," + std::to_string(i - 1) + "\n";
+    }
+    text += "}\n" + links + "}\n";
+    fbx::Document document;
+    fbx::Error error;
+    ASSERT_TRUE(fbx::read_ascii(reinterpret_cast<const uint8_t*>(text.data()), text.size(), document, error));
+    fbx::Scene scene;
+    EXPECT_FALSE(fbx::scene_from_document(document, scene, error));
+    EXPECT_NE(error.text.find("deeper"), std::string::npos) << error.text;
+}
