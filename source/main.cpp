@@ -29,7 +29,9 @@
 #include "stw_status_window.h"
 #include "ctl_control_class.h"
 #include "tev_text_edit_view.h"
+#include "drg_drag.h"
 #include "fc_file_commands.h"
+#include "wc_window_commands.h"
 #include "pl_window.h"
 #include "sc_scroll_bar.h"
 #include "ut_events.h"
@@ -120,10 +122,13 @@ int main(int argc, char** argv)
     // and the scroll bars of items.
     ctl_template_hooks_install();
     tev_template_hooks_install();
+    // Drops from the file manager and between windows reach the views.
+    in_hooks.drag_initialize = drg_drag_initialize_e;
     sc_scroll_bar_hooks_install();
     // The File menu's commands, the files of the launch and of open requests, and the
     // application's dialogs and alerts.
     fc_file_commands_install();
+    wc_window_commands_install();
     en_main_run();
     return 0;
 }
