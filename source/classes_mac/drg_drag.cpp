@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "em_error_mgr.h"
+#include "ev_event.h"
 #include "en_environment.h"
 #include "fm_files.h"
 #include "hk_hooks.h"
 #include "mm_memory_mgr.h"
+#include "pl_window.h"
 #include "ve_view.h"
 #include "vw_view_window.h"
 #include "vwc_view_window.h"
@@ -148,6 +150,57 @@ int16_t drg_files_drop_receive(int32_t window, const std::vector<std::string>& p
         drag.items.push_back(std::move(item));
     }
     return drg_receive_handler(window, &drag, local);
+}
+
+namespace {
+
+// The view window whose content lies under a global point, or -1.
+int32_t view_window_at(pl::Point global, gm_2d_point_type* local)
+{
+    const pl::FoundWindow found = pl::find_window(global);
+    if (found.window == 0 || found.part != pl::part_content) return -1;
+    const int32_t index = wm_view_window_id_get_f(wm_window_id_of_f(found.window));
+    vwc_view_window_class* window = vw_view_window_obj_get_f(index);
+    if (!window || window->window_id_get_f() != found.window) return -1;
+    const pl::Point p = pl::global_to_local(found.window, global);
+    *local = gm_2d_point_type{p.v, p.h};
+    return index;
+}
+
+} // namespace
+
+int32_t drg_drag_do_f(drg_drag_type* drag, int32_t source)
+{
+    if (!drag) return -1;
+    int32_t over = -1;
+    gm_2d_point_type local{};
+    for (;;) {
+        pl::Event event;
+        pl::Point where = pl::mouse_global();
+        bool released = !pl::button();
+        if (pl::wait_next_event(pl::mask_mouse_up | pl::mask_update, &event, 1, nullptr)) {
+            if (event.what == pl::event_update) {
+                // Windows keep drawing while the drag goes on.
+                ev_event_dispatch_f(&event, 0);
+                continue;
+            }
+            where = event.where;
+            released = true;
+        }
+        const int32_t under = view_window_at(where, &local);
+        if (under != source) drag->attributes |= DRG_ATTRIBUTE_LEFT_SOURCE;
+        if (under != over) {
+            if (over >= 0) drg_tracking_handler(DRG_TRACKING_LEAVE_WINDOW, over, drag, &local);
+            over = under;
+            if (over >= 0) drg_tracking_handler(DRG_TRACKING_ENTER_WINDOW, over, drag, &local);
+        }
+        if (over >= 0) drg_tracking_handler(DRG_TRACKING_IN_WINDOW, over, drag, &local);
+        if (released) break;
+    }
+    if (over < 0) return -1;
+    drg_tracking_handler(DRG_TRACKING_LEAVE_WINDOW, over, drag, &local);
+    drg_receive_handler(over, drag, &local);
+    return over;
 }
 
 namespace {

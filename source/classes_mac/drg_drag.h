@@ -60,6 +60,11 @@ void drg_tracking_handler(int16_t message, int32_t window, void* drag, const gm_
 // the window receives; errors the views raise are shown at the end. Answers 0 or the
 // code that stopped the walk.
 int16_t drg_receive_handler(int32_t window, void* drag, const gm_2d_point_type* local);
+// A drag started by a view of window `source` (a registry index, -1 none), run as a
+// nested loop of the program's own loop until the button is released: the view window
+// under the pointer hears enter, track and leave, and the one under the release point
+// receives the drop. Answers the window that received it, or -1.
+int32_t drg_drag_do_f(drg_drag_type* drag, int32_t source);
 // Files dropped from outside the program on view window `window`: one item per file.
 int16_t drg_files_drop_receive(int32_t window, const std::vector<std::string>& paths, const gm_2d_point_type* local);
 

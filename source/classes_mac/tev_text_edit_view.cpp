@@ -57,6 +57,11 @@ bool te_text_edit_key_e(int32_t record, int32_t character)
     return em_error_occurred_f();
 }
 
+bool te_text_edit_char_insert_e(int32_t record, int32_t character)
+{
+    return te_text_edit_key_e(record, character);
+}
+
 bool te_text_edit_insert_e(int32_t record, const char* text, int32_t length)
 {
     if (text && length > 0) pl::text_edit_insert(record, text, size_t(length));
@@ -102,6 +107,33 @@ int32_t te_text_edit_hit_test_f(int32_t record, const gm_2d_point_type* point)
     return pl::text_edit_offset_at(record, p);
 }
 
+bool te_text_edit_rects_set_f(int32_t record, const gm_2d_rect_type* destination, const gm_2d_rect_type* view)
+{
+    const pl::Rect d = to_pl(*destination), v = to_pl(*view);
+    const pl::Rect old_d = pl::text_edit_destination(record), old_v = pl::text_edit_view(record);
+    auto same = [](const pl::Rect& a, const pl::Rect& b) {
+        return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+    };
+    if (same(d, old_d) && same(v, old_v)) return false;
+    pl::text_edit_rects_set(record, d, v);
+    return true;
+}
+
+void te_text_edit_update(int32_t record)
+{
+    pl::text_edit_draw(record, pl::Rgb{0, 0, 0});
+}
+
+int32_t te_text_edit_line_get_f(int32_t record, int32_t offset)
+{
+    if (offset >= int32_t(pl::text_edit_text(record).size())) return pl::text_edit_line_count(record);
+    const int16_t height = pl::text_edit_line_height(record);
+    if (height <= 0) return 0;
+    const pl::Point at = pl::text_edit_point_of(record, offset);
+    const int32_t line = (at.v - pl::text_edit_destination(record).top) / height;
+    return line < 0 ? 0 : line;
+}
+
 namespace {
 
 // The Edit menu's items in order: the names of commands 13 to 16.
@@ -125,7 +157,9 @@ bool te_text_edit_menu_do_f(int32_t record, const gm_2d_point_type* point)
     const pl::Point where = pl::local_to_global(
         window, pl::Point{int16_t(point->y - kEditMenuOffset), int16_t(point->x - kEditMenuOffset)});
     wt_wait_off();
-    const int16_t chosen = pl::present_popup_menu(menu, where, 1);
+    // The menu opens with its top-left at the point, so item 1 lies under the pointer;
+    // no item is marked.
+    const int16_t chosen = pl::present_popup_menu(menu, where, 0);
     wt_wait_on();
     mn_menu_dispose(menu);
     switch (chosen) {

@@ -102,6 +102,7 @@ void te_text_edit_activate(int32_t record);
 void te_text_edit_deactivate(int32_t record);
 void te_text_edit_idle(int32_t record);
 bool te_text_edit_key_e(int32_t record, int32_t character);
+bool te_text_edit_char_insert_e(int32_t record, int32_t character);
 bool te_text_edit_insert_e(int32_t record, const char* text, int32_t length);
 bool te_text_edit_text_set_e(int32_t record, const char* text, int32_t length);
 int32_t te_text_edit_text_size_get_f(int32_t record);
@@ -114,6 +115,13 @@ void te_text_edit_text_delete(int32_t record);
 // Whether the clipboard holds text.
 bool te_text_edit_scrap_size_get_f();
 int32_t te_text_edit_hit_test_f(int32_t record, const gm_2d_point_type* point);
+// Stores both rectangles when either differs from the record's (the text is laid out
+// again); whether they differed.
+bool te_text_edit_rects_set_f(int32_t record, const gm_2d_rect_type* destination, const gm_2d_rect_type* view);
+// Redraws the record in its window.
+void te_text_edit_update(int32_t record);
+// The line an offset lies on (from 0); an offset past the text gives the line count.
+int32_t te_text_edit_line_get_f(int32_t record, int32_t offset);
 // A click at a window point: with the Control key (Super) held, the Edit menu; else
 // it places the insertion point, extending the selection when `extend`.
 void te_text_edit_click_e(int32_t record, const gm_2d_point_type* point, bool extend);

@@ -187,4 +187,37 @@ TEST_F(DragTest, TextDroppedOnAFieldLandsAtTheDropPoint)
     EXPECT_EQ(field->drag_data_preferred_kind_f(&drag, &at), int32_t(DRG_FLAVOR_TEXT));
 }
 
+TEST_F(DragTest, TextDraggedFromOneWindowsFieldToAnothersLandsAtTheReleasePoint)
+{
+    RecordingWindow* from = open_window();
+    auto* source = tev_text_edit_view::text_edit_view_create_f(from, 7, 20, 20, 40, 200, "abc", 1);
+    RecordingWindow* to = open_window();
+    vw_view_window_move(to->id_get_f(), 500, 100);
+    auto* target = tev_text_edit_view::text_edit_view_create_f(to, 8, 20, 20, 40, 200, "hello", 1);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    drg_drag_initialize_e();
+    pump_updates();
+    ASSERT_TRUE(target->keyboard_focus_set_f());
+    const pl::Point offset_3 = pl::text_edit_point_of(target->text_edit_hndl_get_f(), 3);
+    target->keyboard_focus_clear_f(0);
+    const pl::Point release = pl::local_to_global(to->window_id_get_f(), pl::Point{int16_t(offset_3.v - 2), offset_3.h});
+
+    // The button comes up over the other window's field: that window takes the drop.
+    pl::test_set_mouse(release, false);
+    drg_drag_type drag = text_drag("abc");
+    drag.attributes = 0;
+    EXPECT_EQ(drg_drag_do_f(&drag, from->id_get_f()), to->id_get_f());
+    EXPECT_EQ(drag.attributes & DRG_ATTRIBUTE_LEFT_SOURCE, DRG_ATTRIBUTE_LEFT_SOURCE);
+    char text[64];
+    target->string_get(text, sizeof text);
+    EXPECT_STREQ(text, "helabclo");
+
+    // Released over no window: nobody receives anything.
+    pl::test_set_mouse(pl::Point{700, 1000}, false);
+    EXPECT_EQ(drg_drag_do_f(&drag, from->id_get_f()), -1);
+    target->string_get(text, sizeof text);
+    EXPECT_STREQ(text, "helabclo");
+}
+
 } // namespace

@@ -174,7 +174,7 @@ TEST_F(TextFieldTest, TheEditPopUpActsOnTheFocusedField)
     RecordingWindow* window = open_window();
     auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "one", 1);
     ASSERT_TRUE(field->keyboard_focus_set_f());
-    ASSERT_TRUE(pl::clipboard_put('TEXT', "two", 3));
+    ASSERT_TRUE(pl::clipboard_put(0x54455854, "two", 3));
     pl::presenters_use_script();
 
     // A right-click arrives as a Command-click: "Paste" (item 3) inserts at the click.
@@ -210,6 +210,32 @@ TEST_F(TextFieldTest, TheEditPopUpActsOnTheFocusedField)
     // The pop-up's menu is gone again afterwards.
     const int16_t menu = int16_t(std::atoi(pl::presenters_last_request().c_str()));
     EXPECT_FALSE(pl::menu_exists(menu));
+}
+
+TEST_F(TextFieldTest, RecordWrappersForLinesRectanglesAndSingleCharacters)
+{
+    RecordingWindow* window = open_window();
+    const gm_2d_rect_type box = {10, 10, 90, 200};
+    const int32_t record = te_text_edit_create_f(window->window_id_get_f(), &box, &box);
+    ASSERT_NE(record, 0);
+    ASSERT_FALSE(te_text_edit_text_set_e(record, "ab\rcd\rxy", 8));
+    // Lines from 0; an offset past the text answers the line count.
+    struct Case {
+        int32_t offset, line;
+    };
+    for (const Case& c : {Case{0, 0}, Case{2, 0}, Case{3, 1}, Case{5, 1}, Case{6, 2}, Case{8, 3}, Case{50, 3}})
+        EXPECT_EQ(te_text_edit_line_get_f(record, c.offset), c.line) << c.offset;
+
+    te_text_edit_selection_set(record, 8, 8);
+    EXPECT_FALSE(te_text_edit_char_insert_e(record, 'z'));
+    EXPECT_EQ(pl::text_edit_text(record), "ab\rcd\rxyz");
+
+    // Same rectangles: nothing to do; a narrower one is taken.
+    EXPECT_FALSE(te_text_edit_rects_set_f(record, &box, &box));
+    const gm_2d_rect_type narrow = {10, 10, 90, 100};
+    EXPECT_TRUE(te_text_edit_rects_set_f(record, &narrow, &narrow));
+    EXPECT_EQ(pl::text_edit_view(record).right, 100);
+    te_text_edit_dispose(record);
 }
 
 } // namespace
