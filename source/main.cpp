@@ -37,7 +37,10 @@
 #include "stw_status_window.h"
 #include "ctl_control_class.h"
 #include "tev_text_edit_view.h"
+#include "drg_drag.h"
 #include "fc_file_commands.h"
+#include "wc_window_commands.h"
+#include "ws_window_save.h"
 #include "pl_window.h"
 #include "sc_scroll_bar.h"
 #include "sv3_simple_view_3d.h"
@@ -136,6 +139,8 @@ int main(int argc, char** argv)
     // and the scroll bars of items.
     ctl_template_hooks_install();
     tev_template_hooks_install();
+    // Drops from the file manager and between windows reach the views.
+    in_hooks.drag_initialize = drg_drag_initialize_e;
     sc_scroll_bar_hooks_install();
     // The File menu's commands, the files of the launch and of open requests, and the
     // application's dialogs and alerts.
@@ -146,6 +151,9 @@ int main(int argc, char** argv)
         flt_filter_file_register_f(file);
         return true;
     };
+    wc_window_commands_install();
+    // A clone opens with the placement kept for its window, moved down and right.
+    wc_hooks.window_clone = ws_window_save_clone_f;
     en_main_run();
     return 0;
 }

@@ -268,6 +268,20 @@ void Workspace::dropEvent(QDropEvent* e)
     std::vector<std::string> files = local_files(e->mimeData());
     if (files.empty()) return;
     e->acceptProposedAction();
+    // On one of the program's windows the drop belongs to that window; on the bare
+    // workspace the files are opened.
+    const QPoint at = e->position().toPoint();
+    const Point global{int16_t(at.y()), int16_t(at.x())};
+    const FoundWindow found = find_window(global);
+    if (found.window != 0 && found.part == part_content) {
+        OpenRequest request;
+        request.kind = request_drop_files;
+        request.files = std::move(files);
+        request.window = found.window;
+        request.where = global_to_local(found.window, global);
+        detail::queue_open_request(std::move(request));
+        return;
+    }
     detail::queue_open_request(request_open_documents, std::move(files));
 }
 
@@ -486,9 +500,18 @@ bool rect_contains(const Rect& r, Point p)
 
 void detail::queue_open_request(uint32_t kind, std::vector<std::string> files)
 {
+    OpenRequest request;
+    request.kind = kind;
+    request.files = std::move(files);
+    queue_open_request(std::move(request));
+}
+
+void detail::queue_open_request(OpenRequest request)
+{
     ensure();
     const int32_t number = st().next_request++;
-    st().requests[number] = OpenRequest{kind, std::move(files)};
+    const uint32_t kind = request.kind;
+    st().requests[number] = std::move(request);
     Event e = make_event(event_high_level, st().mouse);
     e.message = kind;
     e.window = number;

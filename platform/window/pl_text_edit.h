@@ -40,6 +40,8 @@ bool clipboard_get(uint32_t flavour, std::string* data);
 int32_t text_edit_create(int32_t window, const Rect& destination, const Rect& view);
 void text_edit_dispose(int32_t record);
 bool text_edit_exists(int32_t record);
+// The window the record lies in; 0 for no record.
+int32_t text_edit_window(int32_t record);
 void text_edit_rects_set(int32_t record, const Rect& destination, const Rect& view);
 Rect text_edit_destination(int32_t record);
 Rect text_edit_view(int32_t record);

@@ -399,9 +399,16 @@ constexpr uint32_t request_quit = 0x71756974;              // 'quit'
 // unsaved document. The signal is read by the event loop, so a save under way finishes.
 constexpr uint32_t request_terminate = 0x7465726D;         // 'term'
 
+// Files dropped from the file manager on one of the program's windows: the window and
+// the drop point in its local coordinates come with the request. A drop on the bare
+// workspace is an open-documents request.
+constexpr uint32_t request_drop_files = 0x64726F70;        // 'drop'
+
 struct OpenRequest {
     uint32_t kind = 0;
     std::vector<std::string> files;  // absolute paths
+    int32_t window = 0;              // request_drop_files: the window dropped on
+    Point where;                     // request_drop_files: the local drop point
 };
 
 enum class LaunchResult { first_instance, handed_over, failed };

@@ -33,6 +33,7 @@ namespace pl::detail {
 
 // Queues a high-level event for an open request ('oapp', 'odoc', 'pdoc', 'quit').
 void queue_open_request(uint32_t kind, std::vector<std::string> files);
+void queue_open_request(OpenRequest request);
 // Forgets the scripted presenter answers and goes back to the Qt presenters.
 void presenters_reset();
 // Brings the workspace forward (out of minimised) and activates it.

@@ -449,6 +449,12 @@ int16_t text_edit_line_height(int32_t)
     return int16_t(QFontMetrics(detail::control_font()).height());
 }
 
+int32_t text_edit_window(int32_t record)
+{
+    const Record* r = rec(record);
+    return r ? r->window : 0;
+}
+
 int32_t text_edit_line_count(int32_t record)
 {
     const Record* r = rec(record);

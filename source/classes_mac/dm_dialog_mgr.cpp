@@ -238,11 +238,20 @@ int16_t dmd_dialog_class::modal_run_f()
     const int32_t index = id_get_f();
     if (!visable_get_f()) show();
     vw_view_window_select(index);
+    // The dialog's keys go through its filter first (cut, copy and paste of its fields).
+    const ev_event_filter_type outer = ev_event_filter;
+    ev_event_filter.filter = [](pl::Event* event, void* data) {
+        auto* dialog = static_cast<dmd_dialog_class*>(data);
+        int16_t item = 0;
+        if (dm_dialog_default_filter(dialog, event, &item) && item > 0) dialog->item_hit_ = item;
+    };
+    ev_event_filter.data = this;
     while (item_hit_ == 0 && visable_get_f()) {
         ev_event_handle_e(1);
         if (em_error_occurred_f()) em_error_display();
         em_error_reset();
     }
+    ev_event_filter = outer;
     return item_hit_;
 }
 
@@ -507,10 +516,13 @@ int16_t dm_item_valid_float_get_f(dm_dialog_ref dialog, int16_t item, float* val
     return answer;
 }
 
-void dm_item_select_set(dm_dialog_ref dialog, int16_t item, int16_t, int16_t)
+void dm_item_select_set(dm_dialog_ref dialog, int16_t item, int16_t start, int16_t end)
 {
     // Selecting a range means giving the field the keyboard; static texts take none.
-    if (ve_view_class* view = dialog ? dialog->child_find_f(item) : nullptr) view->keyboard_focus_set_f();
+    ve_view_class* view = dialog ? dialog->child_find_f(item) : nullptr;
+    if (!view || !view->keyboard_focus_set_f()) return;
+    auto* field = dynamic_cast<tev_text_edit_view*>(view);
+    if (field && field->text_edit_hndl_get_f()) te_text_edit_selection_set(field->text_edit_hndl_get_f(), start, end);
 }
 
 void dm_item_show(dm_dialog_ref dialog, int16_t item)

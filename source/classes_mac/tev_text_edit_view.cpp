@@ -4,7 +4,13 @@
 #include <string>
 
 #include "dgt_dialog_template.h"
+#include "drg_drag.h"
 #include "em_error_mgr.h"
+#include "cm_command_mgr.h"
+#include "ev_event.h"
+#include "mn_menus.h"
+#include "pl_presenters.h"
+#include "wt_wait.h"
 #include "gm_2d.h"
 #include "hk_hooks.h"
 #include "mm_memory_mgr.h"
@@ -49,6 +55,11 @@ bool te_text_edit_key_e(int32_t record, int32_t character)
 {
     pl::text_edit_key(record, uint8_t(character), nullptr, false);
     return em_error_occurred_f();
+}
+
+bool te_text_edit_char_insert_e(int32_t record, int32_t character)
+{
+    return te_text_edit_key_e(record, character);
 }
 
 bool te_text_edit_insert_e(int32_t record, const char* text, int32_t length)
@@ -96,8 +107,86 @@ int32_t te_text_edit_hit_test_f(int32_t record, const gm_2d_point_type* point)
     return pl::text_edit_offset_at(record, p);
 }
 
+bool te_text_edit_rects_set_f(int32_t record, const gm_2d_rect_type* destination, const gm_2d_rect_type* view)
+{
+    const pl::Rect d = to_pl(*destination), v = to_pl(*view);
+    const pl::Rect old_d = pl::text_edit_destination(record), old_v = pl::text_edit_view(record);
+    auto same = [](const pl::Rect& a, const pl::Rect& b) {
+        return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+    };
+    if (same(d, old_d) && same(v, old_v)) return false;
+    pl::text_edit_rects_set(record, d, v);
+    return true;
+}
+
+void te_text_edit_update(int32_t record)
+{
+    pl::text_edit_draw(record, pl::Rgb{0, 0, 0});
+}
+
+int32_t te_text_edit_line_get_f(int32_t record, int32_t offset)
+{
+    if (offset >= int32_t(pl::text_edit_text(record).size())) return pl::text_edit_line_count(record);
+    const int16_t height = pl::text_edit_line_height(record);
+    if (height <= 0) return 0;
+    const pl::Point at = pl::text_edit_point_of(record, offset);
+    const int32_t line = (at.v - pl::text_edit_destination(record).top) / height;
+    return line < 0 ? 0 : line;
+}
+
+namespace {
+
+// The Edit menu's items in order: the names of commands 13 to 16.
+constexpr int16_t kEditCommandFirst = 13;
+constexpr int16_t kEditItemCount = 4;
+constexpr int16_t kEditMenuOffset = 10;
+
+} // namespace
+
+bool te_text_edit_menu_do_f(int32_t record, const gm_2d_point_type* point)
+{
+    const int32_t window = pl::text_edit_window(record);
+    if (!window) return false;
+    const int16_t menu = mn_menu_create("Edit");
+    if (!menu) return false;
+    for (int16_t i = 0; i < kEditItemCount; ++i) {
+        char name[256] = "";
+        cm_command_name_get_f(int16_t(kEditCommandFirst + i), name);
+        mn_item_append(menu, name);
+    }
+    const pl::Point where = pl::local_to_global(
+        window, pl::Point{int16_t(point->y - kEditMenuOffset), int16_t(point->x - kEditMenuOffset)});
+    wt_wait_off();
+    // The menu opens with its top-left at the point, so item 1 lies under the pointer;
+    // no item is marked.
+    const int16_t chosen = pl::present_popup_menu(menu, where, 0);
+    wt_wait_on();
+    mn_menu_dispose(menu);
+    switch (chosen) {
+    case 1:
+        te_text_edit_text_cut(record);
+        break;
+    case 2:
+        te_text_edit_text_copy(record);
+        break;
+    case 3:
+        te_text_edit_text_paste(record);
+        break;
+    case 4:
+        te_text_edit_text_delete(record);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
 void te_text_edit_click_e(int32_t record, const gm_2d_point_type* point, bool extend)
 {
+    if (pl::key_modifiers() & pl::mod_control) {
+        te_text_edit_menu_do_f(record, point);
+        return;
+    }
     pl::Point p;
     p.h = point->x;
     p.v = point->y;
@@ -239,7 +328,13 @@ uint8_t tev_text_edit_view::key(int32_t character, int32_t key_code, int32_t mod
     if (!keyboard_enabled_f() || !valid_key_f(character, key_code, modifiers)) return 0;
     if (!text_edit_) return 1;  // swallowed
     const bool extend = (modifiers & pl::mod_shift) != 0;
-    const bool edited = pl::text_edit_key(text_edit_, uint8_t(character), nullptr, extend);
+    // Composed input (an input method's or a dead key's text) arrives as the key event's
+    // UTF-8 text; plain ASCII keys, control keys among them, go by their character.
+    const char* composed = ev_key_text_get();
+    bool non_ascii = false;
+    for (const char* c = composed; *c; ++c)
+        if (uint8_t(*c) >= 0x80) non_ascii = true;
+    const bool edited = pl::text_edit_key(text_edit_, uint8_t(character), non_ascii ? composed : nullptr, extend);
     record_draw();
     if (edited) changed();
     return 1;
@@ -247,6 +342,9 @@ uint8_t tev_text_edit_view::key(int32_t character, int32_t key_code, int32_t mod
 
 uint8_t tev_text_edit_view::keyboard_focus_set_f()
 {
+    // Already focused: asking the parent again would first clear this very field and
+    // drop its record, and with it the keys typed next.
+    if (text_edit_ && keyboard_focus_get_f()) return 1;
     if (text_edit_) return txv_text_view::keyboard_focus_set_f();
     if (!txv_text_view::keyboard_focus_set_f()) return 0;
     gm_2d_rect_type destination, view;
@@ -287,6 +385,14 @@ uint8_t tev_text_edit_view::click_f(gm_2d_point_type* point, int32_t modifiers, 
     if (!keyboard_enabled_f()) return 0;
     if (!keyboard_focus_get_f() && !keyboard_focus_set_f()) return 0;
     if (!text_edit_) return 1;
+    // A right-click (which arrives as a Command-click) or a Super-click opens the Edit
+    // menu; whatever it does, the owner is told.
+    if (modifiers & (pl::mod_command | pl::mod_control)) {
+        te_text_edit_menu_do_f(text_edit_, point);
+        record_draw();
+        changed();
+        return 1;
+    }
     te_text_edit_click_e(text_edit_, point, (modifiers & pl::mod_shift) != 0);
     record_draw();
     return 1;
@@ -359,6 +465,59 @@ bool tev_text_edit_view::string_set_e(char* text)
     te_text_edit_text_set_e(text_edit_, text, int32_t(std::strlen(text)));
     te_text_edit_selection_set(text_edit_, 0, 100000);
     draw();
+    return em_error_occurred_f();
+}
+
+// ---------------------------------------------------------------------------------
+// Drops
+
+uint8_t tev_text_edit_view::drag_acceptable_f(void* drag, gm_2d_point_type*)
+{
+    return drg_drag_kind_available_f(drag, DRG_FLAVOR_TEXT) ? 1 : 0;
+}
+
+uint8_t tev_text_edit_view::drag_data_acceptable_f(void*, gm_2d_point_type*, int32_t kind)
+{
+    return uint32_t(kind) == DRG_FLAVOR_TEXT ? 1 : 0;
+}
+
+int32_t tev_text_edit_view::drag_data_preferred_kind_f(void*, gm_2d_point_type*)
+{
+    return int32_t(DRG_FLAVOR_TEXT);
+}
+
+void tev_text_edit_view::drag_tracking_enter(void*)
+{
+    drag_caret_ = -1;
+}
+
+void tev_text_edit_view::drag_track(void*, gm_2d_point_type* point)
+{
+    if (!keyboard_enabled_f()) return;
+    if (!keyboard_focus_get_f() && !keyboard_focus_set_f()) return;
+    if (!text_edit_) return;
+    const int32_t offset = te_text_edit_hit_test_f(text_edit_, point);
+    if (offset == drag_caret_) return;
+    // The insertion point shows where the text would land.
+    te_text_edit_selection_set(text_edit_, offset, offset);
+    drag_caret_ = offset;
+    record_draw();
+}
+
+void tev_text_edit_view::drag_tracking_leave(void*)
+{
+    if (drag_caret_ == -1) return;
+    deactivate();
+    drag_caret_ = -1;
+}
+
+bool tev_text_edit_view::drag_data_receive_kind_e(void*, gm_2d_point_type* point, int32_t kind, void* data,
+                                                  int32_t size)
+{
+    if (uint32_t(kind) != DRG_FLAVOR_TEXT || !data || size <= 0) return false;
+    if (!click_f(point, 0, 0)) return false;
+    text_insert_e(static_cast<const char*>(data), size);
+    drag_caret_ = -1;
     return em_error_occurred_f();
 }
 

@@ -45,6 +45,17 @@ public:
     void select_default() override;
     void string_get(char* text, int16_t size) override;
     bool string_set_e(char* text) override;
+    // Drops: the field takes text ('TEXT') only; while a drag moves over it, the
+    // insertion point follows the pointer.
+    uint8_t drag_acceptable_f(void* drag, gm_2d_point_type* point) override;
+    uint8_t drag_data_acceptable_f(void* drag, gm_2d_point_type* point, int32_t kind) override;
+    int32_t drag_data_preferred_kind_f(void* drag, gm_2d_point_type* point) override;
+    bool drag_data_receive_kind_e(void* drag, gm_2d_point_type* point, int32_t kind, void* data,
+                                  int32_t size) override;
+    void drag_tracking_enter(void* drag) override;
+    void drag_track(void* drag, gm_2d_point_type* point) override;
+    void drag_tracking_leave(void* drag) override;
+    int32_t drag_caret_get_f() const { return drag_caret_; }
 
     // Enter (3), Return (13) and Escape (27) are refused; subclasses judge the rest.
     virtual bool valid_key_f(int32_t character, int32_t key_code, int32_t modifiers);
@@ -91,6 +102,7 @@ void te_text_edit_activate(int32_t record);
 void te_text_edit_deactivate(int32_t record);
 void te_text_edit_idle(int32_t record);
 bool te_text_edit_key_e(int32_t record, int32_t character);
+bool te_text_edit_char_insert_e(int32_t record, int32_t character);
 bool te_text_edit_insert_e(int32_t record, const char* text, int32_t length);
 bool te_text_edit_text_set_e(int32_t record, const char* text, int32_t length);
 int32_t te_text_edit_text_size_get_f(int32_t record);
@@ -103,4 +115,17 @@ void te_text_edit_text_delete(int32_t record);
 // Whether the clipboard holds text.
 bool te_text_edit_scrap_size_get_f();
 int32_t te_text_edit_hit_test_f(int32_t record, const gm_2d_point_type* point);
+// Stores both rectangles when either differs from the record's (the text is laid out
+// again); whether they differed.
+bool te_text_edit_rects_set_f(int32_t record, const gm_2d_rect_type* destination, const gm_2d_rect_type* view);
+// Redraws the record in its window.
+void te_text_edit_update(int32_t record);
+// The line an offset lies on (from 0); an offset past the text gives the line count.
+int32_t te_text_edit_line_get_f(int32_t record, int32_t offset);
+// A click at a window point: with the Control key (Super) held, the Edit menu; else
+// it places the insertion point, extending the selection when `extend`.
 void te_text_edit_click_e(int32_t record, const gm_2d_point_type* point, bool extend);
+// The Edit pop-up ("Edit": Cut, Copy, Paste, Clear) 10 pixels left of and above the
+// window point with its first item under the pointer; the chosen command acts on the
+// record. Answers whether an item was chosen.
+bool te_text_edit_menu_do_f(int32_t record, const gm_2d_point_type* point);

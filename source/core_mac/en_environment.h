@@ -55,6 +55,9 @@ struct in_hooks_type {
     // The system ends the program: quit at once, asking nothing, writing no unsaved
     // document. Not installed: the quit command runs.
     void (*terminate)();
+    // Files dropped from the file manager on a platform window at a local point. Not
+    // installed, or answering false (no view window there): the files are opened.
+    bool (*files_drop)(int32_t platform_window, const char* const* files, int32_t count, int16_t h, int16_t v);
 };
 extern in_hooks_type in_hooks;
 

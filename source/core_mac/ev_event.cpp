@@ -3,6 +3,8 @@
 // view windows, so clicks and keys find no target and idle time is not wanted.
 #include "ev_event.h"
 
+#include <cstring>
+
 #include "cm_command_mgr.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
@@ -74,6 +76,17 @@ void command_as_menu_choice(int16_t command)
 
 } // namespace
 
+ev_event_filter_type ev_event_filter;
+
+namespace {
+const char* g_key_text = "";
+} // namespace
+
+const char* ev_key_text_get()
+{
+    return g_key_text;
+}
+
 void ev_event_handle_key_down(const pl::Event& event)
 {
     char character = char(pl::event_char(event));
@@ -104,7 +117,15 @@ void ev_event_handle_key_down(const pl::Event& event)
         if (fixed.key_code == key_code) command = fixed.command;
     if (command < 0) {
         auto key = [&](int32_t index) {
-            return vwh_hooks.key && vwh_hooks.key(index, character, char(key_code), modifiers, int32_t(event.when));
+            if (!vwh_hooks.key) return false;
+            // The event's text stays readable for the one call (the event outlives it).
+            char text[sizeof event.text + 1] = {};
+            std::memcpy(text, event.text, sizeof event.text);
+            const char* outer = g_key_text;
+            g_key_text = text;
+            const bool handled = vwh_hooks.key(index, character, char(key_code), modifiers, int32_t(event.when));
+            g_key_text = outer;
+            return handled;
         };
         if (!key(target)) {
             if (character == kCharRightArrow)
@@ -264,6 +285,13 @@ void high_level(const pl::Event& event)
     if (!pl::open_request_take(event, &request)) return;
     std::vector<const char*> files;
     for (const auto& file : request.files) files.push_back(file.c_str());
+    if (request.kind == pl::request_drop_files) {
+        if (in_hooks.files_drop &&
+            in_hooks.files_drop(request.window, files.data(), int32_t(files.size()), request.where.h, request.where.v))
+            return;
+        en_open_request_handle_e(pl::request_open_documents, files.data(), int32_t(files.size()));
+        return;
+    }
     en_open_request_handle_e(request.kind, files.data(), int32_t(files.size()));
 }
 
@@ -286,9 +314,12 @@ bool ev_event_handle_e(uint8_t flag)
     pl::Rect region{g_event.where.v, g_event.where.h, int16_t(g_event.where.v + 1), int16_t(g_event.where.h + 1)};
     pl::Event event;
     bool got = pl::wait_next_event(pl::mask_every, &event, sleep, active ? &region : nullptr);
-    if (got) {
+    if (got && ev_event_filter.filter) ev_event_filter.filter(&event, ev_event_filter.data);
+    if (got && event.what != pl::event_null) {
         g_event = event;
         ev_event_dispatch_f(&g_event, flag);
+    } else if (got) {
+        g_event = event;
     } else {
         g_event = event;
         g_event.where = pl::mouse_global();
@@ -397,6 +428,7 @@ uint8_t ckd_command_key_dispatch_f(char character, char, int32_t, int32_t)
 
 void ev_test_reset()
 {
+    ev_event_filter = ev_event_filter_type{};
     g_event = pl::Event{};
     focus_view_window_id = -1;
     vw_update_window_id = -1;

@@ -18,6 +18,15 @@ extern int32_t focus_view_window_id;
 // The window being redrawn by an update event, -1 outside one.
 extern int32_t vw_update_window_id;
 
+// A modal loop's event filter: it sees each event of a pass before it is dispatched,
+// and an event it turns into a null event is not dispatched. The loop that sets one
+// puts the previous one back when it ends.
+struct ev_event_filter_type {
+    void (*filter)(pl::Event* event, void* data) = nullptr;
+    void* data = nullptr;
+};
+extern ev_event_filter_type ev_event_filter;
+
 // One pass; whether an error is pending (main then shows and resets it). The flag is
 // handed to the dispatcher and has no effect there.
 bool ev_event_handle_e(uint8_t flag);
@@ -27,6 +36,9 @@ bool ev_event_dispatch_f(pl::Event* event, uint8_t flag);
 // (the front modal window, else the focus window, else the front document window),
 // with the fixed function keys and the arrows' frame steps as menu choices.
 void ev_event_handle_key_down(const pl::Event& event);
+// While a key event is handed to the windows: the UTF-8 text the key produced (an
+// input method's or a dead key's composed text among them); empty at any other time.
+const char* ev_key_text_get();
 // Sets the cursor for the event's location.
 void ev_cursor_maintain(const pl::Event* event);
 // Whether a mouse-down or key-down is waiting; a click in the content of the window

@@ -1,8 +1,11 @@
 // Text fields: typing, keys left to the dialog, selection, clipboard, focus changes and
 // the restore of a text its owner refuses.
+#include <cstdlib>
 #include <cstring>
 
+#include "ev_event.h"
 #include "mm_memory_mgr.h"
+#include "pl_presenters.h"
 #include "pl_text_edit.h"
 #include "sr_scrap.h"
 #include "tev_text_edit_view.h"
@@ -147,6 +150,92 @@ TEST_F(TextFieldTest, LeavingWithAnInvalidTextRestoresTheTextFromBeforeTheEdit)
     field->key('3', 0, 0, 0);
     field->keyboard_focus_clear_f(0);
     EXPECT_EQ(text_of(field), "123");
+}
+
+TEST_F(TextFieldTest, ComposedTextReachesTheFocusedFieldThroughTheWindowsKeys)
+{
+    RecordingWindow* window = open_window();
+    auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "a", 1);
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    te_text_edit_selection_set(field->text_edit_hndl_get_f(), 1, 1);
+    // What an input method or a dead key commits comes as one key event with its text.
+    pl::test_compose("\xC3\xA9\xE2\x82\xAC");
+    pump_updates();
+    EXPECT_EQ(text_of(field), "a\xC3\xA9\xE2\x82\xAC");
+    // Plain keys through the same path still edit by their character.
+    post_key(8, pl::key_backspace);
+    pump_updates();
+    EXPECT_EQ(text_of(field), "a\xC3\xA9");
+    EXPECT_EQ(std::string(ev_key_text_get()), "");
+}
+
+TEST_F(TextFieldTest, TheEditPopUpActsOnTheFocusedField)
+{
+    RecordingWindow* window = open_window();
+    auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "one", 1);
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    ASSERT_TRUE(pl::clipboard_put(0x54455854, "two", 3));
+    pl::presenters_use_script();
+
+    // A right-click arrives as a Command-click: "Paste" (item 3) inserts at the click.
+    pl::PresenterAnswer paste;
+    paste.item = 3;
+    pl::presenter_answer_next(paste);
+    gm_2d_point_type end = {30, 190};  // right of the text: the end
+    window->messages.clear();
+    EXPECT_EQ(field->click_f(&end, pl::mod_command, 0), 1);
+    EXPECT_EQ(text_of(field), "onetwo");
+    EXPECT_EQ(window->messages.size(), 1u);
+    EXPECT_EQ(pl::presenters_unanswered(), 0);
+
+    // Super-click (the old Control key) with the whole text selected: "Clear".
+    field->select_default();
+    pl::PresenterAnswer clear;
+    clear.item = 4;
+    pl::presenter_answer_next(clear);
+    EXPECT_EQ(field->click_f(&end, pl::mod_control, 0), 1);
+    EXPECT_EQ(text_of(field), "");
+
+    // Nothing chosen changes nothing, but the owner still hears from the field.
+    ASSERT_FALSE(field->string_set_e(const_cast<char*>("kept")));
+    field->select_default();
+    pl::presenter_answer_next(pl::PresenterAnswer{});
+    window->messages.clear();
+    EXPECT_EQ(field->click_f(&end, pl::mod_command, 0), 1);
+    EXPECT_EQ(text_of(field), "kept");
+    EXPECT_EQ(window->messages.size(), 1u);
+    pl::presenter_answer_next(pl::PresenterAnswer{});
+    EXPECT_FALSE(te_text_edit_menu_do_f(field->text_edit_hndl_get_f(), &end));
+
+    // The pop-up's menu is gone again afterwards.
+    const int16_t menu = int16_t(std::atoi(pl::presenters_last_request().c_str()));
+    EXPECT_FALSE(pl::menu_exists(menu));
+}
+
+TEST_F(TextFieldTest, RecordWrappersForLinesRectanglesAndSingleCharacters)
+{
+    RecordingWindow* window = open_window();
+    const gm_2d_rect_type box = {10, 10, 90, 200};
+    const int32_t record = te_text_edit_create_f(window->window_id_get_f(), &box, &box);
+    ASSERT_NE(record, 0);
+    ASSERT_FALSE(te_text_edit_text_set_e(record, "ab\rcd\rxy", 8));
+    // Lines from 0; an offset past the text answers the line count.
+    struct Case {
+        int32_t offset, line;
+    };
+    for (const Case& c : {Case{0, 0}, Case{2, 0}, Case{3, 1}, Case{5, 1}, Case{6, 2}, Case{8, 3}, Case{50, 3}})
+        EXPECT_EQ(te_text_edit_line_get_f(record, c.offset), c.line) << c.offset;
+
+    te_text_edit_selection_set(record, 8, 8);
+    EXPECT_FALSE(te_text_edit_char_insert_e(record, 'z'));
+    EXPECT_EQ(pl::text_edit_text(record), "ab\rcd\rxyz");
+
+    // Same rectangles: nothing to do; a narrower one is taken.
+    EXPECT_FALSE(te_text_edit_rects_set_f(record, &box, &box));
+    const gm_2d_rect_type narrow = {10, 10, 90, 100};
+    EXPECT_TRUE(te_text_edit_rects_set_f(record, &narrow, &narrow));
+    EXPECT_EQ(pl::text_edit_view(record).right, 100);
+    te_text_edit_dispose(record);
 }
 
 } // namespace

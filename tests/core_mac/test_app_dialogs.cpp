@@ -8,29 +8,23 @@
 #include "pl_desktop.h"
 #include "pt_print.h"
 #include "shell_commands_fixture.h"
-#include "txv_text_view.h"
+#include "pl_text_edit.h"
+#include "tev_text_edit_view.h"
 
 namespace {
-
-// Until the text field exists, the dialogs' edit items are static texts a test can set.
-uint8_t (*g_item_create)(void*, int16_t, int16_t) = nullptr;
-uint8_t edit_items_as_texts(void* enclosure, int16_t type, int16_t item)
-{
-    if (type == DGT_ITEM_EDIT_TEXT)
-        return txv_text_view::text_view_create_from_template_f(static_cast<ven_view_enclosure_class*>(enclosure),
-                                                                 item)
-                   ? 1
-                   : 0;
-    return g_item_create(enclosure, type, item);
-}
 
 class AppDialogs : public ShellCommandsTest {
 protected:
     void SetUp() override
     {
         ShellCommandsTest::SetUp();
-        g_item_create = hk_hooks.template_item_create;
-        hk_hooks.template_item_create = edit_items_as_texts;
+        // The dialogs' edit items are real text fields, as in the program.
+        tev_template_hooks_install();
+    }
+    // Keys waiting for the dialog that is about to open, in order with other posted keys.
+    static void post_text(const char* keys)
+    {
+        for (const char* c = keys; *c; ++c) post_key(uint8_t(*c), 0);
     }
     static std::string text(dm_dialog_ref dialog, int16_t item)
     {
@@ -127,6 +121,52 @@ TEST_F(AppDialogs, TheAboutBoxShowsTheVersionAndAnyKeyClosesIt)
     di_about_dialog();
     for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) EXPECT_EQ(vw_view_window_obj_get_f(i), nullptr);
     EXPECT_FALSE(em_error_occurred_f());
+}
+
+// Keys typed into a dialog reach its focused field through the program's loop; the
+// dialog's filter gives Ctrl+X, C and V to the field instead of the menus.
+TEST_F(AppDialogs, TheNameDialogsFieldTakesTypedTextAndTheClipboard)
+{
+    ASSERT_TRUE(pl::clipboard_put(0x54455854, "Carol", 5));  // 'TEXT'
+    // The name is selected whole when the dialog opens: Ctrl+C copies it, typing
+    // replaces it, Ctrl+V pastes at the end, Return is OK.
+    post_key('c', 0, pl::mod_command);
+    post_text("Eve ");
+    post_key('v', 0, pl::mod_command);
+    post_key(13, pl::key_return);
+    char name[64] = "Alice";
+    char short_text[8] = "A";
+    ASSERT_TRUE(di_dancer_name_get_f(name, sizeof name, short_text, sizeof short_text));
+    EXPECT_STREQ(name, "Eve Alice");
+    EXPECT_STREQ(short_text, "A");
+    std::string copied;
+    ASSERT_TRUE(pl::clipboard_get(0x54455854, &copied));
+    EXPECT_EQ(copied, "Alice");
+
+    // Cancel writes nothing back.
+    post_key('x', 0, pl::mod_command);
+    post_key(27, pl::key_escape);
+    ASSERT_FALSE(di_dancer_name_get_f(name, sizeof name, short_text, sizeof short_text));
+    EXPECT_STREQ(name, "Eve Alice");
+    ASSERT_TRUE(pl::clipboard_get(0x54455854, &copied));
+    EXPECT_EQ(copied, "Eve Alice");  // the cut reached the field all the same
+}
+
+TEST_F(AppDialogs, TheNumberDialogKeepsAskingUntilItsFieldHoldsANumberInRange)
+{
+    // "500" is above the maximum: the range message (answered with Return), the field
+    // keeps the dialog open; then the typed "42" is accepted.
+    post_text("500");
+    post_key(13, pl::key_return);
+    post_key(13, pl::key_return);
+    int32_t value = -1;
+    dm_alert_last_reset();
+    // After the message the field holds the initial value, selected: typing replaces it.
+    post_text("42");
+    post_key(13, pl::key_return);
+    ASSERT_TRUE(di_long_get_f(&value, 7, 1, 100, "How many?", DI_LIST_FIELD_NAMES, 0));
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(dm_alert_last_id_get_f(), DM_ALERT_TOO_LARGE);
 }
 
 class PageSetup : public AppDialogs {

@@ -1,0 +1,72 @@
+// Drag and drop into the view windows: a drag carries items, each with one or more
+// flavours (four-char codes with their bytes; 'hfs ' carries a local file's path). A
+// drop walks the items and hands files and data to the views' drag operations; while
+// the drag moves, the window under the pointer hears enter, track and leave.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gm_2d_types.h"
+
+class ve_view_class;
+
+constexpr uint32_t DRG_FLAVOR_FILE = 0x68667320;  // 'hfs '
+constexpr uint32_t DRG_FLAVOR_TEXT = 0x54455854;  // 'TEXT'
+constexpr uint32_t DRG_FLAVOR_DATA = 0x44415441;  // 'DATA'
+
+// Tracking messages.
+enum : int16_t {
+    DRG_TRACKING_ENTER_WINDOW = 2,
+    DRG_TRACKING_IN_WINDOW = 3,
+    DRG_TRACKING_LEAVE_WINDOW = 4,
+};
+// Attribute bit 0: the drag has left the window it started in at least once (a drag
+// from outside the program has it from the start).
+constexpr uint32_t DRG_ATTRIBUTE_LEFT_SOURCE = 1;
+
+struct drg_drag_flavor_type {
+    uint32_t type = 0;
+    uint32_t flags = 0;
+    std::string data;
+};
+struct drg_drag_item_type {
+    std::vector<drg_drag_flavor_type> flavors;
+};
+// What the views receive as their `drag` argument.
+struct drg_drag_type {
+    std::vector<drg_drag_item_type> items;
+    uint32_t attributes = 0;
+};
+
+// True when every item has a flavour of the type, or a 'DATA' flavour whose flags have
+// bit 0 set; a drag without items answers true.
+bool drg_drag_kind_available_f(void* drag, uint32_t type);
+// The walk over the dragged items for the receiving view at a local point: files are
+// offered through drag_file_acceptable_f / drag_file_receive_e (symbolic links followed;
+// one that leads nowhere is skipped), other flavours through drag_data_acceptable_f /
+// drag_data_receive_kind_e. In check-only mode nothing is received and only files count.
+// Answers 0, or the code that stopped the walk.
+int16_t drg_receive_handler_do(ve_view_class* view, void* drag, gm_2d_point_type* point, bool check_only,
+                               bool* accepted);
+// Whether a view can receive the drag at the point: the walk in check-only mode with
+// the view's parent as the receiver.
+uint8_t drg_drag_view_acceptable_f(void* drag, const gm_2d_point_type* point, void* view);
+// Enter, track (only once the drag has left its own window) and leave for the view
+// window `window` (a registry index); other windows are ignored.
+void drg_tracking_handler(int16_t message, int32_t window, void* drag, const gm_2d_point_type* local);
+// A drop on view window `window` at a local point: the user is not asked anything while
+// the window receives; errors the views raise are shown at the end. Answers 0 or the
+// code that stopped the walk.
+int16_t drg_receive_handler(int32_t window, void* drag, const gm_2d_point_type* local);
+// A drag started by a view of window `source` (a registry index, -1 none), run as a
+// nested loop of the program's own loop until the button is released: the view window
+// under the pointer hears enter, track and leave, and the one under the release point
+// receives the drop. Answers the window that received it, or -1.
+int32_t drg_drag_do_f(drg_drag_type* drag, int32_t source);
+// Files dropped from outside the program on view window `window`: one item per file.
+int16_t drg_files_drop_receive(int32_t window, const std::vector<std::string>& paths, const gm_2d_point_type* local);
+
+// Installs the views' acceptance test.
+void drg_drag_initialize_e();
