@@ -7,7 +7,11 @@
 
 #include <cstdint>
 
-// The one value type that crosses by value: a point of three floats.
+// The value types that cross by value: points of two and of three floats.
+struct tvh_coord2 {
+    float x, y;
+};
+static_assert(sizeof(tvh_coord2) == 8);
 struct tvh_coord3 {
     float x, y, z;
 };

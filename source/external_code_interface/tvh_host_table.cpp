@@ -25,6 +25,10 @@
 #include "mn_menus.h"
 #include "de_dance_edit.h"
 #include "snp_snap.h"
+#include "pix_pixmap.h"
+#include "jat_joint_attributes.h"
+#include "jat_dancer_attributes.h"
+#include "ifs_indexed_face_set.h"
 #include "kfd_key_frame_data.h"
 #include "dc_documents.h"
 #include "dc_resume.h"
@@ -90,6 +94,11 @@ struct tvh_word<COORD3> {
     using type = tvh_coord3;
 };
 static_assert(sizeof(COORD3) == sizeof(tvh_coord3) && offsetof(COORD3, z) == offsetof(tvh_coord3, z));
+template <>
+struct tvh_word<COORD2> {
+    using type = tvh_coord2;
+};
+static_assert(sizeof(COORD2) == sizeof(tvh_coord2) && offsetof(COORD2, y) == offsetof(tvh_coord2, y));
 
 template <class F>
 struct tvh_signature;
