@@ -4,48 +4,22 @@
 // then the pivot alignment).
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
+#include "bench_figure.h"
+
 
 #include <memory>
 #include <vector>
 
-#include "dc_documents.h"
-#include "fm_files.h"
-#include "fp_file_path.h"
-#include "fr_fraction.h"
 #include "hms_human_skeleton.h"
 #include "ik_skel.h"
-#include "mm_memory_mgr.h"
-#include "rm_resources.h"
-#include "sdc_skeleton_document.h"
 #include "sjv_joints_values.h"
 #include "sk_skeleton.h"
-#include "um_matrix.h"
 
 namespace {
 
 // Wrists, head and ankles of the 51-joint layout.
 constexpr int16_t kPivots[] = {12, 17, 1, 38, 42};
 
-bool program_ready()
-{
-    static bool ready = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        setenv("TERVALY_RESOURCE_DIR", TV_BENCH_RESOURCE_DIR, 0);
-        setenv("TERVALY_FIGURES_DIR", TV_BENCH_FIGURES_DIR, 0);
-        mm_memory_mgr_initialize();
-        if (rm_program_resource_files_open_e()) return false;
-        fr_fraction_math_init_e();
-        um_initialize();
-        dc_initialize();
-        fm_file_kind_formats_register();
-        fp_file_path_initialize();
-        sk_skeleton_types_register();
-        sdc_skeleton_document_kind_install();
-        return hms_human_skeleton_get_f() != nullptr;
-    }();
-    return ready;
-}
 
 struct RootDrag {
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = nullptr;
@@ -97,7 +71,7 @@ struct RootDrag {
 
 void ccd_pass(benchmark::State& state)
 {
-    if (!program_ready()) {
+    if (!bench_reference_figure_ready()) {
         state.SkipWithError("the reference figure could not be read");
         return;
     }
@@ -117,7 +91,7 @@ void ccd_pass(benchmark::State& state)
 
 void root_drag_step(benchmark::State& state)
 {
-    if (!program_ready()) {
+    if (!bench_reference_figure_ready()) {
         state.SkipWithError("the reference figure could not be read");
         return;
     }
