@@ -81,6 +81,36 @@ pix_pixmap_hndl sized_copy_create(pix_pixmap_hndl source, int32_t width, int32_t
     return copy;
 }
 
+
+// A sized copy with both images locked, for the copies that fill it pixel by pixel; on
+// failure nothing stays locked or allocated and the error names `who`.
+struct pix_locked_copy {
+    pix_pixmap_hndl copy = nullptr;
+    const pix_pixel_component_type* from = nullptr;
+    pix_pixel_component_type* to = nullptr;
+};
+
+bool locked_copy_create(pix_pixmap_hndl source, int32_t width, int32_t height, const char* who,
+                        pix_locked_copy& out)
+{
+    out.copy = sized_copy_create(source, width, height);
+    if (!out.copy) return false;
+    out.from = pix_pixmap_image_lock_f(source);
+    if (!out.from) {
+        em_error_report_with_string("%s:source image is NULL", who);
+        pix_pixmap_dispose(out.copy);
+        return false;
+    }
+    out.to = pix_pixmap_image_lock_f(out.copy);
+    if (!out.to) {
+        pix_pixmap_image_unlock(source);
+        em_error_report_with_string("%s:destination image is NULL", who);
+        pix_pixmap_dispose(out.copy);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- creation and size ----
@@ -422,21 +452,11 @@ pix_pixmap_hndl pix_pixmap_duplicate_greater_or_equal_power_of_2_f(pix_pixmap_hn
     }
     if (width == width_2 && height == height_2)
         return reinterpret_cast<pix_pixmap_hndl>(dt_data_duplicate_f(record_of(pixmap)));
-    pix_pixmap_hndl copy = sized_copy_create(pixmap, width_2, height_2);
-    if (!copy) return nullptr;
-    const pix_pixel_component_type* from = pix_pixmap_image_lock_f(pixmap);
-    if (!from) {
-        em_error_report_with_string("pix_pixmap_duplicate_greater_power_of_2_f:source image is NULL");
-        pix_pixmap_dispose(copy);
-        return nullptr;
-    }
-    pix_pixel_component_type* to = pix_pixmap_image_lock_f(copy);
-    if (!to) {
-        pix_pixmap_image_unlock(pixmap);
-        em_error_report_with_string("pix_pixmap_duplicate_greater_power_of_2_f:destination image is NULL");
-        pix_pixmap_dispose(copy);
-        return nullptr;
-    }
+    pix_locked_copy locked;
+    if (!locked_copy_create(pixmap, width_2, height_2, "pix_pixmap_duplicate_greater_power_of_2_f", locked)) return nullptr;
+    pix_pixmap_hndl copy = locked.copy;
+    const pix_pixel_component_type* from = locked.from;
+    pix_pixel_component_type* to = locked.to;
     const int32_t from_row = (*pixmap)->row_bytes / kWordSize;
     const int32_t to_row = (*copy)->row_bytes / kWordSize;
     const double step_x = double(width) / double(width_2);
@@ -497,21 +517,11 @@ pix_pixmap_hndl pix_pixmap_duplicate_and_transform_f(pix_pixmap_hndl pixmap, con
         em_error_report_with_string("pix_pixmap_duplicate_and_transform_f:the transform cannot be inverted");
         return nullptr;
     }
-    pix_pixmap_hndl copy = sized_copy_create(pixmap, width_2, height_2);
-    if (!copy) return nullptr;
-    const pix_pixel_component_type* from = pix_pixmap_image_lock_f(pixmap);
-    if (!from) {
-        em_error_report_with_string("pix_pixmap_duplicate_and_transform_f:source image is NULL");
-        pix_pixmap_dispose(copy);
-        return nullptr;
-    }
-    pix_pixel_component_type* to = pix_pixmap_image_lock_f(copy);
-    if (!to) {
-        pix_pixmap_image_unlock(pixmap);
-        em_error_report_with_string("pix_pixmap_duplicate_and_transform_f:destination image is NULL");
-        pix_pixmap_dispose(copy);
-        return nullptr;
-    }
+    pix_locked_copy locked;
+    if (!locked_copy_create(pixmap, width_2, height_2, "pix_pixmap_duplicate_and_transform_f", locked)) return nullptr;
+    pix_pixmap_hndl copy = locked.copy;
+    const pix_pixel_component_type* from = locked.from;
+    pix_pixel_component_type* to = locked.to;
     const int64_t from_row = (*pixmap)->row_bytes / kWordSize;
     const int64_t from_words = pix_pixmap_image_size_get_f(pixmap) / kWordSize;
     const int32_t to_row = (*copy)->row_bytes / kWordSize;
