@@ -362,7 +362,9 @@ bool read_ascii(const uint8_t* data, size_t size, Document& document, Error& err
         return false;
     }
     if (version < oldest_version || version > newest_version) {
+        // The version stays, so that the caller can say which version the file has.
         document.nodes.clear();
+        document.version = version;
         error.set(version < oldest_version ? error_version_too_old : error_version_too_new,
                   "the FBX file's version " + std::to_string(version) + " is not supported");
         return false;

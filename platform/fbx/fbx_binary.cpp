@@ -346,6 +346,8 @@ bool read_binary(const uint8_t* data, size_t size, Document& document, Error& er
         return false;
     }
     const int32_t version = load<int32_t>(data + 23);
+    // Kept even when refused, so that the caller can say which version the file has.
+    document.version = version;
     if (version < oldest_version) {
         error.set(error_version_too_old, "the FBX file's version " + std::to_string(version) + " is too old");
         return false;
