@@ -14,6 +14,7 @@
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
 #include "hk_hooks.h"
+#include "mn_menus.h"
 #include "pf_preferences.h"
 #include "pl_desktop.h"
 #include "pl_presenters.h"
@@ -501,6 +502,183 @@ bool di_close_all_dialog_f(uint8_t* a, uint8_t* b, uint8_t* c, uint8_t* d, uint8
         *c = uint8_t(dm_item_value_get_f(dialog, 4));
         *d = uint8_t(dm_item_value_get_f(dialog, 5));
         *e = uint8_t(dm_item_value_get_f(dialog, 6));
+    }
+    dm_dialog_dispose(dialog);
+    return closed == kOk;
+}
+
+// ---- the pop-ups of dialogs 612 and 616 ----
+// A pop-up item is a button whose title is the menu item it stands on; clicking it pops
+// the menu up from the button.
+
+namespace {
+
+// The choices of the open dialog's pop-ups, set again at each opening.
+int16_t g_palette_menu = 0;
+int16_t g_palette_menu_item = 1;
+
+void popup_title_show(dm_dialog_ref dialog, int16_t item, int16_t menu, int16_t choice)
+{
+    char text[256] = "";
+    mn_item_string_get(menu, choice, text);
+    dm_item_str_set(dialog, item, text);
+}
+
+} // namespace
+
+void di_palette_menu_remove_open(dm_dialog_ref dialog, int16_t menu)
+{
+    g_palette_menu = menu;
+    g_palette_menu_item = 1;
+    popup_title_show(dialog, 3, g_palette_menu, g_palette_menu_item);
+}
+
+bool di_palette_menu_remove_hit(dm_dialog_ref dialog, int16_t item)
+{
+    if (item != 3) return true;
+    const int16_t chosen = dm_dialog_popup_menu_select(dialog, 3, g_palette_menu, g_palette_menu_item);
+    if (chosen > 0) {
+        g_palette_menu_item = chosen;
+        popup_title_show(dialog, 3, g_palette_menu, g_palette_menu_item);
+    }
+    return false;
+}
+
+int16_t di_palette_menu_remove_choice_get_f()
+{
+    return g_palette_menu_item;
+}
+
+int16_t di_palette_menu_remove_dialog_f(int16_t menu, int16_t* item)
+{
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(DI_DIALOG_PALETTE_MENU_REMOVE);
+    if (!dialog) return kCancel;
+    di_palette_menu_remove_open(dialog, menu);
+    const int16_t closed = run_until_closed(dialog, [&](int16_t hit) { return di_palette_menu_remove_hit(dialog, hit); });
+    dm_dialog_dispose(dialog);
+    *item = g_palette_menu_item;
+    return closed;
+}
+
+di_paste_special_dialog_state::di_paste_special_dialog_state(dm_dialog_ref dialog, const uint8_t flags[5],
+                                                             int16_t location_mode, int16_t altitude_mode,
+                                                             float location_value, float altitude_value,
+                                                             float minimum, float maximum)
+    : dialog_(dialog), location_choice_(int16_t(location_mode + 1)), altitude_choice_(int16_t(altitude_mode + 1)),
+      location_value_(location_value), altitude_value_(altitude_value), minimum_(minimum), maximum_(maximum)
+{
+    // The placement menu is in no menu bar: loaded on first use.
+    if (!pl::menu_exists(DI_MENU_PASTE_PLACEMENT)) mn_menu_load(DI_MENU_PASTE_PLACEMENT);
+    for (int16_t i = 0; i < 5; ++i) dm_item_value_set(dialog_, int16_t(4 + i), flags[i] ? 1 : 0);
+    dm_item_float_set(dialog_, 11, location_value_, 3);
+    dm_item_float_set(dialog_, 14, altitude_value_, 3);
+    char title[256] = "";
+    dialog_->title_get(title);
+    dm_item_group_border_draw(dialog_, 3, 8, title);
+    items_update();
+}
+
+void di_paste_special_dialog_state::items_update()
+{
+    bool all = true, any = false;
+    for (int16_t item = 4; item <= 8; ++item) {
+        const bool on = dm_item_value_get_f(dialog_, item) != 0;
+        all = all && on;
+        any = any || on;
+    }
+    dm_item_value_set(dialog_, 3, all ? 1 : 0);
+    dm_item_control_enable_change(dialog_, kOk, any);
+    popup_title_show(dialog_, 10, DI_MENU_PASTE_PLACEMENT, location_choice_);
+    popup_title_show(dialog_, 13, DI_MENU_PASTE_PLACEMENT, altitude_choice_);
+    // A channel's placement is shown only while the channel is pasted, its offset only
+    // while the placement moves it.
+    struct group {
+        int16_t channel, first, field, choice;
+    };
+    const group groups[] = {{5, 9, 11, location_choice_}, {6, 12, 14, altitude_choice_}};
+    for (const group& g : groups) {
+        const bool channel = dm_item_value_get_f(dialog_, g.channel) != 0;
+        for (int16_t item = g.first; item < g.field; ++item) {
+            if (channel) dm_item_show(dialog_, item);
+            else dm_item_hide(dialog_, item);
+        }
+        if (channel && g.choice == 2) dm_item_show(dialog_, g.field);
+        else dm_item_hide(dialog_, g.field);
+    }
+}
+
+void di_paste_special_dialog_state::popup_chosen(int16_t item, int16_t choice)
+{
+    if (choice <= 0) return;
+    if (item == 10) location_choice_ = choice;
+    if (item == 13) altitude_choice_ = choice;
+    items_update();
+}
+
+bool di_paste_special_dialog_state::offsets_validate_f()
+{
+    // A hidden offset keeps the value it was given: the user can neither see nor mend it.
+    if (dm_item_value_get_f(dialog_, 5) && location_choice_ == 2) {
+        float value = 0;
+        if (dm_item_valid_float_get_f(dialog_, 11, &value, location_value_, minimum_, maximum_, DI_LIST_PASTE_FIELDS,
+                                      1) != 1)
+            return false;
+        location_value_ = value;
+    }
+    if (dm_item_value_get_f(dialog_, 6) && altitude_choice_ == 2) {
+        float value = 0;
+        if (dm_item_valid_float_get_f(dialog_, 14, &value, altitude_value_, minimum_, maximum_, DI_LIST_PASTE_FIELDS,
+                                      1) != 1)
+            return false;
+        altitude_value_ = value;
+    }
+    return true;
+}
+
+bool di_paste_special_dialog_state::hit(int16_t item)
+{
+    if (item == kCancel) return true;
+    if (item == kOk) {
+        // OK is disabled with no channel on; a key press may still report it.
+        bool any = false;
+        for (int16_t box = 4; box <= 8; ++box) any = any || dm_item_value_get_f(dialog_, box) != 0;
+        return any && offsets_validate_f();
+    }
+    if (item == 3) {
+        for (int16_t box = 4; box <= 8; ++box) dm_item_value_set(dialog_, box, 1);
+    } else if (item >= 4 && item <= 8) {
+        dm_item_value_set(dialog_, item, !dm_item_value_get_f(dialog_, item));
+    } else if (item == 10 || item == 13) {
+        const int16_t current = item == 10 ? location_choice_ : altitude_choice_;
+        popup_chosen(item, dm_dialog_popup_menu_select(dialog_, item, DI_MENU_PASTE_PLACEMENT, current));
+        return false;
+    } else {
+        return false;
+    }
+    items_update();
+    return false;
+}
+
+bool di_paste_special_dialog_f(uint8_t* flag1, uint8_t* flag2, uint8_t* flag3, uint8_t* flag4, uint8_t* flag5,
+                               int16_t* location_mode, int16_t* altitude_mode, int16_t* location_mode_2,
+                               float* location_value, float* altitude_value, float* location_value_2, float minimum,
+                               float maximum)
+{
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(DI_DIALOG_PASTE_SPECIAL);
+    if (!dialog) return false;
+    const uint8_t flags[5] = {*flag1, *flag2, *flag3, *flag4, *flag5};
+    di_paste_special_dialog_state state(dialog, flags, *location_mode, *altitude_mode, *location_value,
+                                        *altitude_value, minimum, maximum);
+    const int16_t closed = run_until_closed(dialog, [&](int16_t item) { return state.hit(item); });
+    if (closed == kOk) {
+        uint8_t* out[5] = {flag1, flag2, flag3, flag4, flag5};
+        for (int16_t i = 0; i < 5; ++i) *out[i] = uint8_t(dm_item_value_get_f(dialog, int16_t(4 + i)) != 0);
+        *altitude_mode = int16_t(state.altitude_choice_get_f() - 1);
+        *location_mode = int16_t(state.location_choice_get_f() - 1);
+        *location_mode_2 = *location_mode;
+        *location_value = state.location_value_get_f();
+        *location_value_2 = *location_value;
+        *altitude_value = state.altitude_value_get_f();
     }
     dm_dialog_dispose(dialog);
     return closed == kOk;

@@ -24,6 +24,7 @@ enum : int16_t {
     DI_DIALOG_NAME = 613,
     DI_DIALOG_CLOSE_ALL = 614,
     DI_DIALOG_MENU_KIND = 615,
+    DI_DIALOG_PASTE_SPECIAL = 616,
     DI_ALERT_EDIT_BODY = 617,
     DI_ALERT_CLOSE_BEFORE_OPEN = 618,
     DI_DIALOG_HEIGHT = 619,
@@ -34,7 +35,10 @@ enum : int16_t {
 // String lists naming the fields of range messages.
 constexpr int16_t DI_LIST_FIELD_NAMES = 1260;   // 0 frames, 2 go-to frame, 4 and 5 frame rate
 constexpr int16_t DI_LIST_HEIGHT_FIELD = 610;   // 0 the height
+constexpr int16_t DI_LIST_PASTE_FIELDS = 611;   // 1 the offsets of paste special
 constexpr int16_t DI_LIST_ERROR_ACTIONS = 162;
+// The placement pop-up of paste special: 1 where it was, 2 moved by an offset.
+constexpr int16_t DI_MENU_PASTE_PLACEMENT = 36;
 
 // Alerts.
 // 1 save, 2 cancel, 3 don't save, 4 save as.
@@ -67,6 +71,17 @@ bool di_menu_kind_dialog_f(uint8_t* first, uint8_t* second, uint8_t* option);
 // a: every dance, b: every dance but the front one, c: stance palettes, d: palette
 // menus, e: the floating windows (kind 8).
 bool di_close_all_dialog_f(uint8_t* a, uint8_t* b, uint8_t* c, uint8_t* d, uint8_t* e);
+// Item 3 pops up menu `menu`; *item = the item chosen there (1 when none was); the
+// answer is the item that closed the dialog (1 OK, 2 Cancel, also when there is no
+// dialog).
+int16_t di_palette_menu_remove_dialog_f(int16_t menu, int16_t* item);
+// flags: body angles, floor locations, heights, turns, notes. One placement choice
+// serves both floor coordinates: the modes are choice - 1 (0 where it was, 1 moved by
+// the value). The offsets must lie in [minimum, maximum].
+bool di_paste_special_dialog_f(uint8_t* flag1, uint8_t* flag2, uint8_t* flag3, uint8_t* flag4, uint8_t* flag5,
+                               int16_t* location_mode, int16_t* altitude_mode, int16_t* location_mode_2,
+                               float* location_value, float* altitude_value, float* location_value_2, float minimum,
+                               float maximum);
 bool di_dialog_color_get_f(gm_color_type* result, const gm_color_type* initial, const char* prompt);
 
 // Installs the error display and the debug alert into the core's hooks, and the save

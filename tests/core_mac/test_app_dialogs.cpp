@@ -1,5 +1,6 @@
 // The application dialogs: the linked fields of the frame-rate and height dialogs, the
-// error display in the background, the About box, and the page setup of a dance.
+// error display in the background, the About box, the pop-ups of the palette-menu
+// removal and paste-special dialogs, and the page setup of a dance.
 #include <cstring>
 
 #include "dgt_dialog_template.h"
@@ -30,6 +31,13 @@ protected:
     {
         char t[256] = "";
         dm_item_str_get(dialog, item, t);
+        return t;
+    }
+    // A button's title (a pop-up shows its choice there).
+    static std::string title(dm_dialog_ref dialog, int16_t item)
+    {
+        char t[256] = "";
+        dialog->item_string_get(item, t, sizeof t);
         return t;
     }
 };
@@ -167,6 +175,167 @@ TEST_F(AppDialogs, TheNumberDialogKeepsAskingUntilItsFieldHoldsANumberInRange)
     ASSERT_TRUE(di_long_get_f(&value, 7, 1, 100, "How many?", DI_LIST_FIELD_NAMES, 0));
     EXPECT_EQ(value, 42);
     EXPECT_EQ(dm_alert_last_id_get_f(), DM_ALERT_TOO_LARGE);
+}
+
+TEST_F(AppDialogs, ThePaletteMenuPopUpKeepsTheChoiceUntilAnotherItemCloses)
+{
+    pl::menu_set(90, "Palette menus");
+    for (const char* t : {"Walks", "Turns", "Jumps"}) pl::menu_item_append(90, t);
+    dm_dialog_ref dialog = dm_centered_dialog_get_f(DI_DIALOG_PALETTE_MENU_REMOVE);
+    ASSERT_NE(dialog, nullptr);
+    di_palette_menu_remove_open(dialog, 90);
+    EXPECT_EQ(title(dialog, 3), "Walks");
+    pl::PresenterAnswer a;
+    a.item = 3;
+    pl::presenter_answer_next(a);
+    EXPECT_FALSE(di_palette_menu_remove_hit(dialog, 3)) << "the pop-up keeps the dialog open";
+    EXPECT_EQ(pl::presenters_last_request(), "90");
+    EXPECT_EQ(di_palette_menu_remove_choice_get_f(), 3);
+    EXPECT_EQ(title(dialog, 3), "Jumps");
+    // A pop-up closed without a choice keeps the last one.
+    pl::presenter_answer_next(pl::PresenterAnswer{});
+    EXPECT_FALSE(di_palette_menu_remove_hit(dialog, 3));
+    EXPECT_EQ(di_palette_menu_remove_choice_get_f(), 3);
+    EXPECT_TRUE(di_palette_menu_remove_hit(dialog, 4));
+    // The next opening starts on the first item again.
+    di_palette_menu_remove_open(dialog, 90);
+    EXPECT_EQ(di_palette_menu_remove_choice_get_f(), 1);
+    dm_dialog_dispose(dialog);
+
+    struct {
+        uint8_t key, code;
+        int16_t closed;
+    } const cases[] = {{13, pl::key_return, 1}, {27, pl::key_escape, 2}};
+    for (const auto& c : cases) {
+        post_key(c.key, c.code);
+        int16_t item = -1;
+        EXPECT_EQ(di_palette_menu_remove_dialog_f(90, &item), c.closed);
+        EXPECT_EQ(item, 1);
+    }
+    for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) EXPECT_EQ(vw_view_window_obj_get_f(i), nullptr);
+}
+
+class PasteSpecial : public AppDialogs {
+protected:
+    void SetUp() override
+    {
+        AppDialogs::SetUp();
+        dialog_ = dm_centered_dialog_get_f(DI_DIALOG_PASTE_SPECIAL);
+        ASSERT_NE(dialog_, nullptr);
+        dialog_->show();
+    }
+    void TearDown() override
+    {
+        if (dialog_) dm_dialog_dispose(dialog_);
+        AppDialogs::TearDown();
+    }
+    bool on(int16_t item) { return dm_item_value_get_f(dialog_, item) != 0; }
+    bool shown(int16_t item) { return dm_item_visable_get_f(dialog_, item); }
+    bool ok_enabled() { return dialog_->item_is_enabled_f(1) != 0; }
+    dm_dialog_ref dialog_ = nullptr;
+};
+
+TEST_F(PasteSpecial, EachChannelShowsItsPlacementAndTheAllBoxFollowsTheFive)
+{
+    // Body angles and heights on; floor locations moved by an offset, heights in place.
+    const uint8_t flags[5] = {1, 0, 1, 0, 0};
+    di_paste_special_dialog_state state(dialog_, flags, 1, 0, 2.5f, 0.75f, -10.0f, 10.0f);
+    EXPECT_FALSE(on(3));
+    EXPECT_TRUE(ok_enabled());
+    for (int16_t item : {9, 10, 11}) EXPECT_FALSE(shown(item)) << item;  // no floor locations
+    EXPECT_TRUE(shown(12));
+    EXPECT_TRUE(shown(13));
+    EXPECT_FALSE(shown(14)) << "heights stay where they were: no offset";
+    EXPECT_EQ(title(dialog_, 10), "Moved by");
+    EXPECT_EQ(title(dialog_, 13), "Where it was");
+    EXPECT_EQ(text(dialog_, 11), "2.500");
+
+    // The all box turns every channel on, and shows the location offset.
+    EXPECT_FALSE(state.hit(3));
+    for (int16_t item = 3; item <= 8; ++item) EXPECT_TRUE(on(item)) << item;
+    EXPECT_TRUE(shown(11));
+    // One channel off: the all box goes off; clicking it again turns that one back on.
+    EXPECT_FALSE(state.hit(7));
+    EXPECT_FALSE(on(3));
+    EXPECT_FALSE(state.hit(3));
+    EXPECT_TRUE(on(7));
+    EXPECT_TRUE(on(3));
+
+    // Every channel off: OK is disabled and a Return does not close.
+    for (int16_t item = 4; item <= 8; ++item) state.hit(item);
+    EXPECT_FALSE(ok_enabled());
+    EXPECT_FALSE(state.hit(1));
+    EXPECT_FALSE(shown(11));
+    EXPECT_FALSE(shown(13));
+    state.hit(6);
+    EXPECT_TRUE(ok_enabled());
+
+    // The heights' pop-up on its second choice shows their offset field.
+    pl::PresenterAnswer a;
+    a.item = 2;
+    pl::presenter_answer_next(a);
+    EXPECT_FALSE(state.hit(13));
+    EXPECT_EQ(pl::presenters_last_request(), "36");
+    EXPECT_EQ(state.altitude_choice_get_f(), 2);
+    EXPECT_TRUE(shown(14));
+    EXPECT_EQ(title(dialog_, 13), "Moved by");
+    EXPECT_EQ(text(dialog_, 14), "0.750");
+}
+
+TEST_F(PasteSpecial, AnOffsetOutOfRangeKeepsTheDialogOpen)
+{
+    const uint8_t flags[5] = {1, 1, 1, 1, 1};
+    di_paste_special_dialog_state state(dialog_, flags, 1, 1, 1.0f, 2.0f, -10.0f, 10.0f);
+    const struct {
+        const char* location;
+        const char* altitude;
+        int16_t alert;  // 0: accepted
+    } cases[] = {
+        {"10.5", "0", DM_ALERT_TOO_LARGE},
+        {"3", "-10.001", DM_ALERT_TOO_SMALL},
+        {"-10", "10", 0},
+    };
+    for (const auto& c : cases) {
+        dm_item_str_set(dialog_, 11, c.location);
+        dm_item_str_set(dialog_, 14, c.altitude);
+        dm_alert_last_reset();
+        if (c.alert) post_key(13, pl::key_return);  // closes the range message
+        EXPECT_EQ(state.hit(1), c.alert == 0) << c.location << " " << c.altitude;
+        EXPECT_EQ(dm_alert_last_id_get_f(), c.alert) << c.location << " " << c.altitude;
+    }
+    EXPECT_FLOAT_EQ(state.location_value_get_f(), -10.0f);
+    EXPECT_FLOAT_EQ(state.altitude_value_get_f(), 10.0f);
+}
+
+TEST_F(PasteSpecial, OkWritesOneLocationChoiceForBothFloorCoordinatesAndCancelWritesNothing)
+{
+    dm_dialog_dispose(dialog_);
+    dialog_ = nullptr;
+    uint8_t f[5] = {0, 1, 1, 0, 1};
+    int16_t location_mode = 1, altitude_mode = 0, location_mode_2 = 0;
+    float location_value = 4.25f, altitude_value = 9.0f, location_value_2 = 0.0f;
+    post_key(13, pl::key_return);
+    ASSERT_TRUE(di_paste_special_dialog_f(&f[0], &f[1], &f[2], &f[3], &f[4], &location_mode, &altitude_mode,
+                                          &location_mode_2, &location_value, &altitude_value, &location_value_2,
+                                          -5.0f, 5.0f));
+    EXPECT_EQ(f[0], 0);
+    EXPECT_EQ(f[1], 1);
+    EXPECT_EQ(f[4], 1);
+    EXPECT_EQ(location_mode, 1);
+    EXPECT_EQ(location_mode_2, 1);
+    EXPECT_EQ(altitude_mode, 0);
+    EXPECT_FLOAT_EQ(location_value, 4.25f);
+    EXPECT_FLOAT_EQ(location_value_2, 4.25f);
+    // The heights' offset was hidden (placed where they were): it comes back as given,
+    // although it lies outside the range.
+    EXPECT_FLOAT_EQ(altitude_value, 9.0f);
+
+    location_mode_2 = 7;
+    post_key(27, pl::key_escape);
+    EXPECT_FALSE(di_paste_special_dialog_f(&f[0], &f[1], &f[2], &f[3], &f[4], &location_mode, &altitude_mode,
+                                           &location_mode_2, &location_value, &altitude_value, &location_value_2,
+                                           -5.0f, 5.0f));
+    EXPECT_EQ(location_mode_2, 7);
 }
 
 class PageSetup : public AppDialogs {
