@@ -198,11 +198,16 @@ void uq_spline_interp(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* out, 
     dt_data_lock(h);
     const int32_t n = dt_data_element_count_get_f(h);
     QTS_INTERP_DATA_TYPE* entries = uqi_spline_entries(h);
-    for (int32_t i = 0; i < n; ++i) {
-        quaternion q;
-        qts_interpolate(&entries[i], &q, step);
-        qt_normalize(&q);
-        uq_convert_float_to_unit(&out[i], &q);
+    // The tracks step together, a block at a time, so their arithmetic runs side by side.
+    constexpr int32_t kBlock = 64;
+    quaternion q[kBlock];
+    for (int32_t first = 0; first < n; first += kBlock) {
+        const int32_t count = n - first < kBlock ? n - first : kBlock;
+        qts_interpolate_tracks(&entries[first], count, q, step);
+        for (int32_t i = 0; i < count; ++i) {
+            qt_normalize(&q[i]);
+            uq_convert_float_to_unit(&out[first + i], &q[i]);
+        }
     }
     dt_data_unlock(h);
 }
