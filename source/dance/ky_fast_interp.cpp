@@ -266,8 +266,15 @@ void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
         s.os[i] = table[a >> 4];
     }
     kyf_spherical_step(s, ns);
-    for (size_t i = 0; i < ns; ++i)
-        out[s.spherical[i]] = UQ_QUATERNION{int16_t(s.sum[0][i]), {int16_t(s.sum[1][i]), int16_t(s.sum[2][i]), int16_t(s.sum[3][i])}};
+    const int32_t* spherical = s.spherical.data();
+    const int32_t *o0 = s.sum[0].data(), *o1 = s.sum[1].data(), *o2 = s.sum[2].data(), *o3 = s.sum[3].data();
+    const int32_t* square = s.square.data();
+    bool wrapped = false;
+    for (size_t i = 0; i < ns; ++i) {
+        out[spherical[i]] = UQ_QUATERNION{int16_t(o0[i]), {int16_t(o1[i]), int16_t(o2[i]), int16_t(o3[i])}};
+        wrapped |= square[i] < -1;
+    }
+    if (!wrapped) return;
     // A squared length that wrapped below zero takes the plain path's own steps.
     for (size_t i = 0; i < ns; ++i) {
         if (s.square[i] >= -1) continue;
