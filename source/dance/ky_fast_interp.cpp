@@ -223,7 +223,8 @@ __attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, s
         const __m128i negative = _mm_cmpgt_epi32(zero, q);
         const __m128i keep = _mm_or_si128(_mm_or_si128(near_zero, near_unit), negative);
         const __m128i base = _mm_blendv_epi8(q, full, keep);
-        const __m256d root = _mm256_sqrt_pd(_mm256_div_pd(_mm256_cvtepi32_pd(base), unit));
+        // Dividing by 16384 is exact, as is multiplying by its reciprocal, which is quicker.
+        const __m256d root = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(base), _mm256_set1_pd(1.0 / 16384.0)));
         const __m128i length = _mm256_cvttpd_epi32(_mm256_mul_pd(root, unit));
         const __m256d inverse_length = _mm256_div_pd(enlarge, _mm256_cvtepi32_pd(length));
         for (int c = 0; c < 4; ++c)

@@ -803,6 +803,20 @@ QTI_AVX2 int qti_blend_slerp4(qti_blend_lanes& n)
     return i;
 }
 
+// Blends whose quaternions lie within a thousandth of the same cosine: qt_slerp's
+// straight blend, by 1 - t and t.
+QTI_AVX2 int qti_blend_straight4(qti_blend_lanes& n)
+{
+    const float* a[4] = {n.a[0], n.a[1], n.a[2], n.a[3]};
+    const float* b[4] = {n.b[0], n.b[1], n.b[2], n.b[3]};
+    int i = 0;
+    for (; i + 4 <= n.count; i += 4) {
+        const __m256d t = _mm256_cvtps_pd(_mm_loadu_ps(n.t + i));
+        qti_blend_store4(a, b, i, _mm256_sub_pd(_mm256_set1_pd(1.0), t), t, n.out);
+    }
+    return i;
+}
+
 const bool kQtiHasAvx2 = __builtin_cpu_supports("avx2");
 #undef QTI_AVX2
 #endif
@@ -823,6 +837,18 @@ void qti_make_lanes_run(qti_make_lanes& m)
     }
 }
 
+void qti_blend_straight_run(qti_blend_lanes& n)
+{
+    int done = 0;
+#if defined(__x86_64__)
+    if (kQtiHasAvx2) done = qti_blend_straight4(n);
+#endif
+    for (int i = done; i < n.count; ++i) {
+        const double t = double(n.t[i]);
+        *n.out[i] = qti_blend(qti_lane_get<kQtiLanes>(n.a, i), 1.0 - t, qti_lane_get<kQtiLanes>(n.b, i), t);
+    }
+}
+
 void qti_blend_lanes_run(qti_blend_lanes& n)
 {
     int done = 0;
@@ -838,7 +864,7 @@ void qti_blend_lanes_run(qti_blend_lanes& n)
 void qts_interpolate_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, quaternion* out, int32_t step)
 {
     qti_make_lanes make;
-    qti_blend_lanes blend;
+    qti_blend_lanes blend, straight;
     quaternion* path[kQtiLanes];
     quaternion* controls[kQtiLanes];
     int track[kQtiLanes];
@@ -864,6 +890,7 @@ void qts_interpolate_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, quaternion*
         }
         qti_make_lanes_run(make);
         blend.count = 0;
+        straight.count = 0;
         for (int k = 0; k < active; ++k) {
             QTS_INTERP_DATA_TYPE* s = &tracks[first + track[k]];
             const quaternion qa = *path[k], qb = *controls[k];
@@ -871,17 +898,19 @@ void qts_interpolate_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, quaternion*
             const float t = s->blend;
             // The blends the general slerp takes whole, as qti_blend_slerp hands them on.
             const double cosine = qti_dot(qa, qb);
-            if (t == 0.0f || std::fabs(cosine + 1.0) < 0.001 || std::fabs(cosine - 1.0) < 0.001) {
+            if (t == 0.0f || std::fabs(cosine + 1.0) < 0.001) {
                 qti_blend_slerp(qa, qb, t, o);
                 continue;
             }
-            const int i = blend.count++;
-            qti_lane_put(blend.a, i, qa);
-            qti_lane_put(blend.b, i, qb);
-            blend.t[i] = t;
-            blend.out[i] = o;
+            qti_blend_lanes& lanes = std::fabs(cosine - 1.0) < 0.001 ? straight : blend;
+            const int i = lanes.count++;
+            qti_lane_put(lanes.a, i, qa);
+            qti_lane_put(lanes.b, i, qb);
+            lanes.t[i] = t;
+            lanes.out[i] = o;
         }
         qti_blend_lanes_run(blend);
+        qti_blend_straight_run(straight);
     }
 }
 
