@@ -223,7 +223,8 @@ __attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, s
         const __m128i negative = _mm_cmpgt_epi32(zero, q);
         const __m128i keep = _mm_or_si128(_mm_or_si128(near_zero, near_unit), negative);
         const __m128i base = _mm_blendv_epi8(q, full, keep);
-        const __m256d root = _mm256_sqrt_pd(_mm256_div_pd(_mm256_cvtepi32_pd(base), unit));
+        // Dividing by 16384 is exact, as is multiplying by its reciprocal, which is quicker.
+        const __m256d root = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(base), _mm256_set1_pd(1.0 / 16384.0)));
         const __m128i length = _mm256_cvttpd_epi32(_mm256_mul_pd(root, unit));
         const __m256d inverse_length = _mm256_div_pd(enlarge, _mm256_cvtepi32_pd(length));
         for (int c = 0; c < 4; ++c)
@@ -266,8 +267,15 @@ void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
         s.os[i] = table[a >> 4];
     }
     kyf_spherical_step(s, ns);
-    for (size_t i = 0; i < ns; ++i)
-        out[s.spherical[i]] = UQ_QUATERNION{int16_t(s.sum[0][i]), {int16_t(s.sum[1][i]), int16_t(s.sum[2][i]), int16_t(s.sum[3][i])}};
+    const int32_t* spherical = s.spherical.data();
+    const int32_t *o0 = s.sum[0].data(), *o1 = s.sum[1].data(), *o2 = s.sum[2].data(), *o3 = s.sum[3].data();
+    const int32_t* square = s.square.data();
+    bool wrapped = false;
+    for (size_t i = 0; i < ns; ++i) {
+        out[spherical[i]] = UQ_QUATERNION{int16_t(o0[i]), {int16_t(o1[i]), int16_t(o2[i]), int16_t(o3[i])}};
+        wrapped |= square[i] < -1;
+    }
+    if (!wrapped) return;
     // A squared length that wrapped below zero takes the plain path's own steps.
     for (size_t i = 0; i < ns; ++i) {
         if (s.square[i] >= -1) continue;

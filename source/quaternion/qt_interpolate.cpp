@@ -10,6 +10,10 @@
 #include "mm_memory_mgr.h"
 #include "qt_quaternion.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The shared workspace of qt_squad and qt_interpolate: 2 x qti_workspace_size
@@ -249,23 +253,40 @@ inline quaternion qti_path_make(const quaternion* r, const qti_lazy_path& l, flo
     return qti_blend(r[0], (l.sine * cp - l.cosine * sp) * inverse, l.end, sp * inverse);
 }
 
+// The bookkeeping of entry k (1 <= k < steps) of a lazily made path: true when r[k]
+// holds the entry, false when it is still to be made at *phi from *l (the cursor has
+// then been moved past k).
+inline bool qti_path_ready(quaternion* r, int32_t steps, int32_t k, qti_lazy_path* l, float* phi)
+{
+    *l = qti_lazy_get(r, steps);
+    if (k >= l->next) {
+        for (; l->next < k; ++l->next) {
+            r[l->next] = quaternion{std::numeric_limits<float>::quiet_NaN(), {l->phi, 0.0f, 0.0f}};
+            l->phi += l->step;
+        }
+        *phi = l->phi;
+        l->phi += l->step;
+        l->next = k + 1;
+        // Only the cursor changed: stored field by field, since a whole-record copy would
+        // read back the fields just written, slowly, through the store buffer.
+        char* cursor = reinterpret_cast<char*>(r + steps);
+        std::memcpy(cursor + offsetof(qti_lazy_path, phi), &l->phi, sizeof l->phi);
+        std::memcpy(cursor + offsetof(qti_lazy_path, next), &l->next, sizeof l->next);
+        return false;
+    }
+    if (std::isnan(r[k].w)) {
+        *phi = r[k].axis.x;
+        return false;
+    }
+    return true;
+}
+
 // Entry k (1 <= k < steps) of a lazily made path.
 quaternion qti_path_entry(quaternion* r, int32_t steps, int32_t k)
 {
-    qti_lazy_path l = qti_lazy_get(r, steps);
-    if (k >= l.next) {
-        for (; l.next < k; ++l.next) {
-            r[l.next] = quaternion{std::numeric_limits<float>::quiet_NaN(), {l.phi, 0.0f, 0.0f}};
-            l.phi += l.step;
-        }
-        const float phi = l.phi;
-        l.phi += l.step;
-        l.next = k + 1;
-        qti_lazy_set(r, steps, l);
-        r[k] = qti_path_make(r, l, phi);
-    } else if (std::isnan(r[k].w)) {
-        r[k] = qti_path_make(r, l, r[k].axis.x);
-    }
+    qti_lazy_path l;
+    float phi;
+    if (!qti_path_ready(r, steps, k, &l, &phi)) r[k] = qti_path_make(r, l, phi);
     return r[k];
 }
 
@@ -599,6 +620,298 @@ void qts_interpolate(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step)
 void qts_interpolate_plain(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step)
 {
     qts_step(s, out, step, true);
+}
+
+namespace {
+
+// The per-step work of many tracks, gathered lane by lane so that four tracks go through
+// the same arithmetic at once: the path entries still to be made, then the final blends.
+// Each lane does exactly the scalar operations in the scalar order (no fused steps), so
+// the results are the bits qts_interpolate gives track by track.
+constexpr int kQtiLanes = 32;
+
+struct qti_make_lanes {
+    float a[4][2 * kQtiLanes];    // the path's first entry
+    float b[4][2 * kQtiLanes];    // the path's end
+    double sine[2 * kQtiLanes];
+    double cosine[2 * kQtiLanes];
+    float phi[2 * kQtiLanes];
+    quaternion* out[2 * kQtiLanes];
+    int count;
+};
+
+struct qti_blend_lanes {
+    float a[4][kQtiLanes];
+    float b[4][kQtiLanes];
+    float t[kQtiLanes];
+    quaternion* out[kQtiLanes];
+    int count;
+};
+
+inline void qti_lane_put(float (*lanes)[2 * kQtiLanes], int i, const quaternion& q)
+{
+    lanes[0][i] = q.w;
+    lanes[1][i] = q.axis.x;
+    lanes[2][i] = q.axis.y;
+    lanes[3][i] = q.axis.z;
+}
+
+inline void qti_lane_put(float (*lanes)[kQtiLanes], int i, const quaternion& q)
+{
+    lanes[0][i] = q.w;
+    lanes[1][i] = q.axis.x;
+    lanes[2][i] = q.axis.y;
+    lanes[3][i] = q.axis.z;
+}
+
+template <int N>
+inline quaternion qti_lane_get(const float (*lanes)[N], int i)
+{
+    return quaternion{lanes[0][i], {lanes[1][i], lanes[2][i], lanes[3][i]}};
+}
+
+// Asks a path for entry k: its quaternion when made, else a lane to make it in.
+inline quaternion* qti_path_request(quaternion* r, int32_t steps, int32_t k, bool lazy,
+                                    qti_make_lanes* m)
+{
+    if (!lazy) return &r[k];
+    qti_lazy_path l;
+    float phi;
+    if (qti_path_ready(r, steps, k, &l, &phi)) return &r[k];
+    const int i = m->count++;
+    qti_lane_put(m->a, i, r[0]);
+    qti_lane_put(m->b, i, l.end);
+    m->sine[i] = l.sine;
+    m->cosine[i] = l.cosine;
+    m->phi[i] = phi;
+    m->out[i] = &r[k];
+    return &r[k];
+}
+
+#if defined(__x86_64__)
+#define QTI_AVX2 __attribute__((target("avx2")))
+
+QTI_AVX2 inline __m128i qti_trig_index4(__m256d x)
+{
+    const __m128i j = _mm256_cvttpd_epi32(
+        _mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(1.0 / kQtiTrigStep)), _mm256_set1_pd(0.5)));
+    return _mm_min_epi32(_mm_max_epi32(j, _mm_setzero_si128()), _mm_set1_epi32(kQtiTrigLast));
+}
+
+QTI_AVX2 inline __m256d qti_gather4(const double* table, __m128i j)
+{
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, j,
+                                    _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+}
+
+QTI_AVX2 inline void qti_sin_cos_near4(__m256d x, __m256d* sine, __m256d* cosine)
+{
+    const qti_trig_table& t = kQtiTrig;
+    const __m128i j = qti_trig_index4(x);
+    const __m256d ts = qti_gather4(t.sine, j);
+    const __m256d tc = qti_gather4(t.cosine, j);
+    const __m256d e = _mm256_sub_pd(x, qti_gather4(t.angle, j));
+    const __m256d e2 = _mm256_mul_pd(e, e);
+    const __m256d one = _mm256_set1_pd(1.0);
+    __m256d se = _mm256_sub_pd(_mm256_set1_pd(1.0 / 120.0), _mm256_mul_pd(e2, _mm256_set1_pd(1.0 / 5040.0)));
+    se = _mm256_sub_pd(_mm256_set1_pd(1.0 / 6.0), _mm256_mul_pd(e2, se));
+    se = _mm256_mul_pd(e, _mm256_sub_pd(one, _mm256_mul_pd(e2, se)));
+    __m256d ce = _mm256_sub_pd(_mm256_set1_pd(1.0 / 720.0), _mm256_mul_pd(e2, _mm256_set1_pd(1.0 / 40320.0)));
+    ce = _mm256_sub_pd(_mm256_set1_pd(1.0 / 24.0), _mm256_mul_pd(e2, ce));
+    ce = _mm256_sub_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(e2, ce));
+    ce = _mm256_sub_pd(one, _mm256_mul_pd(e2, ce));
+    *sine = _mm256_add_pd(_mm256_mul_pd(ts, ce), _mm256_mul_pd(tc, se));
+    *cosine = _mm256_sub_pd(_mm256_mul_pd(tc, ce), _mm256_mul_pd(ts, se));
+}
+
+QTI_AVX2 inline __m256d qti_acos_near4(__m256d c, __m256d sine)
+{
+    const __m256d x = _mm256_andnot_pd(_mm256_set1_pd(-0.0), c);
+    __m256d poly = _mm256_sub_pd(_mm256_set1_pd(0.0742610), _mm256_mul_pd(x, _mm256_set1_pd(0.0187293)));
+    poly = _mm256_sub_pd(_mm256_set1_pd(0.2121144), _mm256_mul_pd(x, poly));
+    poly = _mm256_sub_pd(_mm256_set1_pd(1.5707288), _mm256_mul_pd(x, poly));
+    const __m128 root = _mm_sqrt_ps(_mm256_cvtpd_ps(_mm256_sub_pd(_mm256_set1_pd(1.0), x)));
+    __m256d rough = _mm256_mul_pd(_mm256_cvtps_pd(root), poly);
+    const __m256d negative = _mm256_cmp_pd(c, _mm256_setzero_pd(), _CMP_LT_OQ);
+    rough = _mm256_blendv_pd(rough, _mm256_sub_pd(_mm256_set1_pd(kQtiPi), rough), negative);
+    const qti_trig_table& t = kQtiTrig;
+    const __m128i j = qti_trig_index4(rough);
+    const __m256d s = _mm256_sub_pd(_mm256_mul_pd(sine, qti_gather4(t.cosine, j)),
+                                    _mm256_mul_pd(c, qti_gather4(t.sine, j)));
+    const __m256d s2 = _mm256_mul_pd(s, s);
+    __m256d d = _mm256_add_pd(_mm256_set1_pd(5.0 / 112.0), _mm256_mul_pd(s2, _mm256_set1_pd(35.0 / 1152.0)));
+    d = _mm256_add_pd(_mm256_set1_pd(3.0 / 40.0), _mm256_mul_pd(s2, d));
+    d = _mm256_add_pd(_mm256_set1_pd(1.0 / 6.0), _mm256_mul_pd(s2, d));
+    d = _mm256_mul_pd(s, _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(s2, d)));
+    return _mm256_add_pd(qti_gather4(t.angle, j), d);
+}
+
+// float(a wa + b wb) for four lanes of one component.
+QTI_AVX2 inline __m128 qti_blend4(const float* a, __m256d wa, const float* b, __m256d wb)
+{
+    return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), wa),
+                                         _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(b)), wb)));
+}
+
+QTI_AVX2 inline void qti_blend_store4(const float* const* a, const float* const* b, int i,
+                                      __m256d wa, __m256d wb, quaternion* const* out)
+{
+    alignas(16) float c[4][4];
+    for (int k = 0; k < 4; ++k) _mm_store_ps(c[k], qti_blend4(a[k] + i, wa, b[k] + i, wb));
+    for (int l = 0; l < 4; ++l) *out[i + l] = quaternion{c[0][l], {c[1][l], c[2][l], c[3][l]}};
+}
+
+QTI_AVX2 int qti_make4(qti_make_lanes& m)
+{
+    const float* a[4] = {m.a[0], m.a[1], m.a[2], m.a[3]};
+    const float* b[4] = {m.b[0], m.b[1], m.b[2], m.b[3]};
+    int i = 0;
+    for (; i + 4 <= m.count; i += 4) {
+        __m256d sp, cp;
+        qti_sin_cos_near4(_mm256_cvtps_pd(_mm_loadu_ps(m.phi + i)), &sp, &cp);
+        const __m256d sine = _mm256_loadu_pd(m.sine + i);
+        const __m256d cosine = _mm256_loadu_pd(m.cosine + i);
+        const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), sine);
+        const __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
+        const __m256d wb = _mm256_mul_pd(sp, inverse);
+        qti_blend_store4(a, b, i, wa, wb, m.out);
+    }
+    return i;
+}
+
+QTI_AVX2 int qti_blend_slerp4(qti_blend_lanes& n)
+{
+    const float* a[4] = {n.a[0], n.a[1], n.a[2], n.a[3]};
+    const float* b[4] = {n.b[0], n.b[1], n.b[2], n.b[3]};
+    int i = 0;
+    for (; i + 4 <= n.count; i += 4) {
+        __m256d cosine = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(a[0] + i)), _mm256_cvtps_pd(_mm_loadu_ps(b[0] + i)));
+        for (int k = 1; k < 4; ++k)
+            cosine = _mm256_add_pd(cosine, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(a[k] + i)),
+                                                         _mm256_cvtps_pd(_mm_loadu_ps(b[k] + i))));
+        const __m256d one = _mm256_set1_pd(1.0);
+        const __m256d sine = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_sub_pd(one, cosine), _mm256_add_pd(one, cosine)));
+        const __m256d theta = qti_acos_near4(cosine, sine);
+        const __m128 phi = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(n.t + i)), theta));
+        __m256d sp, cp;
+        qti_sin_cos_near4(_mm256_cvtps_pd(phi), &sp, &cp);
+        const __m256d inverse = _mm256_div_pd(one, sine);
+        const __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
+        const __m256d wb = _mm256_mul_pd(sp, inverse);
+        qti_blend_store4(a, b, i, wa, wb, n.out);
+    }
+    return i;
+}
+
+// Blends whose quaternions lie within a thousandth of the same cosine: qt_slerp's
+// straight blend, by 1 - t and t.
+QTI_AVX2 int qti_blend_straight4(qti_blend_lanes& n)
+{
+    const float* a[4] = {n.a[0], n.a[1], n.a[2], n.a[3]};
+    const float* b[4] = {n.b[0], n.b[1], n.b[2], n.b[3]};
+    int i = 0;
+    for (; i + 4 <= n.count; i += 4) {
+        const __m256d t = _mm256_cvtps_pd(_mm_loadu_ps(n.t + i));
+        qti_blend_store4(a, b, i, _mm256_sub_pd(_mm256_set1_pd(1.0), t), t, n.out);
+    }
+    return i;
+}
+
+const bool kQtiHasAvx2 = __builtin_cpu_supports("avx2");
+#undef QTI_AVX2
+#endif
+
+void qti_make_lanes_run(qti_make_lanes& m)
+{
+    int done = 0;
+#if defined(__x86_64__)
+    if (kQtiHasAvx2) done = qti_make4(m);
+#endif
+    for (int i = done; i < m.count; ++i) {
+        qti_lazy_path l{};
+        l.end = qti_lane_get<2 * kQtiLanes>(m.b, i);
+        l.sine = m.sine[i];
+        l.cosine = m.cosine[i];
+        const quaternion first = qti_lane_get<2 * kQtiLanes>(m.a, i);
+        *m.out[i] = qti_path_make(&first, l, m.phi[i]);
+    }
+}
+
+void qti_blend_straight_run(qti_blend_lanes& n)
+{
+    int done = 0;
+#if defined(__x86_64__)
+    if (kQtiHasAvx2) done = qti_blend_straight4(n);
+#endif
+    for (int i = done; i < n.count; ++i) {
+        const double t = double(n.t[i]);
+        *n.out[i] = qti_blend(qti_lane_get<kQtiLanes>(n.a, i), 1.0 - t, qti_lane_get<kQtiLanes>(n.b, i), t);
+    }
+}
+
+void qti_blend_lanes_run(qti_blend_lanes& n)
+{
+    int done = 0;
+#if defined(__x86_64__)
+    if (kQtiHasAvx2) done = qti_blend_slerp4(n);
+#endif
+    for (int i = done; i < n.count; ++i)
+        qti_blend_slerp(qti_lane_get<kQtiLanes>(n.a, i), qti_lane_get<kQtiLanes>(n.b, i), n.t[i], n.out[i]);
+}
+
+}  // namespace
+
+void qts_interpolate_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, quaternion* out, int32_t step)
+{
+    qti_make_lanes make;
+    qti_blend_lanes blend, straight;
+    quaternion* path[kQtiLanes];
+    quaternion* controls[kQtiLanes];
+    int track[kQtiLanes];
+    for (int32_t first = 0; first < n; first += kQtiLanes) {
+        const int count = int(n - first < kQtiLanes ? n - first : kQtiLanes);
+        make.count = 0;
+        int active = 0;
+        for (int i = 0; i < count; ++i) {
+            QTS_INTERP_DATA_TYPE* s = &tracks[first + i];
+            const int32_t steps = s->steps;
+            if (s->constant || step <= 0) {
+                out[first + i] = qts_key_get(s, kQtsStart);
+                continue;
+            }
+            if (step >= steps) {
+                out[first + i] = qts_key_get(s, kQtsEnd);
+                continue;
+            }
+            const bool lazy = s->spare != 0;
+            path[active] = qti_path_request(s->path, steps, step, lazy, &make);
+            controls[active] = qti_path_request(s->control_path, steps, step, lazy, &make);
+            track[active++] = i;
+        }
+        qti_make_lanes_run(make);
+        blend.count = 0;
+        straight.count = 0;
+        for (int k = 0; k < active; ++k) {
+            QTS_INTERP_DATA_TYPE* s = &tracks[first + track[k]];
+            const quaternion qa = *path[k], qb = *controls[k];
+            quaternion* o = &out[first + track[k]];
+            const float t = s->blend;
+            // The blends the general slerp takes whole, as qti_blend_slerp hands them on.
+            const double cosine = qti_dot(qa, qb);
+            if (t == 0.0f || std::fabs(cosine + 1.0) < 0.001) {
+                qti_blend_slerp(qa, qb, t, o);
+                continue;
+            }
+            qti_blend_lanes& lanes = std::fabs(cosine - 1.0) < 0.001 ? straight : blend;
+            const int i = lanes.count++;
+            qti_lane_put(lanes.a, i, qa);
+            qti_lane_put(lanes.b, i, qb);
+            lanes.t[i] = t;
+            lanes.out[i] = o;
+        }
+        qti_blend_lanes_run(blend);
+        qti_blend_straight_run(straight);
+    }
 }
 
 void qt_twist_independant_interp(quaternion* a, quaternion* b, coord3* axis, float t,

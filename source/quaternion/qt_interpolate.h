@@ -78,6 +78,9 @@ char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quat
 // same weight, the squad weight of the first step: exact at the first and last
 // in-between steps, a little flatter in the middle.
 void qts_interpolate(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step);
+// The same step of n tracks prepared by qts_interp_init or qts_interp_init_plain: out[i]
+// is what qts_interpolate gives for tracks[i], bit for bit, several tracks at a time.
+void qts_interpolate_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, quaternion* out, int32_t step);
 // qts_interp_init makes a path entry only when a step first asks for it, and both take
 // their sines and arccosines from a table and short series. The two below do the same
 // with every path made at once and every sine and arccosine from the maths library: the

@@ -11,6 +11,10 @@
 #include "tv_assert.h"
 #include "uq_quaternion.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Arcs whose cosine is this close to 1, or whose sine is this small, are blended
@@ -86,6 +90,69 @@ inline int16_t uqi_spherical(int32_t h, int32_t o, int32_t s, int32_t e, int32_t
 inline int16_t uqi_linear(int32_t u, int32_t t, int32_t s, int32_t e)
 {
     return int16_t(uqi_mult(u, s) + uqi_mult(t, e));
+}
+
+#if defined(__x86_64__)
+// qt_normalize, then uq_convert_float_to_unit, of four quaternions side by side, with
+// the same operations in the same order on each (float sums, double root and quotients,
+// float scaling and truncation), so the units are the same bits. False, with nothing
+// written, when a scaled component lies past 32 bits (or is not a number): the scalar
+// steps then take those four.
+__attribute__((target("avx2"))) bool uqi_units4(const quaternion* q, uq_quaternion* out)
+{
+    __m128 w = _mm_loadu_ps(&q[0].w), x = _mm_loadu_ps(&q[1].w), y = _mm_loadu_ps(&q[2].w),
+           z = _mm_loadu_ps(&q[3].w);
+    _MM_TRANSPOSE4_PS(w, x, y, z);
+    const __m128 square = _mm_add_ps(
+        _mm_mul_ps(w, w), _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    const __m256d n = _mm256_cvtps_pd(square);
+    const __m256d sign = _mm256_set1_pd(-0.0), tolerance = _mm256_set1_pd(QT_TOLERANCE);
+    const __m256d scale = _mm256_and_pd(
+        _mm256_cmp_pd(_mm256_andnot_pd(sign, n), tolerance, _CMP_GT_OQ),
+        _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(n, _mm256_set1_pd(1.0))), tolerance, _CMP_GT_OQ));
+    const __m256d length = _mm256_sqrt_pd(n);
+    __m128 c[4] = {w, x, y, z};
+    for (__m128& v : c) {
+        const __m256d d = _mm256_cvtps_pd(v);
+        v = _mm256_cvtpd_ps(_mm256_blendv_pd(d, _mm256_div_pd(d, length), scale));
+    }
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 whole = _mm_or_ps(_mm_cmpge_ps(c[0], one), _mm_cmple_ps(c[0], _mm_set1_ps(-1.0f)));
+    c[0] = _mm_blendv_ps(c[0], one, whole);
+    for (int k = 1; k < 4; ++k) c[k] = _mm_andnot_ps(whole, c[k]);
+    alignas(16) int32_t units[4][4];
+    const __m128 factor = _mm_set1_ps(fr_1_float), limit = _mm_set1_ps(2147483648.0f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    for (int k = 0; k < 4; ++k) {
+        const __m128 scaled = _mm_mul_ps(c[k], factor);
+        if (_mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(scaled, magnitude), limit)) != 0xf) return false;
+        _mm_store_si128(reinterpret_cast<__m128i*>(units[k]), _mm_cvttps_epi32(scaled));
+    }
+    for (int j = 0; j < 4; ++j)
+        out[j] = uq_quaternion{int16_t(units[0][j]), {int16_t(units[1][j]), int16_t(units[2][j]), int16_t(units[3][j])}};
+    return true;
+}
+
+const bool kUqiHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Normalises q and stores it in units, n quaternions.
+void uqi_units(quaternion* q, int32_t n, uq_quaternion* out)
+{
+    int32_t i = 0;
+#if defined(__x86_64__)
+    if (kUqiHasAvx2)
+        for (; i + 4 <= n; i += 4)
+            if (!uqi_units4(q + i, out + i))
+                for (int32_t j = i; j < i + 4; ++j) {
+                    qt_normalize(&q[j]);
+                    uq_convert_float_to_unit(&out[j], &q[j]);
+                }
+#endif
+    for (; i < n; ++i) {
+        qt_normalize(&q[i]);
+        uq_convert_float_to_unit(&out[i], &q[i]);
+    }
 }
 
 }  // namespace
@@ -198,11 +265,13 @@ void uq_spline_interp(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* out, 
     dt_data_lock(h);
     const int32_t n = dt_data_element_count_get_f(h);
     QTS_INTERP_DATA_TYPE* entries = uqi_spline_entries(h);
-    for (int32_t i = 0; i < n; ++i) {
-        quaternion q;
-        qts_interpolate(&entries[i], &q, step);
-        qt_normalize(&q);
-        uq_convert_float_to_unit(&out[i], &q);
+    // The tracks step together, a block at a time, so their arithmetic runs side by side.
+    constexpr int32_t kBlock = 64;
+    quaternion q[kBlock];
+    for (int32_t first = 0; first < n; first += kBlock) {
+        const int32_t count = n - first < kBlock ? n - first : kBlock;
+        qts_interpolate_tracks(&entries[first], count, q, step);
+        uqi_units(q, count, &out[first]);
     }
     dt_data_unlock(h);
 }

@@ -4,7 +4,9 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -548,5 +550,63 @@ TEST_F(InterpolateTest, TrackStateMatchesTheLibraryOnlyEvaluation)
         expect_same_units(opposite, counts, "opposite keys");
         const quaternion half_turn[4] = {negated(keys[2]), q, keys[2], negated(q)};
         expect_same_units(half_turn, counts, "opposite neighbours");
+    }
+}
+
+TEST_F(InterpolateTest, TracksSteppedTogetherMatchEachTrackAlone)
+{
+    // A dancer's worth of tracks, more than one block of them and a count that does not
+    // fill whole groups of four, with every kind of segment side by side: random arcs,
+    // equal keys, a key and its negation, a turn across zero, opposite neighbours, and
+    // segments of their own lengths so that a step lies past the end of some.
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int32_t> steps(1, 40);
+    std::uniform_real_distribution<double> small(-0.2, 0.2);
+    constexpr int n = 71;
+    for (int round = 0; round < 12; ++round) {
+        std::vector<QTS_INTERP_DATA_TYPE> alone(n), together(n);
+        const bool plain_round = round % 4 == 3;
+        int32_t longest = 0;
+        for (int j = 0; j < n; ++j) {
+            quaternion keys[4];
+            for (auto& k : keys) k = random_key(random);
+            const quaternion q = keys[1];
+            switch (j % 5) {
+            case 1: keys[0] = keys[2] = keys[3] = q; break;
+            case 2: keys[2] = negated(q); break;
+            case 3: {
+                const Eigen::Vector3d axis = Eigen::Vector3d(small(random), small(random), 1.0).normalized();
+                for (int k = 0; k < 4; ++k)
+                    keys[k] = from_eigen(Eigen::Quaterniond(Eigen::AngleAxisd((k - 1.5) * 3.0 * M_PI / 180.0, axis)));
+                break;
+            }
+            case 4: keys[0] = negated(keys[2]); keys[3] = negated(q); break;
+            default: break;
+            }
+            int32_t counts[3] = {steps(random), round % 2 ? 30 : steps(random), steps(random)};
+            longest = std::max(longest, counts[1]);
+            // Tracks prepared either way step alike.
+            const bool plain = plain_round && j % 2 == 0;
+            auto init = plain ? qts_interp_init_plain : qts_interp_init;
+            ASSERT_EQ(init(&alone[size_t(j)], keys[0], keys[1], keys[2], keys[3], counts, 4), 1);
+            ASSERT_EQ(init(&together[size_t(j)], keys[0], keys[1], keys[2], keys[3], counts, 4), 1);
+        }
+        // Playback order, then a skip ahead, a scrub back and a revisit.
+        std::vector<int32_t> order;
+        for (int32_t s = 0; s <= longest + 1; ++s) order.push_back(s);
+        for (int32_t s : {-1, 7, 3, 29, 2, 2, 17, 0}) order.push_back(s);
+        if (round % 3 == 1) std::shuffle(order.begin(), order.end(), random);
+        for (int32_t step : order) {
+            std::vector<quaternion> want(n), got(n);
+            for (int j = 0; j < n; ++j) qts_interpolate(&alone[size_t(j)], &want[size_t(j)], step);
+            qts_interpolate_tracks(together.data(), n, got.data(), step);
+            for (int j = 0; j < n; ++j)
+                ASSERT_EQ(std::memcmp(&got[size_t(j)], &want[size_t(j)], sizeof(quaternion)), 0)
+                    << "round " << round << " track " << j << " step " << step;
+        }
+        for (int j = 0; j < n; ++j) {
+            mm_pointer_dispose(reinterpret_cast<char*>(alone[size_t(j)].path));
+            mm_pointer_dispose(reinterpret_cast<char*>(together[size_t(j)].path));
+        }
     }
 }

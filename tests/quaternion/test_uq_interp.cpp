@@ -327,3 +327,46 @@ TEST_F(UqInterpTest, DisposingASplineArrayFreesItsBlocks)
 }
 
 }  // namespace
+
+TEST_F(UqInterpTest, SplineArrayStepsAsEachTrackAlone)
+{
+    // More tracks than one block holds, not a whole number of fours, with random arcs,
+    // still tracks and near half turns among them: each output is the track's own step,
+    // normalised and stored in units.
+    std::mt19937 random(5);
+    std::normal_distribution<double> g(0.0, 1.0);
+    constexpr int32_t n = 75;
+    std::vector<uq_quaternion> keys[4];
+    for (auto& k : keys) k.resize(n);
+    for (int32_t j = 0; j < n; ++j) {
+        for (auto& k : keys) k[size_t(j)] = unit_of(Eigen::Quaterniond(g(random), g(random), g(random), g(random)).normalized());
+        if (j % 6 == 1) keys[0][size_t(j)] = keys[2][size_t(j)] = keys[3][size_t(j)] = keys[1][size_t(j)];
+        if (j % 6 == 2) keys[2][size_t(j)] = negated(keys[1][size_t(j)]);
+    }
+    int32_t counts[3] = {20, 24, 18};
+    SplineArray s(n);
+    uq_spline_interp_initialize(s.h, keys[0].data(), keys[1].data(), keys[2].data(), keys[3].data(), counts);
+    ASSERT_FALSE(em_error_occurred_f());
+    std::vector<QTS_INTERP_DATA_TYPE> alone(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) {
+        quaternion q[4];
+        for (int k = 0; k < 4; ++k) uq_convert_unit_to_float(&q[k], &keys[k][size_t(j)]);
+        ASSERT_EQ(qts_interp_init(&alone[size_t(j)], q[0], q[1], q[2], q[3], counts, 4), 1);
+    }
+    for (int16_t step : {0, 1, 2, 5, 12, 23, 24, 25, 9, 3}) {
+        std::vector<uq_quaternion> out(static_cast<size_t>(n));
+        uq_spline_interp(s.h, out.data(), step);
+        for (int32_t j = 0; j < n; ++j) {
+            quaternion f;
+            qts_interpolate(&alone[size_t(j)], &f, step);
+            qt_normalize(&f);
+            uq_quaternion want;
+            uq_convert_float_to_unit(&want, &f);
+            const uq_quaternion& got = out[size_t(j)];
+            ASSERT_TRUE(got.w == want.w && got.axis.x == want.axis.x && got.axis.y == want.axis.y &&
+                        got.axis.z == want.axis.z)
+                << "track " << j << " step " << step;
+        }
+    }
+    for (auto& a : alone) mm_pointer_dispose(reinterpret_cast<char*>(a.path));
+}
