@@ -362,6 +362,14 @@ void qt_diff(quaternion* r, quaternion* a, quaternion* b)
     qt_multiply(r, &inverse, &right);
 }
 
+void qt_diff2(quaternion* r, quaternion* from, quaternion* to)
+{
+    quaternion inverse{from->w, {-from->axis.x, -from->axis.y, -from->axis.z}};
+    qt_normalize(&inverse);
+    quaternion left = *to;
+    qt_multiply(r, &left, &inverse);
+}
+
 quaternion* qt_tangent(quaternion* r, quaternion* a, quaternion* b)
 {
     quaternion d;

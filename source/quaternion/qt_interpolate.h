@@ -38,6 +38,9 @@ quaternion* qt_log(quaternion* r, quaternion* q);
 // Puts b on a's hemisphere: 1 when b was left, 0 when it was negated.
 char qt_neighbour(quaternion* a, quaternion* b);
 void qt_diff(quaternion* r, quaternion* a, quaternion* b);
+// The rotation that takes `from` to `to` when applied after it: r = to × from⁻¹, the
+// inverse being from's conjugate made unit length, so that to = r × from.
+void qt_diff2(quaternion* r, quaternion* from, quaternion* to);
 quaternion* qt_tangent(quaternion* r, quaternion* a, quaternion* b);
 // n quaternions of the arc from a to b at t0, t0 + dt, ... (a first when t0 is 0), with
 // no hemisphere choice and no normalisation. Opposite a and b have no arc of their own:
