@@ -15,6 +15,7 @@
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "flt_filters.h"
+#include "iif_image_files.h"
 #include "gm_graphic_mgr.h"
 #include "bd_body_dots.h"
 #include "hsd_human_outline.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
     // Model files reach the model-import filters and dances; a held Option key stops the
     // scan of plug-in files.
     mdh_model_file_hooks_install();
+    // Image figures from model files give their joint its picture as a texture.
+    iif_image_file_hooks_install();
     flt_hooks.option_key_down = ut_option_key_down_f;
     // The documents' file dialogs and preference pages list and register filters.
     flt_filter_hooks_install();

@@ -87,4 +87,8 @@ constexpr int64_t still_image_pixels_max = int64_t(1) << 26;
 // be read, is no image of a known format, or is larger than still_image_pixels_max.
 bool still_image_read(const std::string& path, still_image& out, std::string& error);
 
+// The names of the image formats the installed image plug-ins can read ("png", "jpeg", …),
+// lower case, each once.
+std::vector<std::string> still_image_formats();
+
 } // namespace pl

@@ -1,6 +1,8 @@
 // Still images over QImageReader.
 #include "pl_media.h"
 
+#include <algorithm>
+
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -44,6 +46,16 @@ bool still_image_read(const std::string& path, still_image& out, std::string& er
         }
     }
     return true;
+}
+
+std::vector<std::string> still_image_formats()
+{
+    std::vector<std::string> names;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        std::string name = format.toLower().toStdString();
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
 }
 
 } // namespace pl

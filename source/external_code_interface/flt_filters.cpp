@@ -5,6 +5,7 @@
 
 #include "em_error_mgr.h"
 #include "hk_hooks.h"
+#include "iif_image_files.h"
 #include "pf_preferences.h"
 #include "lib_library.h"
 #include "rm_resources.h"
@@ -465,6 +466,7 @@ void flr_filters_register_e()
     flr_filter_register_external_files_e();
     ski_skeleton_info_format_register();
     skf_skeleton_file_filters_register();
+    iif_image_import_filters_register();
 }
 
 DT_DATA_DIRECTORY_TYPE_STRUCT** fdt_filter_export_file_directory_get_f(void* options)

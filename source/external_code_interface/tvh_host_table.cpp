@@ -53,6 +53,7 @@
 #include "jtm_joint_maps.h"
 #include "jts_joint_selection.h"
 #include "map_mapped_array.h"
+#include "iif_image_files.h"
 #include "mdf_model_files.h"
 #include "pob_indexed_face_set.h"
 #include "pob_part_object.h"

@@ -1,0 +1,267 @@
+// Image files read into pixmaps through the image-import filters, a joint's texture taken
+// from a file (with its undo), and the model files' image figures getting their picture.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dc_documents.h"
+#include "dn_dance.h"
+#include "dn_dance_types.h"
+#include "dnd_dance_document.h"
+#include "dr_dancer.h"
+#include "dtu_undo.h"
+#include "em_error_mgr.h"
+#include "figures_fixture.h"
+#include "flt_filters.h"
+#include "iif_image_files.h"
+#include "jat_dancer_attributes.h"
+#include "jat_joint_attributes.h"
+#include "mdf_model_files.h"
+#include "mdh_model_file_hooks.h"
+#include "pix_pixmap.h"
+#include "sk_test_figure.h"
+#include "um_matrix.h"
+
+namespace {
+
+// A 24-bit BMP written byte by byte: rows are stored bottom row first, each pixel blue,
+// green, red, each row padded to four bytes. `rgb` holds the pixels top row first.
+std::string bmp_bytes(int32_t width, int32_t height, const std::vector<uint32_t>& rgb)
+{
+    const int32_t row = (width * 3 + 3) / 4 * 4;
+    const int32_t data = row * height;
+    std::string out;
+    auto u16 = [&](uint32_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    out += "BM";
+    u32(54 + data); u32(0); u32(54);
+    u32(40); u32(uint32_t(width)); u32(uint32_t(height)); u16(1); u16(24); u32(0); u32(data);
+    u32(2835); u32(2835); u32(0); u32(0);
+    for (int32_t y = height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = rgb[size_t(y * width + x)];
+            out += char(p & 0xFF);
+            out += char((p >> 8) & 0xFF);
+            out += char((p >> 16) & 0xFF);
+        }
+        for (int32_t pad = width * 3; pad < row; ++pad) out += char(0);
+    }
+    return out;
+}
+
+std::vector<uint32_t> pixels_of(pix_pixmap_hndl pixmap)
+{
+    std::vector<uint32_t> out;
+    const int32_t count = (*pixmap)->width * (*pixmap)->height;
+    pix_pixel_component_type* words = pix_pixmap_image_lock_f(pixmap);
+    if (!words) return out;
+    for (int32_t i = 0; i < count; ++i) out.push_back(uint32_t(words[i]));
+    pix_pixmap_image_unlock(pixmap);
+    return out;
+}
+
+// Top row red, green; middle row blue, white; bottom row black, a grey of distinct bytes.
+const std::vector<uint32_t> kPicture {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x123456};
+
+class ImageFilesTest : public FiguresTest {
+protected:
+    void SetUp() override
+    {
+        FiguresTest::SetUp();
+        um_initialize();
+        dtu_test_reset();
+        flt_test_reset();
+        dn_dance_types_register();
+        dnd_dance_document_kind_install();
+        pix_pixmap_types_register();
+        jat_joint_attributes_types_register();
+        mdh_model_file_hooks_install();
+        iif_image_file_hooks_install();
+        // The start-up registration, which brings the built-in image formats.
+        flr_filters_register_e();
+    }
+    void TearDown() override
+    {
+        em_error_reset();
+        dtu_test_reset();
+        mdf_hooks = mdf_hooks_type {};
+        flt_test_reset();
+        FiguresTest::TearDown();
+    }
+    FM_FILE_IDENTIFIER_TYPE file_with(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = root_ + "/" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return file_at(path);
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** dancer_create()
+    {
+        int32_t dance = DC_DOCUMENT_NONE;
+        EXPECT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &dance));
+        return dn_dancer_add_f(dance, sk_test::make_figure(false));
+    }
+};
+
+} // namespace
+
+TEST_F(ImageFilesTest, AnImageFileBecomesAPixmapInReadingOrderRememberingItsFile)
+{
+    ASSERT_GT(flt_filter_count_get_f(IIF_FILTER_KIND_IMAGE_IMPORT), 0);
+    EXPECT_NE(flt_filter_format_data_hndl_get_f(IIF_FILTER_KIND_IMAGE_IMPORT, int32_t(fourcc("BMP "))), nullptr);
+    FM_FILE_IDENTIFIER_TYPE file = file_with("picture.bmp", bmp_bytes(2, 3, kPicture));
+    pix_pixmap_hndl pixmap = iif_image_file_read_f(&file);
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_FALSE(em_error_occurred_f());
+    EXPECT_EQ((*pixmap)->width, 2);
+    EXPECT_EQ((*pixmap)->height, 3);
+    EXPECT_EQ((*pixmap)->row_bytes, 8);
+    EXPECT_EQ((*pixmap)->pix_size, 32);
+    // Words 0xAARRGGBB, top row first, alpha cleared as for every platform picture.
+    EXPECT_EQ(pixels_of(pixmap), kPicture);
+    char name[256] = "";
+    ASSERT_TRUE(pix_pixmap_file_name_get_f(pixmap, name));
+    EXPECT_STREQ(name, "picture.bmp");
+    pix_pixmap_dispose(pixmap);
+}
+
+TEST_F(ImageFilesTest, AFileNoFilterReadsGivesNoPixmapAndNoError)
+{
+    std::string bmp = bmp_bytes(4, 4, std::vector<uint32_t>(16, 0xABCDEF));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"notes.png", "this is no image"},
+        {"empty.bmp", ""},
+        {"cut.bmp", bmp.substr(0, 40)},
+    };
+    for (const auto& c : cases) {
+        FM_FILE_IDENTIFIER_TYPE file = file_with(c.name, c.bytes);
+        EXPECT_EQ(iif_image_file_read_f(&file), nullptr) << c.name;
+        EXPECT_FALSE(em_error_occurred_f()) << c.name;
+        em_error_reset();
+    }
+    FM_FILE_IDENTIFIER_TYPE missing = file_at(root_ + "/missing.bmp");
+    EXPECT_EQ(iif_image_file_read_f(&missing), nullptr);
+    // Other messages are not the filter's.
+    EXPECT_EQ(iif_image_import_filter_f(int32_t(fourcc("EXPI")), nullptr, &missing, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr),
+              FLT_NOT_HANDLED);
+}
+
+TEST_F(ImageFilesTest, AJointTakesItsTextureFromAFileAndUndoBringsTheOldPictureBack)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_create();
+    ASSERT_NE(dancer, nullptr);
+    FM_FILE_IDENTIFIER_TYPE first = file_with("first.bmp", bmp_bytes(2, 3, kPicture));
+    FM_FILE_IDENTIFIER_TYPE second = file_with("second.bmp", bmp_bytes(1, 1, {0x445566}));
+
+    // No array yet: the groups up to joint 3 are made, with a texture and a material.
+    pix_pixmap_hndl pixmap = jot_joint_texture_set_from_file_f(dancer, 3, &first);
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_EQ(dt_data_element_count_get_f(jat_attributes_array_get_f(dancer)), 4);
+    jat_joint_attrib_group_array_hndl_type group = jat_attrib_group_get_from_dancer_f(dancer, 3);
+    jot_joint_texture_hndl texture = jot_joint_texture_get_f(group);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(jot_joint_texture_pixmap_get_f(group), pixmap);
+    EXPECT_EQ((*texture)->changed_stamp, 1);
+    jom_joint_material_hndl material = jom_joint_material_get_f(group);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ((*material)->transparency, 1.0f);
+
+    // A second picture inside an undo bracket replaces the pixmap and keeps the texture.
+    ASSERT_TRUE(dtu_data_undo_save_begin_f(7));
+    pix_pixmap_hndl replaced = jot_joint_texture_set_from_file_f(dancer, 3, &second);
+    dtu_data_undo_save_end_f();
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(jot_joint_texture_get_f(group), texture);
+    EXPECT_EQ(jot_joint_texture_pixmap_get_f(group), replaced);
+    EXPECT_EQ((*texture)->changed_stamp, 2);
+    EXPECT_EQ(dt_data_element_count_get_f(group), 2);  // one texture, one material
+    EXPECT_EQ(pixels_of(replaced), std::vector<uint32_t>{0x445566});
+
+    ASSERT_TRUE(dtu_data_undo_f(dancer, 7));
+    pix_pixmap_hndl back = jot_joint_texture_pixmap_get_f(group);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ((*back)->width, 2);
+    EXPECT_EQ(pixels_of(back), kPicture);
+    // Doing it again redoes the replacement.
+    ASSERT_TRUE(dtu_data_undo_f(dancer, 7));
+    pix_pixmap_hndl again = jot_joint_texture_pixmap_get_f(group);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(pixels_of(again), std::vector<uint32_t>{0x445566});
+}
+
+TEST_F(ImageFilesTest, AJointTextureFromAFileRefusesWithoutChangingAnything)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_create();
+    ASSERT_NE(dancer, nullptr);
+    FM_FILE_IDENTIFIER_TYPE good = file_with("good.bmp", bmp_bytes(1, 1, {0x102030}));
+    FM_FILE_IDENTIFIER_TYPE text = file_with("text.bmp", "no picture");
+    ASSERT_NE(jot_joint_texture_set_from_file_f(dancer, 1, &good), nullptr);
+    jat_joint_attrib_group_array_hndl_type group = jat_attrib_group_get_from_dancer_f(dancer, 1);
+    pix_pixmap_hndl kept = jot_joint_texture_pixmap_get_f(group);
+
+    // A file no filter reads leaves the texture's picture and stamp alone.
+    EXPECT_EQ(jot_joint_texture_set_from_file_f(dancer, 1, &text), nullptr);
+    EXPECT_EQ(jot_joint_texture_pixmap_get_f(group), kept);
+    EXPECT_EQ((*jot_joint_texture_get_f(group))->changed_stamp, 1);
+    // A pending error stops it before anything is read.
+    em_error_report_with_string("earlier");
+    EXPECT_EQ(jot_joint_texture_set_from_file_f(dancer, 1, &good), nullptr);
+    em_error_reset();
+    EXPECT_EQ(jot_joint_texture_pixmap_get_f(group), kept);
+}
+
+TEST_F(ImageFilesTest, AnImageFigureShowsItsPictureOnItsJoint)
+{
+    std::vector<uint32_t> picture(6 * 4, 0x0000FF);
+    picture[0] = 0xFF0000;                // top left
+    picture[6 * 4 - 1] = 0x00FF00;        // bottom right
+    FM_FILE_IDENTIFIER_TYPE file = file_with("flat.bmp", bmp_bytes(6, 4, picture));
+    int32_t dance = DC_DOCUMENT_NONE;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &dance));
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = mdl_model_texture_figure_import_f(&file, dance, 12);
+    ASSERT_NE(dancer, nullptr) << error_message();
+    jot_joint_texture_hndl texture = jot_joint_texture_get_from_dancer_f(dancer, 0);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ((*texture)->mapping_type, MDL_IMAGE_MAPPING_TYPE);
+    pix_pixmap_hndl pixmap = jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(dancer, 0));
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_EQ(pix_pixmap_frame_start_get_f(pixmap), 12);
+    EXPECT_EQ(pixels_of(pixmap), picture);
+    // The figure's texture is its own: one holder.
+    EXPECT_EQ(dt_data_reference_count_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(pixmap)), 1);
+}
+
+TEST_F(ImageFilesTest, AnImageWhoseSizeDisagreesWithItsPixelsGivesNoTexture)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_create();
+    ASSERT_NE(dancer, nullptr);
+    ASSERT_NE(mdf_hooks.joint_texture_set, nullptr);
+    MDL_IMAGE_TYPE wrong_rows;
+    wrong_rows.width = 2;
+    wrong_rows.height = 2;
+    wrong_rows.row_bytes = 4;
+    wrong_rows.pixels.assign(16, 0);
+    MDL_IMAGE_TYPE short_pixels;
+    short_pixels.width = 4;
+    short_pixels.height = 4;
+    short_pixels.row_bytes = 16;
+    short_pixels.pixels.assign(20, 0);
+    MDL_IMAGE_TYPE huge;
+    huge.width = 0x40000000;
+    huge.height = 2;
+    huge.row_bytes = 0;
+    huge.pixels.assign(8, 0);
+    for (const MDL_IMAGE_TYPE* image : {&wrong_rows, &short_pixels, &huge}) {
+        EXPECT_FALSE(mdf_hooks.joint_texture_set(dancer, 0, image, 0, MDL_IMAGE_MAPPING_TYPE)) << image->width;
+        EXPECT_TRUE(em_error_occurred_f()) << image->width;
+        em_error_reset();
+        EXPECT_EQ(jot_joint_texture_get_from_dancer_f(dancer, 0), nullptr) << image->width;
+    }
+}
