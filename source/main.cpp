@@ -30,7 +30,6 @@
 #include "mdf_model_files.h"
 #include "mdh_model_file_hooks.h"
 #include "mn_menus.h"
-#include "cmc_color_menu.h"
 #include "ogl_wnd.h"
 #include "rnv_render_view.h"
 #include "pix_pixmap.h"
@@ -115,9 +114,8 @@ int main(int argc, char** argv)
     // The menus name window kinds and simple views with the views' own texts.
     mni_hooks.window_kind_name_get = [](int16_t kind, char* out) { vw_view_window_kind_name_get_f(kind, out); };
     mni_hooks.simple_view_name_get = [](int16_t view, char* out) { return !sv3_simple_view_3d_name_get_e(view, out); };
-    // The dancer, stage and background colour menus are colour grids; the line-width
-    // menu a column of lines.
-    cmc_grid_menu_hooks_install();
+    // The colour and line-width grids are not installed at start-up yet: the menu bar
+    // cannot show a grid, and their menus stay disabled until it can.
     // Dance documents are created, opened and saved through the document table; the
     // figure files reach a dance's dancers through the same install.
     dnd_dance_document_kind_install();
