@@ -69,16 +69,6 @@ void de_record(int32_t document, int32_t stamp)
     dc_document_changed_set(document);
 }
 
-// A failed edit that recorded nothing: nothing to undo, its stamped changes taken back.
-void de_fail(int32_t document)
-{
-    const int16_t errors = em_error_count_get_f();
-    em_error_count_set(0);
-    de_dance_edit_rollback(document);
-    dc_document_undo_clear(document);
-    dc_document_undo_command_name_set(int16_t(document));
-    em_error_count_set(errors);
-}
 
 // Exchanges the contents of two records of the same kind.
 void de_swap(DT_DATA_HEADER_TYPE_STRUCT** current, DT_DATA_HEADER_TYPE_STRUCT** saved)
@@ -90,6 +80,16 @@ void de_swap(DT_DATA_HEADER_TYPE_STRUCT** current, DT_DATA_HEADER_TYPE_STRUCT** 
 }
 
 } // namespace
+
+void de_dance_edit_failed(int32_t document)
+{
+    const int16_t errors = em_error_count_get_f();
+    em_error_count_set(0);
+    de_dance_edit_rollback(document);
+    dc_document_undo_clear(document);
+    dc_document_undo_command_name_set(int16_t(document));
+    em_error_count_set(errors);
+}
 
 // ---- transactions ----
 
@@ -343,7 +343,7 @@ bool de_dance_edit_insert_f(int32_t document, DS_DANCE_SELECTION_TYPE_STRUCT** s
             return ky_key_frame_selection_insert_e(dancer, stamp, &at, frames, active);
         });
     if (stopped || em_error_occurred_f()) {
-        de_fail(document);
+        de_dance_edit_failed(document);
         return true;
     }
     dn_dance_selection_move(selection, frames);
@@ -389,7 +389,7 @@ bool de_dance_edit_key_frame_e(int32_t document, DS_DANCE_SELECTION_TYPE_STRUCT*
             return ky_key_frame_key_frame_e(dancer, range.selection_start, kind, stamp);
         });
     if (stopped || em_error_occurred_f()) {
-        de_fail(document);
+        de_dance_edit_failed(document);
         return true;
     }
     de_record(document, stamp);
@@ -604,7 +604,7 @@ bool dn_dance_frame_set_e(int32_t document, int32_t stamp, int32_t, DS_DANCE_SEL
     }
     if (n > 0) {
         if (em_error_occurred_f()) {
-            de_fail(document);
+            de_dance_edit_failed(document);
         } else {
             de_record(document, stamp);
         }

@@ -45,6 +45,9 @@ bool de_dance_edit_begin_f(int32_t document);
 // True when the edit was recorded, false when it was rolled back.
 bool de_dance_edit_end_f(int32_t document, int16_t command);
 void de_dance_edit_rollback(int32_t document);
+// A failed edit that records nothing: its stamped changes are taken back (with pending
+// errors set aside so the rollback runs) and nothing is left to undo.
+void de_dance_edit_failed(int32_t document);
 void de_dance_deletion_commit(int32_t document);
 
 // ---- the undo record ----

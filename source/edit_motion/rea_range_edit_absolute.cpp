@@ -16,18 +16,6 @@ rea_hooks_type rea_hooks = {};
 
 namespace {
 
-// Takes back what the stamp changed after an error, with the errors set aside so that the
-// rollback itself runs, and leaves nothing to undo.
-void rea_fail(int32_t document)
-{
-    const int16_t errors = em_error_count_get_f();
-    em_error_count_set(0);
-    de_dance_edit_rollback(document);
-    dc_document_undo_clear(document);
-    dc_document_undo_command_name_set(int16_t(document));
-    em_error_count_set(errors);
-}
-
 struct AbsoluteEdit {
     DS_DANCE_SELECTION_TYPE_STRUCT** selection;
     JTS_JOINTS_SELECTION_TYPE_STRUCT** joints;
@@ -81,7 +69,7 @@ bool rea_range_edit_run_f(int32_t document, int32_t window, DS_DANCE_SELECTION_T
     const bool failed = ky_key_frame_selection_paste_e(dancer, stamp, &range, copy, &range, nullptr, nullptr);
     dt_data_dispose(copy);
     if (failed || em_error_occurred_f()) {
-        rea_fail(document);
+        de_dance_edit_failed(document);
         return false;
     }
     dc_document_undo_set(document, stamp);
