@@ -13,6 +13,9 @@
 #include "dnd_dance_document.h"
 #include "dt_data_walk.h"
 #include "fp_file_path.h"
+#include "jat_dancer_attributes.h"
+#include "jat_joint_attributes.h"
+#include "pix_pixmap.h"
 #include "fuzz_dance_document.h"
 #include "skj_joint_data.h"
 #include "tv_test_support.h"
@@ -417,5 +420,65 @@ TEST_F(DanceFile, FuzzCorpusReplays)
     for (size_t size = seed.size(); size > DC_FILE_HEADER_SIZE; size = size > 97 ? size - 97 : 0) {
         fuzz_dance_document_one(reinterpret_cast<const uint8_t*>(seed.data()) + DC_FILE_HEADER_SIZE,
                                 size - DC_FILE_HEADER_SIZE);
+    }
+}
+
+// Stored pictures whose sizes overstate their pixels, in a saved dance: the dance opens,
+// the damaged texture loses its picture with a message, and everything else is kept,
+// including a sound picture on another joint.
+TEST_F(DanceFile, DamagedStoredPicturesOpenWithoutThem)
+{
+    pix_pixmap_types_register();
+    jat_joint_attributes_types_register();
+    const struct {
+        const char* name;
+        int32_t width, height, row_bytes;
+    } cases[] = {
+        {"short image", 4, 4, 16},
+        {"huge width", 0x40000000, 1, 0},
+        {"wrong row bytes", 2, 2, 12},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t id = keyed_dance();
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(id, 0);
+        const uint8_t bytes[8] = {0, 0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60};
+        pix_pixmap_hndl sound = pix_pixmap_create_f();
+        ASSERT_TRUE(pix_pixmap_set(sound, 2, 1, 32, 0));
+        ASSERT_TRUE(pix_pixmap_image_data_set_f(sound, bytes, 8, 1));
+        ASSERT_TRUE(jot_texture_create_and_add_f(jat_attributes_array_get_or_create_f(dancer), sound, 1));
+        pix_pixmap_hndl damaged = pix_pixmap_create_f();
+        ASSERT_TRUE(pix_pixmap_set(damaged, 2, 2, 32, 0));
+        ASSERT_TRUE(jot_texture_create_and_add_f(jat_attributes_array_get_or_create_f(dancer), damaged, 2));
+        (*jot_joint_texture_get_from_dancer_f(dancer, 2))->rotation = 1.5f;
+        (*damaged)->width = c.width;
+        (*damaged)->height = c.height;
+        (*damaged)->row_bytes = c.row_bytes;
+        const std::string name = "pictures" + std::to_string(n++) + ".ova";
+        save_and_close(id, name);
+
+        const int32_t back = opened(name);
+        ASSERT_NE(back, DC_DOCUMENT_NONE) << error_text();
+        em_error_reset();
+        DT_DATA_HEADER_TYPE_STRUCT** read = dn_dancer_hndl_indexed_get_f(back, 0);
+        EXPECT_EQ(dn_dancer_count_get_f(back), 2);
+        EXPECT_EQ(location_at(back, 0, 4).x, 1.234f);
+        jot_joint_texture_hndl texture = jot_joint_texture_get_from_dancer_f(read, 2);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_TRUE(em_error_occurred_f());
+        em_error_reset();
+        EXPECT_EQ(pix_pixmap_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(texture)), nullptr);
+        EXPECT_EQ((*texture)->rotation, 1.5f);
+        pix_pixmap_hndl kept = jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(read, 1));
+        ASSERT_NE(kept, nullptr);
+        ASSERT_EQ((*kept)->width, 2);
+        pix_pixel_component_type* words = pix_pixmap_image_lock_f(kept);
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(uint32_t(words[0]), 0x102030u);
+        EXPECT_EQ(uint32_t(words[1]), 0x405060u);
+        pix_pixmap_image_unlock(kept);
+        EXPECT_FALSE(em_error_occurred_f());
+        dc_document_dispose(back);
     }
 }
