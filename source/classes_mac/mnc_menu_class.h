@@ -23,6 +23,7 @@ struct mnc_menu_tracking_type {
     gm_2d_rect_type item_rect;
 };
 #pragma pack(pop)
+static_assert(sizeof(mnc_menu_tracking_type) == 16, "menu 4, selected 2, under the mouse 2, rectangle 8");
 
 class mnc_menu_class : public obc_object_class {
 public:

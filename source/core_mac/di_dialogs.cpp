@@ -554,7 +554,8 @@ int16_t di_palette_menu_remove_dialog_f(int16_t menu, int16_t* item)
     dm_dialog_ref dialog = dm_centered_dialog_get_f(DI_DIALOG_PALETTE_MENU_REMOVE);
     if (!dialog) return kCancel;
     di_palette_menu_remove_open(dialog, menu);
-    const int16_t closed = run_until_closed(dialog, [&](int16_t hit) { return di_palette_menu_remove_hit(dialog, hit); });
+    const int16_t closed =
+        run_until_closed(dialog, [&](int16_t hit) { return di_palette_menu_remove_hit(dialog, hit); });
     dm_dialog_dispose(dialog);
     *item = g_palette_menu_item;
     return closed;
