@@ -769,6 +769,16 @@ QTI_AVX2 inline void qti_blend_store4(const float* const* a, const float* const*
     for (int l = 0; l < 4; ++l) *out[i + l] = quaternion{c[0][l], {c[1][l], c[2][l], c[3][l]}};
 }
 
+// The slerp weights (sin θ cos φ − cos θ sin φ) / sin θ and sin φ / sin θ, then the blend.
+QTI_AVX2 inline void qti_slerp_store4(const float* const* a, const float* const* b, int i, __m256d sine,
+                                      __m256d cosine, __m256d sp, __m256d cp, quaternion* const* out)
+{
+    const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), sine);
+    const __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
+    const __m256d wb = _mm256_mul_pd(sp, inverse);
+    qti_blend_store4(a, b, i, wa, wb, out);
+}
+
 QTI_AVX2 int qti_make4(qti_make_lanes& m)
 {
     const float* a[4] = {m.a[0], m.a[1], m.a[2], m.a[3]};
@@ -779,10 +789,7 @@ QTI_AVX2 int qti_make4(qti_make_lanes& m)
         qti_sin_cos_near4(_mm256_cvtps_pd(_mm_loadu_ps(m.phi + i)), &sp, &cp);
         const __m256d sine = _mm256_loadu_pd(m.sine + i);
         const __m256d cosine = _mm256_loadu_pd(m.cosine + i);
-        const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), sine);
-        const __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
-        const __m256d wb = _mm256_mul_pd(sp, inverse);
-        qti_blend_store4(a, b, i, wa, wb, m.out);
+        qti_slerp_store4(a, b, i, sine, cosine, sp, cp, m.out);
     }
     return i;
 }
@@ -803,10 +810,7 @@ QTI_AVX2 int qti_blend_slerp4(qti_blend_lanes& n)
         const __m128 phi = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(n.t + i)), theta));
         __m256d sp, cp;
         qti_sin_cos_near4(_mm256_cvtps_pd(phi), &sp, &cp);
-        const __m256d inverse = _mm256_div_pd(one, sine);
-        const __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
-        const __m256d wb = _mm256_mul_pd(sp, inverse);
-        qti_blend_store4(a, b, i, wa, wb, n.out);
+        qti_slerp_store4(a, b, i, sine, cosine, sp, cp, n.out);
     }
     return i;
 }
