@@ -213,8 +213,13 @@ bool de_dance_edit_undo(int32_t document)
     }
     default: {
         const int32_t stamp = dc_document_command_stamp_last_get_f(document);
+        // An array kept whole by the command and also changed key by key under its stamp
+        // must come back in the state it was kept in: undo swaps the kept array in before
+        // the stamped changes are toggled, redo toggles them back before swapping out.
+        const bool redo = state == DC_UNDO_STATE_REDO;
+        if (redo) de_each_dancer(document, ky_key_frame_undo, stamp);
         if (DT_DATA_HEADER_TYPE_STRUCT** dance = dn_dance_data_hndl_get_f(document)) dtu_data_undo_f(dance, stamp);
-        de_each_dancer(document, ky_key_frame_undo, stamp);
+        if (!redo) de_each_dancer(document, ky_key_frame_undo, stamp);
         break;
     }
     }
