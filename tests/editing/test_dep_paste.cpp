@@ -1,17 +1,29 @@
 // Paste of key frames between two small dances: a clipboard dance (the source) and the
 // dance pasted into (the destination), both of three-joint chain figures. Expected
 // values are worked out by hand from the keys each test writes.
+#include <stdlib.h>
+
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "de_dance_edit.h"
 #include "dep_dance_edit_paste.h"
 #include "ds_dance_selection.h"
+#include "drf_dancer_frame.h"
 #include "dtu_undo.h"
+#include "fm_files.h"
+#include "fp_file_path.h"
+#include "hms_human_skeleton.h"
+#include "jts_joint_selection.h"
 #include "mm_memory_mgr.h"
 #include "psp_paste_params.h"
+#include "sdc_skeleton_document.h"
+#include "sk_skeleton.h"
+#include "tv_test_support.h"
+#include "uq_quaternion.h"
 
 #include "dn_test_keys.h"
 
@@ -344,4 +356,113 @@ TEST_F(Paste, OneUndoRestoresTheDestinationKeysBehindThePastedStretch)
     EXPECT_EQ(destination_images(), before);
     ASSERT_FALSE(de_dance_edit_undo(destination_));
     EXPECT_EQ(destination_images(), after);
+}
+
+namespace {
+
+// The paste of a named joint group, on two dancers of the generated reference figure
+// (groups are named on it).
+class PasteGroup : public Paste {
+protected:
+    void SetUp() override
+    {
+        Paste::SetUp();
+        const std::string data = tv_test_temp_dir() + "/data";
+        std::filesystem::create_directories(data);
+        setenv("TERVALY_FIGURES_DIR", TV_TEST_FIGURES_DIR, 1);
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        fm_file_kind_formats_register();
+        fp_file_path_initialize();
+        sk_skeleton_types_register();
+        sdc_skeleton_document_kind_install();
+        human_ = hms_human_skeleton_get_f();
+        ASSERT_NE(human_, nullptr);
+    }
+    void TearDown() override
+    {
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
+        unsetenv("TERVALY_FIGURES_DIR");
+        unsetenv("XDG_DATA_HOME");
+        Paste::TearDown();
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** add_figure(int32_t document)
+    {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(document, dt_data_duplicate_f(human_));
+        EXPECT_NE(dancer, nullptr);
+        return dancer;
+    }
+    // Every joint turned by the same angle about x.
+    static void put_turned_pose(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame, double degrees)
+    {
+        const double half = degrees * M_PI / 360.0;
+        quaternion q{float(std::cos(half)), {float(std::sin(half)), 0.0f, 0.0f}};
+        UQ_QUATERNION u;
+        uq_convert_float_to_unit(&u, &q);
+        put_angles(dancer, frame, std::vector<UQ_QUATERNION>(size_t(ky_key_frame_joint_count_get_f(dancer)), u));
+    }
+    static double turn_about_x_at(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame, int16_t joint)
+    {
+        QUATERNION q{1.0f, {0.0f, 0.0f, 0.0f}};
+        drf_dancer_frame_joint_orientation_get(dancer, float(frame), joint, &q, 0);
+        EXPECT_NEAR(q.axis.y, 0.0, 1e-3);
+        EXPECT_NEAR(q.axis.z, 0.0, 1e-3);
+        return 2.0 * std::atan2(double(q.axis.x), double(q.w)) * 180.0 / M_PI;
+    }
+
+    DT_DATA_HEADER_TYPE_STRUCT** human_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PasteGroup, AGroupWithoutTheRootNeverMovesLiftsOrTurnsTheFigure)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** from = add_figure(source_);
+    put_turned_pose(from, 0, 60.0);
+    put_turned_pose(from, 10, 60.0);
+    put_location(from, 10, 3.0f, 1.0f);
+    put_height(from, 10, 0.9f);
+    put_turn(from, 10, 8192);
+    DT_DATA_HEADER_TYPE_STRUCT** to = add_figure(destination_);
+    put_turned_pose(to, 0, 0.0);
+    put_location(to, 0, 7.0f, 7.0f);
+    put_height(to, 0, 0.2f);
+    put_turn(to, 0, 0);
+    select(source_selection_, from, 0, 11);
+    select(destination_selection_, to, 20, 20);
+    PSP_PASTE_PARAM_TYPE_STRUCT& p = parameters();
+    p.group_selection = GRS_GROUP_ID_ARMS;
+    p.facing_mode = PSP_FACING_MODE_RELATIVE;
+    const std::vector<int32_t> locations = live_ids(to, KY_DATA_KIND_LOCATIONS);
+    const std::vector<int32_t> heights = live_ids(to, KY_DATA_KIND_HEIGHTS);
+    const std::vector<int32_t> turns = live_ids(to, DT_DATA_KIND_KEY_TURNS);
+
+    ASSERT_TRUE(paste());
+    ASSERT_FALSE(em_error_occurred_f());
+
+    EXPECT_EQ(live_ids(to, KY_DATA_KIND_LOCATIONS), locations);
+    expect_location(to, 0, 7.0f, 7.0f);
+    EXPECT_EQ(live_ids(to, KY_DATA_KIND_HEIGHTS), heights);
+    EXPECT_FLOAT_EQ(payload_at<float>(keys_of(to, KY_DATA_KIND_HEIGHTS), 0), 0.2f);
+    EXPECT_EQ(live_ids(to, DT_DATA_KIND_KEY_TURNS), turns);
+    // The arms (right arm from joint 10, left from 15) take the pasted pose over the
+    // source's 11 frames; the root and the legs keep the destination's.
+    for (int16_t joint : {10, 15}) {
+        SCOPED_TRACE(joint);
+        EXPECT_NEAR(turn_about_x_at(to, 20, joint), 60.0, 0.1);
+        EXPECT_NEAR(turn_about_x_at(to, 30, joint), 60.0, 0.1);
+    }
+    const int16_t root = sk_skeleton_root_joint_get_f(dr_dancer_skeleton_get_f(to));
+    for (int16_t joint : {root, int16_t(36), int16_t(40)}) {
+        SCOPED_TRACE(joint);
+        EXPECT_NEAR(turn_about_x_at(to, 30, joint), 0.0, 0.1);
+    }
+    // Switched off for the rest of this paste, in the parameters' own active array.
+    DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** active = psp_data_active_array_get_f(parameters_);
+    for (int32_t kind : {KY_DATA_KIND_LOCATIONS, KY_DATA_KIND_HEIGHTS, int32_t(DT_DATA_KIND_KEY_TURNS)})
+        EXPECT_FALSE(ac_data_active_get_f(active, kind)) << kind;
+    // The destination range of size 0 took the source's length: the insertion point is
+    // behind it.
+    EXPECT_EQ(dn_dance_selection_start_get_f(destination_selection_), 31);
+    EXPECT_EQ(dn_dance_selection_size_get_f(destination_selection_), 0);
 }
