@@ -466,3 +466,146 @@ TEST_F(PasteGroup, AGroupWithoutTheRootNeverMovesLiftsOrTurnsTheFigure)
     EXPECT_EQ(dn_dance_selection_start_get_f(destination_selection_), 31);
     EXPECT_EQ(dn_dance_selection_size_get_f(destination_selection_), 0);
 }
+
+TEST_F(Paste, SelectedJointsFillTheDestinationRangeOrTakeTheClipboardsLength)
+{
+    // Joint 1 of the chain is chosen. A destination range of 0 frames takes the
+    // clipboard's 11; one of 1 frame with timing fitted squeezes the clipboard into it.
+    struct Case {
+        int32_t destination_size;
+        int32_t insertion_point;  // where the selection ends up
+    } cases[] = {{0, 31}, {1, 21}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination_size);
+        const int32_t destination = new_dance();
+        const int32_t source = new_dance();
+        DT_DATA_HEADER_TYPE_STRUCT** from = add_dancer(source, 1.0f);
+        put_angles(from, 0, marked_pose(600));
+        put_angles(from, 10, marked_pose(600));
+        DT_DATA_HEADER_TYPE_STRUCT** to = add_dancer(destination, 1.0f);
+        put_angles(to, 0, marked_pose(0));
+        put_angles(to, 40, marked_pose(0));
+        DS_DANCE_SELECTION_TYPE_STRUCT** to_selection = dn_dance_selection_create_f();
+        DS_DANCE_SELECTION_TYPE_STRUCT** from_selection = dn_dance_selection_create_f();
+        select(to_selection, to, 20, 20 + c.destination_size);
+        select(from_selection, from, 0, 11);
+        psp_paste_param_dir_type** parameters = create_paste_params_dir();
+        ASSERT_NE(parameters, nullptr);
+        (*psp_paste_params_get_f(parameters))->selected_joints_only = 1;
+
+        JTS_JOINTS_SELECTION_TYPE_STRUCT** joints = jts_joint_selection_create_f(dr_dancer_skeleton_get_f(from));
+        ASSERT_NE(joints, nullptr);
+        jts_joint_selection_set(joints, 1, 1);
+        ASSERT_FALSE(dt_data_element_hndl_insert_e(parameters, joints, -1));
+
+        ASSERT_TRUE(dep_dance_edit_paste_f(destination, to_selection, source, from_selection, parameters));
+        EXPECT_FALSE(em_error_occurred_f());
+        EXPECT_EQ(dn_dance_selection_start_get_f(to_selection), c.insertion_point);
+        EXPECT_EQ(dn_dance_selection_size_get_f(to_selection), 0);
+        QUATERNION chosen{1.0f, {0.0f, 0.0f, 0.0f}}, other{1.0f, {0.0f, 0.0f, 0.0f}};
+        drf_dancer_frame_joint_orientation_get(to, float(c.insertion_point - 1), 1, &chosen, 0);
+        drf_dancer_frame_joint_orientation_get(to, float(c.insertion_point - 1), 0, &other, 0);
+        // The marker 600 turned joint 1 about x; joint 0 keeps the destination's rest.
+        EXPECT_GT(chosen.axis.x, 0.01f);
+        EXPECT_NEAR(other.axis.x, 0.0f, 1e-4);
+        // The range was filled, not opened: the destination's later key stays at 40.
+        const std::vector<int32_t> ids = live_ids(to, DT_DATA_KIND_KEY_BODY_ANGLES);
+        EXPECT_EQ(ids.back(), 40);
+        dt_data_dispose(parameters);
+
+        // Without a stored joint selection there is nothing to paste.
+        psp_paste_param_dir_type** without = create_paste_params_dir();
+        ASSERT_NE(without, nullptr);
+        (*psp_paste_params_get_f(without))->selected_joints_only = 1;
+        const std::string pasted = live_image(to);
+        EXPECT_FALSE(dep_dance_edit_paste_f(destination, to_selection, source, from_selection, without));
+        EXPECT_EQ(live_image(to), pasted);
+        dt_data_dispose(without);
+        dn_dance_selection_dispose(to_selection);
+        dn_dance_selection_dispose(from_selection);
+    }
+}
+
+TEST_F(Paste, ParametersAreNormalisedBeforeAPaste)
+{
+    struct Case {
+        uint8_t shape, location, facing;
+        uint8_t group, selected_only, location_absolute;
+        char facing_mode;
+    } cases[] = {
+        // shape, location, facing in; group, selected only, absolute location, facing mode out
+        {0, 1, 1, PSP_NO_GROUP, 0, 0, PSP_FACING_MODE_RELATIVE},
+        {1, 0, 1, GRS_GROUP_ID_ARMS, 1, 1, PSP_FACING_MODE_RELATIVE},
+        {1, 1, 0, GRS_GROUP_ID_ARMS, 1, 0, PSP_FACING_MODE_ABSOLUTE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shape) + std::to_string(c.location) + std::to_string(c.facing));
+        PSP_PASTE_PARAM_TYPE_STRUCT& p = parameters();
+        p.shape = c.shape;
+        p.location = c.location;
+        p.facing = c.facing;
+        p.group_selection = GRS_GROUP_ID_ARMS;
+        p.selected_joints_only = 1;
+        p.location_absolute = 0;
+        p.facing_mode = PSP_FACING_MODE_RELATIVE;
+        dep_paste_params_fix(parameters_);
+        EXPECT_EQ(p.group_selection, c.group);
+        EXPECT_EQ(p.selected_joints_only, c.selected_only);
+        EXPECT_EQ(p.location_absolute, c.location_absolute);
+        EXPECT_EQ(p.facing_mode, c.facing_mode);
+    }
+}
+
+TEST_F(Paste, ThePastedFramesAreTheClipboardRangesMovedToTheDestination)
+{
+    // Entries are kept newest first: the destination's first entry starts at 40, the
+    // source's at 5, so every source range moves by 35 and takes a destination's id.
+    DT_DATA_HEADER_TYPE_STRUCT** a = add_dancer(source_, 1.0f);
+    DT_DATA_HEADER_TYPE_STRUCT** b = add_dancer(source_, 1.0f);
+    select(source_selection_, a, 0, 10);
+    select(source_selection_, b, 5, 25);
+    std::vector<DT_DATA_HEADER_TYPE_STRUCT**> d;
+    for (int j = 0; j < 3; ++j) {
+        d.push_back(add_dancer(destination_, 1.0f));
+        select(destination_selection_, d[j], 40, 40);
+    }
+    DS_DANCE_SELECTION_TYPE_STRUCT** result = dn_dance_selection_create_f();
+    dep_frames_pasted_selection_get(destination_selection_, source_selection_, result);
+    ASSERT_EQ(dn_dance_selection_count_get_f(result), 2);
+    const struct {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer;
+        int32_t start, end;
+    } expected[] = {{d[2], 40, 60}, {d[1], 35, 45}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dn_dance_selection_dancer_id_get_f(result, i), dr_dancer_id_get_f(expected[i].dancer));
+        int32_t start = 0, end = 0;
+        ASSERT_TRUE(dn_dance_selection_get_f(result, dr_dancer_id_get_f(expected[i].dancer), &start, &end));
+        EXPECT_EQ(start, expected[i].start);
+        EXPECT_EQ(end, expected[i].end);
+    }
+    dn_dance_selection_dispose(result);
+}
+
+TEST_F(Paste, ThePreviewSnapshotsAreUndoneWithTheCommand)
+{
+    // The paste special dialog keeps the selected dancers' keys before each preview
+    // paste; undoing the command brings them back. The unselected dancer is not kept.
+    DT_DATA_HEADER_TYPE_STRUCT** kept = add_dancer(destination_, 1.0f);
+    DT_DATA_HEADER_TYPE_STRUCT** other = add_dancer(destination_, 1.0f);
+    put_location(kept, 10, 1.0f, 2.0f);
+    put_location(other, 10, 3.0f, 4.0f);
+    select(destination_selection_, kept, 0, 20);
+    const std::vector<std::string> before = destination_images();
+
+    ASSERT_TRUE(de_dance_edit_begin_f(destination_));
+    ASSERT_TRUE(dep_paste_undo_setup_f(destination_, destination_selection_, parameters_));
+    for (DT_DATA_HEADER_TYPE_STRUCT** dancer : {kept, other}) {
+        float value[2] = {9.0f, 9.0f};
+        ASSERT_GE(sdt_sparse_data_element_set_f(keys_of(dancer, KY_DATA_KIND_LOCATIONS), 10, value), 0);
+    }
+    ASSERT_TRUE(de_dance_edit_end_f(destination_, 99));
+    ASSERT_FALSE(de_dance_edit_undo(destination_));
+    EXPECT_EQ(destination_images()[0], before[0]);
+    expect_location(other, 10, 9.0f, 9.0f);
+}
