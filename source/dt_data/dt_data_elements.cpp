@@ -265,9 +265,9 @@ bool dt_data_element_allocate_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t at,
         em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
         return true;
     }
-    // Elements arrive one after another (an importer keys every frame): grow with room
-    // to spare.
-    if (!dt_block_resize(record, dt_element_offset(header, new_count), true)) return true;
+    // Keys arrive one after another (an importer keys every frame): an ordered record
+    // grows with room to spare.
+    if (!dt_block_resize(record, dt_element_offset(header, new_count), dt_data_ordered_f(record))) return true;
     header = *record;  // the block may have moved
     int64_t from = dt_element_offset(header, at);
     int64_t to = dt_element_offset(header, int64_t(at) + n);

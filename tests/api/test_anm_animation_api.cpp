@@ -2,6 +2,8 @@
 // imported figures, saving natively or through an output filter, opening (shared with
 // an open document), the skeleton search, and key arrays that an importer fills a frame
 // at a time.
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -121,6 +123,7 @@ TEST_F(AnimationApi, FiguresAreAddedInOrderAndFoundByIndexAndName)
     EXPECT_EQ(dr_dancer_id_get_f(second), 1);
     // Imported figures key their joints one channel each.
     EXPECT_TRUE(chn_channels_orientation_separate_check_f(first));
+    EXPECT_FALSE(chn_channels_orientation_separate_check_f(second));
     char name[DR_DANCER_NAME_SIZE];
     dr_dancer_name_get(second, name);
     EXPECT_EQ(anm_animation_figure_get_by_name_f(animation, name), second);
@@ -137,6 +140,33 @@ TEST_F(AnimationApi, FiguresAreAddedInOrderAndFoundByIndexAndName)
     EXPECT_EQ(anm_animation_figure_add_f(ANM_ANIMATION_NONE, kept, 0), nullptr);
     EXPECT_NE(dt_data_kind_get_f(kept), DT_DATA_KIND_SKELETON);
     anm_animation_dispose(animation);
+}
+
+TEST_F(AnimationApi, AFigureNamedAfterAFigureFileIsAddedFromThatFile)
+{
+    std::filesystem::create_directories(root_ + "/shipped");
+    setenv("TERVALY_FIGURES_DIR", (root_ + "/shipped").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+    const std::string path = root_ + "/shipped/Six.ovs";
+    std::fclose(std::fopen(path.c_str(), "w"));
+    FM_FILE_IDENTIFIER_TYPE figure{};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&figure, path.c_str()));
+    DT_DATA_DIRECTORY_TYPE_STRUCT** six = chain_skeleton(6);
+    ASSERT_FALSE(sdc_skeleton_file_save_e(six, &figure));
+    dt_data_dispose(six);
+
+    const intptr_t animation = anm_animation_create_f();
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = anm_animation_figure_add_by_name_f(animation, "Six", 1);
+    ASSERT_NE(dancer, nullptr) << pending_error();
+    EXPECT_EQ(anm_animation_figure_get_by_name_f(animation, "Six"), dancer);
+    EXPECT_EQ(skj_joint_count_get_f(dr_dancer_skeleton_get_f(dancer)), 6);
+    EXPECT_TRUE(chn_channels_orientation_separate_check_f(dancer));
+    EXPECT_EQ(anm_animation_figure_add_by_name_f(animation, "Nobody", 1), nullptr);
+    EXPECT_EQ(anm_animation_figure_count_get_f(animation), 1);
+    em_error_reset();
+    anm_animation_dispose(animation);
+    unsetenv("TERVALY_FIGURES_DIR");
+    unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(AnimationApi, TheAltitudeFixMakesAPinnedFigureShowTheHeightsTheImporterWrote)
