@@ -169,6 +169,41 @@ TEST_F(AnimationApi, AFigureNamedAfterAFigureFileIsAddedFromThatFile)
     unsetenv("XDG_DATA_HOME");
 }
 
+TEST_F(AnimationApi, TheChannelsImportersWriteKeepTheirUnitsAndNeighbours)
+{
+    const intptr_t animation = anm_animation_create_f();
+    DT_DATA_HEADER_TYPE_STRUCT** figure = anm_animation_figure_add_f(animation, chain_skeleton(3), 1);
+    ASSERT_NE(figure, nullptr);
+    dr_dancer_pin_to_floor_set(figure, false);
+    // Turns in degrees are kept as 16-bit angles, truncated: 90 degrees is 16383.
+    struct Turn {
+        float degrees;
+        uint16_t stored;
+    };
+    for (const Turn& t : {Turn{90.0f, 16383}, Turn{180.0f, 32767}, Turn{45.0f, 8191}}) {
+        ASSERT_FALSE(drf_dancer_frame_value_set_without_undo_e(figure, 20, DRF_CHANNEL_TURN, t.degrees));
+        uint16_t angle = 0;
+        ASSERT_TRUE(sdt_sparse_data_element_data_get_f(keys_of(figure, DT_DATA_KIND_KEY_TURNS), 20, &angle, 2));
+        EXPECT_EQ(angle, t.stored) << t.degrees;
+    }
+    // X written between two location keys keys the location there, Z as interpolated.
+    ASSERT_FALSE(drf_dancer_frame_value_set_without_undo_e(figure, 0, DRF_CHANNEL_Z, 1.0f));
+    ASSERT_FALSE(drf_dancer_frame_value_set_without_undo_e(figure, 10, DRF_CHANNEL_Z, 3.0f));
+    const float z_between = drf_dancer_frame_value_get_f(figure, 5.0f, DRF_CHANNEL_Z);
+    ASSERT_GT(z_between, 1.0f);
+    ASSERT_LT(z_between, 3.0f);
+    ASSERT_FALSE(drf_dancer_frame_value_set_without_undo_e(figure, 5, DRF_CHANNEL_X, -2.0f));
+    EXPECT_TRUE(drf_dancer_frame_value_is_key_f(figure, 5, DRF_CHANNEL_Z));
+    EXPECT_FLOAT_EQ(drf_dancer_frame_value_get_f(figure, 5.0f, DRF_CHANNEL_X), -2.0f);
+    EXPECT_FLOAT_EQ(drf_dancer_frame_value_get_f(figure, 5.0f, DRF_CHANNEL_Z), z_between);
+    // Unpinned, the height shown is the altitude.
+    ASSERT_FALSE(drf_dancer_frame_value_set_without_undo_e(figure, 3, DRF_CHANNEL_HEIGHT, 0.75f));
+    for (float frame : {0.0f, 3.0f, 7.5f})
+        EXPECT_FLOAT_EQ(drf_dancer_frame_value_get_f(figure, frame, DRF_CHANNEL_VERTICAL),
+                        drf_dancer_frame_value_get_f(figure, frame, DRF_CHANNEL_HEIGHT));
+    anm_animation_dispose(animation);
+}
+
 TEST_F(AnimationApi, TheAltitudeFixMakesAPinnedFigureShowTheHeightsTheImporterWrote)
 {
     const intptr_t animation = anm_animation_create_f();
