@@ -12,6 +12,7 @@
 #include "dnd_dance_document.h"
 #include "da_dance_animate.h"
 #include "dnt_dance_timer.h"
+#include "ef_export_file.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "flt_filters.h"
@@ -157,6 +158,9 @@ int main(int argc, char** argv)
         return true;
     };
     wc_window_commands_install();
+    // Export Again repeats a dance's last export; Export and Convert stay disabled until
+    // their dialogs are installed.
+    ef_export_commands_install();
     // A clone opens with the placement kept for its window, moved down and right.
     wc_hooks.window_clone = ws_window_save_clone_f;
     en_main_run();

@@ -1,4 +1,5 @@
 #include "mm_memory_mgr.h"
+#include "mm_handle_growth.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -455,6 +456,35 @@ void mm_handle_dispose(char** handle)
 int32_t mm_handle_size_get_f(char** handle)
 {
     return mm_live(handle) ? mm_slot_of(handle)->size : 0;
+}
+
+bool mm_handle_size_grow_e(char** handle, int32_t size)
+{
+    if (mm_live(handle)) {
+        mm_slot* slot = mm_slot_of(handle);
+        // Room for half as much again, unless a test is making allocations fail or
+        // limits them, where the exact size keeps the outcome as the test counts it.
+        if (size > slot->capacity && slot->capacity > 0 && !(slot->state & MM_STATE_LOCKED) && !g_mm.failing &&
+            g_mm.fail_after <= 0) {
+            int64_t target = std::min<int64_t>(int64_t(size) + size / 2, INT32_MAX);
+            bool within_limit = g_mm.byte_limit < 0 || g_mm.live_bytes - slot->capacity + target <= g_mm.byte_limit;
+            if (within_limit && mm_memory_check_f()) {
+                if (void* block = std::realloc(slot->master, size_t(target))) {
+                    g_mm.live_bytes += target - slot->capacity;
+                    slot->master = static_cast<char*>(block);
+                    slot->capacity = int32_t(target);
+                    slot->size = size;
+                    return em_error_occurred_f();
+                }
+            }
+        }
+    }
+    return mm_handle_size_set_e(handle, size);
+}
+
+int32_t mm_handle_capacity_get_f(char** handle)
+{
+    return mm_live(handle) ? mm_slot_of(handle)->capacity : 0;
 }
 
 bool mm_handle_size_set_e(char** handle, int32_t size)

@@ -7,6 +7,7 @@
 
 #include "dt_data_internal.h"
 #include "em_error_mgr.h"
+#include "mm_handle_growth.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ bool dt_part_ok(const DT_DATA_HEADER_TYPE_STRUCT* header, int32_t offset, int32_
 }
 
 // Resizes the block; the size field follows only when the resize posted nothing new.
-bool dt_block_resize(DT_DATA_HEADER_TYPE_STRUCT** record, int64_t size)
+bool dt_block_resize(DT_DATA_HEADER_TYPE_STRUCT** record, int64_t size, bool growing = false)
 {
     if (size < DT_DATA_SMALL_HEADER_SIZE) {
         dt_parameter_error();
@@ -34,7 +35,10 @@ bool dt_block_resize(DT_DATA_HEADER_TYPE_STRUCT** record, int64_t size)
         return false;
     }
     int16_t errors_before = em_error_count_get_f();
-    mm_handle_size_set_e(dt_data_mm_hndl(record), int32_t(size));
+    if (growing)
+        mm_handle_size_grow_e(dt_data_mm_hndl(record), int32_t(size));
+    else
+        mm_handle_size_set_e(dt_data_mm_hndl(record), int32_t(size));
     if (em_error_count_get_f() != errors_before) return false;
     (*record)->size = int32_t(size);
     return true;
@@ -261,7 +265,9 @@ bool dt_data_element_allocate_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t at,
         em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
         return true;
     }
-    if (!dt_block_resize(record, dt_element_offset(header, new_count))) return true;
+    // Keys arrive one after another (an importer keys every frame): an ordered record
+    // grows with room to spare.
+    if (!dt_block_resize(record, dt_element_offset(header, new_count), dt_data_ordered_f(record))) return true;
     header = *record;  // the block may have moved
     int64_t from = dt_element_offset(header, at);
     int64_t to = dt_element_offset(header, int64_t(at) + n);

@@ -351,6 +351,7 @@ const dtd_kind_record_type dtd_data_declaration_table[] = {
     {dtd_code("MCHd"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'MCHd'"},
     {dtd_code("MCHN"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'MCHN'"},
     {dtd_code("CNVF"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'CNVF'"},
+    {dtd_code("EFDI"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'EFDI'"},
     {dtd_code("SKGD"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'SKGD'"},
     {dtd_code("QMOP"), nullptr, "QM_QUICKTIME_MOVIE_OPTIONS_TYPE", "'QMOP'"},
     {dtd_code("SNPF"), nullptr, "SNP_SNAP_PREFERENCES_TYPE", "'SNPF'"},

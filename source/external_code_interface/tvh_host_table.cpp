@@ -66,6 +66,8 @@
 #include "skj_joint_data.h"
 #include "lib_host_functions.h"
 #include "qt_types.h"
+#include "anm_animation_api.h"
+#include "efo_export_file_options.h"
 #include "tvh_host_api.h"
 #include "vr_version.h"
 

@@ -13,6 +13,7 @@
 #include "dn_dance_types.h"
 #include "dnt_dance_timer.h"
 #include "dt_shared.h"
+#include "efo_export_file_options.h"
 #include "dtd_dictionary.h"
 #include "fp_file_path.h"
 #include "gm_graphic_mgr.h"
@@ -149,6 +150,7 @@ const std::vector<struct_layout>& struct_layouts()
     using PASTE = PSP_PASTE_PARAM_TYPE_STRUCT;
     using MIRROR = MIR_MIRROW_INFO_ARRAY_TYPE_STRUCT;
     using FLOAT_KEYS = KY_KEY_FLOAT_ARRAY_FIXED;
+    using EXPORT = EFO_EXPORT_FILE_OPTIONS_TYPE_STRUCT;
     static const std::vector<struct_layout> layouts = {
         {"DT_DATA_DIRECTORY_TYPE", kHeader, 4, {{"data_header", 0}}},
         {"DT_DATA_ACTIVE_ARRAY_TYPE", kHeader, int32_t(sizeof(DT_DATA_ACTIVE_TYPE_STRUCT)), {{"data_header", 0}}},
@@ -251,6 +253,27 @@ const std::vector<struct_layout>& struct_layouts()
           {"tempo", AT(PF_PREFERENCES_TYPE, tempo)},
           {"units", AT(PF_PREFERENCES_TYPE, units)}}},
         {"PF_PREFERENCES_DIRECTORY_TYPE", kHeader, 4, {{"data_header", 0}}},
+        {"EFO_EXPORT_FILE_OPTIONS_TYPE", int32_t(sizeof(EXPORT)), 0,
+         {{"data_header", AT(EXPORT, data_header)},
+          {"initialized", AT(EXPORT, initialized)},
+          {"all_frames", AT(EXPORT, all_frames)},
+          {"only_record_changes", AT(EXPORT, only_record_changes)},
+          {"open_after_export", AT(EXPORT, open_after_export)},
+          {"demensions_kind", AT(EXPORT, demensions_kind)},
+          {"height", AT(EXPORT, height)},
+          {"width", AT(EXPORT, width)},
+          {"window_height", AT(EXPORT, window_height)},
+          {"window_width", AT(EXPORT, window_width)},
+          {"screen_height", AT(EXPORT, screen_height)},
+          {"screen_width", AT(EXPORT, screen_width)},
+          {"start_frame", AT(EXPORT, start_frame)},
+          {"end_frame", AT(EXPORT, end_frame)},
+          {"last_key_frame", AT(EXPORT, last_key_frame)},
+          {"inbetween_frames", AT(EXPORT, inbetween_frames)},
+          {"file_name", AT(EXPORT, file_name)},
+          {"frames_per_second", AT(EXPORT, frames_per_second)},
+          {"file_format", AT(EXPORT, file_format)},
+          {"frames_per_second_float", AT(EXPORT, frames_per_second_float)}}},
         {"FP_FILE_PATH_TYPE", int32_t(sizeof(FP_FILE_PATH_TYPE)), 1,
          {{"data_header", AT(FP_FILE_PATH_TYPE, data_header)},
           {"file_kind", AT(FP_FILE_PATH_TYPE, file_kind)},
@@ -503,6 +526,7 @@ void every_owner_registers()
     ws_window_save_types_register();
     pix_pixmap_types_register();
     jat_joint_attributes_types_register();
+    efo_export_file_options_types_register();
 }
 
 } // namespace

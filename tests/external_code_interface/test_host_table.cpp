@@ -7,7 +7,9 @@
 #include <set>
 #include <string>
 
+#include "anm_animation_api.h"
 #include "de_dance_edit.h"
+#include "efo_export_file_options.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
 #include "kfd_key_frame_data.h"
@@ -85,8 +87,10 @@ TEST(HostTable, EachNameLeadsToTheFunctionOfThatName)
         {"de_dance_edit_undo", fn(&de_dance_edit_undo)},
         {"stw_status_mode_set", fn(&stw_status_mode_set)},
         {"lib_system_function_ptr_get_f", fn(&lib_system_function_ptr_get_f)},
+        {"anm_animation_create_f", fn(&anm_animation_create_f)},
+        {"efo_export_file_options_file_get_f", fn(&efo_export_file_options_file_get_f)},
         // Names whose functions later work builds: the missing-name default until then.
-        {"anm_animation_create_f", kMissing},
+        {"ief_image_file_write_f", kMissing},
         {"pdm_item_hide", kMissing},
         {"job_job_create_f", kMissing},
         // Not a published name.

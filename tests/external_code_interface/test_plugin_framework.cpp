@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "dc_documents.h"
+#include "dn_dance_types.h"
+#include "dnd_dance_document.h"
 #include "dt_data.h"
+#include "efo_export_file_options.h"
+#include "fp_file_path.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
 #include "hk_hooks.h"
@@ -198,6 +203,35 @@ TEST_F(PluginFramework, HostFunctionsAreBoundByNameAtCBIN)
     // Names of another plug-in family stay unbound.
     EXPECT_EQ(r.job_pointer, 0);
     EXPECT_EQ(r.resource_module, 0);   // the plug-in has no resource file
+}
+
+TEST_F(PluginFramework, APlugInMakesSavesAndReopensADanceThroughTheBoundAnimationFunctions)
+{
+    dc_test_reset();
+    dc_initialize();
+    dn_dance_types_register();
+    fm_file_kind_formats_register();
+    fp_file_path_initialize();
+    dnd_dance_document_kind_install();
+    efo_export_file_options_types_register();
+    plugin_install();
+    folder_scan();
+    const std::string path = root_ + "/made.ova";
+    FM_FILE_IDENTIFIER_TYPE file = file_at(path);
+    test_animation_report r {};
+    ASSERT_EQ(call(kTestFormatA, kTestSelectorAnimation, &file, &r), 0) << error_message();
+    EXPECT_GE(r.created, 0);
+    EXPECT_EQ(r.saved, 1);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_GE(r.reopened, 0);
+    EXPECT_FLOAT_EQ(r.reopened_rate, 24.0f);
+    EXPECT_EQ(r.reopened_figures, 0);
+    // No output filter writes the format: the plug-in gets 1 and an error saying so.
+    EXPECT_EQ(r.unknown_format_answer, 1);
+    EXPECT_EQ(r.unknown_format_error, 1);
+    // Everything the plug-in made is gone again.
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id) EXPECT_EQ(dc_document_hndl_get_f(id), nullptr) << id;
+    dc_test_reset();
 }
 
 TEST_F(PluginFramework, AnExceptionInThePlugInIsPostedAndAnswersFailed)

@@ -72,10 +72,31 @@ public:
             return LBF_DONE;
         }
         if (selector == kTestSelectorThrow) throw std::runtime_error("the test plug-in gave up");
+        if (selector == kTestSelectorAnimation) {
+            animate(a1, reinterpret_cast<test_animation_report*>(a2));
+            return LBF_DONE;
+        }
         return imb_import_filter_base_class::dispatch_function_f(selector, a1, a2, a3, a4, a5, a6, a7, a8);
     }
 
 private:
+    static void animate(intptr_t file, test_animation_report* r)
+    {
+        const intptr_t made = anm_animation_create_f();
+        r->created = made;
+        anm_animation_frame_rate_set(made, 24.0f);
+        r->saved = anm_animation_save_as_f(made, file, int32_t(0x44414E32), 0);   // 'DAN2'
+        anm_animation_dispose(made);
+        const intptr_t opened = anm_animation_open_f(file, 0);
+        r->reopened = opened;
+        r->reopened_rate = anm_animation_frame_rate_get_f(opened);
+        r->reopened_figures = anm_animation_figure_count_get_f(opened);
+        r->unknown_format_answer = anm_animation_save_as_f(opened, file, int32_t(0x3F3F3F3F), 0);   // '????'
+        r->unknown_format_error = em_error_occurred_f() ? 1 : 0;
+        em_error_reset();
+        anm_animation_dispose(opened);
+    }
+
     void report(test_binding_report* r)
     {
         r->late_lookup_null_before = g_before.late_lookup_null;
@@ -83,11 +104,11 @@ private:
         r->em_error_occurred = reinterpret_cast<intptr_t>(em_error_occurred_f);
         r->mm_handle_lock_permenent = reinterpret_cast<intptr_t>(mm_handle_lock_permenent);
         r->bcopy = reinterpret_cast<intptr_t>(tv::bcopy);
-        r->pending = reinterpret_cast<intptr_t>(anm_animation_create_f);
+        r->pending = reinterpret_cast<intptr_t>(ief_image_file_write_f);
         r->marker = reinterpret_cast<intptr_t>(ecb_external_callback_null_function_ptr);
         r->em_implemented = ect_external_callback_function_implemented_f(reinterpret_cast<const void*>(em_error_occurred_f));
         r->pending_implemented =
-            ect_external_callback_function_implemented_f(reinterpret_cast<const void*>(anm_animation_create_f));
+            ect_external_callback_function_implemented_f(reinterpret_cast<const void*>(ief_image_file_write_f));
         r->dialog_do_answer_zero = dialog_do_f(0, 0, nullptr, 0) == 0;
         r->job_pointer = reinterpret_cast<intptr_t>(job_job_create_f);
         r->resource_module = resource_module_get_f();
@@ -95,7 +116,7 @@ private:
         ecb_external_callback_initialize(ecb_export_function_ptr_get_f, ecb_external_callback_table_ptr, nullptr);
         r->rebinding_same = before[0] == reinterpret_cast<intptr_t>(em_error_occurred_f) &&
                             before[1] == reinterpret_cast<intptr_t>(mm_handle_lock_permenent) &&
-                            before[2] == reinterpret_cast<intptr_t>(anm_animation_create_f);
+                            before[2] == reinterpret_cast<intptr_t>(ief_image_file_write_f);
     }
 
     int32_t index_;

@@ -18,6 +18,7 @@ enum : int32_t {
 constexpr int32_t kTestSelectorBindingReport = int32_t(0x54424E44);  // 'TBND': w1 a test_binding_report*
 constexpr int32_t kTestSelectorOptions = int32_t(0x544F5054);        // 'TOPT': w1 a directory, w2 receives the record
 constexpr int32_t kTestSelectorThrow = int32_t(0x5448524F);          // 'THRO': the plug-in throws
+constexpr int32_t kTestSelectorAnimation = int32_t(0x54414E4D);      // 'TANM': w1 a file, w2 a test_animation_report*
 
 // The import formats of the test plug-in: index 0 and 1 of its objects.
 constexpr int32_t kTestFormatA = int32_t(0x54564641);  // 'TVFA', files "*.tvfa"
@@ -31,7 +32,7 @@ struct test_binding_report {
     intptr_t em_error_occurred;           // the pointer bound for em_error_occurred_f
     intptr_t mm_handle_lock_permenent;    // the pointer bound for mm_handle_lock_permenent
     intptr_t bcopy;                       // the pointer bound for bcopy
-    intptr_t pending;                     // the pointer bound for anm_animation_create_f (not built yet)
+    intptr_t pending;                     // the pointer bound for ief_image_file_write_f (not built yet)
     intptr_t marker;                      // ecb_external_callback_null_function_ptr
     uint8_t em_implemented;
     uint8_t pending_implemented;
@@ -39,4 +40,17 @@ struct test_binding_report {
     uint8_t rebinding_same;               // a second binding gave every pointer the same value
     intptr_t job_pointer;                 // a name of a family this plug-in does not bind
     intptr_t resource_module;             // the module the library object worked out
+};
+
+// What the plug-in did with a dance through the bound animation functions alone: made
+// one at 24 frames a second, saved it natively to the file, disposed it, opened the
+// file again and read it, then tried a format no filter writes.
+struct test_animation_report {
+    intptr_t created;
+    int32_t saved;
+    intptr_t reopened;
+    float reopened_rate;
+    int32_t reopened_figures;
+    int32_t unknown_format_answer;
+    uint8_t unknown_format_error;
 };
