@@ -188,6 +188,22 @@ TEST_F(PopupControls, APopUpControlOnAGivenMenuReportsTheItemAndLeavesTheMenu)
     const std::vector<std::pair<int32_t, int32_t>> expected = {{3, 0}};
     EXPECT_EQ(window->messages, expected);
     EXPECT_EQ(control->value_get_f(), 3);
+    // The box shows the chosen item's text: another item, other pixels; the title
+    // stands left of the box.
+    const int32_t w = control->window_id_find_f();
+    const pl::Rect box = pl::control_bounds(control->control_get_f());
+    const auto snapshot = [&](int left, int right) {
+        std::vector<uint32_t> out;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = left; x < right; ++x) out.push_back(pixel(w, x, y));
+        return out;
+    };
+    const std::vector<uint32_t> fast = snapshot(box.right - 150, box.right);
+    control->value_change(1);
+    EXPECT_NE(snapshot(box.right - 150, box.right), fast);
+    bool title_ink = false;
+    for (uint32_t p : snapshot(box.left, box.left + 20)) title_ink = title_ink || (p & 0xFFFFFF) < 0x404040;
+    EXPECT_TRUE(title_ink);
     // A click on the title is no click on the box.
     gm_2d_point_type on_title = {70, 22};
     EXPECT_EQ(control->click_f(&on_title, 0, 0), 0);
