@@ -10,6 +10,7 @@
 #include "mn_menus.h"
 #include "mnc_menu_class.h"
 #include "pl_presenters.h"
+#include "pmc_popup_menu.h"
 #include "toolbox_fixture.h"
 
 namespace {
@@ -203,6 +204,31 @@ TEST_F(DrawnMenus, APopUpGridAnswersTheSwatchClicked)
     EXPECT_EQ(chosen_menu, m->menu_id_get_f());
     EXPECT_EQ(width, 128);
     EXPECT_EQ(height, 128);
+}
+
+TEST_F(DrawnMenus, ADrawnPopUpViewChecksItsCurrentItemOnlyWhileItsMenuIsUp)
+{
+    RecordingWindow* window = open_window();
+    pl::menu_set(31, "Axis");
+    for (const char* t : {"X", "Y", "Z"}) pl::menu_item_append(31, t);
+    for (int16_t current : {int16_t(0), int16_t(2)}) {
+        pmv_popup_menu_view* view =
+            pmv_popup_menu_view::popup_menu_view_create_f(window, 6, 20, 20, 40, 80, nullptr, 31, current, 0);
+        ASSERT_NE(view, nullptr);
+        std::vector<int16_t> marks;
+        QTimer::singleShot(50, [&] {
+            for (int16_t item = 1; item <= 3; ++item) marks.push_back(mn_item_mark_get_f(31, item));
+            pl::test_key(Qt::Key_Escape, 0, "\x1b");
+        });
+        gm_2d_point_type p = {25, 25};
+        EXPECT_EQ(view->click_f(&p, 0, 0), 0) << "closed without a choice";
+        const std::vector<int16_t> expected =
+            current == 0 ? std::vector<int16_t>{0, 0, 0} : std::vector<int16_t>{0, int16_t(MN_MARK_CHECK), 0};
+        EXPECT_EQ(marks, expected) << current;
+        EXPECT_EQ(mn_item_mark_get_f(31, 2), 0) << "no check once the menu is down";
+        EXPECT_EQ(view->value_get_f(), current);
+        view->dispose();
+    }
 }
 
 } // namespace
