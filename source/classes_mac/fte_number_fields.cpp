@@ -36,7 +36,7 @@ double fte_written(double value, int16_t digits, char* text)
     return st_str_to_double_f(text, &valid);
 }
 
-// The text edit view's own filter lets every key through but Enter, Return and Escape.
+// The whole-number field refuses letters as they are typed.
 bool fte_letter(int32_t c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
