@@ -37,6 +37,7 @@
 #include "rst_render_settings.h"
 #include "skj_joint_data.h"
 #include "stw_status_window.h"
+#include "cmc_color_menu.h"
 #include "ctl_control_class.h"
 #include "tev_text_edit_view.h"
 #include "drg_drag.h"
@@ -115,8 +116,8 @@ int main(int argc, char** argv)
     // The menus name window kinds and simple views with the views' own texts.
     mni_hooks.window_kind_name_get = [](int16_t kind, char* out) { vw_view_window_kind_name_get_f(kind, out); };
     mni_hooks.simple_view_name_get = [](int16_t view, char* out) { return !sv3_simple_view_3d_name_get_e(view, out); };
-    // The colour and line-width grids are not installed at start-up yet: the menu bar
-    // cannot show a grid, and their menus stay disabled until it can.
+    // Menus 16, 17 and 24 are colour grids and menu 14 the line widths.
+    cmc_grid_menu_hooks_install();
     // Dance documents are created, opened and saved through the document table; the
     // figure files reach a dance's dancers through the same install.
     dnd_dance_document_kind_install();

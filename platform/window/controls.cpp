@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "pl_clock.h"
+#include "pl_presenters.h"
 #include "pl_qt_geometry.h"
 #include "pl_resources.h"
 
@@ -63,6 +64,8 @@ struct Control {
     int16_t kind = 0;  // the definition's kind
     int16_t page = 10;
     int16_t ticks = 0;  // a slider's tick marks
+    int16_t menu = 0;   // a pop-up menu's menu
+    int16_t title_width = 0;  // a pop-up menu's room for its title, left of the box
     uint8_t hilite = 0;
     intptr_t reference = 0;
 };
@@ -85,6 +88,7 @@ int16_t kind_of(int16_t definition)
     case 160: case 168: return control_group_box;
     case 296: return control_static_text;
     case 96: return control_little_arrows;
+    case 1008: case 1016: return control_popup_menu;
     default: return definition >= 48 && definition <= 63 ? int16_t(control_slider) : int16_t(-1);
     }
 }
@@ -93,6 +97,14 @@ int16_t kind_of(int16_t definition)
 bool unclamped(const Control& c)
 {
     return c.kind == control_static_text || c.kind == control_bevel_button;
+}
+
+// The box of a pop-up menu: right of its title's room.
+QRect popup_box(const Control& c)
+{
+    QRect r = to_q(c.bounds);
+    const int title = std::clamp<int>(c.title_width, 0, r.width());
+    return r.adjusted(title, 0, 0, 0);
 }
 
 QStyle* style()
@@ -334,6 +346,30 @@ void paint(const Control& c)
     case control_little_arrows:
         little_arrows_paint(c, p, on);
         break;
+    case control_popup_menu: {
+        const QRect box = popup_box(c);
+        if (!c.title.empty() && box.left() > c.bounds.left) {
+            p.setPen(palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+            p.drawText(QRect(c.bounds.left, c.bounds.top, box.left() - c.bounds.left, box.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(c.title));
+        }
+        QStyleOptionComboBox o;
+        o.rect = box;
+        o.palette = palette();
+        o.fontMetrics = QFontMetrics(control_font());
+        o.state = on ? (QStyle::State_Enabled | QStyle::State_Active) : QStyle::State_None;
+        if (pressed) o.state |= QStyle::State_Sunken | QStyle::State_On;
+        o.editable = false;
+        o.frame = true;
+        std::string text = c.value > 0 ? menu_item_text(c.menu, c.value) : std::string();
+        // A separator is no text to show.
+        if (text == "-") text.clear();
+        o.currentText = QString::fromStdString(text);
+        s->drawComplexControl(QStyle::CC_ComboBox, &o, &p);
+        p.setPen(palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        s->drawControl(QStyle::CE_ComboBoxLabel, &o, &p);
+        break;
+    }
     case control_slider: {
         const QStyleOptionSlider o = slider_control_option(c);
         p.translate(c.bounds.left, c.bounds.top);
@@ -423,6 +459,8 @@ int16_t part_at(const Control& c, Point local)
         return control_part_check_box;
     case control_little_arrows:
         return little_arrows_part(c, local);
+    case control_popup_menu:
+        return popup_box(c).contains(QPoint(local.h, local.v)) ? control_part_menu : control_part_none;
     case control_scroll_bar: {
         const QStyleOptionSlider o = slider_option(c);
         const QPoint at(local.h - c.bounds.left, local.v - c.bounds.top);
@@ -486,6 +524,12 @@ int32_t control_create(int32_t window, const Rect& bounds, const std::string& ti
     c.definition = definition;
     c.kind = kind;
     c.reference = reference;
+    if (kind == control_popup_menu) {
+        c.menu = minimum;
+        c.title_width = maximum;
+        c.minimum = 1;
+        c.maximum = menu_item_count(minimum);
+    }
     if (kind == control_slider && (definition & 2) != 0) {
         c.ticks = value;
         c.value = minimum;
@@ -729,6 +773,24 @@ int16_t control_track(int32_t control, Point start, ControlAction action, void* 
     const int16_t part = part_at(*c, start);
     if (part == control_part_none) return 0;
     const int32_t window = c->window;
+    if (c->kind == control_popup_menu) {
+        // The menu pops up over the box with the current item marked under the pointer.
+        const QRect box = popup_box(*c);
+        control_hilite(control, uint8_t(part));
+        const Point at = local_to_global(window, Point{int16_t(box.top()), int16_t(box.left())});
+        const int16_t current = c->value;
+        const int16_t chosen = present_popup_menu(c->menu, at, current);
+        Event up;
+        event_get(mask_mouse_up, &up);
+        c = ctl(control);
+        if (!c) return 0;
+        if (chosen > 0) {
+            c->value = chosen;
+            redraw(*c);
+        }
+        control_hilite(control, 0);
+        return part;
+    }
     int grab = 0;
     bool jump = false;
     if (part == control_part_thumb) {
@@ -809,6 +871,12 @@ int16_t control_track(int32_t control, Point start, ControlAction action, void* 
     }
     control_hilite(control, 0);
     return result;
+}
+
+int16_t control_popup_menu_get(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c && c->kind == control_popup_menu ? c->menu : int16_t(0);
 }
 
 int16_t control_ticks(int32_t control)

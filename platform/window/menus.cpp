@@ -4,8 +4,12 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <cstring>
@@ -38,6 +42,80 @@ MenuItem* item_of(int16_t menu, int16_t item)
 }
 
 std::map<int16_t, QMenu*> g_qmenus;
+MenuDrawHooks g_draw_hooks;
+
+// The area of a menu the program draws: its pixels come from the render hook, the item
+// under the mouse from the hit hook.
+class DrawnMenuArea : public QWidget {
+public:
+    DrawnMenuArea(int16_t menu, QSize size, void (*chosen)(int16_t, int16_t, void*), void* user, QWidget* parent)
+        : QWidget(parent), menu_(menu), chosen_(chosen), user_(user)
+    {
+        setFixedSize(size);
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+        setObjectName(QStringLiteral("drawn_menu_area"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        const PixelBuffer buffer{image.bits(), image.width(), image.height(), int32_t(image.bytesPerLine())};
+        if (g_draw_hooks.render) g_draw_hooks.render(menu_, hilited_, buffer);
+        QPainter(this).drawImage(0, 0, image);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { hilite(item_at(e->position().toPoint())); }
+    void leaveEvent(QEvent*) override { hilite(0); }
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        e->accept();
+        choose(item_at(e->position().toPoint()));
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) choose(hilited_);
+        else QWidget::keyPressEvent(e);
+    }
+
+private:
+    int16_t item_at(QPoint p) const
+    {
+        if (!rect().contains(p) || !g_draw_hooks.hit) return 0;
+        return g_draw_hooks.hit(menu_, Point{int16_t(p.y()), int16_t(p.x())});
+    }
+    void hilite(int16_t item)
+    {
+        if (item == hilited_) return;
+        hilited_ = item;
+        update();
+    }
+    void choose(int16_t item)
+    {
+        // A release over no item (a gap, a disabled cell) leaves the menu open.
+        if (item == 0) return;
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* m = qobject_cast<QMenu*>(w)) m->hide();
+        hilited_ = 0;
+        if (chosen_) chosen_(menu_, item, user_);
+    }
+
+    int16_t menu_;
+    int16_t hilited_ = 0;
+    void (*chosen_)(int16_t, int16_t, void*);
+    void* user_;
+};
+
+void bar_choice(int16_t menu, int16_t item, void*)
+{
+    if (!g_state) return;
+    Event e = make_event(event_menu_choice, st().mouse);
+    e.message = uint32_t(uint16_t(menu)) << 16 | uint16_t(item);
+    queue(e);
+}
 
 QString shortcut_text(uint8_t key, uint16_t mods)
 {
@@ -88,6 +166,10 @@ QMenu* build_menu(int16_t id, QWidget* parent, int depth)
     if (!m || depth > 8) return nullptr;
     QMenu* q = new QMenu(escaped(m->title), parent);
     g_qmenus[id] = q;
+    if (drawn_menu_area_add(q, id, &bar_choice, nullptr)) {
+        q->setEnabled(m->enabled);
+        return q;
+    }
     for (size_t i = 0; i < m->items.size(); ++i) {
         const MenuItem& it = m->items[i];
         if (it.text == "-" || it.text == "(-") {
@@ -160,6 +242,43 @@ void menu_closed()
 }
 
 } // namespace
+
+bool detail::drawn_menu_area_add(QMenu* into, int16_t menu, void (*chosen)(int16_t, int16_t, void*), void* user)
+{
+    Menu* m = menu_of(menu);
+    if (!m || !m->drawn_by_program || !g_draw_hooks.size || !g_draw_hooks.render) return false;
+    int16_t width = 0, height = 0;
+    if (!g_draw_hooks.size(menu, &width, &height) || width <= 0 || height <= 0) return false;
+    auto* action = new QWidgetAction(into);
+    action->setDefaultWidget(new DrawnMenuArea(menu, QSize(width, height), chosen, user, into));
+    into->addAction(action);
+    return true;
+}
+
+void menu_draw_hooks_set(const MenuDrawHooks& hooks)
+{
+    g_draw_hooks = hooks;
+    if (g_state) st().menus_structure_dirty = true;
+}
+
+const MenuDrawHooks& menu_draw_hooks()
+{
+    return g_draw_hooks;
+}
+
+void menu_drawn_by_program_set(int16_t menu, bool on)
+{
+    Menu* m = menu_of(menu);
+    if (!m || m->drawn_by_program == on) return;
+    m->drawn_by_program = on;
+    st().menus_structure_dirty = true;
+}
+
+bool menu_drawn_by_program(int16_t menu)
+{
+    Menu* m = menu_of(menu);
+    return m && m->drawn_by_program;
+}
 
 void detail::sync_menus()
 {

@@ -31,6 +31,12 @@ enum : int16_t {
     // The little arrows: a pair of arrows, up over down, that steps a number; a held
     // arrow repeats (part 20 up, 21 down; without an action up adds one to the value).
     control_little_arrows = 96,
+    // A pop-up menu (1016 with the window's font): made with the menu's number as its
+    // minimum and the width of its title as its maximum, it then keeps the menu and the
+    // title width and counts its value as an item of the menu from 1 (the maximum
+    // becomes the item count). Drawn as a combo box showing the item; a press pops the
+    // menu up over the box with the item marked and a choice becomes the value.
+    control_popup_menu = 1008,
 };
 
 // A slider made with the tick-mark variant takes its creation value as the number of
@@ -44,6 +50,7 @@ enum : int16_t {
     control_part_none = 0,
     control_part_button = 10,
     control_part_check_box = 11,
+    control_part_menu = 1,        // the box of a pop-up menu
     control_part_up = 20,         // scroll bar: towards the minimum by one step
     control_part_down = 21,
     control_part_page_up = 22,
@@ -129,6 +136,9 @@ enum : int16_t {
 // Paints the element over the whole buffer (premultiplied ARGB, as a backing image
 // holds it); false for an unknown element or an empty buffer.
 bool theme_element_paint(int16_t element, int16_t state, const PixelBuffer& into);
+
+// The menu of a pop-up menu control (0 for other kinds).
+int16_t control_popup_menu_get(int32_t control);
 
 // The number of tick marks of a slider (0 for other kinds).
 int16_t control_ticks(int32_t control);

@@ -371,6 +371,26 @@ bool menu_item_has_icon(int16_t menu, int16_t item);
 void menu_item_color_set(int16_t menu, int16_t item, bool on, uint16_t red, uint16_t green, uint16_t blue);
 // False when the item has no colour of its own.
 bool menu_item_color(int16_t menu, int16_t item, uint16_t* red, uint16_t* green, uint16_t* blue);
+// Menus whose items the program draws itself, in one area (the grids of colours and
+// line widths): such a menu shows that area instead of its items, asking the hooks for
+// its size, its pixels and the item under a point. Without hooks, or when a hook
+// answers false, the menu shows its items as any other.
+struct MenuDrawHooks {
+    // The area's size in pixels.
+    bool (*size)(int16_t menu, int16_t* width, int16_t* height) = nullptr;
+    // The area's pixels with item `hilited` (0: none) highlighted, into the buffer
+    // (premultiplied ARGB of the area's size).
+    bool (*render)(int16_t menu, int16_t hilited, const PixelBuffer& into) = nullptr;
+    // The item at a point of the area (its top-left is (0, 0)); 0 for none.
+    int16_t (*hit)(int16_t menu, Point local) = nullptr;
+    // Where the area pops up (global) when asked at `where` with `item` under it.
+    bool (*place)(int16_t menu, Point where, int16_t item, Rect* area) = nullptr;
+};
+void menu_draw_hooks_set(const MenuDrawHooks& hooks);
+const MenuDrawHooks& menu_draw_hooks();
+void menu_drawn_by_program_set(int16_t menu, bool on);
+bool menu_drawn_by_program(int16_t menu);
+
 // The menu bar: menus in order; 0 appends.
 void menu_bar_insert(int16_t menu, int16_t before_menu);
 void menu_bar_remove(int16_t menu);
@@ -453,6 +473,11 @@ void test_key(int qt_key, uint32_t mods = 0, const std::string& text = {}, bool 
 // Commits a text through the input method, as a compose sequence or an input method does.
 void test_compose(const std::string& text);
 void test_drop_files(const std::vector<std::string>& paths, Point global);
+// Moves the mouse to, then releases it at, a point of the area of the open menu the
+// program draws itself (the front-most pop-up); false when no such area is open.
+bool test_drawn_menu_click(Point local);
+// The size of that area; 0 by 0 when none is open.
+void test_drawn_menu_size(int16_t* width, int16_t* height);
 void test_close_workspace();
 void test_set_mouse(Point global, bool button_down);
 void test_set_screens(const std::vector<Rect>& screens);

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
 #include <QPointF>
@@ -78,6 +79,7 @@ struct MenuItem {
 struct Menu {
     std::string title;
     bool enabled = true;
+    bool drawn_by_program = false;  // one area drawn through the menu draw hooks
     std::vector<MenuItem> items;
 };
 
@@ -169,5 +171,13 @@ int32_t window_at(Point p);
 
 // Brings the Qt menu bar up to date with the menus (menus.cpp).
 void sync_menus();
+
+// Puts the area of a menu the program draws itself into a Qt menu: one action holding
+// a widget that shows the menu's pixels, highlights the item under the mouse and, on a
+// release over an item, closes the menus it lies in and hands the item to `chosen`.
+// False (nothing added) when the menu is not drawn by the program or the hooks give
+// it no size.
+bool drawn_menu_area_add(QMenu* into, int16_t menu, void (*chosen)(int16_t menu, int16_t item, void* user),
+                         void* user);
 
 } // namespace pl::detail

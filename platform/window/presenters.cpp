@@ -279,6 +279,20 @@ int16_t present_popup_menu_choice(int16_t menu, Point where, int16_t current, in
     pump();
     QMenu q;
     QAction* at = nullptr;
+    int16_t drawn_choice = 0;
+    if (detail::drawn_menu_area_add(
+            &q, menu, [](int16_t, int16_t item, void* user) { *static_cast<int16_t*>(user) = item; },
+            &drawn_choice)) {
+        // The program places its own area: kept inside the screen's available area.
+        Rect area{where.v, where.h, where.v, where.h};
+        const MenuDrawHooks& hooks = menu_draw_hooks();
+        if (hooks.place) hooks.place(menu, where, current, &area);
+        int x = area.left, y = area.top;
+        detail::workspace_to_screen(&x, &y);
+        q.exec(QPoint(x, y));
+        if (chosen_menu && drawn_choice != 0) *chosen_menu = menu;
+        return drawn_choice;
+    }
     popup_fill(&q, menu, current, &at, 0);
     // The pop-up opens on the workspace, where global coordinates begin.
     int x = where.h, y = where.v;

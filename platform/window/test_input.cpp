@@ -190,6 +190,39 @@ void test_set_screens(const std::vector<Rect>& s)
     st().test_screens = s;
 }
 
+namespace {
+
+QWidget* open_drawn_menu_area()
+{
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) return nullptr;
+    return popup->findChild<QWidget*>(QStringLiteral("drawn_menu_area"));
+}
+
+} // namespace
+
+bool test_drawn_menu_click(Point local)
+{
+    ensure();
+    QWidget* area = open_drawn_menu_area();
+    if (!area) return false;
+    const QPointF at(local.h + 0.5, local.v + 0.5);
+    const QPointF global = area->mapToGlobal(at);
+    QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &release);
+    return true;
+}
+
+void test_drawn_menu_size(int16_t* width, int16_t* height)
+{
+    ensure();
+    QWidget* area = open_drawn_menu_area();
+    *width = area ? int16_t(area->width()) : int16_t(0);
+    *height = area ? int16_t(area->height()) : int16_t(0);
+}
+
 void test_menu_pick(int16_t menu, int16_t item)
 {
     ensure();

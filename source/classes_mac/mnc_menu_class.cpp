@@ -178,6 +178,7 @@ void mnc_menu_class::dimensions_set(int16_t width, int16_t height)
 {
     width_ = width;
     height_ = height;
+    mn_menu_dimensions_set(menu_id_, width, height);
 }
 
 void mnc_menu_class::menu_object_set(int16_t menu)

@@ -8,22 +8,14 @@
 #include <cstdint>
 
 #include "gm_2d_types.h"
+#include "mn_menus.h"
 #include "obc_object.h"
 
 // Messages of the menu procedure beyond the shell's own (draw 0, size 2, pop-up 3,
-// item rectangle 5).
-constexpr int16_t MNC_MESSAGE_FIND_ITEM = 10, MNC_MESSAGE_HILITE = 11, MNC_MESSAGE_DRAW_ITEMS = 12;
-
-#pragma pack(push, 2)
-// What the find-item message reads and writes through its item word.
-struct mnc_menu_tracking_type {
-    int32_t menu;
-    int16_t item_selected;
-    int16_t item_under_mouse;
-    gm_2d_rect_type item_rect;
-};
-#pragma pack(pop)
-static_assert(sizeof(mnc_menu_tracking_type) == 16, "menu 4, selected 2, under the mouse 2, rectangle 8");
+// item rectangle 5), and what the find-item message reads and writes.
+constexpr int16_t MNC_MESSAGE_FIND_ITEM = MNM_MESSAGE_FIND_ITEM, MNC_MESSAGE_HILITE = MNM_MESSAGE_HILITE,
+                  MNC_MESSAGE_DRAW_ITEMS = MNM_MESSAGE_DRAW_ITEMS;
+using mnc_menu_tracking_type = mnm_menu_tracking_type;
 
 class mnc_menu_class : public obc_object_class {
 public:

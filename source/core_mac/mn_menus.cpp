@@ -16,6 +16,7 @@
 #include "gm_2d_types.h"
 #include "gm_graphic_mgr.h"
 #include "mm_memory_mgr.h"
+#include "pl_graphics.h"
 #include "pl_presenters.h"
 #include "pl_window.h"
 #include "rsc_resource_ids.h"
@@ -38,6 +39,7 @@ std::vector<shortcut> g_shortcuts;
 struct menu_definition {
     mnm_menu_proc_type procedure = nullptr;
     mnm_menu_proc_type previous = nullptr;
+    int16_t width = 0, height = 0;
 };
 menu_definition g_definitions[MN_MENU_LAST + 1];
 
@@ -646,17 +648,111 @@ bool definition_number_valid(int16_t menu)
 
 } // namespace
 
+namespace {
+
+// The window layer shows a menu with a procedure as one area and asks these for it.
+bool drawn_menu_size(int16_t menu, int16_t* width, int16_t* height)
+{
+    mn_menu_dimensions_get(menu, width, height);
+    return *width > 0 && *height > 0;
+}
+
+bool drawn_menu_render(int16_t menu, int16_t hilited, const pl::PixelBuffer& into)
+{
+    if (!mnm_menu_proc_get_f(menu) || !into.pixels || into.width <= 0 || into.height <= 0) return false;
+    const pl::Rect bounds{0, 0, int16_t(into.height), int16_t(into.width)};
+    pl::Port* surface = pl::offscreen_create(bounds);
+    if (!surface) return false;
+    pl::Port* previous = pl::current_port();
+    pl::set_port(surface);
+    gm_2d_rect_type area = {0, 0, int16_t(into.height), int16_t(into.width)};
+    mnm_menu_def_proc_call(MNM_MESSAGE_DRAW, menu, &area, gm_2d_point_type{0, 0}, nullptr);
+    if (hilited != 0) {
+        int16_t items[2] = {0, hilited};
+        area = gm_2d_rect_type{0, 0, int16_t(into.height), int16_t(into.width)};
+        mnm_menu_def_proc_call(MNM_MESSAGE_HILITE, menu, &area, gm_2d_point_type{0, 0}, items);
+    }
+    const pl::PixMap pixels = pl::port_pixmap(surface);
+    const int32_t row_bytes = pixels.row_bytes & 0x7FFF;
+    if (pixels.base_address)
+        for (int32_t row = 0; row < into.height; ++row)
+            std::memcpy(into.pixels + size_t(row) * size_t(into.row_bytes),
+                        pixels.base_address + size_t(row) * size_t(row_bytes), size_t(into.width) * 4);
+    pl::set_port(previous);
+    pl::offscreen_dispose(surface);
+    return pixels.base_address != nullptr;
+}
+
+int16_t drawn_menu_hit(int16_t menu, pl::Point local)
+{
+    int16_t width = 0, height = 0;
+    mn_menu_dimensions_get(menu, &width, &height);
+    gm_2d_rect_type area = {0, 0, height, width};
+    mnm_menu_tracking_type tracking = {};
+    tracking.menu = menu;
+    mnm_menu_def_proc_call(MNM_MESSAGE_FIND_ITEM, menu, &area, gm_2d_point_type{local.v, local.h},
+                           reinterpret_cast<int16_t*>(&tracking));
+    return tracking.item_selected;
+}
+
+bool drawn_menu_place(int16_t menu, pl::Point where, int16_t item, pl::Rect* out)
+{
+    if (!mnm_menu_proc_get_f(menu)) return false;
+    gm_2d_rect_type area = {where.v, where.h, where.v, where.h};
+    int16_t word = item;
+    mnm_menu_def_proc_call(MNM_MESSAGE_POP_UP, menu, &area, gm_2d_point_type{where.v, where.h}, &word);
+    *out = pl::Rect{area.top, area.left, area.bottom, area.right};
+    return true;
+}
+
+void drawn_menu_show(int16_t menu)
+{
+    static bool installed = false;
+    if (!installed) {
+        pl::MenuDrawHooks hooks;
+        hooks.size = drawn_menu_size;
+        hooks.render = drawn_menu_render;
+        hooks.hit = drawn_menu_hit;
+        hooks.place = drawn_menu_place;
+        pl::menu_draw_hooks_set(hooks);
+        installed = true;
+    }
+    pl::menu_drawn_by_program_set(menu, g_definitions[menu].procedure != nullptr);
+}
+
+} // namespace
+
 void mnm_menu_handle_proc_set(int16_t menu, mnm_menu_proc_type procedure)
 {
     if (!procedure || !definition_number_valid(menu)) return;
     g_definitions[menu].previous = g_definitions[menu].procedure;
     g_definitions[menu].procedure = procedure;
+    drawn_menu_show(menu);
 }
 
 void mnm_menu_real_proc_restore(int16_t menu)
 {
     if (menu < 1 || menu > MN_MENU_LAST) return;
     g_definitions[menu].procedure = g_definitions[menu].previous;
+    if (pl::menu_exists(menu)) drawn_menu_show(menu);
+}
+
+void mn_menu_dimensions_set(int16_t menu, int16_t width, int16_t height)
+{
+    if (menu < 1 || menu > MN_MENU_LAST) return;
+    g_definitions[menu].width = width;
+    g_definitions[menu].height = height;
+}
+
+void mn_menu_dimensions_get(int16_t menu, int16_t* width, int16_t* height)
+{
+    *width = 0;
+    *height = 0;
+    if (!definition_number_valid(menu) || !g_definitions[menu].procedure) return;
+    gm_2d_rect_type unused = {0, 0, 0, 0};
+    mnm_menu_def_proc_call(MNM_MESSAGE_SIZE, menu, &unused, gm_2d_point_type{0, 0}, nullptr);
+    *width = g_definitions[menu].width;
+    *height = g_definitions[menu].height;
 }
 
 void mnm_menu_def_proc_call(int16_t message, int16_t menu, gm_2d_rect_type* rect, gm_2d_point_type point,

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-struct gm_2d_rect_type;
-struct gm_2d_point_type;
+#include "gm_2d_types.h"
+
 struct gm_color_type;
 
 // A per-menu function (as the command manager keeps them): mode 0 sets up the menu's
@@ -162,7 +162,19 @@ void mn_test_reset();
 
 // Messages to a menu's procedure.
 constexpr int16_t MNM_MESSAGE_DRAW = 0, MNM_MESSAGE_CHOOSE = 1, MNM_MESSAGE_SIZE = 2, MNM_MESSAGE_POP_UP = 3,
-                  MNM_MESSAGE_DRAW_ITEM = 4, MNM_MESSAGE_ITEM_RECT = 5;
+                  MNM_MESSAGE_DRAW_ITEM = 4, MNM_MESSAGE_ITEM_RECT = 5, MNM_MESSAGE_FIND_ITEM = 10,
+                  MNM_MESSAGE_HILITE = 11, MNM_MESSAGE_DRAW_ITEMS = 12;
+
+#pragma pack(push, 2)
+// What the find-item message reads and writes through its item word.
+struct mnm_menu_tracking_type {
+    int32_t menu;
+    int16_t item_selected;
+    int16_t item_under_mouse;
+    gm_2d_rect_type item_rect;
+};
+#pragma pack(pop)
+static_assert(sizeof(mnm_menu_tracking_type) == 16, "menu 4, selected 2, under the mouse 2, rectangle 8");
 typedef void (*mnm_menu_proc_type)(int16_t message, int16_t menu, gm_2d_rect_type* rect,
                                    gm_2d_point_type point, int16_t* item);
 
@@ -180,6 +192,10 @@ mnm_menu_proc_type mnm_menu_proc_get_f(int16_t menu);
 void* mnm_menu_handle_real_proc_get_f(int16_t menu);
 // Installs a drawing procedure through the hook.
 void mn_menu_proc_set(int16_t menu, mnm_menu_proc_type procedure);
+// The size a menu's procedure gives its menu: stored by the procedure on the size
+// message; getting asks the procedure again first. 0 by 0 for a menu the system draws.
+void mn_menu_dimensions_set(int16_t menu, int16_t width, int16_t height);
+void mn_menu_dimensions_get(int16_t menu, int16_t* width, int16_t* height);
 // Asks the menu's procedure for the item's rectangle; nothing for a menu the system
 // draws.
 void mn_item_rect_get(int16_t menu, int16_t item, gm_2d_rect_type* rect);
