@@ -5,6 +5,7 @@
 #include "clr_color.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
+#include "ev_event.h"
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
 #include "pl_text_edit.h"
@@ -616,12 +617,26 @@ uint8_t lvc_list_view_class::key(int32_t character, int32_t key_code, int32_t, i
         candidate = 0;
         handled = true;
     } else {
-        // Type-ahead: keys in quick succession spell the start of a row's text.
-        if (when - type_ahead_time_ > LVC_TYPE_AHEAD_TICKS) type_ahead_length_ = 0;
-        else ++type_ahead_length_;
-        if (type_ahead_length_ > LVC_TYPE_AHEAD_SIZE - 1) type_ahead_length_ = 0;
-        type_ahead_buffer_[type_ahead_length_] = char(character);
-        type_ahead_buffer_[type_ahead_length_ + 1] = 0;
+        // Type-ahead: keys in quick succession spell the start of a row's text. A key
+        // that composed a character beyond ASCII types all of its UTF-8 bytes.
+        const char* composed = ev_key_text_get();
+        bool non_ascii = false;
+        for (const char* c = composed; *c; ++c)
+            if (uint8_t(*c) >= 0x80) non_ascii = true;
+        const char single[2] = {char(character), 0};
+        const char* typed = non_ascii ? composed : single;
+        // A key that typed nothing is no part of a word.
+        if (!*typed) return 0;
+        for (const char* c = typed; *c; ++c) {
+            // A time of 0 means no word is being typed (none yet, or the last key
+            // matched nothing), even in the first half second of the clock.
+            if (c == typed && (type_ahead_time_ == 0 || when - type_ahead_time_ > LVC_TYPE_AHEAD_TICKS))
+                type_ahead_length_ = 0;
+            else ++type_ahead_length_;
+            if (type_ahead_length_ > LVC_TYPE_AHEAD_SIZE - 1) type_ahead_length_ = 0;
+            type_ahead_buffer_[type_ahead_length_] = *c;
+            type_ahead_buffer_[type_ahead_length_ + 1] = 0;
+        }
         type_ahead_time_ = 0;
         char text[LVC_TYPE_AHEAD_SIZE + 2];
         for (int32_t row = 0; row < count; ++row) {

@@ -11,6 +11,7 @@
 #include "gm_2d.h"
 #include "ltv_list_view.h"
 #include "lvc_list_view.h"
+#include "pl_clock.h"
 #include "pl_resources.h"
 #include "sc_scroll_bar.h"
 #include "toolbox_fixture.h"
@@ -122,12 +123,12 @@ TEST_F(ListTest, KeysMoveTheSelectionAndTypeAheadFindsRows)
         {"end", 4, LVC_KEY_CODE_END, 4, 1, 5, true},
         {"down on the last row", LVC_KEY_DOWN, 0x7D, 5, 1, 5, false},
         {"home", 1, LVC_KEY_CODE_HOME, 6, 1, 0, true},
-        {"c", 'c', 8, 100, 1, 2, true},
-        {"ca, 29 ticks later", 'a', 0, 129, 1, 2, false},
-        {"car, 29 ticks later", 'r', 15, 158, 1, 3, true},
-        {"d after a 30-tick pause starts a new word", 'd', 2, 188, 1, 4, true},
-        {"x matches nothing", 'x', 7, 190, 0, 4, false},
-        {"a after a miss starts a new word", 'a', 0, 195, 1, 0, true},
+        {"c, the first word, early in the clock", 'c', 8, 10, 1, 2, true},
+        {"ca, 29 ticks later", 'a', 0, 39, 1, 2, false},
+        {"car, 29 ticks later", 'r', 15, 68, 1, 3, true},
+        {"d after a 30-tick pause starts a new word", 'd', 2, 98, 1, 4, true},
+        {"x matches nothing", 'x', 7, 100, 0, 4, false},
+        {"a after a miss starts a new word", 'a', 0, 105, 1, 0, true},
         {"B in another case", 'B', 11, 400, 1, 1, true},
         {"first byte of e-acute", 0xC3, 0, 600, 1, 5, true},
         {"second byte folds to E-acute", 0xA9, 0, 610, 1, 5, false},
@@ -139,6 +140,36 @@ TEST_F(ListTest, KeysMoveTheSelectionAndTypeAheadFindsRows)
         EXPECT_EQ(list->selections.size() > before, s.notified) << s.what;
     }
     EXPECT_TRUE(window->messages.empty());
+}
+
+TEST_F(ListTest, AClickedListTakesTheWindowsKeysAndComposedText)
+{
+    // The keys' times come from the fake clock, so that type-ahead's pauses are exact.
+    pl::clock_use_fake(true);
+    pl::clock_advance(1000);
+    ListWindow* window = open_list_window();
+    RecordingList* list = make_list(window, {"Apple", "banana", "\xC3\x89" "clair", "\xC3\xA9t\xC3\xA9"});
+    gm_2d_rect_type cell;
+    list->cell_rect_get(0, 0, &cell);
+    gm_2d_point_type p = {int16_t(cell.top + 2), int16_t(cell.left + 10)};
+    window->mouse_down_f(&p, 0, 1);
+    ASSERT_EQ(list->row_selected_get_f(), 0);
+    post_key(LVC_KEY_DOWN, 0x7D);
+    pump_updates();
+    EXPECT_EQ(list->row_selected_get_f(), 1);
+    // A composed e-acute types both of its bytes: it finds the first row starting with
+    // it in either case, and "t" after it narrows to the next.
+    pl::test_compose("\xC3\xA9");
+    pump_updates();
+    EXPECT_EQ(list->row_selected_get_f(), 2);
+    post_key('t', 0x11);
+    pump_updates();
+    EXPECT_EQ(list->row_selected_get_f(), 3);
+    post_key(LVC_KEY_RETURN, 0x24);
+    pump_updates();
+    ASSERT_FALSE(window->messages.empty());
+    EXPECT_EQ(window->messages.back(), (ListWindow::Message{5, 0, 3}));
+    pl::clock_use_fake(false);
 }
 
 TEST_F(ListTest, ReturnAndEnterSendTheChosenRow)
