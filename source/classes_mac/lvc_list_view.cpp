@@ -393,6 +393,11 @@ void lvc_list_view_class::draw()
             }
         clip_set();
     }
+    // The bars lie inside the item, which was just cleared: they are drawn again.
+    if (list_ && list_->drawing) {
+        if (sc_scroll_bar_class* bar = lvc_bar(scroll_v_)) bar->draw();
+        if (sc_scroll_bar_class* bar = lvc_bar(scroll_h_)) bar->draw();
+    }
 }
 
 void lvc_list_view_class::focus_rect_draw(unsigned char has_focus)
