@@ -404,12 +404,12 @@ void lvc_list_view_class::focus_rect_draw(unsigned char has_focus)
 {
     const int32_t window = window_id_find_f();
     if (window <= 0) return;
-    // The ring lies outside the item: it is drawn and erased in the parent's context.
     ve_view_class* parent = parent_get_f();
-    lvc_drawing_context context(parent ? parent : this);
-    if (parent) parent->color_setup();
-    if (!has_focus) {
-        // The ring lies outside the frame: erase the band it covered.
+    if (!has_focus && parent) {
+        // The ring lies outside the item, over the parent: the band is erased in the
+        // parent's context and colours.
+        lvc_drawing_context context(parent);
+        parent->color_setup();
         gm_2d_rect_type band = bounds_;
         gm_2d_rect_inset(&band, -3, -3);
         gm_2d_rect_type strips[4] = {
@@ -420,6 +420,8 @@ void lvc_list_view_class::focus_rect_draw(unsigned char has_focus)
         };
         for (gm_2d_rect_type& strip : strips) gm_2d_rect_clear(&strip);
     }
+    lvc_drawing_context context(this);
+    color_setup();
     pl::text_field_frame_draw(window, pl::Rect{bounds_.top, bounds_.left, bounds_.bottom, bounds_.right},
                               has_focus != 0, active_get_f() != 0);
 }

@@ -327,6 +327,56 @@ TEST_F(ListTest, AHiddenListDrawsNothing)
     EXPECT_EQ(list->drawn.size(), size_t(2));
 }
 
+TEST_F(ListTest, TheFocusRingIsDrawnAndErasedOutsideTheItem)
+{
+    ListWindow* window = open_list_window();
+    RecordingList* list = make_list(window, {"a", "b"});
+    pump_updates();
+    // The window's own focus (its first list) is drawn with the list; this checks the
+    // ring's own drawing and erasing, with no child holding the focus.
+    window->keyboard_child_clear_f(1);
+    window->update(1);
+    ASSERT_EQ(window->keyboard_child_get_f(), nullptr);
+    const int32_t w = window->window_id_get_f();
+    // Two pixels above the item's top edge, in the middle: where the ring goes.
+    const int x = 110, y = 8;
+    const uint32_t background = pixel(w, x, y);
+    list->focus_rect_draw(1);
+    const uint32_t ring = pixel(w, x, y);
+    EXPECT_NE(ring, background);
+    list->focus_rect_draw(0);
+    // Erased in the window's background grey.
+    const uint32_t erased = pixel(w, x, y);
+    EXPECT_NE(erased, ring);
+    for (int shift : {0, 8, 16}) EXPECT_NEAR(int((erased >> shift) & 0xFF), int((background >> shift) & 0xFF), 2);
+}
+
+TEST_F(ListTest, RowsFollowTheFontsLineHeight)
+{
+    ListWindow* window = open_list_window();
+    RecordingList* list = make_list(window, std::vector<std::string>(20, "row"));
+    const int16_t small = list->cell_height_get_f();
+    const int32_t small_rows = list->visible_rows_get_f();
+    list->text_size_set(24);
+    list->text_attributes_changed();
+    EXPECT_GT(list->cell_height_get_f(), small);
+    EXPECT_LT(list->visible_rows_get_f(), small_rows);
+    // The scroll range follows: the last row can still be brought into view.
+    list->row_selected_set(19);
+    EXPECT_EQ(list->top_row_get_f(), 20 - list->visible_rows_get_f());
+    gm_2d_rect_type last;
+    list->cell_rect_get(0, 19, &last);
+    EXPECT_LE(last.bottom, 110);
+}
+
+TEST_F(ListTest, AnIconListFromAMissingTemplateItemIsNotMade)
+{
+    ListWindow* window = open_list_window();
+    EXPECT_EQ(ilv_icon_list_view::icon_list_view_create_from_template_f(window, 3, 0, 0, 1), nullptr);
+    EXPECT_EQ(ilv_icon_list_view::icon_list_view_create_from_template_f(nullptr, 3, 0, 0, 1), nullptr);
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
 // ---------------------------------------------------------------------------------
 // Data and icon lists
 
