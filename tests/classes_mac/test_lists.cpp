@@ -336,6 +336,7 @@ TEST_F(ListTest, TheFocusRingIsDrawnAndErasedOutsideTheItem)
     // ring's own drawing and erasing, with no child holding the focus.
     window->keyboard_child_clear_f(1);
     window->update(1);
+    pump_updates();
     ASSERT_EQ(window->keyboard_child_get_f(), nullptr);
     const int32_t w = window->window_id_get_f();
     // Two pixels above the item's top edge, in the middle: where the ring goes.
