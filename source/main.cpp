@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "sf_stage_floor.h"
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
 #include "dnd_dance_document.h"
@@ -106,6 +107,9 @@ int main(int argc, char** argv)
     dn_dance_types_register();
     dnt_dance_timer_types_register();
     da_dance_animate_hooks_install();
+    // The stage floor: its stored layout and a new dance's floor from the user's saved one.
+    sf_stage_floor_types_register();
+    sf_stage_floor_hooks_install();
     // Paste parameters are kept in the preferences.
     psp_paste_params_types_register();
     // Snap settings are stored with the dancers; mirror settings in the preferences.
