@@ -229,7 +229,7 @@ TEST_F(GridMenus, ColourSwatchesShowThePaletteWithAOnePixelGap)
     gm_2d_rect_type menu_rect = {0, 0, 128, 128};
     gm_2d_point_type nowhere = {0, 0};
     mnc_menu_def(MNM_MESSAGE_DRAW, m->menu_id_get_f(), &menu_rect, nowhere, nullptr);
-    // The palette of the program's resources: entry 1 black, 2 #dd0806, 15 #02abea,
+    // The palette of the program's resources: entry 1 black, 2 #46525e, 15 #02abea,
     // 17 #dddddd.
     struct {
         int x, y;
@@ -239,7 +239,7 @@ TEST_F(GridMenus, ColourSwatchesShowThePaletteWithAOnePixelGap)
         {14, 6, kBlackPixel},
         {8, 1, kWhitePixel},      // the gap between items 1 and 2
         {15, 1, kWhitePixel},
-        {17, 1, 0xFFDD0806u},     // item 3
+        {17, 1, 0xFF46525Eu},     // item 3
         {121, 6, 0xFF02ABEAu},    // item 16, the last of the first row
         {9, 9, 0xFFDDDDDDu},      // item 18, the second of the second row
         {9, 8, kWhitePixel},
