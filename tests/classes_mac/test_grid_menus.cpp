@@ -297,9 +297,10 @@ TEST_F(GridMenus, StartUpMakesTheGridsOnTheMenusItIsGiven)
     EXPECT_EQ(pl::menu_item_text(16, 1), "Default");
     gm_color_type colour = {1, 2, 3, 4};
     ASSERT_TRUE(cmc_color_menu_class::menu_item_color_get_f(16, 3, &colour));
-    EXPECT_EQ(colour.red >> 8, 0xDD);
-    EXPECT_EQ(colour.green >> 8, 0x08);
-    EXPECT_EQ(colour.blue >> 8, 0x06);
+    // Item 3 is palette entry 2, the stage background of a new dance: #46525e.
+    EXPECT_EQ(colour.red >> 8, 0x46);
+    EXPECT_EQ(colour.green >> 8, 0x52);
+    EXPECT_EQ(colour.blue >> 8, 0x5E);
 
     pl::menu_set(14, "Line Width");
     ASSERT_TRUE(mni_hooks.line_menu_create("Line Width", 90, 19, 14));

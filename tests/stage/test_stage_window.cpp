@@ -5,7 +5,11 @@
 #include <thread>
 #include <vector>
 
+#include "dnd_dance_document.h"
+#include "fm_files.h"
+#include "fp_file_path.h"
 #include "ky_key_frame.h"
+#include "tv_test_support.h"
 #include "si_stage_info.h"
 #include "tev_text_edit_view.h"
 #include "stage_fixture.h"
@@ -365,6 +369,43 @@ TEST_F(StageWindow, TheInfoStripShowsKeysAtTheFrameAndSelectsByClicks)
     gm_2d_point_type below{int16_t(bounds.top + 5 * l), int16_t(bounds.left + 5)};
     strip->click_f(&below, 0, 0);
     EXPECT_EQ(dn_dance_selection_count_get_f(s), 0);
+}
+
+}   // namespace
+
+namespace {
+
+TEST_F(StageWindow, ASavedDanceKeepsItsFloor)
+{
+    fm_file_kind_formats_register();
+    fp_file_path_initialize();
+    dnd_dance_document_kind_install();
+    int32_t id = DC_DOCUMENT_NONE;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &id));
+    for (int d = 0; d < 2; ++d) {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(id, dn_test::chain_skeleton(3));
+        ASSERT_NE(dancer, nullptr);
+        dn_test::put_turn(dancer, 0, 0);
+        dn_test::put_turn(dancer, 12, 0x4000);
+    }
+    auto* floor = reinterpret_cast<SF_STAGE_FLOOR_TYPE*>(*dn_dance_stage_floor_get_f(id));
+    floor->stage_width = 12.5f;
+    floor->patterns_across = 7;
+    const std::string path = tv_test_temp_dir() + "/stage.ova";
+    FM_FILE_IDENTIFIER_TYPE file{};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&file, path.c_str()));
+    ASSERT_FALSE(dc_document_save_as_file_e(id, &file));
+    dc_document_dispose(id);
+    const int32_t reopened = dc_document_open_without_windows_f(&file, DC_OPEN_READ_WRITE);
+    ASSERT_GE(reopened, 0);
+    const auto* again = reinterpret_cast<const SF_STAGE_FLOOR_TYPE*>(*dn_dance_stage_floor_get_f(reopened));
+    EXPECT_FLOAT_EQ(again->stage_width, 12.5f);
+    EXPECT_FLOAT_EQ(again->stage_depth, 8.181818f);
+    EXPECT_EQ(again->patterns_across, 7);
+    EXPECT_EQ(again->patterns_back, 8);
+    EXPECT_EQ(again->pattern, SF_PATTERN_CHECKERBOARD);
+    EXPECT_DOUBLE_EQ(again->units, 3.3);
+    EXPECT_EQ(dn_dancer_count_get_f(reopened), 2);
 }
 
 }   // namespace
