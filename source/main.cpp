@@ -7,6 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "dw_dance_window.h"
+#include "dw_dance_window_commands.h"
+#include "sf_stage_floor.h"
+#include "sg_stage_window.h"
+#include "sv_stage_view.h"
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
 #include "dnd_dance_document.h"
@@ -108,6 +113,16 @@ int main(int argc, char** argv)
     dn_dance_types_register();
     dnt_dance_timer_types_register();
     da_dance_animate_hooks_install();
+    // The stage floor: its stored layout and a new dance's floor from the user's saved one.
+    sf_stage_floor_types_register();
+    sf_stage_floor_hooks_install();
+    // The stage: its view's stored settings, playback drawing its dancers, the stage
+    // window, the dance windows' protocol and shared commands.
+    sv_stage_view_types_register();
+    sv_stage_view_hooks_install();
+    sg_stage_window_install();
+    dw_dance_window_hooks_install();
+    dw_dance_window_commands_install();
     // Paste parameters are kept in the preferences.
     psp_paste_params_types_register();
     // Snap settings are stored with the dancers; mirror settings in the preferences.

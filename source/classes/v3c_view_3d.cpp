@@ -150,7 +150,10 @@ vic_view_item_class* v3c_view_3d_class::zoom_bar_get_f() const
     const int32_t count = control_count_get_f();
     for (int32_t i = 0; i < count; ++i) {
         vic_view_item_class* control = control_get_f(i);
-        if (control && control->id_get_f() == V3C_ZOOM_BAR_ID) return control;
+        // The zoom bar is the control of the zoom bar's item kind; older callers give it
+        // the item id 10 instead.
+        if (control && (control->kind_get_f() == V3C_ZOOM_BAR_ITEM_KIND || control->id_get_f() == V3C_ZOOM_BAR_ID))
+            return control;
     }
     return nullptr;
 }

@@ -28,6 +28,8 @@ enum : int32_t {
 constexpr int16_t V3C_VIEW_3D_KIND = 1000;
 // The item id of the zoom bar whose range, when attached, is the depth range.
 constexpr int16_t V3C_ZOOM_BAR_ID = 10;
+// The item kind of the zoom bar; a control of this kind gives the depth range too.
+constexpr int16_t V3C_ZOOM_BAR_ITEM_KIND = 10;
 constexpr int32_t V3C_DEPTH_INITIAL = 5000;
 constexpr int32_t V3C_DEPTH_MIN_INITIAL = 5000;
 constexpr int32_t V3C_DEPTH_MAX_INITIAL = 32000;

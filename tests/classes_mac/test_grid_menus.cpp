@@ -229,7 +229,7 @@ TEST_F(GridMenus, ColourSwatchesShowThePaletteWithAOnePixelGap)
     gm_2d_rect_type menu_rect = {0, 0, 128, 128};
     gm_2d_point_type nowhere = {0, 0};
     mnc_menu_def(MNM_MESSAGE_DRAW, m->menu_id_get_f(), &menu_rect, nowhere, nullptr);
-    // The palette of the program's resources: entry 1 black, 2 #dd0806, 15 #02abea,
+    // The palette of the program's resources: entry 1 black, 2 #46525e, 15 #02abea,
     // 17 #dddddd.
     struct {
         int x, y;
@@ -239,7 +239,7 @@ TEST_F(GridMenus, ColourSwatchesShowThePaletteWithAOnePixelGap)
         {14, 6, kBlackPixel},
         {8, 1, kWhitePixel},      // the gap between items 1 and 2
         {15, 1, kWhitePixel},
-        {17, 1, 0xFFDD0806u},     // item 3
+        {17, 1, 0xFF46525Eu},     // item 3
         {121, 6, 0xFF02ABEAu},    // item 16, the last of the first row
         {9, 9, 0xFFDDDDDDu},      // item 18, the second of the second row
         {9, 8, kWhitePixel},
@@ -297,9 +297,10 @@ TEST_F(GridMenus, StartUpMakesTheGridsOnTheMenusItIsGiven)
     EXPECT_EQ(pl::menu_item_text(16, 1), "Default");
     gm_color_type colour = {1, 2, 3, 4};
     ASSERT_TRUE(cmc_color_menu_class::menu_item_color_get_f(16, 3, &colour));
-    EXPECT_EQ(colour.red >> 8, 0xDD);
-    EXPECT_EQ(colour.green >> 8, 0x08);
-    EXPECT_EQ(colour.blue >> 8, 0x06);
+    // Item 3 is palette entry 2, the stage background of a new dance: #46525e.
+    EXPECT_EQ(colour.red >> 8, 0x46);
+    EXPECT_EQ(colour.green >> 8, 0x52);
+    EXPECT_EQ(colour.blue >> 8, 0x5E);
 
     pl::menu_set(14, "Line Width");
     ASSERT_TRUE(mni_hooks.line_menu_create("Line Width", 90, 19, 14));

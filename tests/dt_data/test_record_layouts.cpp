@@ -32,6 +32,7 @@
 #include "sjr_joint_ranges.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
+#include "sf_stage_floor.h"
 #include "snp_snap.h"
 #include "vr_version.h"
 #include "vw_view_window.h"
@@ -274,6 +275,20 @@ const std::vector<struct_layout>& struct_layouts()
           {"frames_per_second", AT(EXPORT, frames_per_second)},
           {"file_format", AT(EXPORT, file_format)},
           {"frames_per_second_float", AT(EXPORT, frames_per_second_float)}}},
+        {"SF_STAGE_FLOOR_TYPE", int32_t(sizeof(SF_STAGE_FLOOR_TYPE)), 0,
+         {{"data_header", AT(SF_STAGE_FLOOR_TYPE, data_header)},
+          {"stage_width", AT(SF_STAGE_FLOOR_TYPE, stage_width)},
+          {"stage_depth", AT(SF_STAGE_FLOOR_TYPE, stage_depth)},
+          {"visable", AT(SF_STAGE_FLOOR_TYPE, visable)},
+          {"pattern", AT(SF_STAGE_FLOOR_TYPE, pattern)},
+          {"border", AT(SF_STAGE_FLOOR_TYPE, border)},
+          {"old_units", AT(SF_STAGE_FLOOR_TYPE, old_units)},
+          {"patterns_across", AT(SF_STAGE_FLOOR_TYPE, patterns_across)},
+          {"patterns_back", AT(SF_STAGE_FLOOR_TYPE, patterns_back)},
+          {"stage_color", AT(SF_STAGE_FLOOR_TYPE, stage_color)},
+          {"background_color", AT(SF_STAGE_FLOOR_TYPE, background_color)},
+          {"color_index", AT(SF_STAGE_FLOOR_TYPE, color_index)},
+          {"units", AT(SF_STAGE_FLOOR_TYPE, units)}}},
         {"FP_FILE_PATH_TYPE", int32_t(sizeof(FP_FILE_PATH_TYPE)), 1,
          {{"data_header", AT(FP_FILE_PATH_TYPE, data_header)},
           {"file_kind", AT(FP_FILE_PATH_TYPE, file_kind)},
@@ -527,6 +542,7 @@ void every_owner_registers()
     pix_pixmap_types_register();
     jat_joint_attributes_types_register();
     efo_export_file_options_types_register();
+    sf_stage_floor_types_register();
 }
 
 } // namespace
