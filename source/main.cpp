@@ -43,6 +43,8 @@
 #include "wc_window_commands.h"
 #include "ws_window_save.h"
 #include "pl_window.h"
+#include "amv_animation_view.h"
+#include "ric_renderer_choice.h"
 #include "sc_scroll_bar.h"
 #include "sv3_simple_view_3d.h"
 #include "ut_events.h"
@@ -106,6 +108,8 @@ int main(int argc, char** argv)
     dn_dance_types_register();
     dnt_dance_timer_types_register();
     da_dance_animate_hooks_install();
+    amv_playback_hooks_install();
+    ric_commands_install();
     // Paste parameters are kept in the preferences.
     psp_paste_params_types_register();
     // Snap settings are stored with the dancers; mirror settings in the preferences.
