@@ -139,10 +139,11 @@ bool amv_animation_view_class::render_settings_hndl_set(DT_DATA_DIRECTORY_TYPE_S
     current[RIC_NAME_SIZE - 1] = 0;
     if (DT_DATA_HEADER_TYPE_STRUCT** record = rst_render_name_get_f(settings)) {
         auto* stored = reinterpret_cast<RST_RENDER_SETTINGS_NAME_TYPE*>(*record);
-        if (!stored->name[0]) std::strncpy(stored->name, current, RIC_NAME_SIZE - 1);
+        if (!stored->name[0]) std::memcpy(stored->name, current, RIC_NAME_SIZE);
         if (std::strncmp(stored->name, current, RIC_NAME_SIZE) != 0) {
-            char wanted[RIC_NAME_SIZE] = {0};
-            std::strncpy(wanted, stored->name, RIC_NAME_SIZE - 1);
+            char wanted[RIC_NAME_SIZE];
+            std::memcpy(wanted, stored->name, RIC_NAME_SIZE);
+            wanted[RIC_NAME_SIZE - 1] = 0;
             renderer->exit_f();
             ric_release_chosen_renderer(renderer);
             renderer_set(nullptr);

@@ -41,7 +41,7 @@ void copy_name(char* dst, const char* src)
     dst[RIC_NAME_SIZE - 1] = 0;
 }
 
-int32_t preferences_document() { return dc_document_find_f(-1, DC_DOCUMENT_KIND_PREFERENCES); }
+int32_t preferences_document() { return dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_PREFERENCES); }
 
 // The document's 'RSTn' name record; -1 stands for the preferences document.
 RST_RENDER_SETTINGS_NAME_TYPE* name_record(int32_t document)

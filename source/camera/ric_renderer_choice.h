@@ -54,9 +54,9 @@ extern ric_window_hooks_type ric_window_hooks;
 
 bool ric_swap_renderers_f(vwc_view_window_class* window, const char* name);
 void ric_mark_chosen_renderer(int32_t document, int16_t menu);
-uint8_t ric_command_function_renderer_choose(int16_t command, int32_t word, int32_t target, char mode);
+uint8_t ric_command_function_renderer_choose(int16_t command, intptr_t word, int32_t target, char mode);
 uint8_t ric_menu_command_renderer_choose_f(int16_t menu, int16_t item, char mode);
-uint8_t ric_command_function_renderer_configure(int16_t command, int32_t word, int32_t window, char mode);
+uint8_t ric_command_function_renderer_configure(int16_t command, intptr_t word, int32_t window, char mode);
 // Binds commands 178 and 179 to their functions in the command tables (start-up).
 void ric_commands_install();
 // The Renderers submenu's id, 0 until it is built.

@@ -70,18 +70,22 @@ DT_DATA_DIRECTORY_TYPE_STRUCT** group_of(DT_DATA_DIRECTORY_TYPE_STRUCT** attribu
 
 struct skq_view {
     DT_DATA_HEADER_TYPE_STRUCT** record = nullptr;
-    SKQ_SKELETON_QUICK_DRAW_TYPE* cache = nullptr;
     int32_t count = 0;
+    // The entries are the record's elements, in drawing order.
+    SKQ_JOINT_INFO_TYPE_STRUCT* entry(int32_t i) const
+    {
+        return reinterpret_cast<SKQ_JOINT_INFO_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(record, i));
+    }
 };
 
-// Locks the quick-draw cache; its entries while locked.
+// Locks the quick-draw cache; its entries hold still while it is locked.
 skq_view quick_lock(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
 {
     skq_view v;
     v.record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
     if (!v.record) return v;
     v.count = skq_skeleton_quick_draw_count_get_f(skeleton);
-    v.cache = reinterpret_cast<SKQ_SKELETON_QUICK_DRAW_TYPE*>(dt_data_lock(v.record));
+    dt_data_lock(v.record);
     return v;
 }
 
@@ -295,7 +299,7 @@ bool sksb_skeleton_submit_class::submit_f()
     renderer_->scale_f(&s);
     const int16_t root = sk_skeleton_root_joint_get_f(skeleton_);
     for (int32_t i = 0; i < q.count; ++i) {
-        SKQ_JOINT_INFO_TYPE_STRUCT* entry = &q.cache->joint_info_array[i];
+        SKQ_JOINT_INFO_TYPE_STRUCT* entry = q.entry(i);
         if (entry->push) renderer_->group_begin_f();
         if (entry->id != root) {
             coord3 offset{entry->unit_offset.x / 16384.0f, entry->unit_offset.y / 16384.0f,
@@ -373,7 +377,7 @@ bool sksb_skeleton_submit_class::joint_submit_f(int16_t joint)
     renderer_->scale_f(&s);
     bool result = true;
     for (int32_t i = 0; i < q.count; ++i) {
-        SKQ_JOINT_INFO_TYPE_STRUCT* entry = &q.cache->joint_info_array[i];
+        SKQ_JOINT_INFO_TYPE_STRUCT* entry = q.entry(i);
         if (entry->id != joint) continue;
         const float u = sk_skeleton_units_per_meter_get_f(skeleton_);
         result = u == 0.0f ? false : joint_submit_f(entry, nullptr, SUB_UNIT_SCALE / u);

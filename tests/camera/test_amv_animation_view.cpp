@@ -207,8 +207,8 @@ TEST_F(AnimationView, TheEyeFollowsTheDepthAndThePanFollowsTheScrollValues)
     view_->view_changed(nullptr, 0);
     EXPECT_EQ(calls_named(r_, "camera_rotate_f"), (std::vector<std::vector<double>>{{0, -30}, {1, -45}}));
     // After a scroll the pans come from the scroll values: -0.01 and 0.01 a step.
-    ASSERT_FALSE(view_->scroll_initialize_e(0, 0, 0, 0, 0, 0, -100000, 100000, 0, 1));
-    ASSERT_FALSE(view_->scroll_initialize_e(0, 1, 0, 0, 0, 0, -100000, 100000, 0, 1));
+    ASSERT_FALSE(view_->scroll_initialize_e(-1, 0, 0, 0, 0, 0, -100000, 100000, 0, 1));
+    ASSERT_FALSE(view_->scroll_initialize_e(-1, 1, 0, 0, 0, 0, -100000, 100000, 0, 1));
     view_->scroll_value_set_f(0, 150);
     view_->scroll_value_set_f(1, -40);
     r_.clear();
@@ -225,8 +225,8 @@ TEST_F(AnimationView, ZoomToBoxUsesTheWholeAngleAndStretchesTallBoxes)
 {
     const int32_t doc = new_dance();
     make_view(doc, &r_);
-    ASSERT_FALSE(view_->scroll_initialize_e(0, 0, 0, 0, 0, 0, -100000, 100000, 0, 1));
-    ASSERT_FALSE(view_->scroll_initialize_e(0, 1, 0, 0, 0, 0, -100000, 100000, 0, 1));
+    ASSERT_FALSE(view_->scroll_initialize_e(-1, 0, 0, 0, 0, 0, -100000, 100000, 0, 1));
+    ASSERT_FALSE(view_->scroll_initialize_e(-1, 1, 0, 0, 0, 0, -100000, 100000, 0, 1));
     // cot(1 rad) = 0.6420926159...
     struct row {
         coord3 min, max;
@@ -334,12 +334,14 @@ TEST_F(AnimationView, AStillFrameErrorIsShownInTheViewAndCleared)
 {
     const int32_t doc = new_dance(1);
     make_view(doc, &r_);
+    root->visable_set(1);
     view_->visable_set(1);
     // A dancer's drawing posts an error half-way through the frame.
     vw_view_window_interupt_redraw_function_set([]() -> uint8_t {
         em_error_report_with_string("the figure is damaged");
         return 0;
     });
+    r_.clear();
     view_->current_view_push_set();
     view_->draw();
     ve_view_class::current_view_pop();
@@ -453,6 +455,7 @@ TEST_F(Playing, ARedrawWhilePlayingDrawsOneFrameAndKeepsPlaying)
 {
     start(-1);
     da_dance_animate_recorder_obj_set(view_->animate_data_get_f(), nullptr);
+    root->visable_set(1);
     view_->visable_set(1);
     view_->current_view_push_set();
     view_->draw();

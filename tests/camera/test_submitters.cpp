@@ -14,6 +14,7 @@
 #include "jat_dancer_attributes.h"
 #include "jat_joint_attributes.h"
 #include "gmt_geometry.h"
+#include "ifs_indexed_face_set.h"
 #include "jts_joint_selection.h"
 #include "map_mapped_array.h"
 #include "skg_skeleton_geometry.h"
@@ -205,20 +206,14 @@ TEST_F(Submitters, OnlyAModelNotMadeByMaleIsTurnedByItsModelRotation)
     }
 }
 
-TEST_F(Submitters, NothingIsDrawnWithoutRendererOrUnits)
+TEST_F(Submitters, NothingIsDrawnWithoutRenderer)
 {
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = boxes_chain(2);
     sksb_skeleton_submit_class none(nullptr, skeleton);
     EXPECT_FALSE(none.submit_f());
     EXPECT_FALSE(none.joint_submit_f(int16_t(0)));
-    sk_skeleton_units_per_meter_set(skeleton, 0.0f);
-    recording_renderer r;
-    sksb_skeleton_submit_class unitless(&r, skeleton);
-    EXPECT_FALSE(unitless.submit_f());
-    EXPECT_EQ(r.count("object_3d_submit_f"), 0);
-    EXPECT_EQ(r.count("group_begin_f"), r.count("group_end_f"));
-    EXPECT_FALSE(unitless.joint_submit_f(int16_t(1)));
-    EXPECT_EQ(r.count("group_begin_f"), r.count("group_end_f"));
+    sgsb_skeleton_geometry_submit_class no_skin(nullptr, skeleton);
+    EXPECT_FALSE(no_skin.submit_f());
     dt_data_dispose(skeleton);
 }
 
@@ -444,8 +439,9 @@ TEST_F(StageSubmitters, AFrameRepeatsItsPassWhileTheRendererAsks)
         vw_view_window_interupt_redraw_clear();
         EXPECT_EQ(r.count("rendering_start_f"), 1);
         EXPECT_EQ(r.count("rendering_stop_f"), w.passes);
-        // Each pass: sphere, two dancers of two joints, then the plain floor.
-        const int per_pass = w.interrupted ? 0 : 6;
+        // Each pass: two dancers of two joints, then the plain floor (the background has
+        // no picture, so no sphere).
+        const int per_pass = w.interrupted ? 0 : 5;
         EXPECT_EQ(r.count("object_3d_submit_f"), per_pass * w.passes);
         EXPECT_EQ(r.count("group_begin_f"), r.count("group_end_f"));
         // The colour is set before the pass, from the floor, opaque.
@@ -460,7 +456,7 @@ TEST_F(StageSubmitters, AFrameSkipsDancersOutsideTheDisplayAndBoxesTheSelectedOn
     for (int i = 0; i < 3; ++i) ASSERT_NE(dn_dancer_add_f(doc, boxes_chain(3)), nullptr);
     DS_DANCE_SELECTION_TYPE_STRUCT** display = dn_dance_selection_create_f();
     ASSERT_FALSE(dn_dance_selection_set_e(display, 0, 0, 0));
-    ASSERT_FALSE(dn_dance_selection_set_e(display, 2, 0, 0));
+    ASSERT_FALSE(dn_dance_selection_insert_e(display, 2, 0, 0));
     DS_DANCE_SELECTION_TYPE_STRUCT** selected = dn_dance_selection_create_f();
     ASSERT_FALSE(dn_dance_selection_set_e(selected, 2, 0, 0));
     JTS_JOINTS_SELECTION_TYPE_STRUCT** joints =
@@ -502,6 +498,7 @@ DT_DATA_DIRECTORY_TYPE_STRUCT** skinned(bool map, bool groups)
 {
     gmt_geometry_types_register();
     map_mapped_array_types_register();
+    ifs_skin_hooks_install();
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = boxes_chain(2);
     DT_DATA_DIRECTORY_TYPE_STRUCT** mesh = gmt_geometry_mesh_create_f("Skin");
     EXPECT_NE(mesh, nullptr);

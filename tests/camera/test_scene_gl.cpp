@@ -1,0 +1,98 @@
+// A dance frame through the built-in renderer: the submitters drive OpenGL for real, the
+// figure shows where its box projects, and a pick there names its dancer and joint.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "dn_test_dance.h"
+#include "dn_test_figure.h"
+#include "drf_dancer_frame.h"
+#include "mm_memory_mgr.h"
+#include "render_test_util.h"
+#include "sub_submitters.h"
+
+using namespace dn_test;
+
+namespace {
+
+DT_DATA_DIRECTORY_TYPE_STRUCT** boxes_chain(int16_t n)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
+    for (int16_t j = 0; j < n; ++j) add_joint(skeleton, int16_t(j - 1), {0, int16_t(j == 0 ? 0 : 2048), 0});
+    sk_skeleton_hndl_edit_end_f(skeleton);
+    for (int16_t j = 0; j < n; ++j) give_box(skeleton, j, {-1024, 0, -1024}, {1024, 2048, 1024});
+    sk_skeleton_height_calculate(skeleton);
+    return skeleton;
+}
+
+// The column and row where a point of the scene lands in a 200 x 200 view: the camera
+// sits at the origin looking along +z under a vertical field of one radian.
+int column_of(const coord3& p) { return int(std::lround(100 + 100 * p.x / (p.z * std::tan(0.5)))); }
+int row_of(const coord3& p) { return int(std::lround(100 - 100 * p.y / (p.z * std::tan(0.5)))); }
+
+} // namespace
+
+class SceneGl : public DanceTest {};
+
+TEST_F(SceneGl, AFigureIsDrawnWhereItsBoxProjectsAndAPickNamesItsJoint)
+{
+    bound_renderer b(200, 200);
+    ASSERT_EQ(b.bind_status, 0);
+    colour4f white{1, 1, 1, 1};
+    ASSERT_EQ(b.r->ambient_light_create_f(0.8f, &white), 0);
+    const int32_t doc = new_dance();
+    ASSERT_NE(dn_dancer_add_f(doc, boxes_chain(3)), nullptr);
+    ASSERT_NE(dn_dancer_add_f(doc, boxes_chain(3)), nullptr);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 1);
+    dr_dancer_pin_to_floor_set(dancer, false);
+    dr_dancer_pin_to_floor_set(dn_dancer_hndl_indexed_get_f(doc, 0), false);
+    // Dancer 0 stays out of sight behind the camera.
+    drf_dancer_frame_location_set(dn_dancer_hndl_indexed_get_f(doc, 0), 0, 0.0f, -5.0f, 1);
+    // Dancer 1's box is centred on (1.5, 0, 5), right of the view's centre.
+    drf_dancer_frame_location_set(dancer, 0, 0.0f, 0.0f, 1);
+    coord3 box[2];
+    ASSERT_TRUE(drf_dancer_frame_bounding_box_get_f(dancer, 0.0f, box));
+    const coord3 centre{(box[0].x + box[1].x) / 2, (box[0].y + box[1].y) / 2, (box[0].z + box[1].z) / 2};
+    drf_dancer_frame_location_set(dancer, 0, 1.5f - centre.x, 5.0f - centre.z, 1);
+    drf_dancer_frame_altitude_set(dancer, 0, -centre.y, 1);
+    ASSERT_TRUE(drf_dancer_frame_bounding_box_get_f(dancer, 0.0f, box));
+    const coord3 middle{(box[0].x + box[1].x) / 2, (box[0].y + box[1].y) / 2, (box[0].z + box[1].z) / 2};
+    ASSERT_NEAR(middle.x, 1.5, 1e-3);
+    ASSERT_NEAR(middle.z, 5.0, 1e-3);
+
+    asb_animation_submit_class frame(b.r.get(), doc);
+    ASSERT_TRUE(frame.submit_f());
+    DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* pixmap = b.r->pixmap_get_f();
+    ASSERT_NE(pixmap, nullptr);
+    const int x = column_of(middle), y = row_of(middle);
+    EXPECT_NEAR(x, 155, 1);
+    const bgra figure = pixel_at(pixmap, x, y);
+    EXPECT_GT(figure.r + figure.g + figure.b, 150) << "the lit grey figure";
+    // Its mirror image left of the centre, and the corners, show the background.
+    for (const auto& [px, py] : {std::pair{200 - x, y}, std::pair{5, 5}, std::pair{194, 194}}) {
+        const bgra empty = pixel_at(pixmap, px, py);
+        EXPECT_LT(empty.r + empty.g + empty.b, 30) << px << "," << py;
+    }
+
+    // A pick at that pixel.
+    ASSERT_EQ(b.r->selection_start_f(), 0);
+    ASSERT_EQ(b.r->click_f(int16_t(x), int16_t(y), 0, 0), 0);
+    ASSERT_TRUE(frame.submit_f());
+    int32_t count = 0;
+    int32_t* names = nullptr;
+    ASSERT_EQ(b.r->selection_end_f(&count, &names), 0);
+    ASSERT_EQ(count, 1);
+    ASSERT_NE(names, nullptr);
+    int32_t figure_id = -1, joint = -1;
+    figure_selection_decode(names[0], &figure_id, &joint);
+    mm_pointer_dispose(reinterpret_cast<char*>(names));
+    EXPECT_EQ(figure_id, dr_dancer_id_get_f(dancer));
+    // The joint whose own box holds the middle of the figure.
+    int16_t expected = -1;
+    for (int16_t j = 0; j < 3; ++j) {
+        coord3 part[2];
+        ASSERT_TRUE(drf_dancer_frame_joint_bounding_box_get_f(dancer, 0.0f, j, part));
+        if (part[0].y <= middle.y && middle.y < part[1].y) expected = j;
+    }
+    EXPECT_EQ(joint, expected);
+}
