@@ -2,8 +2,15 @@
 // figure shows where its box projects, and a pick there names its dancer and joint.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <QImage>
 
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "amv_animation_view.h"
+#include "da_dance_animate.h"
 #include "dn_test_dance.h"
 #include "dn_test_figure.h"
 #include "drf_dancer_frame.h"
@@ -123,4 +130,76 @@ TEST_F(SceneGl, AFigureIsDrawnWhereItsBoxProjectsAndAPickNamesItsJoint)
         if (part[0].y <= middle.y && middle.y < part[1].y) expected = j;
     }
     EXPECT_EQ(joint, expected);
+}
+
+namespace {
+
+// The mean column of the pixels brighter than the background, -1 when none.
+double lit_mean_column(const DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* pixmap)
+{
+    double sum = 0;
+    int64_t count = 0;
+    for (int32_t y = 0; y < pixmap->height; ++y)
+        for (int32_t x = 0; x < pixmap->width; ++x) {
+            const bgra p = pixel_at(pixmap, x, y);
+            if (p.r + p.g + p.b > 60) {
+                sum += x;
+                ++count;
+            }
+        }
+    return count ? sum / double(count) : -1.0;
+}
+
+} // namespace
+
+TEST_F(SceneGl, PlaybackDrawsEachFrameThroughTheSubmittersAndTheFiguresMove)
+{
+    bound_renderer b(200, 200);
+    ASSERT_EQ(b.bind_status, 0);
+    colour4f white{1, 1, 1, 1};
+    ASSERT_EQ(b.r->ambient_light_create_f(0.8f, &white), 0);
+    amv_playback_hooks_install();
+    const int32_t doc = new_dance();
+    for (int d = 0; d < 2; ++d) {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(doc, boxes_chain(3));
+        ASSERT_NE(dancer, nullptr);
+        dr_dancer_pin_to_floor_set(dancer, false);
+        // From the left half to the right, one a little higher than the other.
+        drf_dancer_frame_location_set(dancer, 0, -1.2f + 0.4f * float(d), 5.0f, 1);
+        drf_dancer_frame_location_set(dancer, 8, 0.8f + 0.4f * float(d), 5.0f, 1);
+        drf_dancer_frame_altitude_set(dancer, 0, -0.2f + 0.1f * float(d), 1);
+        drf_dancer_frame_turn_set(dancer, 0, 0.0f, 1);
+        drf_dancer_frame_turn_set(dancer, 8, 90.0f, 1);
+    }
+    dn_dance_frame_rate_set(doc, 3600);
+    da_animate_data_hndl_type record = dn_dance_animate_initialize_f(doc, nullptr, nullptr, 0, 8, nullptr, false);
+    ASSERT_NE(record, nullptr);
+    da_animate_data_get(record)->head.use_timer = 0;
+    da_animate_data_get(record)->frame_number_updates = 0;
+    da_dance_animate_frame_rate_set(record, 3600, 1.0f);
+    da_dance_animate_renderer_set(record, b.r.get());
+    const char* folder = std::getenv("TV_SCENE_FRAMES_DIR");
+    std::vector<double> columns;
+    int16_t result = DA_FRAME_DRAWN;
+    for (int calls = 0; result == DA_FRAME_DRAWN && calls < 100; ++calls) {
+        ASSERT_EQ(b.r->rendering_start_f(), 0);
+        result = daf_dance_animate_frame_f(record, nullptr, daf_current_time_get_f(record));
+        ASSERT_EQ(b.r->rendering_stop_f(), 0);
+        if (result != DA_FRAME_DRAWN && result != DA_FRAME_LAST) break;
+        DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* pixmap = b.r->pixmap_get_f();
+        ASSERT_NE(pixmap, nullptr);
+        columns.push_back(lit_mean_column(pixmap));
+        if (folder) {
+            QImage image(static_cast<const uchar*>(pixmap->pixels), pixmap->width, pixmap->height,
+                         pixmap->row_bytes, QImage::Format_RGB32);
+            image.save(QString::fromStdString(std::string(folder) + "/frame_" + std::to_string(calls) + ".png"));
+        }
+    }
+    da_dance_animate_renderer_set(record, nullptr);
+    da_dance_animate_data_dispose(record);
+    ASSERT_GE(columns.size(), 6u);
+    for (double c : columns) EXPECT_GE(c, 0.0) << "every frame shows the figures";
+    // Both figures travel two metres to the right at five metres: about 73 columns.
+    EXPECT_NEAR(columns.back() - columns.front(), 73.0 * double(columns.size() - 2) / 8.0, 25.0);
+    for (size_t i = 1; i < columns.size(); ++i) EXPECT_GE(columns[i], columns[i - 1] - 0.5) << i;
 }
