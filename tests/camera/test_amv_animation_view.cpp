@@ -10,6 +10,10 @@
 #include "amv_animation_view.h"
 #include "da_dance_recorder.h"
 #include "dn_test_dance.h"
+#include "drt_dancer_textures.h"
+#include "jat_dancer_attributes.h"
+#include "jat_joint_attributes.h"
+#include "pix_pixmap.h"
 #include "dn_test_figure.h"
 #include "drf_dancer_frame.h"
 #include "ds_dance_selection.h"
@@ -465,4 +469,31 @@ TEST_F(Playing, ARedrawWhilePlayingDrawsOneFrameAndKeepsPlaying)
     view_->animate_stop();
     EXPECT_FALSE(view_->animating_f());
     EXPECT_EQ(view_->renderer_get_f(), &r_);
+}
+
+namespace {
+int g_movie_steps = 0;
+}
+
+TEST_F(AnimationView, WithTexturesOffNoMovingPictureAdvances)
+{
+    const int32_t doc = new_dance(1);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    ASSERT_TRUE(jot_texture_create_and_add_f(jat_attributes_array_get_or_create_f(dancer), pix_pixmap_create_f(), 1));
+    make_view(doc, &r_);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** settings = rst_render_settings_dir_get_with_elements_f(doc, RST_SETTINGS_ID_VIEWS);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(view_->render_settings_hndl_set(settings));
+    g_movie_steps = 0;
+    drt_pixmap_frame_set_hook = [](pix_pixmap_hndl, int32_t, int32_t) {
+        ++g_movie_steps;
+        return false;
+    };
+    for (bool textures : {false, true}) {
+        ASSERT_TRUE(rst_render_attributes_set_f(nullptr, doc, 0, textures, 1, 1, 0, 2));
+        g_movie_steps = 0;
+        view_->textures_update(3, true, false);
+        EXPECT_EQ(g_movie_steps, textures ? 1 : 0);
+    }
+    drt_pixmap_frame_set_hook = nullptr;
 }

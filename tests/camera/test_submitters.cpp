@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dn_test_dance.h"
+#include "drt_dancer_textures.h"
 #include "dn_test_figure.h"
 #include "drf_dancer_frame.h"
 #include "ds_dance_selection.h"
@@ -599,4 +600,42 @@ TEST_F(Submitters, TheSkinTurnsWithTheDancerButNotWithTheModel)
     EXPECT_EQ(cut.count("group_end_f"), 1);
     dt_data_dispose(bare);
     dt_data_dispose(skeleton);
+}
+
+namespace {
+
+int g_frame_sets = 0;
+bool movie_frame_set(pix_pixmap_hndl, int32_t, int32_t)
+{
+    ++g_frame_sets;
+    return true;
+}
+
+} // namespace
+
+TEST_F(StageSubmitters, MovingPicturesAdvanceOnlyOnTexturedJointsAndBumpTheirStamp)
+{
+    const int32_t doc = new_dance();
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(doc, boxes_chain(3));
+    ASSERT_NE(dancer, nullptr);
+    ASSERT_NE(jat_attributes_array_get_or_create_f(dancer), nullptr);
+    texture_joint(dancer, 2);
+    jat_joint_attrib_array_hndl_type array = jat_attributes_array_get_f(dancer);
+    jot_joint_texture_hndl texture = jot_joint_texture_get_f(jat_attrib_group_get_f(array, 2));
+    ASSERT_NE(texture, nullptr);
+    const int32_t before = (*texture)->changed_stamp;
+    g_frame_sets = 0;
+    // Without the movie layer no picture changes.
+    drt_pixmap_frame_set_hook = nullptr;
+    drt_dancer_textures_update(dancer, 3, 1800, false, false, nullptr);
+    EXPECT_EQ((*texture)->changed_stamp, before);
+    drt_pixmap_frame_set_hook = movie_frame_set;
+    drt_dancer_textures_update(dancer, 3, 1800, false, false, nullptr);
+    EXPECT_EQ(g_frame_sets, 1) << "one textured joint";
+    EXPECT_EQ((*texture)->changed_stamp, before + 1);
+    // The dance's search finds no picture of a file no joint shows.
+    FM_FILE_IDENTIFIER_TYPE nowhere{};
+    EXPECT_EQ(drt_document_pixmap_search_f(doc, figure_, &nowhere), nullptr);
+    EXPECT_EQ(drt_dancer_pixmap_search_f(nullptr, &nowhere), nullptr);
+    drt_pixmap_frame_set_hook = nullptr;
 }
