@@ -639,3 +639,23 @@ TEST_F(StageSubmitters, MovingPicturesAdvanceOnlyOnTexturedJointsAndBumpTheirSta
     EXPECT_EQ(drt_dancer_pixmap_search_f(nullptr, &nowhere), nullptr);
     drt_pixmap_frame_set_hook = nullptr;
 }
+
+TEST_F(Submitters, AFigureWithoutDefaultHeightIsDrawnAtItsUnitizedSize)
+{
+    // Scaling by height / default height would divide by nothing.
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = boxes_chain(2);
+    sk_skeleton_info_ptr_get_f(skeleton)->reset_height = 0.0f;
+    recording_renderer r;
+    sksb_skeleton_submit_class sub(&r, skeleton);
+    sub.height_set(1.7f);
+    sub.pin_to_floor_set(0);
+    ASSERT_TRUE(sub.submit_f());
+    const auto* scale = first_call(r, "scale_f");
+    ASSERT_NE(scale, nullptr);
+    const double unitized = sk_skeleton_unitize_scale_factor_get_f(skeleton);
+    for (double factor : scale->numbers) {
+        EXPECT_TRUE(std::isfinite(factor));
+        EXPECT_NEAR(factor, unitized, 1e-6);
+    }
+    dt_data_dispose(skeleton);
+}
