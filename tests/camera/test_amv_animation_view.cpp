@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "jts_joint_selection.h"
 #include "pl_clock.h"
 #include "recording_renderer.h"
+#include "rgl_renderer_opengl.h"
+#include "rvw_view_hooks.h"
 #include "ric_renderer_choice.h"
 #include "rst_render_settings.h"
 #include "views_fixture.h"
@@ -496,4 +499,28 @@ TEST_F(AnimationView, WithTexturesOffNoMovingPictureAdvances)
         EXPECT_EQ(g_movie_steps, textures ? 1 : 0);
     }
     drt_pixmap_frame_set_hook = nullptr;
+}
+
+TEST_F(AnimationView, SettingsNamingAnotherRendererReplaceTheViewsRenderer)
+{
+    rnv_view_hooks_install();
+    const int32_t doc = new_dance(1);
+    make_view(doc, &r_);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** settings = rst_render_settings_dir_get_with_elements_f(doc, RST_SETTINGS_ID_VIEWS);
+    ASSERT_NE(settings, nullptr);
+    auto* name = reinterpret_cast<RST_RENDER_SETTINGS_NAME_TYPE*>(*rst_render_name_get_f(settings));
+    std::strcpy(name->name, "Another Renderer");
+    r_.clear();
+    EXPECT_TRUE(view_->render_settings_hndl_set(settings));
+    // The old one is let go; with no component of that name, the built-in one draws.
+    EXPECT_EQ(r_.count("exit_f"), 1);
+    llri_low_level_renderer_intf* now = view_->renderer_get_f();
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, &r_);
+    EXPECT_NE(dynamic_cast<rgl_renderer_opengl_class*>(now), nullptr);
+    EXPECT_FALSE(em_error_occurred_f());
+    // A still frame draws through it.
+    view_->frame_set(0);
+    EXPECT_TRUE(view_->submit_f());
+    rvw_view_hooks = {};
 }
