@@ -368,6 +368,7 @@ protected:
         pl::clock_use_fake(true);
         pl::clock_advance(5000);
         amv_playback_hooks_install();
+        daf_test_reset();
         frames_recorder::frames = 0;
         frames_recorder::fail_at = -1;
         frames_recorder::rects.clear();
@@ -523,4 +524,19 @@ TEST_F(AnimationView, SettingsNamingAnotherRendererReplaceTheViewsRenderer)
     view_->frame_set(0);
     EXPECT_TRUE(view_->submit_f());
     rvw_view_hooks = {};
+}
+
+TEST_F(Playing, AWaitingEventHandsControlBackWithPlaybackKept)
+{
+    start(-1);
+    da_dance_animate_recorder_obj_set(view_->animate_data_get_f(), nullptr);
+    pl::Event key{};
+    key.what = pl::event_key_down;
+    pl::post_event(key);
+    pl::clock_advance(20);
+    EXPECT_EQ(view_->animate_do_f(), AMV_PLAY_EVENT_PENDING);
+    EXPECT_TRUE(view_->animating_f()) << "the next idle pass goes on from here";
+    EXPECT_EQ(r_.count("rendering_start_f"), 0);
+    EXPECT_EQ(r_.count("exit_f"), 0);
+    pl::window_layer_reset();
 }
