@@ -110,6 +110,7 @@ int main(int argc, char** argv)
     da_dance_animate_hooks_install();
     amv_playback_hooks_install();
     ric_commands_install();
+    ric_window_hooks_install();
     // Paste parameters are kept in the preferences.
     psp_paste_params_types_register();
     // Snap settings are stored with the dancers; mirror settings in the preferences.

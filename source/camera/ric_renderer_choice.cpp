@@ -15,6 +15,7 @@
 #include "mn_menus.h"
 #include "rgl_renderer_opengl.h"
 #include "rst_render_settings.h"
+#include "vw_view_window.h"
 #include "vwc_view_window.h"
 #include "wt_wait.h"
 
@@ -402,6 +403,18 @@ uint8_t ric_command_function_renderer_configure(int16_t, intptr_t, int32_t windo
     if (document >= 0 && renderer->modal_configure_f(view_window))
         return ric_save_render_settings_f(document, renderer) ? 1 : 0;
     return 0;
+}
+
+void ric_window_hooks_install()
+{
+    ric_window_hooks.front_window_get = [](int16_t kind) -> vwc_view_window_class* {
+        for (int32_t index = vw_view_window_find_f(-1, kind, -2, 1); index >= 0;
+             index = vw_view_window_find_f(-1, kind, index, 1)) {
+            if (vw_view_window_visable_get_f(index)) return vw_view_window_obj_get_f(index);
+        }
+        return nullptr;
+    };
+    ric_window_hooks.window_get = [](int32_t window) { return window >= 0 ? vw_view_window_obj_get_f(window) : nullptr; };
 }
 
 void ric_commands_install()

@@ -51,6 +51,9 @@ struct ric_window_hooks_type {
     vwc_view_window_class* (*window_get)(int32_t window);
 };
 extern ric_window_hooks_type ric_window_hooks;
+// Installs the window lookups over the window registry (start-up); the camera window
+// installs window_view_get itself.
+void ric_window_hooks_install();
 
 bool ric_swap_renderers_f(vwc_view_window_class* window, const char* name);
 void ric_mark_chosen_renderer(int32_t document, int16_t menu);
