@@ -540,3 +540,43 @@ TEST_F(Playing, AWaitingEventHandsControlBackWithPlaybackKept)
     EXPECT_EQ(r_.count("exit_f"), 0);
     pl::window_layer_reset();
 }
+
+TEST_F(AnimationView, HidingShowingAndShowingOneDancer)
+{
+    const int32_t doc = new_dance(3);
+    make_view(doc, &r_);
+    r_.clear();
+    view_->hide();
+    const auto hidden = calls_named(r_, "parameter_set_f");
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden[0][0], double(LLRI_PARAMETER_DISABLE));
+    EXPECT_EQ(calls_named(r_, "color_background_set"), (std::vector<std::vector<double>>{{1, 1, 1, 1}}));
+    r_.clear();
+    view_->show();
+    EXPECT_EQ(first_call(r_, "parameter_set_f")->numbers[0], double(LLRI_PARAMETER_ENABLE));
+    EXPECT_EQ(r_.count("resize"), 1);
+    // One dancer at the shown frame: selected and displayed alone, every joint drawn.
+    view_->frame_set(7);
+    view_->dancer_display(dn_dancer_hndl_indexed_get_f(doc, 2));
+    EXPECT_EQ(view_->dancer_get_f(), dn_dancer_hndl_indexed_get_f(doc, 2));
+    DS_DANCE_SELECTION_TYPE_STRUCT** shown = view_->dance_display_hndl_get_f();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(dn_dance_selection_count_get_f(shown), 1);
+    int32_t start = -1, end = -1;
+    EXPECT_TRUE(dn_dance_selection_get_f(shown, 2, &start, &end));
+    EXPECT_EQ(start, 7);
+    EXPECT_EQ(end, 7);
+    EXPECT_EQ(view_->joints_display_hndl_get_f(), nullptr);
+    ASSERT_NE(view_->joints_selection_get_f(), nullptr);
+    EXPECT_EQ(view_->joint_selected_get_f(), -1);
+    r_.clear();
+    EXPECT_TRUE(view_->submit_f());
+    std::vector<double> figures;
+    for (const auto& c : r_.calls)
+        if (c.name == "id_set") figures.push_back(std::floor(c.numbers[0] / 32000));
+    EXPECT_EQ(figures, (std::vector<double>{2, 2}));
+    // Another dance: the renderer forgets what it kept of this one.
+    r_.clear();
+    view_->animation_set(new_dance(1));
+    EXPECT_EQ(r_.count("retained_objects_clear_f"), 1);
+}
