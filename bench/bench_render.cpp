@@ -2,12 +2,29 @@
 // group, placed by a translation, a rotation and a scale, under its pick id), drawn by
 // the built-in renderer into a 1280 x 720 view and read back every frame, as movie
 // recording does. Work size: 500 boxes, 3000 quadrilaterals, 921,600 pixels a frame.
+//
+// Playback into a recorder: 10 reference-figure dancers with body-angle, location and
+// turn keys on every frame, played by the playback engine through the submitters and
+// the built-in renderer at 1280 x 720, each frame read back.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "bench_figure.h"
+#include "da_dance_animate.h"
+#include "dc_documents.h"
 #include "dip_device_independent_pxmp.h"
+#include "dn_dance.h"
+#include "dn_dance_types.h"
+#include "dr_dancer.h"
+#include "em_error_mgr.h"
+#include "hms_human_skeleton.h"
+#include "ky_key_frame.h"
+#include "qt_quaternion.h"
+#include "amv_animation_view.h"
+#include "dt_data_walk.h"
+#include "uq_quaternion.h"
 #include "dt_data.h"
 #include "mm_memory_mgr.h"
 #include "pl_gl.h"
@@ -111,6 +128,93 @@ void frames_with_read_back(benchmark::State& state)
     dt_data_dispose(box);
 }
 
+// Ten dancers with keys on every frame, for `frames` frames.
+int32_t keyed_dance(int32_t frames)
+{
+    const int32_t doc = dc_document_allocate_f(0);
+    DT_DATA_HEADER_TYPE_STRUCT** dance = dn_dance_create_f(doc);
+    dc_document_data_hndl_set(doc, dt_data_mm_hndl(dance));
+    for (int d = 0; d < kFigures; ++d) {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(doc, hms_human_skeleton_get_f());
+        const int16_t joints = ky_key_frame_joint_count_get_f(dancer);
+        DT_DATA_HEADER_TYPE_STRUCT** angles = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES);
+        std::vector<UQ_QUATERNION> units(static_cast<size_t>(joints));
+        for (int32_t frame = 0; frame <= frames; ++frame) {
+            for (int j = 0; j < joints; ++j) {
+                quaternion q;
+                qt_rotatex(&q, 0.3f * std::sin(0.1f * float(frame + j)));
+                uq_convert_float_to_unit(&units[size_t(j)], &q);
+            }
+            sdt_sparse_data_element_set_f(angles, frame, units.data());
+            const float at[2] = {-4.5f + float(d) + 0.01f * float(frame), 0.02f * float(frame % 50)};
+            sdt_sparse_data_element_set_f(dt_data_field_hndl_get_f(dancer, KY_DATA_KIND_LOCATIONS), frame, at);
+            const uint16_t turn = uint16_t(frame * 300 + d * 6000);
+            sdt_sparse_data_element_set_f(dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_TURNS), frame, &turn);
+        }
+    }
+    return doc;
+}
+
+void playback_with_read_back(benchmark::State& state)
+{
+    constexpr int32_t kFrames = 100;
+    if (!bench_reference_figure_ready()) {
+        state.SkipWithError("the reference figure could not be read");
+        return;
+    }
+    dn_dance_types_register();
+    rvw_view_hooks.bounds_get = bench_bounds;
+    rvw_view_hooks.window_get = nullptr;
+    auto* renderer = new rgl_renderer_opengl_class(nullptr);
+    if (renderer->initialize_f() != 0 ||
+        renderer->view_set_f(reinterpret_cast<ve_view_class*>(&g_bounds)) != 0) {
+        state.SkipWithError("no OpenGL context");
+        delete renderer;
+        return;
+    }
+    state.SetLabel(pl::gl_renderer_name());
+    colour4f white{1, 1, 1, 1};
+    coord3 sun{0.3f, 1.0f, -0.5f};
+    renderer->ambient_light_create_f(0.5f, &white);
+    renderer->dir_light_create_f(0.8f, &white, &sun, 0);
+    renderer->camera_translate_f(LLR_AXIS_Z, -9.0f);
+    renderer->camera_translate_f(LLR_AXIS_Y, -1.0f);
+    amv_playback_hooks_install();
+    const int32_t doc = keyed_dance(kFrames);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        DT_DATA_HEADER_TYPE_STRUCT** record =
+            dn_dance_animate_initialize_f(doc, nullptr, nullptr, 0, kFrames, nullptr, false);
+        DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
+        fields->head.use_timer = 0;
+        fields->frame_number_updates = 0;
+        da_dance_animate_frame_rate_set(record, 3600, 1.0f);  // one frame a call
+        da_dance_animate_renderer_set(record, renderer);
+        int16_t result = DA_FRAME_DRAWN;
+        while (result == DA_FRAME_DRAWN) {
+            renderer->rendering_start_f();
+            result = daf_dance_animate_frame_f(record, nullptr, daf_current_time_get_f(record));
+            renderer->rendering_stop_f();
+            DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* frame = renderer->pixmap_get_f();
+            if (!frame) {
+                state.SkipWithError("read-back failed");
+                break;
+            }
+            benchmark::DoNotOptimize(frame->pixels);
+            ++frames;
+        }
+        da_dance_animate_renderer_set(record, nullptr);
+        da_dance_animate_data_dispose(record);
+    }
+    state.counters["frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["dancers"] = kFigures;
+    renderer->exit_f();
+    delete renderer;
+    dc_document_dispose(doc);
+    em_error_reset();
+}
+
 } // namespace
 
+BENCHMARK(playback_with_read_back)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(frames_with_read_back)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

@@ -50,6 +50,8 @@
 #include "wc_window_commands.h"
 #include "ws_window_save.h"
 #include "pl_window.h"
+#include "amv_animation_view.h"
+#include "ric_renderer_choice.h"
 #include "sc_scroll_bar.h"
 #include "sv3_simple_view_3d.h"
 #include "ut_events.h"
@@ -123,6 +125,9 @@ int main(int argc, char** argv)
     sg_stage_window_install();
     dw_dance_window_hooks_install();
     dw_dance_window_commands_install();
+    amv_playback_hooks_install();
+    ric_commands_install();
+    ric_window_hooks_install();
     // Paste parameters are kept in the preferences.
     psp_paste_params_types_register();
     // Snap settings are stored with the dancers; mirror settings in the preferences.

@@ -1,0 +1,717 @@
+// The animation view: binding, camera, still frames and playback.
+#include "amv_animation_view.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "cm_command_mgr.h"
+#include "da_dance_recorder.h"
+#include "dc_documents.h"
+#include "dn_dance.h"
+#include "dr_dancer.h"
+#include "drf_dancer_frame.h"
+#include "drt_dancer_textures.h"
+#include "ds_dance_selection.h"
+#include "dt_data.h"
+#include "em_error_mgr.h"
+#include "gm_2d.h"
+#include "gm_graphic_mgr.h"
+#include "jts_joint_selection.h"
+#include "mx_matrix.h"
+#include "ric_renderer_choice.h"
+#include "rst_render_settings.h"
+#include "sjv_joints_values.h"
+#include "sk_skeleton.h"
+#include "vwc_view_window.h"
+#include "wt_wait.h"
+
+namespace {
+
+constexpr float kEyeDepthUnits = 2000.0f;
+constexpr float kEyeBack = 10.0f;
+constexpr float kPanStep = 0.01f;
+constexpr float kNoBox = 1e8f;
+constexpr int32_t kStageFigureKind = 3;  // a dancer record
+constexpr int32_t kStageFigureId = int32_t(fourcc("STAH"));
+constexpr int32_t kErrorTextSize = 256;
+
+void background_adapter(da_animate_data_hndl_type state, gm_2d_rect_type* rect)
+{
+    amv_dance_animate_function_background(state, rect);
+}
+
+} // namespace
+
+amv_animation_view_class::amv_animation_view_class()
+{
+    renderer_ = nullptr;
+    pan_x_ = 0.0f;
+    pan_y_ = -1.0f;
+    field_of_view_ = 1.0f;
+    near_distance_ = 0.1f;
+    far_distance_ = 200.0f;
+    drag_mode_ = 0;
+    drag_start_time_ = 0;
+    drag_dancer_ = nullptr;
+    animation_ = -1;
+    dance_selection_ = nullptr;
+    joints_selection_ = nullptr;
+    dance_display_ = nullptr;
+    joints_display_ = nullptr;
+    animate_data_ = nullptr;
+    render_settings_ = nullptr;
+    last_mouse_point_ = {0, 0};
+    frame_ = 0;
+    hit_point_enable_ = 0;
+    hit_point_ = {0.0f, 0.0f, 0.0f};
+    update_control_panel_ = 1;
+    show_paths_ = 0;
+    disable_editing_ = 0;
+    color_setup_disabled_ = 0;
+}
+
+amv_animation_view_class* create_animation_view_f(ve_view_class* parent, int16_t id, int16_t top, int16_t left,
+                                                  int16_t bottom, int16_t right, int32_t document)
+{
+    auto* view = new amv_animation_view_class;
+    if (!view) return nullptr;
+    view->init_animation_view_e(parent, id, top, left, bottom, right, document);
+    if (em_error_occurred_f()) {
+        view->dispose();
+        return nullptr;
+    }
+    return view;
+}
+
+bool amv_animation_view_class::init_animation_view_e(ve_view_class* parent, int16_t id, int16_t top, int16_t left,
+                                                     int16_t bottom, int16_t right, int32_t document)
+{
+    animation_ = document;
+    color_setup_disabled_ = 0;
+    dance_selection_ = dn_dance_selection_create_f();
+    joints_selection_ = nullptr;
+    if (!render_view_init(parent, id, top, left, bottom, right)) return false;
+    const bool bound = renderer_init_f(renderer_choose_f(document));
+    resize();
+    return bound;
+}
+
+llri_low_level_renderer_intf* amv_animation_view_class::renderer_choose_f(int32_t document)
+{
+    llri_low_level_renderer_intf* renderer = ric_get_chosen_renderer_f(document);
+    return renderer ? renderer : ric_default_renderer_get_f(document);
+}
+
+bool amv_animation_view_class::renderer_init_f(llri_low_level_renderer_intf* renderer)
+{
+    if (!renderer) {
+        em_error_report_with_string_resource(AMV_NO_RENDERER_STRING);
+        return false;
+    }
+    renderer_set(renderer);
+    const int32_t initialized = renderer->initialize_f();
+    renderer->view_set_f(this);
+    if (initialized != 0) return false;
+    bounds_calc();
+    view_changed(nullptr, 0);
+    colour4f white{1.0f, 1.0f, 1.0f, 1.0f};
+    colour4f warm{0.5f, 0.4f, 0.4f, 1.0f};
+    renderer->ambient_light_create_f(0.5f, &white);
+    coord3 up{0.0f, 1.0f, 0.0f};
+    renderer->dir_light_create_f(0.8f, &warm, &up, 0);
+    coord3 front{0.0f, 10.0f, 20.0f};
+    renderer->point_light_create_f(0.7f, &white, &front, LLR_ATTENUATION_NONE, 0);
+    coord3 above{0.0f, 10.0f, 0.0f};
+    renderer->point_light_create_f(0.3f, &white, &above, LLR_ATTENUATION_NONE, 0);
+    coord3 side{20.0f, 10.0f, 0.0f};
+    const int32_t last = renderer->point_light_create_f(0.3f, &white, &side, LLR_ATTENUATION_NONE, 0);
+    renderer->parameter_set_f(AMV_PARAMETER_ANTI_ALIASING, 1);
+    return last == 0;
+}
+
+bool amv_animation_view_class::render_settings_hndl_set(DT_DATA_DIRECTORY_TYPE_STRUCT** settings)
+{
+    render_settings_ = settings;
+    llri_low_level_renderer_intf* renderer = renderer_get_f();
+    if (!renderer) return false;
+    char current[RIC_NAME_SIZE] = {0};
+    renderer->current_renderer_name_get_f(current);
+    current[RIC_NAME_SIZE - 1] = 0;
+    if (DT_DATA_HEADER_TYPE_STRUCT** record = rst_render_name_get_f(settings)) {
+        auto* stored = reinterpret_cast<RST_RENDER_SETTINGS_NAME_TYPE*>(*record);
+        if (!stored->name[0]) std::memcpy(stored->name, current, RIC_NAME_SIZE);
+        if (std::strncmp(stored->name, current, RIC_NAME_SIZE) != 0) {
+            char wanted[RIC_NAME_SIZE];
+            std::memcpy(wanted, stored->name, RIC_NAME_SIZE);
+            wanted[RIC_NAME_SIZE - 1] = 0;
+            renderer->exit_f();
+            ric_release_chosen_renderer(renderer);
+            renderer_set(nullptr);
+            llri_low_level_renderer_intf* next = ric_get_renderer_by_name_f(wanted);
+            if (!next) next = ric_default_renderer_get_f(animation_);
+            renderer_set(next);
+            renderer_init_f(next);
+            renderer = next;
+        }
+    }
+    if (renderer) renderer->parameters_set_f(render_settings_);
+    return true;
+}
+
+void amv_animation_view_class::dispose()
+{
+    animate_stop();
+    if (llri_low_level_renderer_intf* renderer = renderer_get_f()) {
+        renderer->exit_f();
+        ric_release_chosen_renderer(renderer);
+        renderer_set(nullptr);
+    }
+    if (dance_selection_) dn_dance_selection_dispose(dance_selection_);
+    if (joints_selection_) jts_joint_selection_dispose(joints_selection_);
+    if (dance_display_) dn_dance_selection_dispose(dance_display_);
+    if (joints_display_) jts_joint_selection_dispose(joints_display_);
+    dance_selection_ = nullptr;
+    joints_selection_ = nullptr;
+    dance_display_ = nullptr;
+    joints_display_ = nullptr;
+    rnv_render_view_class::dispose();
+}
+
+void amv_animation_view_class::animation_set(int32_t document)
+{
+    if (document != animation_) retained_objects_clear();
+    animation_ = document;
+}
+
+void amv_animation_view_class::retained_objects_clear()
+{
+    if (llri_low_level_renderer_intf* renderer = renderer_get_f()) renderer->retained_objects_clear_f();
+}
+
+// ---- selections ----
+
+int32_t amv_animation_view_class::frame_get_f() { return frame_; }
+
+void amv_animation_view_class::dance_selection_set(DS_DANCE_SELECTION_TYPE_STRUCT** selection)
+{
+    if (selection == dance_selection_) return;
+    DS_DANCE_SELECTION_TYPE_STRUCT** copy = nullptr;
+    if (selection) {
+        copy = reinterpret_cast<DS_DANCE_SELECTION_TYPE_STRUCT**>(dt_data_duplicate_f(selection));
+        if (!copy) return;
+    }
+    if (dance_selection_) dn_dance_selection_dispose(dance_selection_);
+    dance_selection_ = copy;
+}
+
+void amv_animation_view_class::dance_selection_change(DS_DANCE_SELECTION_TYPE_STRUCT** selection)
+{
+    dance_selection_set(selection);
+    touch(nullptr);
+}
+
+void amv_animation_view_class::dance_display_hndl_set(DS_DANCE_SELECTION_TYPE_STRUCT** selection)
+{
+    if (selection == dance_display_) return;
+    if (dance_display_) dn_dance_selection_dispose(dance_display_);
+    dance_display_ = selection;
+}
+
+void amv_animation_view_class::joints_display_hndl_set(JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
+{
+    if (selection == joints_display_ || !selection) return;
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** copy = jts_joint_selection_duplicate_f(selection);
+    if (!copy) return;
+    if (joints_display_) jts_joint_selection_dispose(joints_display_);
+    joints_display_ = copy;
+}
+
+void amv_animation_view_class::joint_display(int16_t joint)
+{
+    if (!joints_display_ && !joints_selection_) return;
+    if (!joints_display_) {
+        joints_display_ = jts_joint_selection_duplicate_f(joints_selection_);
+        if (!joints_display_) return;
+    }
+    jts_joints_selection_set_all(joints_display_, 0);
+    jts_joint_selection_set(joints_display_, joint, 1);
+    if (joints_selection_) {
+        jts_joints_selection_set_all(joints_selection_, 0);
+        jts_joint_selection_set(joints_selection_, joint, 1);
+    }
+}
+
+JTS_JOINTS_SELECTION_TYPE_STRUCT** amv_animation_view_class::joints_selection_set_e(
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** selection)
+{
+    if (!selection) return nullptr;
+    if (selection == joints_selection_) return selection;
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** copy = jts_joint_selection_duplicate_f(selection);
+    if (!copy) return nullptr;
+    if (joints_selection_) jts_joint_selection_dispose(joints_selection_);
+    joints_selection_ = copy;
+    return copy;
+}
+
+int16_t amv_animation_view_class::joint_selected_get_f()
+{
+    return joints_selection_ ? jts_joint_selected_get_f(joints_selection_) : int16_t(-1);
+}
+
+void amv_animation_view_class::joint_select(int16_t joint)
+{
+    if (!joints_selection_) {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_get_f();
+        if (!dancer) return;
+        joints_selection_ = jts_joint_selection_create_f(dr_dancer_skeleton_get_f(dancer));
+        if (!joints_selection_) return;
+    }
+    jts_joints_selection_set_all(joints_selection_, 0);
+    jts_joint_selection_set(joints_selection_, joint, 1);
+}
+
+void amv_animation_view_class::dancer_display(DT_DATA_HEADER_TYPE_STRUCT** dancer)
+{
+    if (!dancer) return;
+    const int32_t frame = frame_get_f();
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = dn_dance_selection_create_f();
+    if (!selection) return;
+    if (dn_dance_selection_set_e(selection, dr_dancer_id_get_f(dancer), frame, frame)) {
+        dn_dance_selection_dispose(selection);
+        return;
+    }
+    dance_selection_set(selection);
+    dance_display_hndl_set(selection);
+    if (JTS_JOINTS_SELECTION_TYPE_STRUCT** joints = jts_joint_selection_create_f(dr_dancer_skeleton_get_f(dancer))) {
+        jts_joints_selection_set_all(joints, 0);
+        joints_selection_set_e(joints);
+        jts_joint_selection_dispose(joints);
+    }
+    if (joints_display_) jts_joint_selection_dispose(joints_display_);
+    joints_display_ = nullptr;
+}
+
+DT_DATA_HEADER_TYPE_STRUCT** amv_animation_view_class::dancer_get_f()
+{
+    if (!dance_selection_ || dn_dance_selection_count_get_f(dance_selection_) <= 0) return nullptr;
+    const int32_t id = dn_dance_selection_dancer_id_get_f(dance_selection_, 0);
+    return id < 0 ? nullptr : dn_dancer_hndl_get_f(animation_, id);
+}
+
+float amv_animation_view_class::dancer_scale_get_f()
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_get_f();
+    if (!dancer) return 1.0f;
+    return dr_dancer_scale_get_f(dancer) * sk_skeleton_unitize_scale_factor_get_f(dr_dancer_skeleton_get_f(dancer));
+}
+
+bool amv_animation_view_class::selected_joint_matrix_get_f(float matrix[4][4])
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_get_f();
+    const int16_t joint = joint_selected_get_f();
+    if (!dancer || joint < 0) return false;
+    DT_DATA_HEADER_TYPE_STRUCT** pose = drf_dance_frame_joints_values_get_include_facing_f(dancer, frame_get_f());
+    if (!pose) return false;
+    const float s = dancer_scale_get_f();
+    mx_push();
+    mx_identity();
+    mx_translate(0.0f, 0.0f, 0.0f);
+    mx_scale(s, s, s);
+    sjv_joint_transform_matrix_setup(pose, joint);
+    mx_get(matrix);
+    mx_pop();
+    sjv_joints_values_dispose(pose);
+    return true;
+}
+
+// ---- camera ----
+
+void amv_animation_view_class::view_changed(ve_view_class* originator, int32_t kind)
+{
+    if (llri_low_level_renderer_intf* renderer = renderer_get_f()) {
+        renderer->camera_translate_f(LLR_AXIS_Z, float(origin_get_f(2)) / kEyeDepthUnits - kEyeBack);
+        renderer->camera_rotate_f(LLR_AXIS_X, -rotate_get_f(0));
+        renderer->camera_rotate_f(LLR_AXIS_Y, -rotate_get_f(1));
+        renderer->camera_translate_f(LLR_AXIS_X, pan_x_);
+        renderer->camera_translate_f(LLR_AXIS_Y, pan_y_);
+    }
+    rnv_render_view_class::view_changed(originator, kind);
+}
+
+void amv_animation_view_class::scroll()
+{
+    pan_x_ = float(scroll_value_get_f(0)) * -kPanStep;
+    pan_y_ = float(scroll_value_get_f(1)) * kPanStep;
+    view_changed(nullptr, 0);
+}
+
+void amv_animation_view_class::camera_vectors_get(coord3* x_axis, coord3* y_axis, coord3* z_axis, coord3* eye)
+{
+    float m[4][4];
+    mx_push();
+    mx_identity();
+    mx_rotate(rotate_get_f(2), 2);
+    mx_rotate(rotate_get_f(0), 0);
+    mx_rotate(rotate_get_f(1), 1);
+    mx_get(m);
+    mx_pop();
+    if (x_axis) *x_axis = {m[0][0], m[1][0], m[2][0]};
+    if (y_axis) *y_axis = {m[0][1], m[1][1], m[2][1]};
+    if (z_axis) *z_axis = {m[0][2], m[1][2], m[2][2]};
+    if (eye) *eye = {pan_x_, pan_y_, float(origin_get_f(2)) / kEyeDepthUnits - kEyeBack};
+}
+
+void amv_animation_view_class::camera_matrix_get(float matrix[4][4])
+{
+    mx_push();
+    mx_identity();
+    mx_rotate(-rotate_get_f(1), 1);
+    mx_rotate(-rotate_get_f(0), 0);
+    mx_rotate(-rotate_get_f(2), 2);
+    mx_get(matrix);
+    mx_pop();
+}
+
+void amv_animation_view_class::zoom_to_box(const coord3* minimum, const coord3* maximum)
+{
+    const double s = std::sin(double(field_of_view_));
+    const double c = std::cos(double(field_of_view_));
+    if (std::fabs(s) < 0.0001) return;
+    const coord3 centre{(minimum->x + maximum->x) * 0.5f, (minimum->y + maximum->y) * 0.5f,
+                        (minimum->z + maximum->z) * 0.5f};
+    coord3 size{maximum->x - minimum->x, maximum->y - minimum->y, maximum->z - minimum->z};
+    if (size.y > size.x * 1.5f) size.y *= 1.3f;
+    const double distance = size.x > size.y ? (c / s) * size.x : (c / s) * size.y;
+    for (int16_t axis = 0; axis < 3; ++axis) rotate_set(0.0f, axis);
+    rotate_changed(nullptr);
+    origin_set(int32_t((centre.z - (size.z * 0.5 + distance) + 9.8) * 2000.0), 2);
+    origin_changed();
+    scroll_value_set_f(0, int32_t(centre.x / 0.01));
+    scroll_value_set_f(1, int32_t(-centre.y / 0.01));
+    view_changed(nullptr, 0);
+    scroll();
+}
+
+uint8_t amv_animation_view_class::zoom_to_fit_f(uint8_t which)
+{
+    coord3 minimum{}, maximum{};
+    if (contents_bounds_3d_get_f(which, &minimum, &maximum)) zoom_to_box(&minimum, &maximum);
+    return 1;
+}
+
+bool amv_animation_view_class::contents_bounds_3d_get_f(int32_t which, coord3* minimum, coord3* maximum)
+{
+    float box[6];
+    bool found = false;
+    if (which == 2) {
+        DT_DATA_HEADER_TYPE_STRUCT** floor = dn_dance_stage_floor_get_f(animation_);
+        DT_DATA_HEADER_TYPE_STRUCT** figure =
+            floor ? dt_data_element_hndl_find_f(floor, kStageFigureKind, kStageFigureId) : nullptr;
+        coord3 corners[2];
+        if (!figure || !drf_dancer_frame_bounding_box_get_f(figure, 0.0f, corners)) return false;
+        *minimum = corners[0];
+        *maximum = corners[1];
+        return true;
+    }
+    found = dn_dance_frame_bounding_box_get_f(animation_, frame_get_f(), which == 1 ? dance_selection_ : dance_display_,
+                                              box);
+    if (found) {
+        *minimum = {box[0], box[1], box[2]};
+        *maximum = {box[3], box[4], box[5]};
+    }
+    return found;
+}
+
+bool dn_dance_frame_bounding_box_get_f(int32_t document, int32_t frame, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
+                                       float box[6])
+{
+    for (int i = 0; i < 3; ++i) {
+        box[i] = kNoBox;
+        box[i + 3] = -kNoBox;
+    }
+    bool found = false;
+    const int32_t count = dn_dancer_count_get_f(document);
+    for (int32_t i = 0; i < count; ++i) {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(document, i);
+        if (!dancer) continue;
+        if (selection && !dn_dance_selection_get_f(selection, dr_dancer_id_get_f(dancer), nullptr, nullptr)) continue;
+        coord3 corners[2];
+        if (!drf_dancer_frame_bounding_box_get_f(dancer, float(frame), corners)) continue;
+        for (const coord3& p : corners) {
+            const float v[3] = {p.x, p.y, p.z};
+            for (int a = 0; a < 3; ++a) {
+                if (v[a] < box[a]) box[a] = v[a];
+                if (v[a] > box[a + 3]) box[a + 3] = v[a];
+            }
+        }
+        found = true;
+    }
+    return found;
+}
+
+void amv_animation_view_class::moved()
+{
+    llri_low_level_renderer_intf* renderer = renderer_get_f();
+    if (!renderer) return;
+    current_view_push_set();
+    renderer->moved();
+    ve_view_class::current_view_pop();
+}
+
+void amv_animation_view_class::resize()
+{
+    rnv_render_view_class::resize();
+    llri_low_level_renderer_intf* renderer = renderer_get_f();
+    if (!renderer) return;
+    current_view_push_set();
+    renderer->resize();
+    ve_view_class::current_view_pop();
+}
+
+// ---- still frames ----
+
+void amv_animation_view_class::update(unsigned char) { rnv_render_view_class::update(0); }
+
+void amv_animation_view_class::draw()
+{
+    if (!visable_f()) return;
+    wt_wait_off();
+    llri_low_level_renderer_intf* renderer = renderer_get_f();
+    if (renderer) renderer->parameters_set_f(render_settings_);
+    if (animate_data_) {
+        da_animate_data_get(animate_data_)->draw_once = 1;
+        animate_do_f();
+        if (animate_data_) da_animate_data_get(animate_data_)->draw_once = 0;
+        return;
+    }
+    textures_update(frame_get_f(), true, false);
+    submit_f();
+    if (em_error_occurred_f()) {
+        // A failed frame says why inside the view rather than in an alert over it.
+        char text[kErrorTextSize] = {0};
+        em_error_message_get(text, kErrorTextSize);
+        gm_color_foreground_set(0);
+        gm_2d_rect_type bounds;
+        bounds_get(&bounds);
+        gm_2d_move_to(bounds.left, int16_t(bounds.bottom - 10));
+        gm_2d_str_draw(text);
+        em_error_reset();
+    }
+}
+
+bool amv_animation_view_class::submit_f()
+{
+    llri_low_level_renderer_intf* renderer = renderer_get_f();
+    if (!renderer) return false;
+    asb_animation_submit_class submitter(renderer, animation_, dance_display_, joints_display_);
+    submitter.current_frame_set(double(frame_get_f()));
+    submitter.selection_set(dance_selection_, joints_selection_);
+    submitter.render_settings_hndl_set(render_settings_);
+    submitter.show_paths_flag_set(show_paths_);
+    return submitter.submit_f();
+}
+
+bool amv_animation_view_class::stage_submit_f()
+{
+    llri_low_level_renderer_intf* renderer = renderer_get_f();
+    DT_DATA_HEADER_TYPE_STRUCT** floor = dn_dance_stage_floor_get_f(animation_);
+    DT_DATA_HEADER_TYPE_STRUCT** figure =
+        floor && ssb_stage_floor_hooks.figure_get_or_create ? ssb_stage_floor_hooks.figure_get_or_create(floor) : nullptr;
+    ssb_stage_submit_class stage(renderer, floor, figure, render_settings_);
+    stage.submit_background_f();
+    return stage.submit_stage_f();
+}
+
+void amv_animation_view_class::textures_update(int32_t frame, bool search, bool locate)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** attributes = rst_render_attributes_get_f(render_settings_);
+    if (!attributes || !reinterpret_cast<RST_RENDER_ATTRIBUTES_TYPE*>(*attributes)->textures) return;
+    const int32_t rate = dn_dance_frame_rate_get_f(animation_);
+    FM_FILE_IDENTIFIER_TYPE file{};
+    const FM_FILE_IDENTIFIER_TYPE* document_file = nullptr;
+    if (search) {
+        if (auto* window = dynamic_cast<vwc_view_window_class*>(root_get_f())) {
+            if (window->file_identifier_get_f(&file)) document_file = &file;
+        }
+    }
+    const bool searching = search && document_file;
+    const int32_t count = dn_dancer_count_get_f(animation_);
+    for (int32_t i = 0; i < count; ++i)
+        drt_dancer_textures_update(dn_dancer_hndl_indexed_get_f(animation_, i), frame, rate, searching, locate,
+                                   document_file);
+    DT_DATA_HEADER_TYPE_STRUCT** floor = dn_dance_stage_floor_get_f(animation_);
+    if (floor && ssb_stage_floor_hooks.figure_get)
+        drt_dancer_textures_update(ssb_stage_floor_hooks.figure_get(floor), frame, rate, searching, locate,
+                                   document_file);
+}
+
+void amv_animation_view_class::color_setup()
+{
+    if (!visable_f() || animation_ == -1) return;
+    DT_DATA_HEADER_TYPE_STRUCT** floor = dn_dance_stage_floor_get_f(animation_);
+    gm_color_type colour{};
+    if (floor && ssb_stage_floor_hooks.background_color_get && ssb_stage_floor_hooks.background_color_get(floor, &colour))
+        gm_color_rgb_background_set(&colour);
+}
+
+void amv_animation_view_class::hide()
+{
+    if (llri_low_level_renderer_intf* renderer = renderer_get_f()) {
+        renderer->parameter_set_f(LLRI_PARAMETER_DISABLE, 1);
+        colour4f white{1.0f, 1.0f, 1.0f, 1.0f};
+        renderer->color_background_set(white);
+    }
+    rnv_render_view_class::hide();
+}
+
+void amv_animation_view_class::show()
+{
+    if (llri_low_level_renderer_intf* renderer = renderer_get_f()) renderer->parameter_set_f(LLRI_PARAMETER_ENABLE, 1);
+    rnv_render_view_class::show();
+    resize();
+}
+
+// ---- playback ----
+
+bool amv_dance_animate_function_background(da_animate_data_hndl_type state, gm_2d_rect_type*)
+{
+    if (!state) return false;
+    DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(state);
+    auto* view = dynamic_cast<amv_animation_view_class*>(fields->view_item);
+    if (!view) return false;
+    view->textures_update(fields->head.current_frame, false, false);
+    return view->stage_submit_f();
+}
+
+bool amv_animation_view_class::animate_start_f(int32_t start_frame, int32_t end_frame,
+                                               DS_DANCE_SELECTION_TYPE_STRUCT** selection, bool flag)
+{
+    animate_data_ = dn_dance_animate_initialize_f(animation_, this, background_adapter, start_frame, end_frame,
+                                                  selection, flag);
+    if (!animate_data_) return false;
+    da_animate_data_get(animate_data_)->background_each_frame = 1;
+    llri_low_level_renderer_intf* renderer = renderer_get_f();
+    if (!renderer) {
+        da_dance_animate_data_dispose(animate_data_);
+        animate_data_ = nullptr;
+        return false;
+    }
+    da_animate_data_get(animate_data_)->frame_number_updates = update_control_panel_;
+    da_dance_animate_renderer_set(animate_data_, renderer);
+    idle_change(uint8_t(1));
+    return true;
+}
+
+int16_t amv_animation_view_class::animate_do_f()
+{
+    llri_low_level_renderer_intf* renderer = renderer_get_f();
+    if (!renderer || !animate_data_) return AMV_PLAY_FAILED;
+    da_animate_data_hndl_type state = animate_data_;
+    gm_2d_rect_type rect;
+    bounds_get(&rect);
+    da_dance_recorder_class* recorder = da_dance_animate_recorder_obj_get_f(state);
+    if (recorder) {
+        rect.bottom = int16_t(rect.top + recorder->height_get_f());
+        rect.right = int16_t(rect.left + recorder->width_get_f());
+        renderer->offscreen_pixmap_use();
+    } else {
+        da_dance_animate_frame_rate_set(state, dn_dance_frame_rate_get_f(animation_), dn_dance_tempo_get_f(animation_));
+    }
+    da_animate_data_get(state)->head.restart = 1;
+    const bool single = da_animate_data_get(state)->draw_once != 0;
+    int16_t result = AMV_PLAY_LAST_FRAME;
+    for (;;) {
+        if (!single && daf_event_available(state)) {
+            result = AMV_PLAY_EVENT_PENDING;
+            break;
+        }
+        const int32_t started = renderer->rendering_start_f();
+        int32_t stopped = 0;
+        if (started == 0) {
+            const int32_t time = daf_current_time_get_f(state);
+            do {
+                if (result != AMV_PLAY_FAILED) result = daf_dance_animate_frame_f(state, nullptr, time);
+                stopped = renderer->rendering_stop_f();
+            } while (stopped == 2);
+        }
+        if (started != 0 || stopped != 0) result = AMV_PLAY_FAILED;
+        if (result == AMV_PLAY_DRAW_AGAIN) continue;
+        if (result != AMV_PLAY_GO_ON && result != AMV_PLAY_LAST_FRAME) break;
+        if (recorder) {
+            renderer->pixmap_lock_f();
+            DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* pixmap = renderer->pixmap_get_f();
+            const int16_t recorded = recorder->pixmap_frame_record_f(pixmap, &rect);
+            renderer->pixmap_unlock_f();
+            if (em_error_occurred_f() || recorded != 0) break;
+        }
+        if (single || result == AMV_PLAY_LAST_FRAME) break;
+        result = AMV_PLAY_GO_ON;
+    }
+    da_dance_animate_pause(state);
+    if (recorder) renderer->offscreen_pixmap_release();
+    if (recorder && em_error_occurred_f()) {
+        animate_stop();
+        em_error_display();
+        em_error_reset();
+        touch(nullptr);
+        return AMV_PLAY_FAILED;
+    }
+    if (result != AMV_PLAY_EVENT_PENDING) {
+        if (!single || result == AMV_PLAY_LAST_FRAME || result == AMV_PLAY_RANGE_ENDED) animate_stop();
+        touch(nullptr);
+    }
+    return result;
+}
+
+void amv_animation_view_class::animate_stop()
+{
+    if (!animate_data_) return;
+    da_animate_data_hndl_type state = animate_data_;
+    animate_data_ = nullptr;
+    // The state must not take the view's renderer with it.
+    da_dance_animate_renderer_set(state, nullptr);
+    parent_message_send_f(AMV_MESSAGE_PLAYBACK_ENDED, int32_t(reinterpret_cast<intptr_t>(state)));
+    da_dance_animate_data_dispose(state);
+    idle_change(uint8_t(0));
+    cm_commands_enable_handle();
+    dc_document_window_titles_update_f(animation_);
+}
+
+void amv_animation_view_class::idle()
+{
+    current_view_push_set();
+    animate_do_f();
+    ve_view_class::current_view_pop();
+}
+
+// ---- playback's dancers ----
+
+namespace {
+
+void dancer_submit(da_animate_data_hndl_type record, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element, uint16_t turn,
+                   bool dispose)
+{
+    auto* figure = static_cast<fsb_figure_submit_class*>(element->figure_submit);
+    if (dispose) {
+        obc_object_dispose(figure);
+        element->figure_submit = nullptr;
+        return;
+    }
+    auto* renderer = static_cast<llri_low_level_renderer_intf*>(da_animate_data_get(record)->renderer);
+    if (!renderer || !element->dancer) return;
+    if (!figure) {
+        figure = new fsb_figure_submit_class(renderer, element->dancer);
+        if (!figure) return;
+        element->figure_submit = figure;
+    }
+    if (element->joint_values && figure->joint_values_get_f() != element->joint_values)
+        figure->joint_values_set(dt_data_reference_add_f(element->joint_values, DT_REF_KIND_STORE_ORIGINAL_DATA_ON_DISK));
+    coord3 place{element->location.x, element->location.y, element->location.z};
+    figure->position_set(&place);
+    figure->turn_angle_set(float(turn) * 360.0f / 65536.0f);
+    figure->submit_f();
+}
+
+} // namespace
+
+void amv_playback_hooks_install() { da_hooks.dancer_submit = dancer_submit; }

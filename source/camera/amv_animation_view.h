@@ -1,0 +1,162 @@
+// The animation view: the interactive 3D view that shows one frame of a dance through a
+// renderer. It binds the renderer chosen for its document and lights it with the default
+// rig, keeps a simple camera (eye distance from the view's depth, two turns, a pan taken
+// from the scroll values), fits the camera to a box, draws still frames through one
+// animation submitter, and plays a range of frames inside the renderer's frame bracket,
+// handing each frame to a recorder when a movie or an image sequence is written.
+#pragma once
+
+#include <cstdint>
+
+#include "da_dance_animate.h"
+#include "rnv_render_view.h"
+#include "sub_submitters.h"
+
+// Playback results of animate_do_f.
+enum : int16_t {
+    AMV_PLAY_GO_ON = 0,
+    AMV_PLAY_RANGE_ENDED = 1,
+    AMV_PLAY_EVENT_PENDING = 2,
+    AMV_PLAY_FAILED = 3,
+    AMV_PLAY_DRAW_AGAIN = 4,
+    AMV_PLAY_LAST_FRAME = 5,
+};
+
+// The message the view sends its parent when playback ended (argument: the state).
+constexpr int32_t AMV_MESSAGE_PLAYBACK_ENDED = int32_t(fourcc("AMVC"));
+// The text shown when a document has no renderer.
+constexpr int32_t AMV_NO_RENDERER_STRING = 17043;
+// Renderer parameter 12: anti-aliasing.
+constexpr int32_t AMV_PARAMETER_ANTI_ALIASING = 12;
+
+class amv_animation_view_class : public rnv_render_view_class {
+public:
+    amv_animation_view_class();
+
+    // ---- overrides ----
+    void dispose() override;
+    void update(unsigned char erase) override;
+    void draw() override;
+    void hide() override;
+    void show() override;
+    void idle() override;
+    void color_setup() override;
+    void resize() override;
+    void scroll() override;
+    void view_changed(ve_view_class* originator, int32_t kind) override;
+    uint8_t zoom_to_fit_f(uint8_t which) override;
+    bool submit_f() override;
+
+    // ---- added operations ----
+    virtual int32_t frame_get_f();
+    virtual DS_DANCE_SELECTION_TYPE_STRUCT** dance_selection_get_f() { return dance_selection_; }
+    // Keeps a copy of the selection.
+    virtual void dance_selection_set(DS_DANCE_SELECTION_TYPE_STRUCT** selection);
+    virtual void dance_selection_change(DS_DANCE_SELECTION_TYPE_STRUCT** selection);
+    virtual DS_DANCE_SELECTION_TYPE_STRUCT** dance_display_hndl_get_f() { return dance_display_; }
+    // Keeps the very handle (the view owns it from then on).
+    virtual void dance_display_hndl_set(DS_DANCE_SELECTION_TYPE_STRUCT** selection);
+    virtual JTS_JOINTS_SELECTION_TYPE_STRUCT** joints_display_hndl_get_f() { return joints_display_; }
+    // Keeps a copy; a failed copy (also of null) leaves the display as it was.
+    virtual void joints_display_hndl_set(JTS_JOINTS_SELECTION_TYPE_STRUCT** selection);
+    virtual void joint_display(int16_t joint);
+    virtual JTS_JOINTS_SELECTION_TYPE_STRUCT** joints_selection_get_f() { return joints_selection_; }
+    // Keeps a copy; null for null or a failed copy.
+    virtual JTS_JOINTS_SELECTION_TYPE_STRUCT** joints_selection_set_e(JTS_JOINTS_SELECTION_TYPE_STRUCT** selection);
+    virtual bool animate_start_f(int32_t start_frame, int32_t end_frame, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
+                                 bool flag);
+    virtual int16_t animate_do_f();
+    virtual void animate_stop();
+    // which 2: the stage figure; 1: the dance selection's dancers; else the displayed
+    // dancers (all when none).
+    virtual bool contents_bounds_3d_get_f(int32_t which, coord3* minimum, coord3* maximum);
+    virtual DT_DATA_HEADER_TYPE_STRUCT** dancer_get_f();
+    virtual bool selected_joint_matrix_get_f(float matrix[4][4]);
+    virtual float dancer_scale_get_f();
+
+    // ---- creation and binding ----
+    bool init_animation_view_e(ve_view_class* parent, int16_t id, int16_t top, int16_t left, int16_t bottom,
+                               int16_t right, int32_t document);
+    bool renderer_init_f(llri_low_level_renderer_intf* renderer);
+    // The renderer a new view takes: the document's choice, else the default one.
+    virtual llri_low_level_renderer_intf* renderer_choose_f(int32_t document);
+    bool render_settings_hndl_set(DT_DATA_DIRECTORY_TYPE_STRUCT** settings);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** render_settings_hndl_get_f() const { return render_settings_; }
+
+    // ---- one-field accessors ----
+    int32_t animation_get_f() const { return animation_; }
+    void animation_set(int32_t document);
+    void frame_set(int32_t frame) { frame_ = frame; }
+    void update_control_panel_set(uint8_t flag) { update_control_panel_ = flag; }
+    void show_paths_flag_set(fsb_show_paths_type value) { show_paths_ = value; }
+    void disable_editing_set(uint8_t flag) { disable_editing_ = flag; }
+    uint8_t disable_editing_get_f() const { return disable_editing_; }
+    void color_setup_disabled_set(uint8_t flag) { color_setup_disabled_ = flag; }
+    void hit_point_enable_set(uint8_t flag) { hit_point_enable_ = flag; }
+    uint8_t hit_point_enable_get_f() const { return hit_point_enable_; }
+    da_animate_data_hndl_type animate_data_get_f() const { return animate_data_; }
+    bool animating_f() const { return animate_data_ != nullptr; }
+    void retained_objects_clear();
+    float pan_x_get_f() const { return pan_x_; }
+    float pan_y_get_f() const { return pan_y_; }
+    float field_of_view_get_f() const { return field_of_view_; }
+
+    // ---- camera ----
+    void camera_vectors_get(coord3* x_axis, coord3* y_axis, coord3* z_axis, coord3* eye);
+    void camera_matrix_get(float matrix[4][4]);
+    void zoom_to_box(const coord3* minimum, const coord3* maximum);
+
+    // ---- selection helpers ----
+    int16_t joint_selected_get_f();
+    void joint_select(int16_t joint);
+    void dancer_display(DT_DATA_HEADER_TYPE_STRUCT** dancer);
+
+    void moved();
+
+    // ---- drawing and playback ----
+    bool stage_submit_f();
+    void textures_update(int32_t frame, bool search, bool locate);
+
+protected:
+    float pan_x_;
+    float pan_y_;
+    float field_of_view_;
+    float near_distance_;
+    float far_distance_;
+    int32_t drag_mode_;
+    int32_t drag_start_time_;
+    DT_DATA_HEADER_TYPE_STRUCT** drag_dancer_;
+    int32_t animation_;
+    DS_DANCE_SELECTION_TYPE_STRUCT** dance_selection_;
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** joints_selection_;
+    DS_DANCE_SELECTION_TYPE_STRUCT** dance_display_;
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** joints_display_;
+    da_animate_data_hndl_type animate_data_;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** render_settings_;
+    gm_2d_point_type last_mouse_point_;
+    int32_t frame_;
+    uint8_t hit_point_enable_;
+    coord3 hit_point_;
+    uint8_t update_control_panel_;
+    fsb_show_paths_type show_paths_;
+    uint8_t disable_editing_;
+    uint8_t color_setup_disabled_;
+};
+
+// A new animation view of the document, bound to its chosen renderer; null (the error
+// left on the stack) when it cannot be made or has no renderer.
+amv_animation_view_class* create_animation_view_f(ve_view_class* parent, int16_t id, int16_t top, int16_t left,
+                                                  int16_t bottom, int16_t right, int32_t document);
+
+// The background function playback calls before each frame's dancers.
+bool amv_dance_animate_function_background(da_animate_data_hndl_type state, gm_2d_rect_type* rect);
+
+// The box of a dance frame: box[0..2] the minimum, box[3..5] the maximum over the
+// dancers in the selection (all for null). False, with 1e8 and -1e8 written, when no
+// dancer contributed.
+bool dn_dance_frame_bounding_box_get_f(int32_t document, int32_t frame, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
+                                       float box[6]);
+
+// Lets playback draw each dancer through a figure submitter kept per dancer while the
+// playback runs (the program installs it at start-up).
+void amv_playback_hooks_install();
