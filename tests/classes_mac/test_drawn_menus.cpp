@@ -76,12 +76,12 @@ TEST_F(DrawnMenus, AColourGridShowsItsSwatchesAndItem17IsTheFirstOfTheSecondRow)
     const Area plain = render(menu, 0);
     EXPECT_EQ(plain.width, 128);
     EXPECT_EQ(plain.height, 128);
-    // The application palette: entry 1 black, 2 #dd0806, 15 #02abea, 16 white, 17 #dddddd.
+    // The application palette: entry 1 black, 2 #46525e (the stage background), 15 #02abea, 16 white, 17 #dddddd.
     struct {
         int x, y;
         uint32_t rgb;
     } const samples[] = {
-        {9, 1, kBlack},        {17, 1, 0xFFDD0806u}, {121, 6, 0xFF02ABEAu},
+        {9, 1, kBlack},        {17, 1, 0xFF46525Eu}, {121, 6, 0xFF02ABEAu},
         {3, 11, kWhite},       // item 17: palette entry 16
         {9, 9, 0xFFDDDDDDu},   // item 18
         {8, 9, kWhite},        // the gap between items 17 and 18
