@@ -5,10 +5,15 @@
 
 #include "chn_channels.h"
 #include "dr_dancer.h"
+#include "dn_dance_types.h"
 #include "drf_dancer_frame.h"
+#include "dt_data_walk.h"
 #include "em_error_mgr.h"
 #include "qt_quaternion.h"
+#include "sjv_joints_values.h"
 #include "sk_skeleton.h"
+#include "ky_key_frame.h"
+#include "uq_quaternion.h"
 
 namespace {
 
@@ -109,13 +114,20 @@ int32_t fgf_frame_joint_orientations_set(fig_figure_hndl figure, int16_t joint, 
 
 void fgf_frame_all_joints_orientation_set(fig_figure_hndl figure, float frame, QUATERNION* orientations)
 {
-    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = figure ? dr_dancer_skeleton_get_f(figure) : nullptr;
-    if (!orientations || !skeleton) return;
-    const int32_t key = int32_t(frame);
-    const int16_t count = skj_joint_count_get_f(skeleton);
-    for (int16_t joint = 0; joint < count && !em_error_occurred_f(); ++joint)
-        drf_dancer_frame_joint_orientation_set_without_undo_e(figure, float(key), joint, &orientations[joint],
-                                                              FGF_NO_STAMP);
+    if (!figure || !orientations) return;
+    DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(figure);
+    if (!pose) return;
+    const int16_t count = sjv_joints_values_orientation_count_get_f(pose);
+    DT_DATA_HEADER_TYPE_STRUCT** keys = dt_data_field_hndl_get_f(figure, DT_DATA_KIND_KEY_BODY_ANGLES);
+    if (count > 0 && keys && dt_data_element_size_get_f(keys) == KY_BODY_ANGLES_ELEMENT_SIZE(count)) {
+        sjv_joints_values_lock(pose);
+        uq_quaternion* values = sjv_joints_values_orientation_ptr_get_f(pose);
+        uq_convert_float_to_unit_array(values, orientations, count);
+        // The whole pose is the key's payload, written without undo marks.
+        sdt_sparse_data_element_set_f(keys, int32_t(frame), values);
+        sjv_joints_values_unlock(pose);
+    }
+    sjv_joints_values_dispose(pose);
 }
 
 uint8_t fgf_frame_joint_orientation_key_f(fig_figure_hndl figure, int32_t frame, int16_t, uint8_t with_turn)
