@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "dn_dance_types.h"
 #include "dr_dancer.h"
+#include "dt_data_walk.h"
 #include "fgf_frame_api.h"
 #include "jat_dancer_attributes.h"
 #include "jat_joint_attributes.h"
@@ -158,15 +160,18 @@ int32_t fig_figure_max_frames_get(fig_figure_hndl figure)
 int32_t fig_figure_altitude_fix(fig_figure_hndl figure)
 {
     const int32_t last = fig_figure_max_frames_get(figure);
-    int32_t visited = 0;
-    for (int32_t frame = 0; frame <= last; ++frame) {
-        ++visited;
+    if (last < 0) return 0;
+    // Every frame from 0 to the last key is visited; only altitude keys change, so the
+    // walk goes from key to key of the altitude array rather than frame by frame.
+    DT_DATA_HEADER_TYPE_STRUCT** altitudes = dt_data_field_hndl_get_f(figure, KY_DATA_KIND_HEIGHTS);
+    for (int32_t frame = altitudes ? sdt_sparse_data_equal_or_greater_real_element_id_get_f(altitudes, 0) : -1;
+         frame >= 0 && frame <= last; frame = sdt_sparse_data_next_real_element_id_get_f(altitudes, frame)) {
         if (!fgf_frame_value_key_f(figure, frame, FGF_CHANNEL_ALTITUDE)) continue;
         const float height = fgf_frame_value_get_f(figure, frame, FGF_CHANNEL_HEIGHT);
         const float altitude = fgf_frame_value_get_f(figure, frame, FGF_CHANNEL_ALTITUDE);
         fgf_frame_value_set_f(figure, frame, FGF_CHANNEL_ALTITUDE, altitude - (height - altitude));
     }
-    return visited;
+    return last + 1;
 }
 
 uint8_t fig_figure_joint_has_texture_f(fig_figure_hndl figure, int16_t joint)

@@ -88,6 +88,7 @@ void pob_part_object_axis_map(O3_OBJECT_3D_TYPE_STRUCT** object, int16_t ax, int
 
 // ---- reading faces ----
 
+// The readers fill an empty set (all fields zero).
 // The faces over shared points in metres of the figure (a dancer record). 1; on failure
 // and for an object without geometries 0 with the set freed.
 int32_t pob_part_object_indexed_faces_get_f(O3_OBJECT_3D_TYPE_STRUCT** object,

@@ -190,13 +190,15 @@ TEST_F(PinnedFigureApi, AltitudeFixMakesTheDisplayedHeightTheWrittenOne)
     DT_DATA_HEADER_TYPE_STRUCT** pinned = dr_dancer_create_f(1, 'B', dn_test::two_sticks(-1024));
     ASSERT_NE(pinned, nullptr);
     fig_figure_pin_to_floor_set(pinned, 1);
-    const float written[3] = {0.5f, 1.25f, 2.0f};
-    const int32_t frames[3] = {0, 4, 9};
-    for (int i = 0; i < 3; ++i) fgf_frame_value_set_f(pinned, frames[i], FGF_CHANNEL_ALTITUDE, written[i]);
+    // An importer's last key may lie far out: every frame up to it counts as visited.
+    const float written[4] = {0.5f, 1.25f, 2.0f, 3.0f};
+    const int32_t frames[4] = {0, 4, 9, 200000000};
+    for (int i = 0; i < 4; ++i) fgf_frame_value_set_f(pinned, frames[i], FGF_CHANNEL_ALTITUDE, written[i]);
     const float lift = fgf_frame_value_get_f(pinned, 4, FGF_CHANNEL_HEIGHT) - written[1];
     EXPECT_GT(std::fabs(lift), 1e-4f);
-    EXPECT_EQ(fig_figure_altitude_fix(pinned), fig_figure_max_frames_get(pinned) + 1);
-    for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fig_figure_max_frames_get(pinned), 200000000);
+    EXPECT_EQ(fig_figure_altitude_fix(pinned), 200000001);
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(frames[i]);
         EXPECT_NEAR(fgf_frame_value_get_f(pinned, frames[i], FGF_CHANNEL_HEIGHT), written[i], 1e-4f);
     }
