@@ -90,6 +90,12 @@ int16_t skl_skeleton_joint_create_f(skl_skeleton_hndl skeleton, char* name)
 void skl_skeleton_parent_set(skl_skeleton_hndl skeleton, int16_t joint, int16_t parent)
 {
     if (!skl_joint_valid(skeleton, joint) || (parent != -1 && !skl_joint_valid(skeleton, parent))) return;
+    // A joint under itself or under one of its descendants would close a loop that every
+    // walk of the skeleton follows forever.
+    if (parent == joint || (parent != -1 && skj_joint_ancestor_check_f(skeleton, parent, joint) > 0)) {
+        em_error_report_with_string_resource(RSC_TEXT_API_PARENT_REFUSED);
+        return;
+    }
     skj_joint_parent_set_e(skeleton, joint, parent);
 }
 

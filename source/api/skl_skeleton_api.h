@@ -44,7 +44,8 @@ void skl_skeleton_dispose(skl_skeleton_hndl skeleton);
 // A new joint's id, or -1 (with the error posted) on failure or when the skeleton
 // already holds 32,767 joints.
 int16_t skl_skeleton_joint_create_f(skl_skeleton_hndl skeleton, char* name);
-// Links the joint at the front of the parent's children (none for -1).
+// Links the joint at the front of the parent's children (none for -1). A parent that is
+// the joint or lies below it is refused with an error.
 void skl_skeleton_parent_set(skl_skeleton_hndl skeleton, int16_t joint, int16_t parent);
 void skl_skeleton_root_set(skl_skeleton_hndl skeleton, int16_t joint);
 int16_t skl_skeleton_root_id_get_f(skl_skeleton_hndl skeleton);

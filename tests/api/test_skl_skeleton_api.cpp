@@ -68,6 +68,16 @@ TEST_F(SkeletonApi, ChildrenComeInTheReverseOrderOfLinking)
     // Ids outside the skeleton answer "none".
     EXPECT_EQ(skl_skeleton_joint_first_child_get_f(skeleton, 9), -1);
     EXPECT_EQ(skl_skeleton_joint_parent_get_e(skeleton, -4), -1);
+    // Links that would close a loop are refused and change nothing.
+    joint("d", 3);  // 4, under 3
+    for (int16_t parent : {int16_t(4), int16_t(3)}) {
+        skl_skeleton_parent_set(skeleton, 3, parent);
+        EXPECT_TRUE(em_error_occurred_f());
+        em_error_reset();
+    }
+    EXPECT_EQ(skl_skeleton_joint_parent_get_e(skeleton, 3), 0);
+    EXPECT_EQ(skl_skeleton_joint_first_child_get_f(skeleton, 4), -1);
+    EXPECT_EQ(skl_skeleton_joint_first_child_get_f(skeleton, 3), 4);
     char name[64];
     skl_skeleton_joint_name_get(skeleton, 2, name);
     EXPECT_STREQ(name, "b");
