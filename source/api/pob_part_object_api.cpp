@@ -70,6 +70,14 @@ public:
         next_point_ += n;
     }
 
+    // A face whose corners are points[indices[k] - base] (indices checked by the caller).
+    void face(const COORD3* points, const int32_t* indices, int32_t n, int32_t base)
+    {
+        for (int32_t k = 0; k < n; ++k) points_[next_point_ + k] = points[indices[k] - base];
+        o3_object_geom_set(object_, next_element_++, next_point_, O3_OBJECT_GEOM_KIND_POLYGON);
+        next_point_ += n;
+    }
+
     // The points added so far (valid until finish).
     coord3* added() { return points_ + first_point_; }
     int32_t added_count() const { return next_point_ - first_point_; }
@@ -123,23 +131,7 @@ int32_t pob_indexed_faces_append(O3_OBJECT_3D_TYPE_STRUCT** object, const COORD3
     }
     pob_appender append;
     if (!append.begin(object, corners, face_count)) return 0;
-    COORD3 corner_points[64];
-    for (int32_t f = 0; f < face_count; ++f) {
-        const pob_part_face_type& face = faces[f];
-        COORD3* out = corner_points;
-        COORD3* heap = nullptr;
-        if (face.num_indices > 64) {
-            heap = reinterpret_cast<COORD3*>(mm_pointer_create(face.num_indices * int32_t(sizeof(COORD3))));
-            if (!heap) {
-                append.finish();
-                return 0;
-            }
-            out = heap;
-        }
-        for (int32_t k = 0; k < face.num_indices; ++k) out[k] = points[face.indices[k] - base];
-        append.face(out, face.num_indices);
-        mm_pointer_dispose(reinterpret_cast<char*>(heap));
-    }
+    for (int32_t f = 0; f < face_count; ++f) append.face(points, faces[f].indices, faces[f].num_indices, base);
     return append.finish();
 }
 
@@ -356,10 +348,12 @@ int32_t pob_part_object_cylinder_add_f(O3_OBJECT_3D_TYPE_STRUCT** object, float 
     const int64_t corners = int64_t(segments) * 4 + (bottom_cap ? segments : 0) + (top_cap ? segments : 0);
     COORD3* ring = reinterpret_cast<COORD3*>(mm_pointer_create(segments * 2 * int32_t(sizeof(COORD3))));
     COORD3* face = reinterpret_cast<COORD3*>(mm_pointer_create(segments * int32_t(sizeof(COORD3))));
+    int32_t* cap = reinterpret_cast<int32_t*>(mm_pointer_create(segments * int32_t(sizeof(int32_t))));
     pob_appender append;
-    if (!ring || !face || !append.begin(object, corners, faces)) {
+    if (!ring || !face || !cap || !append.begin(object, corners, faces)) {
         mm_pointer_dispose(reinterpret_cast<char*>(ring));
         mm_pointer_dispose(reinterpret_cast<char*>(face));
+        mm_pointer_dispose(reinterpret_cast<char*>(cap));
         return 0;
     }
     for (int32_t j = 0; j < segments; ++j) {
@@ -379,22 +373,18 @@ int32_t pob_part_object_cylinder_add_f(O3_OBJECT_3D_TYPE_STRUCT** object, float 
     }
     const int32_t closing[4] = {2 * segments, segments + 1, 1, segments};
     put(closing, 4);
-    int32_t* cap = reinterpret_cast<int32_t*>(mm_pointer_create(segments * int32_t(sizeof(int32_t))));
-    if (cap) {
-        if (bottom_cap) {
-            for (int32_t k = 0; k < segments; ++k) cap[k] = k + 1;
-            put(cap, segments);
-        }
-        if (top_cap) {
-            for (int32_t k = 0; k < segments; ++k) cap[k] = 2 * segments - k;
-            put(cap, segments);
-        }
+    if (bottom_cap) {
+        for (int32_t k = 0; k < segments; ++k) cap[k] = k + 1;
+        put(cap, segments);
+    }
+    if (top_cap) {
+        for (int32_t k = 0; k < segments; ++k) cap[k] = 2 * segments - k;
+        put(cap, segments);
     }
     mm_pointer_dispose(reinterpret_cast<char*>(cap));
     mm_pointer_dispose(reinterpret_cast<char*>(ring));
     mm_pointer_dispose(reinterpret_cast<char*>(face));
-    const int32_t done = append.finish();
-    return cap ? done : 0;
+    return append.finish();
 }
 
 int32_t pob_part_object_cylinder_add(O3_OBJECT_3D_TYPE_STRUCT** object, float radius, float height, int32_t segments)
