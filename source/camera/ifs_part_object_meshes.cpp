@@ -20,7 +20,12 @@ T* ifs_copy_elements(R** given, int32_t* count)
         return nullptr;
     }
     auto* copy = reinterpret_cast<T*>(mm_pointer_create(*count * int32_t(sizeof(T))));
-    if (copy) dt_data_elements_get_f(record, copy, 0, *count, int32_t(sizeof(T)));
+    // The length asked for is the whole run: one element per entry.
+    if (copy && !dt_data_elements_get_f(record, copy, 0, *count, *count * int32_t(sizeof(T)))) {
+        mm_pointer_dispose(reinterpret_cast<char*>(copy));
+        *count = 0;
+        return nullptr;
+    }
     return copy;
 }
 

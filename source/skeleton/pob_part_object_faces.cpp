@@ -95,6 +95,24 @@ bool pob_faces_hand_over(pob_face_builder& made, pob_indexed_face_set_type* set)
     return true;
 }
 
+// Whether the fixed-point points were never made from the object's float points: the
+// object holds as many float points, not all at the origin, and every unit point is 0.
+bool pob_unit_points_unmade(O3_OBJECT_3D_TYPE_STRUCT** object, const UN_COORD3* unit, int32_t count)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** floats =
+        dt_data_is_directory_f(object) ? dt_data_element_hndl_get_f(object, O3_POSITION_POINTS) : nullptr;
+    if (dt_data_element_count_get_f(floats) != count) return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (unit[i].x != 0 || unit[i].y != 0 || unit[i].z != 0) return false;
+    o3_object_points_lock(object);
+    const coord3* source = o3_object_points_get_f(object);
+    bool placed = false;
+    for (int32_t i = 0; source && i < count && !placed; ++i)
+        placed = source[i].x != 0.0f || source[i].y != 0.0f || source[i].z != 0.0f;
+    o3_object_points_unlock(object);
+    return placed;
+}
+
 } // namespace
 
 int32_t pob_create_indexed_list(const COORD3* points, COORD3* unique, int32_t n, int32_t* unique_count,
@@ -119,6 +137,18 @@ COORD3* pob_float_points_with_scale_get_f(O3_OBJECT_3D_TYPE_STRUCT** object, flo
     if (!points) return nullptr;
     o3_object_unit_points_lock(object);
     const UN_COORD3* unit = o3_object_unit_points_get_f(object);
+    // An object still being built holds float points whose fixed-point form has not
+    // been made yet (all zero): its float points stand for it, 16384 units to one.
+    if (unit && pob_unit_points_unmade(object, unit, count)) {
+        o3_object_unit_points_unlock(object);
+        o3_object_points_lock(object);
+        const coord3* source = o3_object_points_get_f(object);
+        const float factor = scale * 16384.0f;
+        for (int32_t i = 0; i < count; ++i)
+            points[i] = {source[i].x * factor, source[i].y * factor, source[i].z * factor};
+        o3_object_points_unlock(object);
+        return points;
+    }
     if (unit) {
         for (int32_t i = 0; i < count; ++i)
             points[i] = {unit[i].x * scale, unit[i].y * scale, unit[i].z * scale};

@@ -16,7 +16,8 @@ int32_t pob_create_indexed_list(const COORD3* points, COORD3* unique, int32_t n,
                                 int32_t* index_map);
 
 // A new array of the object's fixed-point points times `scale` (null without points or
-// memory). An object that still holds its float points is read the same way.
+// memory). An object still being built, whose fixed-point points have not been made from
+// its float points yet, is read from its float points (16384 units to one).
 COORD3* pob_float_points_with_scale_get_f(O3_OBJECT_3D_TYPE_STRUCT** object, float scale);
 
 // Appends the faces of the object's geometries to the set, each corner mapped through

@@ -355,6 +355,19 @@ TEST_F(FaceSets, AMeshOfAPartObjectTakesTheGivenNormalsAndTheTextureMapping)
     EXPECT_EQ(plain->uv_mapping_get_f(), nullptr);
 }
 
+TEST_F(FaceSets, EveryGivenVertexNormalReachesTheMesh)
+{
+    polygon_object o({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0});
+    surfaces s;
+    s.normals_add(JON_BINDING_TYPE_VERTEX, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}});
+    mesh_ptr mesh(ifs_indexed_face_set_create_f(o.object, s.group, kScale, 0, 1));
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(mesh->normals_get_f(), nullptr);
+    EXPECT_FLOAT_EQ(mesh->normals_get_f()[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(mesh->normals_get_f()[1].y, 1.0f);
+    EXPECT_FLOAT_EQ(mesh->normals_get_f()[3].z, -1.0f);
+}
+
 TEST_F(FaceSets, ThePartObjectCacheKeepsAMeshUntilTheTextureChanges)
 {
     polygon_object o({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0});

@@ -21,6 +21,9 @@
 #include "lib_host_functions.h"
 #include "mm_memory_mgr.h"
 #include "pl_libraries.h"
+#include "pob_part_object_faces.h"
+#include "sk_skeleton.h"
+#include "um_matrix.h"
 #include "tv_test_framework_plugin.h"
 #include "tv_test_support.h"
 #include "vr_version.h"
@@ -232,6 +235,37 @@ TEST_F(PluginFramework, APlugInMakesSavesAndReopensADanceThroughTheBoundAnimatio
     // Everything the plug-in made is gone again.
     for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id) EXPECT_EQ(dc_document_hndl_get_f(id), nullptr) << id;
     dc_test_reset();
+}
+
+TEST_F(PluginFramework, APlugInBuildsASkeletonThroughTheBoundFunctions)
+{
+    plugin_install();
+    folder_scan();
+    sk_skeleton_types_register();
+    pob_part_object_types_register();
+    um_initialize();  // completion unitizes through the fixed-point matrices
+    DT_DATA_HEADER_TYPE_STRUCT** list = sk_skeleton_list_create_f();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(call(kTestFormatA, kTestSelectorSkeleton, list), 0) << error_message();
+    ASSERT_EQ(sk_skeleton_list_skeleton_count_get_f(list), 1);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_list_skeleton_get_f(list, 0);
+    ASSERT_EQ(skj_joint_count_get_f(skeleton), 2);
+    EXPECT_EQ(skj_first_child_get_f(skeleton, 0), 1);
+    coord3 offset;
+    ASSERT_FALSE(skj_joint_offset_get_e(skeleton, 1, &offset));
+    // Completion unitized the skeleton: its offsets are in units of the unitize factor.
+    EXPECT_FLOAT_EQ(offset.y * sk_skeleton_unitize_scale_factor_get_f(skeleton), 1.0f);
+    // Completed: the box is held in fixed point only, and reads back over its 8 corners.
+    DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, 0);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(dt_data_element_count_get_f(dt_data_element_hndl_get_f(object, O3_POSITION_POINTS)), 0);
+    pob_indexed_face_set_type set {};
+    ASSERT_EQ(pob_indexed_faces_with_scale_get_f(object, 1.0f, &set, 1), 1);
+    EXPECT_EQ(set.num_points, 8);
+    EXPECT_EQ(set.num_faces, 6);
+    pob_free_face_type(set.faces, set.num_faces);
+    mm_pointer_dispose(reinterpret_cast<char*>(set.points));
+    dt_data_dispose(list);
 }
 
 TEST_F(PluginFramework, AnExceptionInThePlugInIsPostedAndAnswersFailed)

@@ -76,6 +76,7 @@ public:
             animate(a1, reinterpret_cast<test_animation_report*>(a2));
             return LBF_DONE;
         }
+        if (selector == kTestSelectorSkeleton) return skeleton_build(a1);
         return imb_import_filter_base_class::dispatch_function_f(selector, a1, a2, a3, a4, a5, a6, a7, a8);
     }
 
@@ -95,6 +96,32 @@ private:
         r->unknown_format_error = em_error_occurred_f() ? 1 : 0;
         em_error_reset();
         anm_animation_dispose(opened);
+    }
+
+    // The calling order of an importer: joints, links, a part object, offsets, the root,
+    // completion; the skeleton is disposed of when a step fails.
+    static int32_t skeleton_build(intptr_t list)
+    {
+        char name[] = "pair", hip[] = "hip", top[] = "top";
+        intptr_t skeleton = skl_skeleton_skel_create_f(reinterpret_cast<intptr_t>(name));
+        if (!skeleton) return 3;
+        const int16_t root = skl_skeleton_joint_create_f(skeleton, reinterpret_cast<intptr_t>(hip));
+        skl_skeleton_parent_set(skeleton, root, -1);
+        const int16_t child = skl_skeleton_joint_create_f(skeleton, reinterpret_cast<intptr_t>(top));
+        skl_skeleton_parent_set(skeleton, child, root);
+        intptr_t object = pob_part_object_obj_create_f(0);
+        const bool built = object && pob_part_object_cube_add(object, 0.1f, 0.5f, 0.1f, 0) == 1 &&
+                           skl_skeleton_part_object_attach_f(skeleton, root, object) == 1;
+        if (object && !built) pob_part_object_obj_free(object);
+        skl_skeleton_offset_set(skeleton, child, tvh_coord3{0.0f, 1.0f, 0.0f});
+        skl_skeleton_root_set(skeleton, root);
+        char unused[] = "";
+        if (!built || em_error_occurred_f() || !skl_skeleton_skel_completed_f(skeleton, reinterpret_cast<intptr_t>(unused)) ||
+            !skl_skeleton_list_add_f(list, skeleton)) {
+            skl_skeleton_dispose(skeleton);
+            return 3;
+        }
+        return 0;
     }
 
     void report(test_binding_report* r)

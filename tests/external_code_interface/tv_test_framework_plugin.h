@@ -19,6 +19,9 @@ constexpr int32_t kTestSelectorBindingReport = int32_t(0x54424E44);  // 'TBND': 
 constexpr int32_t kTestSelectorOptions = int32_t(0x544F5054);        // 'TOPT': w1 a directory, w2 receives the record
 constexpr int32_t kTestSelectorThrow = int32_t(0x5448524F);          // 'THRO': the plug-in throws
 constexpr int32_t kTestSelectorAnimation = int32_t(0x54414E4D);      // 'TANM': w1 a file, w2 a test_animation_report*
+// 'TSKL': w1 a skeleton list; the plug-in builds a two-joint skeleton with a box on its
+// root through the bound host functions only and adds it to the list.
+constexpr int32_t kTestSelectorSkeleton = int32_t(0x54534B4C);
 
 // The import formats of the test plug-in: index 0 and 1 of its objects.
 constexpr int32_t kTestFormatA = int32_t(0x54564641);  // 'TVFA', files "*.tvfa"

@@ -1,0 +1,316 @@
+// Figures and their frames through the host API: figure-wide settings, value channels,
+// orientations, notes, the altitude fix, joint measures, skin weights and texture images.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "api_test_util.h"
+#include "dn_test_dance.h"
+#include "dn_test_figure.h"
+#include "dt_data_walk.h"
+#include "em_error_mgr.h"
+#include "fgf_frame_api.h"
+#include "fig_figure_api.h"
+#include "jat_joint_attributes.h"
+#include "pix_pixmap.h"
+#include "pob_part_object_api.h"
+#include "skd_skeleton_draw.h"
+#include "skj_joint_data.h"
+#include "tv_test_support.h"
+
+namespace {
+
+class FigureApi : public dn_test::DanceTest {
+protected:
+    void SetUp() override
+    {
+        DanceTest::SetUp();
+        pob_part_object_types_register();
+        jat_joint_attributes_types_register();
+        pix_pixmap_types_register();
+        figure = dn_test::lone_dancer(3);
+        ASSERT_NE(figure, nullptr);
+    }
+    void TearDown() override
+    {
+        dt_data_dispose(figure);
+        DanceTest::TearDown();
+    }
+
+    DT_DATA_HEADER_TYPE_STRUCT** figure = nullptr;
+};
+
+TEST_F(FigureApi, FigureWideSettings)
+{
+    ASSERT_NE(fig_figure_get_skel(figure), nullptr);
+    char name[] = "Ada";
+    fig_figure_name_set(figure, name);
+    char out[64] = "x";
+    fig_figure_name_get(figure, out);
+    EXPECT_STREQ(out, "Ada");
+    fig_figure_pin_to_floor_set(figure, 0);
+    EXPECT_EQ(fig_figure_pin_to_floor_get_f(figure), 0);
+    fig_figure_pin_to_floor_set(figure, 1);
+    EXPECT_EQ(fig_figure_pin_to_floor_get_f(figure), 1);
+    fig_figure_interpolation_set(figure, FIG_INTERPOLATION_SPLINE);
+    EXPECT_EQ(dr_dancer_joint_angles_interp_mode_get_f(figure), 2);
+    GM_COLOR_TYPE green = {0, 40000, 0, 65535};
+    dr_dancer_color_set(figure, &green);
+    rgbms color = {};
+    fig_figure_color_get(figure, &color);
+    EXPECT_EQ(color.green, 40000);
+    fig_figure_joint_color_get(figure, 1, &color);
+    EXPECT_EQ(color.green, 40000);  // the joint table starts from the dancer's colour
+    EXPECT_NE(dr_dancer_info_get_f(figure, int32_t(fourcc("COLR"))), nullptr);
+}
+
+TEST_F(FigureApi, ChannelsReadAndKeyTheFiguresArrays)
+{
+    fig_figure_pin_to_floor_set(figure, 0);
+    // Turns: 90 degrees are stored as the 16-bit angle 16383.
+    EXPECT_EQ(fgf_frame_value_set_f(figure, 4, FGF_CHANNEL_TURN, 90.0f), FGF_CHANNEL_TURN);
+    uint16_t angle = 0;
+    ASSERT_TRUE(sdt_sparse_data_element_data_get_f(dn_test::keys_of(figure, DT_DATA_KIND_KEY_TURNS), 4, &angle, 2));
+    EXPECT_EQ(angle, 16383);
+    EXPECT_EQ(fgf_frame_value_key_f(figure, 4, FGF_CHANNEL_TURN), 1);
+    EXPECT_NEAR(fgf_frame_value_get_f(figure, 4, FGF_CHANNEL_TURN), 90.0f, 0.01f);
+
+    // Channel 1 between keys: X as given, Z as interpolated there.
+    fgf_frame_value_set_f(figure, 0, FGF_CHANNEL_POSITION_X, 0.0f);
+    fgf_frame_value_set_f(figure, 0, FGF_CHANNEL_POSITION_Z, 0.0f);
+    fgf_frame_value_set_f(figure, 10, FGF_CHANNEL_POSITION_X, 4.0f);
+    fgf_frame_value_set_f(figure, 10, FGF_CHANNEL_POSITION_Z, 8.0f);
+    const float z_between = fgf_frame_value_get_f(figure, 5, FGF_CHANNEL_POSITION_Z);
+    EXPECT_GT(z_between, 0.0f);
+    EXPECT_LT(z_between, 8.0f);
+    EXPECT_EQ(fgf_frame_value_key_f(figure, 5, FGF_CHANNEL_POSITION_X), 0);
+    fgf_frame_value_set_f(figure, 5, FGF_CHANNEL_POSITION_X, -1.0f);
+    EXPECT_EQ(fgf_frame_value_key_f(figure, 5, FGF_CHANNEL_POSITION_Z), 1);
+    EXPECT_FLOAT_EQ(fgf_frame_value_get_f(figure, 5, FGF_CHANNEL_POSITION_X), -1.0f);
+    EXPECT_FLOAT_EQ(fgf_frame_value_get_f(figure, 5, FGF_CHANNEL_POSITION_Z), z_between);
+
+    // Height: an unpinned figure reads channel 2 as the altitude.
+    fgf_frame_value_set_f(figure, 3, FGF_CHANNEL_HEIGHT, 0.75f);
+    EXPECT_EQ(fgf_frame_value_key_f(figure, 3, FGF_CHANNEL_ALTITUDE), 1);
+    EXPECT_FLOAT_EQ(fgf_frame_value_get_f(figure, 3, FGF_CHANNEL_ALTITUDE), 0.75f);
+    for (int32_t frame : {0, 3, 7})
+        EXPECT_EQ(fgf_frame_value_get_f(figure, frame, FGF_CHANNEL_HEIGHT),
+                  fgf_frame_value_get_f(figure, frame, FGF_CHANNEL_ALTITUDE));
+    COORD3 position;
+    fgf_frame_position_get(figure, 10, &position);
+    api_test::expect_point(position, {4.0f, 0.75f, 8.0f});
+
+    // Channels that hold no value.
+    for (int32_t channel : {0, 4, 200, 999999, -1}) {
+        SCOPED_TRACE(channel);
+        EXPECT_EQ(fgf_frame_value_set_f(figure, 3, channel, 1.0f), -1);
+        EXPECT_EQ(fgf_frame_value_get_f(figure, 3, channel), 0.0f);
+        EXPECT_EQ(fgf_frame_value_key_f(figure, 3, channel), 0);
+    }
+}
+
+TEST_F(FigureApi, NotesKeepTheirTextAndUserValue)
+{
+    char text[] = "step left";
+    fgf_frame_note_set(figure, 4, text, 12);
+    char out[256];
+    int32_t value = 0;
+    ASSERT_EQ(fgf_frame_note_get_f(figure, 4, out, &value), 1);
+    EXPECT_STREQ(out, "step left");
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(fgf_frame_value_key_f(figure, 4, FGF_CHANNEL_NOTE), 1);
+    EXPECT_EQ(fgf_frame_note_get_f(figure, 5, out, nullptr), 0);
+    // A note longer than a note holds is cut, not overrun.
+    std::vector<char> long_text(1000, 'a');
+    long_text.back() = 0;
+    fgf_frame_note_set(figure, 4, long_text.data(), 3);
+    ASSERT_EQ(fgf_frame_note_get_f(figure, 4, out, &value), 1);
+    EXPECT_EQ(std::strlen(out), 255u);
+    EXPECT_EQ(value, 3);
+}
+
+TEST_F(FigureApi, OrientationsAreKeyedAndReadBack)
+{
+    const float h = std::sqrt(0.5f);
+    QUATERNION quarter = {h, h, 0, 0}, back;
+    fgf_frame_joint_orientation_set(figure, 3, 1, &quarter);
+    fgf_frame_joint_orientation_get(figure, 3, 1, &back, 0);
+    EXPECT_NEAR(back.w, h, 1e-3f);
+    EXPECT_NEAR(back.axis.x, h, 1e-3f);
+    EXPECT_EQ(fgf_frame_joint_orientation_key_f(figure, 3, 2, 0), 1);  // any joint: the frame's key
+    EXPECT_EQ(fgf_frame_joint_orientation_key_f(figure, 5, 1, 0), 0);
+    fgf_frame_value_set_f(figure, 5, FGF_CHANNEL_TURN, 30.0f);
+    EXPECT_EQ(fgf_frame_joint_orientation_key_f(figure, 5, 1, 1), 1);
+
+    int32_t frames[2] = {8, 9};
+    QUATERNION both[2] = {{h, 0, h, 0}, {h, 0, 0, h}};
+    EXPECT_EQ(fgf_frame_joint_orientations_set(figure, 2, 2, frames, both), 2);
+    fgf_frame_joint_orientation_get(figure, 9, 2, &back, 0);
+    EXPECT_NEAR(back.axis.z, h, 1e-3f);
+
+    // A whole pose at a fractional frame lands on the frame below.
+    QUATERNION pose[3] = {{1, 0, 0, 0}, {h, 0, h, 0}, {0, 1, 0, 0}};
+    fgf_frame_all_joints_orientation_set(figure, 12.7f, pose);
+    EXPECT_EQ(fgf_frame_joint_orientation_key_f(figure, 12, 0, 0), 1);
+    fgf_frame_joint_orientation_get(figure, 12, 1, &back, 0);
+    EXPECT_NEAR(back.axis.y, h, 1e-3f);
+    fgf_frame_joint_orientation_get(figure, 12, 2, &back, 0);
+    EXPECT_NEAR(std::fabs(back.axis.x), 1.0f, 1e-3f);
+
+    // With the turn, the root's orientation turns about Y by the frame's turn.
+    fgf_frame_value_set_f(figure, 12, FGF_CHANNEL_TURN, 90.0f);
+    fgf_frame_joint_orientation_get(figure, 12, 0, &back, 1);
+    EXPECT_NEAR(std::fabs(back.w), h, 1e-3f);
+    EXPECT_NEAR(std::fabs(back.axis.y), h, 1e-3f);
+    fgf_frame_joint_orientation_get(figure, 12, 0, &back, 0);
+    EXPECT_NEAR(back.w, 1.0f, 1e-3f);
+}
+
+TEST_F(FigureApi, MaxFramesAndTheAltitudeFixOfAFigureWithoutKeys)
+{
+    for (int32_t kind : {int32_t(DT_DATA_KIND_KEY_BODY_ANGLES), int32_t(DT_DATA_KIND_KEY_TURNS), KY_DATA_KIND_LOCATIONS,
+                         KY_DATA_KIND_HEIGHTS})
+        if (DT_DATA_HEADER_TYPE_STRUCT** keys = dn_test::keys_of(figure, kind)) dt_data_element_data_hndl_delete(figure, keys);
+    EXPECT_EQ(fig_figure_max_frames_get(figure), -1);
+    EXPECT_EQ(fig_figure_altitude_fix(figure), 0);
+}
+
+class PinnedFigureApi : public FigureApi {
+protected:
+    void SetUp() override
+    {
+        FigureApi::SetUp();
+        skd_test_reset();
+    }
+};
+
+TEST_F(PinnedFigureApi, AltitudeFixMakesTheDisplayedHeightTheWrittenOne)
+{
+    // Boxes that reach 1/16 below the root: a pinned figure is lifted by that much.
+    DT_DATA_HEADER_TYPE_STRUCT** pinned = dr_dancer_create_f(1, 'B', dn_test::two_sticks(-1024));
+    ASSERT_NE(pinned, nullptr);
+    fig_figure_pin_to_floor_set(pinned, 1);
+    // An importer's last key may lie far out: every frame up to it counts as visited.
+    const float written[4] = {0.5f, 1.25f, 2.0f, 3.0f};
+    const int32_t frames[4] = {0, 4, 9, 200000000};
+    for (int i = 0; i < 4; ++i) fgf_frame_value_set_f(pinned, frames[i], FGF_CHANNEL_ALTITUDE, written[i]);
+    const float lift = fgf_frame_value_get_f(pinned, 4, FGF_CHANNEL_HEIGHT) - written[1];
+    EXPECT_GT(std::fabs(lift), 1e-4f);
+    EXPECT_EQ(fig_figure_max_frames_get(pinned), 200000000);
+    EXPECT_EQ(fig_figure_altitude_fix(pinned), 200000001);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(frames[i]);
+        EXPECT_NEAR(fgf_frame_value_get_f(pinned, frames[i], FGF_CHANNEL_HEIGHT), written[i], 1e-4f);
+    }
+    dt_data_dispose(pinned);
+}
+
+TEST_F(FigureApi, JointOffsetsAndLengthsFollowTheFigureScale)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** sticks = dr_dancer_create_f(1, 'B', dn_test::two_sticks());
+    ASSERT_NE(sticks, nullptr);
+    skl_skeleton_hndl skeleton = fig_figure_get_skel(sticks);
+    const float unitize = sk_skeleton_unitize_scale_factor_get_f(skeleton);
+    EXPECT_FLOAT_EQ(fig_figure_scale_get_f(sticks), 1.0f);
+    // Joint 1 stands 2048 units (1/8) above the root.
+    COORD3 offset;
+    fig_figure_joint_offset_get(sticks, 1, &offset);
+    api_test::expect_point(offset, {0, 0.125f * unitize, 0});
+    fig_figure_scale_set(sticks, 2.0f);
+    EXPECT_FLOAT_EQ(fig_figure_scale_get_f(sticks), 2.0f);
+    EXPECT_FLOAT_EQ(dr_dancer_height_get_f(sticks), 2.0f * sk_skeleton_default_height_get_f(skeleton));
+    fig_figure_joint_offset_get(sticks, 1, &offset);
+    api_test::expect_point(offset, {0, 0.25f * unitize, 0});
+    EXPECT_NEAR(fig_figure_joint_length_get(sticks, 0), 0.25f * unitize, 1e-6f);
+    dt_data_dispose(sticks);
+    // A leaf without a part object measures nothing.
+    EXPECT_EQ(fig_figure_joint_length_get(figure, 2), 0.0f);
+}
+
+TEST_F(FigureApi, LeafLengthIsThePartObjectsExtentAlongTheAxis)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** sticks = dr_dancer_create_f(1, 'B', dn_test::two_sticks());
+    ASSERT_NE(sticks, nullptr);
+    skl_skeleton_hndl skeleton = fig_figure_get_skel(sticks);
+    sk_skeleton_units_per_meter_set(skeleton, 1.0f);
+    // Joint 1's box reaches 4096 units (a quarter) up its +Y axis.
+    COORD3 extent;
+    fig_figure_joint_length_offset_get(sticks, 1, &extent);
+    const float unitize = sk_skeleton_unitize_scale_factor_get_f(skeleton);
+    api_test::expect_point(extent, {0, 0.25f * unitize, 0});
+    EXPECT_NEAR(fig_figure_joint_length_get(sticks, 1), 0.25f * unitize, 1e-6f);
+    skj_joint_axis_set_e(skeleton, 1, 4);  // -Y: the lower corner
+    fig_figure_joint_length_offset_get(sticks, 1, &extent);
+    api_test::expect_point(extent, {0, 0, 0});
+    dt_data_dispose(sticks);
+}
+
+TEST_F(FigureApi, PointWeightsFollowTheDeformChain)
+{
+    skl_skeleton_hndl skeleton = fig_figure_get_skel(figure);
+    const int16_t base = 0;
+    for (int16_t j = 0; j < 3; ++j)
+        skl_skeleton_joint_data_set_e(skeleton, j, SKJ_SKELETON_DATA_KIND_DEFORM_BASE_JOINT, const_cast<int16_t*>(&base), 2);
+    // Joint 0 is the chain's base, joint 1 sits 0.1 above it and joint 2 0.2 (along +Y).
+    struct Case {
+        int16_t joint;
+        float y;
+        float weight;
+    };
+    const Case cases[] = {{1, 0.15f, 1}, {1, 0.25f, 0}, {1, 0.05f, 0}, {2, 5.0f, 1}, {2, 0.15f, 0},
+                          {0, -3.0f, 1}, {0, 0.05f, 1}, {0, 0.15f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.joint << " at " << c.y);
+        COORD3 point = {7, c.y, -7};
+        EXPECT_EQ(fig_figure_joint_point_weight_get_f(figure, c.joint, &point), c.weight);
+    }
+    // A first child on another chain leaves the joint's range open upwards.
+    const int16_t other = 2;
+    skl_skeleton_joint_data_set_e(skeleton, 2, SKJ_SKELETON_DATA_KIND_DEFORM_BASE_JOINT, const_cast<int16_t*>(&other), 2);
+    COORD3 far = {0, 1000.0f, 0};
+    EXPECT_EQ(fig_figure_joint_point_weight_get_f(figure, 1, &far), 1.0f);
+    // Without a deform base joint a joint weighs nothing.
+    DT_DATA_HEADER_TYPE_STRUCT** plain = dn_test::lone_dancer(2);
+    EXPECT_EQ(fig_figure_joint_point_weight_get_f(plain, 1, &far), 0.0f);
+    dt_data_dispose(plain);
+}
+
+TEST_F(FigureApi, TextureImagesAsDrawn)
+{
+    skl_skeleton_hndl skeleton = fig_figure_get_skel(figure);
+    pix_pixmap_hndl image = pix_pixmap_create_f();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(pix_pixmap_set(image, 4, 4, 32, 0));
+    ASSERT_EQ(skl_skeleton_joint_texture_set_f(skeleton, 1, image), 1);
+    EXPECT_EQ(fig_figure_joint_has_texture_f(figure, 1), 1);
+    EXPECT_EQ(fig_figure_joint_texture_get_f(figure, 1), image);
+    char name[256] = "x";
+    EXPECT_EQ(fig_figure_joint_texture_name_get_f(figure, 1, name), 0);  // no file
+
+    // No transform: the identity and 0; the duplicate is the image itself, held once more.
+    float matrix[4][4];
+    EXPECT_EQ(fig_figure_joint_texture_transform_matrix_get_f(figure, 1, matrix), 0);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(matrix[r][c], r == c ? 1.0f : 0.0f);
+    auto** record = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(image);
+    const int32_t holds = dt_data_reference_count_get_f(record);
+    pix_pixmap_hndl same = fig_figure_joint_texture_transformed_duplicate_get_f(figure, 1, 0);
+    EXPECT_EQ(same, image);
+    EXPECT_EQ(dt_data_reference_count_get_f(record), holds + 1);
+    dt_data_dispose(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(same));
+    EXPECT_EQ(dt_data_reference_count_get_f(record), holds);
+
+    // Scaled twice along X about the centre: (3, 0) moves to (4, 0) on a 4 x 4 image.
+    ASSERT_EQ(skl_skeleton_joint_texture_transforms_set_f(skeleton, 1, {2, 1}, {0, 0}, 0.0f, {0.5f, 0.5f}), 1);
+    EXPECT_EQ(fig_figure_joint_texture_transform_matrix_get_f(figure, 1, matrix), 1);
+    const float x = 3 * matrix[0][0] + matrix[3][0], y = 3 * matrix[0][1] + matrix[3][1];
+    EXPECT_NEAR(x, 4.0f, 1e-5f);
+    EXPECT_NEAR(y, 0.0f, 1e-5f);
+    pix_pixmap_hndl copy = fig_figure_joint_texture_transformed_duplicate_get_f(figure, 1, 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, image);
+    dt_data_dispose(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(copy));
+    EXPECT_EQ(fig_figure_joint_texture_transformed_duplicate_get_f(figure, 0, 1), nullptr);
+}
+
+} // namespace
