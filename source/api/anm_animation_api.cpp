@@ -10,6 +10,7 @@
 #include "drf_dancer_frame.h"
 #include "dsk_document_skeletons.h"
 #include "ef_export_file.h"
+#include "fig_figure_api.h"
 #include "efo_export_file_options.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
@@ -22,23 +23,6 @@ int32_t document_of(intptr_t animation)
 {
     if (animation < 0 || animation > INT32_MAX) return DC_DOCUMENT_NONE;
     return int32_t(animation);
-}
-
-// The figure's altitude keys made to show, with the pin-to-floor lift, the heights the
-// importer wrote. The lift depends on the pose alone, so the order of the frames does
-// not matter.
-int32_t figure_altitude_fix(DT_DATA_HEADER_TYPE_STRUCT** figure)
-{
-    const int32_t last = ky_key_frame_last_key_get_f(figure);
-    int32_t visited = 0;
-    for (int32_t frame = 0; frame <= last; ++frame) {
-        ++visited;
-        if (!drf_dancer_frame_value_is_key_f(figure, frame, DRF_CHANNEL_HEIGHT)) continue;
-        const float shown = drf_dancer_frame_value_get_f(figure, float(frame), DRF_CHANNEL_VERTICAL);
-        const float altitude = drf_dancer_frame_value_get_f(figure, float(frame), DRF_CHANNEL_HEIGHT);
-        drf_dancer_frame_value_set_without_undo_e(figure, frame, DRF_CHANNEL_HEIGHT, altitude - (shown - altitude));
-    }
-    return visited;
 }
 
 void code_text(int32_t format, char* out)
@@ -179,7 +163,7 @@ int32_t anm_animation_altitudes_fix(intptr_t animation)
     int32_t visited = 0;
     for (int32_t index = 0; index < count; ++index) {
         ++visited;
-        if (DT_DATA_HEADER_TYPE_STRUCT** figure = dn_dancer_hndl_indexed_get_f(id, index)) figure_altitude_fix(figure);
+        if (DT_DATA_HEADER_TYPE_STRUCT** figure = dn_dancer_hndl_indexed_get_f(id, index)) fig_figure_altitude_fix(figure);
     }
     return visited;
 }
