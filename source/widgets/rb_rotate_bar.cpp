@@ -45,6 +45,38 @@ int16_t part_at(const gm_2d_point_type& p, const gm_2d_rect_type& first, const g
     return 0;
 }
 
+// Follows a press on a bar's arrows until the button comes up: the arrow under the
+// mouse shows pressed and steps once a tick. False when the press is on neither arrow.
+template <class Bar>
+bool arrows_track(Bar* bar, gm_2d_point_type point, const gm_2d_rect_type& first, const gm_2d_rect_type& second)
+{
+    int16_t shown = part_at(point, first, second);
+    if (shown == 0) return false;
+    int32_t tick = ut_ticks_get_f();
+    bar->current_view_push_set();
+    bar->bar_draw(shown, true);
+    bar->current_view_pop();
+    for (;;) {
+        if (shown != 0) bar->arrow_step(shown);
+        if (!gm_mouse_still_down_f()) break;
+        next_tick(&tick);
+        gm_2d_point_type now{};
+        gm_mouse_get(&now);
+        const int16_t under = part_at(now, first, second);
+        if (under != shown) {
+            bar->current_view_push_set();
+            if (shown) bar->bar_draw(shown, false);
+            if (under) bar->bar_draw(under, true);
+            bar->current_view_pop();
+            shown = under;
+        }
+    }
+    bar->current_view_push_set();
+    if (shown) bar->bar_draw(shown, false);
+    bar->current_view_pop();
+    return true;
+}
+
 v3c_view_3d_class* owner_view_of(vic_view_item_class* bar)
 {
     return dynamic_cast<v3c_view_3d_class*>(bar->owner_item_get_f());
@@ -330,31 +362,7 @@ uint8_t rb_rotate_bar_class::click_f(gm_2d_point_type* point, int32_t, int32_t)
         thumb_track_f(point);
         return 1;
     }
-    int16_t part = part_at(*point, bar_.first_arrow, bar_.second_arrow);
-    if (part == 0) return 1;
-    int32_t tick = ut_ticks_get_f();
-    current_view_push_set();
-    bar_draw(part, true);
-    current_view_pop();
-    int16_t shown = part;
-    for (;;) {
-        if (shown != 0) arrow_step(shown);
-        if (!gm_mouse_still_down_f()) break;
-        next_tick(&tick);
-        gm_2d_point_type now{};
-        gm_mouse_get(&now);
-        const int16_t under = part_at(now, bar_.first_arrow, bar_.second_arrow);
-        if (under != shown) {
-            current_view_push_set();
-            if (shown) bar_draw(shown, false);
-            if (under) bar_draw(under, true);
-            current_view_pop();
-            shown = under;
-        }
-    }
-    current_view_push_set();
-    if (shown) bar_draw(shown, false);
-    current_view_pop();
+    if (!arrows_track(this, *point, bar_.first_arrow, bar_.second_arrow)) return 1;
     if (v3c_view_3d_class* view = owner_view_of(this))
         view->rotate_track_end(this, float(bar_.value) * 0.00549316f, bar_.axis);
     else if (owner_item_id_get_f() != -1)
@@ -589,30 +597,7 @@ uint8_t zb_zoom_bar_class::click_f(gm_2d_point_type* point, int32_t, int32_t)
         thumb_track_f(point);
         return 1;
     }
-    int16_t shown = part_at(*point, bar_.first_arrow, bar_.second_arrow);
-    if (shown == 0) return 1;
-    int32_t tick = ut_ticks_get_f();
-    current_view_push_set();
-    bar_draw(shown, true);
-    current_view_pop();
-    for (;;) {
-        if (shown != 0) arrow_step(shown);
-        if (!gm_mouse_still_down_f()) break;
-        next_tick(&tick);
-        gm_2d_point_type now{};
-        gm_mouse_get(&now);
-        const int16_t under = part_at(now, bar_.first_arrow, bar_.second_arrow);
-        if (under != shown) {
-            current_view_push_set();
-            if (shown) bar_draw(shown, false);
-            if (under) bar_draw(under, true);
-            current_view_pop();
-            shown = under;
-        }
-    }
-    current_view_push_set();
-    if (shown) bar_draw(shown, false);
-    current_view_pop();
+    if (!arrows_track(this, *point, bar_.first_arrow, bar_.second_arrow)) return 1;
     if (v3c_view_3d_class* view = owner_view_of(this))
         view->origin_track_end(this, bar_.value, 2);
     else if (owner_item_id_get_f() != -1)

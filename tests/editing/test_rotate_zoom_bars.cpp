@@ -167,6 +167,38 @@ TEST_F(BarsOnAView, ArrowsTurnAndZoomTheViewAndTheBarsFollowIt)
     EXPECT_EQ(zoom->value_get_f(), 500000);
 }
 
+TEST_F(BarsOnAView, AQuickClickOnAnArrowStepsOnceAndAClickBesideThemNothing)
+{
+    rb_rotate_bar_class* turn = rb_rotate_bar_class::rotate_bar_create_f(window, 5, -16, 130, 0, 220, 1, 0);
+    zb_zoom_bar_class* zoom = zb_zoom_bar_class::zoom_bar_create_f(window, 6, 89, -16, 174, 0, 15000, 400, 500000, 400);
+    ASSERT_NE(turn, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_FALSE(view->control_add_e(turn));
+    ASSERT_FALSE(view->control_add_e(zoom));
+    view->origin_set(15000, 2);
+    auto middle = [](const gm_2d_rect_type& r) {
+        gm_2d_point_type p{};
+        p.x = int16_t((r.left + r.right) / 2);
+        p.y = int16_t((r.top + r.bottom) / 2);
+        return p;
+    };
+    // The button is already up when the click is handled: one step, no more.
+    pl::test_set_mouse(pl::Point{0, 0}, false);
+    gm_2d_point_type at = middle(zoom->record_get_f().second_arrow);
+    EXPECT_EQ(zoom->click_f(&at, 0, 0), 1);
+    EXPECT_EQ(view->origin_get_f(2), 15020);
+    at = middle(turn->record_get_f().first_arrow);
+    EXPECT_EQ(turn->click_f(&at, 0, 0), 1);
+    EXPECT_NEAR(view->rotate_get_f(1), 2.0f, 0.01f);
+    // Between the arrows and off the thumb: the track takes no step.
+    const gm_2d_rect_type& track = zoom->record_get_f().track;
+    const gm_2d_rect_type& thumb = zoom->record_get_f().thumb;
+    at.x = int16_t((track.left + track.right) / 2);
+    at.y = int16_t(thumb.bottom + 1 < track.bottom ? thumb.bottom + 1 : thumb.top - 1);
+    EXPECT_EQ(zoom->click_f(&at, 0, 0), 1);
+    EXPECT_EQ(view->origin_get_f(2), 15020);
+}
+
 TEST_F(BarsOnAView, ABarWithAnOwnerItemSendsItMessages)
 {
     static std::vector<std::vector<int32_t>> received;
