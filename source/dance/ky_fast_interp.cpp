@@ -45,7 +45,6 @@ struct kyf_segment {
     std::vector<int32_t> ss[4], se[4], angle;
     std::vector<int32_t> sine;
     std::vector<double> inverse_sine;
-    std::vector<int32_t> sum[4];
     std::vector<int32_t> hs, os, square;
 };
 
@@ -107,7 +106,6 @@ void kyf_layout(kyf_segment& s)
         s.le[c].resize(nl);
         s.ss[c].resize(ns);
         s.se[c].resize(ns);
-        s.sum[c].resize(ns);
     }
     s.angle.resize(ns);
     s.inverse_sine.resize(ns);
@@ -145,16 +143,18 @@ void kyf_layout(kyf_segment& s)
 }
 
 // The slerp's weighted sums divided by the arc's sine, then the quick normalisation,
-// for the spherical joints from `first` on: one pass without branches over the lanes.
-void kyf_spherical_step_plain(kyf_segment& s, size_t first, size_t ns)
+// for the spherical joints from `first` on: one pass without branches over the lanes,
+// writing each joint's quaternion. True when a squared length wrapped below -1.
+bool kyf_spherical_step_plain(kyf_segment& s, size_t first, size_t ns, UQ_QUATERNION* out)
 {
+    const int32_t* spherical = s.spherical.data();
     const int32_t* hs = s.hs.data();
     const int32_t* os = s.os.data();
     const double* inverse_sine = s.inverse_sine.data();
     const int32_t *s0 = s.ss[0].data(), *s1 = s.ss[1].data(), *s2 = s.ss[2].data(), *s3 = s.ss[3].data();
     const int32_t *e0 = s.se[0].data(), *e1 = s.se[1].data(), *e2 = s.se[2].data(), *e3 = s.se[3].data();
-    int32_t *o0 = s.sum[0].data(), *o1 = s.sum[1].data(), *o2 = s.sum[2].data(), *o3 = s.sum[3].data();
     int32_t* square = s.square.data();
+    bool wrapped = false;
     for (size_t i = first; i < ns; ++i) {
         const int32_t h = hs[i], o = os[i];
         const double inverse = inverse_sine[i];
@@ -166,6 +166,7 @@ void kyf_spherical_step_plain(kyf_segment& s, size_t first, size_t ns)
         const int32_t q = kyf_wrap(((v0 * v0) >> 14)) + kyf_wrap(((v1 * v1) >> 14)) +
                           kyf_wrap(((v2 * v2) >> 14)) + kyf_wrap(((v3 * v3) >> 14));
         square[i] = q;
+        wrapped |= q < -1;
         // A length the plain path leaves alone is taken as 16384: dividing by it after
         // multiplying by 16384 keeps the value. Squares of 2 or more give lengths of at
         // least 181, so no length here is 0; a square below -1 is redone afterwards.
@@ -173,11 +174,12 @@ void kyf_spherical_step_plain(kyf_segment& s, size_t first, size_t ns)
         const int32_t base = q + (16384 - q) * keep;
         const int32_t length = int32_t(std::sqrt(double(base) / 16384.0) * 16384);
         const double inverse_length = kEnlarge / double(length);
-        o0[i] = kyf_divide(v0 * 16384, inverse_length);
-        o1[i] = kyf_divide(v1 * 16384, inverse_length);
-        o2[i] = kyf_divide(v2 * 16384, inverse_length);
-        o3[i] = kyf_divide(v3 * 16384, inverse_length);
+        out[spherical[i]] = UQ_QUATERNION{int16_t(kyf_divide(v0 * 16384, inverse_length)),
+                                          {int16_t(kyf_divide(v1 * 16384, inverse_length)),
+                                           int16_t(kyf_divide(v2 * 16384, inverse_length)),
+                                           int16_t(kyf_divide(v3 * 16384, inverse_length))}};
     }
+    return wrapped;
 }
 
 #if defined(__x86_64__)
@@ -195,12 +197,33 @@ __attribute__((target("avx2"))) inline __m128i kyf_divide4(__m128i numerator, __
     return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(numerator), inverse));
 }
 
-__attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, size_t ns)
+// Four joints' components, one vector per component, cut to 16 bits (as the plain
+// path's casts do) and stored as each joint's quaternion.
+__attribute__((target("avx2"))) inline void kyf_store4(const __m128i* c, const int32_t* joints, UQ_QUATERNION* out)
+{
+    const __m128i low = _mm_set1_epi32(0xffff);
+    // Masked to 16 bits, the unsigned saturation of the packs changes nothing.
+    const __m128i wx = _mm_packus_epi32(_mm_and_si128(c[0], low), _mm_and_si128(c[1], low));
+    const __m128i yz = _mm_packus_epi32(_mm_and_si128(c[2], low), _mm_and_si128(c[3], low));
+    const __m128i pairs_wx = _mm_unpacklo_epi16(wx, _mm_srli_si128(wx, 8));
+    const __m128i pairs_yz = _mm_unpacklo_epi16(yz, _mm_srli_si128(yz, 8));
+    const __m128i first = _mm_unpacklo_epi32(pairs_wx, pairs_yz);
+    const __m128i second = _mm_unpackhi_epi32(pairs_wx, pairs_yz);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[0]), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[1]), _mm_srli_si128(first, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[2]), second);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[3]), _mm_srli_si128(second, 8));
+}
+
+__attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, size_t ns, UQ_QUATERNION* out,
+                                                               bool* wrapped)
 {
     const __m256d enlarge = _mm256_set1_pd(kEnlarge);
     const __m256d unit = _mm256_set1_pd(16384.0);
     const __m128i one = _mm_set1_epi32(1), two = _mm_set1_epi32(2), zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi32(16384), low = _mm_set1_epi32(16383);
+    const __m128i below = _mm_set1_epi32(-1);
+    __m128i any_wrapped = zero;
     size_t i = 0;
     for (; i + 4 <= ns; i += 4) {
         const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.hs.data() + i));
@@ -217,6 +240,7 @@ __attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, s
             q = _mm_add_epi32(q, kyf_wrap4(_mm_srai_epi32(_mm_mullo_epi32(v[c], v[c]), 14)));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(s.square.data() + i), q);
+        any_wrapped = _mm_or_si128(any_wrapped, _mm_cmplt_epi32(q, below));
         // Unsigned "x <= 2" as max(x, 2) == 2.
         const __m128i near_zero = _mm_cmpeq_epi32(_mm_max_epu32(_mm_add_epi32(q, one), two), two);
         const __m128i near_unit = _mm_cmpeq_epi32(_mm_max_epu32(_mm_sub_epi32(q, low), two), two);
@@ -227,23 +251,26 @@ __attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, s
         const __m256d root = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(base), _mm256_set1_pd(1.0 / 16384.0)));
         const __m128i length = _mm256_cvttpd_epi32(_mm256_mul_pd(root, unit));
         const __m256d inverse_length = _mm256_div_pd(enlarge, _mm256_cvtepi32_pd(length));
-        for (int c = 0; c < 4; ++c)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(s.sum[c].data() + i),
-                             kyf_divide4(_mm_slli_epi32(v[c], 14), inverse_length));
+        __m128i result[4];
+        for (int c = 0; c < 4; ++c) result[c] = kyf_divide4(_mm_slli_epi32(v[c], 14), inverse_length);
+        kyf_store4(result, s.spherical.data() + i, out);
     }
+    *wrapped = !_mm_testz_si128(any_wrapped, any_wrapped);
     return i;
 }
 
 const bool kyf_has_avx2 = __builtin_cpu_supports("avx2");
 #endif
 
-void kyf_spherical_step(kyf_segment& s, size_t ns)
+// True when a squared length wrapped below -1.
+bool kyf_spherical_step(kyf_segment& s, size_t ns, UQ_QUATERNION* out)
 {
     size_t done = 0;
+    bool wrapped = false;
 #if defined(__x86_64__)
-    if (kyf_has_avx2) done = kyf_spherical_step_avx2(s, ns);
+    if (kyf_has_avx2) done = kyf_spherical_step_avx2(s, ns, out, &wrapped);
 #endif
-    kyf_spherical_step_plain(s, done, ns);
+    return kyf_spherical_step_plain(s, done, ns, out) || wrapped;
 }
 
 void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
@@ -266,16 +293,7 @@ void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
         s.hs[i] = table[uint16_t(angle - a) >> 4];
         s.os[i] = table[a >> 4];
     }
-    kyf_spherical_step(s, ns);
-    const int32_t* spherical = s.spherical.data();
-    const int32_t *o0 = s.sum[0].data(), *o1 = s.sum[1].data(), *o2 = s.sum[2].data(), *o3 = s.sum[3].data();
-    const int32_t* square = s.square.data();
-    bool wrapped = false;
-    for (size_t i = 0; i < ns; ++i) {
-        out[spherical[i]] = UQ_QUATERNION{int16_t(o0[i]), {int16_t(o1[i]), int16_t(o2[i]), int16_t(o3[i])}};
-        wrapped |= square[i] < -1;
-    }
-    if (!wrapped) return;
+    if (!kyf_spherical_step(s, ns, out)) return;
     // A squared length that wrapped below zero takes the plain path's own steps.
     for (size_t i = 0; i < ns; ++i) {
         if (s.square[i] >= -1) continue;

@@ -11,6 +11,8 @@
 #include "em_error_mgr.h"
 #include "fp_file_path.h"
 #include "hms_human_skeleton.h"
+#include "jat_dancer_attributes.h"
+#include "pix_pixmap.h"
 #include "sk_skeleton_copy.h"
 #include "skc_skeleton_compare.h"
 #include "ky_key_interp.h"
@@ -192,6 +194,40 @@ bool ky_figure_adopt(DT_DATA_HEADER_TYPE_STRUCT** dancer, DT_DATA_DIRECTORY_TYPE
     return true;
 }
 
+// A dancer shown with a figure that is not its own stored skeleton wears that figure's
+// textures on every joint where it has none of its own. The copies are memory-only, so
+// they are never saved into the dance, and share the figure's pictures. A texture the
+// dancer keeps in its file is never replaced; an earlier memory-only copy is.
+void ky_figure_textures_share(DT_DATA_HEADER_TYPE_STRUCT** dancer, DT_DATA_DIRECTORY_TYPE_STRUCT** figure)
+{
+    const int16_t joints = skj_joint_count_get_f(figure);
+    for (int16_t joint = 0; joint < joints; ++joint) {
+        jot_joint_texture_hndl source = jot_joint_texture_get_from_skeleton_f(figure, joint);
+        if (!source) continue;
+        jot_joint_texture_hndl present = jot_joint_texture_get_from_dancer_f(dancer, joint);
+        if (present == source) continue;
+        if (present && !dt_data_memory_only_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(present)))
+            continue;
+        DT_DATA_HEADER_TYPE_STRUCT** copy =
+            dt_data_duplicate_without_elements_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(source));
+        if (!copy) return;
+        dt_data_memory_only_set(copy, 1);
+        if (pix_pixmap_hndl pixmap = pix_pixmap_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(source))) {
+            if (!dt_data_element_reference_insert_f(copy, reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(pixmap), 0,
+                                                    DT_REF_KIND_STORE_ORIGINAL_DATA_ON_DISK)) {
+                dt_data_dispose(copy);
+                return;
+            }
+        }
+        auto texture = reinterpret_cast<jot_joint_texture_hndl>(copy);
+        if (!jot_texture_hndl_insert_f(texture, dancer, joint)) {
+            // Only a copy the dancer did not take is ours to release.
+            if (jot_joint_texture_get_from_dancer_f(dancer, joint) != texture) dt_data_dispose(copy);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 DT_DATA_DIRECTORY_TYPE_STRUCT** ky_key_frame_skeleton_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer)
@@ -223,6 +259,7 @@ DT_DATA_DIRECTORY_TYPE_STRUCT** ky_key_frame_skeleton_get_f(DT_DATA_HEADER_TYPE_
         dt_data_dispose(result);
         return nullptr;
     }
+    if (result != own) ky_figure_textures_share(dancer, result);
     return result;
 }
 

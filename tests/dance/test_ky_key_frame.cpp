@@ -14,6 +14,9 @@
 #include "tv_test_support.h"
 #include "mm_memory_mgr.h"
 #include "fp_file_path.h"
+#include "hms_human_skeleton.h"
+#include "jat_dancer_attributes.h"
+#include "pix_pixmap.h"
 #include "ky_key_interp.h"
 #include "sjv_joints_values.h"
 #include "skj_joint_data.h"
@@ -298,6 +301,67 @@ TEST_F(FigureResolution, ModelNameThatLeavesItsFolderIsNotFollowed)
     EXPECT_EQ(joint_name(skeleton, 1), "not in Models Folder");
     dt_data_dispose(dancer);
     (void)file;
+}
+
+TEST_F(FigureResolution, DancerWearsItsModelsTexturesWhereItHasNoneOfItsOwn)
+{
+    const FM_FILE_IDENTIFIER_TYPE file = figure_file("Six.ovs", 6);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** figure = hms_human_skeleton_get_by_file_identifier_f(&file);
+    ASSERT_NE(figure, nullptr);
+    jat_joint_attrib_array_hndl_type figure_array = jat_skeleton_attributes_array_get_or_create_f(figure);
+    pix_pixmap_hndl pictures[4] = {};
+    for (int16_t joint : {1, 2, 3}) {
+        pictures[joint] = pix_pixmap_create_f();
+        ASSERT_NE(pictures[joint], nullptr);
+        ASSERT_TRUE(jot_texture_create_and_add_f(figure_array, pictures[joint], joint));
+    }
+    auto* picture_1 = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(pictures[1]);
+    const int32_t holds_before = dt_data_reference_count_get_f(picture_1);
+
+    // Joint 2 keeps a texture stored with the dance; joint 3 has a stale memory-only one.
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_of(6, false, file);
+    jat_joint_attrib_array_hndl_type dancer_array = jat_attributes_array_get_or_create_f(dancer);
+    pix_pixmap_hndl kept_picture = pix_pixmap_create_f();
+    ASSERT_TRUE(jot_texture_create_and_add_f(dancer_array, kept_picture, 2));
+    jot_joint_texture_hndl kept = jot_joint_texture_get_from_dancer_f(dancer, 2);
+    ASSERT_TRUE(jot_texture_create_and_add_f(dancer_array, pix_pixmap_create_f(), 3));
+    dt_data_memory_only_set(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(jot_joint_texture_get_from_dancer_f(dancer, 3)),
+                            1);
+
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
+    ASSERT_EQ(skeleton, figure) << "the model's figure, not the dancer's stored copy";
+    EXPECT_FALSE(em_error_occurred_f());
+
+    for (int16_t joint : {1, 3}) {
+        SCOPED_TRACE(joint);
+        jot_joint_texture_hndl worn = jot_joint_texture_get_from_dancer_f(dancer, joint);
+        ASSERT_NE(worn, nullptr);
+        EXPECT_NE(worn, jot_joint_texture_get_from_skeleton_f(figure, joint)) << "a copy, not the figure's record";
+        EXPECT_TRUE(dt_data_memory_only_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(worn)));
+        EXPECT_EQ(pix_pixmap_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(worn)), pictures[joint])
+            << "the figure's picture is shared, not copied";
+    }
+    EXPECT_EQ(dt_data_reference_count_get_f(picture_1), holds_before + 1);
+    EXPECT_EQ(jot_joint_texture_get_from_dancer_f(dancer, 2), kept) << "a stored texture stays";
+    EXPECT_EQ(pix_pixmap_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(kept)), kept_picture);
+    EXPECT_FALSE(dt_data_memory_only_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(kept)));
+    for (int16_t joint : {0, 4, 5}) EXPECT_EQ(jot_joint_texture_get_from_dancer_f(dancer, joint), nullptr) << joint;
+
+    dt_data_dispose(dancer);
+    EXPECT_EQ(dt_data_reference_count_get_f(picture_1), holds_before) << "the copy let go of the picture";
+}
+
+TEST_F(FigureResolution, DancerShownWithItsOwnSkeletonGetsNoCopies)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(4);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** own = keys_of(dancer, DT_DATA_KIND_SKELETON);
+    ASSERT_TRUE(jot_texture_create_and_add_f(jat_skeleton_attributes_array_get_or_create_f(own),
+                                             pix_pixmap_create_f(), 1));
+    dtm_data_memory_only_field_set_f(dancer, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
+    ASSERT_EQ(ky_key_frame_skeleton_get_f(dancer), own);
+    EXPECT_EQ(jot_joint_texture_get_from_dancer_f(dancer, 1), nullptr);
+    EXPECT_EQ(jat_attributes_array_get_f(dancer), nullptr) << "nothing was added to the dancer";
+    dt_data_dispose(dancer);
 }
 
 TEST_F(KeyFrameStore, RememberedModelNames)
