@@ -77,6 +77,25 @@ bool arrows_track(Bar* bar, gm_2d_point_type point, const gm_2d_rect_type& first
     return true;
 }
 
+// Shows a dragged thumb at its new place and lets the owner follow: a changed value is
+// passed on, an unchanged one only finishes the owner's interrupted redraw. True when
+// this redraw was interrupted in turn.
+template <class Bar>
+bool thumb_moved_show(Bar* bar, gm_2d_point_type now, bool changed)
+{
+    bar->current_view_push_set();
+    bar->bar_draw(RB_PART_ALL, false);
+    bar->current_view_pop();
+    vw_view_window_interupt_redraw_set(&now, 10);
+    if (changed)
+        bar->owner_update();
+    else if (ve_view_class* owner = bar->owner_item_get_f())
+        owner->update(1);
+    const bool interrupted = vw_view_window_interupt_redraw() != 0;
+    vw_view_window_interupt_redraw_clear();
+    return interrupted;
+}
+
 v3c_view_3d_class* owner_view_of(vic_view_item_class* bar)
 {
     return dynamic_cast<v3c_view_3d_class*>(bar->owner_item_get_f());
@@ -402,16 +421,7 @@ bool rb_rotate_bar_class::thumb_track_f(gm_2d_point_type* point)
         bar_.sine = next.sine;
         bar_.cosine = next.cosine;
         rb_rotate_bar_layout(&bar_, bounds_);
-        current_view_push_set();
-        bar_draw(RB_PART_ALL, false);
-        current_view_pop();
-        vw_view_window_interupt_redraw_set(&now, 10);
-        if (changed)
-            owner_update();
-        else if (ve_view_class* owner = owner_item_get_f())
-            owner->update(1);
-        interrupted = vw_view_window_interupt_redraw() != 0;
-        vw_view_window_interupt_redraw_clear();
+        interrupted = thumb_moved_show(this, now, changed);
     }
     if (interrupted)
         if (ve_view_class* owner = owner_item_get_f()) owner->update(1);
@@ -629,16 +639,7 @@ bool zb_zoom_bar_class::thumb_track_f(gm_2d_point_type* point)
         bar_.value = value;
         value_ = value;
         zb_zoom_bar_layout(&bar_, bounds_);
-        current_view_push_set();
-        bar_draw(RB_PART_ALL, false);
-        current_view_pop();
-        vw_view_window_interupt_redraw_set(&now, 10);
-        if (changed)
-            owner_update();
-        else if (ve_view_class* owner = owner_item_get_f())
-            owner->update(1);
-        interrupted = vw_view_window_interupt_redraw() != 0;
-        vw_view_window_interupt_redraw_clear();
+        interrupted = thumb_moved_show(this, now, changed);
     }
     if (interrupted)
         if (ve_view_class* owner = owner_item_get_f()) owner->update(1);
