@@ -136,6 +136,34 @@ llri_low_level_renderer_intf* ric_get_chosen_renderer_f(int32_t document)
     return renderer;
 }
 
+namespace {
+
+// The renderer of component `i` when it works (and, with `only_default`, says it is the
+// default); the document's choice is named after it. Null, with nothing held, otherwise.
+llri_low_level_renderer_intf* component_renderer_take(kca_component_manager_class* m, int32_t i, bool only_default,
+                                                      int32_t document, char* name)
+{
+    kca_component_agent_class* agent = m->get_by_type_and_index_f(INTF_ID_RENDERER, i);
+    if (!agent) return nullptr;
+    kca_base_intf* found = nullptr;
+    if (agent->is_valid_f() && agent->interface_ptr_get_f(INTF_ID_RENDERER, &found) && found) {
+        auto* renderer = static_cast<llri_low_level_renderer_intf*>(found);
+        int16_t value = 0;
+        if (!renderer->is_error_f() &&
+            (!only_default || (renderer->parameter_get_f(LLRI_PARAMETER_DEFAULT, &value) && value == 1))) {
+            agent_name(agent, name);
+            ric_current_renderer_name_set_f(document, name);
+            m->component_release_f(agent);
+            return renderer;
+        }
+        agent->interface_ptr_release_f(&found);
+    }
+    m->component_release_f(agent);
+    return nullptr;
+}
+
+} // namespace
+
 llri_low_level_renderer_intf* ric_default_renderer_get_f(int32_t document)
 {
     kca_component_manager_class* m = manager();
@@ -159,43 +187,19 @@ llri_low_level_renderer_intf* ric_default_renderer_get_f(int32_t document)
     }
     const int32_t count = int32_t(m->num_components_of_type_f(INTF_ID_RENDERER));
     if (count == 0) return ric_renderer_built_in_f(nullptr);
+    // First the renderer that calls itself the default (remembered for next time), then
+    // the first that works.
     if (s_default_index < 0) {
         for (int32_t i = 0; i < count; ++i) {
-            kca_component_agent_class* agent = m->get_by_type_and_index_f(INTF_ID_RENDERER, i);
-            if (!agent) continue;
-            kca_base_intf* found = nullptr;
-            if (agent->is_valid_f() && agent->interface_ptr_get_f(INTF_ID_RENDERER, &found) && found) {
-                auto* renderer = static_cast<llri_low_level_renderer_intf*>(found);
-                int16_t value = 0;
-                if (!renderer->is_error_f() && renderer->parameter_get_f(LLRI_PARAMETER_DEFAULT, &value) &&
-                    value == 1) {
-                    s_default_index = i;
-                    agent_name(agent, name);
-                    ric_current_renderer_name_set_f(document, name);
-                    m->component_release_f(agent);
-                    return renderer;
-                }
-                agent->interface_ptr_release_f(&found);
-            }
-            m->component_release_f(agent);
-        }
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        kca_component_agent_class* agent = m->get_by_type_and_index_f(INTF_ID_RENDERER, i);
-        if (!agent) continue;
-        kca_base_intf* found = nullptr;
-        if (agent->is_valid_f() && agent->interface_ptr_get_f(INTF_ID_RENDERER, &found) && found) {
-            auto* renderer = static_cast<llri_low_level_renderer_intf*>(found);
-            if (!renderer->is_error_f()) {
-                agent_name(agent, name);
-                ric_current_renderer_name_set_f(document, name);
-                m->component_release_f(agent);
+            if (llri_low_level_renderer_intf* renderer = component_renderer_take(m, i, true, document, name)) {
+                s_default_index = i;
                 return renderer;
             }
-            agent->interface_ptr_release_f(&found);
         }
-        m->component_release_f(agent);
     }
+    for (int32_t i = 0; i < count; ++i)
+        if (llri_low_level_renderer_intf* renderer = component_renderer_take(m, i, false, document, name))
+            return renderer;
     return nullptr;
 }
 
