@@ -29,6 +29,7 @@
 #include "jat_joint_attributes.h"
 #include "jat_dancer_attributes.h"
 #include "ifs_indexed_face_set.h"
+#include "ifs_indexed_face_set_export.h"
 #include "kfd_key_frame_data.h"
 #include "dc_documents.h"
 #include "dc_resume.h"

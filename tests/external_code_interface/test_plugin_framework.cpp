@@ -237,6 +237,79 @@ TEST_F(PluginFramework, APlugInMakesSavesAndReopensADanceThroughTheBoundAnimatio
     dc_test_reset();
 }
 
+TEST_F(PluginFramework, APlugInMakesATwoFigureDanceThatReadsBackTheSameFromItsFile)
+{
+    dc_test_reset();
+    dc_initialize();
+    dn_dance_types_register();
+    fm_file_kind_formats_register();
+    fp_file_path_initialize();
+    dnd_dance_document_kind_install();
+    efo_export_file_options_types_register();
+    sk_skeleton_types_register();
+    pob_part_object_types_register();
+    um_initialize();
+    plugin_install();
+    folder_scan();
+    const std::string path = root_ + "/duet.ova";
+    FM_FILE_IDENTIFIER_TYPE file = file_at(path);
+    test_duet_report r {};
+    ASSERT_EQ(call(kTestFormatA, kTestSelectorDuet, &file, &r), 0) << error_message();
+    EXPECT_EQ(r.built, 1) << error_message();
+    EXPECT_EQ(r.saved, 1);
+    EXPECT_TRUE(fs::exists(path));
+    ASSERT_GE(r.reopened, 0);
+    EXPECT_EQ(r.figures, 2);
+    EXPECT_FLOAT_EQ(r.rate, 30.0f);
+
+    struct Expected {
+        const char* name;
+        float x0, x10, turn10;
+        float orientation5[4];
+        const char* note;
+        int32_t note_value;
+    };
+    const float h = 0.70710678f;
+    const Expected expected[2] = {{"Ann", 0.0f, 2.0f, 90.0f, {h, 0, 0, h}, "step", 7},
+                                  {"Ben", 1.0f, -3.0f, 45.0f, {0, 1, 0, 0}, "leap", -8}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(testing::Message() << "figure " << i);
+        const test_duet_figure& f = r.figure[i];
+        const Expected& e = expected[i];
+        EXPECT_STREQ(f.name, e.name);
+        EXPECT_EQ(f.joints, 2);
+        EXPECT_NEAR(f.x0, e.x0, 1e-3f);
+        EXPECT_NEAR(f.x10, e.x10, 1e-3f);
+        EXPECT_NEAR(f.turn10, e.turn10, 0.02f);
+        // A quaternion and its negation are the same turn.
+        const float sign = f.orientation5[0] * e.orientation5[0] + f.orientation5[1] * e.orientation5[1] +
+                                   f.orientation5[2] * e.orientation5[2] + f.orientation5[3] * e.orientation5[3] <
+                               0
+                           ? -1.0f
+                           : 1.0f;
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(sign * f.orientation5[k], e.orientation5[k], 1e-3f) << k;
+        EXPECT_EQ(f.note_found, 1);
+        EXPECT_STREQ(f.note, e.note);
+        EXPECT_EQ(f.note_value, e.note_value);
+    }
+    // Everything the plug-in made is gone again.
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id) EXPECT_EQ(dc_document_hndl_get_f(id), nullptr) << id;
+
+    // The file open as the host's own document: the plug-in's open answers that
+    // document, and its one dispose leaves it open.
+    const int32_t own = dc_document_read_f(&file, DC_OPEN_READ_WRITE);
+    ASSERT_GE(own, 0) << error_message();
+    test_duet_report shared {};
+    shared.share_only = 1;
+    ASSERT_EQ(call(kTestFormatA, kTestSelectorDuet, &file, &shared), 0) << error_message();
+    EXPECT_EQ(shared.reopened, own);
+    EXPECT_EQ(shared.figures, 2);
+    EXPECT_NE(dc_document_hndl_get_f(own), nullptr);
+    EXPECT_EQ(dc_document_reference_count_get_f(own), 1);
+    dc_document_dispose(own);
+    dc_test_reset();
+}
+
 TEST_F(PluginFramework, APlugInBuildsASkeletonThroughTheBoundFunctions)
 {
     plugin_install();

@@ -77,6 +77,10 @@ public:
             return LBF_DONE;
         }
         if (selector == kTestSelectorSkeleton) return skeleton_build(a1);
+        if (selector == kTestSelectorDuet) {
+            duet(a1, reinterpret_cast<test_duet_report*>(a2));
+            return LBF_DONE;
+        }
         return imb_import_filter_base_class::dispatch_function_f(selector, a1, a2, a3, a4, a5, a6, a7, a8);
     }
 
@@ -99,8 +103,8 @@ private:
     }
 
     // The calling order of an importer: joints, links, a part object, offsets, the root,
-    // completion; the skeleton is disposed of when a step fails.
-    static int32_t skeleton_build(intptr_t list)
+    // completion; the skeleton is disposed of when a step fails (0 then).
+    static intptr_t skeleton_make()
     {
         char name[] = "pair", hip[] = "hip", top[] = "top";
         intptr_t skeleton = skl_skeleton_skel_create_f(reinterpret_cast<intptr_t>(name));
@@ -116,12 +120,84 @@ private:
         skl_skeleton_offset_set(skeleton, child, tvh_coord3{0.0f, 1.0f, 0.0f});
         skl_skeleton_root_set(skeleton, root);
         char unused[] = "";
-        if (!built || em_error_occurred_f() || !skl_skeleton_skel_completed_f(skeleton, reinterpret_cast<intptr_t>(unused)) ||
-            !skl_skeleton_list_add_f(list, skeleton)) {
+        if (!built || em_error_occurred_f() || !skl_skeleton_skel_completed_f(skeleton, reinterpret_cast<intptr_t>(unused))) {
+            skl_skeleton_dispose(skeleton);
+            return 0;
+        }
+        return skeleton;
+    }
+
+    static int32_t skeleton_build(intptr_t list)
+    {
+        const intptr_t skeleton = skeleton_make();
+        if (!skeleton) return 3;
+        if (!skl_skeleton_list_add_f(list, skeleton)) {
             skl_skeleton_dispose(skeleton);
             return 3;
         }
         return 0;
+    }
+
+    // Two figures on skeletons of their own, each with its keys and a note; the values
+    // differ between the figures so that a mix-up shows.
+    static bool duet_figure_make(intptr_t dance, int32_t index)
+    {
+        const intptr_t skeleton = skeleton_make();
+        if (!skeleton) return false;
+        const intptr_t figure = anm_animation_figure_add_f(dance, skeleton, 0);
+        if (!figure) return false;
+        char name[2][8] = {"Ann", "Ben"};
+        fig_figure_name_set(figure, reinterpret_cast<intptr_t>(name[index]));
+        fig_figure_pin_to_floor_set(figure, 0);
+        fgf_frame_value_set_f(figure, 0, 1, index == 0 ? 0.0f : 1.0f);         // X
+        fgf_frame_value_set_f(figure, 10, 1, index == 0 ? 2.0f : -3.0f);
+        fgf_frame_value_set_f(figure, 10, 1000000, index == 0 ? 90.0f : 45.0f); // turn
+        // A quarter turn about Z for Ann, a half turn about X for Ben.
+        const float h = 0.70710678f;
+        float q[2][4] = {{h, 0, 0, h}, {0, 1, 0, 0}};
+        fgf_frame_joint_orientation_set(figure, 5, 1, reinterpret_cast<intptr_t>(q[index]));
+        char note[2][8] = {"step", "leap"};
+        fgf_frame_note_set(figure, 3, reinterpret_cast<intptr_t>(note[index]), index == 0 ? 7 : -8);
+        return !em_error_occurred_f();
+    }
+
+    static void duet(intptr_t file, test_duet_report* r)
+    {
+        if (r->share_only) {
+            r->reopened = anm_animation_open_f(file, 0);
+            r->figures = anm_animation_figure_count_get_f(r->reopened);
+            anm_animation_dispose(r->reopened);
+            return;
+        }
+        const intptr_t made = anm_animation_create_f();
+        if (made < 0) return;
+        anm_animation_frame_rate_set(made, 30.0f);
+        r->built = duet_figure_make(made, 0) && duet_figure_make(made, 1) ? 1 : 0;
+        r->saved = anm_animation_save_as_f(made, file, int32_t(0x44414E32), 0);   // 'DAN2'
+        anm_animation_dispose(made);
+
+        const intptr_t opened = anm_animation_open_f(file, 0);
+        r->reopened = opened;
+        if (opened < 0) return;
+        r->figures = anm_animation_figure_count_get_f(opened);
+        r->rate = anm_animation_frame_rate_get_f(opened);
+        for (int32_t i = 0; i < 2 && i < r->figures; ++i) {
+            const intptr_t figure = anm_animation_figure_get_by_index_f(opened, i);
+            test_duet_figure& f = r->figure[i];
+            char name[256] = "";
+            fig_figure_name_get(figure, reinterpret_cast<intptr_t>(name));
+            std::memcpy(f.name, name, sizeof f.name - 1);
+            f.joints = skl_skeleton_joint_count_get_f(fig_figure_get_skel(figure));
+            f.x0 = fgf_frame_value_get_f(figure, 0, 1);
+            f.x10 = fgf_frame_value_get_f(figure, 10, 1);
+            f.turn10 = fgf_frame_value_get_f(figure, 10, 1000000);
+            fgf_frame_joint_orientation_get(figure, 5, 1, reinterpret_cast<intptr_t>(f.orientation5), 0);
+            char note[256] = "";
+            f.note_found = fgf_frame_note_get_f(figure, 3, reinterpret_cast<intptr_t>(note),
+                                                reinterpret_cast<intptr_t>(&f.note_value));
+            std::memcpy(f.note, note, sizeof f.note - 1);
+        }
+        anm_animation_dispose(opened);
     }
 
     void report(test_binding_report* r)

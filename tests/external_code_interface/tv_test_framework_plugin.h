@@ -22,6 +22,10 @@ constexpr int32_t kTestSelectorAnimation = int32_t(0x54414E4D);      // 'TANM': 
 // 'TSKL': w1 a skeleton list; the plug-in builds a two-joint skeleton with a box on its
 // root through the bound host functions only and adds it to the list.
 constexpr int32_t kTestSelectorSkeleton = int32_t(0x54534B4C);
+// 'TDUO': w1 a file, w2 a test_duet_report*; the plug-in makes a dance of two figures,
+// keys and notes them, saves it natively, reopens it from the file and reads it back
+// (or, asked so, only opens the file and disposes it once).
+constexpr int32_t kTestSelectorDuet = int32_t(0x5444554F);
 
 // The import formats of the test plug-in: index 0 and 1 of its objects.
 constexpr int32_t kTestFormatA = int32_t(0x54564641);  // 'TVFA', files "*.tvfa"
@@ -56,4 +60,31 @@ struct test_animation_report {
     int32_t reopened_figures;
     int32_t unknown_format_answer;
     uint8_t unknown_format_error;
+};
+
+// What the plug-in read back from the two-figure dance it made, saved, disposed and
+// opened again, all through the bound functions. Per figure (in dance order): its
+// name, joint count, the X position keyed at frames 0 and 10, the turn keyed at frame
+// 10, the orientation (w, x, y, z) keyed on joint 1 at frame 5 and the note at frame 3.
+struct test_duet_figure {
+    char name[32];
+    int16_t joints;
+    float x0;
+    float x10;
+    float turn10;
+    float orientation5[4];
+    int32_t note_found;
+    char note[32];
+    int32_t note_value;
+};
+struct test_duet_report {
+    // Asked: with 1 the plug-in only opens the file, notes the animation and its figure
+    // count and disposes it once (the file is already open as the host's document).
+    uint8_t share_only;
+    int32_t built;          // 1 when both figures were made, keyed and noted
+    int32_t saved;
+    intptr_t reopened;
+    int32_t figures;
+    float rate;
+    test_duet_figure figure[2];
 };
