@@ -10,6 +10,8 @@
 #include "amv_animation_view.h"
 #include "dn_test_dance.h"
 #include "dt_image.h"
+#include "jat_dancer_attributes.h"
+#include "jat_joint_attributes.h"
 #include "jts_joint_selection.h"
 #include "mm_memory_mgr.h"
 #include "pob_part_object.h"
@@ -332,6 +334,37 @@ TEST_F(FloorFigure, TheSubmittersHooksAnswerForAFloorWithAndWithoutFigure)
     EXPECT_EQ(ssb_stage_floor_hooks.figure_get(floor), figure);
     EXPECT_EQ(ssb_stage_floor_hooks.figure_get_or_create(floor), figure);
     EXPECT_EQ(ssb_stage_floor_hooks.figure_get(nullptr), nullptr);
+}
+
+TEST_F(FloorFigure, TexturesGoToTheFloorAndBackgroundJointsAndRaiseTheStamp)
+{
+    sf_stage_floor_figure_hooks_install();
+    DT_DATA_HEADER_TYPE_STRUCT** floor = new_floor();
+    struct row {
+        bool (*add)(DT_DATA_HEADER_TYPE_STRUCT**, jot_joint_texture_hndl);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** (*group)(DT_DATA_HEADER_TYPE_STRUCT**);
+        int16_t joint;
+    };
+    const row rows[] = {{sf_stage_floor_add_texture_f, sf_stage_floor_group_hndl_get_f, 0},
+                        {sf_stage_background_add_texture_f, sf_stage_background_group_hndl_get_f, 3}};
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.joint);
+        jot_joint_texture_hndl texture = jot_joint_texture_create_f();
+        ASSERT_NE(texture, nullptr);
+        const int32_t stamp = (*floor)->stamp;
+        ASSERT_TRUE(w.add(floor, texture));
+        EXPECT_EQ((*floor)->stamp, stamp + 1);
+        DT_DATA_HEADER_TYPE_STRUCT** figure = sf_stage_floor_figure_find_f(floor);
+        ASSERT_NE(figure, nullptr);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** group = w.group(floor);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group, jat_attrib_group_get_from_dancer_f(figure, w.joint));
+        EXPECT_EQ(jot_joint_texture_get_f(group), texture);
+        // Nothing to add: refused, the stamp kept.
+        EXPECT_FALSE(w.add(floor, nullptr));
+        EXPECT_FALSE(w.add(nullptr, texture));
+        EXPECT_EQ((*floor)->stamp, stamp + 1);
+    }
 }
 
 TEST_F(FloorFigure, TheDocumentsFloorFigureIsTheOneItsFloorHolds)
