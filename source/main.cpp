@@ -10,6 +10,7 @@
 #include "dw_dance_window.h"
 #include "dw_dance_window_commands.h"
 #include "sf_stage_floor.h"
+#include "sf_stage_floor_figure.h"
 #include "sg_stage_window.h"
 #include "sv_stage_view.h"
 #include "dn_dance_types.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
     // The stage floor: its stored layout and a new dance's floor from the user's saved one.
     sf_stage_floor_types_register();
     sf_stage_floor_hooks_install();
+    sf_stage_floor_figure_hooks_install();
     // The stage: its view's stored settings, playback drawing its dancers, the stage
     // window, the dance windows' protocol and shared commands.
     sv_stage_view_types_register();

@@ -25,6 +25,7 @@
 #include "mn_menus.h"
 #include "de_dance_edit.h"
 #include "snp_snap.h"
+#include "sf_stage_floor_figure.h"
 #include "pix_pixmap.h"
 #include "jat_joint_attributes.h"
 #include "jat_dancer_attributes.h"

@@ -12,6 +12,7 @@
 #include "gm_2d_types.h"
 
 struct gm_2d_polygon_type;
+struct JOT_JOINT_TEXTURE_TYPE_STRUCT;
 
 #pragma pack(push, 2)
 struct SF_STAGE_FLOOR_TYPE {
@@ -55,9 +56,56 @@ DT_DATA_HEADER_TYPE_STRUCT** sf_stage_floor_create_f();
 void sf_stage_floor_initialize_f(DT_DATA_HEADER_TYPE_STRUCT** floor);
 void sf_stage_floor_visable_set(DT_DATA_HEADER_TYPE_STRUCT** floor, bool visable);
 bool sf_stage_floor_visable_get_f(DT_DATA_HEADER_TYPE_STRUCT** floor);
-// Sets a floor colour: which 0 or 1 the floor colour, 2 or 3 the background colour;
-// another value changes nothing. False without a floor.
+// Sets a floor colour: which 0 or 1 the floor colour (joints 0 and 1 of the floor
+// figure), 2 or 3 the background colour (joints 2 and 3); another value changes nothing.
+// The record always takes the colour; false without a floor, or when the floor figure
+// cannot be had or recoloured (error pending).
 bool sf_stage_floor_change_color_f(DT_DATA_HEADER_TYPE_STRUCT** floor, int16_t which, GM_COLOR_TYPE* color);
+
+// ---- the floor figure ----
+// For 3D drawing the floor holds, as its first child, a figure (a dancer record with id
+// 'STAH') whose memory-only skeleton 'SFSK' carries the floor's geometry in four joints,
+// every joint after the first a child of the first. The figure is stored with the dance;
+// its skeleton is rebuilt on first use after reading.
+
+constexpr int32_t SF_FLOOR_FIGURE_ID = int32_t(fourcc("STAH"));
+constexpr int32_t SF_FLOOR_SKELETON_ID = int32_t(fourcc("SFSK"));
+enum : int16_t {
+    SF_FLOOR_JOINT_PLANE = 0,       // the top quad and the border
+    SF_FLOOR_JOINT_EVEN_CELLS = 1,  // cells with even i + j, and the border
+    SF_FLOOR_JOINT_ODD_CELLS = 2,   // cells with odd i + j
+    SF_FLOOR_JOINT_BACKGROUND = 3,  // the background sphere
+    SF_FLOOR_JOINT_COUNT = 4,
+};
+// Depth of the border quads below the floor, and the background sphere's radius.
+constexpr float SF_FLOOR_BORDER_DEPTH = 0.3f;
+constexpr float SF_FLOOR_BACKGROUND_RADIUS = 100.0f;
+
+// What makes the floor figure, installed by the layer that builds part objects. Nothing
+// installed: the operations below use the figure only when the floor already holds one.
+struct sf_stage_floor_figure_hooks_type {
+    DT_DATA_HEADER_TYPE_STRUCT** (*figure_get_or_create)(DT_DATA_HEADER_TYPE_STRUCT** floor);
+};
+extern sf_stage_floor_figure_hooks_type sf_stage_floor_figure_hooks;
+
+// The floor figure the floor holds (its kind-3 child 'STAH'), never made here; null
+// without one. Makes the floor a directory of child records first.
+DT_DATA_HEADER_TYPE_STRUCT** sf_stage_floor_figure_find_f(DT_DATA_HEADER_TYPE_STRUCT** floor);
+// The figure's own skeleton (null when it has none, as after reading).
+DT_DATA_DIRECTORY_TYPE_STRUCT** sf_stage_floor_figure_skeleton_find_f(DT_DATA_HEADER_TYPE_STRUCT** figure);
+// The floor figure's skeleton, the figure made when missing (through the hooks).
+DT_DATA_DIRECTORY_TYPE_STRUCT** sf_stage_floor_skeleton_get_f(DT_DATA_HEADER_TYPE_STRUCT** floor);
+// The part object of a joint of the floor figure; null when there is none.
+DT_DATA_HEADER_TYPE_STRUCT** sf_stage_floor_get_geometry_f(DT_DATA_HEADER_TYPE_STRUCT** floor, int16_t joint);
+DT_DATA_HEADER_TYPE_STRUCT** sf_stage_background_get_geometry_f(DT_DATA_HEADER_TYPE_STRUCT** floor);
+// Attribute group 0 (the floor) or 3 (the background) of the figure's attribute array,
+// made when missing.
+DT_DATA_DIRECTORY_TYPE_STRUCT** sf_stage_floor_group_hndl_get_f(DT_DATA_HEADER_TYPE_STRUCT** floor);
+DT_DATA_DIRECTORY_TYPE_STRUCT** sf_stage_background_group_hndl_get_f(DT_DATA_HEADER_TYPE_STRUCT** floor);
+// Gives joint 0 (the floor) or joint 3 (the background) the texture and raises the
+// floor's stamp; false (nothing changed) on failure.
+bool sf_stage_floor_add_texture_f(DT_DATA_HEADER_TYPE_STRUCT** floor, JOT_JOINT_TEXTURE_TYPE_STRUCT** texture);
+bool sf_stage_background_add_texture_f(DT_DATA_HEADER_TYPE_STRUCT** floor, JOT_JOINT_TEXTURE_TYPE_STRUCT** texture);
 
 // ---- 2D drawing ----
 
