@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "amv_animation_view.h"
+#include "bench_figure.h"
 #include "da_dance_animate.h"
 #include "dn_test_dance.h"
 #include "dn_test_figure.h"
 #include "drf_dancer_frame.h"
+#include "hms_human_skeleton.h"
 #include "mm_memory_mgr.h"
+#include "qt_quaternion.h"
+#include "uq_quaternion.h"
 #include "render_test_util.h"
 #include "sub_submitters.h"
 
@@ -202,4 +206,247 @@ TEST_F(SceneGl, PlaybackDrawsEachFrameThroughTheSubmittersAndTheFiguresMove)
     // Both figures travel two metres to the right at five metres: about 73 columns.
     EXPECT_NEAR(columns.back() - columns.front(), 73.0 * double(columns.size() - 2) / 8.0, 25.0);
     for (size_t i = 1; i < columns.size(); ++i) EXPECT_GE(columns[i], columns[i - 1] - 0.5) << i;
+}
+
+// ---- the reference figure ----
+//
+// The generated figure stands one body height (1.7272727 m, 16384 table units) tall on
+// the floor, facing -z. The expected places below come from its joint table, summed by
+// hand: joint 19 (thorax_1) sits 13514 units up; the right sternum drops 242, so the
+// right shoulder is at (-1744, 13272, 0); the upper arm is 3102 long and the forearm
+// 2617; the vertex tops the head at 16368. The camera is a fresh animation view's: eye
+// depth origin / 2000 - 10 with origin 5000 (-7.5), pans (0, -1), under a vertical field
+// of one radian.
+
+namespace {
+
+constexpr double kMetresPerUnit = 1.7272727 / 16384.0;
+constexpr int16_t kFigureView = 400;
+
+// A figure-space point (table units) of a dancer standing at floor place (x, z) metres.
+coord3 figure_point(double x_units, double y_units, float at_x, float at_z)
+{
+    return {float(at_x + x_units * kMetresPerUnit), float(y_units * kMetresPerUnit), at_z};
+}
+
+// Where a scene point lands in the square view under the fresh view's camera.
+std::pair<int, int> fresh_view_pixel(const coord3& p)
+{
+    const double depth = double(p.z) + 7.5;
+    const double half = kFigureView / 2.0;
+    const double scale = half / (depth * std::tan(0.5));
+    return {int(std::lround(half + double(p.x) * scale)), int(std::lround(half - (double(p.y) - 1.0) * scale))};
+}
+
+void fresh_view_camera(llri_low_level_renderer_intf* r)
+{
+    r->camera_translate_f(LLR_AXIS_Z, 5000.0f / 2000.0f - 10.0f);
+    r->camera_translate_f(LLR_AXIS_X, 0.0f);
+    r->camera_translate_f(LLR_AXIS_Y, -1.0f);
+}
+
+bool lit(const bgra& p) { return p.r + p.g + p.b > 60; }
+
+// Every joint at rest but the listed ones, turned about z by the given degrees.
+std::vector<UQ_QUATERNION> pose_of(DT_DATA_HEADER_TYPE_STRUCT** dancer,
+                                   std::initializer_list<std::pair<int16_t, double>> turned)
+{
+    std::vector<UQ_QUATERNION> units(size_t(ky_key_frame_joint_count_get_f(dancer)));
+    quaternion rest{1.0f, {0.0f, 0.0f, 0.0f}};
+    for (UQ_QUATERNION& u : units) uq_convert_float_to_unit(&u, &rest);
+    for (const auto& [joint, degrees] : turned) {
+        quaternion q;
+        qt_rotatez(&q, float(degrees * M_PI / 180.0));
+        uq_convert_float_to_unit(&units[size_t(joint)], &q);
+    }
+    return units;
+}
+
+void save_frame(const DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* pixmap, const char* folder, const std::string& name)
+{
+    if (!folder) return;
+    QImage image(static_cast<const uchar*>(pixmap->pixels), pixmap->width, pixmap->height, pixmap->row_bytes,
+                 QImage::Format_RGB32);
+    EXPECT_TRUE(image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"))) << name;
+}
+
+} // namespace
+
+class ReferenceFigureGl : public SceneGl {
+protected:
+    void SetUp() override
+    {
+        SceneGl::SetUp();
+        ASSERT_TRUE(bench_reference_figure_ready());
+        human_ = hms_human_skeleton_get_f();
+        ASSERT_NE(human_, nullptr);
+    }
+    void TearDown() override
+    {
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
+        em_error_reset();
+        SceneGl::TearDown();
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** add_figure(int32_t document)
+    {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(document, dt_data_duplicate_f(human_));
+        EXPECT_NE(dancer, nullptr);
+        return dancer;
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** human_ = nullptr;
+};
+
+TEST_F(ReferenceFigureGl, APosedFigureIsDrawnWhereItsJointsStandAndAPickNamesTheForearm)
+{
+    bound_renderer b(kFigureView, kFigureView);
+    ASSERT_EQ(b.bind_status, 0);
+    colour4f white{1, 1, 1, 1};
+    ASSERT_EQ(b.r->ambient_light_create_f(0.8f, &white), 0);
+    fresh_view_camera(b.r.get());
+    const int32_t doc = new_dance();
+    add_figure(doc);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = add_figure(doc);
+    ASSERT_NE(dancer, nullptr);
+    // The first dancer stands behind the camera; the second 3 m in front of it, its right
+    // arm raised out sideways (the right shoulder turned -90 degrees about z).
+    drf_dancer_frame_location_set(dn_dancer_hndl_indexed_get_f(doc, 0), 0, 0.0f, -12.0f, 1);
+    const float at_x = 0.0f, at_z = -4.5f;
+    drf_dancer_frame_location_set(dancer, 0, at_x, at_z, 1);
+    put_angles(dancer, 0, pose_of(dancer, {{10, -90.0}}));
+
+    asb_animation_submit_class frame(b.r.get(), doc);
+    ASSERT_EQ(b.r->rendering_start_f(), 0);
+    ASSERT_TRUE(frame.submit_f());
+    ASSERT_EQ(b.r->rendering_stop_f(), 0);
+    DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* pixmap = b.r->pixmap_get_f();
+    ASSERT_NE(pixmap, nullptr);
+    save_frame(pixmap, std::getenv("TV_SCENE_FRAMES_DIR"), "posed_figure");
+
+    // Middle of the raised right forearm: x -1744 - 3102 - 2617 / 2, at shoulder height.
+    const auto forearm = fresh_view_pixel(figure_point(-6154.5, 13272, at_x, at_z));
+    struct place {
+        const char* what;
+        std::pair<int, int> pixel;
+        bool drawn;
+    };
+    const place places[] = {
+        {"the raised right forearm", forearm, true},
+        {"the right upper arm, out sideways", fresh_view_pixel(figure_point(-1744 - 1551, 13272, at_x, at_z)), true},
+        {"the left forearm, hanging", fresh_view_pixel(figure_point(1744, (10170 + 7553) / 2.0, at_x, at_z)), true},
+        {"the chest", fresh_view_pixel(figure_point(0, 12000, at_x, at_z)), true},
+        {"the head", fresh_view_pixel(figure_point(0, 15500, at_x, at_z)), true},
+        {"the right shank", fresh_view_pixel(figure_point(-824, 2500, at_x, at_z)), true},
+        {"where a raised left forearm would be", fresh_view_pixel(figure_point(6154.5, 13272, at_x, at_z)), false},
+        {"where the right forearm hangs at rest", fresh_view_pixel(figure_point(-2300, 8861.5, at_x, at_z)), false},
+        {"above the head", fresh_view_pixel(figure_point(0, 17300, at_x, at_z)), false},
+        // The fingertip reaches 7463 + 678 + 824 = 8965 out from the middle.
+        {"beyond the right fingertip", fresh_view_pixel(figure_point(-10000, 13272, at_x, at_z)), false},
+    };
+    for (const place& p : places) {
+        const auto [x, y] = p.pixel;
+        ASSERT_TRUE(x >= 2 && x < kFigureView - 2 && y >= 2 && y < kFigureView - 2) << p.what;
+        // Within a pixel's tolerance: the sample or one of its four neighbours.
+        int hits = 0;
+        for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+            hits += lit(pixel_at(pixmap, x + dx, y + dy)) ? 1 : 0;
+        if (p.drawn) EXPECT_GT(hits, 0) << p.what << " at " << x << "," << y;
+        else EXPECT_EQ(hits, 0) << p.what << " at " << x << "," << y;
+    }
+
+    // A pick at the raised forearm names the second dancer and the joint whose part is
+    // the forearm: the right elbow, 11.
+    ASSERT_EQ(b.r->selection_start_f(), 0);
+    ASSERT_EQ(b.r->click_f(int16_t(forearm.first), int16_t(forearm.second), 0, 0), 0);
+    ASSERT_TRUE(frame.submit_f());
+    int32_t count = 0;
+    int32_t* names = nullptr;
+    ASSERT_EQ(b.r->selection_end_f(&count, &names), 0);
+    ASSERT_EQ(count, 1);
+    ASSERT_NE(names, nullptr);
+    int32_t figure_id = -1, joint = -1;
+    figure_selection_decode(names[0], &figure_id, &joint);
+    EXPECT_EQ(names[0], dr_dancer_id_get_f(dancer) * 32000 + 11);
+    mm_pointer_dispose(reinterpret_cast<char*>(names));
+    EXPECT_EQ(figure_id, dr_dancer_id_get_f(dancer));
+    EXPECT_EQ(joint, 11);
+}
+
+// Two figures with keys, played through the submitters and the real renderer: the left
+// one walks 0.8 m to the right, the right one raises both arms out sideways. With
+// TV_SCENE_FRAMES_DIR set, every frame is written there as a PNG.
+TEST_F(ReferenceFigureGl, APlayedDanceOfTwoFiguresShowsTheWalkAndTheRaisedArms)
+{
+    bound_renderer b(kFigureView, kFigureView);
+    ASSERT_EQ(b.bind_status, 0);
+    colour4f white{1, 1, 1, 1};
+    ASSERT_EQ(b.r->ambient_light_create_f(0.8f, &white), 0);
+    fresh_view_camera(b.r.get());
+    amv_playback_hooks_install();
+    const int32_t doc = new_dance();
+    DT_DATA_HEADER_TYPE_STRUCT** walker = add_figure(doc);
+    DT_DATA_HEADER_TYPE_STRUCT** raiser = add_figure(doc);
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(raiser, nullptr);
+    const float z = -4.5f, walk_from = -1.2f, walk_to = -0.4f, raiser_x = 0.6f;
+    drf_dancer_frame_location_set(walker, 0, walk_from, z, 1);
+    drf_dancer_frame_location_set(walker, 8, walk_to, z, 1);
+    drf_dancer_frame_location_set(raiser, 0, raiser_x, z, 1);
+    drf_dancer_frame_location_set(raiser, 8, raiser_x, z, 1);
+    put_angles(raiser, 0, pose_of(raiser, {}));
+    put_angles(raiser, 8, pose_of(raiser, {{10, -90.0}, {15, 90.0}}));
+
+    dn_dance_frame_rate_set(doc, 3600);
+    da_animate_data_hndl_type record = dn_dance_animate_initialize_f(doc, nullptr, nullptr, 0, 8, nullptr, false);
+    ASSERT_NE(record, nullptr);
+    da_animate_data_get(record)->head.use_timer = 0;
+    da_animate_data_get(record)->frame_number_updates = 0;
+    da_dance_animate_frame_rate_set(record, 3600, 1.0f);
+    da_dance_animate_renderer_set(record, b.r.get());
+    const char* folder = std::getenv("TV_SCENE_FRAMES_DIR");
+
+    // Each drawn frame, by its number: what the sampled places showed.
+    struct sampled {
+        int32_t frame;
+        bool walker_at_start, walker_at_end, right_arm_raised, left_arm_raised, left_arm_hanging;
+    };
+    const auto chest = [&](float x) { return fresh_view_pixel(figure_point(0, 12000, x, z)); };
+    const auto raised = [&](double side) { return fresh_view_pixel(figure_point(side * 6154.5, 13272, raiser_x, z)); };
+    const auto hanging = fresh_view_pixel(figure_point(1744, (10170 + 7553) / 2.0, raiser_x, z));
+    std::vector<sampled> frames;
+    int16_t result = DA_FRAME_DRAWN;
+    for (int calls = 0; result == DA_FRAME_DRAWN && calls < 100; ++calls) {
+        ASSERT_EQ(b.r->rendering_start_f(), 0);
+        // One tick a call at 3600 frames a minute: the tick is the frame whose pose is drawn.
+        const int32_t number = daf_current_time_get_f(record);
+        result = daf_dance_animate_frame_f(record, nullptr, number);
+        ASSERT_EQ(b.r->rendering_stop_f(), 0);
+        if (result != DA_FRAME_DRAWN && result != DA_FRAME_LAST) break;
+        DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* pixmap = b.r->pixmap_get_f();
+        ASSERT_NE(pixmap, nullptr);
+        const auto at = [&](std::pair<int, int> p) { return lit(pixel_at(pixmap, p.first, p.second)); };
+        frames.push_back({number, at(chest(walk_from)), at(chest(walk_to)), at(raised(-1)), at(raised(1)), at(hanging)});
+        save_frame(pixmap, folder, "dance_frame_" + std::to_string(number));
+    }
+    da_dance_animate_renderer_set(record, nullptr);
+    da_dance_animate_data_dispose(record);
+
+    // Frames 0 to 8, each drawn once.
+    ASSERT_EQ(frames.size(), 9u);
+    const sampled& first = frames.front();
+    const sampled& last = frames.back();
+    EXPECT_EQ(first.frame, 0);
+    EXPECT_EQ(last.frame, 8);
+    // Frame 0: the walker at its start, arms down; frame 8: walked, arms out.
+    EXPECT_TRUE(first.walker_at_start);
+    EXPECT_FALSE(first.walker_at_end);
+    EXPECT_FALSE(first.right_arm_raised);
+    EXPECT_FALSE(first.left_arm_raised);
+    EXPECT_TRUE(first.left_arm_hanging);
+    EXPECT_FALSE(last.walker_at_start);
+    EXPECT_TRUE(last.walker_at_end);
+    EXPECT_TRUE(last.right_arm_raised);
+    EXPECT_TRUE(last.left_arm_raised);
+    EXPECT_FALSE(last.left_arm_hanging);
+    for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i].frame, frames[i - 1].frame);
 }
