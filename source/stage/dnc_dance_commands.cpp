@@ -236,7 +236,7 @@ uint8_t fc_command_function_no_soundtrack(int16_t command, intptr_t, int32_t doc
     const bool enabled = playing_window() == -1;
     bool done = enabled;
     if (enabled && mode == 1) {
-        done = dnt_dance_timer_kind_set_e(document, 0);
+        done = !dnt_dance_timer_kind_set_e(document, 0);
         if (done) dc_document_changed_set(document);
     }
     cm_command_check_set(command, dnt_dance_timer_kind_get_f(document) == 0 ? 1 : 0);

@@ -107,7 +107,7 @@ uint8_t dr_command_function_dancer_delete(int16_t, intptr_t, int32_t window, cha
     }
     const int32_t id = dr_dancer_id_get_f(t.first);
     ds_dancer_delete_from_window_selections(t.document, id);
-    if (!dr_dancer_delete_e(t.document, id)) return 0;
+    if (dr_dancer_delete_e(t.document, id)) return 0;
     dn_dancer_count_change_handle(t.document);
     windows_update(t.document);
     dc_document_changed_set(t.document);
@@ -368,7 +368,7 @@ uint8_t drc_dancer_voice_command_function_f(int16_t menu, int16_t item, char mod
             TTS_VOICE_DESCRIPTION_TYPE description{};
             if (!tts_voice_get_by_index_f(int16_t(item - 2), &spec) ||
                 !tts_voice_description_get_f(&spec, &description) ||
-                !dr_dancer_voice_descrition_set_e(dancer, &description))
+                dr_dancer_voice_descrition_set_e(dancer, &description))
                 return 0;
             mn_item_check(menu, item, 1);
             cm_commands_enable_handle();
