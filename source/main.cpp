@@ -12,6 +12,8 @@
 #include "sf_stage_floor.h"
 #include "sf_stage_floor_figure.h"
 #include "sg_stage_window.h"
+#include "dnc_dance_commands.h"
+#include "drc_dancer_commands.h"
 #include "sv_stage_view.h"
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
@@ -127,6 +129,8 @@ int main(int argc, char** argv)
     sg_stage_window_install();
     dw_dance_window_hooks_install();
     dw_dance_window_commands_install();
+    dnc_dance_commands_install();
+    drc_dancer_commands_install();
     amv_playback_hooks_install();
     ric_commands_install();
     ric_window_hooks_install();

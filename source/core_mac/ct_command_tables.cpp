@@ -143,7 +143,7 @@ const vocabulary_row kVocabulary[] = {
     {"66", "fc_command_function_close_all", "always"},
     {"67", "vw_view_windows_command_function_hide", "general"},
     {"78", "ps_command_function_print", "stance"},
-    {"80", "dn_command_function_dance_smear", "dance"},
+    {"80, 80", "dn_command_function_dance_smear", "dance"},  // listed twice; one run toggles once
     {"81", "bc_body_command_function_reset_view", "body*"},
     {"82", "dn_command_function_stay_at_last_frame", "dance"},
     {"84", "tl_command_function_show_jumps_and_turns", "timeline"},

@@ -266,6 +266,14 @@ void dr_dancer_name_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, const char* text)
         st_str_copy_f(info->dancer_name, text ? text : "", DR_DANCER_NAME_SIZE);
 }
 
+void dr_dancer_short_name_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, const char* text)
+{
+    DR_DANCER_INFO_TYPE_STRUCT* info = dr_info(dancer);
+    if (!info) return;
+    std::memset(info->dancer_short_name, 0, DR_DANCER_SHORT_NAME_SIZE);
+    st_str_copy_f(info->dancer_short_name, text, DR_DANCER_SHORT_NAME_SIZE);
+}
+
 void dr_dancer_short_name_get(DT_DATA_HEADER_TYPE_STRUCT** dancer, char* text)
 {
     const DR_DANCER_INFO_TYPE_STRUCT* info = dr_info(dancer);

@@ -40,6 +40,8 @@ void dr_dancer_path_interp_mode_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, char mo
 void dr_dancer_name_get(DT_DATA_HEADER_TYPE_STRUCT** dancer, char* text);
 void dr_dancer_name_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, const char* text);
 void dr_dancer_short_name_get(DT_DATA_HEADER_TYPE_STRUCT** dancer, char* text);
+// At most 3 bytes of `text`, never splitting a character.
+void dr_dancer_short_name_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, const char* text);
 float dr_dancer_height_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer);
 float dr_dancer_scale_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer);
 void dr_dancer_height_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, float height);

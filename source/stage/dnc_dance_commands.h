@@ -1,0 +1,34 @@
+// The dance-level commands: playback and its options, a dance's display switches, its
+// sound, its length and frame rate, new dancers, and the menu toggles of the default
+// paste parameters. Each is a command function of the command manager: mode 0 asks
+// whether the command is enabled (and sets its check mark), mode 1 runs it, and any
+// other mode answers 255.
+#pragma once
+
+#include <cstdint>
+
+// Command functions whose target is a dance document.
+uint8_t dn_command_function_dance_animate(int16_t command, intptr_t parameter, int32_t document, char mode);
+uint8_t dn_command_function_dance_animate_stop(int16_t command, intptr_t parameter, int32_t target, char mode);
+uint8_t dn_command_function_continuous_play(int16_t command, intptr_t parameter, int32_t document, char mode);
+uint8_t dn_command_function_stay_at_last_frame(int16_t command, intptr_t parameter, int32_t document, char mode);
+uint8_t dn_command_function_dance_smear(int16_t command, intptr_t parameter, int32_t document, char mode);
+uint8_t dn_command_function_dance_use_whole_screen(int16_t command, intptr_t parameter, int32_t document, char mode);
+uint8_t dnc_command_function_talking_notes_f(int16_t command, intptr_t parameter, int32_t document, char mode);
+uint8_t dnc_command_function_mute(int16_t command, intptr_t parameter, int32_t document, char mode);
+uint8_t fc_command_function_no_soundtrack(int16_t command, intptr_t parameter, int32_t document, char mode);
+uint8_t fc_command_function_movie_f(int16_t command, intptr_t parameter, int32_t document, char mode);
+uint8_t dn_command_function_dance_number_of_frames_set(int16_t command, intptr_t parameter, int32_t document,
+                                                       char mode);
+uint8_t dn_command_function_frame_rate_set_f(int16_t command, intptr_t parameter, int32_t document, char mode);
+uint8_t dn_command_function_dancer_create(int16_t command, intptr_t parameter, int32_t document, char mode);
+uint8_t dnc_command_function_paste_defaults_f(int16_t command, intptr_t parameter, int32_t document, char mode);
+
+// Command functions whose target is a window of a dance.
+uint8_t dn_command_function_ghosts_previous(int16_t command, intptr_t parameter, int32_t window, char mode);
+uint8_t dn_command_function_ghosts_next(int16_t command, intptr_t parameter, int32_t window, char mode);
+uint8_t dn_command_function_show_names(int16_t command, intptr_t parameter, int32_t window, char mode);
+
+// Binds the functions above to their command-table entries; the commands whose dialogs
+// or windows are not part of the program yet answer disabled.
+void dnc_dance_commands_install();

@@ -1,0 +1,30 @@
+// The commands and menus that change dancer settings: delete, lock, pin to the floor,
+// interpolation, colour scheme, rename, the line-width and drawing-mode menus, the
+// unlock menu and the speech voice menu. They act on the dancers selected in the target
+// window (for menus: the active front window of a dance). Mode 0 asks (and sets check
+// marks), mode 1 runs, other modes answer 255.
+#pragma once
+
+#include <cstdint>
+
+uint8_t dr_command_function_dancer_delete(int16_t command, intptr_t parameter, int32_t window, char mode);
+uint8_t dr_command_function_dancer_name_set(int16_t command, intptr_t parameter, int32_t window, char mode);
+uint8_t dr_command_function_dancer_color_scheme_set(int16_t command, intptr_t parameter, int32_t window, char mode);
+uint8_t dr_command_function_dancer_attributes_popup_menu_enable_handle(int16_t command, intptr_t parameter,
+                                                                      int32_t window, char mode);
+uint8_t drc_dancer_command_function_lock_f(int16_t command, intptr_t parameter, int32_t window, char mode);
+uint8_t drc_dancer_command_function_pin_to_floor(int16_t command, intptr_t parameter, int32_t window, char mode);
+uint8_t drc_dancer_command_function_interp_mode_set_f(int16_t command, intptr_t parameter, int32_t window,
+                                                      char mode);
+uint8_t drc_dancer_command_human_model_enable_handle_f(int16_t command, intptr_t parameter, int32_t window,
+                                                       char mode);
+uint8_t drc_command_function_voice(int16_t command, intptr_t parameter, int32_t window, char mode);
+
+// Menus 14 (line width) and 15 (drawing mode).
+uint8_t dr_dancer_menu_command_function_attributes_f(int16_t menu, int16_t item, char mode);
+// Menu 48: the locked dancers, submenu of menu 7 item 12.
+uint8_t dr_dancer_menu_command_function_unlock_f(int16_t menu, int16_t item, char mode);
+// Menu 39: items 1 and 2 mean no voice, the installed voices follow from item 3.
+uint8_t drc_dancer_voice_command_function_f(int16_t menu, int16_t item, char mode);
+
+void drc_dancer_commands_install();
