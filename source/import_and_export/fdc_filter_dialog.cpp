@@ -8,6 +8,7 @@
 #include "fpc_filter_panel.h"
 #include "gm_2d.h"
 #include "pf_preferences.h"
+#include "rsc_resource_ids.h"
 #include "vw_view_window.h"
 
 namespace {
@@ -249,7 +250,7 @@ int32_t fdg_filter_dialog_do_f(intptr_t, int32_t kind, int32_t format, int32_t d
     flt_filter_name_get(kind, format, title, 1);
     auto* dialog = new fdc_filter_dialog_class;
     const int32_t index = dialog->filter_dialog_init_e(
-        kFilterOptionsWindowKind, DIC_MOVABLE_MODAL_DEFINITION, title, FDC_FILTER_OPTIONS_TEMPLATE,
+        kFilterOptionsWindowKind, DIC_MOVABLE_MODAL_DEFINITION, title, RSC_DIALOG_FILTER_OPTIONS,
         preferences, -1, FDC_FILTER_OPTIONS_PANEL_ITEM, FDC_FILTER_OPTIONS_DEFAULTS_ITEM, 1,
         document, file, user_value);
     if (index == -1) return 0;

@@ -19,8 +19,7 @@ class ftl_filter_list_class;
 constexpr int16_t FDC_PANEL_BORDER_ID = 20000;
 // How far below the other items a panel goes whose template item the dialog lacks.
 constexpr int16_t FDC_PANEL_GAP = 25;
-// The options dialog of one filter: its template and where its items are.
-constexpr int16_t FDC_FILTER_OPTIONS_TEMPLATE = 2360;
+// Where the items of the options dialog of one filter are.
 constexpr int16_t FDC_FILTER_OPTIONS_DEFAULTS_ITEM = 3;
 constexpr int16_t FDC_FILTER_OPTIONS_PANEL_ITEM = 4;
 
