@@ -162,7 +162,11 @@ void pdm_item_combo_box_create(void* panel, int16_t item, int32_t unused, uint8_
         if (auto* combo = dynamic_cast<cmb_combo_box_class*>(existing)) combo->empty_list();
         return;
     }
-    cmb_combo_box_class::combo_box_create_from_template_f(p, item, unused, flag_a, flag_b);
+    // The template item only gives the place: a filter's template may mark it with an
+    // item of no kind of its own, which has no title.
+    gm_2d_rect_type r;
+    if (!p->template_item_bounds_get_f(item, &r)) return;
+    cmb_combo_box_class::combo_box_create_f(p, item, r.top, r.left, r.bottom, r.right, unused, flag_a, flag_b);
 }
 
 bdv_border_view* pdm_item_group_border_create_f(void* panel, int16_t id, int16_t first, int16_t last, int16_t list,
