@@ -13,7 +13,9 @@
 #include "fdc_filter_dialog.h"
 #include "flt_filters.h"
 #include "fpc_filter_panel.h"
+#include "dc_documents.h"
 #include "pdm_dialog_items.h"
+#include "pf_preferences.h"
 #include "pl_libraries.h"
 #include "pl_resources.h"
 #include "pmc_popup_menu.h"
@@ -550,4 +552,37 @@ TEST_F(FilterDialogTest, TheItemFunctionsReachThePanelsItemsAndAnswerNeutrallyFo
     EXPECT_EQ(panel->child_find_f(50), border);
     EXPECT_FALSE(em_error_occurred_f());
     panel->dispose();
+}
+
+TEST_F(FilterDialogTest, TheOptionsDialogOfOneFilterEditsThePreferencesAndGivesItsLoadBack)
+{
+    plugin_register();
+    dc_test_reset();
+    dc_initialize();
+    pf_test_reset();
+    pf_preferences_initialize_e();
+    char why[512] = {};
+    if (em_error_occurred_f()) em_error_message_get(why, sizeof why);
+    DT_DATA_HEADER_TYPE_STRUCT** preferences = pf_preferences_directory_hndl_get_f();
+    ASSERT_NE(preferences, nullptr) << why;
+    em_error_count_set(0);
+    // The plug-in's stored options in the preferences: the defaults button shows.
+    ASSERT_NE(fdt_filter_data_add_f(preferences, kPlug, kExport, 4, 0), nullptr);
+
+    // Escape is waiting: the dialog opens with the plug-in's panel and is cancelled.
+    post_key(27, pl::key_escape);
+    EXPECT_EQ(fdg_filter_dialog_do_f(0, kExport, kPlug, -1, nullptr, 0), 2);
+    EXPECT_FALSE(em_error_occurred_f());
+    EXPECT_EQ(load_count(kPlug), 0);
+    EXPECT_EQ(plugin_log(), (std::vector<std::string>{"1 no file", "2"}));
+    EXPECT_NE(dt_data_element_hndl_find_f(preferences, kPlug, kExport), nullptr);
+
+    // A format without a panel opens a dialog with none; an unregistered one too.
+    post_key(27, pl::key_escape);
+    EXPECT_EQ(fdg_filter_dialog_do_f(0, kExport, kBeta, -1, nullptr, 0), 2);
+    post_key(27, pl::key_escape);
+    EXPECT_EQ(fdg_filter_dialog_do_f(0, kExport, kUnknown, -1, nullptr, 0), 2);
+    EXPECT_FALSE(em_error_occurred_f());
+    EXPECT_EQ(g_messages, messages({}));
+    dc_test_reset();
 }
