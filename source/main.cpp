@@ -21,6 +21,7 @@
 #include "da_dance_animate.h"
 #include "dnt_dance_timer.h"
 #include "ef_export_file.h"
+#include "pdm_dialog_items.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "flt_filters.h"
@@ -188,6 +189,8 @@ int main(int argc, char** argv)
     // Export Again repeats a dance's last export; Export and Convert stay disabled until
     // their dialogs are installed.
     ef_export_commands_install();
+    // The preference pages reach their panels' items through the dialog item functions.
+    pdm_panel_hooks_install();
     // A clone opens with the placement kept for its window, moved down and right.
     wc_hooks.window_clone = ws_window_save_clone_f;
     en_main_run();

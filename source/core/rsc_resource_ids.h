@@ -16,6 +16,7 @@ constexpr int16_t RSC_LIST_FILE_KIND_NAMES = 410, RSC_LIST_FILE_KIND_EXTENSIONS 
 constexpr int16_t RSC_LIST_DOCUMENT_NAMES = 710;  // 0 untitled base, 1 Save As prompt
 constexpr int32_t RSC_TEXT_PREFERENCES_FILE = 15043, RSC_TEXT_RESUME_FILE = 15044, RSC_TEXT_READ_ONLY_TITLE = 15099, RSC_TEXT_READ_ONLY_SAVE = 15101, RSC_TEXT_TEMPLATES_FOLDER = 15151, RSC_TEXT_PREFERENCES_DAMAGED = 15091, RSC_TEXT_PREFERENCES_FILE_DAMAGED = 15088, RSC_TEXT_RESUME_FILE_DAMAGED = 15089, RSC_TEXT_SETTINGS_FOLDER_NOT_WRITABLE = 15090;  // documents
 constexpr int16_t RSC_LIST_UNITS_NAMES = 2360;  // 0 the factor 1.0, 1 any other
+constexpr int16_t RSC_DIALOG_PREFERENCES = 2350, RSC_DIALOG_FILTER_OPTIONS = 2360, RSC_LIST_EXPORT_GROUP_TITLES = 2060;  // format dialogs: templates; export group titles (0 picture size, 1 frames)
 constexpr int16_t RSC_TEXT_PREFERENCE_PAGE_UNITS = 18000, RSC_TEXT_PREFERENCE_PAGE_WINDOWS = 18001, RSC_TEXT_PREFERENCE_PAGE_GENERAL = 18002, RSC_TEXT_PREFERENCE_PAGE_JOINT_NAMES = 18003;  // documents: preference page names
 constexpr int16_t RSC_PREFERENCE_PAGE_UNITS = 2351, RSC_PREFERENCE_PAGE_WINDOWS = 2352, RSC_PREFERENCE_PAGE_GENERAL = 2353, RSC_PREFERENCE_PAGE_JOINT_NAMES = 2354;  // documents: each page's icon and option-panel template
 constexpr int16_t RSC_ICON_RECENT_PLACES = 426;  // documents: the recent places' icon where the system has none
@@ -93,7 +94,7 @@ inline constexpr rsc_required_type rsc_required[] = {
     {fourcc("STR#"), 162, 3},
     {fourcc("STR#"), 412, 12},
     {fourcc("STR#"), 410, 21}, {fourcc("STR#"), 411, 21}, {fourcc("STR "), 15160, 0}, {fourcc("STR "), 15161, 0}, {fourcc("STR "), 15162, 0}, {fourcc("STR "), 15163, 0},
-    {fourcc("STR#"), 710, 2}, {fourcc("STR "), 15043, 0}, {fourcc("STR "), 15044, 0}, {fourcc("STR "), 15099, 0}, {fourcc("STR "), 15101, 0}, {fourcc("STR "), 15151, 0}, {fourcc("STR "), 15091, 0}, {fourcc("STR "), RSC_TEXT_PREFERENCES_FILE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_RESUME_FILE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_SETTINGS_FOLDER_NOT_WRITABLE, 0}, {fourcc("STR#"), 2360, 2},
+    {fourcc("STR#"), 710, 2}, {fourcc("STR "), 15043, 0}, {fourcc("STR "), 15044, 0}, {fourcc("STR "), 15099, 0}, {fourcc("STR "), 15101, 0}, {fourcc("STR "), 15151, 0}, {fourcc("STR "), 15091, 0}, {fourcc("STR "), RSC_TEXT_PREFERENCES_FILE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_RESUME_FILE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_SETTINGS_FOLDER_NOT_WRITABLE, 0}, {fourcc("STR#"), 2360, 2}, {fourcc("DITL"), RSC_DIALOG_PREFERENCES, 0}, {fourcc("DITL"), RSC_DIALOG_FILTER_OPTIONS, 0}, {fourcc("STR#"), RSC_LIST_EXPORT_GROUP_TITLES, 2},
     {fourcc("STR "), RSC_TEXT_PREFERENCE_PAGE_UNITS, 0}, {fourcc("STR "), RSC_TEXT_PREFERENCE_PAGE_WINDOWS, 0}, {fourcc("STR "), RSC_TEXT_PREFERENCE_PAGE_GENERAL, 0}, {fourcc("STR "), RSC_TEXT_PREFERENCE_PAGE_JOINT_NAMES, 0},
     {fourcc("STR "), RSC_TEXT_ERROR_FALLBACK, 0},
     {fourcc("pltt"), RSC_PALETTE_APPLICATION, 0}, {fourcc("PAT#"), RSC_PATTERN_LIST_PEN, 0}, {fourcc("CURS"), RSC_CURSOR_WATCH, 0},

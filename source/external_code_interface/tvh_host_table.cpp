@@ -7,6 +7,8 @@
 #include <type_traits>
 
 #include "vw_redraw_interrupt.h"
+#include "fdc_filter_dialog.h"
+#include "pdm_dialog_items.h"
 #include "vw_view_window.h"
 #include "vwo_view_window_old.h"
 #include "stw_status_window.h"

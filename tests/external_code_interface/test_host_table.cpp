@@ -11,11 +11,13 @@
 #include "de_dance_edit.h"
 #include "efo_export_file_options.h"
 #include "em_error_mgr.h"
+#include "fdc_filter_dialog.h"
 #include "flt_filters.h"
 #include "kfd_key_frame_data.h"
 #include "lib_host_functions.h"
 #include "lib_library.h"
 #include "mm_memory_mgr.h"
+#include "pdm_dialog_items.h"
 #include "stw_status_window.h"
 #include "um_matrix.h"
 #include "vr_version.h"
@@ -43,7 +45,7 @@ const ect_function_type kMissing = fn(&exf_export_function_null_default_f);
 TEST(HostTable, OffersOnlyPublishedNamesEachOnceAndEndsWithTheSentinel)
 {
     const std::set<std::string> published = published_names();
-    ASSERT_EQ(published.size(), 1391u);   // the published list as kept in the test data
+    ASSERT_EQ(published.size(), 1392u);   // the published list as kept in the test data
     std::set<std::string> seen;
     const ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* last = nullptr;
     for (const ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* e = ect_callback_function_table; e; e = e->next) {
@@ -89,9 +91,13 @@ TEST(HostTable, EachNameLeadsToTheFunctionOfThatName)
         {"lib_system_function_ptr_get_f", fn(&lib_system_function_ptr_get_f)},
         {"anm_animation_create_f", fn(&anm_animation_create_f)},
         {"efo_export_file_options_file_get_f", fn(&efo_export_file_options_file_get_f)},
+        // The option panels' item functions and the options dialog of one filter.
+        {"pdm_item_hide", fn(&pdm_item_hide)},
+        {"pdm_item_float_get_f", fn(&pdm_item_float_get_f)},
+        {"pdm_item_string_append", fn(&pdm_item_string_append)},
+        {"fdg_filter_dialog_do_f", fn(&fdg_filter_dialog_do_f)},
         // Names whose functions later work builds: the missing-name default until then.
         {"ief_image_file_write_f", kMissing},
-        {"pdm_item_hide", kMissing},
         {"job_job_create_f", kMissing},
         // Not a published name.
         {"stw_stop_on_user_events", kMissing},

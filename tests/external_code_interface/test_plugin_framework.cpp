@@ -198,9 +198,11 @@ TEST_F(PluginFramework, HostFunctionsAreBoundByNameAtCBIN)
     EXPECT_EQ(r.marker, r.pending);
     EXPECT_TRUE(r.em_implemented);
     EXPECT_FALSE(r.pending_implemented);
-    // Without the host's filter dialog the options dialog answers 0 and tells nobody.
+    // The options dialog is the host's: with no preferences to edit here it cannot
+    // open, answers 0 and leaves the reason on the error stack.
     EXPECT_TRUE(r.dialog_do_answer_zero);
-    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    EXPECT_TRUE(em_error_occurred_f());
+    em_error_count_set(0);
     // A second binding gives every pointer the same value.
     EXPECT_TRUE(r.rebinding_same);
     // Names of another plug-in family stay unbound.
