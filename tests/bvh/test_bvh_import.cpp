@@ -25,6 +25,7 @@
 #include "jtm_joint_maps.h"
 #include "mdh_model_file_hooks.h"
 #include "pl_libraries.h"
+#include "pob_part_object.h"
 #include "sdc_skeleton_document.h"
 #include "sjm_skeleton_joint_maps.h"
 #include "hms_human_skeleton.h"
@@ -493,4 +494,71 @@ TEST_F(BvhImport, TheOpenCommandsPathReadsTheDanceThroughTheRegistry)
     fgf_frame_joint_orientation_get(f, 2, 0, &q, 0);
     const float c = std::cos(float(M_PI) / 12), s = std::sin(float(M_PI) / 12);
     expect_quat(q, c, 0, -s, 0, "root at frame 2");
+}
+
+TEST_F(BvhImport, ABodyUnderAFixedReferenceRootTravelsByItsHips)
+{
+    // A reference ROOT whose channels never move, and the hips below it with position
+    // channels around their OFFSET (0 35 0).
+    auto text = [](const std::string& root_line_start, const std::vector<std::string>& hips) {
+        std::string t = "HIERARCHY\nROOT Reference\n{\nOFFSET 0 0 0\nCHANNELS 6 Xposition Yposition Zposition "
+                        "Zrotation Xrotation Yrotation\nJOINT Hips\n{\nOFFSET 0 35 0\nCHANNELS 6 Xposition "
+                        "Yposition Zposition Zrotation Xrotation Yrotation\nJOINT Spine\n{\nOFFSET 0 5 0\n"
+                        "CHANNELS 3 Zrotation Xrotation Yrotation\nEnd Site\n{\nOFFSET 0 5 0\n}\n}\n}\n}\nMOTION\n"
+                        "Frames: " +
+                        std::to_string(hips.size()) + "\nFrame Time: 0.04\n";
+        for (size_t i = 0; i < hips.size(); ++i) {
+            std::string root = root_line_start;
+            // A moving root takes a step of 1 inch a frame along X.
+            if (root == "moving") root = std::to_string(i) + " 0 0 0 0 0";
+            t += root + " " + hips[i] + " 0 0 0\n";
+        }
+        return t;
+    };
+    const std::vector<std::string> travel = {"0 35 0 0 0 0", "10 35 0 0 0 0", "10 35 -20 0 0 0"};
+    const float in = 0.0254f;
+    struct {
+        const char* what;
+        std::string text;
+        float x[3], z[3];
+    } cases[] = {
+        {"fixed root", text("0 0 0 0 0 0", travel), {0, 10 * in, 10 * in}, {0, 0, 20 * in}},
+        // The root turned 90 degrees about the file's Y, which is -90 about ours: the
+        // travel (0.254, 0, 0.508) m in our frame turns into (-0.508, 0, 0.254).
+        {"fixed root turned", text("0 0 0 0 0 90", travel), {0, 0, -20 * in}, {0, 10 * in, 10 * in}},
+        // A root that moves keeps its own keys; the hips' positions are dropped.
+        {"moving root", text("moving", travel), {0, 1 * in, 2 * in}, {0, 0, 0}},
+        // Hips positions that only repeat the OFFSET change nothing.
+        {"hips at rest", text("3 0 0 0 0 0", {"0 35 0 0 0 0", "0 35 0 0 0 0"}), {3 * in, 3 * in, 3 * in}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        import_result r = import(c.text);
+        ASSERT_EQ(r.answer, 0) << c.what << ": " << message();
+        fig_figure_hndl f = figure(r.document);
+        const int frames = std::string(c.what) == "hips at rest" ? 2 : 3;
+        for (int frame = 0; frame < frames; ++frame) {
+            EXPECT_NEAR(fgf_frame_value_get_f(f, frame, 1), c.x[frame], 1e-3) << c.what << " frame " << frame;
+            EXPECT_NEAR(fgf_frame_value_get_f(f, frame, 3), c.z[frame], 1e-3) << c.what << " frame " << frame;
+        }
+    }
+}
+
+TEST_F(BvhImport, EveryJointGetsOneBoneTowardsEachChild)
+{
+    import_result r = import("HIERARCHY\nROOT Hips\n{\nOFFSET 0 0 0\nCHANNELS 3 Zrotation Xrotation Yrotation\n"
+                             "JOINT A\n{\nOFFSET 0 1 0\nEnd Site\n{\nOFFSET 0 1 0\n}\n}\n"
+                             "JOINT B\n{\nOFFSET 1 0 0\nEnd Site\n{\nOFFSET 1 0 0\n}\n}\n"
+                             "JOINT C\n{\nOFFSET -1 0 0\nEnd Site\n{\nOFFSET -1 0 0\n}\n}\n}\n"
+                             "MOTION\nFrames: 0\nFrame Time: 0.04\n");
+    ASSERT_EQ(r.answer, 0) << message();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = fig_figure_get_skel(figure(r.document));
+    ASSERT_EQ(skj_joint_count_get_f(skeleton), 4);
+    // A bone is eight triangles, stored as 24 corners: three children give the root 72,
+    // an End Site 24.
+    const int32_t expected[] = {72, 24, 24, 24};
+    for (int16_t joint = 0; joint < 4; ++joint) {
+        DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, joint);
+        ASSERT_NE(object, nullptr) << joint;
+        EXPECT_EQ(o3_object_points_count_get_f(object), expected[joint]) << joint;
+    }
 }

@@ -214,11 +214,14 @@ public:
         orderType order;
         int16_t joint;
         intptr_t skeleton;
+        int16_t parent;        // the joint the block lies in, -1 for a ROOT
+        tvh_coord3 offset;     // in metres, axis signs applied
     };
-    bool add(const orderType* order, int16_t joint, intptr_t skeleton)
+    bool add(const orderType* order, int16_t joint, intptr_t skeleton, int16_t parent = -1,
+             tvh_coord3 offset = {0, 0, 0})
     {
         if (int32_t(nodes_.size()) >= kMaxChannelRecords) return false;
-        nodes_.push_back({*order, joint, skeleton});
+        nodes_.push_back({*order, joint, skeleton, parent, offset});
         return true;
     }
     bool retrieve(orderType* order, int16_t joint, intptr_t skeleton) const
@@ -491,7 +494,7 @@ bool bvi_skeleton_joint_add_f(reader& r, intptr_t skeleton, int16_t parent, int 
                 }
             }
             if (root_seen && is_root) skl_skeleton_root_set(skeleton, joint);
-            if (!r.channels.add(&order, joint, skeleton)) {
+            if (!r.channels.add(&order, joint, skeleton, parent, offset)) {
                 r.report_line(kStringTooManyJoints);
                 return false;
             }
@@ -511,7 +514,7 @@ bool bvi_skeleton_joint_add_f(reader& r, intptr_t skeleton, int16_t parent, int 
             if (!r.buffer.expect("Site", true) || !r.buffer.expect("{", true)) return false;
             if (!bvi_joint_offset_set(r.buffer, &offset) || !bvi_joint_channels_set(r, &order)) return false;
             // Channels of an End Site still take their values on every motion line.
-            if (order.code[0] != -1 && !r.channels.add(&order, -1, skeleton)) {
+            if (order.code[0] != -1 && !r.channels.add(&order, -1, skeleton, parent, offset)) {
                 r.report_line(kStringTooManyJoints);
                 return false;
             }
@@ -534,7 +537,89 @@ struct figure_state {
     int16_t root = -1;
     std::vector<ChannelClass::node> records;   // this figure's channel records, file order
     std::vector<quat> pose;
+
+    // Files that hang the body under a fixed reference ROOT give the travel to a joint
+    // below it through position channels. The carrier is the first joint with position
+    // channels on the chain of only children below the root; chain holds the joints from
+    // the root down to its parent.
+    int16_t carrier = -1;
+    tvh_coord3 carrier_offset {0, 0, 0};
+    std::vector<int16_t> chain;
+    bool root_constant = true;
+    bool root_first_set = false;
+    double root_first[6] = {};
+    bool carrier_varies = false;
+    bool carrier_first_set = false;
+    tvh_coord3 carrier_first {0, 0, 0};
+    tvh_coord3 root_position {0, 0, 0};
+    std::vector<tvh_coord3> travel;   // per complete frame: the carrier's turned displacement
 };
+
+bool has_position_channel(const orderType& order)
+{
+    for (int16_t c : order.code)
+        if (c >= 3) return true;
+    return false;
+}
+
+void carrier_find(figure_state& s)
+{
+    int16_t current = s.root;
+    std::vector<int16_t> chain;
+    while (current >= 0) {
+        chain.push_back(current);
+        const ChannelClass::node* only = nullptr;
+        int children = 0;
+        for (const ChannelClass::node& n : s.records)
+            if (n.joint >= 0 && n.parent == current) {
+                only = &n;
+                ++children;
+            }
+        // Joints without channels have no record; count them from the skeleton.
+        int16_t child = skl_skeleton_joint_first_child_get_f(s.skeleton, current);
+        int linked = 0;
+        for (; child >= 0; child = skl_skeleton_joint_next_sibling_get_f(s.skeleton, child)) ++linked;
+        if (children != 1 || linked != 1) return;
+        if (has_position_channel(only->order)) {
+            s.carrier = only->joint;
+            s.carrier_offset = only->offset;
+            s.chain = chain;
+            return;
+        }
+        current = only->joint;
+    }
+}
+
+// The carrier's displacement from its rest offset, turned by its parent's rotation at
+// this frame (the root's rotation included).
+tvh_coord3 carrier_travel(figure_state& s, const tvh_coord3& position)
+{
+    quat world {1, 0, 0, 0};
+    for (int16_t joint : s.chain) qt_multiply(word(&world), word(&world), word(&s.pose[size_t(joint)]));
+    tvh_coord3 moved {position.x - s.carrier_offset.x, position.y - s.carrier_offset.y,
+                      position.z - s.carrier_offset.z};
+    tvh_coord3 turned {0, 0, 0};
+    qt_xform(word(&world), word(&turned), 1, word(&moved));
+    return turned;
+}
+
+// When the root stayed where it was and the carrier travelled, the carrier's travel
+// keys the figure's floor position and height.
+void carrier_keys_set(figure_state& s)
+{
+    if (s.carrier < 0 || !s.root_constant || !s.carrier_varies) return;
+    for (size_t f = 0; f < s.travel.size(); ++f) {
+        fgf_frame_value_set_f(s.figure, int32_t(f), kChannelFloorX, s.root_position.x + s.travel[f].x);
+        fgf_frame_value_set_f(s.figure, int32_t(f), kChannelHeight, s.root_position.y + s.travel[f].y);
+        fgf_frame_value_set_f(s.figure, int32_t(f), kChannelFloorZ, s.root_position.z + s.travel[f].z);
+    }
+}
+
+void motion_finish(std::vector<figure_state>& states, intptr_t animation)
+{
+    for (figure_state& s : states) carrier_keys_set(s);
+    anm_animation_altitudes_fix(animation);
+}
 
 bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t animation)
 {
@@ -559,6 +644,7 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
         s.pose.assign(size_t(s.joint_count > 0 ? s.joint_count : 0), quat {1, 0, 0, 0});
         for (const ChannelClass::node& n : r.channels.nodes())
             if (n.skeleton == s.skeleton) s.records.push_back(n);
+        carrier_find(s);
     }
 
     if (!buffer.expect("Frame", true) || !buffer.expect("Time:", true)) return true;
@@ -593,6 +679,7 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
         for (figure_state& s : states) {
             bool has_position = false;
             tvh_coord3 root_position {0, 0, 0};
+            tvh_coord3 carrier_position = s.carrier_offset;
             for (const ChannelClass::node& n : s.records) {
                 quat q {1, 0, 0, 0};
                 tvh_coord3 position {0, 0, 0};
@@ -600,8 +687,12 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                 for (int c = 0; c < 6 && n.order.code[c] != -1; ++c) {
                     double value = 0;
                     if (!is_number(buffer.getnext(), &value)) {
-                        anm_animation_altitudes_fix(animation);
+                        motion_finish(states, animation);
                         return result;
+                    }
+                    if (n.joint >= 0 && n.joint == s.root) {
+                        if (!s.root_first_set) s.root_first[c] = value;
+                        else if (value != s.root_first[c]) s.root_constant = false;
                     }
                     const int16_t code = n.order.code[c];
                     if (code < 3) {
@@ -621,6 +712,17 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                     }
                 }
                 if (n.joint < 0 || n.joint >= s.joint_count) continue;
+                if (n.joint == s.root) s.root_first_set = true;
+                if (n.joint == s.carrier) {
+                    // Components without a channel stay at the rest offset.
+                    tvh_coord3 p = s.carrier_offset;
+                    for (int c = 0; c < 6 && n.order.code[c] != -1; ++c) {
+                        if (n.order.code[c] == 3) p.x = position.x;
+                        if (n.order.code[c] == 4) p.y = position.y;
+                        if (n.order.code[c] == 5) p.z = position.z;
+                    }
+                    carrier_position = p;
+                }
                 if (moved && n.joint == s.root) {
                     has_position = true;
                     root_position = position;
@@ -636,9 +738,20 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                 fgf_frame_value_set_f(s.figure, j, kChannelFloorZ, root_position.z);
             }
             fgf_frame_all_joints_orientation_set(s.figure, float(j), word(s.pose.data()));
+            if (s.carrier >= 0) {
+                if (j == 0) s.root_position = root_position;
+                if (!s.carrier_first_set) {
+                    s.carrier_first = carrier_position;
+                    s.carrier_first_set = true;
+                } else if (carrier_position.x != s.carrier_first.x || carrier_position.y != s.carrier_first.y ||
+                           carrier_position.z != s.carrier_first.z) {
+                    s.carrier_varies = true;
+                }
+                s.travel.push_back(carrier_travel(s, carrier_position));
+            }
         }
     }
-    anm_animation_altitudes_fix(animation);
+    motion_finish(states, animation);
     return result;
 }
 
