@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "amf_animation_file.h"
+#include "bvh_test_host.h"
 #include "dc_documents.h"
 #include "dn_dance.h"
-#include "dn_test_dance.h"
 #include "dnd_dance_document.h"
 #include "em_error_mgr.h"
 #include "fgf_frame_api.h"
@@ -34,7 +34,6 @@
 #include "tv_test_support.h"
 
 namespace fs = std::filesystem;
-using namespace dn_test;
 
 namespace {
 
@@ -48,48 +47,14 @@ struct import_result {
     int32_t document = -99;
 };
 
-class BvhImport : public DanceTest {
+class BvhImport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dc_test_reset();
-        DanceTest::SetUp();
         root_ = tv_test_temp_dir();
-        const std::string data = root_ + "/data";
-        fs::create_directories(data);
-        setenv("TERVALY_FIGURES_DIR", TV_TEST_FIGURES_DIR, 1);
-        setenv("XDG_DATA_HOME", data.c_str(), 1);
-        fm_file_kind_formats_register();
-        fp_file_path_initialize();
-        sk_skeleton_types_register();
-        sdc_skeleton_document_kind_install();
-        dnd_dance_document_kind_install();
-        flt_test_reset();
-        mdh_model_file_hooks_install();
-        folder_ = root_ + "/plug-ins";
-        fs::create_directories(folder_);
-        fs::copy_file(TV_TEST_BVH_PLUGIN, folder_ + "/bvh_import.so");
-        fs::copy_file(TV_TEST_BVH_RESOURCES, folder_ + "/bvh_import.json");
-        pl::plugins_dir_set_for_tests(folder_);
-        FM_FILE_IDENTIFIER_TYPE folder_file = file_at(folder_);
-        DIR_DIRECTORY_IDENTIFIER_TYPE folder;
-        ASSERT_TRUE(dir_file_to_directory_identifier_f(&folder_file, &folder));
-        flt_directory_filter_files_register(&folder);
-        ASSERT_FALSE(em_error_occurred_f()) << message();
+        ASSERT_TRUE(bvh_test_host_start(root_)) << message();
     }
-    void TearDown() override
-    {
-        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
-            while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
-            }
-        pl::plugins_dir_set_for_tests("");
-        flt_test_reset();
-        dc_test_reset();
-        em_error_reset();
-        unsetenv("TERVALY_FIGURES_DIR");
-        unsetenv("XDG_DATA_HOME");
-        DanceTest::TearDown();
-    }
+    void TearDown() override { bvh_test_host_stop(); }
     static FM_FILE_IDENTIFIER_TYPE file_at(const std::string& path)
     {
         FM_FILE_IDENTIFIER_TYPE file {};
@@ -105,11 +70,8 @@ protected:
     // 'IMPA' straight to the BVH filter, as the registry calls it.
     import_result import(const std::string& text, const std::string& name = "motion.bvh")
     {
-        em_error_reset();
-        FM_FILE_IDENTIFIER_TYPE file = file_at(write(text, name));
         import_result r;
-        r.answer = flt_filter_load_and_call_f(kImport, kBvh, kIMPA, nullptr, &file, &r.document, nullptr, nullptr,
-                                              nullptr, nullptr, nullptr);
+        r.answer = bvh_test_import(root_ + "/" + name, text, &r.document);
         return r;
     }
     static std::string message()
@@ -135,7 +97,7 @@ protected:
         return name;
     }
 
-    std::string root_, folder_;
+    std::string root_;
 };
 
 void expect_quat(const QUATERNION& q, float w, float x, float y, float z, const std::string& what)
@@ -287,6 +249,9 @@ TEST_F(BvhImport, MotionCutShortKeepsTheCompleteFrames)
     } cases[] = {
         {"text ends", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "0 0 0"}, 5},
         {"a non-number", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "0 0 0 0 x 0 0 0 0"}, 3},
+        {"nan", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "0 0 0 0 nan 0 0 0 0"}, 3},
+        {"inf", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 -inf 0"}, 3},
+        {"beyond a float", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "1e300 0 0 0 0 0 0 0 0"}, 3},
     };
     for (const auto& c : cases) {
         std::string text = two_joints("Zrotation Xrotation Yrotation", "0.04", c.lines);
@@ -298,6 +263,8 @@ TEST_F(BvhImport, MotionCutShortKeepsTheCompleteFrames)
         ASSERT_EQ(r.answer, 0) << c.what << ": " << message();
         EXPECT_FALSE(em_error_occurred_f()) << c.what << ": " << message();
         expect_quat(orientation(r.document, 1, 1), kHalf, 0, 0, kHalf, c.what);
+        // The broken third line keys nothing: the last key is at frame 1.
+        EXPECT_EQ(fig_figure_max_frames_get(figure(r.document)), 1) << c.what;
     }
 }
 
@@ -375,7 +342,8 @@ TEST_F(BvhImport, SyntaxErrorsAnswerThreeAndLeaveNoDocument)
         import_result r = import(c.text);
         EXPECT_EQ(r.answer, 3) << c.what;
         EXPECT_EQ(r.document, -1) << c.what;
-        EXPECT_EQ(dc_document_hndl_get_f(0), nullptr) << c.what;
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            EXPECT_FALSE(dc_document_hndl_get_f(id) && dc_document_kind_get_f(id) == DC_DOCUMENT_KIND_DANCE) << c.what;
     }
 }
 
@@ -561,4 +529,23 @@ TEST_F(BvhImport, EveryJointGetsOneBoneTowardsEachChild)
         ASSERT_NE(object, nullptr) << joint;
         EXPECT_EQ(o3_object_points_count_get_f(object), expected[joint]) << joint;
     }
+}
+
+TEST_F(BvhImport, TheFuzzCorpusAndTheFixturesReplayCleanly)
+{
+    // Truncated and hostile files (counts in the billions, deep nesting, "Frames:" far
+    // beyond the text, NUL bytes, numbers out of range) and the ordinary fixtures: each
+    // gives a known answer and a dance exactly when it succeeds.
+    int files = 0;
+    for (const char* folder : {TV_TEST_BVH_DATA "/fuzz_bvh", TV_TEST_BVH_DATA}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            SCOPED_TRACE(entry.path().filename().string());
+            fuzz_bvh_import_one(root_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 1);
 }

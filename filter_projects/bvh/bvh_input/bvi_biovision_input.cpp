@@ -381,12 +381,21 @@ bool starts_with(const char* token, const char* keyword)
     return token && std::strncmp(token, keyword, std::strlen(keyword)) == 0;
 }
 
-bool is_number(const char* token, double* value)
+// A decimal number as the host reads it, in the C locale.
+bool is_decimal(const char* token, double* value)
 {
     if (!token) return false;
     unsigned char valid = 0;
     *value = st_str_to_double_f(word(token), word(&valid));
     return valid != 0;
+}
+
+// An offset or motion value: a number whose metres or radians fit a float. "inf", "nan"
+// and values beyond that are no numbers here, so that no key holds an infinity.
+constexpr double kLargestValue = 1.0e30;
+bool is_number(const char* token, double* value)
+{
+    return is_decimal(token, value) && std::isfinite(*value) && std::fabs(*value) < kLargestValue;
 }
 
 // A count: an unsigned digit string of a bounded length.
@@ -654,7 +663,7 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
     if (std::strncmp(token, "inf", 3) == 0) {
         frame_time = kInfFrameTime;
     } else {
-        if (!is_number(token, &frame_time)) return false;
+        if (!is_decimal(token, &frame_time)) return false;
         // A frame time of 0, below 0 or not finite gives no playable rate.
         if (!std::isfinite(frame_time) || frame_time <= 0 || 60.0 / frame_time > kMaxFramesPerMinute) {
             r.report_line(kStringBadFrameTime);
