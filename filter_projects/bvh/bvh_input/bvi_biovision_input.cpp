@@ -1,0 +1,935 @@
+// The BVH import plug-in: reads a BioVision hierarchy text into a new dance, one figure
+// per ROOT, a skeleton joint by joint from the HIERARCHY section, simple bones so the
+// figure shows without a model, a default joint map onto the reference human skeleton,
+// and one whole-pose key per motion line. Everything it builds goes through host
+// functions bound by name.
+//
+// File frame to ours: lengths are inches (0.0254 m), Z is mirrored, so positions are
+// multiplied by (+1, +1, -1) and rotation angles by (-1, -1, +1).
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "fbc_filter_base.h"
+
+const uint32_t ecb_binding_family = TVH_BIND_OTHER;
+
+namespace {
+
+template <typename T>
+intptr_t word(T* p)
+{
+    return reinterpret_cast<intptr_t>(p);
+}
+intptr_t word(const char* p)
+{
+    return reinterpret_cast<intptr_t>(const_cast<char*>(p));
+}
+
+constexpr int32_t kFormatBvh = lbf_fourcc("BVHF");
+constexpr int32_t kMapKindSource = lbf_fourcc("SRC ");
+constexpr int32_t kNoDocument = -1;
+
+// Texts of the plug-in's own resource file.
+constexpr int32_t kStringBadFrameTime = 15650;
+constexpr int32_t kStringTooDeep = 15651;
+constexpr int32_t kStringTooManyJoints = 15652;
+constexpr int32_t kStringCountTooLong = 15653;
+
+// Limits that keep a hostile file from exhausting the stack or the joint ids.
+constexpr int kMaxDepth = 256;
+constexpr int32_t kMaxChannelRecords = 32767;
+constexpr size_t kMaxCountDigits = 10;
+
+constexpr double kInchesToMetres = 0.0254;
+constexpr double kDegreesToRadians = 0.01745329252133956;
+constexpr float kPosSigns[3] = {1.0f, 1.0f, -1.0f};
+constexpr float kRotSigns[3] = {-1.0f, -1.0f, 1.0f};
+constexpr double kInfFrameTime = 0.033333;
+// The fastest rate a dance can hold without losing whole frames to single precision.
+constexpr double kMaxFramesPerMinute = 1.0e7;
+
+// Figure channels keyed from the root's positions.
+constexpr int32_t kChannelFloorX = 1;
+constexpr int32_t kChannelHeight = 1000001;
+constexpr int32_t kChannelFloorZ = 3;
+
+struct quat {
+    float w, x, y, z;
+};
+static_assert(sizeof(quat) == 16);
+
+#pragma pack(push, 2)
+struct joint_range {
+    int16_t start_joint;
+    int16_t end_joint;
+};
+struct joint_map_entry {
+    joint_range source;
+    joint_range dest;
+    uint8_t mirror;
+    uint8_t pad;
+    quat xform;
+    quat offset;
+};
+#pragma pack(pop)
+static_assert(sizeof(joint_map_entry) == 42);
+static_assert(offsetof(joint_map_entry, dest) == 4 && offsetof(joint_map_entry, xform) == 10);
+
+bool error_pending()
+{
+    return em_error_occurred_f();
+}
+
+} // namespace
+
+// ---- the tokenizer ----
+
+class bvi_buffer_class {
+public:
+    ~bvi_buffer_class()
+    {
+        if (text_) mm_pointer_dispose(word(text_));
+    }
+
+    bool read(int32_t file)
+    {
+        int32_t length = fm_file_length_get_f(file);
+        if (length < 0 || error_pending()) return false;
+        text_ = reinterpret_cast<char*>(mm_pointer_create(length + 1));
+        if (!text_) return false;
+        if (length > 0 && fm_file_read_f(file, word(text_), length) < length) return false;
+        text_[length] = 0;
+        length_ = length;
+        getnext();
+        return true;
+    }
+
+    char* getnext()
+    {
+        if (pushed_back_) {
+            pushed_back_ = false;
+            return current_;
+        }
+        if (!text_) return current_ = nullptr;
+        // Skip separators, counting line ends: LF, CRLF and a lone CR each end one line.
+        int32_t p = cursor_;
+        while (p < length_) {
+            char c = char_at(p);
+            if (c == '\r') {
+                ++line_count_;
+                if (p + 1 < length_ && char_at(p + 1) == '\n') ++p;
+            } else if (c == '\n') {
+                ++line_count_;
+            } else if (c != '\t' && c != ' ') {
+                break;
+            }
+            ++p;
+        }
+        if (p >= length_) {
+            cursor_ = length_;
+            return current_ = nullptr;
+        }
+        int32_t end = p;
+        while (end < length_) {
+            char c = char_at(end);
+            if (c == '\t' || c == ' ' || c == '\n' || c == '\r') break;
+            ++end;
+        }
+        // The separator after the token becomes its terminator; it is kept aside so that
+        // the next skip still counts it.
+        if (end < length_) {
+            held_position_ = end;
+            held_char_ = text_[end];
+            text_[end] = 0;
+        }
+        cursor_ = end;
+        current_line_ = line_count_;
+        return current_ = text_ + p;
+    }
+    char* next_token() { return getnext(); }
+    char* current() const { return current_; }
+    void putback() { pushed_back_ = current_ != nullptr; }
+    long position() const { return current_ ? long(current_ - text_) : long(length_); }
+    long line() const { return long(current_line_); }
+
+    bool read_header()
+    {
+        if (current_ && std::strncmp(current_, "HIERARCHY", 9) == 0) return true;
+        if (current_) report_expected("HIERARCHY");
+        return false;
+    }
+
+    bool expect(const char* word_expected, bool report)
+    {
+        getnext();
+        if (current_ && std::strcmp(current_, word_expected) == 0) return true;
+        if (report) report_expected(word_expected);
+        return false;
+    }
+
+    void report_expected(const char* word_expected)
+    {
+        if (error_pending()) return;
+        char shown[64] = "end of file";
+        if (current_) st_nprintf_f(word(shown), int16_t(sizeof shown), word("%s"), word(current_));
+        em_error_report_with_string(word("Expected %s, got %s at line %ld "), word(word_expected), word(shown),
+                                    long(line()));
+    }
+
+private:
+    char char_at(int32_t p) const { return p == held_position_ ? held_char_ : text_[p]; }
+
+    char* text_ = nullptr;
+    char* current_ = nullptr;
+    bool pushed_back_ = false;
+    int32_t length_ = 0;
+    int32_t cursor_ = 0;
+    int32_t held_position_ = -1;
+    char held_char_ = 0;
+    int32_t line_count_ = 1;
+    int32_t current_line_ = 1;
+};
+
+// ---- channel orders ----
+
+struct orderType {
+    int16_t code[7];
+    orderType() { init(); }
+    void init()
+    {
+        for (int16_t& c : code) c = -1;
+    }
+};
+
+// The channel orders of one file, in file order: a motion line holds the values of these
+// records one after another. A record of joint -1 (channels of an End Site or of a JOINT
+// that was not created) has its values read and dropped, so the values after it are not
+// misread.
+class ChannelClass {
+public:
+    struct node {
+        orderType order;
+        int16_t joint;
+        intptr_t skeleton;
+        int16_t parent;        // the joint the block lies in, -1 for a ROOT
+        tvh_coord3 offset;     // in metres, axis signs applied
+    };
+    bool add(const orderType* order, int16_t joint, intptr_t skeleton, int16_t parent = -1,
+             tvh_coord3 offset = {0, 0, 0})
+    {
+        if (int32_t(nodes_.size()) >= kMaxChannelRecords) return false;
+        nodes_.push_back({*order, joint, skeleton, parent, offset});
+        return true;
+    }
+    bool retrieve(orderType* order, int16_t joint, intptr_t skeleton) const
+    {
+        for (size_t i = nodes_.size(); i-- > 0;)
+            if (nodes_[i].joint == joint && nodes_[i].skeleton == skeleton) {
+                *order = nodes_[i].order;
+                return true;
+            }
+        return false;
+    }
+    bool is_empty() const { return nodes_.empty(); }
+    int32_t count() const { return int32_t(nodes_.size()); }
+    const std::vector<node>& nodes() const { return nodes_; }
+
+private:
+    std::vector<node> nodes_;
+};
+
+// ---- shapes ----
+
+// Part objects being built, by the joint they belong to, between the start of a ROOT
+// block and the attach step. An object here belongs to the map. The reader empties it
+// before it returns, so nothing is left for the host to free when the plug-in goes.
+std::map<int16_t, intptr_t> g_GeometryMap;
+
+static void geometry_map_clear()
+{
+    for (auto& entry : g_GeometryMap)
+        if (entry.second) pob_part_object_obj_free(entry.second);
+    g_GeometryMap.clear();
+}
+
+bool bvi_joint_shape_set_f(intptr_t /*skeleton*/, int16_t /*joint*/, int16_t parent, tvh_coord3 offset)
+{
+    intptr_t object = 0;
+    auto found = g_GeometryMap.find(parent);
+    if (found != g_GeometryMap.end()) {
+        object = found->second;
+    } else {
+        object = pob_part_object_obj_create_f(0);
+        if (!object) return false;
+        g_GeometryMap[parent] = object;
+    }
+    tvh_coord3 origin {0, 0, 0};
+    float length = coord_distance(word(&offset), word(&origin));
+    pob_part_object_bone_add(object, length, word(&offset));
+    return !error_pending();
+}
+
+bool bvi_joint_default_shape_set_f(intptr_t skeleton, int16_t joint)
+{
+    intptr_t object = pob_part_object_obj_create_f(0);
+    if (!object) return false;
+    if (joint == skl_skeleton_root_id_get_f(skeleton))
+        pob_part_object_sphere_add(object, 0.5f, 0);
+    else
+        pob_part_object_cube_add(object, 1, 1, 1, 0);
+    if (!skl_skeleton_part_object_attach_f(skeleton, joint, object)) {
+        pob_part_object_obj_free(object);
+        return false;
+    }
+    pob_part_object_bounds_calc(object);
+    return true;
+}
+
+// Attaches the collected bones to their joints. The object under -1 (the ROOT's own
+// call) belongs to no joint and is freed. False when an attach fails.
+static bool geometry_attach(intptr_t skeleton)
+{
+    bool ok = true;
+    for (auto& entry : g_GeometryMap) {
+        if (entry.first < 0 || !ok) continue;
+        if (!skl_skeleton_part_object_attach_f(skeleton, entry.first, entry.second)) {
+            ok = false;
+            continue;
+        }
+        pob_part_object_bounds_calc(entry.second);
+        entry.second = 0;
+    }
+    geometry_map_clear();
+    return ok;
+}
+
+// ---- the default joint map ----
+
+namespace {
+struct map_row {
+    const char* name;
+    int16_t start;
+    int16_t end;
+};
+constexpr map_row kDefaultMap[] = {
+    {"Hips", 0, 0},          {"Head", 1, 1},          {"Neck", 2, 8},          {"RightCollar", 9, 9},
+    {"RightShoulder", 10, 10}, {"RightElbow", 11, 11}, {"RightWrist", 12, 12}, {"LeftCollar", 14, 14},
+    {"LeftShoulder", 15, 15}, {"LeftElbow", 16, 16},   {"LeftWrist", 17, 17},  {"Chest", 19, 35},
+    {"RightHip", 36, 36},    {"RightKnee", 37, 37},   {"RightAnkle", 38, 38}, {"LeftHip", 40, 40},
+    {"LeftKnee", 41, 41},    {"LeftAnkle", 42, 42},
+};
+} // namespace
+
+bool bvi_create_joint_correspondence(intptr_t map, intptr_t skeleton, const char* name, intptr_t human,
+                                     int16_t start, int16_t end)
+{
+    int16_t joint = skj_joint_id_get_by_name_f(skeleton, word(name));
+    if (joint < 0) return false;
+    int32_t index = jtm_joint_map_dest_joint_find_f(map, human, start);
+    if (index >= 0) {
+        joint_map_entry entry {};
+        jtm_joint_map_entry_get(map, index, word(&entry));
+        entry.source.start_joint = joint;
+        entry.source.end_joint = joint;
+        jtm_joint_map_entry_set(map, index, word(&entry));
+    }
+    joint_range range {start, end};
+    jtm_joint_map_dest_range_set_f(map, human, word(&range));
+    return true;
+}
+
+bool bvi_create_default_joint_map(intptr_t skeleton)
+{
+    intptr_t human = hms_human_skeleton_get_f();
+    if (!human) return !error_pending();
+    if (sjm_skeleton_joint_map_find_f(skeleton, human, 0)) return true;
+    intptr_t map = jtm_joints_maps_create_f();
+    if (!map) return false;
+    jtm_joints_maps_initialize_f(map, skeleton, human);
+    int32_t found = 0;
+    for (const map_row& row : kDefaultMap)
+        if (bvi_create_joint_correspondence(map, skeleton, row.name, human, row.start, row.end)) ++found;
+    if (found == skj_joint_count_get_f(skeleton)) jtm_joint_map_show_editor_set(map, 0);
+    bool failed = sjm_skeleton_joint_map_replace_e(skeleton, human, map, kMapKindSource) != 0;
+    dt_data_dispose(map);
+    return !failed && !error_pending();
+}
+
+// ---- the hierarchy ----
+
+namespace {
+
+struct reader {
+    bvi_buffer_class buffer;
+    ChannelClass channels;
+    lbc_library_base_class* library = nullptr;
+
+    void report_line(int32_t id)
+    {
+        if (error_pending()) return;
+        char text[FBC_STRING_SIZE] = "";
+        library->string_get_f(text, id);
+        em_error_report_with_string(word(text), long(buffer.line()));
+    }
+};
+
+bool starts_with(const char* token, const char* keyword)
+{
+    return token && std::strncmp(token, keyword, std::strlen(keyword)) == 0;
+}
+
+// A decimal number as the host reads it, in the C locale.
+bool is_decimal(const char* token, double* value)
+{
+    if (!token) return false;
+    unsigned char valid = 0;
+    *value = st_str_to_double_f(word(token), word(&valid));
+    return valid != 0;
+}
+
+// An offset or motion value: a number whose metres or radians fit a float. "inf", "nan"
+// and values beyond that are no numbers here, so that no key holds an infinity.
+constexpr double kLargestValue = 1.0e30;
+bool is_number(const char* token, double* value)
+{
+    return is_decimal(token, value) && std::isfinite(*value) && std::fabs(*value) < kLargestValue;
+}
+
+// A count: an unsigned digit string of a bounded length.
+bool count_read(reader& r, int32_t* count)
+{
+    const char* token = r.buffer.getnext();
+    if (!token) return false;
+    if (std::strlen(token) > kMaxCountDigits) {
+        r.report_line(kStringCountTooLong);
+        return false;
+    }
+    return st_str_to_long_f(word(count), word(token));
+}
+
+void bvi_read_joint_name(char* name, bvi_buffer_class& buffer)
+{
+    name[0] = 0;
+    const char* token = buffer.getnext();
+    if (!token) return;
+    st_nprintf_f(word(name), int16_t(256), word("%s"), word(token));
+    while ((token = buffer.getnext()) != nullptr && std::strcmp(token, "{") != 0) {
+        char joined[256];
+        st_nprintf_f(word(joined), int16_t(256), word("%s %s"), word(name), word(token));
+        std::memcpy(name, joined, sizeof joined);
+    }
+    buffer.putback();
+}
+
+bool bvi_joint_offset_set(bvi_buffer_class& buffer, tvh_coord3* offset)
+{
+    if (!buffer.expect("OFFSET", true)) return false;
+    double v[3];
+    for (double& x : v)
+        if (!is_number(buffer.getnext(), &x)) return false;
+    offset->x = float(v[0] * kInchesToMetres * kPosSigns[0]);
+    offset->y = float(v[1] * kInchesToMetres * kPosSigns[1]);
+    offset->z = float(v[2] * kInchesToMetres * kPosSigns[2]);
+    return true;
+}
+
+bool bvi_joint_channels_set(reader& r, orderType* order)
+{
+    if (!r.buffer.expect("CHANNELS", false)) {
+        r.buffer.putback();
+        return true;
+    }
+    int32_t count = 0;
+    if (!count_read(r, &count)) return false;
+    if (count > 6) return false;
+    static const char* const kNames[6] = {"Xrotation", "Yrotation", "Zrotation",
+                                          "Xposition", "Yposition", "Zposition"};
+    for (int32_t i = 0; i < count; ++i) {
+        const char* token = r.buffer.getnext();
+        if (!token) return false;
+        int16_t code = -1;
+        for (int16_t c = 0; c < 6; ++c)
+            if (std::strncmp(token, kNames[c], 9) == 0) code = c;
+        if (code < 0) return false;
+        order->code[i] = code;
+    }
+    return true;
+}
+
+bool bvi_create_joint(intptr_t skeleton, int16_t* joint, int16_t parent, char* name)
+{
+    *joint = skl_skeleton_joint_create_f(skeleton, word(name));
+    if (*joint < 0) return false;
+    if (parent != -1) skl_skeleton_parent_set(skeleton, *joint, parent);
+    return !error_pending();
+}
+
+bool bvi_skeleton_joint_add_f(reader& r, intptr_t skeleton, int16_t parent, int depth)
+{
+    if (depth > kMaxDepth) {
+        r.report_line(kStringTooDeep);
+        return false;
+    }
+    bool root_seen = false;
+    for (;;) {
+        const char* token = r.buffer.getnext();
+        int16_t joint = -1;
+        orderType order;
+        tvh_coord3 offset {0, 0, 0};
+        if (!token) return false;
+        if (starts_with(token, "ROOT") || starts_with(token, "JOINT")) {
+            const bool is_root = starts_with(token, "ROOT");
+            if (root_seen && is_root) {
+                r.buffer.putback();
+                return true;
+            }
+            if (is_root) root_seen = true;
+            char name[256];
+            bvi_read_joint_name(name, r.buffer);
+            if (!r.buffer.expect("{", true)) return false;
+            stw_status_action_object_name_set_e(word(name));
+            if (error_pending()) return false;
+            if (!bvi_joint_offset_set(r.buffer, &offset) || !bvi_joint_channels_set(r, &order)) return false;
+            const char* next = r.buffer.getnext();
+            const bool closes = next && std::strcmp(next, "}") == 0;
+            r.buffer.putback();
+            if (!closes || root_seen) {
+                if (!bvi_create_joint(skeleton, &joint, parent, name)) {
+                    r.report_line(kStringTooManyJoints);
+                    return false;
+                }
+            }
+            if (root_seen && is_root) skl_skeleton_root_set(skeleton, joint);
+            if (!r.channels.add(&order, joint, skeleton, parent, offset)) {
+                r.report_line(kStringTooManyJoints);
+                return false;
+            }
+            if (joint != -1) skl_skeleton_offset_set(skeleton, joint, offset);
+            if (!bvi_joint_shape_set_f(skeleton, joint, parent, offset)) return false;
+            next = r.buffer.getnext();
+            if (next && std::strcmp(next, "}") == 0) {
+                // A joint that was not created has no shape of its own to get.
+                if (joint != -1) bvi_joint_default_shape_set_f(skeleton, joint);
+                return true;
+            }
+            r.buffer.putback();
+            if (!bvi_skeleton_joint_add_f(r, skeleton, joint, depth + 1)) return false;
+            continue;
+        }
+        if (starts_with(token, "End")) {
+            if (!r.buffer.expect("Site", true) || !r.buffer.expect("{", true)) return false;
+            if (!bvi_joint_offset_set(r.buffer, &offset) || !bvi_joint_channels_set(r, &order)) return false;
+            // Channels of an End Site still take their values on every motion line.
+            if (order.code[0] != -1 && !r.channels.add(&order, -1, skeleton, parent, offset)) {
+                r.report_line(kStringTooManyJoints);
+                return false;
+            }
+            if (!bvi_joint_shape_set_f(skeleton, -1, parent, offset)) return false;
+            if (!r.buffer.expect("}", true)) return false;
+            continue;
+        }
+        if (std::strcmp(token, "}") == 0 || starts_with(token, "MOTION") || starts_with(token, "HIERARCHY"))
+            return true;
+        return false;
+    }
+}
+
+// ---- the motion ----
+
+struct figure_state {
+    intptr_t figure = 0;
+    intptr_t skeleton = 0;
+    int16_t joint_count = 0;
+    int16_t root = -1;
+    std::vector<ChannelClass::node> records;   // this figure's channel records, file order
+    std::vector<quat> pose;
+
+    // Files that hang the body under a fixed reference ROOT give the travel to a joint
+    // below it through position channels. The carrier is the first joint with position
+    // channels on the chain of only children below the root; chain holds the joints from
+    // the root down to its parent.
+    int16_t carrier = -1;
+    tvh_coord3 carrier_offset {0, 0, 0};
+    std::vector<int16_t> chain;
+    bool root_constant = true;
+    bool root_first_set = false;
+    double root_first[6] = {};
+    bool carrier_varies = false;
+    bool carrier_first_set = false;
+    tvh_coord3 carrier_first {0, 0, 0};
+    tvh_coord3 root_position {0, 0, 0};
+    std::vector<tvh_coord3> travel;   // per complete frame: the carrier's turned displacement
+};
+
+bool has_position_channel(const orderType& order)
+{
+    for (int16_t c : order.code)
+        if (c >= 3) return true;
+    return false;
+}
+
+void carrier_find(figure_state& s)
+{
+    int16_t current = s.root;
+    std::vector<int16_t> chain;
+    while (current >= 0) {
+        chain.push_back(current);
+        const ChannelClass::node* only = nullptr;
+        int children = 0;
+        for (const ChannelClass::node& n : s.records)
+            if (n.joint >= 0 && n.parent == current) {
+                only = &n;
+                ++children;
+            }
+        // Joints without channels have no record; count them from the skeleton.
+        int16_t child = skl_skeleton_joint_first_child_get_f(s.skeleton, current);
+        int linked = 0;
+        for (; child >= 0; child = skl_skeleton_joint_next_sibling_get_f(s.skeleton, child)) ++linked;
+        if (children != 1 || linked != 1) return;
+        if (has_position_channel(only->order)) {
+            s.carrier = only->joint;
+            s.carrier_offset = only->offset;
+            s.chain = chain;
+            return;
+        }
+        current = only->joint;
+    }
+}
+
+// The carrier's displacement from its rest offset, turned by its parent's rotation at
+// this frame (the root's rotation included).
+tvh_coord3 carrier_travel(figure_state& s, const tvh_coord3& position)
+{
+    quat world {1, 0, 0, 0};
+    for (int16_t joint : s.chain) qt_multiply(word(&world), word(&world), word(&s.pose[size_t(joint)]));
+    tvh_coord3 moved {position.x - s.carrier_offset.x, position.y - s.carrier_offset.y,
+                      position.z - s.carrier_offset.z};
+    tvh_coord3 turned {0, 0, 0};
+    qt_xform(word(&world), word(&turned), 1, word(&moved));
+    return turned;
+}
+
+// When the root stayed where it was and the carrier travelled, the carrier's travel
+// keys the figure's floor position and height.
+void carrier_keys_set(figure_state& s)
+{
+    if (s.carrier < 0 || !s.root_constant || !s.carrier_varies) return;
+    for (size_t f = 0; f < s.travel.size(); ++f) {
+        fgf_frame_value_set_f(s.figure, int32_t(f), kChannelFloorX, s.root_position.x + s.travel[f].x);
+        fgf_frame_value_set_f(s.figure, int32_t(f), kChannelHeight, s.root_position.y + s.travel[f].y);
+        fgf_frame_value_set_f(s.figure, int32_t(f), kChannelFloorZ, s.root_position.z + s.travel[f].z);
+    }
+}
+
+void motion_finish(std::vector<figure_state>& states, intptr_t animation)
+{
+    for (figure_state& s : states) carrier_keys_set(s);
+    anm_animation_altitudes_fix(animation);
+}
+
+bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t animation)
+{
+    bool result = true;
+    bvi_buffer_class& buffer = r.buffer;
+    if (!buffer.expect("Frames:", true)) {
+        anm_animation_altitudes_fix(animation);
+        return true;
+    }
+    int32_t count = 0;
+    if (!count_read(r, &count)) return false;
+    stw_status_range_change_e(0, count);
+    if (error_pending()) return true;
+
+    std::vector<figure_state> states(figures.size());
+    for (size_t i = 0; i < figures.size(); ++i) {
+        figure_state& s = states[i];
+        s.figure = figures[i];
+        s.skeleton = fig_figure_get_skel(s.figure);
+        s.joint_count = skj_joint_count_get_f(s.skeleton);
+        s.root = skl_skeleton_root_id_get_f(s.skeleton);
+        s.pose.assign(size_t(s.joint_count > 0 ? s.joint_count : 0), quat {1, 0, 0, 0});
+        for (const ChannelClass::node& n : r.channels.nodes())
+            if (n.skeleton == s.skeleton) s.records.push_back(n);
+        carrier_find(s);
+    }
+
+    if (!buffer.expect("Frame", true) || !buffer.expect("Time:", true)) return true;
+    const char* token = buffer.getnext();
+    if (!token) return false;
+    double frame_time = 0;
+    if (std::strncmp(token, "inf", 3) == 0) {
+        frame_time = kInfFrameTime;
+    } else {
+        if (!is_decimal(token, &frame_time)) return false;
+        // A frame time of 0, below 0 or not finite gives no playable rate.
+        if (!std::isfinite(frame_time) || frame_time <= 0 || 60.0 / frame_time > kMaxFramesPerMinute) {
+            r.report_line(kStringBadFrameTime);
+            return false;
+        }
+    }
+    // The dance keeps whole frames per minute and the host truncates the rate it is
+    // given; files write rounded frame times (0.016667 for 60 fps), so the nearest whole
+    // rate is meant. Half a frame per minute above it survives the truncation.
+    double per_minute = std::floor(60.0 / frame_time + 0.5);
+    if (per_minute < 1) per_minute = 1;
+    anm_animation_frame_rate_set(animation, float((per_minute + 0.5) / 60.0));
+
+    for (int32_t j = 0; j < count; ++j) {
+        if (j % 10 == 0) {
+            char object[128];
+            st_nprintf_f(word(object), int16_t(sizeof object), word("Frame %ld"), long(j));
+            stw_status_action_object_name_set_e(word(object));
+            stw_status_progress_increment_e(10);
+        }
+        if (error_pending()) return false;
+        for (figure_state& s : states) {
+            bool has_position = false;
+            tvh_coord3 root_position {0, 0, 0};
+            tvh_coord3 carrier_position = s.carrier_offset;
+            for (const ChannelClass::node& n : s.records) {
+                quat q {1, 0, 0, 0};
+                tvh_coord3 position {0, 0, 0};
+                bool rotated = false, moved = false;
+                for (int c = 0; c < 6 && n.order.code[c] != -1; ++c) {
+                    double value = 0;
+                    if (!is_number(buffer.getnext(), &value)) {
+                        motion_finish(states, animation);
+                        return result;
+                    }
+                    if (n.joint >= 0 && n.joint == s.root) {
+                        if (!s.root_first_set) s.root_first[c] = value;
+                        else if (value != s.root_first[c]) s.root_constant = false;
+                    }
+                    const int16_t code = n.order.code[c];
+                    if (code < 3) {
+                        float angle = float(value * kDegreesToRadians) * kRotSigns[code];
+                        quat rotation;
+                        if (code == 0) qt_rotatex(word(&rotation), angle);
+                        else if (code == 1) qt_rotatey(word(&rotation), angle);
+                        else qt_rotatez(word(&rotation), angle);
+                        qt_multiply(word(&q), word(&q), word(&rotation));
+                        rotated = true;
+                    } else {
+                        float v = float(value * kInchesToMetres) * kPosSigns[code - 3];
+                        if (code == 3) position.x = v;
+                        else if (code == 4) position.y = v;
+                        else position.z = v;
+                        moved = true;
+                    }
+                }
+                if (n.joint < 0 || n.joint >= s.joint_count) continue;
+                if (n.joint == s.root) s.root_first_set = true;
+                if (n.joint == s.carrier) {
+                    // Components without a channel stay at the rest offset.
+                    tvh_coord3 p = s.carrier_offset;
+                    for (int c = 0; c < 6 && n.order.code[c] != -1; ++c) {
+                        if (n.order.code[c] == 3) p.x = position.x;
+                        if (n.order.code[c] == 4) p.y = position.y;
+                        if (n.order.code[c] == 5) p.z = position.z;
+                    }
+                    carrier_position = p;
+                }
+                if (moved && n.joint == s.root) {
+                    has_position = true;
+                    root_position = position;
+                }
+                if (rotated) {
+                    qt_normalize(word(&q));
+                    s.pose[size_t(n.joint)] = q;
+                }
+            }
+            if (has_position) {
+                fgf_frame_value_set_f(s.figure, j, kChannelFloorX, root_position.x);
+                fgf_frame_value_set_f(s.figure, j, kChannelHeight, root_position.y);
+                fgf_frame_value_set_f(s.figure, j, kChannelFloorZ, root_position.z);
+            }
+            fgf_frame_all_joints_orientation_set(s.figure, float(j), word(s.pose.data()));
+            if (s.carrier >= 0) {
+                if (j == 0) s.root_position = root_position;
+                if (!s.carrier_first_set) {
+                    s.carrier_first = carrier_position;
+                    s.carrier_first_set = true;
+                } else if (carrier_position.x != s.carrier_first.x || carrier_position.y != s.carrier_first.y ||
+                           carrier_position.z != s.carrier_first.z) {
+                    s.carrier_varies = true;
+                }
+                s.travel.push_back(carrier_travel(s, carrier_position));
+            }
+        }
+    }
+    motion_finish(states, animation);
+    return result;
+}
+
+} // namespace
+
+// The whole import: 0 done, 2 not a BVH text, 3 a syntax error, a bad count or frame
+// time or the user's cancel, 4 the file or the host failed. With any answer but 0 the
+// animation word holds -1.
+int32_t bvi_biovision_file_read_f(lbc_library_base_class* library, FM_FILE_IDENTIFIER_TYPE* file,
+                                  int32_t* animation_out)
+{
+    if (animation_out) *animation_out = kNoDocument;
+    int32_t result = 0;
+    stw_status_initialize_e(word("Import Animation"), 1);
+    char job_type[256] = "";
+    ffr_file_format_name_get_f(kFormatBvh, word(job_type), int16_t(sizeof job_type));
+    stw_status_job_type_name_set_e(word(job_type));
+    char file_name[256] = "";
+    fmi_file_identifier_name_get_f(word(file), word(file_name), int32_t(sizeof file_name));
+    stw_status_job_object_name_set_e(word(file_name));
+    if (error_pending()) {
+        // Nothing was read: no document, so the answer cannot be 0.
+        stw_status_end();
+        return 3;
+    }
+    int32_t handle = fm_file_open_f(word(file), 1);
+    if (handle < 0 || error_pending()) {
+        stw_status_end();
+        return 4;
+    }
+    intptr_t animation = anm_animation_create_f();
+    reader r;
+    r.library = library;
+    std::vector<intptr_t> figures;
+    if (animation == -1) {
+        result = 4;
+    } else if (!r.buffer.read(handle)) {
+        result = 4;
+    } else if (!r.buffer.read_header()) {
+        result = 2;
+    } else {
+        stw_status_action_name_set_e(word("Figure: "));
+        if (error_pending()) result = 3;
+        const char* token = result ? nullptr : r.buffer.getnext();
+        bool stop = false;
+        while (!result && !stop && starts_with(token, "ROOT")) {
+            geometry_map_clear();
+            r.buffer.putback();
+            char empty[1] = "";
+            intptr_t skeleton = skl_skeleton_skel_create_f(word(empty));
+            if (!skeleton) {
+                result = 4;
+                break;
+            }
+            if (!bvi_skeleton_joint_add_f(r, skeleton, -1, 0)) {
+                geometry_map_clear();
+                skl_skeleton_dispose(skeleton);
+                result = 3;
+                break;
+            }
+            if (!geometry_attach(skeleton)) {
+                skl_skeleton_dispose(skeleton);
+                stop = true;   // the attach's error is on the stack; the figures so far stay
+                break;
+            }
+            if (skj_joint_count_get_f(skeleton) <= 0) {
+                skl_skeleton_dispose(skeleton);
+                if (!error_pending()) em_error_report_with_string(word("Error file contains no joint data"));
+                stop = true;
+                break;
+            }
+            if (!skl_skeleton_skel_completed_f(skeleton, 0) || error_pending()) {
+                skl_skeleton_dispose(skeleton);
+                result = 4;
+                break;
+            }
+            if (!bvi_create_default_joint_map(skeleton)) {
+                skl_skeleton_dispose(skeleton);
+                result = 4;
+                break;
+            }
+            intptr_t figure = anm_animation_figure_add_f(animation, skeleton, 0);
+            if (!figure) {
+                result = 4;   // the animation took the skeleton and disposed of it
+                break;
+            }
+            figures.push_back(figure);
+            token = r.buffer.getnext();
+        }
+        if (!result && !stop) {
+            r.buffer.putback();
+            geometry_map_clear();
+            if (!r.buffer.expect("MOTION", false)) r.buffer.putback();
+            stw_status_action_name_set_e(word("Animation: "));
+            if (error_pending()) result = 3;
+            else if (!bvi_animation_read(r, figures, animation)) result = 3;
+        }
+        geometry_map_clear();
+    }
+    fm_file_close(handle);
+    stw_status_end();
+    if (result != 0) {
+        if (animation != -1) anm_animation_dispose(animation);
+    } else if (animation_out) {
+        *animation_out = int32_t(animation);
+    }
+    return result;
+}
+
+// ---- the filter ----
+
+class aif_animation_in_filter_class : public imb_import_filter_base_class {
+public:
+    int32_t kind_get_f() override { return FBC_KIND_ANIMATION_IMPORT; }
+    int32_t dispatch_function_f(int32_t selector, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5,
+                                intptr_t a6, intptr_t a7, intptr_t a8) override
+    {
+        if (selector == LBF_SELECTOR_IMPA) {
+            dialogs_allowed_ = a6 == 0;
+            return animation_import_do_f(a1, reinterpret_cast<FM_FILE_IDENTIFIER_TYPE*>(a2),
+                                         reinterpret_cast<int32_t*>(a3), uint8_t(a4), uint8_t(a5));
+        }
+        return imb_import_filter_base_class::dispatch_function_f(selector, a1, a2, a3, a4, a5, a6, a7, a8);
+    }
+    int32_t dialog_do_f(intptr_t options, int32_t a2, FM_FILE_IDENTIFIER_TYPE* file, int32_t a4) override
+    {
+        if (dialogs_allowed_) return imb_import_filter_base_class::dialog_do_f(options, a2, file, a4);
+        return 1;
+    }
+    bool dialogs_are_allowed_f() const { return dialogs_allowed_; }
+    virtual int32_t animation_import_do_f(intptr_t a1, FM_FILE_IDENTIFIER_TYPE* file, int32_t* animation,
+                                          uint8_t a4, uint8_t a5) = 0;
+
+private:
+    bool dialogs_allowed_ = false;
+};
+
+class bvi_biovision_input_flt_class : public aif_animation_in_filter_class {
+public:
+    int32_t format_get_f() override { return kFormatBvh; }
+    void extension_get(char* buffer) override { st_str_copy_f(word(buffer), word("bvh"), FBC_STRING_SIZE); }
+    void name_get(FM_FILE_IDENTIFIER_TYPE*, char* buffer) override
+    {
+        st_str_copy_f(word(buffer), word("BioVision bvh"), FBC_STRING_SIZE);
+    }
+    int32_t file_format_get_f(FM_FILE_IDENTIFIER_TYPE* file) override
+    {
+        int32_t handle = fm_file_open_f(word(file), 1);
+        if (handle < 0 || error_pending()) return 0;
+        int32_t format = 0;
+        {
+            bvi_buffer_class buffer;
+            if (buffer.read(handle) && buffer.read_header()) format = kFormatBvh;
+        }
+        fm_file_close(handle);
+        return format;
+    }
+    int32_t animation_import_do_f(intptr_t, FM_FILE_IDENTIFIER_TYPE* file, int32_t* animation, uint8_t,
+                                  uint8_t) override
+    {
+        if (!fme_file_extension_equal_identifier_f(word(file), word("bvh"))) {
+            if (animation) *animation = kNoDocument;
+            return LBF_NOT_THIS_FORMAT;
+        }
+        return bvi_biovision_file_read_f(this, file, animation);
+    }
+};
+
+lbc_library_base_class* new_library_object_f()
+{
+    return new bvi_biovision_input_flt_class;
+}

@@ -1,0 +1,127 @@
+#include "bvh_test_host.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "dc_documents.h"
+#include "dn_dance_types.h"
+#include "dn_hooks.h"
+#include "dnd_dance_document.h"
+#include "em_error_mgr.h"
+#include "flt_filters.h"
+#include "fp_file_path.h"
+#include "fr_fraction.h"
+#include "ky_fast_interp.h"
+#include "mdh_model_file_hooks.h"
+#include "pl_libraries.h"
+#include "sdc_skeleton_document.h"
+#include "sk_skeleton.h"
+#include "tv_assert.h"
+#include "um_matrix.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const int32_t kImport = 4;
+const int32_t kBvh = int32_t(fourcc("BVHF"));
+const int32_t kIMPA = int32_t(fourcc("IMPA"));
+} // namespace
+
+bool bvh_test_host_start(const std::string& root)
+{
+    dc_test_reset();
+    kyf_test_reset();
+    dn_hooks_reset();
+    dn_dance_types_register();
+    if (fr_fraction_math_init_e()) return false;
+    um_initialize();
+    dc_initialize();
+    const std::string data = root + "/data";
+    fs::create_directories(data);
+    setenv("TERVALY_FIGURES_DIR", TV_TEST_FIGURES_DIR, 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    fm_file_kind_formats_register();
+    fp_file_path_initialize();
+    sk_skeleton_types_register();
+    sdc_skeleton_document_kind_install();
+    dnd_dance_document_kind_install();
+    flt_test_reset();
+    mdh_model_file_hooks_install();
+    const std::string folder = root + "/plug-ins";
+    fs::create_directories(folder);
+    fs::copy_file(TV_TEST_BVH_PLUGIN, folder + "/bvh_import.so", fs::copy_options::overwrite_existing);
+    fs::copy_file(TV_TEST_BVH_RESOURCES, folder + "/bvh_import.json", fs::copy_options::overwrite_existing);
+    pl::plugins_dir_set_for_tests(folder);
+    FM_FILE_IDENTIFIER_TYPE folder_file {};
+    DIR_DIRECTORY_IDENTIFIER_TYPE directory;
+    if (!fm_file_identifier_from_path_f(&folder_file, folder.c_str()) ||
+        !dir_file_to_directory_identifier_f(&folder_file, &directory))
+        return false;
+    flt_directory_filter_files_register(&directory);
+    return !em_error_occurred_f() && flt_filter_count_get_f(kImport) == 1;
+}
+
+void bvh_test_documents_dispose()
+{
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+        while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
+        }
+    em_error_reset();
+}
+
+void bvh_test_host_stop()
+{
+    bvh_test_documents_dispose();
+    pl::plugins_dir_set_for_tests("");
+    flt_test_reset();
+    dc_test_reset();
+    em_error_reset();
+    unsetenv("TERVALY_FIGURES_DIR");
+    unsetenv("XDG_DATA_HOME");
+    kyf_linear_interp_cache_reset();
+}
+
+int32_t bvh_test_import(const std::string& path, const std::string& bytes, int32_t* document)
+{
+    em_error_reset();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    FM_FILE_IDENTIFIER_TYPE file {};
+    if (!fm_file_identifier_from_path_f(&file, path.c_str())) return -1;
+    *document = -99;
+    return flt_filter_load_and_call_f(kImport, kBvh, kIMPA, nullptr, &file, document, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+int fuzz_bvh_import_one(const std::string& root, const uint8_t* data, size_t size)
+{
+    int32_t document = -99;
+    const int32_t answer =
+        bvh_test_import(root + "/fuzz.bvh", std::string(reinterpret_cast<const char*>(data), size), &document);
+    TV_ASSERT(answer == 0 || answer == 2 || answer == 3 || answer == 4, "the import gave an unknown answer");
+    if (answer == 0) {
+        TV_ASSERT(document >= 0 && dc_document_hndl_get_f(document), "a finished import gave no dance");
+    } else {
+        TV_ASSERT(document == -1, "a failed import left a document word");
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            TV_ASSERT(!dc_document_hndl_get_f(id) || dc_document_kind_get_f(id) != DC_DOCUMENT_KIND_DANCE,
+                      "a failed import left a dance open");
+    }
+    bvh_test_documents_dispose();
+    return 0;
+}
+
+#ifdef TV_FUZZ_ENTRY
+namespace {
+std::string g_root;
+}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (g_root.empty()) {
+        g_root = (fs::temp_directory_path() / ("fuzz_bvh_" + std::to_string(getpid()))).string();
+        fs::create_directories(g_root);
+        TV_ASSERT(bvh_test_host_start(g_root), "the BVH plug-in did not register");
+    }
+    return fuzz_bvh_import_one(g_root, data, size);
+}
+#endif

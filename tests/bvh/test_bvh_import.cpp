@@ -1,0 +1,551 @@
+// The BVH import plug-in, loaded from a plug-ins folder of the test's own and called as
+// the registry calls it: recognition, the hierarchy (names, End Sites, several figures,
+// the bounds), the motion (rates, root positions, channel orders, motion cut short) and
+// the refusals with their answers, checked on the new dance's own keys.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "amf_animation_file.h"
+#include "bvh_test_host.h"
+#include "dc_documents.h"
+#include "dn_dance.h"
+#include "dnd_dance_document.h"
+#include "em_error_mgr.h"
+#include "fgf_frame_api.h"
+#include "fig_figure_api.h"
+#include "flt_filters.h"
+#include "fp_file_path.h"
+#include "jtm_joint_maps.h"
+#include "mdh_model_file_hooks.h"
+#include "pl_libraries.h"
+#include "pob_part_object.h"
+#include "sdc_skeleton_document.h"
+#include "sjm_skeleton_joint_maps.h"
+#include "hms_human_skeleton.h"
+#include "sk_skeleton.h"
+#include "skj_joint_data.h"
+#include "tv_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int32_t kImport = 4;
+const int32_t kBvh = int32_t(fourcc("BVHF"));
+const int32_t kIMPA = int32_t(fourcc("IMPA"));
+const int32_t kFFFG = int32_t(fourcc("FFFG"));
+
+struct import_result {
+    int32_t answer = -99;
+    int32_t document = -99;
+};
+
+class BvhImport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = tv_test_temp_dir();
+        ASSERT_TRUE(bvh_test_host_start(root_)) << message();
+    }
+    void TearDown() override { bvh_test_host_stop(); }
+    static FM_FILE_IDENTIFIER_TYPE file_at(const std::string& path)
+    {
+        FM_FILE_IDENTIFIER_TYPE file {};
+        EXPECT_TRUE(fm_file_identifier_from_path_f(&file, path.c_str())) << path;
+        return file;
+    }
+    std::string write(const std::string& text, const std::string& name = "motion.bvh")
+    {
+        const std::string path = root_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    // 'IMPA' straight to the BVH filter, as the registry calls it.
+    import_result import(const std::string& text, const std::string& name = "motion.bvh")
+    {
+        import_result r;
+        r.answer = bvh_test_import(root_ + "/" + name, text, &r.document);
+        return r;
+    }
+    static std::string message()
+    {
+        char text[512] = "";
+        em_error_message_get(text, sizeof text);
+        return text;
+    }
+    static fig_figure_hndl figure(int32_t document, int32_t index = 0)
+    {
+        return dn_dancer_hndl_indexed_get_f(document, index);
+    }
+    static QUATERNION orientation(int32_t document, int32_t frame, int16_t joint, int32_t index = 0)
+    {
+        QUATERNION q {};
+        fgf_frame_joint_orientation_get(figure(document, index), frame, joint, &q, 0);
+        return q;
+    }
+    static std::string joint_name(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
+    {
+        char name[256] = "";
+        skj_joint_name_get_e(skeleton, joint, name);
+        return name;
+    }
+
+    std::string root_;
+};
+
+void expect_quat(const QUATERNION& q, float w, float x, float y, float z, const std::string& what)
+{
+    // The same rotation may come back with the opposite sign.
+    const float s = (q.w * w + q.axis.x * x + q.axis.y * y + q.axis.z * z) < 0 ? -1.0f : 1.0f;
+    EXPECT_NEAR(s * q.w, w, 2e-3) << what;
+    EXPECT_NEAR(s * q.axis.x, x, 2e-3) << what;
+    EXPECT_NEAR(s * q.axis.y, y, 2e-3) << what;
+    EXPECT_NEAR(s * q.axis.z, z, 2e-3) << what;
+}
+
+// A root with the usual six channels and one child with three rotations, then a frame
+// time and the motion lines given.
+std::string two_joints(const std::string& child_channels, const std::string& frame_time,
+                       const std::vector<std::string>& lines, const char* eol = "\n")
+{
+    std::string t = std::string("HIERARCHY") + eol + "ROOT Hips" + eol + "{" + eol + "\tOFFSET 0 0 0" + eol +
+                    "\tCHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation" + eol +
+                    "\tJOINT Chest" + eol + "\t{" + eol + "\t\tOFFSET 0 10 0" + eol + "\t\tCHANNELS 3 " +
+                    child_channels + eol + "\t\tEnd Site" + eol + "\t\t{" + eol + "\t\t\tOFFSET 0 5 0" + eol +
+                    "\t\t}" + eol + "\t}" + eol + "}" + eol + "MOTION" + eol +
+                    "Frames: " + std::to_string(lines.size()) + eol + "Frame Time: " + frame_time + eol;
+    for (const std::string& line : lines) t += line + eol;
+    return t;
+}
+
+const float kHalf = float(std::sqrt(0.5));
+
+} // namespace
+
+TEST_F(BvhImport, TheFilterRegistersAndRecognisesTheTextByItsFirstWord)
+{
+    EXPECT_EQ(flt_filter_count_get_f(kImport), 1);
+    EXPECT_EQ(flt_filter_format_get_by_index_f(kImport, 0), kBvh);
+    char name[256] = "";
+    ASSERT_TRUE(ffr_file_format_name_get_f(kBvh, name, sizeof name));
+    EXPECT_STREQ(name, "BioVision bvh");
+    char extension[256] = "";
+    ASSERT_TRUE(ffr_file_format_extension_default_get_f(kBvh, extension));
+    EXPECT_STREQ(extension, "bvh");
+
+    const std::string text = two_joints("Zrotation Xrotation Yrotation", "0.033333", {"0 0 0 0 0 0 0 0 0"});
+    struct {
+        std::string name, text;
+        int32_t answer, format;
+    } cases[] = {
+        {"plain.bvh", text, 0, kBvh},
+        {"no_extension.txt", text, 0, kBvh},
+        {"other.bvh", "SKELETON\n{\n}\n", 2, 0},
+    };
+    for (const auto& c : cases) {
+        em_error_reset();
+        FM_FILE_IDENTIFIER_TYPE file = file_at(write(c.text, c.name));
+        int32_t format = -1;
+        EXPECT_EQ(flt_filter_load_and_call_f(kImport, kBvh, kFFFG, &file, &format, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr),
+                  c.answer)
+            << c.name;
+        if (c.answer == 0) EXPECT_EQ(format, c.format) << c.name;
+    }
+    // Not a BVH text: the header's message says what came instead.
+    EXPECT_NE(message().find("Expected HIERARCHY, got SKELETON at line 1"), std::string::npos) << message();
+}
+
+TEST_F(BvhImport, AFileWithoutTheExtensionIsNotOpenedByTheImport)
+{
+    const std::string text = two_joints("Zrotation Xrotation Yrotation", "0.033333", {"0 0 0 0 0 0 0 0 0"});
+    import_result r = import(text, "motion.txt");
+    EXPECT_EQ(r.answer, 2);
+    EXPECT_EQ(r.document, -1);
+    EXPECT_FALSE(em_error_occurred_f()) << message();
+    EXPECT_EQ(import(text, "MOTION.BVH").answer, 0) << message();
+}
+
+TEST_F(BvhImport, RootPositionsAndTurnsAreKeyedInMetresWithTheZAxisMirrored)
+{
+    import_result r = import(two_joints("Zrotation Xrotation Yrotation", "0.033333",
+                                        {"10 20 30 90 0 0 0 0 0", "-5 40 -10 0 90 0 90 90 0"}));
+    ASSERT_EQ(r.answer, 0) << message();
+    ASSERT_GE(r.document, 0);
+    ASSERT_EQ(dn_dancer_count_get_f(r.document), 1);
+    fig_figure_hndl f = figure(r.document);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = fig_figure_get_skel(f);
+    ASSERT_EQ(skj_joint_count_get_f(skeleton), 2);   // End Sites make no joint
+    EXPECT_EQ(joint_name(skeleton, 0), "Hips");
+    EXPECT_EQ(joint_name(skeleton, 1), "Chest");
+
+    // Inches to metres; Z negated.
+    EXPECT_NEAR(fgf_frame_value_get_f(f, 0, 1), 0.254f, 1e-4);
+    EXPECT_NEAR(fgf_frame_value_get_f(f, 0, 3), -0.762f, 1e-4);
+    EXPECT_NEAR(fgf_frame_value_get_f(f, 1, 1), -0.127f, 1e-4);
+    EXPECT_NEAR(fgf_frame_value_get_f(f, 1, 3), 0.254f, 1e-4);
+
+    // Z keeps its sign, X and Y turn the other way.
+    expect_quat(orientation(r.document, 0, 0), kHalf, 0, 0, kHalf, "root, 90 about Z");
+    expect_quat(orientation(r.document, 1, 0), kHalf, -kHalf, 0, 0, "root, 90 about X");
+    // Z then X on the right: Rz(90) x Rx(-90) = (0.5, -0.5, -0.5, 0.5); the other
+    // order would give +0.5 for y.
+    expect_quat(orientation(r.document, 1, 1), 0.5f, -0.5f, -0.5f, 0.5f, "chest, ZXY");
+    expect_quat(orientation(r.document, 0, 1), 1, 0, 0, 0, "chest at rest");
+}
+
+TEST_F(BvhImport, FrameTimesBecomeWholeFramesPerMinute)
+{
+    struct {
+        const char* time;
+        int32_t per_minute;
+    } cases[] = {
+        {"0.033333", 1800}, {"0.0083333", 7200}, {"0.016667", 3600}, {"inf", 1800}, {"0.04", 1500},
+    };
+    for (const auto& c : cases) {
+        import_result r = import(two_joints("Zrotation Xrotation Yrotation", c.time, {"0 0 0 0 0 0 0 0 0"}));
+        ASSERT_EQ(r.answer, 0) << c.time << ": " << message();
+        EXPECT_EQ(dn_dance_frame_rate_get_f(r.document), c.per_minute) << c.time;
+    }
+}
+
+TEST_F(BvhImport, AFrameTimeThatGivesNoRateIsRefused)
+{
+    for (const char* time : {"0", "-0.01", "nan", "-inf", "1e-320", "1e-12", "abc"}) {
+        import_result r = import(two_joints("Zrotation Xrotation Yrotation", time, {"0 0 0 0 0 0 0 0 0"}));
+        EXPECT_EQ(r.answer, 3) << time;
+        EXPECT_EQ(r.document, -1) << time;
+        EXPECT_EQ(dn_dancer_count_get_f(0), 0) << time;
+    }
+    import(two_joints("Zrotation Xrotation Yrotation", "0", {"0 0 0 0 0 0 0 0 0"}));
+    EXPECT_NE(message().find("frame time at line 18"), std::string::npos) << message();
+}
+
+TEST_F(BvhImport, LineNumbersCountEveryKindOfLineEnd)
+{
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        std::string text = two_joints("Zrotation Xrotation Yrotation", "0.04", {"0 0 0 0 0 0 0 0 0"}, eol);
+        const std::string broken = text.replace(text.find("End Site"), 8, "End Spot");
+        import_result r = import(broken);
+        EXPECT_EQ(r.answer, 3) << int(eol[0]);
+        EXPECT_NE(message().find("Expected Site, got Spot at line 10 "), std::string::npos)
+            << int(eol[0]) << ": " << message();
+    }
+}
+
+TEST_F(BvhImport, MotionCutShortKeepsTheCompleteFrames)
+{
+    struct {
+        const char* what;
+        std::vector<std::string> lines;
+        int32_t frames_declared;
+    } cases[] = {
+        {"text ends", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "0 0 0"}, 5},
+        {"a non-number", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "0 0 0 0 x 0 0 0 0"}, 3},
+        {"nan", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "0 0 0 0 nan 0 0 0 0"}, 3},
+        {"inf", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 -inf 0"}, 3},
+        {"beyond a float", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "1e300 0 0 0 0 0 0 0 0"}, 3},
+    };
+    for (const auto& c : cases) {
+        std::string text = two_joints("Zrotation Xrotation Yrotation", "0.04", c.lines);
+        text.replace(text.find("Frames: 3"), 9, "Frames: " + std::to_string(c.frames_declared));
+        // The second frame turns the chest so that the kept frame is recognisable.
+        text.replace(text.find("0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0"), 35,
+                     "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 90 0 0");
+        import_result r = import(text);
+        ASSERT_EQ(r.answer, 0) << c.what << ": " << message();
+        EXPECT_FALSE(em_error_occurred_f()) << c.what << ": " << message();
+        expect_quat(orientation(r.document, 1, 1), kHalf, 0, 0, kHalf, c.what);
+        // The broken third line keys nothing: the last key is at frame 1.
+        EXPECT_EQ(fig_figure_max_frames_get(figure(r.document)), 1) << c.what;
+    }
+}
+
+TEST_F(BvhImport, HierarchyFormsOfRealFiles)
+{
+    // Blanks in names, tab indents, trailing blanks, an XYZ order, a joint without End
+    // Site, and a second figure whose values follow the first figure's on each line.
+    const std::string text =
+        "HIERARCHY \nROOT Hips\t\n{\n  OFFSET 0 0 0 \n  CHANNELS 6 Xposition Yposition Zposition Xrotation Yrotation "
+        "Zrotation\n  JOINT Left Up Leg\n  {\n    OFFSET 3 0 0\n    CHANNELS 3 Xrotation Yrotation Zrotation\n    "
+        "JOINT LeftFoot\n    {\n      OFFSET 0 -15 0\n      CHANNELS 3 Xrotation Yrotation Zrotation\n      JOINT "
+        "LeftToe\n      {\n        OFFSET 0 0 4\n        CHANNELS 3 Xrotation Yrotation Zrotation\n        End Site\n"
+        "        {\n          OFFSET 0 0 1\n        }\n      }\n    }\n  }\n}\nROOT Second\n{\n  OFFSET 0 0 0\n"
+        "  CHANNELS 3 Zrotation Xrotation Yrotation\n  JOINT Arm\n  {\n    OFFSET 0 1 0\n    CHANNELS 1 Zrotation\n"
+        "    End Site\n    {\n      OFFSET 0 1 0\n    }\n  }\n}\nMOTION\nFrames: 1\nFrame Time: 0.04\n"
+        "0 0 0 90 0 0  0 0 0  0 0 0  0 0 0  90 0 0  -90  \n";
+    import_result r = import(text);
+    ASSERT_EQ(r.answer, 0) << message();
+    ASSERT_EQ(dn_dancer_count_get_f(r.document), 2);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** first = fig_figure_get_skel(figure(r.document, 0));
+    ASSERT_EQ(skj_joint_count_get_f(first), 4);
+    EXPECT_EQ(joint_name(first, 1), "Left Up Leg");
+    EXPECT_EQ(joint_name(first, 3), "LeftToe");
+    expect_quat(orientation(r.document, 0, 0, 0), kHalf, -kHalf, 0, 0, "first root");
+    expect_quat(orientation(r.document, 0, 3, 0), 1, 0, 0, 0, "toe");
+    DT_DATA_DIRECTORY_TYPE_STRUCT** second = fig_figure_get_skel(figure(r.document, 1));
+    ASSERT_EQ(skj_joint_count_get_f(second), 2);
+    expect_quat(orientation(r.document, 0, 0, 1), kHalf, 0, 0, kHalf, "second root");
+    expect_quat(orientation(r.document, 0, 1, 1), kHalf, 0, 0, -kHalf, "second arm");
+}
+
+TEST_F(BvhImport, ChannelsThatBelongToNoJointStillTakeTheirValues)
+{
+    // A JOINT closed right after its CHANNELS line, and an End Site with a CHANNELS line:
+    // their values are skipped, so the joint after them reads its own.
+    const std::string text =
+        "HIERARCHY\nROOT Hips\n{\nOFFSET 0 0 0\nCHANNELS 3 Zrotation Xrotation Yrotation\n"
+        "JOINT Stub\n{\nOFFSET 0 1 0\nCHANNELS 3 Zrotation Xrotation Yrotation\n}\n"
+        "JOINT Arm\n{\nOFFSET 1 0 0\nCHANNELS 1 Zrotation\nEnd Site\n{\nOFFSET 1 0 0\nCHANNELS 2 Xrotation "
+        "Yrotation\n}\n}\nJOINT Leg\n{\nOFFSET 0 -1 0\nCHANNELS 1 Zrotation\nEnd Site\n{\nOFFSET 0 -1 0\n}\n}\n}\n"
+        "MOTION\nFrames: 1\nFrame Time: 0.04\n0 0 0  11 22 33  90  44 55  -90\n";
+    import_result r = import(text);
+    ASSERT_EQ(r.answer, 0) << message();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = fig_figure_get_skel(figure(r.document));
+    ASSERT_EQ(skj_joint_count_get_f(skeleton), 3);
+    EXPECT_EQ(joint_name(skeleton, 1), "Arm");
+    EXPECT_EQ(joint_name(skeleton, 2), "Leg");
+    expect_quat(orientation(r.document, 0, 1), kHalf, 0, 0, kHalf, "arm");
+    expect_quat(orientation(r.document, 0, 2), kHalf, 0, 0, -kHalf, "leg");
+}
+
+TEST_F(BvhImport, SyntaxErrorsAnswerThreeAndLeaveNoDocument)
+{
+    const std::string good = two_joints("Zrotation Xrotation Yrotation", "0.04", {"0 0 0 0 0 0 0 0 0"});
+    auto changed = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"seven channels", changed("CHANNELS 3 Zrotation", "CHANNELS 7 Zrotation")},
+        {"lower-case channel", changed("Zrotation Xrotation Yrotation", "zrotation Xrotation Yrotation")},
+        {"signed count", changed("CHANNELS 3", "CHANNELS +3")},
+        {"long count", changed("CHANNELS 3", "CHANNELS 00000000003")},
+        {"non-numeric offset", changed("OFFSET 0 10 0", "OFFSET 0 ten 0")},
+        {"text ends in the hierarchy", good.substr(0, good.find("End Site"))},
+        {"bad frame count", changed("Frames: 1", "Frames: many")},
+        {"frame count in the billions", changed("Frames: 1", "Frames: 99999999999")},
+        {"unknown keyword", changed("JOINT Chest", "BONE Chest")},
+    };
+    for (const auto& c : cases) {
+        import_result r = import(c.text);
+        EXPECT_EQ(r.answer, 3) << c.what;
+        EXPECT_EQ(r.document, -1) << c.what;
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            EXPECT_FALSE(dc_document_hndl_get_f(id) && dc_document_kind_get_f(id) == DC_DOCUMENT_KIND_DANCE) << c.what;
+    }
+}
+
+TEST_F(BvhImport, HostileSizesEndInAnErrorNotACrash)
+{
+    std::string deep = "HIERARCHY\nROOT r\n{\nOFFSET 0 0 0\n";
+    for (int i = 0; i < 100000; ++i) deep += "JOINT j\n{\nOFFSET 0 1 0\n";
+    import_result r = import(deep);
+    EXPECT_EQ(r.answer, 3);
+    EXPECT_NE(message().find("nest too deep"), std::string::npos) << message();
+
+    // "Frames:" far beyond the text: the frames there are kept.
+    std::string many = two_joints("Zrotation Xrotation Yrotation", "0.04", {"0 0 0 0 0 0 0 0 0"});
+    many.replace(many.find("Frames: 1"), 9, "Frames: 2000000000");
+    import_result big = import(many);
+    EXPECT_EQ(big.answer, 0) << message();
+    EXPECT_EQ(dn_dancer_count_get_f(big.document), 1);
+}
+
+TEST_F(BvhImport, WithoutFramesTheFiguresComeWithoutMotion)
+{
+    std::string text = two_joints("Zrotation Xrotation Yrotation", "0.04", {});
+    text.erase(text.find("Frames:"));
+    import_result r = import(text + "Framez: 2\n");
+    ASSERT_EQ(r.answer, 0);
+    ASSERT_GE(r.document, 0);
+    EXPECT_EQ(dn_dancer_count_get_f(r.document), 1);
+    EXPECT_NE(message().find("Expected Frames:, got Framez: at line"), std::string::npos) << message();
+}
+
+TEST_F(BvhImport, AChildlessRootIsAOneJointFigureWithASphere)
+{
+    import_result r = import("HIERARCHY\nROOT Lone\n{\nOFFSET 0 0 0\nCHANNELS 3 Xposition Yposition Zposition\n}\n"
+                             "MOTION\nFrames: 1\nFrame Time: 0.04\n1 2 3\n");
+    ASSERT_EQ(r.answer, 0) << message();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = fig_figure_get_skel(figure(r.document));
+    ASSERT_EQ(skj_joint_count_get_f(skeleton), 1);
+    EXPECT_NE(skj_joint_object_3d_get_f(skeleton, 0), nullptr);
+    EXPECT_NEAR(fgf_frame_value_get_f(figure(r.document), 0, 3), -0.0762f, 1e-4);
+}
+
+TEST_F(BvhImport, TheDefaultJointMapAsksForTheEditorOnlyWhenAJointIsLeftOver)
+{
+    const char* names[] = {"Hips",       "Chest",        "Neck",       "Head",          "LeftCollar",
+                           "LeftShoulder", "LeftElbow",  "LeftWrist",  "RightCollar",   "RightShoulder",
+                           "RightElbow", "RightWrist",   "LeftHip",    "LeftKnee",      "LeftAnkle",
+                           "RightHip",   "RightKnee",    "RightAnkle"};
+    auto skeleton_text = [&](const std::vector<std::string>& joint_names) {
+        // A chain is enough for the map: it goes by names.
+        std::string t = "HIERARCHY\nROOT " + joint_names[0] + "\n{\nOFFSET 0 0 0\nCHANNELS 3 Zrotation Xrotation "
+                                                              "Yrotation\n";
+        for (size_t i = 1; i < joint_names.size(); ++i)
+            t += "JOINT " + joint_names[i] + "\n{\nOFFSET 0 1 0\nCHANNELS 1 Zrotation\n";
+        t += "End Site\n{\nOFFSET 0 1 0\n}\n";
+        for (size_t i = 0; i < joint_names.size(); ++i) t += "}\n";
+        t += "MOTION\nFrames: 0\nFrame Time: 0.04\n";
+        return t;
+    };
+    std::vector<std::string> exact(std::begin(names), std::end(names));
+    std::vector<std::string> extra = exact;
+    extra.push_back("LeftToe");
+    std::vector<std::string> lower = exact;
+    lower[3] = "head";
+    struct {
+        const char* what;
+        std::vector<std::string> names;
+        bool editor;
+        bool head_mapped;
+    } cases[] = {
+        {"the 18 names", exact, false, true},
+        {"an extra joint", extra, true, true},
+        {"a lower-case name", lower, true, false},
+    };
+    DT_DATA_HEADER_TYPE_STRUCT** human = hms_human_skeleton_get_f();
+    ASSERT_NE(human, nullptr);
+    for (const auto& c : cases) {
+        import_result r = import(skeleton_text(c.names));
+        ASSERT_EQ(r.answer, 0) << c.what << ": " << message();
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = fig_figure_get_skel(figure(r.document));
+        JTM_JOINTS_MAPS_TYPE_STRUCT** map = sjm_skeleton_joint_map_find_f(skeleton, human, 0);
+        ASSERT_NE(map, nullptr) << c.what;
+        EXPECT_EQ(jtm_joint_map_show_editor_get_f(map) != 0, c.editor) << c.what;
+        // The reference skeleton's joint 1 is driven by the joint named "Head".
+        const int32_t index = jtm_joint_map_dest_joint_find_f(map, human, 1);
+        ASSERT_GE(index, 0) << c.what;
+        JTM_JOINT_MAP_TYPE_STRUCT entry {};
+        jtm_joint_map_entry_get(map, index, &entry);
+        EXPECT_EQ(entry.source.start_joint, c.head_mapped ? 3 : -1) << c.what;
+    }
+}
+
+TEST_F(BvhImport, TheOpenCommandsPathReadsTheDanceThroughTheRegistry)
+{
+    // Under a comma-decimal locale when one is installed: numbers are still read with a
+    // point.
+    const char* saved = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string before = saved ? saved : "C";
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    if (!comma) std::fprintf(stderr, "no comma-decimal locale installed; reading in the C locale only\n");
+    FM_FILE_IDENTIFIER_TYPE file = file_at(std::string(TV_TEST_BVH_DATA) + "/cmu_style.bvh");
+    em_error_reset();
+    const int32_t document = amf_animation_file_read_f(&file, 1, 0);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    ASSERT_GE(document, 0) << message();
+    EXPECT_FALSE(em_error_occurred_f()) << message();
+    EXPECT_EQ(dn_dance_frame_rate_get_f(document), 7200);
+    ASSERT_EQ(dn_dancer_count_get_f(document), 1);
+    fig_figure_hndl f = figure(document);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = fig_figure_get_skel(f);
+    EXPECT_EQ(joint_name(skeleton, 0), "hip");
+    EXPECT_EQ(skj_joint_count_get_f(skeleton), 9);
+    // Frame 2: root at (2.5, 35.5, 4.25) inches in the file, the root turned 30 degrees about Y.
+    EXPECT_NEAR(fgf_frame_value_get_f(f, 2, 1), 2.5f * 0.0254f, 1e-4);
+    EXPECT_NEAR(fgf_frame_value_get_f(f, 2, 3), -4.25f * 0.0254f, 1e-4);
+    QUATERNION q {};
+    fgf_frame_joint_orientation_get(f, 2, 0, &q, 0);
+    const float c = std::cos(float(M_PI) / 12), s = std::sin(float(M_PI) / 12);
+    expect_quat(q, c, 0, -s, 0, "root at frame 2");
+}
+
+TEST_F(BvhImport, ABodyUnderAFixedReferenceRootTravelsByItsHips)
+{
+    // A reference ROOT whose channels never move, and the hips below it with position
+    // channels around their OFFSET (0 35 0).
+    auto text = [](const std::string& root_line_start, const std::vector<std::string>& hips) {
+        std::string t = "HIERARCHY\nROOT Reference\n{\nOFFSET 0 0 0\nCHANNELS 6 Xposition Yposition Zposition "
+                        "Zrotation Xrotation Yrotation\nJOINT Hips\n{\nOFFSET 0 35 0\nCHANNELS 6 Xposition "
+                        "Yposition Zposition Zrotation Xrotation Yrotation\nJOINT Spine\n{\nOFFSET 0 5 0\n"
+                        "CHANNELS 3 Zrotation Xrotation Yrotation\nEnd Site\n{\nOFFSET 0 5 0\n}\n}\n}\n}\nMOTION\n"
+                        "Frames: " +
+                        std::to_string(hips.size()) + "\nFrame Time: 0.04\n";
+        for (size_t i = 0; i < hips.size(); ++i) {
+            std::string root = root_line_start;
+            // A moving root takes a step of 1 inch a frame along X.
+            if (root == "moving") root = std::to_string(i) + " 0 0 0 0 0";
+            t += root + " " + hips[i] + " 0 0 0\n";
+        }
+        return t;
+    };
+    const std::vector<std::string> travel = {"0 35 0 0 0 0", "10 35 0 0 0 0", "10 35 -20 0 0 0"};
+    const float in = 0.0254f;
+    struct {
+        const char* what;
+        std::string text;
+        float x[3], z[3];
+    } cases[] = {
+        {"fixed root", text("0 0 0 0 0 0", travel), {0, 10 * in, 10 * in}, {0, 0, 20 * in}},
+        // The root turned 90 degrees about the file's Y, which is -90 about ours: the
+        // travel (0.254, 0, 0.508) m in our frame turns into (-0.508, 0, 0.254).
+        {"fixed root turned", text("0 0 0 0 0 90", travel), {0, 0, -20 * in}, {0, 10 * in, 10 * in}},
+        // A root that moves keeps its own keys; the hips' positions are dropped.
+        {"moving root", text("moving", travel), {0, 1 * in, 2 * in}, {0, 0, 0}},
+        // Hips positions that only repeat the OFFSET change nothing.
+        {"hips at rest", text("3 0 0 0 0 0", {"0 35 0 0 0 0", "0 35 0 0 0 0"}), {3 * in, 3 * in, 3 * in}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        import_result r = import(c.text);
+        ASSERT_EQ(r.answer, 0) << c.what << ": " << message();
+        fig_figure_hndl f = figure(r.document);
+        const int frames = std::string(c.what) == "hips at rest" ? 2 : 3;
+        for (int frame = 0; frame < frames; ++frame) {
+            EXPECT_NEAR(fgf_frame_value_get_f(f, frame, 1), c.x[frame], 1e-3) << c.what << " frame " << frame;
+            EXPECT_NEAR(fgf_frame_value_get_f(f, frame, 3), c.z[frame], 1e-3) << c.what << " frame " << frame;
+        }
+    }
+}
+
+TEST_F(BvhImport, EveryJointGetsOneBoneTowardsEachChild)
+{
+    import_result r = import("HIERARCHY\nROOT Hips\n{\nOFFSET 0 0 0\nCHANNELS 3 Zrotation Xrotation Yrotation\n"
+                             "JOINT A\n{\nOFFSET 0 1 0\nEnd Site\n{\nOFFSET 0 1 0\n}\n}\n"
+                             "JOINT B\n{\nOFFSET 1 0 0\nEnd Site\n{\nOFFSET 1 0 0\n}\n}\n"
+                             "JOINT C\n{\nOFFSET -1 0 0\nEnd Site\n{\nOFFSET -1 0 0\n}\n}\n}\n"
+                             "MOTION\nFrames: 0\nFrame Time: 0.04\n");
+    ASSERT_EQ(r.answer, 0) << message();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = fig_figure_get_skel(figure(r.document));
+    ASSERT_EQ(skj_joint_count_get_f(skeleton), 4);
+    // A bone is eight triangles, stored as 24 corners: three children give the root 72,
+    // an End Site 24.
+    const int32_t expected[] = {72, 24, 24, 24};
+    for (int16_t joint = 0; joint < 4; ++joint) {
+        DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, joint);
+        ASSERT_NE(object, nullptr) << joint;
+        EXPECT_EQ(o3_object_points_count_get_f(object), expected[joint]) << joint;
+    }
+}
+
+TEST_F(BvhImport, TheFuzzCorpusAndTheFixturesReplayCleanly)
+{
+    // Truncated and hostile files (counts in the billions, deep nesting, "Frames:" far
+    // beyond the text, NUL bytes, numbers out of range) and the ordinary fixtures: each
+    // gives a known answer and a dance exactly when it succeeds.
+    int files = 0;
+    for (const char* folder : {TV_TEST_BVH_DATA "/fuzz_bvh", TV_TEST_BVH_DATA}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            SCOPED_TRACE(entry.path().filename().string());
+            fuzz_bvh_import_one(root_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 1);
+}
