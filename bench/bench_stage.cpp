@@ -56,7 +56,6 @@ bool program_ready()
         pl::start(0, nullptr);
         vw_view_window_hooks_install();
         ctl_template_hooks_install();
-        vwh_hooks.idle_count = [] { return int32_t(1); };
         en_active_set(1);
         en_appearance_version = 0x0110;
         en_dialog_item_scale_x = 1.0f;
