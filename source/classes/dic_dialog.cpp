@@ -120,8 +120,9 @@ int32_t dft_dialog_from_template_class::dialog_dialog_from_template_noshow_init_
 uint8_t dft_dialog_from_template_class::item_create_f(int16_t item)
 {
     if (template_item_type_get_f(item) != DGT_ITEM_BUTTON) return ven_view_enclosure_class::item_create_f(item);
+    // Roles: 1 default, 2 cancel, 3 both (a default button that Escape also presses).
     uint8_t role = 0;
-    if (item == item_id_default_get_f()) role = 1;
+    if (item == item_id_default_get_f()) role = item == item_id_cancel_get_f() ? 3 : 1;
     else if (item == item_id_cancel_get_f()) role = 2;
     if (hk_hooks.template_button_create) return hk_hooks.template_button_create(this, item, role);
     em_log_printf("Template %d item %d: no button class is installed\n", int(template_id_), int(item));

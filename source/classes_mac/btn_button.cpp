@@ -90,7 +90,7 @@ bool btn_button_class::button_init_e(ve_view_class* parent, int16_t id, int16_t 
                        0))
         return true;
     button_kind_ = kind;
-    if (kind == BTN_KIND_DEFAULT) {
+    if (kind == BTN_KIND_DEFAULT || kind == BTN_KIND_DEFAULT_CANCEL) {
         // The bounds now hold the ring; the control follows them.
         bounds_calc();
         if (control_) {
@@ -104,7 +104,7 @@ bool btn_button_class::button_init_e(ve_view_class* parent, int16_t id, int16_t 
 
 void btn_button_class::draw()
 {
-    if (!appearance_f() && button_kind_ == BTN_KIND_DEFAULT && visable_f()) {
+    if (!appearance_f() && (button_kind_ == BTN_KIND_DEFAULT || button_kind_ == BTN_KIND_DEFAULT_CANCEL) && visable_f()) {
         current_view_push_set();
         pl::pen_size_set(3, 3);
         pl::frame_rect(pl::Rect{bounds_.top, bounds_.left, bounds_.bottom, bounds_.right});
@@ -117,8 +117,10 @@ void btn_button_class::draw()
 uint8_t btn_button_class::key(int32_t character, int32_t, int32_t modifiers, int32_t)
 {
     bool taken = false;
-    if (button_kind_ == BTN_KIND_DEFAULT) taken = character == kBtnReturn || character == kBtnEnter;
-    else if (button_kind_ == BTN_KIND_CANCEL)
+    const bool defaults = button_kind_ == BTN_KIND_DEFAULT || button_kind_ == BTN_KIND_DEFAULT_CANCEL;
+    const bool cancels = button_kind_ == BTN_KIND_CANCEL || button_kind_ == BTN_KIND_DEFAULT_CANCEL;
+    if (defaults) taken = character == kBtnReturn || character == kBtnEnter;
+    if (cancels && !taken)
         taken = character == kBtnEscape || (character == kBtnPeriod && ut_command_key_down_check_f(modifiers));
     if (!taken || !enable_get_f() || !visable_f()) return 0;
     if (control_) pl::control_hilite(control_, 1);
@@ -131,7 +133,7 @@ uint8_t btn_button_class::key(int32_t character, int32_t, int32_t modifiers, int
 void btn_button_class::bounds_calc()
 {
     ctl_control_class::bounds_calc();
-    if (button_kind_ != BTN_KIND_DEFAULT) return;
+    if (button_kind_ != BTN_KIND_DEFAULT && button_kind_ != BTN_KIND_DEFAULT_CANCEL) return;
     bounds_.top = int16_t(bounds_.top - kBtnRing + 1);
     bounds_.left = int16_t(bounds_.left - kBtnRing);
     bounds_.bottom = int16_t(bounds_.bottom + kBtnRing);

@@ -15,6 +15,9 @@ enum : uint8_t {
     BTN_KIND_PLAIN = 0,
     BTN_KIND_DEFAULT = 1,
     BTN_KIND_CANCEL = 2,
+    // The default button that also takes the cancel keys: a confirmation whose other
+    // button does the deed.
+    BTN_KIND_DEFAULT_CANCEL = 3,
 };
 
 class btn_button_class : public ctl_control_class {

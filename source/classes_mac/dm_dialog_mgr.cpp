@@ -174,6 +174,15 @@ int32_t dmd_dialog_class::dm_dialog_init_e(const gm_2d_rect_type* rect, int16_t 
     return index;
 }
 
+int16_t dmd_dialog_class::item_id_cancel_get_f()
+{
+    char title[VIC_TITLE_SIZE + 1] = {};
+    if (template_item_type_get_f(1) == DGT_ITEM_BUTTON && template_item_title_get_f(1, title) &&
+        std::strcmp(title, "Cancel") == 0)
+        return 1;
+    return dft_dialog_from_template_class::item_id_cancel_get_f();
+}
+
 uint8_t dmd_dialog_class::item_create_f(int16_t item)
 {
     const uint8_t made = dft_dialog_from_template_class::item_create_f(item);

@@ -32,6 +32,9 @@ public:
     // under the mouse; -1 on failure.
     int32_t dm_dialog_init_e(const gm_2d_rect_type* rect, int16_t definition, const char* title, int16_t items);
     uint8_t item_create_f(int16_t item) override;
+    // Item 2 unless the first item is the Cancel button: a confirmation whose second
+    // button deletes or discards never has that button pressed by Escape.
+    int16_t item_id_cancel_get_f() override;
     int32_t childs_message_f(ve_view_class* child, int32_t message, int32_t argument) override;
     void size_calc() override;
 

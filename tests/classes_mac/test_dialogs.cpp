@@ -42,13 +42,19 @@ protected:
               {"type": 0, "rect": [0, 10, 30, 60], "text": ""},
               {"type": 8, "rect": [0, 70, 16, 200], "text": "Appended"}
             ]},
+            {"id": 3953, "name": "confirm a deletion", "items": [
+              {"type": 4, "rect": [58, 262, 78, 328], "text": "Cancel"},
+              {"type": 4, "rect": [58, 180, 78, 250], "text": "Delete"},
+              {"type": 8, "rect": [10, 12, 50, 328], "text": "Delete ^0?"}
+            ]},
             {"id": 3951, "name": "test alert", "items": [
               {"type": 4, "rect": [60, 200, 80, 270], "text": "OK"},
               {"type": 8, "rect": [10, 10, 50, 270], "text": "Cannot open ^0 (^1)."}
             ]}
           ],
           "DLOG": [{"id": 3950, "name": "test dialog", "rect": [0, 0, 150, 280], "title": "Playback"}],
-          "ALRT": [{"id": 3951, "name": "test alert", "rect": [0, 0, 90, 280]}]
+          "ALRT": [{"id": 3951, "name": "test alert", "rect": [0, 0, 90, 280]},
+                   {"id": 3953, "name": "confirm a deletion", "rect": [0, 0, 90, 340]}]
         })";
         int16_t error = 0;
         std::string message;
@@ -189,6 +195,26 @@ TEST_F(DialogTest, AnAlertShowsItsReplacedTextAndReturnPressesItsButton)
     EXPECT_EQ(dm_alert_last_text_get_f(), "Cannot open walk.bvh (damaged).");
     // Nothing of the alert stays behind.
     for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) EXPECT_EQ(vw_view_window_obj_get_f(i), nullptr);
+}
+
+TEST_F(DialogTest, NoKeyPressesTheDeedOfAConfirmationWhoseFirstButtonIsCancel)
+{
+    // Button 2 deletes: neither Return, Enter nor Escape may reach it; Escape cancels.
+    struct Case {
+        const char* what;
+        uint8_t character, key_code;
+        uint16_t modifiers;
+    } const cases[] = {
+        {"Return", 13, pl::key_return, 0},
+        {"Enter", 3, pl::key_enter, 0},
+        {"Escape", 27, pl::key_escape, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dm_parameter_text_set("A", nullptr, nullptr, nullptr);
+        post_key(c.character, c.key_code, c.modifiers);
+        EXPECT_EQ(dm_caution_alert_do_f(3953), 1);
+    }
 }
 
 TEST_F(DialogTest, AValidatedWholeNumberFieldHoldingTextShowsAlert253AndTakesTheDefault)
