@@ -344,7 +344,9 @@ int16_t menu_item_append(int16_t menu, const std::string& text)
 {
     Menu* m = menu_of(menu);
     if (!m) return 0;
-    m->items.push_back(MenuItem{text});
+    MenuItem item;
+    item.text = text;
+    m->items.push_back(item);
     structure_changed();
     return int16_t(m->items.size());
 }
@@ -354,7 +356,9 @@ void menu_item_insert(int16_t menu, int16_t after, const std::string& text)
     Menu* m = menu_of(menu);
     if (!m) return;
     size_t at = std::clamp<int>(after, 0, int(m->items.size()));
-    m->items.insert(m->items.begin() + long(at), MenuItem{text});
+    MenuItem item;
+    item.text = text;
+    m->items.insert(m->items.begin() + long(at), item);
     structure_changed();
 }
 

@@ -68,13 +68,6 @@ bool has_field(ve_view_class* view, int32_t end)
 
 int16_t fixed(double value) { return int16_t(value * 16384.0); }
 
-const PF_PREFERENCES_TYPE* general_preferences()
-{
-    DT_DATA_HEADER_TYPE_STRUCT** record = pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES);
-    if (!record || (*record)->size < int32_t(sizeof(PF_PREFERENCES_TYPE))) return nullptr;
-    return reinterpret_cast<const PF_PREFERENCES_TYPE*>(*record);
-}
-
 // Playback draws each dancer with the pose, place and turn it computed, in the view's
 // drawing parameters.
 void dancer_draw(da_animate_data_hndl_type record, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element, uint16_t turn)

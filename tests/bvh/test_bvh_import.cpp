@@ -157,7 +157,9 @@ TEST_F(BvhImport, TheFilterRegistersAndRecognisesTheTextByItsFirstWord)
                                              nullptr, nullptr, nullptr),
                   c.answer)
             << c.name;
-        if (c.answer == 0) EXPECT_EQ(format, c.format) << c.name;
+        if (c.answer == 0) {
+            EXPECT_EQ(format, c.format) << c.name;
+        }
     }
     // Not a BVH text: the header's message says what came instead.
     EXPECT_NE(message().find("Expected HIERARCHY, got SKELETON at line 1"), std::string::npos) << message();

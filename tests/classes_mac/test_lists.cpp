@@ -246,7 +246,9 @@ TEST_F(ListTest, ADoubleClickNeedsTheSamePointWithinTheTime)
         gm_2d_point_type point = c.point;
         window->mouse_down_f(&point, 0, c.when);
         EXPECT_EQ(!window->messages.empty(), c.chosen) << c.what;
-        if (c.chosen) EXPECT_EQ(window->messages.back(), (ListWindow::Message{5, 0, 1})) << c.what;
+        if (c.chosen) {
+            EXPECT_EQ(window->messages.back(), (ListWindow::Message{5, 0, 1})) << c.what;
+        }
     }
     EXPECT_EQ(list->selections.size(), size_t(1));
 
