@@ -14,6 +14,7 @@
 #include "em_error_mgr.h"
 #include "fm_files.h"
 #include "pl_clock.h"
+#include "scripted_volumes.h"
 #include "tv_test_support.h"
 
 namespace {
@@ -54,34 +55,13 @@ dcb_combo_functions_type box_functions(FakeBox* box)
     return f;
 }
 
-// The scripted mount list: volume identifiers by name.
-std::vector<std::string>& mounted()
-{
-    static std::vector<std::string> names;
-    return names;
-}
-
-bool fake_traverse(vol_traverse_function_type function, void* data, uint8_t)
-{
-    for (const std::string& name : mounted()) {
-        FM_FILE_IDENTIFIER_TYPE volume;
-        fmi_file_identifier_null_set(&volume);
-        fmi_file_identifier_name_set_f(&volume, name.c_str());
-        volume.directory_id = FM_VOLUME_DIRECTORY;
-        // Each volume keeps its number by name, as the file manager's do.
-        volume.volume_ref_num = int16_t(100 + int(std::hash<std::string>{}(name) % 1000));
-        if (!function(&volume, data)) return false;
-    }
-    return true;
-}
-
 class DirectoryRowsTest : public testing::Test {
 protected:
     void SetUp() override
     {
         tv_test_reset_program_state();
         pl::clock_use_fake(true);
-        mounted().clear();
+        scripted_mounts().clear();
         root_ = tv_test_temp_dir() + "/rows";
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ + "/B/C");
@@ -225,8 +205,8 @@ TEST_F(DirectoryRowsTest, FolderFilesSkipDotFilesAndTextRowsHaveNoFile)
 
 TEST_F(DirectoryRowsTest, TheVolumeWatchReportsMountsAndUnmounts)
 {
-    dcb_directory_rows::volumes_traverse_set(fake_traverse);
-    mounted() = {"/", "/media/usb"};
+    dcb_directory_rows::volumes_traverse_set(scripted_volumes_traverse);
+    scripted_mounts() = {"/", "/media/usb"};
     FakeBox box;
     dcb_directory_rows rows(box_functions(&box));
     rows.init();
@@ -257,7 +237,7 @@ TEST_F(DirectoryRowsTest, TheVolumeWatchReportsMountsAndUnmounts)
         {"the stick is pulled", {"/"}, 601, false, {{DCB_MESSAGE_VOLUME_GONE, ""}}},
     };
     for (const Step& s : steps) {
-        mounted() = s.mounts;
+        scripted_mounts() = s.mounts;
         box.messages.clear();
         pl::clock_advance(s.advance);
         if (s.activate) rows.activate();
@@ -272,7 +252,7 @@ TEST_F(DirectoryRowsTest, TheVolumeWatchReportsMountsAndUnmounts)
     FakeBox path_box;
     dcb_directory_rows path_rows(box_functions(&path_box));
     path_rows.init();
-    mounted() = {"/new"};
+    scripted_mounts() = {"/new"};
     pl::clock_advance(700);
     path_rows.idle();
     path_rows.activate();

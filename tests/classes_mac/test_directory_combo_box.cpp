@@ -11,6 +11,7 @@
 #include "fm_files.h"
 #include "mn_menus.h"
 #include "pl_clock.h"
+#include "../classes/scripted_volumes.h"
 #include "pl_presenters.h"
 #include "toolbox_fixture.h"
 
@@ -34,25 +35,6 @@ public:
     }
 };
 
-std::vector<std::string>& mounted()
-{
-    static std::vector<std::string> names;
-    return names;
-}
-
-bool scripted_volumes(vol_traverse_function_type function, void* data, uint8_t)
-{
-    for (const std::string& name : mounted()) {
-        FM_FILE_IDENTIFIER_TYPE volume;
-        fmi_file_identifier_null_set(&volume);
-        fmi_file_identifier_name_set_f(&volume, name.c_str());
-        volume.directory_id = FM_VOLUME_DIRECTORY;
-        volume.volume_ref_num = int16_t(100 + int(std::hash<std::string>{}(name) % 1000));
-        if (!function(&volume, data)) return false;
-    }
-    return true;
-}
-
 class DirectoryComboBox : public ToolboxTest {
 protected:
     void SetUp() override
@@ -60,7 +42,7 @@ protected:
         ToolboxTest::SetUp();
         pl::presenters_use_script();
         pl::clock_use_fake(true);
-        mounted().clear();
+        scripted_mounts().clear();
         root_ = tv_test_temp_dir() + "/folder_box";
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ + "/B/C");
@@ -166,8 +148,8 @@ TEST_F(DirectoryComboBox, APathsRowsAreTheMenuItemsAndAChosenRowIsItsFile)
 
 TEST_F(DirectoryComboBox, TheVolumeWatchTellsTheParentThroughTheControl)
 {
-    dcb_directory_rows::volumes_traverse_set(scripted_volumes);
-    mounted() = {"Alpha", "Beta"};
+    dcb_directory_rows::volumes_traverse_set(scripted_volumes_traverse);
+    scripted_mounts() = {"Alpha", "Beta"};
     FolderWindow* window = open();
     dcb_directory_combo_box_class* box =
         dcb_directory_combo_box_class::directory_combo_box_create_f(window, 8, 20, 20, 40, 220);
@@ -189,7 +171,7 @@ TEST_F(DirectoryComboBox, TheVolumeWatchTellsTheParentThroughTheControl)
     // argument that the parent turns back into the new volume.
     box->idle();  // the first check notes the time
     window->messages.clear();
-    mounted() = {"Alpha", "Beta", "Gamma", "Delta"};
+    scripted_mounts() = {"Alpha", "Beta", "Gamma", "Delta"};
     advance(600);
     box->idle();
     EXPECT_TRUE(window->messages.empty()) << "600 ticks are not more than 600";
@@ -209,7 +191,7 @@ TEST_F(DirectoryComboBox, TheVolumeWatchTellsTheParentThroughTheControl)
     // A listed volume gone: the activation checks at once and sends 'DCBG' with 0.
     window->messages.clear();
     window->announced.clear();
-    mounted() = {"Alpha"};
+    scripted_mounts() = {"Alpha"};
     box->activate();
     EXPECT_EQ(window->messages, (std::vector<std::pair<int32_t, int32_t>>{{DCB_MESSAGE_VOLUME_GONE, 0}}));
     EXPECT_FALSE(box->announced_volume_get_f(0, &volume)) << "a new check forgets the last one's volumes";
@@ -219,15 +201,15 @@ TEST_F(DirectoryComboBox, TheVolumeWatchTellsTheParentThroughTheControl)
 
 TEST_F(DirectoryComboBox, ABoxWithoutVolumesDoesNotWatchAndTemplatesNeedTheItem)
 {
-    dcb_directory_rows::volumes_traverse_set(scripted_volumes);
-    mounted() = {"Alpha"};
+    dcb_directory_rows::volumes_traverse_set(scripted_volumes_traverse);
+    scripted_mounts() = {"Alpha"};
     FolderWindow* window = open();
     dcb_directory_combo_box_class* box =
         dcb_directory_combo_box_class::directory_combo_box_create_f(window, 9, 20, 20, 40, 220);
     ASSERT_NE(box, nullptr);
     const FM_FILE_IDENTIFIER_TYPE d = identifier(root_ + "/B/C/D.ova");
     box->current_file_change_f(&d);
-    mounted() = {"Beta"};
+    scripted_mounts() = {"Beta"};
     box->activate();
     advance(700);
     box->idle();
