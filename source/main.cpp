@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "cpw_control_panel_window.h"
 #include "dw_dance_window.h"
 #include "dw_dance_window_commands.h"
 #include "sf_stage_floor.h"
@@ -129,6 +130,8 @@ int main(int argc, char** argv)
     sv_stage_view_hooks_install();
     sg_stage_window_install();
     dw_dance_window_hooks_install();
+    // The control panel window and the playback's frame feedback to it.
+    cp_control_panel_install();
     dw_dance_window_commands_install();
     dnc_dance_commands_install();
     drc_dancer_commands_install();

@@ -3,6 +3,7 @@
 
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
+#include "cpw_control_panel_window.h"
 #include "da_dance_animate.h"
 #include "dc_documents.h"
 #include "di_dialogs.h"
@@ -165,6 +166,7 @@ uint8_t dn_command_function_continuous_play(int16_t command, intptr_t, int32_t, 
         for (int32_t w = vw_view_window_find_f(-1, DW_KIND_STAGE, -2, 1); w != -1;
              w = vw_view_window_find_f(-1, DW_KIND_STAGE, w, 1))
             vw_view_window_touch(w, nullptr);
+    if (result && mode == 1) cp_control_panel_continuous_play_draw();
     return result;
 }
 

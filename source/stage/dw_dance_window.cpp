@@ -10,6 +10,7 @@
 #include "dn_dance.h"
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
+#include "cpw_control_panel_window.h"
 #include "dr_dancer.h"
 #include "dt_data_walk.h"
 #include "dwc_dance_window.h"
@@ -114,6 +115,7 @@ void number_of_frames_set(int32_t document, int32_t count)
             sg_stage_current_frame_set(window, count);
         vw_view_window_touch(window, nullptr);
     }
+    cp_control_panel_update();
     dc_document_changed_set(document);
 }
 

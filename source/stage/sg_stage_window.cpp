@@ -26,6 +26,7 @@
 #include "smc_small_controls.h"
 #include "sv_stage_view.h"
 #include "tev_text_edit_view.h"
+#include "cpw_control_panel_window.h"
 #include "ut_events.h"
 #include "vi_view_item.h"
 #include "vw_view_window.h"
@@ -195,6 +196,7 @@ void dispose(vwc_view_window_class* window, void*)
     delete s->data_;
     s->data_ = nullptr;
     if (g_last_child && g_last_child->root_get_f() == window) g_last_child = nullptr;
+    cp_control_panel_touch();
 }
 
 void selection_size(vwc_view_window_class* window, void* block)
@@ -208,7 +210,8 @@ void selection_size(vwc_view_window_class* window, void* block)
 
 void activate(vwc_view_window_class*, void*)
 {
-    // The control panel follows the front dance window; it comes with its own window.
+    // The control panel follows the front dance window.
+    cp_control_panel_update();
 }
 
 void resize(vwc_view_window_class* window, void*)
@@ -518,6 +521,7 @@ void sg_stage_current_frame_set(int32_t window, int32_t frame)
     item_touch(s, SG_ITEM_FRAME_READOUT);
     item_touch(s, SG_ITEM_INFO_STRIP);
     cm_commands_enable_handle();
+    cp_control_panel_update();
 }
 
 void sg_stage_selection_show(int32_t window)

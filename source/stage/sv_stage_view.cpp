@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cpw_control_panel_window.h"
 #include "dn_dance.h"
 #include "dr_dancer.h"
 #include "dr_dancer_draw.h"
@@ -544,6 +545,7 @@ void svc_stage_view_class::idle()
         } else {
             animation_stop();
             touch(nullptr);
+            cp_control_panel_update();
         }
     }
     gm_color_foreground_set(1);
