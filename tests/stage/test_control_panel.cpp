@@ -8,6 +8,7 @@
 
 #include "cm_command_mgr.h"
 #include "cpw_control_panel_window.h"
+#include "ctv_control_view.h"
 #include "ct_command_tables.h"
 #include "dn_dance.h"
 #include "mn_menus.h"
@@ -138,6 +139,23 @@ TEST_F(ControlPanel, AHundredFrameDanceGivesSliderZeroToNinetyNineAndFieldOneToA
     dw_dance_window_current_frame_set_all(stage, 99);
     EXPECT_EQ(field_text(p), "100");
     EXPECT_EQ(p->frame_slider_->value_get_f(), 99);
+
+    // A square thumb of the item's height along the item: a 200 by 20 control running
+    // to 100 has its thumb's left at 10 + 180 x value / 100.
+    auto* control = new ctv_control_view;
+    ASSERT_FALSE(control->control_view_init_e(p, 50, 100, 10, 120, 210, "", 0));
+    struct { int32_t value; gm_2d_rect_type rect; } thumbs[] = {{0, {100, 10, 120, 30}}, {50, {100, 100, 120, 120}},
+                                                               {100, {100, 190, 120, 210}}};
+    gm_2d_rect_type r{};
+    EXPECT_FALSE(cp_control_panel_slider_thumb_rect_value_get(control, &r, 0));
+    control->max_set(100);
+    for (const auto& t : thumbs) {
+        ASSERT_TRUE(cp_control_panel_slider_thumb_rect_value_get(control, &r, t.value));
+        EXPECT_EQ(r.top, t.rect.top);
+        EXPECT_EQ(r.left, t.rect.left) << t.value;
+        EXPECT_EQ(r.bottom, t.rect.bottom);
+        EXPECT_EQ(r.right, t.rect.right) << t.value;
+    }
 
     // A stored tempo of 0 shows at the slow end.
     dn_dance_tempo_set(doc, 0.0f);
