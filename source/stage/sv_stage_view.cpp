@@ -538,6 +538,7 @@ void svc_stage_view_class::idle()
             animation_stop();
             dw_dance_window_current_frame_set_all(window, frame);
             touch(nullptr);
+            cp_control_panel_update();
         }
     } else {
         if (result == 2) {

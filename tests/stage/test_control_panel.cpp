@@ -2,13 +2,20 @@
 // a target, which window it follows, the frame number field (typed entries, relative
 // ones waiting for Return, a refresh never overwriting what is typed), the sliders, and
 // the playback's frame feedback.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+#include <vector>
 #include <limits>
 #include <string>
 
 #include "cm_command_mgr.h"
 #include "cpw_control_panel_window.h"
 #include "ctv_control_view.h"
+#include "dnc_dance_commands.h"
 #include "ct_command_tables.h"
 #include "dn_dance.h"
 #include "mn_menus.h"
@@ -269,6 +276,55 @@ TEST_F(ControlPanel, PlaybackFeedbackMovesOnlyTheFieldAndTheFrameSlider)
     EXPECT_TRUE(cpw_control_panel_frame_number_change(vw_id_get_f(p), 7));
     EXPECT_EQ(field_text(p), "8");
     EXPECT_FALSE(cpw_control_panel_frame_number_change(stage, 7));
+}
+
+TEST_F(ControlPanel, PlayPressedInThePanelPlaysTheDanceAndTheFieldFollowsIt)
+{
+    dnc_dance_commands_install();
+    prefs_->stop_at_last_frame = 0;
+    prefs_->continuous_play = 0;
+    const int32_t doc = dance(1, 40);
+    dn_dance_frame_rate_set(doc, 3600);  // one frame a tick
+    const int32_t stage = stage_window(doc);
+    vw_view_window_select(stage);
+    cpw_control_panel_window_class* p = panel_open();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(field_text(p), "1");
+
+    // Every frame the playback sends to the panel, with what the field shows after it.
+    static cpw_control_panel_window_class* panel = nullptr;
+    static std::vector<std::pair<int32_t, std::string>> shown;
+    static bool (*feedback)(int32_t) = nullptr;
+    panel = p;
+    shown.clear();
+    feedback = da_hooks.control_panel_frame_number_change;
+    da_hooks.control_panel_frame_number_change = [](int32_t frame) {
+        const bool answer = feedback(frame);
+        shown.emplace_back(frame, field_text(panel));
+        return answer;
+    };
+
+    // What the play button tells its window when it is released over it.
+    p->childs_message_f(p->play_button_, 0, 0);
+    ASSERT_TRUE(sg_stage_animated_f(stage));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sg_stage_animated_f(stage) && std::chrono::steady_clock::now() < until) {
+        vw_view_window_idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(sg_stage_animated_f(stage));
+    // The field followed the playback forward through several frames, each shown as
+    // its number from 1.
+    ASSERT_GE(shown.size(), 3u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].second, std::to_string(shown[i].first + 1));
+        if (i > 0) EXPECT_GT(shown[i].first, shown[i - 1].first);
+    }
+    EXPECT_GT(shown.back().first, 20);
+    // ...and when it ended the windows went back to the start, and the panel with them.
+    EXPECT_EQ(dw_dance_window_current_frame_get_f(stage), 0);
+    EXPECT_EQ(field_text(p), "1");
+    EXPECT_EQ(p->frame_slider_->value_get_f(), 0);
 }
 
 TEST_F(ControlPanel, TheContinuousPlayButtonFollowsThePreference)
