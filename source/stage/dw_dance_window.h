@@ -40,7 +40,7 @@ struct DW_DANCE_WINDOW_DATA_TYPE {
     DS_DANCE_SELECTION_TYPE_STRUCT** dance_selection;  // owned
     int32_t animate_start_frame;
     DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** data_active;    // owned
-    void* text_edit;                                   // the note being edited, owned
+    int32_t text_edit;                                 // text-edit record of the note being edited (0 none), owned
     DS_DANCE_SELECTION_TYPE_STRUCT** text_selection;   // owned copy
     DT_DATA_HEADER_TYPE_STRUCT** text_data;            // borrowed from the dancer
 };
