@@ -8,6 +8,7 @@
 #include "ct_command_tables.h"
 #include "dn_dance.h"
 #include "dsg_dance_selection_grid.h"
+#include "dwn_dance_window_notes.h"
 #include "em_error_mgr.h"
 #include "fnv_frame_number_view.h"
 #include "rb_rotate_bar.h"
@@ -78,6 +79,7 @@ void dispose(vwc_view_window_class* window, void*)
 {
     auto* t = dynamic_cast<tl_timeline_window_class*>(window);
     if (!t || !t->data_) return;
+    dw_dance_window_text_edit_off(vw_id_get_f(window));
     dw_dance_window_data_active_dispose(t);
     if (t->data_->dance_selection) dn_dance_selection_dispose(t->data_->dance_selection);
     delete t->data_;
@@ -123,6 +125,7 @@ const FN_TABLE_RECORD_TYPE _tl_window_function_table[] = {
     {VW_MESSAGE_SAVE, reinterpret_cast<fn_function_ptr_type>(&save)},
     {VW_MESSAGE_RESTORE, reinterpret_cast<fn_function_ptr_type>(&restore)},
     {VW_MESSAGE_SELECTION_CHANGED, reinterpret_cast<fn_function_ptr_type>(&selection_changed)},
+    {VW_MESSAGE_SAVE_DATA, reinterpret_cast<fn_function_ptr_type>(&dw_dance_window_function_save_data)},
     {-1, nullptr},
 };
 

@@ -13,6 +13,8 @@
 #include "dt_data_ordered.h"
 #include "dtd_dictionary.h"
 #include "dw_dance_window.h"
+#include "dwn_dance_window_notes.h"
+#include "tev_text_edit_view.h"
 #include "em_error_mgr.h"
 #include "gm_2d.h"
 #include "gm_3d.h"
@@ -26,6 +28,7 @@
 #include "skd_skeleton_draw.h"
 #include "snp_snap.h"
 #include "st_strings.h"
+#include "ut_utilities.h"
 #include "vi_view_item.h"
 #include "vw_redraw_interrupt.h"
 #include "vw_view_window.h"
@@ -51,9 +54,9 @@ constexpr int16_t kModeHighlight = 50;
 constexpr int16_t kWindowKindControlPanel = 7;
 constexpr int32_t kAfterAll = KY_FRAME_AFTER_ALL;
 
-const gm_color_type kRed{65535, 0, 0};
-const gm_color_type kLightGrey{52438, 52438, 52438};
-const gm_color_type kBlack{0, 0, 0};
+const gm_color_type kRed{65535, 0, 0, 0};
+const gm_color_type kLightGrey{52438, 52438, 52438, 0};
+const gm_color_type kBlack{0, 0, 0, 0};
 
 const dtd_field_entry_type TV_TIME_VIEW_TYPE_dtd_type[] = {
     {1, DT_DATA_HEADER_TYPE_dtd_type, "DT_DATA_HEADER_TYPE", "data_header", nullptr},
@@ -102,11 +105,6 @@ int16_t text_width(const char* text)
     char copy[128];
     std::snprintf(copy, sizeof copy, "%s", text);
     return gm_2d_str_measure_f(copy);
-}
-
-bool intersects(const gm_2d_rect_type& a, int32_t top, int32_t left, int32_t bottom, int32_t right)
-{
-    return right > a.left && left < a.right && bottom > a.top && top < a.bottom;
 }
 
 // The id of the dancer's last live key of a kind before every frame; -1 without one.
@@ -772,13 +770,24 @@ void tv_time_view_class::row_draw(int32_t row, DT_DATA_HEADER_TYPE_STRUCT** danc
         after_last_key_rect_fill(dancer, kNotesKind, s16(notes_top), s16(y + ch - 2));
         dancer_color_setup(dancer);
         int32_t excluded = -1;
-        DW_DANCE_WINDOW_DATA_TYPE* data = dw_dance_window_data_hndl_get_f(vi_view_item_owner_window_id_get_f(this));
+        const DW_DANCE_WINDOW_DATA_TYPE* data = dw_dance_window_data_hndl_get_f(vi_view_item_owner_window_id_get_f(this));
         if (data && data->text_edit && data->text_selection) {
             int32_t start = 0;
             if (dn_dance_selection_get_f(data->text_selection, row, &start, nullptr)) excluded = start;
         }
         ky_key_frame_text_draw(dancer, kNotesKind, first, s16(content.left + 2), s16(notes_top), excluded, cw,
                                s16(cw - 4), s->note_height, &update);
+        if (excluded != -1) {
+            // The note being edited shows through its own text edit, framed.
+            gm_2d_rect_type box{};
+            tv_time_view_notes_rect_get(this, data->text_selection, data->text_data, &box);
+            te_text_edit_rects_set_f(data->text_edit, &box, &box);
+            te_text_edit_update(data->text_edit);
+            gm_2d_rect_type frame = box;
+            gm_2d_rect_inset(&frame, -1, -1);
+            gm_color_foreground_set(1);
+            gm_2d_rect_frame(&frame);
+        }
     }
     gm_clip_pop();
     gm_color_foreground_set(1);
@@ -931,13 +940,21 @@ uint8_t tv_time_view_class::click_f(gm_2d_point_type* point, int32_t modifiers, 
     const int32_t window = vi_view_item_owner_window_id_get_f(this);
     const int32_t document = document_get_f();
     if (!selection || document < 0) return 0;
+    if (note_click_f(point, modifiers)) {
+        // A note took the click: the selection gives way to the edit.
+        dance_selection_draw_hiliting(selection);
+        dn_dance_selection_clear(selection);
+        cm_commands_enable_handle();
+        touch(nullptr);
+        return 1;
+    }
     current_view_push_set();
     gm_text_size_set(kTextSize);
     gm_2d_rect_type content{};
     content_rect_get(&content);
     const DSG_GRID_TYPE grid{cell_width_, cell_height_, content.left, content.top};
     const bool changed =
-        ds_dance_selection_click_f(this, selection, point, &grid, &content, (modifiers & 0x0200) != 0, nullptr);
+        ds_dance_selection_click_f(this, selection, point, &grid, &content, ut_shift_key_down_check_f(modifiers), nullptr);
     current_view_pop();
     if (changed) {
         cm_commands_enable_handle();
@@ -952,6 +969,74 @@ uint8_t tv_time_view_class::click_f(gm_2d_point_type* point, int32_t modifiers, 
         }
     }
     return 1;
+}
+
+int32_t tv_time_view_class::note_frame_at_f(gm_2d_point_type* point, int32_t* row)
+{
+    const TV_TIME_VIEW_TYPE* s = settings_f();
+    gm_2d_rect_type content{};
+    content_rect_get(&content);
+    if (!s || s->note_lines == 0 || cell_height_ <= 0 || cell_width_ <= 0 || !gm_2d_point_in_rect(point, &content))
+        return -1;
+    const int32_t dy = (point->y - content.top) % cell_height_;
+    *row = scroll_value_get_f(1) + (point->y - content.top) / cell_height_;
+    if (*row >= row_count_get_f()) return -1;
+    if (dy < cell_height_ - s->note_height - 2 || dy >= cell_height_ - 2) return -1;
+    int32_t frame = scroll_value_get_f(0) + (point->x - content.left) / cell_width_;
+    // A note begun earlier whose span reaches this column is the one under the point.
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(document_get_f(), *row);
+    DT_DATA_HEADER_TYPE_STRUCT** notes = dancer ? dt_data_field_hndl_get_f(dancer, kNotesKind) : nullptr;
+    if (notes) {
+        const int32_t index = dt_data_element_index_equal_or_less_get_f(notes, frame);
+        if (index >= 0) {
+            const auto* h = reinterpret_cast<DT_ELEMENT_HEADER_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(notes, index));
+            if (frame < h->id + std::max<int32_t>(1, h->user_data)) frame = h->id;
+        }
+    }
+    return frame;
+}
+
+bool tv_time_view_class::note_click_f(gm_2d_point_type* point, int32_t modifiers)
+{
+    const int32_t window = vi_view_item_owner_window_id_get_f(this);
+    int32_t row = -1;
+    const int32_t frame = note_frame_at_f(point, &row);
+    if (frame < 0) {
+        if (dw_dance_window_text_edit_hndl_get_f(window)) {
+            dw_dance_window_text_edit_off(window);
+            touch(nullptr);
+        }
+        return false;
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(document_get_f(), row);
+    DT_DATA_HEADER_TYPE_STRUCT** notes = dancer ? dt_data_field_hndl_get_f(dancer, kNotesKind) : nullptr;
+    // A dancer without a notes record leaves the click to the grid.
+    if (!notes) return false;
+    DS_DANCE_SELECTION_TYPE_STRUCT** at = dn_dance_selection_create_f();
+    if (!at) return false;
+    dn_dance_selection_insert_e(at, row, frame, frame + 1);
+    gm_2d_rect_type box{};
+    tv_time_view_notes_rect_get(this, at, notes, &box);
+    dw_dance_window_text_edit_click(window, &box, &box, point, at, notes, ut_shift_key_down_check_f(modifiers));
+    dn_dance_selection_dispose(at);
+    touch(nullptr);
+    return dw_dance_window_text_edit_hndl_get_f(window) != 0;
+}
+
+uint8_t tv_time_view_class::key(int32_t character, int32_t key_code, int32_t modifiers, int32_t when)
+{
+    const int32_t window = vi_view_item_owner_window_id_get_f(this);
+    const int32_t edit = dw_dance_window_text_edit_hndl_get_f(window);
+    if (!edit) return ltv_list_view_class::key(character, key_code, modifiers, when);
+    te_text_edit_key_e(edit, character);
+    touch(nullptr);
+    return 1;
+}
+
+void tv_time_view_class::idle()
+{
+    if (const int32_t edit = dw_dance_window_text_edit_hndl_get_f(vi_view_item_owner_window_id_get_f(this)))
+        te_text_edit_idle(edit);
 }
 
 void tv_time_view_class::cursor_set(gm_2d_point_type* point, int32_t, int32_t)

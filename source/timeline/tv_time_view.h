@@ -108,6 +108,8 @@ public:
     void deactivate() override;
     uint8_t click_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
     void cursor_set(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    uint8_t key(int32_t character, int32_t key_code, int32_t modifiers, int32_t when) override;
+    void idle() override;
     bool create_e() override;
     void scroll_setup(int32_t h, int32_t v) override;
 
@@ -158,6 +160,16 @@ private:
                   bool* interrupted);
     void headers_draw();
     void dancer_color_setup(DT_DATA_HEADER_TYPE_STRUCT** dancer);
+    // A press in a notes strip opens that note for editing; a press elsewhere ends the
+    // edit. True when a note took the press.
+    bool note_click_f(gm_2d_point_type* point, int32_t modifiers);
+
+public:
+    // The frame of the note cell under the point (the start of a note spanning it), -1
+    // outside every notes strip; the row under it.
+    int32_t note_frame_at_f(gm_2d_point_type* point, int32_t* row);
+
+private:
 
     DT_DATA_HEADER_TYPE_STRUCT** data_ = nullptr;
     int16_t line_ = 0, ascent_ = 0, descent_ = 0;
