@@ -58,7 +58,7 @@ bool meets(int32_t top, int32_t left, int32_t bottom, int32_t right, const gm_2d
 void tick(int32_t x, int32_t y)
 {
     gm_2d_move_to(int16_t(x), int16_t(y));
-    gm_2d_line_to(int16_t(x), int16_t(y + 2));
+    gm_2d_line_to(int16_t(x), int16_t(y + 1));
 }
 
 } // namespace

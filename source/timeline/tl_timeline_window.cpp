@@ -9,6 +9,7 @@
 #include "dn_dance.h"
 #include "dsg_dance_selection_grid.h"
 #include "dwn_dance_window_notes.h"
+#include "dws_dance_window_save.h"
 #include "em_error_mgr.h"
 #include "fnv_frame_number_view.h"
 #include "rb_rotate_bar.h"
@@ -99,7 +100,11 @@ void save(vwc_view_window_class* window, void* block)
     DT_DATA_HEADER_TYPE_STRUCT** copy = dt_data_duplicate_f(view->settings_get_f());
     if (!copy) return;
     reinterpret_cast<TV_TIME_VIEW_TYPE*>(*copy)->cell_width = view->cell_width_get_f();
-    if (dt_data_element_hndl_insert_e(record, copy, dt_data_element_count_get_f(record))) dt_data_dispose(copy);
+    if (dt_data_element_hndl_insert_e(record, copy, dt_data_element_count_get_f(record))) {
+        dt_data_dispose(copy);
+        return;
+    }
+    dw_dance_window_save(vw_id_get_f(window), record);
 }
 
 void restore(vwc_view_window_class* window, void* block)
@@ -109,11 +114,14 @@ void restore(vwc_view_window_class* window, void* block)
     if (!record || !view) return;
     DT_DATA_HEADER_TYPE_STRUCT** saved = dt_data_field_hndl_get_f(record, DT_DATA_KIND_TIME_VIEW);
     // A record of another length comes from another version: the defaults stay.
-    if (!saved || !view->settings_restore_f(saved)) return;
-    const int16_t width = std::max<int16_t>(1, view->settings_f()->cell_width);
-    view->cell_width_set(width);
-    if (auto* zoom = dynamic_cast<zb_zoom_bar_class*>(window->child_find_f(TL_ITEM_ZOOM_BAR))) zoom->value_set(width);
-    view->calculate_f();
+    if (saved && view->settings_restore_f(saved)) {
+        const int16_t width = std::max<int16_t>(1, view->settings_f()->cell_width);
+        view->cell_width_set(width);
+        if (auto* zoom = dynamic_cast<zb_zoom_bar_class*>(window->child_find_f(TL_ITEM_ZOOM_BAR)))
+            zoom->value_set(width);
+        view->calculate_f();
+    }
+    dw_dance_window_restore(vw_id_get_f(window), record);
 }
 
 const FN_TABLE_RECORD_TYPE _tl_window_function_table[] = {

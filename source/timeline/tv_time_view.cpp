@@ -600,7 +600,7 @@ void tv_key_icons_draw(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_
         if (left + cw <= update->left) continue;
         const char* payload = element + sizeof(DT_ELEMENT_HEADER_TYPE_STRUCT);
         if (cw <= 10) {
-            line(left + cw / 2, y + 3, left + cw / 2, y + 5);
+            line(left + cw / 2, y + 3, left + cw / 2, y + 4);
             continue;
         }
         if (cw > 30) {
@@ -640,7 +640,7 @@ void tv_snap_draw(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t
         if (left >= update->right) break;
         if (left + cw <= update->left) continue;
         if (cw <= 10) {
-            line(left + cw / 2, y + 3, left + cw / 2, y + 5);
+            line(left + cw / 2, y + 3, left + cw / 2, y + 4);
             continue;
         }
         const SNP_SNAP_INFO_TYPE& info = element->snap_info;

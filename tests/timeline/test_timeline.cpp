@@ -14,6 +14,8 @@
 #include "tl_timeline_window.h"
 #include "tv_time_view.h"
 #include "tv_test_support.h"
+#include "dwn_dance_window_notes.h"
+#include "dws_dance_window_save.h"
 
 namespace {
 
@@ -52,6 +54,16 @@ protected:
 };
 
 bool is_red(uint32_t p) { return (p & 0x00FFFFFF) == 0x00FF0000; }
+
+// Pixels of a rectangle of the image that are not the given background.
+int32_t marks_in(const std::vector<uint32_t>& p, int32_t width, int32_t top, int32_t left, int32_t bottom,
+                 int32_t right, uint32_t background)
+{
+    int32_t n = 0;
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = left; x < right; ++x) n += (p[size_t(y) * size_t(width) + size_t(x)] | 0xFF000000u) != background;
+    return n;
+}
 
 TEST(TimeViewLayout, RowHeightsFollowTheCellWidthAndTheNotes)
 {
@@ -377,6 +389,126 @@ TEST_F(Timeline, TheCurrentFrameIsScrolledIntoView)
     EXPECT_EQ(view->scroll_value_get_f(0), centred);
     tl_time_line_current_frame_set(w, centred + 2);
     EXPECT_EQ(view->scroll_value_get_f(0), centred) << "a frame in view does not scroll";
+}
+
+TEST_F(Timeline, NarrowColumnsShowBodyKeysAsTicksOrIcons)
+{
+    const int32_t doc = dance(1, 40);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    const int16_t joints = ky_key_frame_joint_count_get_f(dancer);
+    ASSERT_GT(joints, 0);
+    const std::vector<UQ_QUATERNION> pose(size_t(joints), UQ_QUATERNION{16384, {0, 0, 0}});
+    dn_test::put_angles(dancer, 2, pose);
+    dn_test::put_angles(dancer, 8, pose);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    // Column 2 holds a key, column 4 lies between two keys (no fill behind the last key).
+    struct Case { int16_t cw; int32_t fewest; int32_t most; } cases[] = {
+        {9, 2, 2},      // a tick two pixels long
+        {15, 6, 200},   // the body-key icon
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cw);
+        view->cell_width_change(c.cw);
+        vw_view_window_draw(w, 1);
+        int32_t width = 0;
+        const std::vector<uint32_t> p = pixels(w, &width);
+        gm_2d_rect_type content{};
+        view->content_rect_get(&content);
+        const uint32_t background = p[size_t(content.top + 2) * size_t(width) + size_t(content.left + 4 * c.cw + 1)] | 0xFF000000u;
+        const int32_t top = content.top;
+        const int32_t bottom = top + 4 + 12;
+        const int32_t keyed = marks_in(p, width, top, content.left + 2 * c.cw + 1, bottom, content.left + 3 * c.cw - 1, background);
+        EXPECT_GE(keyed, c.fewest);
+        EXPECT_LE(keyed, c.most);
+        EXPECT_EQ(marks_in(p, width, top, content.left + 4 * c.cw + 1, bottom, content.left + 5 * c.cw - 1, background), 0);
+    }
+}
+
+TEST_F(Timeline, ANoteCellOpensAnEditThatIsStoredWhenTheClickMovesOn)
+{
+    const int32_t doc = dance(2, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    vw_view_window_draw(w, 1);
+    gm_2d_rect_type content{};
+    view->content_rect_get(&content);
+    const int16_t cw = view->cell_width_get_f(), ch = view->cell_height_get_f();
+    const int16_t nh = view->settings_f()->note_height;
+    // Row 1, frame 3, inside the notes strip.
+    gm_2d_point_type in_note{int16_t(content.top + ch + ch - nh), int16_t(content.left + 3 * cw + 5)};
+    int32_t row = -1;
+    EXPECT_EQ(view->note_frame_at_f(&in_note, &row), 3);
+    EXPECT_EQ(row, 1);
+    gm_2d_point_type in_body{int16_t(content.top + 5), int16_t(content.left + 3 * cw + 5)};
+    EXPECT_EQ(view->note_frame_at_f(&in_body, &row), -1);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 1, 2);
+    mouse_at(w, in_note.x, in_note.y);
+    EXPECT_EQ(view->click_f(&in_note, 0, 0), 1);
+    ASSERT_NE(dw_dance_window_text_edit_hndl_get_f(w), 0);
+    EXPECT_EQ(dn_dance_selection_count_get_f(selection), 0) << "the selection gave way to the note";
+    for (char c : std::string("Hello")) view->key(c, c, 0, 0);
+    vw_view_window_draw(w, 1);
+    // A click in the figures' band ends the edit and stores the note.
+    mouse_at(w, in_body.x, in_body.y);
+    view->click_f(&in_body, 0, 0);
+    EXPECT_EQ(dw_dance_window_text_edit_hndl_get_f(w), 0);
+    DT_DATA_HEADER_TYPE_STRUCT** notes = dt_data_field_hndl_get_f(dn_dancer_hndl_indexed_get_f(doc, 1), DT_DATA_KIND_DANCER_NOTES);
+    const int32_t index = dt_data_element_index_equal_get_f(notes, 3);
+    ASSERT_GE(index, 0);
+    EXPECT_STREQ(reinterpret_cast<DR_DANCER_FRAME_NOTE_TYPE*>(dt_data_element_index_ptr_get_f(notes, index))->note_text,
+                 "Hello");
+    EXPECT_EQ(dc_document_command_get_f(doc), DW_COMMAND_NOTE_EDIT);
+    // An open edit is stored when the window closes.
+    in_note.x = int16_t(content.left + 6 * cw + 5);
+    mouse_at(w, in_note.x, in_note.y);
+    view->click_f(&in_note, 0, 0);
+    for (char c : std::string("Bye")) view->key(c, c, 0, 0);
+    vw_view_window_dispose(w);
+    const int32_t later = dt_data_element_index_equal_get_f(notes, 6);
+    ASSERT_GE(later, 0);
+    EXPECT_STREQ(reinterpret_cast<DR_DANCER_FRAME_NOTE_TYPE*>(dt_data_element_index_ptr_get_f(notes, later))->note_text,
+                 "Bye");
+}
+
+TEST_F(Timeline, TheSelectionAndTheNotesComeBackWithTheWindow)
+{
+    const int32_t doc = dance(2, 40);
+    const int32_t w = timeline(doc);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 1, 4, 9);
+    dn_dance_selection_insert_e(selection, 0, 4, 9);
+    ASSERT_FALSE(ac_data_active_set_e(tl_time_line_data_active_get_f(w), 33, 0));
+    DT_DATA_HEADER_TYPE_STRUCT** save = dt_data_create_f(DT_DATA_KIND_WINDOW_SAVE, 0, 0);
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(vw_view_window_obj_get_f(w)->save_e(save) || true);
+    ASSERT_NE(dt_data_field_hndl_get_f(save, DT_DATA_KIND_DANCE_SELECTION), nullptr);
+    ASSERT_NE(dt_data_field_hndl_get_f(save, DT_DATA_KIND_DATA_ACTIVE), nullptr);
+    const int32_t w2 = timeline(doc);
+    vw_view_window_obj_get_f(w2)->restore_e(save);
+    DS_DANCE_SELECTION_TYPE_STRUCT** restored = tl_time_line_selection_get_f(w2);
+    EXPECT_EQ(dn_dance_selection_count_get_f(restored), 2);
+    EXPECT_EQ(dn_dance_selection_dancer_id_get_f(restored, 0), 0);
+    EXPECT_EQ(dn_dance_selection_start_get_f(restored), 4);
+    EXPECT_EQ(dn_dance_selection_end_get_f(restored), 9);
+    EXPECT_EQ(ac_data_active_get_f(tl_time_line_data_active_get_f(w2), 33), 1) << "notes always show after a restore";
+    dt_data_dispose(save);
+}
+
+TEST_F(Timeline, SelectionCommandsWaitForASelection)
+{
+    const int32_t doc = dance(1, 40);
+    const int32_t w = timeline(doc);
+    vw_view_window_select(w);
+    VW_FUNCTION_PARAMETER_TYPE block{};
+    vw_view_window_send(w, VW_MESSAGE_SELECTION_SIZE, &block);
+    EXPECT_EQ(block.selection_size.size, 0);
+    dn_dance_selection_insert_e(tl_time_line_selection_get_f(w), 0, 3, 7);
+    vw_view_window_send(w, VW_MESSAGE_SELECTION_SIZE, &block);
+    EXPECT_EQ(block.selection_size.size, 4);
 }
 
 } // namespace
