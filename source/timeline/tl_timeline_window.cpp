@@ -2,7 +2,6 @@
 #include "tl_timeline_window.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
@@ -13,6 +12,7 @@
 #include "em_error_mgr.h"
 #include "fnv_frame_number_view.h"
 #include "rb_rotate_bar.h"
+#include "tev_text_edit_view.h"
 #include "tv_time_view.h"
 #include "vi_view_item.h"
 #include "vw_view_window.h"
@@ -171,6 +171,12 @@ void tl_timeline_window_install()
     ct_command_function_install_f("tl_command_function_show_jumps_and_turns", tl_command_function_show_jumps_and_turns);
     ct_command_function_install_f("tl_command_function_command_function_drawing_style_f",
                                   tl_command_function_command_function_drawing_style_f);
+}
+
+void tl_timeline_window_class::update(unsigned char erase)
+{
+    vwo_view_window_old_class::update(erase);
+if (data_ && data_->text_edit) te_text_edit_update(data_->text_edit);
 }
 
 tv_time_view_class* tl_time_view_get_f(int32_t window)

@@ -25,6 +25,8 @@ enum : int16_t {
 class tl_timeline_window_class : public vwo_view_window_old_class, public dw_dance_window_data_holder {
 public:
     DW_DANCE_WINDOW_DATA_TYPE* dance_window_data_get_f() override { return data_; }
+    // The note being edited draws itself last, over what the items drew.
+    void update(unsigned char erase) override;
     DW_DANCE_WINDOW_DATA_TYPE* data_ = nullptr;
 };
 

@@ -778,11 +778,11 @@ void tv_time_view_class::row_draw(int32_t row, DT_DATA_HEADER_TYPE_STRUCT** danc
         ky_key_frame_text_draw(dancer, kNotesKind, first, s16(content.left + 2), s16(notes_top), excluded, cw,
                                s16(cw - 4), s->note_height, &update);
         if (excluded != -1) {
-            // The note being edited shows through its own text edit, framed.
+            // The note being edited shows through its own text edit, framed; the edit
+            // draws itself once the item's off-screen drawing is on the window (update).
             gm_2d_rect_type box{};
             tv_time_view_notes_rect_get(this, data->text_selection, data->text_data, &box);
             te_text_edit_rects_set_f(data->text_edit, &box, &box);
-            te_text_edit_update(data->text_edit);
             gm_2d_rect_type frame = box;
             gm_2d_rect_inset(&frame, -1, -1);
             gm_color_foreground_set(1);
@@ -1029,8 +1029,17 @@ uint8_t tv_time_view_class::key(int32_t character, int32_t key_code, int32_t mod
     const int32_t edit = dw_dance_window_text_edit_hndl_get_f(window);
     if (!edit) return ltv_list_view_class::key(character, key_code, modifiers, when);
     te_text_edit_key_e(edit, character);
-    touch(nullptr);
+    te_text_edit_update(edit);
     return 1;
+}
+
+void tv_time_view_class::update(unsigned char erase)
+{
+    // The note's edit draws straight on the window: after the item's off-screen
+    // drawing has reached it.
+    ltv_list_view_class::update(erase);
+    if (const int32_t edit = dw_dance_window_text_edit_hndl_get_f(vi_view_item_owner_window_id_get_f(this)))
+        te_text_edit_update(edit);
 }
 
 void tv_time_view_class::idle()

@@ -110,6 +110,7 @@ public:
     void cursor_set(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
     uint8_t key(int32_t character, int32_t key_code, int32_t modifiers, int32_t when) override;
     void idle() override;
+    void update(unsigned char erase) override;
     bool create_e() override;
     void scroll_setup(int32_t h, int32_t v) override;
 

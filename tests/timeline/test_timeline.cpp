@@ -450,8 +450,28 @@ TEST_F(Timeline, ANoteCellOpensAnEditThatIsStoredWhenTheClickMovesOn)
     EXPECT_EQ(view->click_f(&in_note, 0, 0), 1);
     ASSERT_NE(dw_dance_window_text_edit_hndl_get_f(w), 0);
     EXPECT_EQ(dn_dance_selection_count_get_f(selection), 0) << "the selection gave way to the note";
+    gm_2d_rect_type box{};
+    DS_DANCE_SELECTION_TYPE_STRUCT** cell = dn_dance_selection_create_f();
+    dn_dance_selection_insert_e(cell, 1, 3, 4);
+    tv_time_view_notes_rect_get(view, cell, nullptr, &box);
+    dn_dance_selection_dispose(cell);
+    int32_t width = 0;
+    auto dark_in_box = [&]() {
+        const std::vector<uint32_t> p = pixels(w, &width);
+        int32_t n = 0;
+        for (int32_t y = box.top; y < box.bottom; ++y)
+            for (int32_t x = box.left + 2; x < box.right; ++x) {
+                const uint32_t c = p[size_t(y) * size_t(width) + size_t(x)];
+                n += ((c >> 16) & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+            }
+        return n;
+    };
+    vw_view_window_draw(w, 1);
+    EXPECT_EQ(dark_in_box(), 0);
     for (char c : std::string("Hello")) view->key(c, c, 0, 0);
     vw_view_window_draw(w, 1);
+    // The typed text shows in the edit over the note's cell.
+    EXPECT_GT(dark_in_box(), 10);
     // A click in the figures' band ends the edit and stores the note.
     mouse_at(w, in_body.x, in_body.y);
     view->click_f(&in_body, 0, 0);
