@@ -422,6 +422,9 @@ void tv_time_view_class::clear(gm_2d_rect_type* rect)
 void tv_time_view_class::scroll_setup(int32_t h, int32_t v)
 {
     ltv_list_view_class::scroll_setup(h, v);
+    // The scroll moves the item's pixels whole, headers and names column too, and the
+    // drawing that follows does not erase: the next draw clears the item first.
+    clear_before_draw_ = true;
     tv_scrolled = true;
 }
 
@@ -804,6 +807,10 @@ void tv_time_view_class::draw()
     }
     calculate_f();
     current_view_push_set();
+    if (clear_before_draw_) {
+        clear_before_draw_ = false;
+        clear(&bounds_);
+    }
     gm_text_size_set(kTextSize);
     gm_pattern_and_line_style_set(kPatternNormal);
     gm_mode_set(kModeCopy);

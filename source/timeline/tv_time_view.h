@@ -174,6 +174,7 @@ private:
 
     DT_DATA_HEADER_TYPE_STRUCT** data_ = nullptr;
     int16_t line_ = 0, ascent_ = 0, descent_ = 0;
+    bool clear_before_draw_ = false;
 };
 
 void tv_time_view_types_register();

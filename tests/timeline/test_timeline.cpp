@@ -531,4 +531,33 @@ TEST_F(Timeline, SelectionCommandsWaitForASelection)
     EXPECT_EQ(block.selection_size.size, 4);
 }
 
+TEST_F(Timeline, AScrolledViewLooksAsIfDrawnThereFromTheStart)
+{
+    const int32_t doc = dance(2, 40);
+    const int32_t scrolled = timeline(doc);
+    const int32_t fresh = timeline(doc);
+    tv_time_view_class* a = tl_time_view_get_f(scrolled);
+    tv_time_view_class* b = tl_time_view_get_f(fresh);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    vw_view_window_draw(scrolled, 1);
+    // One column along and one row down, through the scroll bars' pixel shift.
+    a->scroll_value_set_f(0, 1);
+    a->scroll_value_set_f(1, 1);
+    vi_view_item_scroll(a);
+    b->scroll_value_set_f(0, 1);
+    b->scroll_value_set_f(1, 1);
+    b->scroll();
+    vw_view_window_draw(fresh, 1);
+    gm_2d_rect_type bounds{};
+    a->bounds_get(&bounds);
+    int32_t width_a = 0, width_b = 0;
+    const std::vector<uint32_t> pa = pixels(scrolled, &width_a), pb = pixels(fresh, &width_b);
+    int32_t differing = 0;
+    for (int32_t y = bounds.top; y < bounds.bottom; ++y)
+        for (int32_t x = bounds.left; x < bounds.right; ++x)
+            differing += pa[size_t(y) * size_t(width_a) + size_t(x)] != pb[size_t(y) * size_t(width_b) + size_t(x)];
+    EXPECT_EQ(differing, 0);
+}
+
 } // namespace
