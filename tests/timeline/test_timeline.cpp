@@ -9,6 +9,7 @@
 #include "dt_data_ordered.h"
 #include "kyd_key_frame_draw.h"
 #include "dt_data_walk.h"
+#include "snp_snap.h"
 #include "stage_fixture.h"
 #include "rb_rotate_bar.h"
 #include "tl_timeline_window.h"
@@ -558,6 +559,49 @@ TEST_F(Timeline, AScrolledViewLooksAsIfDrawnThereFromTheStart)
         for (int32_t x = bounds.left; x < bounds.right; ++x)
             differing += pa[size_t(y) * size_t(width_a) + size_t(x)] != pb[size_t(y) * size_t(width_b) + size_t(x)];
     EXPECT_EQ(differing, 0);
+}
+
+TEST_F(Timeline, AnEditRepaintsOnlyTheStripsOfItsKinds)
+{
+    const int32_t doc = dance(3, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    const int32_t id = vw_window_id_get_f(vw_view_window_obj_get_f(w));
+    gm_2d_rect_type b{}, c{};
+    view->bounds_get(&b);
+    view->content_rect_get(&c);
+    const int16_t ch = view->cell_height_get_f(), nh = view->settings_f()->note_height;
+    DS_DANCE_SELECTION_TYPE_STRUCT** edited = dn_dance_selection_create_f();
+    dn_dance_selection_insert_e(edited, 1, 2, 6);
+    DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** active = ac_data_active_create_f();
+    const int32_t kinds[] = {DT_DATA_KIND_KEY_BODY_ANGLES, KY_DATA_KIND_LOCATIONS, KY_DATA_KIND_HEIGHTS,
+                             DT_DATA_KIND_KEY_TURNS, DT_DATA_KIND_DANCER_NOTES, SNP_DATA_KIND_SNAP};
+    struct Case { const char* what; int32_t kind; int32_t top; int32_t bottom; } cases[] = {
+        {"notes", DT_DATA_KIND_DANCER_NOTES, c.top + 2 * ch - nh - 2, c.top + 2 * ch - 2},
+        {"turns", DT_DATA_KIND_KEY_TURNS, c.top + 2 * ch - nh - 2 - 48, c.top + 2 * ch - nh - 2},
+        {"body keys", DT_DATA_KIND_KEY_BODY_ANGLES, c.top + ch, c.top + 2 * ch},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (int32_t kind : kinds) ac_data_active_set_e(active, kind, kind == k.kind ? 1 : 0);
+        vw_view_window_draw(w, 1);
+        pl::window_validate(id, nullptr);
+        tv_time_view_update_minimal(view, edited, edited, active);
+        const pl::Rect r = pl::window_invalid_bounds(id);
+        EXPECT_EQ(r.top, k.top);
+        EXPECT_EQ(r.bottom, k.bottom);
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.right, b.right);
+    }
+    // An edit that starts right of the last visible column repaints nothing.
+    dn_dance_selection_clear(edited);
+    dn_dance_selection_insert_e(edited, 1, 500, 510);
+    pl::window_validate(id, nullptr);
+    tv_time_view_update_minimal(view, edited, edited, active);
+    EXPECT_FALSE(pl::window_has_invalid(id));
+    dt_data_dispose(active);
+    dn_dance_selection_dispose(edited);
 }
 
 } // namespace
