@@ -20,6 +20,7 @@
 #include "gm_3d.h"
 #include "gm_graphic_mgr.h"
 #include "ky_key_frame.h"
+#include "hms_human_skeleton.h"
 #include "kyd_key_frame_draw.h"
 #include "pf_preferences.h"
 #include "rb_rotate_bar.h"
@@ -631,6 +632,16 @@ void tv_key_icons_draw(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_
     }
 }
 
+int16_t tv_snap_human_joint_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
+{
+    if (!skeleton || hms_human_skeleton_check_f(skeleton)) return joint;
+    // Only the human joints that have icons of their own are looked for.
+    static const int16_t kIconJoints[] = {12, 13, 17, 18, 38, 39, 42, 43};
+    for (int16_t human : kIconJoints)
+        if (snp_snap_human_joint_map_f(skeleton, human) == joint) return human;
+    return -1;
+}
+
 void tv_snap_draw(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t first, int32_t x, int32_t y,
                   int16_t cw, const gm_2d_rect_type* update)
 {
@@ -658,9 +669,12 @@ void tv_snap_draw(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t
                 DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
                 if (skeleton) skj_joint_name_get_e(skeleton, info.joint_id, label);
                 const bool at_end = info.position_on_joint_axis == 1.0f;
-                switch (info.joint_id) {
+                const bool human = skeleton && hms_human_skeleton_check_f(skeleton);
+                switch (tv_snap_human_joint_get_f(skeleton, info.joint_id)) {
                 case 13: icon = 477; break;
                 case 18: icon = 476; break;
+                case 12: if (!human) icon = 477; break;
+                case 17: if (!human) icon = 476; break;
                 case 38: icon = at_end ? 471 : 475; break;
                 case 39: icon = at_end ? 471 : 473; break;
                 case 42: icon = at_end ? 470 : 474; break;

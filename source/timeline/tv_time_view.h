@@ -195,6 +195,9 @@ int16_t tv_orientations_count_max_get_f(ve_view_class* item);
 int16_t tv_dance_cell_height_max_get_f(int32_t document, int16_t cell_width);
 void tv_key_icons_draw(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_t first, int32_t x, int32_t y,
                        int16_t icon, int16_t cw, const gm_2d_rect_type* update);
+// The reference human skeleton's joint that a joint of the skeleton stands for, among
+// those the snap channel has icons for; the joint itself for the human skeleton; -1.
+int16_t tv_snap_human_joint_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint);
 void tv_snap_draw(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t first, int32_t x, int32_t y,
                   int16_t cw, const gm_2d_rect_type* update);
 // Whether a dancer's colour is drawn black: on a two-colour screen or when it is white.
