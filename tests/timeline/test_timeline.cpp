@@ -7,6 +7,8 @@
 #include "clr_color.h"
 #include "dsg_dance_selection_grid.h"
 #include "dt_data_ordered.h"
+#include "dt_image.h"
+#include "mm_memory_mgr.h"
 #include "kyd_key_frame_draw.h"
 #include "dt_data_walk.h"
 #include "snp_snap.h"
@@ -602,6 +604,44 @@ TEST_F(Timeline, AnEditRepaintsOnlyTheStripsOfItsKinds)
     EXPECT_FALSE(pl::window_has_invalid(id));
     dt_data_dispose(active);
     dn_dance_selection_dispose(edited);
+}
+
+TEST_F(Timeline, TheStoredSettingsAreBigEndianAtTheirOffsets)
+{
+    const int32_t doc = dance(1, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(30);
+    TV_TIME_VIEW_TYPE* s = view->settings_f();
+    s->show_jumps_and_turns = 1;
+    s->new_view = 2;
+    s->zoom = 0x1234;
+    DT_DATA_HEADER_TYPE_STRUCT** save = dt_data_create_f(DT_DATA_KIND_WINDOW_SAVE, 0, 0);
+    ASSERT_NE(save, nullptr);
+    vw_view_window_obj_get_f(w)->save_e(save);
+    DT_DATA_HEADER_TYPE_STRUCT** saved = dt_data_field_hndl_get_f(save, DT_DATA_KIND_TIME_VIEW);
+    ASSERT_NE(saved, nullptr);
+    char** image = mm_handle_create_f(0);
+    ASSERT_FALSE(dt_data_handle_write_e(saved, image));
+    // The stored header of 72 bytes, then the 44 bytes of the settings.
+    ASSERT_EQ(mm_handle_size_get_f(image), 72 + 44);
+    const auto* b = reinterpret_cast<const uint8_t*>(*image) + 72;
+    struct Field { const char* name; int offset; uint8_t high, low; } fields[] = {
+        {"note_lines", 20, 0x00, 0x02},
+        {"zoom", 26, 0x12, 0x34},
+        {"order", 34, 0x00, 0x0C},
+        {"new_view", 38, 0x00, 0x02},
+        {"drawing_style", 40, 0x00, 0x02},
+        {"cell_width", 42, 0x00, 30},
+    };
+    for (const Field& f : fields) {
+        EXPECT_EQ(b[f.offset], f.high) << f.name;
+        EXPECT_EQ(b[f.offset + 1], f.low) << f.name;
+    }
+    EXPECT_EQ(b[24], 1) << "show_jumps_and_turns";
+    mm_handle_dispose(image);
+    dt_data_dispose(save);
 }
 
 } // namespace
