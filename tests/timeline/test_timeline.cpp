@@ -644,4 +644,36 @@ TEST_F(Timeline, TheStoredSettingsAreBigEndianAtTheirOffsets)
     dt_data_dispose(save);
 }
 
+TEST_F(Timeline, AWhiteDancersNameIsWrittenInBlack)
+{
+    const int32_t doc = dance(1, 40);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    gm_2d_rect_type c{};
+    view->content_rect_get(&c);
+    struct Case { GM_COLOR_TYPE colour; bool black_name; } cases[] = {
+        {{65535, 65535, 65535, 0}, true},
+        {{65535, 0, 0, 0}, false},
+    };
+    for (const Case& k : cases) {
+        dr_dancer_color_set(dancer, &k.colour);
+        vw_view_window_draw(w, 1);
+        int32_t width = 0;
+        const std::vector<uint32_t> p = pixels(w, &width);
+        int32_t black = 0;
+        // The name's cell: the names column beside the row's first text line.
+        for (int32_t y = c.top + 2; y < c.top + 14; ++y)
+            for (int32_t x = 2; x < 70; ++x) {
+                const uint32_t px = p[size_t(y) * size_t(width) + size_t(x)] & 0x00FFFFFF;
+                black += px == 0;
+            }
+        if (k.black_name)
+            EXPECT_GT(black, 10);
+        else
+            EXPECT_EQ(black, 0);
+    }
+}
+
 } // namespace
