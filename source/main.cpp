@@ -13,6 +13,8 @@
 #include "sf_stage_floor.h"
 #include "sf_stage_floor_figure.h"
 #include "sg_stage_window.h"
+#include "tl_timeline_window.h"
+#include "tv_time_view.h"
 #include "dnc_dance_commands.h"
 #include "drc_dancer_commands.h"
 #include "sv_stage_view.h"
@@ -127,8 +129,10 @@ int main(int argc, char** argv)
     // The stage: its view's stored settings, playback drawing its dancers, the stage
     // window, the dance windows' protocol and shared commands.
     sv_stage_view_types_register();
+    tv_time_view_types_register();
     sv_stage_view_hooks_install();
     sg_stage_window_install();
+    tl_timeline_window_install();
     dw_dance_window_hooks_install();
     // The control panel window and the playback's frame feedback to it.
     cp_control_panel_install();

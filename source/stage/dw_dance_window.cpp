@@ -21,6 +21,7 @@
 #include "pf_preferences.h"
 #include "sf_stage_floor.h"
 #include "sg_stage_window.h"
+#include "tl_timeline_window.h"
 #include "sv_stage_view.h"
 #include "vi_view_item.h"
 #include "vw_redraw_interrupt.h"
@@ -235,6 +236,7 @@ DS_DANCE_SELECTION_TYPE_STRUCT** dw_dance_window_range_selection_get_f(int32_t w
 void dn_dance_window_selection_show(int32_t window)
 {
     if (kind_of(window) == DW_KIND_STAGE) sg_stage_selection_show(window);
+    if (kind_of(window) == DW_KIND_TIMELINE) tl_time_line_selection_show(window);
 }
 
 int32_t dn_dance_animate_view_window_find_f(int32_t document)
@@ -279,7 +281,8 @@ void dw_dance_window_current_frame_set(int32_t window, int32_t frame)
             if (dwc_dance_window_class* m = member_of(window)) m->frame_change(frame);
             break;
         case DW_KIND_STAGE: sg_stage_current_frame_set(window, frame); break;
-        default: break;  // the timeline and pictures windows follow with their own windows
+        case DW_KIND_TIMELINE: tl_time_line_current_frame_set(window, frame); break;
+        default: break;  // the pictures window follows with its own window
         }
     }
     if (vw_view_window_interupt_redraw()) vw_view_window_touch(window, nullptr);
@@ -389,15 +392,16 @@ void dn_dance_windows_update_minimal_low_level(int32_t document, int32_t window,
             vw_view_window_touch(w, nullptr);
             break;
         case DW_KIND_TIMELINE:
-            item_touch(w, 0);
+            if (changed)
+                tl_time_line_update_minimal(w, changed, selection, active);
+            else
+                item_touch(w, 0);
             break;
         default:
             vw_view_window_touch(w, nullptr);
             break;
         }
     }
-    (void)changed;
-    (void)active;
     if (dc_document_kind_get_f(document) == 1) dc_document_window_titles_update_f(document);
     if (selection) dw_dance_windows_selection_synchonize(document, excluded != -1 ? excluded : window, selection, -1);
 }

@@ -34,6 +34,7 @@
 #include "skj_joint_data.h"
 #include "sf_stage_floor.h"
 #include "snp_snap.h"
+#include "tv_time_view.h"
 #include "vr_version.h"
 #include "vw_view_window.h"
 #include "vwc_view_window.h"
@@ -275,6 +276,18 @@ const std::vector<struct_layout>& struct_layouts()
           {"frames_per_second", AT(EXPORT, frames_per_second)},
           {"file_format", AT(EXPORT, file_format)},
           {"frames_per_second_float", AT(EXPORT, frames_per_second_float)}}},
+        {"TV_TIME_VIEW_TYPE", int32_t(sizeof(TV_TIME_VIEW_TYPE)), 0,
+         {{"data_header", AT(TV_TIME_VIEW_TYPE, data_header)},
+          {"view", AT(TV_TIME_VIEW_TYPE, view)},
+          {"range_rect", AT(TV_TIME_VIEW_TYPE, range_rect)},
+          {"note_lines", AT(TV_TIME_VIEW_TYPE, note_lines)},
+          {"show_jumps_and_turns", AT(TV_TIME_VIEW_TYPE, show_jumps_and_turns)},
+          {"zoom", AT(TV_TIME_VIEW_TYPE, zoom)},
+          {"show_angle_values", AT(TV_TIME_VIEW_TYPE, show_angle_values)},
+          {"order", AT(TV_TIME_VIEW_TYPE, order)},
+          {"new_view", AT(TV_TIME_VIEW_TYPE, new_view)},
+          {"drawing_style", AT(TV_TIME_VIEW_TYPE, drawing_style)},
+          {"cell_width", AT(TV_TIME_VIEW_TYPE, cell_width)}}},
         {"SF_STAGE_FLOOR_TYPE", int32_t(sizeof(SF_STAGE_FLOOR_TYPE)), 0,
          {{"data_header", AT(SF_STAGE_FLOOR_TYPE, data_header)},
           {"stage_width", AT(SF_STAGE_FLOOR_TYPE, stage_width)},
@@ -543,6 +556,7 @@ void every_owner_registers()
     jat_joint_attributes_types_register();
     efo_export_file_options_types_register();
     sf_stage_floor_types_register();
+    tv_time_view_types_register();
 }
 
 } // namespace

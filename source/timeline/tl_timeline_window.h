@@ -1,0 +1,51 @@
+// The timeline window (window kind 4): one dance over time. Item 0 is the time view with
+// its two scroll bars, item 3 the frame readout and item 4 a zoom bar for the width of
+// the frame columns. Like the stage it is a dance window: it keeps its own current
+// frame, dance selection and active data kinds, and the dance window protocol reaches
+// it through the functions below.
+#pragma once
+
+#include <cstdint>
+
+#include "ds_dance_selection.h"
+#include "dt_data_walk.h"
+#include "dw_dance_window.h"
+#include "vwo_view_window_old.h"
+
+class tv_time_view_class;
+
+enum : int16_t {
+    TL_ITEM_TIME_VIEW = 0,
+    TL_ITEM_SCROLL_V = 1,
+    TL_ITEM_SCROLL_H = 2,
+    TL_ITEM_FRAME_READOUT = 3,
+    TL_ITEM_ZOOM_BAR = 4,
+};
+
+class tl_timeline_window_class : public vwo_view_window_old_class, public dw_dance_window_data_holder {
+public:
+    DW_DANCE_WINDOW_DATA_TYPE* dance_window_data_get_f() override { return data_; }
+    // The note being edited draws itself last, over what the items drew.
+    void update(unsigned char erase) override;
+    DW_DANCE_WINDOW_DATA_TYPE* data_ = nullptr;
+};
+
+// Installs the class and message table of window kind 4, the time view's item table
+// and the timeline's own commands.
+void tl_timeline_window_install();
+
+DS_DANCE_SELECTION_TYPE_STRUCT** tl_time_line_selection_get_f(int32_t window);
+DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** tl_time_line_data_active_get_f(int32_t window);
+int32_t tl_time_line_current_frame_get_f(int32_t window);
+void tl_time_line_current_frame_set(int32_t window, int32_t frame);
+void tl_time_line_selection_show(int32_t window);
+void tl_time_line_update_minimal(int32_t window, DS_DANCE_SELECTION_TYPE_STRUCT** old_selection,
+                                 DS_DANCE_SELECTION_TYPE_STRUCT** new_selection,
+                                 DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** active);
+// The window's time view, null for another window.
+tv_time_view_class* tl_time_view_get_f(int32_t window);
+
+uint8_t tl_command_function_view(int16_t command, intptr_t parameter, int32_t window, char mode);
+uint8_t tl_command_function_show_jumps_and_turns(int16_t command, intptr_t parameter, int32_t window, char mode);
+uint8_t tl_command_function_command_function_drawing_style_f(int16_t command, intptr_t parameter, int32_t window,
+                                                              char mode);

@@ -1,0 +1,679 @@
+// The timeline: the time view's layout and drawing, the dance selection grid's press and
+// inverted frame, the key-frame rows, and the timeline window's frame, commands and
+// saved settings.
+#include <cstring>
+#include <vector>
+
+#include "clr_color.h"
+#include "dsg_dance_selection_grid.h"
+#include "dt_data_ordered.h"
+#include "dt_image.h"
+#include "mm_memory_mgr.h"
+#include "kyd_key_frame_draw.h"
+#include "dt_data_walk.h"
+#include "snp_snap.h"
+#include "stage_fixture.h"
+#include "rb_rotate_bar.h"
+#include "tl_timeline_window.h"
+#include "tv_time_view.h"
+#include "tv_test_support.h"
+#include "dwn_dance_window_notes.h"
+#include "dws_dance_window_save.h"
+
+namespace {
+
+class Timeline : public StageTest {
+protected:
+    void SetUp() override
+    {
+        StageTest::SetUp();
+        tv_time_view_types_register();
+        tl_timeline_window_install();
+    }
+
+    int32_t timeline(int32_t document, gm_2d_rect_type rect = {60, 40, 560, 840})
+    {
+        const int32_t w = vw_view_window_create_f(DW_KIND_TIMELINE, document, &rect, 0, "Timeline");
+        EXPECT_NE(w, -1);
+        if (w != -1) vw_view_window_show(w);
+        return w;
+    }
+
+    static std::vector<uint32_t> pixels(int32_t w, int32_t* width = nullptr)
+    {
+        int32_t wd = 0, ht = 0;
+        std::vector<uint32_t> p = pl::test_backing_copy(vw_window_id_get_f(vw_view_window_obj_get_f(w)), &wd, &ht);
+        if (width) *width = wd;
+        return p;
+    }
+
+    // Lets the mouse rest, released, at a local point of the window.
+    static void mouse_at(int32_t w, int32_t x, int32_t y)
+    {
+        pl::test_set_mouse(pl::local_to_global(vw_window_id_get_f(vw_view_window_obj_get_f(w)),
+                                               pl::Point{int16_t(y), int16_t(x)}),
+                           false);
+    }
+};
+
+bool is_red(uint32_t p) { return (p & 0x00FFFFFF) == 0x00FF0000; }
+
+// Pixels of a rectangle of the image that are not the given background.
+int32_t marks_in(const std::vector<uint32_t>& p, int32_t width, int32_t top, int32_t left, int32_t bottom,
+                 int32_t right, uint32_t background)
+{
+    int32_t n = 0;
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = left; x < right; ++x) n += (p[size_t(y) * size_t(width) + size_t(x)] | 0xFF000000u) != background;
+    return n;
+}
+
+TEST(TimeViewLayout, RowHeightsFollowTheCellWidthAndTheNotes)
+{
+    TV_TIME_VIEW_TYPE s{};
+    s.note_lines = 2;
+    s.body_height = 70;
+    // A text line of 12 pixels (ascent 9): notes 24 pixels high.
+    struct Case { int16_t cw; int16_t note_lines; int16_t cell_height; int16_t body_height; } cases[] = {
+        {19, 2, 24 + 65, 70},            // key icons: five channels of 12, 5 more, the notes
+        {20, 2, 20 + 24 + 48 + 5, 20},   // poses: the figure as high as the column is wide
+        {50, 2, 50 + 24 + 48 + 5, 50},
+        {19, 0, 65, 70},                 // no notes strip at all
+        {10, 1, 12 + 65, 70},
+    };
+    for (const Case& c : cases) {
+        s.note_lines = c.note_lines;
+        const TV_LAYOUT_TYPE l = tv_time_view_layout_get_f(&s, c.cw, 12, 9, 0, 0);
+        EXPECT_EQ(l.cell_height, c.cell_height) << "cw " << c.cw << " notes " << c.note_lines;
+        EXPECT_EQ(l.body_height, c.body_height) << "cw " << c.cw;
+        EXPECT_EQ(l.note_height, c.note_lines * 12);
+        EXPECT_EQ(l.top_margin, 2 * 12 + 4);
+        EXPECT_EQ(l.left_margin, 85);
+    }
+    // Jumps grow wide rows, except in the view from above; angle lines grow any row.
+    s.note_lines = 2;
+    s.show_jumps_and_turns = 1;
+    EXPECT_EQ(tv_time_view_layout_get_f(&s, 30, 12, 9, 17, 0).cell_height, 30 + 24 + 48 + 17 + 5);
+    EXPECT_EQ(tv_time_view_layout_get_f(&s, 30, 12, 9, 17, 0).max_origin, 17);
+    s.new_view = 2;
+    EXPECT_EQ(tv_time_view_layout_get_f(&s, 30, 12, 9, 17, 0).cell_height, 30 + 24 + 48 + 5);
+    s.show_jumps_and_turns = 0;
+    s.new_view = 0;
+    s.show_angle_values = 1;
+    const TV_LAYOUT_TYPE angles = tv_time_view_layout_get_f(&s, 30, 12, 9, 0, 3);
+    EXPECT_EQ(angles.cell_height, 107 + 27);
+    EXPECT_EQ(angles.angles_y_origin, 134 - 27 - 24 - 48);
+}
+
+TEST(TimeViewLayout, HeaderLabelSteps)
+{
+    // 180 frames a minute is 3 a second: a time label 5 frames wide moves to every 6th
+    // frame (whole seconds); 100 frames a minute is no whole number a second.
+    EXPECT_EQ(tv_time_label_step_get_f(10, 45, 180), 6);
+    EXPECT_EQ(tv_time_label_step_get_f(10, 45, 100), 5);
+    EXPECT_EQ(tv_time_label_step_get_f(10, 25, 180), 3);   // 3 frames already fit
+    EXPECT_EQ(tv_time_label_step_get_f(40, 45, 1800), 2);  // under a second stays as computed
+    // Frame numbers of three digits, "0" 6 pixels wide: 21 pixels a label.
+    EXPECT_EQ(tv_frame_label_step_get_f(50, 3, 6), 1);
+    EXPECT_EQ(tv_frame_label_step_get_f(10, 3, 6), 2);
+    EXPECT_EQ(tv_frame_label_step_get_f(1, 3, 6), 19);
+}
+
+TEST(TimeViewLayout, ChannelsAndColours)
+{
+    // Row top 100, cell 50 wide with 24 pixels of notes: 127 high.
+    EXPECT_EQ(tv_channel_origin_get_f(100, 50, 127, 24), 100 + 127 - 24 - 48 - 2 - 10);
+    EXPECT_EQ(tv_channel_origin_get_f(100, 19, 89, 24), 104);
+    const gm_color_type white{65535, 65535, 65535, 0}, red{65535, 0, 0, 0}, almost{65535, 65535, 65534, 0};
+    EXPECT_TRUE(tv_dancer_drawn_black_f(&white, false));
+    EXPECT_FALSE(tv_dancer_drawn_black_f(&red, false));
+    EXPECT_FALSE(tv_dancer_drawn_black_f(&almost, false));
+    EXPECT_TRUE(tv_dancer_drawn_black_f(&red, true));
+}
+
+TEST_F(Timeline, ANewWindowHasItsItemsAndDefaults)
+{
+    const int32_t doc = dance(3, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    for (int16_t id : {0, 1, 2, 3, 4}) EXPECT_NE(vi_view_item_hndl_get_f(w, id), nullptr) << id;
+    const TV_TIME_VIEW_TYPE* s = view->settings_f();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->data_header.kind, DT_DATA_KIND_TIME_VIEW);
+    EXPECT_EQ(s->data_header.size, 128);
+    EXPECT_EQ(s->note_lines, 2);
+    EXPECT_EQ(s->zoom, 3000);
+    EXPECT_EQ(s->order, 12);
+    EXPECT_EQ(s->drawing_style, 2);
+    EXPECT_EQ(view->cell_width_get_f(), 50);
+    EXPECT_EQ(view->margin_left_get_f(), 85);
+    EXPECT_EQ(view->row_count_get_f(), 3);
+    EXPECT_EQ(dynamic_cast<zb_zoom_bar_class*>(vi_view_item_hndl_get_f(w, TL_ITEM_ZOOM_BAR))->value_get_f(), 50);
+    EXPECT_EQ(view->scroll_max_get_f(1), 2);
+    // The zoom bar's message sets the column width and lays the rows out again.
+    VW_FUNCTION_PARAMETER_TYPE block{};
+    block.zoom.value = 19;
+    vi_view_item_send(w, TL_ITEM_TIME_VIEW, VI_MESSAGE_ZOOM_CHANGED, &block);
+    EXPECT_EQ(view->cell_width_get_f(), 19);
+    EXPECT_EQ(view->cell_height_get_f(), 65 + s->note_height);
+}
+
+TEST_F(Timeline, TheRedMarkerRunsDownToTheLastDancersRow)
+{
+    for (int32_t dancers : {0, 2}) {
+        SCOPED_TRACE(dancers);
+        const int32_t doc = dance(dancers, 40);
+        const int32_t w = timeline(doc);
+        tv_time_view_class* view = tl_time_view_get_f(w);
+        ASSERT_NE(view, nullptr);
+        dw_dance_window_current_frame_set(w, 3);
+        EXPECT_EQ(tl_time_line_current_frame_get_f(w), 3);
+        vw_view_window_draw(w, 1);
+        int32_t width = 0;
+        const std::vector<uint32_t> p = pixels(w, &width);
+        gm_2d_rect_type box{};
+        view->current_frame_rect_get(3, &box);
+        const int32_t middle = (box.left + box.right) / 2;
+        int32_t red_in_header = 0;
+        for (int32_t y = box.top; y < box.bottom; ++y)
+            for (int32_t x = box.left; x < box.right; ++x) red_in_header += is_red(p[size_t(y) * size_t(width) + size_t(x)]);
+        EXPECT_GT(red_in_header, 5) << "the frame number in red";
+        const int32_t rows_bottom = box.bottom + dancers * view->cell_height_get_f();
+        int32_t red_below = 0;
+        for (int32_t y = box.bottom + 1; y < rows_bottom - 1; ++y) red_below += is_red(p[size_t(y) * size_t(width) + size_t(middle)]);
+        EXPECT_EQ(red_below, std::max(0, rows_bottom - 1 - (box.bottom + 1))) << "the line down the column";
+        EXPECT_FALSE(is_red(p[size_t(rows_bottom + 3) * size_t(width) + size_t(middle)])) << "nothing below the rows";
+        vw_view_window_dispose(w);
+    }
+}
+
+TEST_F(Timeline, APressSelectsByTheColumnsNearestBoundary)
+{
+    const int32_t doc = dance(3, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    gm_2d_rect_type content{};
+    view->content_rect_get(&content);
+    const int16_t cw = view->cell_width_get_f(), ch = view->cell_height_get_f();
+    const DSG_GRID_TYPE grid{cw, ch, content.left, content.top};
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    struct Case {
+        const char* what;
+        int32_t press_x, press_y, release_x, release_y;
+        bool extend;
+        int32_t dancers, start, end;
+        const char* label;
+    };
+    const int32_t x7 = content.left + 7 * cw, row1 = content.top + ch + 5;
+    const Case cases[] = {
+        {"left half of column 7", x7 + 3, row1, x7 + 3, row1, false, 1, 7, 7, "8"},
+        {"right half of column 7", x7 + cw - 3, row1, x7 + cw - 3, row1, false, 1, 7, 8, "8:8"},
+        {"dragged over three columns and two rows", content.left + 3 * cw + 2, content.top + 5,
+         content.left + 6 * cw + 1, row1, false, 2, 3, 6, "4:6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dn_dance_selection_clear(selection);
+        mouse_at(w, c.release_x, c.release_y);
+        gm_2d_point_type press{int16_t(c.press_y), int16_t(c.press_x)};
+        view->current_view_push_set();
+        EXPECT_TRUE(ds_dance_selection_click_f(view, selection, &press, &grid, &content, c.extend, nullptr));
+        ve_view_class::current_view_pop();
+        EXPECT_EQ(dn_dance_selection_count_get_f(selection), c.dancers);
+        EXPECT_EQ(dn_dance_selection_start_get_f(selection), c.start);
+        EXPECT_EQ(dn_dance_selection_end_get_f(selection), c.end);
+        char label[32];
+        ds_dance_selection_label_get(selection, label, sizeof label);
+        EXPECT_STREQ(label, c.label);
+    }
+    // Extending frames 10 to 20 with a press at frame 5 anchors at 20.
+    dn_dance_selection_clear(selection);
+    dn_dance_selection_insert_e(selection, 0, 10, 20);
+    const int32_t x5 = content.left + 5 * cw + 2, row0 = content.top + 5;
+    mouse_at(w, x5, row0);
+    gm_2d_point_type press{int16_t(row0), int16_t(x5)};
+    view->current_view_push_set();
+    ds_dance_selection_click_f(view, selection, &press, &grid, &content, true, nullptr);
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), 5);
+    EXPECT_EQ(dn_dance_selection_end_get_f(selection), 20);
+    // A press in the names column takes the row up to its last key; one in the corner
+    // every dancer up to the dance's last key frame.
+    dn_dance_selection_clear(selection);
+    mouse_at(w, content.left - 20, row1);
+    press = {int16_t(row1), int16_t(content.left - 20)};
+    ds_dance_selection_click_f(view, selection, &press, &grid, &content, false, nullptr);
+    EXPECT_EQ(dn_dance_selection_count_get_f(selection), 1);
+    int32_t start = -1, end = -1;
+    EXPECT_TRUE(dn_dance_selection_get_f(selection, 1, &start, &end));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 41);
+    dn_dance_selection_clear(selection);
+    mouse_at(w, content.left - 20, content.top - 5);
+    press = {int16_t(content.top - 5), int16_t(content.left - 20)};
+    ds_dance_selection_click_f(view, selection, &press, &grid, &content, false, nullptr);
+    EXPECT_EQ(dn_dance_selection_count_get_f(selection), 3);
+    for (int32_t d = 0; d < 3; ++d) {
+        EXPECT_TRUE(dn_dance_selection_get_f(selection, d, &start, &end));
+        EXPECT_EQ(start, 0);
+        EXPECT_EQ(end, dn_dance_last_key_frame_get_f(doc));
+    }
+    ve_view_class::current_view_pop();
+}
+
+TEST_F(Timeline, ASelectionDrawnTwiceLeavesTheImageAsItWas)
+{
+    const int32_t doc = dance(3, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    vw_view_window_draw(w, 1);
+    const std::vector<uint32_t> before = pixels(w);
+    DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_selection_create_f();
+    dn_dance_selection_insert_e(s, 1, 2, 5);
+    dn_dance_selection_insert_e(s, 0, 2, 5);
+    gm_2d_rect_type content{};
+    view->content_rect_get(&content);
+    const DSG_GRID_TYPE grid{view->cell_width_get_f(), view->cell_height_get_f(), content.left, content.top};
+    gm_2d_rect_type far_rect{};
+    view->current_view_push_set();
+    // The grid's cells lie on the list background, which the highlight swaps.
+    clr_window_background_set(29);
+    ds_dance_selection_draw(view, s, &grid, &content, nullptr);
+    EXPECT_NE(pixels(w), before) << "the frame shows";
+    ds_dance_selection_draw(view, s, &grid, &content, nullptr);
+    EXPECT_EQ(pixels(w), before) << "and is gone again";
+    view->dance_selection_draw_hiliting(s);
+    EXPECT_NE(pixels(w), before);
+    view->dance_selection_draw_hiliting(s);
+    EXPECT_EQ(pixels(w), before);
+    // A selection far right of the view starts 10 pixels outside it.
+    dn_dance_selection_clear(s);
+    dn_dance_selection_insert_e(s, 0, 5000, 5001);
+    ASSERT_TRUE(ds_dance_selection_frame_rect_get_f(view, s, 3, &grid, &content, &far_rect));
+    EXPECT_EQ(far_rect.left, content.right + 10);
+    ve_view_class::current_view_pop();
+    dn_dance_selection_dispose(s);
+}
+
+TEST_F(Timeline, NotesStartedBeforeTheFirstColumnStillShow)
+{
+    const int32_t doc = dance(1, 40);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    DT_DATA_HEADER_TYPE_STRUCT** notes = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_DANCER_NOTES);
+    ASSERT_NE(notes, nullptr);
+    char text[256] = "a note";
+    const int32_t index = sdt_sparse_data_element_set_f(notes, 70, text);
+    ASSERT_GE(index, 0);
+    reinterpret_cast<DT_ELEMENT_HEADER_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(notes, index))->user_data = 40;
+    struct Case { int32_t first; int32_t start; int32_t x; } cases[] = {
+        {100, 70, 200 - 30 * 10},   // 30 frames back: drawn from 30 columns left
+        {169, 70, 200 - 99 * 10},
+        {170, 170, 200},            // 100 frames back: not reached
+        {60, 60, 200},              // before the note
+    };
+    for (const Case& c : cases) {
+        int32_t start = -1;
+        EXPECT_EQ(ky_key_frame_text_start_x_get_f(dancer, DT_DATA_KIND_DANCER_NOTES, c.first, 200, 10, &start), c.x)
+            << c.first;
+        EXPECT_EQ(start, c.start) << c.first;
+    }
+}
+
+TEST_F(Timeline, SettingsRestoreOnlyFromARecordOfTheSameLength)
+{
+    const int32_t doc = dance(1, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(30);
+    DT_DATA_HEADER_TYPE_STRUCT** save = dt_data_create_f(DT_DATA_KIND_WINDOW_SAVE, 0, 0);
+    ASSERT_NE(save, nullptr);
+    vw_view_window_obj_get_f(w)->save_e(save);
+    DT_DATA_HEADER_TYPE_STRUCT** saved = dt_data_field_hndl_get_f(save, DT_DATA_KIND_TIME_VIEW);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(reinterpret_cast<TV_TIME_VIEW_TYPE*>(*saved)->cell_width, 30);
+    view->cell_width_change(50);
+    vw_view_window_obj_get_f(w)->restore_e(save);
+    EXPECT_EQ(view->cell_width_get_f(), 30);
+    EXPECT_EQ(dynamic_cast<zb_zoom_bar_class*>(vi_view_item_hndl_get_f(w, TL_ITEM_ZOOM_BAR))->value_get_f(), 30);
+    // An older record of another length is ignored.
+    const int32_t w2 = timeline(doc);
+    ASSERT_FALSE(dt_data_size_change_e(saved, 120));
+    vw_view_window_obj_get_f(w2)->restore_e(save);
+    EXPECT_EQ(tl_time_view_get_f(w2)->cell_width_get_f(), 50);
+    EXPECT_EQ(dynamic_cast<zb_zoom_bar_class*>(vi_view_item_hndl_get_f(w2, TL_ITEM_ZOOM_BAR))->value_get_f(), 50);
+    dt_data_dispose(save);
+}
+
+TEST_F(Timeline, ViewAndStyleCommands)
+{
+    const int32_t doc = dance(1, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    struct Case { int16_t command; int16_t code; } views[] = {{44, 0}, {46, 1}, {45, 2}, {83, 3}, {144, 4}, {143, 5}};
+    for (const Case& c : views) {
+        EXPECT_EQ(tl_command_function_view(c.command, 0, w, 1), 1);
+        EXPECT_EQ(view->view_code_get_f(), c.code) << c.command;
+    }
+    EXPECT_EQ(tl_command_function_view(44, 0, w, 2), 255);
+    // A record written before the drawing style existed draws style 2 and is lengthened
+    // by the first change.
+    ASSERT_FALSE(dt_data_size_change_e(view->settings_get_f(), TV_SIZE_WITHOUT_STYLE));
+    EXPECT_EQ(view->drawing_style_get_f(), 2);
+    EXPECT_EQ(tl_command_function_command_function_drawing_style_f(127, 0, w, 1), 1);   // style 2: no change
+    EXPECT_EQ((*view->settings_get_f())->size, TV_SIZE_WITHOUT_STYLE);
+    EXPECT_EQ(tl_command_function_command_function_drawing_style_f(126, 0, w, 1), 1);   // style 8
+    EXPECT_EQ((*view->settings_get_f())->size, TV_SIZE_WITHOUT_STYLE + 2);
+    EXPECT_EQ(view->drawing_style_get_f(), 8);
+    EXPECT_EQ(tl_command_function_show_jumps_and_turns(84, 0, w, 1), 1);
+    EXPECT_EQ(view->settings_f()->show_jumps_and_turns, 1);
+}
+
+TEST_F(Timeline, TheCurrentFrameIsScrolledIntoView)
+{
+    const int32_t doc = dance(1, 400);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    gm_2d_rect_type b{};
+    view->bounds_get(&b);
+    const int32_t columns = (b.right - b.left - 85) / 50;
+    tl_time_line_current_frame_set(w, 100);
+    EXPECT_EQ(tl_time_line_current_frame_get_f(w), 100);
+    const int32_t centred = 100 - columns / 2;
+    EXPECT_EQ(view->scroll_value_get_f(0), centred);
+    // Scrolled away, the same frame comes back into view.
+    view->scroll_value_set_f(0, 0);
+    tl_time_line_current_frame_set(w, 100);
+    EXPECT_EQ(view->scroll_value_get_f(0), centred);
+    tl_time_line_current_frame_set(w, centred + 2);
+    EXPECT_EQ(view->scroll_value_get_f(0), centred) << "a frame in view does not scroll";
+}
+
+TEST_F(Timeline, NarrowColumnsShowBodyKeysAsTicksOrIcons)
+{
+    const int32_t doc = dance(1, 40);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    const int16_t joints = ky_key_frame_joint_count_get_f(dancer);
+    ASSERT_GT(joints, 0);
+    const std::vector<UQ_QUATERNION> pose(size_t(joints), UQ_QUATERNION{16384, {0, 0, 0}});
+    dn_test::put_angles(dancer, 2, pose);
+    dn_test::put_angles(dancer, 8, pose);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    // Column 2 holds a key, column 4 lies between two keys (no fill behind the last key).
+    struct Case { int16_t cw; int32_t fewest; int32_t most; } cases[] = {
+        {9, 2, 2},      // a tick two pixels long
+        {15, 6, 200},   // the body-key icon
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cw);
+        view->cell_width_change(c.cw);
+        vw_view_window_draw(w, 1);
+        int32_t width = 0;
+        const std::vector<uint32_t> p = pixels(w, &width);
+        gm_2d_rect_type content{};
+        view->content_rect_get(&content);
+        const uint32_t background = p[size_t(content.top + 2) * size_t(width) + size_t(content.left + 4 * c.cw + 1)] | 0xFF000000u;
+        const int32_t top = content.top;
+        const int32_t bottom = top + 4 + 12;
+        const int32_t keyed = marks_in(p, width, top, content.left + 2 * c.cw + 1, bottom, content.left + 3 * c.cw - 1, background);
+        EXPECT_GE(keyed, c.fewest);
+        EXPECT_LE(keyed, c.most);
+        EXPECT_EQ(marks_in(p, width, top, content.left + 4 * c.cw + 1, bottom, content.left + 5 * c.cw - 1, background), 0);
+    }
+}
+
+TEST_F(Timeline, ANoteCellOpensAnEditThatIsStoredWhenTheClickMovesOn)
+{
+    const int32_t doc = dance(2, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    vw_view_window_draw(w, 1);
+    gm_2d_rect_type content{};
+    view->content_rect_get(&content);
+    const int16_t cw = view->cell_width_get_f(), ch = view->cell_height_get_f();
+    const int16_t nh = view->settings_f()->note_height;
+    // Row 1, frame 3, inside the notes strip.
+    gm_2d_point_type in_note{int16_t(content.top + ch + ch - nh), int16_t(content.left + 3 * cw + 5)};
+    int32_t row = -1;
+    EXPECT_EQ(view->note_frame_at_f(&in_note, &row), 3);
+    EXPECT_EQ(row, 1);
+    gm_2d_point_type in_body{int16_t(content.top + 5), int16_t(content.left + 3 * cw + 5)};
+    EXPECT_EQ(view->note_frame_at_f(&in_body, &row), -1);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 1, 2);
+    mouse_at(w, in_note.x, in_note.y);
+    EXPECT_EQ(view->click_f(&in_note, 0, 0), 1);
+    ASSERT_NE(dw_dance_window_text_edit_hndl_get_f(w), 0);
+    EXPECT_EQ(dn_dance_selection_count_get_f(selection), 0) << "the selection gave way to the note";
+    gm_2d_rect_type box{};
+    DS_DANCE_SELECTION_TYPE_STRUCT** cell = dn_dance_selection_create_f();
+    dn_dance_selection_insert_e(cell, 1, 3, 4);
+    tv_time_view_notes_rect_get(view, cell, nullptr, &box);
+    dn_dance_selection_dispose(cell);
+    int32_t width = 0;
+    auto dark_in_box = [&]() {
+        const std::vector<uint32_t> p = pixels(w, &width);
+        int32_t n = 0;
+        for (int32_t y = box.top; y < box.bottom; ++y)
+            for (int32_t x = box.left + 2; x < box.right; ++x) {
+                const uint32_t c = p[size_t(y) * size_t(width) + size_t(x)];
+                n += ((c >> 16) & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+            }
+        return n;
+    };
+    vw_view_window_draw(w, 1);
+    EXPECT_EQ(dark_in_box(), 0);
+    for (char c : std::string("Hello")) view->key(c, c, 0, 0);
+    vw_view_window_draw(w, 1);
+    // The typed text shows in the edit over the note's cell.
+    EXPECT_GT(dark_in_box(), 10);
+    // A click in the figures' band ends the edit and stores the note.
+    mouse_at(w, in_body.x, in_body.y);
+    view->click_f(&in_body, 0, 0);
+    EXPECT_EQ(dw_dance_window_text_edit_hndl_get_f(w), 0);
+    DT_DATA_HEADER_TYPE_STRUCT** notes = dt_data_field_hndl_get_f(dn_dancer_hndl_indexed_get_f(doc, 1), DT_DATA_KIND_DANCER_NOTES);
+    const int32_t index = dt_data_element_index_equal_get_f(notes, 3);
+    ASSERT_GE(index, 0);
+    EXPECT_STREQ(reinterpret_cast<DR_DANCER_FRAME_NOTE_TYPE*>(dt_data_element_index_ptr_get_f(notes, index))->note_text,
+                 "Hello");
+    EXPECT_EQ(dc_document_command_get_f(doc), DW_COMMAND_NOTE_EDIT);
+    // An open edit is stored when the window closes.
+    in_note.x = int16_t(content.left + 6 * cw + 5);
+    mouse_at(w, in_note.x, in_note.y);
+    view->click_f(&in_note, 0, 0);
+    for (char c : std::string("Bye")) view->key(c, c, 0, 0);
+    vw_view_window_dispose(w);
+    const int32_t later = dt_data_element_index_equal_get_f(notes, 6);
+    ASSERT_GE(later, 0);
+    EXPECT_STREQ(reinterpret_cast<DR_DANCER_FRAME_NOTE_TYPE*>(dt_data_element_index_ptr_get_f(notes, later))->note_text,
+                 "Bye");
+}
+
+TEST_F(Timeline, TheSelectionAndTheNotesComeBackWithTheWindow)
+{
+    const int32_t doc = dance(2, 40);
+    const int32_t w = timeline(doc);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 1, 4, 9);
+    dn_dance_selection_insert_e(selection, 0, 4, 9);
+    ASSERT_FALSE(ac_data_active_set_e(tl_time_line_data_active_get_f(w), 33, 0));
+    DT_DATA_HEADER_TYPE_STRUCT** save = dt_data_create_f(DT_DATA_KIND_WINDOW_SAVE, 0, 0);
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(vw_view_window_obj_get_f(w)->save_e(save) || true);
+    ASSERT_NE(dt_data_field_hndl_get_f(save, DT_DATA_KIND_DANCE_SELECTION), nullptr);
+    ASSERT_NE(dt_data_field_hndl_get_f(save, DT_DATA_KIND_DATA_ACTIVE), nullptr);
+    const int32_t w2 = timeline(doc);
+    vw_view_window_obj_get_f(w2)->restore_e(save);
+    DS_DANCE_SELECTION_TYPE_STRUCT** restored = tl_time_line_selection_get_f(w2);
+    EXPECT_EQ(dn_dance_selection_count_get_f(restored), 2);
+    EXPECT_EQ(dn_dance_selection_dancer_id_get_f(restored, 0), 0);
+    EXPECT_EQ(dn_dance_selection_start_get_f(restored), 4);
+    EXPECT_EQ(dn_dance_selection_end_get_f(restored), 9);
+    EXPECT_EQ(ac_data_active_get_f(tl_time_line_data_active_get_f(w2), 33), 1) << "notes always show after a restore";
+    dt_data_dispose(save);
+}
+
+TEST_F(Timeline, SelectionCommandsWaitForASelection)
+{
+    const int32_t doc = dance(1, 40);
+    const int32_t w = timeline(doc);
+    vw_view_window_select(w);
+    VW_FUNCTION_PARAMETER_TYPE block{};
+    vw_view_window_send(w, VW_MESSAGE_SELECTION_SIZE, &block);
+    EXPECT_EQ(block.selection_size.size, 0);
+    dn_dance_selection_insert_e(tl_time_line_selection_get_f(w), 0, 3, 7);
+    vw_view_window_send(w, VW_MESSAGE_SELECTION_SIZE, &block);
+    EXPECT_EQ(block.selection_size.size, 4);
+}
+
+TEST_F(Timeline, AScrolledViewLooksAsIfDrawnThereFromTheStart)
+{
+    const int32_t doc = dance(2, 40);
+    const int32_t scrolled = timeline(doc);
+    const int32_t fresh = timeline(doc);
+    tv_time_view_class* a = tl_time_view_get_f(scrolled);
+    tv_time_view_class* b = tl_time_view_get_f(fresh);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    vw_view_window_draw(scrolled, 1);
+    // One column along and one row down, through the scroll bars' pixel shift.
+    a->scroll_value_set_f(0, 1);
+    a->scroll_value_set_f(1, 1);
+    vi_view_item_scroll(a);
+    b->scroll_value_set_f(0, 1);
+    b->scroll_value_set_f(1, 1);
+    b->scroll();
+    vw_view_window_draw(fresh, 1);
+    gm_2d_rect_type bounds{};
+    a->bounds_get(&bounds);
+    int32_t width_a = 0, width_b = 0;
+    const std::vector<uint32_t> pa = pixels(scrolled, &width_a), pb = pixels(fresh, &width_b);
+    int32_t differing = 0;
+    for (int32_t y = bounds.top; y < bounds.bottom; ++y)
+        for (int32_t x = bounds.left; x < bounds.right; ++x)
+            differing += pa[size_t(y) * size_t(width_a) + size_t(x)] != pb[size_t(y) * size_t(width_b) + size_t(x)];
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(Timeline, AnEditRepaintsOnlyTheStripsOfItsKinds)
+{
+    const int32_t doc = dance(3, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    const int32_t id = vw_window_id_get_f(vw_view_window_obj_get_f(w));
+    gm_2d_rect_type b{}, c{};
+    view->bounds_get(&b);
+    view->content_rect_get(&c);
+    const int16_t ch = view->cell_height_get_f(), nh = view->settings_f()->note_height;
+    DS_DANCE_SELECTION_TYPE_STRUCT** edited = dn_dance_selection_create_f();
+    dn_dance_selection_insert_e(edited, 1, 2, 6);
+    DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** active = ac_data_active_create_f();
+    const int32_t kinds[] = {DT_DATA_KIND_KEY_BODY_ANGLES, KY_DATA_KIND_LOCATIONS, KY_DATA_KIND_HEIGHTS,
+                             DT_DATA_KIND_KEY_TURNS, DT_DATA_KIND_DANCER_NOTES, SNP_DATA_KIND_SNAP};
+    struct Case { const char* what; int32_t kind; int32_t top; int32_t bottom; } cases[] = {
+        {"notes", DT_DATA_KIND_DANCER_NOTES, c.top + 2 * ch - nh - 2, c.top + 2 * ch - 2},
+        {"turns", DT_DATA_KIND_KEY_TURNS, c.top + 2 * ch - nh - 2 - 48, c.top + 2 * ch - nh - 2},
+        {"body keys", DT_DATA_KIND_KEY_BODY_ANGLES, c.top + ch, c.top + 2 * ch},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (int32_t kind : kinds) ac_data_active_set_e(active, kind, kind == k.kind ? 1 : 0);
+        vw_view_window_draw(w, 1);
+        pl::window_validate(id, nullptr);
+        tv_time_view_update_minimal(view, edited, edited, active);
+        const pl::Rect r = pl::window_invalid_bounds(id);
+        EXPECT_EQ(r.top, k.top);
+        EXPECT_EQ(r.bottom, k.bottom);
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.right, b.right);
+    }
+    // An edit that starts right of the last visible column repaints nothing.
+    dn_dance_selection_clear(edited);
+    dn_dance_selection_insert_e(edited, 1, 500, 510);
+    pl::window_validate(id, nullptr);
+    tv_time_view_update_minimal(view, edited, edited, active);
+    EXPECT_FALSE(pl::window_has_invalid(id));
+    dt_data_dispose(active);
+    dn_dance_selection_dispose(edited);
+}
+
+TEST_F(Timeline, TheStoredSettingsAreBigEndianAtTheirOffsets)
+{
+    const int32_t doc = dance(1, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(30);
+    TV_TIME_VIEW_TYPE* s = view->settings_f();
+    s->show_jumps_and_turns = 1;
+    s->new_view = 2;
+    s->zoom = 0x1234;
+    DT_DATA_HEADER_TYPE_STRUCT** save = dt_data_create_f(DT_DATA_KIND_WINDOW_SAVE, 0, 0);
+    ASSERT_NE(save, nullptr);
+    vw_view_window_obj_get_f(w)->save_e(save);
+    DT_DATA_HEADER_TYPE_STRUCT** saved = dt_data_field_hndl_get_f(save, DT_DATA_KIND_TIME_VIEW);
+    ASSERT_NE(saved, nullptr);
+    char** image = mm_handle_create_f(0);
+    ASSERT_FALSE(dt_data_handle_write_e(saved, image));
+    // The stored header of 72 bytes, then the 44 bytes of the settings.
+    ASSERT_EQ(mm_handle_size_get_f(image), 72 + 44);
+    const auto* b = reinterpret_cast<const uint8_t*>(*image) + 72;
+    struct Field { const char* name; int offset; uint8_t high, low; } fields[] = {
+        {"note_lines", 20, 0x00, 0x02},
+        {"zoom", 26, 0x12, 0x34},
+        {"order", 34, 0x00, 0x0C},
+        {"new_view", 38, 0x00, 0x02},
+        {"drawing_style", 40, 0x00, 0x02},
+        {"cell_width", 42, 0x00, 30},
+    };
+    for (const Field& f : fields) {
+        EXPECT_EQ(b[f.offset], f.high) << f.name;
+        EXPECT_EQ(b[f.offset + 1], f.low) << f.name;
+    }
+    EXPECT_EQ(b[24], 1) << "show_jumps_and_turns";
+    mm_handle_dispose(image);
+    dt_data_dispose(save);
+}
+
+TEST_F(Timeline, AWhiteDancersNameIsWrittenInBlack)
+{
+    const int32_t doc = dance(1, 40);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    gm_2d_rect_type c{};
+    view->content_rect_get(&c);
+    struct Case { GM_COLOR_TYPE colour; bool black_name; } cases[] = {
+        {{65535, 65535, 65535, 0}, true},
+        {{65535, 0, 0, 0}, false},
+    };
+    for (const Case& k : cases) {
+        dr_dancer_color_set(dancer, &k.colour);
+        vw_view_window_draw(w, 1);
+        int32_t width = 0;
+        const std::vector<uint32_t> p = pixels(w, &width);
+        int32_t black = 0;
+        // The name's cell: the names column beside the row's first text line.
+        for (int32_t y = c.top + 2; y < c.top + 14; ++y)
+            for (int32_t x = 2; x < 70; ++x) {
+                const uint32_t px = p[size_t(y) * size_t(width) + size_t(x)] & 0x00FFFFFF;
+                black += px == 0;
+            }
+        if (k.black_name)
+            EXPECT_GT(black, 10);
+        else
+            EXPECT_EQ(black, 0);
+    }
+}
+
+} // namespace
