@@ -12,6 +12,7 @@
 #include "ds_dance_selection.h"
 #include "dw_dance_window.h"
 #include "em_error_mgr.h"
+#include "fm_files.h"
 #include "iif_image_files.h"
 #include "kca_component_manager.h"
 #include "mn_menus.h"
@@ -33,6 +34,7 @@ constexpr int16_t kFloorJoint = 0;
 constexpr int32_t kViewSettings = 0;
 constexpr int32_t kExportSettings = 1;
 constexpr int16_t kShadingFirst = 205;
+constexpr int32_t kNotAPictureString = 15900;
 
 // The document of the target window when it is a dance; -1 otherwise.
 int32_t dance_of(int32_t target)
@@ -71,6 +73,9 @@ uint8_t* setting_flag(RST_RENDER_ATTRIBUTES_TYPE* a, RST_RENDER_PROPS_TYPE* p, i
     }
 }
 
+bool joint_image_file_set(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint,
+                          const FM_FILE_IDENTIFIER_TYPE* file, int16_t command, int32_t frame);
+
 uint8_t stage_texture_set(int16_t command, int32_t target, char mode, int16_t joint)
 {
     if (mode != 0 && mode != 1) return 0;
@@ -86,10 +91,9 @@ uint8_t stage_texture_set(int16_t command, int32_t target, char mode, int16_t jo
         DT_DATA_HEADER_TYPE_STRUCT** figure =
             ssb_stage_floor_hooks.figure_get_or_create ? ssb_stage_floor_hooks.figure_get_or_create(floor) : nullptr;
         if (!figure) return 0;
-        acc_joint_image_file_set_f(document, figure, joint, file, command,
-                                   dw_dance_window_current_frame_get_f(target));
         // A file that gave no picture leaves its error and changes nothing.
-        if (em_error_occurred_f()) return 0;
+        if (!joint_image_file_set(document, figure, joint, file, command, dw_dance_window_current_frame_get_f(target)))
+            return 0;
     } else {
         if (!acc_hooks.stage_texture_dialog || !acc_hooks.stage_texture_dialog(floor, document, joint)) return 0;
     }
@@ -160,13 +164,35 @@ uint8_t acc_command_function_stage_texture_set(int16_t command, intptr_t, int32_
     return stage_texture_set(command, target, mode, kFloorJoint);
 }
 
+namespace {
+
+// The texture from the file within one dance edit; whether the joint took a picture. A
+// file that gives none is said on the error stack and leaves nothing to undo.
+bool joint_image_file_set(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint,
+                          const FM_FILE_IDENTIFIER_TYPE* file, int16_t command, int32_t frame)
+{
+    if (!dancer || !file || !de_dance_edit_begin_f(document)) return false;
+    pix_pixmap_hndl pixmap = jot_joint_texture_set_from_file_f(dancer, joint, file);
+    if (!pixmap) {
+        if (!em_error_occurred_f()) {
+            char name[256] = {0};
+            fmi_file_identifier_name_get_f(file, name, int32_t(sizeof name));
+            em_error_report_with_string_resource(kNotAPictureString, name);
+        }
+        // With the error pending the edit is rolled back and closed.
+        de_dance_edit_end_f(document, command);
+        return false;
+    }
+    pix_pixmap_animation_frame_start_set_e(pixmap, frame);
+    return de_dance_edit_end_f(document, command);
+}
+
+} // namespace
+
 bool acc_joint_image_file_set_f(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint,
                                 const FM_FILE_IDENTIFIER_TYPE* file, int16_t command, int32_t frame)
 {
-    if (!dancer || !file || !de_dance_edit_begin_f(document)) return false;
-    if (pix_pixmap_hndl pixmap = jot_joint_texture_set_from_file_f(dancer, joint, file))
-        pix_pixmap_animation_frame_start_set_e(pixmap, frame);
-    de_dance_edit_end_f(document, command);
+    joint_image_file_set(document, dancer, joint, file, command, frame);
     return false;
 }
 

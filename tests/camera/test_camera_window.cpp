@@ -22,6 +22,13 @@
 #include "stage_fixture.h"
 #include "sub_submitters.h"
 #include "ws_window_save.h"
+#include "flt_filters.h"
+#include "iif_image_files.h"
+#include "jat_dancer_attributes.h"
+#include "jat_joint_attributes.h"
+#include "pix_pixmap.h"
+#include "sf_stage_floor_figure.h"
+#include "tv_test_support.h"
 
 namespace {
 
@@ -647,5 +654,60 @@ TEST_F(CameraWindow, TheTextureCommandsWithoutAFileAreDisabledUntilTheDialogExis
     EXPECT_EQ(dc_document_changed_get_f(doc), 0);
 }
 
+
+
+TEST_F(CameraWindow, ADroppedPictureBecomesTheBackdropsTextureAtTheWindowsFrame)
+{
+    pix_pixmap_types_register();
+    jat_joint_attributes_types_register();
+    iif_image_file_hooks_install();
+    flr_filters_register_e();
+    sf_stage_floor_figure_hooks_install();
+    const int32_t doc = figure_dance();
+    const int32_t w = camera_window(doc);
+    dw_dance_window_current_frame_set(w, 4);
+    vw_view_window_select(w);
+    // A 1 x 1 BMP: header, info header, one blue-green-red pixel padded to four bytes.
+    const unsigned char bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0,
+                                 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,
+                                 0, 0, 0, 0, 0, 0, 0, 0, 0x66, 0x55, 0x44, 0};
+    const std::string path = tv_test_temp_dir() + "/backdrop.bmp";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bmp, 1, sizeof bmp, f);
+    std::fclose(f);
+    FM_FILE_IDENTIFIER_TYPE file{};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&file, path.c_str()));
+
+    EXPECT_EQ(cm_command_do_typed_f(212, cm_parameter_file(&file), w, 1), 1);
+    EXPECT_FALSE(em_error_occurred_f());
+    DT_DATA_HEADER_TYPE_STRUCT** floor = dn_dance_stage_floor_get_f(doc);
+    DT_DATA_HEADER_TYPE_STRUCT** figure = ssb_stage_floor_hooks.figure_get(floor);
+    ASSERT_NE(figure, nullptr);
+    pix_pixmap_hndl backdrop = jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(figure, 3));
+    ASSERT_NE(backdrop, nullptr) << "the backdrop took the picture, without a dialog";
+    EXPECT_EQ((*backdrop)->width, 1);
+    EXPECT_EQ(pix_pixmap_animation_frame_start_get_f(backdrop), 4);
+    EXPECT_EQ(jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(figure, 0)), nullptr)
+        << "the floor keeps its own";
+    EXPECT_EQ(dc_document_command_get_f(doc), 212);
+    EXPECT_EQ(dc_document_changed_get_f(doc), 1);
+
+    // A file that is no picture changes nothing and says why.
+    const std::string text = tv_test_temp_dir() + "/notes.txt";
+    f = std::fopen(text.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("no picture here", f);
+    std::fclose(f);
+    FM_FILE_IDENTIFIER_TYPE wrong{};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&wrong, text.c_str()));
+    dc_document_command_set(doc, 47);
+    EXPECT_EQ(cm_command_do_typed_f(229, cm_parameter_file(&wrong), w, 1), 0);
+    EXPECT_EQ(jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(figure, 0)), nullptr);
+    EXPECT_EQ(dc_document_command_get_f(doc), 47);
+    EXPECT_TRUE(em_error_occurred_f()) << "the user is told";
+    EXPECT_FALSE(dtu_data_undo_save_active_f());
+    em_error_reset();
+}
 
 } // namespace
