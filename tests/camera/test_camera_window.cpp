@@ -22,6 +22,9 @@
 #include "stage_fixture.h"
 #include "sub_submitters.h"
 #include "ws_window_save.h"
+#include "dnd_dance_document.h"
+#include "fm_files.h"
+#include "fp_file_path.h"
 #include "flt_filters.h"
 #include "iif_image_files.h"
 #include "jat_dancer_attributes.h"
@@ -708,6 +711,51 @@ TEST_F(CameraWindow, ADroppedPictureBecomesTheBackdropsTextureAtTheWindowsFrame)
     EXPECT_TRUE(em_error_occurred_f()) << "the user is told";
     EXPECT_FALSE(dtu_data_undo_save_active_f());
     em_error_reset();
+}
+
+
+TEST_F(CameraWindow, ASavedDanceReopensItsCameraWindowAsItWas)
+{
+    fm_file_kind_formats_register();
+    fp_file_path_initialize();
+    dnd_dance_document_kind_install();
+    dn_hooks.document_windows_save = ws_window_save_document_windows_save_e;
+    dn_hooks.document_windows_open = [](DT_DATA_HEADER_TYPE_STRUCT** array, int32_t document) {
+        ws_document_windows_open_f(array, document, nullptr);
+    };
+    int32_t doc = DC_DOCUMENT_NONE;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &doc));
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(doc, tall_figure());
+    ASSERT_NE(dancer, nullptr);
+    dn_test::put_turn(dancer, 0, 0);
+    dn_test::put_turn(dancer, 12, 0x4000);
+    dn_dance_number_of_frames_update_f(doc);
+    const int32_t w = camera_window(doc);
+    view(w)->rotate_set(20.0f, 0);
+    view(w)->rotate_set(135.0f, 1);
+    view(w)->rotate_changed(nullptr);
+    view(w)->origin_set(-30000, 2);
+    view(w)->origin_changed();
+    dw_dance_window_current_frame_set(w, 9);
+
+    const std::string path = tv_test_temp_dir() + "/camera.ova";
+    FM_FILE_IDENTIFIER_TYPE file{};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&file, path.c_str()));
+    ASSERT_FALSE(dc_document_save_as_file_e(doc, &file));
+    vw_view_window_dispose(w);
+    dc_document_dispose(doc);
+
+    const int32_t reopened = dc_document_open_without_windows_f(&file, DC_OPEN_READ_WRITE);
+    ASSERT_GE(reopened, 0);
+    EXPECT_EQ(dn_dance_function_windows_open_f(reopened), 1);
+    const int32_t again = vw_view_window_find_f(reopened, DW_KIND_CAMERA, VW_FIND_FROM_START, 1);
+    ASSERT_NE(again, -1) << "the camera window comes back with its dance";
+    EXPECT_NEAR(view(again)->rotate_get_f(0), 20.0f, 0.01f);
+    EXPECT_NEAR(view(again)->rotate_get_f(1), 135.0f, 0.01f);
+    EXPECT_EQ(view(again)->origin_get_f(2), -30000);
+    EXPECT_EQ(dw_dance_window_current_frame_get_f(again), 9);
+    dn_hooks.document_windows_save = nullptr;
+    dn_hooks.document_windows_open = nullptr;
 }
 
 } // namespace
