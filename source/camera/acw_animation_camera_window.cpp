@@ -59,6 +59,18 @@ void acw_animation_camera_window_install()
 {
     vw_class_function_new_set(DW_KIND_CAMERA, acw_animation_camera_window_class_new_f);
     rb_zb_item_tables_install();
+    dw_camera_window_hooks.animate_start = [](int32_t window, int16_t mode, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
+                                              bool whole_screen) {
+        acw_animation_camera_window_class* camera = acw_animation_camera_window_get_f(window);
+        return camera && camera->animate_start_f(mode, selection, whole_screen);
+    };
+    dw_camera_window_hooks.animate_stop = [](int32_t window) {
+        if (acw_animation_camera_window_class* camera = acw_animation_camera_window_get_f(window)) camera->animate_stop();
+    };
+    dw_camera_window_hooks.animate_data_get = [](int32_t window) -> da_animate_data_hndl_type {
+        acw_animation_camera_window_class* camera = acw_animation_camera_window_get_f(window);
+        return camera && camera->animation_view_get_f() ? camera->animation_view_get_f()->animate_data_get_f() : nullptr;
+    };
     ric_window_hooks.window_view_get = [](vwc_view_window_class* window) -> amv_animation_view_class* {
         auto* camera = dynamic_cast<acw_animation_camera_window_class*>(window);
         return camera ? camera->animation_view_get_f() : nullptr;

@@ -758,4 +758,21 @@ TEST_F(CameraWindow, ASavedDanceReopensItsCameraWindowAsItWas)
     dn_hooks.document_windows_open = nullptr;
 }
 
+
+TEST_F(CameraWindow, TheDanceWindowProtocolPlaysAndStopsItsPlayback)
+{
+    const int32_t doc = figure_dance(0, 0, 20);
+    const int32_t w = camera_window(doc);
+    dw_dance_window_current_frame_set(w, 4);
+    EXPECT_EQ(dw_dance_window_animate_data_get_f(w), nullptr);
+    ASSERT_TRUE(dw_dance_window_animate_start_f(w, 0, nullptr, false));
+    EXPECT_TRUE(view(w)->animating_f());
+    EXPECT_EQ(dw_dance_window_animate_data_get_f(w), view(w)->animate_data_get_f());
+    EXPECT_EQ(dn_dance_animate_view_window_find_f(doc), w);
+    da_animate_data_get(view(w)->animate_data_get_f())->head.current_frame = 11;
+    dw_dance_window_animate_stop(w);
+    EXPECT_FALSE(view(w)->animating_f());
+    EXPECT_EQ(dw_dance_window_current_frame_get_f(w), 11);
+}
+
 } // namespace
