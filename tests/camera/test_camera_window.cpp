@@ -775,4 +775,44 @@ TEST_F(CameraWindow, TheDanceWindowProtocolPlaysAndStopsItsPlayback)
     EXPECT_EQ(dw_dance_window_current_frame_get_f(w), 11);
 }
 
+
+TEST_F(CameraWindow, ItsCommandTablesHoldTheirOwnRowsOnly)
+{
+    auto commands_of = [](const char* table) {
+        std::vector<int16_t> found;
+        const CM_COMMAND_TABLE_TYPE* t = ct_command_table_find_f(table);
+        EXPECT_NE(t, nullptr) << table;
+        if (!t) return found;
+        for (const CM_COMMAND_FUNCTION_TYPE* e = t->entries; e->command != CM_COMMAND_END; ++e) found.push_back(e->command);
+        return found;
+    };
+    auto holds = [](const std::vector<int16_t>& rows, int16_t command) {
+        return std::find(rows.begin(), rows.end(), command) != rows.end();
+    };
+    const std::vector<int16_t> main_rows = commands_of("acc_animation_camera_command_table");
+    const std::vector<int16_t> control_rows = commands_of("acc_animation_camera_command_control_table");
+    const std::vector<int16_t> selection_rows = commands_of("acc_animation_camera_selection_command_table");
+    // Clearing a selection needs one: those rows are the selection table's; the camera
+    // table keeps only the two that clear without one.
+    for (int16_t c : {16, 94, 95, 96, 97, 98, 99}) {
+        EXPECT_FALSE(holds(main_rows, c)) << c;
+        EXPECT_TRUE(holds(selection_rows, c)) << c;
+    }
+    for (int16_t c : {235, 255}) {
+        EXPECT_TRUE(holds(main_rows, c)) << c;
+        EXPECT_FALSE(holds(selection_rows, c)) << c;
+    }
+    // New stage and time-line windows (60, 61) come from a camera window; 29 and 30 not.
+    EXPECT_TRUE(holds(main_rows, 60));
+    EXPECT_TRUE(holds(main_rows, 61));
+    EXPECT_FALSE(holds(main_rows, 29));
+    EXPECT_FALSE(holds(main_rows, 30));
+    EXPECT_TRUE(holds(control_rows, 125));
+    EXPECT_FALSE(holds(control_rows, 120));
+    EXPECT_FALSE(holds(control_rows, 121));
+    // The camera's own rows.
+    for (int16_t c : {177, 178, 199, 200, 201, 202, 203, 204, 205, 206, 207, 210, 211, 212, 229, 268, 269, 270, 272})
+        EXPECT_TRUE(holds(main_rows, c)) << c;
+}
+
 } // namespace
