@@ -320,14 +320,23 @@ bool amv_animation_view_class::selected_joint_matrix_get_f(float matrix[4][4])
     DT_DATA_HEADER_TYPE_STRUCT** pose = drf_dance_frame_joints_values_get_include_facing_f(dancer, frame_get_f());
     if (!pose) return false;
     const float s = dancer_scale_get_f();
+    // The pose puts the root at the origin; the dancer stands where the frame puts it
+    // (floor location, and height with the pin-to-floor lift), as it is drawn.
+    const float frame = float(frame_get_f());
+    const float x = drf_dancer_frame_value_get_f(dancer, frame, 0);
+    const float z = drf_dancer_frame_value_get_f(dancer, frame, 1);
+    const float y = drf_dancer_frame_value_get_f(dancer, frame, 2);
     mx_push();
     mx_identity();
-    mx_translate(0.0f, 0.0f, 0.0f);
     mx_scale(s, s, s);
     sjv_joint_transform_matrix_setup(pose, joint);
     mx_get(matrix);
     mx_pop();
     sjv_joints_values_dispose(pose);
+    // Row vectors: the placement comes last.
+    matrix[3][0] += x;
+    matrix[3][1] += y;
+    matrix[3][2] += z;
     return true;
 }
 

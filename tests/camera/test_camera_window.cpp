@@ -110,6 +110,8 @@ protected:
         for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
         amv_view_hooks = {};
         rvw_view_hooks = {};
+        // A test that drew the stage's figure leaves no floor in the next one's frames.
+        ssb_stage_floor_hooks = {};
         ct_command_tables_reset();
         pl::test_set_mouse({0, 0}, false);
         StageTest::TearDown();
@@ -814,5 +816,47 @@ TEST_F(CameraWindow, ItsCommandTablesHoldTheirOwnRowsOnly)
     for (int16_t c : {177, 178, 199, 200, 201, 202, 203, 204, 205, 206, 207, 210, 211, 212, 229, 268, 269, 270, 272})
         EXPECT_TRUE(holds(main_rows, c)) << c;
 }
+
+
+TEST_F(CameraWindow, ThePointUnderTheMouseOnThePickedJointLiesOnItsBox)
+{
+    // Away from the middle of the floor: the point follows the dancer's place.
+    const int32_t doc = figure_dance(0.5f, 0.0f);
+    const int32_t w = camera_window(doc);
+    const gm_2d_point_type at = figure_middle(w);
+    coord3 untouched{7.0f, 7.0f, 7.0f};
+    // Nothing selected yet: no point, the result untouched.
+    EXPECT_FALSE(view(w)->point_on_joint_get_f(at.x, at.y, &untouched));
+    EXPECT_FLOAT_EQ(untouched.x, 7.0f);
+    press(w, at, 100);
+    release(w, at, 101);
+    const int16_t joint = view(w)->joint_selected_get_f();
+    ASSERT_GE(joint, 0);
+    coord3 hit{};
+    ASSERT_TRUE(view(w)->point_on_joint_get_f(at.x, at.y, &hit));
+    // The figure stands at x 0.5 lifted to 0.5; its boxes are 1/4 wide and its joints
+    // 1/2 apart, so the point lies within the picked joint's box.
+    coord3 box[2];
+    ASSERT_TRUE(drf_dancer_frame_joint_bounding_box_get_f(dn_dancer_hndl_indexed_get_f(doc, 0), 0.0f, joint, box));
+    const float slack = 0.01f;
+    EXPECT_GE(hit.x, box[0].x - slack);
+    EXPECT_LE(hit.x, box[1].x + slack);
+    EXPECT_GE(hit.y, box[0].y - slack);
+    EXPECT_LE(hit.y, box[1].y + slack);
+    EXPECT_GE(hit.z, box[0].z - slack);
+    EXPECT_LE(hit.z, box[1].z + slack);
+    // Facing the camera, it is on the box's near face.
+    EXPECT_NEAR(hit.z, box[0].z, 0.02f);
+
+    // Kept in the joint's own frame and read back, the point is the same.
+    view(w)->hit_point_local_set(&hit);
+    coord3 back{};
+    view(w)->hit_point_local_get(&back);
+    EXPECT_NEAR(back.x, hit.x, 1e-4);
+    EXPECT_NEAR(back.y, hit.y, 1e-4);
+    EXPECT_NEAR(back.z, hit.z, 1e-4);
+}
+
+
 
 } // namespace
