@@ -57,6 +57,8 @@
 #include "wc_window_commands.h"
 #include "ws_window_save.h"
 #include "pl_window.h"
+#include "acc_animation_camera_commands.h"
+#include "acw_animation_camera_window.h"
 #include "amv_animation_view.h"
 #include "ric_renderer_choice.h"
 #include "sc_scroll_bar.h"
@@ -142,6 +144,8 @@ int main(int argc, char** argv)
     amv_playback_hooks_install();
     ric_commands_install();
     ric_window_hooks_install();
+    acw_animation_camera_window_install();
+    acc_animation_camera_commands_install();
     // Paste parameters are kept in the preferences.
     psp_paste_params_types_register();
     // Snap settings are stored with the dancers; mirror settings in the preferences.

@@ -24,6 +24,13 @@
 #include "sk_skeleton.h"
 #include "vwc_view_window.h"
 #include "wt_wait.h"
+#include "de_dance_edit.h"
+#include "dtu_undo.h"
+#include "dw_dance_window.h"
+#include "gen_geometry.h"
+#include "ifs_indexed_face_set.h"
+#include "mm_memory_mgr.h"
+#include "ut_events.h"
 
 namespace {
 
@@ -313,14 +320,23 @@ bool amv_animation_view_class::selected_joint_matrix_get_f(float matrix[4][4])
     DT_DATA_HEADER_TYPE_STRUCT** pose = drf_dance_frame_joints_values_get_include_facing_f(dancer, frame_get_f());
     if (!pose) return false;
     const float s = dancer_scale_get_f();
+    // The pose puts the root at the origin; the dancer stands where the frame puts it
+    // (floor location, and height with the pin-to-floor lift), as it is drawn.
+    const float frame = float(frame_get_f());
+    const float x = drf_dancer_frame_value_get_f(dancer, frame, 0);
+    const float z = drf_dancer_frame_value_get_f(dancer, frame, 1);
+    const float y = drf_dancer_frame_value_get_f(dancer, frame, 2);
     mx_push();
     mx_identity();
-    mx_translate(0.0f, 0.0f, 0.0f);
     mx_scale(s, s, s);
     sjv_joint_transform_matrix_setup(pose, joint);
     mx_get(matrix);
     mx_pop();
     sjv_joints_values_dispose(pose);
+    // Row vectors: the placement comes last.
+    matrix[3][0] += x;
+    matrix[3][1] += y;
+    matrix[3][2] += z;
     return true;
 }
 
@@ -670,7 +686,9 @@ void amv_animation_view_class::animate_stop()
     animate_data_ = nullptr;
     // The state must not take the view's renderer with it.
     da_dance_animate_renderer_set(state, nullptr);
-    parent_message_send_f(AMV_MESSAGE_PLAYBACK_ENDED, int32_t(reinterpret_cast<intptr_t>(state)));
+    animate_ending_ = state;
+    parent_message_send_f(AMV_MESSAGE_PLAYBACK_ENDED, 1);
+    animate_ending_ = nullptr;
     da_dance_animate_data_dispose(state);
     idle_change(uint8_t(0));
     cm_commands_enable_handle();
@@ -715,3 +733,468 @@ void dancer_submit(da_animate_data_hndl_type record, DA_DANCER_ANIMATE_DATA_TYPE
 } // namespace
 
 void amv_playback_hooks_install() { da_hooks.dancer_submit = dancer_submit; }
+
+// ---- the mouse: picking, selection and figure drags ----
+
+namespace {
+
+constexpr int32_t kDragDelayTicks = 14;
+constexpr int32_t kKindFloorLocations = int32_t(fourcc("KYLf"));
+constexpr int32_t kKindHeights = int32_t(fourcc("KYHf"));
+constexpr int32_t kKindTurns = 15;
+constexpr int16_t kCommandJointTexture = 180;
+
+// The ids of the latest pick and of the one before, shared by every animation view.
+int32_t g_last_pick_id = -1;
+int32_t g_previous_pick_id = -1;
+
+struct drag_row {
+    int32_t mode;
+    int32_t key_kind;
+    int16_t command;
+};
+constexpr drag_row kDragRows[] = {
+    {1, kKindFloorLocations, 69},
+    {2, kKindHeights, 71},
+    {4, kKindTurns, 70},
+};
+
+const drag_row* drag_row_of(int32_t mode)
+{
+    for (const drag_row& row : kDragRows)
+        if (row.mode == mode) return &row;
+    return nullptr;
+}
+
+} // namespace
+
+amv_view_hooks_type amv_view_hooks{};
+
+int32_t amv_animation_view_class::last_pick_id_get_f() { return g_last_pick_id; }
+int32_t amv_animation_view_class::previous_pick_id_get_f() { return g_previous_pick_id; }
+void amv_animation_view_class::pick_ids_reset()
+{
+    g_last_pick_id = -1;
+    g_previous_pick_id = -1;
+}
+
+int32_t amv_animation_view_class::on_mouse_down(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+{
+    drag_mode_ = 0;
+    drag_start_time_ = 0;
+    const int32_t previous_time = mouse_down_time_get_f();
+    ve_view_class::mouse_down_f(point, modifiers, when);
+    last_mouse_point_ = *point;
+    if (dn_dancer_count_get_f(animation_) <= 0) return VE_MOUSE_NOT_HANDLED;
+    // The pick pass needs a renderer; a view left without one lets the base have the click.
+    llri_low_level_renderer_intf* renderer = renderer_get_f();
+    if (!renderer) return VE_MOUSE_NOT_HANDLED;
+
+    // The pick pass draws figures only.
+    RST_RENDER_PROPS_TYPE* props = nullptr;
+    uint8_t stage = 0, background = 0;
+    if (DT_DATA_HEADER_TYPE_STRUCT** record = rst_render_props_get_f(render_settings_)) {
+        props = reinterpret_cast<RST_RENDER_PROPS_TYPE*>(*record);
+        stage = props->stage;
+        background = props->background;
+        props->stage = 0;
+        props->background = 0;
+    }
+    current_view_push_set();
+    int32_t count = 0;
+    int32_t* ids = nullptr;
+    int32_t failed = renderer->selection_start_f();
+    if (failed == 0) {
+        failed = renderer->click_f(point->x, point->y, uint16_t(modifiers), uint16_t(when));
+        submit_f();
+        failed = renderer->selection_end_f(&count, &ids) != 0 || failed != 0;
+    }
+    ve_view_class::current_view_pop();
+    if (props) {
+        props->stage = stage;
+        props->background = background;
+    }
+    if (failed) {
+        if (ids) mm_pointer_dispose(reinterpret_cast<char*>(ids));
+        return VE_MOUSE_NOT_HANDLED;
+    }
+    selection_do(count, ids);
+
+    if (count == 0 || !ids || ids[0] == -1) {
+        if (ids) mm_pointer_dispose(reinterpret_cast<char*>(ids));
+        if (ut_double_click_check_f(previous_time, when)) {
+            parent_message_send_f(animating_f() ? AMV_MESSAGE_PLAYBACK_STOP : AMV_MESSAGE_PLAYBACK_START, 0);
+            return VE_MOUSE_HANDLED;
+        }
+        if (animating_f()) {
+            parent_message_send_f(AMV_MESSAGE_PLAYBACK_STOP, 0);
+            return VE_MOUSE_HANDLED;
+        }
+        return VE_MOUSE_NOT_HANDLED;
+    }
+    g_previous_pick_id = g_last_pick_id;
+    g_last_pick_id = ids[0];
+    mm_pointer_dispose(reinterpret_cast<char*>(ids));
+
+    if (disable_editing_) return VE_MOUSE_HANDLED;
+
+    if (ut_double_click_check_f(previous_time, when) && g_last_pick_id == g_previous_pick_id && g_last_pick_id >= 0) {
+        if (ut_option_key_down_f()) {
+            if (dancer_get_f() && joints_selection_) cm_command_execute(kCommandJointTexture);
+        } else if (amv_view_hooks.figure_enter) {
+            amv_view_hooks.figure_enter(this);
+        }
+        return VE_MOUSE_HANDLED;
+    }
+    // A drag cannot record itself while another edit is open: the click only selects.
+    if (dtu_data_undo_save_active_f()) return VE_MOUSE_HANDLED;
+    drag_start_time_ = when;
+    drag_edit_open_ = false;
+    return VE_MOUSE_TRACK;
+}
+
+void amv_animation_view_class::selection_do(int32_t count, const int32_t* ids)
+{
+    const int32_t current =
+        dance_selection_ && dn_dance_selection_count_get_f(dance_selection_) > 0
+            ? dn_dance_selection_dancer_id_get_f(dance_selection_, 0)
+            : -1;
+    int32_t chosen = -1;
+    int32_t joint = -1;
+    if (count > 0 && ids && ids[0] != -1) {
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t figure = -1;
+            figure_selection_decode(ids[i], &figure, &joint);
+            drag_dancer_ = dn_dancer_hndl_get_f(animation_, figure);
+            if (!drag_dancer_) break;
+            if (!dr_dancer_lock_get_f(drag_dancer_) && (chosen == -1 || figure == current)) chosen = figure;
+        }
+    }
+    if (chosen == -1) {
+        if (joints_selection_) jts_joint_selection_dispose(joints_selection_);
+        joints_selection_ = nullptr;
+        if (dance_selection_ && dn_dance_selection_count_get_f(dance_selection_) > 0) {
+            dn_dance_selection_clear(dance_selection_);
+            selection_changed(nullptr, 0);
+        }
+    } else {
+        const int32_t frame = frame_get_f();
+        if (chosen != current) {
+            if (joints_selection_) jts_joint_selection_dispose(joints_selection_);
+            joints_selection_ = nullptr;
+            if (dance_selection_) dn_dance_selection_clear(dance_selection_);
+        }
+        drag_dancer_ = dn_dancer_hndl_get_f(animation_, chosen);
+        if (!dance_selection_) dance_selection_ = dn_dance_selection_create_f();
+        if (dance_selection_) dn_dance_selection_set_e(dance_selection_, chosen, frame, frame + 1);
+        if (joints_selection_ && jts_joint_selected_get_f(joints_selection_) != joint) {
+            jts_joint_selection_dispose(joints_selection_);
+            joints_selection_ = nullptr;
+        }
+        if (!joints_selection_ && drag_dancer_)
+            joints_selection_ = jts_joint_selection_create_f(dr_dancer_skeleton_get_f(drag_dancer_));
+        if (joints_selection_ && joint >= 0) jts_joint_selection_set(joints_selection_, int16_t(joint), 1);
+        selection_changed(nullptr, 0);
+    }
+    cm_commands_enable_handle();
+    update(1);
+}
+
+bool amv_animation_view_class::drag_edit_open_for_move()
+{
+    if (drag_edit_open_) return true;
+    const drag_row* row = drag_row_of(drag_mode_);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_get_f();
+    if (!row || !dancer || !de_dance_edit_begin_f(animation_)) {
+        // Refused (another edit is open): the drag ends without touching anything.
+        drag_mode_ = 0;
+        drag_start_time_ = 0;
+        return false;
+    }
+    drag_edit_open_ = true;
+    if (DT_DATA_HEADER_TYPE_STRUCT** keys = dr_dancer_info_get_f(dancer, row->key_kind))
+        dtu_data_undo_add_f(reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(dancer), keys);
+    return true;
+}
+
+void amv_animation_view_class::drag_end(int16_t command)
+{
+    // Ended exactly once: an edit is recorded only when a move was applied, so a plain
+    // click leaves the previous command's undo and the document as they were.
+    if (drag_edit_open_) {
+        drag_edit_open_ = false;
+        de_dance_edit_end_f(animation_, command);
+        dn_dance_windows_update(animation_, -1, nullptr, nullptr, -1);
+    }
+    drag_mode_ = 0;
+    drag_start_time_ = 0;
+}
+
+int32_t amv_animation_view_class::on_mouse_move(gm_2d_point_type* point, int32_t, int32_t when)
+{
+    if (drag_start_time_ <= 0 || drag_mode_ == 0) return VE_MOUSE_NOT_HANDLED;
+    if (when - drag_start_time_ <= kDragDelayTicks) return VE_MOUSE_TRACK;
+    const int32_t dx = int32_t(point->x) - last_mouse_point_.x;
+    const int32_t dy = int32_t(point->y) - last_mouse_point_.y;
+    last_mouse_point_ = *point;
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_get_f();
+    if (!dancer) return VE_MOUSE_NOT_HANDLED;
+    if (!drag_edit_open_for_move()) return VE_MOUSE_HANDLED;
+    coord3 result{};
+    if (drag_mode_ == 4)
+        figure_rotate_f(dancer, drag_mode_, dx, dy, &result);
+    else
+        figure_drag_f(dancer, drag_mode_, dx, dy, &result);
+    current_view_push_set();
+    submit_f();
+    ve_view_class::current_view_pop();
+    return VE_MOUSE_TRACK;
+}
+
+int32_t amv_animation_view_class::on_mouse_up(gm_2d_point_type*, int32_t, int32_t)
+{
+    if (drag_mode_ == 0) return VE_MOUSE_NOT_HANDLED;
+    const drag_row* row = drag_row_of(drag_mode_);
+    drag_end(row ? row->command : int16_t(0));
+    return VE_MOUSE_TRACK;
+}
+
+bool amv_animation_view_class::figure_drag_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t mode, int32_t dx, int32_t dy,
+                                             coord3* result)
+{
+    coord3 x_axis{}, z_axis{};
+    camera_vectors_get(&x_axis, nullptr, &z_axis, nullptr);
+    const int32_t frame = frame_get_f();
+    coord3 at{};
+    drf_dancer_frame_location_get(dancer, float(frame), &at.x, &at.z);
+    drf_dancer_frame_altitude_get(dancer, float(frame), &at.y);
+    const int32_t maximum = max_zoom_get_f();
+    const int32_t minimum = min_zoom_get_f();
+    const double range = double(maximum) - double(minimum);
+    const double s = range != 0.0 ? (double(maximum) - double(origin_get_f(2))) / range : 0.0;
+    const double k = 0.5 * std::fabs(s * s * s);
+    double fx = double(dx) * k;
+    double fy = double(dy) * k;
+    coord3 move{0.0f, 0.0f, 0.0f};
+    if (mode == 1) {
+        fx *= 3.0;
+        fy *= -3.0;
+        move.x = float(x_axis.x * fx + z_axis.x * fy);
+        move.z = float(x_axis.z * fx + z_axis.z * fy);
+    } else if (mode == 2) {
+        move.y = float(-fy);
+    }
+    coord3 next{at.x + move.x, at.y + move.y, at.z + move.z};
+    if (next.y < 0.0f) next.y = 0.0f;
+    const int32_t stamp = dc_document_command_stamp_next_get_f(animation_);
+    drf_dancer_frame_location_set(dancer, frame, next.x, next.z, stamp);
+    drf_dancer_frame_altitude_set(dancer, frame, next.y, stamp);
+    if (result) *result = next;
+    return true;
+}
+
+bool amv_animation_view_class::figure_rotate_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t, int32_t dx, int32_t,
+                                               coord3* result)
+{
+    const int32_t frame = frame_get_f();
+    float turn = 0.0f;
+    drf_dancer_frame_turn_get(dancer, float(frame), &turn);
+    turn -= float(dx);
+    drf_dancer_frame_turn_set(dancer, frame, turn, dc_document_command_stamp_next_get_f(animation_));
+    if (result) *result = {0.0f, turn, 0.0f};
+    return true;
+}
+
+int32_t amv_animation_view_class::mouse_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+{
+    const int32_t result = on_mouse_down(point, modifiers, when);
+    if (result == VE_MOUSE_NOT_HANDLED) return rnv_render_view_class::mouse_down_f(point, modifiers, when);
+    if (result == VE_MOUSE_TRACK) drag_mode_ = 1;
+    return result;
+}
+
+int32_t amv_animation_view_class::mouse_right_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+{
+    const int32_t result = on_mouse_down(point, modifiers, when);
+    if (result == VE_MOUSE_NOT_HANDLED) return rnv_render_view_class::mouse_right_down_f(point, modifiers, when);
+    if (result == VE_MOUSE_TRACK) drag_mode_ = 2;
+    return result;
+}
+
+int32_t amv_animation_view_class::mouse_mid_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+{
+    const int32_t result = on_mouse_down(point, modifiers, when);
+    if (result == VE_MOUSE_NOT_HANDLED) return rnv_render_view_class::mouse_mid_down_f(point, modifiers, when);
+    if (result == VE_MOUSE_TRACK) drag_mode_ = 4;
+    return result;
+}
+
+int32_t amv_animation_view_class::mouse_move_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+{
+    if (!gm_mouse_still_down_f()) {
+        // The release came before its event: the drag ends here, and the mouse-up that
+        // follows finds nothing left to end.
+        if (drag_mode_ == 0) return rnv_render_view_class::mouse_move_f(point, modifiers, when);
+        const drag_row* row = drag_row_of(drag_mode_);
+        drag_end(row ? row->command : int16_t(0));
+        return VE_MOUSE_HANDLED;
+    }
+    const int32_t result = on_mouse_move(point, modifiers, when);
+    if (result == VE_MOUSE_NOT_HANDLED) return rnv_render_view_class::mouse_move_f(point, modifiers, when);
+    return VE_MOUSE_TRACK;
+}
+
+int32_t amv_animation_view_class::mouse_right_move_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+{
+    const int32_t result = on_mouse_move(point, modifiers, when);
+    if (result == VE_MOUSE_NOT_HANDLED) return rnv_render_view_class::mouse_right_move_f(point, modifiers, when);
+    return VE_MOUSE_TRACK;
+}
+
+int32_t amv_animation_view_class::mouse_mid_move_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+{
+    const int32_t result = on_mouse_move(point, modifiers, when);
+    if (result == VE_MOUSE_NOT_HANDLED) return rnv_render_view_class::mouse_mid_move_f(point, modifiers, when);
+    return VE_MOUSE_TRACK;
+}
+
+int32_t amv_animation_view_class::mouse_up_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+{
+    const int32_t result = on_mouse_up(point, modifiers, when);
+    if (result == VE_MOUSE_NOT_HANDLED) return rnv_render_view_class::mouse_up_f(point, modifiers, when);
+    return VE_MOUSE_HANDLED;
+}
+
+int32_t amv_animation_view_class::mouse_right_up_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+{
+    const int32_t result = on_mouse_up(point, modifiers, when);
+    if (result == VE_MOUSE_NOT_HANDLED) return rnv_render_view_class::mouse_right_up_f(point, modifiers, when);
+    return VE_MOUSE_HANDLED;
+}
+
+int32_t amv_animation_view_class::mouse_mid_up_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+{
+    const int32_t result = on_mouse_up(point, modifiers, when);
+    if (result == VE_MOUSE_NOT_HANDLED) return rnv_render_view_class::mouse_mid_up_f(point, modifiers, when);
+    return VE_MOUSE_HANDLED;
+}
+
+// ---- the pick ray and hit points ----
+
+void amv_animation_view_class::point_ray_get(float x, float y, coord3* start, coord3* end)
+{
+    coord3 eye{};
+    camera_vectors_get(nullptr, nullptr, nullptr, &eye);
+    gm_2d_rect_type b{};
+    bounds_get(&b);
+    const double width = double(b.right - b.left);
+    const double height = double(b.bottom - b.top);
+    const double u = width != 0.0 ? ((double(x) - b.left) / width - 0.5) * -2.0 : 0.0;
+    const double v = height != 0.0 ? ((double(b.bottom) - double(y)) / height - 0.5) * -2.0 : 0.0;
+    const double t = std::sin(double(field_of_view_) / 2.0) / std::cos(double(field_of_view_) / 2.0);
+    // The projection's field of view is vertical and its width follows the view's
+    // aspect, so the horizontal term is stretched by it too.
+    const double aspect = height != 0.0 ? width / height : 1.0;
+    double d[3] = {u * t * near_distance_ * aspect, v * t * near_distance_, double(near_distance_)};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (length > 0.0)
+        for (double& c : d) c /= length;
+    const coord3 p{float(eye.x + d[0]), float(eye.y + d[1]), float(eye.z + d[2])};
+    *start = {-eye.x, -eye.y, eye.z};
+    *end = {-p.x, -p.y, p.z};
+}
+
+bool amv_animation_view_class::point_on_joint_get_f(float x, float y, coord3* result)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_get_f();
+    const int16_t joint = joint_selected_get_f();
+    if (!dancer || joint < 0) return false;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dr_dancer_skeleton_get_f(dancer);
+    DT_DATA_HEADER_TYPE_STRUCT** object = skeleton ? skj_joint_object_3d_get_f(skeleton, joint) : nullptr;
+    if (!object) return false;
+    const float units = sk_skeleton_units_per_meter_get_f(skeleton);
+    const float scale = units > 0.0f ? 1.0f / (units * 16384.0f) : 1.0f / 16384.0f;
+    ifs_indexed_face_set_class* mesh =
+        ifs_indexed_face_set_create_f(reinterpret_cast<O3_OBJECT_3D_TYPE_STRUCT**>(object), nullptr, scale, 1, 1);
+    if (!mesh) return false;
+    coord3 ray[2];
+    point_ray_get(x, y, &ray[0], &ray[1]);
+    float joint_matrix[4][4];
+    bool hit = false;
+    if (selected_joint_matrix_get_f(joint_matrix)) {
+        float camera[4][4];
+        camera_matrix_get(camera);
+        mx_push();
+        mx_load(camera);
+        coord3 moved[2];
+        mx_xform(moved, 2, ray);
+        mx_load(joint_matrix);
+        const int32_t n = mesh->num_vertices_get_f();
+        coord3* points = reinterpret_cast<coord3*>(mm_pointer_create(int32_t(sizeof(coord3)) * (n > 0 ? n : 1)));
+        if (points) {
+            mx_xform(points, n, mesh->vertices_get_f());
+            float nearest = 1e8f;
+            pob_part_face_type* faces = mesh->face_set_get_f();
+            for (int32_t f = 0; faces && f < mesh->num_faces_get_f(); ++f) {
+                const pob_part_face_type& face = faces[f];
+                for (int32_t k = 1; k + 1 < face.num_indices; ++k) {
+                    const int32_t ia = face.indices[0], ib = face.indices[k], ic = face.indices[k + 1];
+                    if (ia < 0 || ib < 0 || ic < 0 || ia >= n || ib >= n || ic >= n) continue;
+                    coord3 corners[3] = {points[ia], points[ib], points[ic]};
+                    coord3 bc{corners[1].x - corners[2].x, corners[1].y - corners[2].y, corners[1].z - corners[2].z};
+                    coord3 ab{corners[0].x - corners[1].x, corners[0].y - corners[1].y, corners[0].z - corners[1].z};
+                    coord3 normal{};
+                    vector_cross(&normal, &bc, &ab);
+                    if (vector_normalize(&normal) < 0.0001f) {
+                        normal = {normal.x * 100.0f, normal.y * 100.0f, normal.z * 100.0f};
+                        vector_normalize(&normal);
+                    }
+                    coord3 at{};
+                    if (!geo_ray_polygon_intersect_f(&moved[0], &moved[1], corners, &normal, 3, &at)) continue;
+                    const float distance = coord_distance(&moved[0], &at);
+                    if (distance < nearest) {
+                        nearest = distance;
+                        *result = at;
+                        hit = true;
+                    }
+                }
+            }
+            mm_pointer_dispose(reinterpret_cast<char*>(points));
+        }
+        mx_pop();
+    }
+    obc_object_dispose(mesh);
+    return hit;
+}
+
+void amv_animation_view_class::hit_point_local_set(const coord3* point)
+{
+    const float s = dancer_scale_get_f();
+    coord3 p = s != 0.0f ? coord3{point->x / s, point->y / s, point->z / s} : *point;
+    float m[4][4];
+    if (selected_joint_matrix_get_f(m)) {
+        mx_push();
+        mx_load(m);
+        coord3 out{};
+        mx_xform(&out, 1, &p);
+        mx_pop();
+        p = out;
+    }
+    hit_point_set(&p);
+}
+
+void amv_animation_view_class::hit_point_local_get(coord3* point)
+{
+    coord3 p = hit_point_;
+    float m[4][4], inverse[4][4];
+    if (selected_joint_matrix_get_f(m) && mx_invert(inverse, m)) {
+        mx_push();
+        mx_load(inverse);
+        coord3 out{};
+        mx_xform(&out, 1, &p);
+        mx_pop();
+        p = out;
+    }
+    const float s = dancer_scale_get_f();
+    *point = {p.x * s, p.y * s, p.z * s};
+}

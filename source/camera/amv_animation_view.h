@@ -22,6 +22,10 @@ enum : int16_t {
     AMV_PLAY_LAST_FRAME = 5,
 };
 
+// Messages the view sends its parent: start and stop playback (a double-click on
+// empty space, a click while playing).
+constexpr int32_t AMV_MESSAGE_PLAYBACK_START = int32_t(fourcc("VWAS"));
+constexpr int32_t AMV_MESSAGE_PLAYBACK_STOP = int32_t(fourcc("VWAP"));
 // The message the view sends its parent when playback ended (argument: the state).
 constexpr int32_t AMV_MESSAGE_PLAYBACK_ENDED = int32_t(fourcc("AMVC"));
 // The text shown when a document has no renderer.
@@ -46,6 +50,49 @@ public:
     void view_changed(ve_view_class* originator, int32_t kind) override;
     uint8_t zoom_to_fit_f(uint8_t which) override;
     bool submit_f() override;
+
+    // ---- the mouse: picking, selection and figure drags ----
+    // A click picks a figure and joint and selects them; a drag moves the picked dancer
+    // over the floor (left button), up and down (right) or turns it (middle), recorded
+    // as one undoable edit once it moved; a double-click on the same joint opens the
+    // figure editor; a double-click on empty space starts or stops playback.
+    int32_t mouse_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    int32_t mouse_move_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    int32_t mouse_up_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    int32_t mouse_right_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    int32_t mouse_right_move_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    int32_t mouse_right_up_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    int32_t mouse_mid_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    int32_t mouse_mid_move_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    int32_t mouse_mid_up_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    // 0 handled, 1 keep tracking, 2 not handled (the 3D view base takes the event).
+    int32_t on_mouse_down(gm_2d_point_type* point, int32_t modifiers, int32_t when);
+    int32_t on_mouse_move(gm_2d_point_type* point, int32_t modifiers, int32_t when);
+    int32_t on_mouse_up(gm_2d_point_type* point, int32_t modifiers, int32_t when);
+    // Applies a pick list (pick ids figure x 32000 + joint) to the selections.
+    void selection_do(int32_t count, const int32_t* ids);
+    // Moves the dancer at the view's frame by a mouse movement (mode 1 floor, 2 height);
+    // `result` (may be null) receives the new location.
+    bool figure_drag_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t mode, int32_t dx, int32_t dy, coord3* result);
+    // Turns the dancer by -dx degrees at the view's frame.
+    bool figure_rotate_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t mode, int32_t dx, int32_t dy, coord3* result);
+    // The pick ray through a point of the view (window coordinates), in camera space.
+    void point_ray_get(float x, float y, coord3* start, coord3* end);
+    // Where the pick ray first meets the selected joint's surface, in scene coordinates.
+    bool point_on_joint_get_f(float x, float y, coord3* result);
+    void hit_point_set(const coord3* point) { hit_point_ = *point; }
+    void hit_point_get(coord3* point) const { *point = hit_point_; }
+    // The same point in the selected joint's own frame.
+    void hit_point_local_set(const coord3* point);
+    void hit_point_local_get(coord3* point);
+    // The drag in progress (0 none, 1 floor, 2 height, 4 turn) and whether its edit
+    // has recorded a move.
+    int32_t drag_mode_get_f() const { return drag_mode_; }
+    bool drag_edit_open_f() const { return drag_edit_open_; }
+    // The pick ids of the latest pick and the one before, shared by every view.
+    static int32_t last_pick_id_get_f();
+    static int32_t previous_pick_id_get_f();
+    static void pick_ids_reset();
 
     // ---- added operations ----
     virtual int32_t frame_get_f();
@@ -96,6 +143,9 @@ public:
     uint8_t hit_point_enable_get_f() const { return hit_point_enable_; }
     da_animate_data_hndl_type animate_data_get_f() const { return animate_data_; }
     bool animating_f() const { return animate_data_ != nullptr; }
+    // The playback state that is ending, while the view's end notice is being handled
+    // (the notice's argument cannot carry a pointer); null otherwise.
+    da_animate_data_hndl_type animate_ending_get_f() const { return animate_ending_; }
     void retained_objects_clear();
     float pan_x_get_f() const { return pan_x_; }
     float pan_y_get_f() const { return pan_y_; }
@@ -141,12 +191,28 @@ protected:
     fsb_show_paths_type show_paths_;
     uint8_t disable_editing_;
     uint8_t color_setup_disabled_;
+    // Whether the armed drag's edit has been opened (by its first applied move).
+    bool drag_edit_open_ = false;
+    da_animate_data_hndl_type animate_ending_ = nullptr;
+
+private:
+    // The drag's edit: opened with the first move applied, ended once.
+    bool drag_edit_open_for_move();
+    void drag_end(int16_t command);
 };
 
 // A new animation view of the document, bound to its chosen renderer; null (the error
 // left on the stack) when it cannot be made or has no renderer.
 amv_animation_view_class* create_animation_view_f(ve_view_class* parent, int16_t id, int16_t top, int16_t left,
                                                   int16_t bottom, int16_t right, int32_t document);
+
+// What the view cannot do from its own layer: opening the figure editor on the picked
+// dancer and joint (a double-click on the same joint). Nothing happens while none is
+// installed.
+struct amv_view_hooks_type {
+    void (*figure_enter)(amv_animation_view_class* view);
+};
+extern amv_view_hooks_type amv_view_hooks;
 
 // The background function playback calls before each frame's dancers.
 bool amv_dance_animate_function_background(da_animate_data_hndl_type state, gm_2d_rect_type* rect);

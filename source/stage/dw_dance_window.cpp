@@ -28,6 +28,8 @@
 #include "vw_view_window.h"
 #include "wa_window_arrange.h"
 
+dw_camera_window_hooks_type dw_camera_window_hooks{};
+
 namespace {
 
 constexpr int32_t kNotesKind = 33;
@@ -213,7 +215,8 @@ DW_DANCE_WINDOW_DATA_TYPE* dw_dance_window_data_hndl_get_f(int32_t window) { ret
 
 da_animate_data_hndl_type dw_dance_window_animate_data_get_f(int32_t window)
 {
-    // The camera window's own playback comes with that window.
+    if (kind_of(window) == DW_KIND_CAMERA)
+        return dw_camera_window_hooks.animate_data_get ? dw_camera_window_hooks.animate_data_get(window) : nullptr;
     if (kind_of(window) == DW_KIND_STAGE) return sv_stage_view_animate_data_get_f(sg_stage_view_get_f(window));
     return nullptr;
 }
@@ -505,6 +508,12 @@ void ds_dancer_delete_from_window_selections(int32_t document, int32_t dancer_id
 bool dw_dance_window_animate_start_f(int32_t window, int16_t range_mode, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
                                      bool whole_screen)
 {
+    if (kind_of(window) == DW_KIND_CAMERA) {
+        const bool started = dw_camera_window_hooks.animate_start &&
+                             dw_camera_window_hooks.animate_start(window, range_mode, selection, whole_screen);
+        cm_commands_enable_handle();
+        return started && !em_error_occurred_f();
+    }
     if (kind_of(window) != DW_KIND_STAGE) return false;
     sg_stage_animate_start(window, range_mode, selection, whole_screen);
     const int32_t playing = dn_dance_animate_view_window_find_f(-1);
@@ -520,6 +529,7 @@ bool dw_dance_window_animate_start_f(int32_t window, int16_t range_mode, DS_DANC
 void dw_dance_window_animate_stop(int32_t window)
 {
     if (kind_of(window) == DW_KIND_STAGE) sg_stage_animation_stop(window);
+    if (kind_of(window) == DW_KIND_CAMERA && dw_camera_window_hooks.animate_stop) dw_camera_window_hooks.animate_stop(window);
 }
 
 // ---- window data ----

@@ -108,6 +108,15 @@ void dn_dancer_count_change_handle(int32_t document);
 void ds_dancer_delete_from_window_selections(int32_t document, int32_t dancer_id);
 
 // ---- playback ----
+// The camera window's playback, which its own layer installs; nothing installed: a
+// camera window does not play and has no playback state.
+struct dw_camera_window_hooks_type {
+    bool (*animate_start)(int32_t window, int16_t range_mode, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
+                          bool whole_screen);
+    void (*animate_stop)(int32_t window);
+    da_animate_data_hndl_type (*animate_data_get)(int32_t window);
+};
+extern dw_camera_window_hooks_type dw_camera_window_hooks;
 bool dw_dance_window_animate_start_f(int32_t window, int16_t range_mode, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
                                      bool whole_screen);
 void dw_dance_window_animate_stop(int32_t window);

@@ -10,6 +10,7 @@
 #include "clr_color.h"
 #include "cm_command_mgr.h"
 #include "dc_documents.h"
+#include "dws_dance_window_save.h"
 #include "dn_dance.h"
 #include "dr_dancer.h"
 #include "drf_dancer_frame.h"
@@ -255,7 +256,12 @@ void save(vwc_view_window_class* window, void* block)
     if (!copy) return;
     // The live playback record is never stored.
     reinterpret_cast<SV_STAGE_VIEW_TYPE*>(*copy)->animate_data_hndl = 0;
-    if (dt_data_element_hndl_insert_e(record, copy, dt_data_element_count_get_f(record))) dt_data_dispose(copy);
+    if (dt_data_element_hndl_insert_e(record, copy, dt_data_element_count_get_f(record))) {
+        dt_data_dispose(copy);
+        return;
+    }
+    dw_dance_window_3d_save(index_of(window), record, SG_ITEM_STAGE_VIEW, SG_ITEM_TILT_BAR, SG_ITEM_TURN_BAR,
+                            SG_ITEM_ZOOM_BAR);
 }
 
 void restore(vwc_view_window_class* window, void* block)
@@ -265,6 +271,9 @@ void restore(vwc_view_window_class* window, void* block)
     if (!record || !view) return;
     if (DT_DATA_HEADER_TYPE_STRUCT** saved = dt_data_field_hndl_get_f(record, DT_DATA_KIND_STAGE_VIEW))
         view->data_record_restore_f(saved);
+    dw_dance_window_restore(index_of(window), record);
+    dw_dance_window_3d_restore(index_of(window), record, SG_ITEM_STAGE_VIEW, SG_ITEM_TILT_BAR, SG_ITEM_TURN_BAR,
+                               SG_ITEM_ZOOM_BAR);
 }
 
 const FN_TABLE_RECORD_TYPE _sg_window_function_table[] = {

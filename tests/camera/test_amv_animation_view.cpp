@@ -580,3 +580,53 @@ TEST_F(AnimationView, HidingShowingAndShowingOneDancer)
     view_->animation_set(new_dance(1));
     EXPECT_EQ(r_.count("retained_objects_clear_f"), 1);
 }
+
+namespace {
+
+TEST_F(AnimationView, ThePickRayThroughAPixelFollowsTheViewsAspect)
+{
+    const int32_t doc = new_dance(1);
+    recorded_view::next = &r_;
+    auto* view = new recorded_view;
+    view->init_animation_view_e(root, 5, 0, 0, 200, 400, doc);
+    view_ = view;
+    gm_2d_rect_type b{};
+    view->bounds_get(&b);
+    ASSERT_EQ(b.right - b.left, 400);
+    ASSERT_EQ(b.bottom - b.top, 200);
+    // Pixel (300, 50) of a 400 x 200 view under a vertical field of one radian: a point
+    // 5 ahead of the eye that shows there lies 5 tan(0.5) right and 2.5 tan(0.5) up.
+    coord3 start{}, end{};
+    view->point_ray_get(300.0f, 50.0f, &start, &end);
+    const double t = std::tan(0.5);
+    ASSERT_GT(end.z - start.z, 0.0f);
+    const double along = 5.0 / (end.z - start.z);
+    EXPECT_NEAR((end.x - start.x) * along, 5.0 * t, 1e-4);
+    EXPECT_NEAR((end.y - start.y) * along, 2.5 * t, 1e-4);
+    // The middle pixel looks straight ahead.
+    view->point_ray_get(200.0f, 100.0f, &start, &end);
+    EXPECT_NEAR(end.x - start.x, 0.0, 1e-6);
+    EXPECT_NEAR(end.y - start.y, 0.0, 1e-6);
+}
+
+TEST_F(AnimationView, AClickWithoutARendererIsLeftToTheBase)
+{
+    const int32_t doc = new_dance(1);
+    make_view(doc, &r_);
+    view_->renderer_set(nullptr);
+    gm_2d_point_type at{};
+    at.x = 100;
+    at.y = 100;
+    EXPECT_EQ(view_->on_mouse_down(&at, 0, 10), VE_MOUSE_NOT_HANDLED);
+    EXPECT_EQ(view_->drag_mode_get_f(), 0);
+    EXPECT_EQ(dn_dance_selection_count_get_f(view_->dance_selection_get_f()), 0);
+    // A dance without dancers leaves the click to the base too.
+    const int32_t empty = new_dance(0);
+    view_->animation_set(empty);
+    view_->renderer_set(&r_);
+    r_.clear();
+    EXPECT_EQ(view_->on_mouse_down(&at, 0, 20), VE_MOUSE_NOT_HANDLED);
+    EXPECT_EQ(r_.count("selection_start_f"), 0) << "no pick pass";
+}
+
+} // namespace
