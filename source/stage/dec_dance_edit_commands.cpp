@@ -21,6 +21,8 @@
 #include "fm_files.h"
 #include "dm_dialog_mgr.h"
 #include "kye_key_transform.h"
+#include "ky_key_frame.h"
+#include "ky_key_range.h"
 #include "sjm_skeleton_joint_maps.h"
 #include "sjv_joints_values.h"
 #include "snp_snap.h"
@@ -29,6 +31,10 @@
 #include "ut_events.h"
 #include "vw_view_window.h"
 #include "vwc_view_window.h"
+#include "ve_view.h"
+#include "wm_window_mgr.h"
+#include "mm_memory_mgr.h"
+#include "pl_window.h"
 
 namespace {
 
@@ -39,7 +45,8 @@ constexpr int16_t kAlertRateMismatch = 1260;
 constexpr int16_t kMenuClearKinds = 25;
 // A dance file that cannot be read for a paste: error 6 of class 9.
 constexpr int32_t kErrorPasteFileUnreadable = 6;
-constexpr int16_t kErrorClassPaste = 9;
+constexpr int16_t kErrorClassPaste = EM_CLASS_DOCUMENT;
+constexpr int32_t kStringPasteFailed = 16700;
 
 DT_DATA_HEADER_TYPE_STRUCT** g_scrap = nullptr;
 DT_DATA_HEADER_TYPE_STRUCT** g_scrap_colors = nullptr;
@@ -135,6 +142,46 @@ bool map_editor_run(DT_DATA_DIRECTORY_TYPE_STRUCT** source, DT_DATA_DIRECTORY_TY
     return true;
 }
 
+// The edits that record their own stamp (clear, delete, insert, key frame) run outside
+// an edit bracket: a bracket's end would record the stamp after theirs, leaving nothing
+// for Undo to take back. One that ends with an error pending is taken back here, so
+// that nothing of it stays and nothing is left to undo. True when it succeeded.
+bool self_recorded_edit_settle(int32_t document, int32_t stamp, int16_t command)
+{
+    if (!em_error_occurred_f()) {
+        dc_document_command_set(document, command);
+        return true;
+    }
+    // Insert and key frame take themselves back and leave their stamp unrecorded; clear
+    // and delete record it even with an error pending. Then the rollback, which takes
+    // back the next stamp, must find this edit's stamp there again.
+    if (dc_document_command_stamp_last_get_f(document) == stamp) {
+        dc_document_undo_set(document, stamp - 1);
+        de_dance_edit_failed(document);
+    }
+    return false;
+}
+
+// Puts a picture of the window's first view item on the desktop clipboard ('PICT', a
+// PNG there). A failure goes on the error stack.
+void window_picture_put(int32_t window)
+{
+    vwc_view_window_class* w = vw_view_window_obj_get_f(window);
+    ve_view_class* item = w ? w->child_find_f(0) : nullptr;
+    if (!item) return;
+    gm_2d_rect_type bounds{};
+    item->bounds_get(&bounds);
+    std::string png;
+    if (!pl::window_backing_png(wm_window_ptr_get_f(w->wm_id_get_f()),
+                                pl::Rect{bounds.top, bounds.left, bounds.bottom, bounds.right}, &png))
+        return;
+    char** handle = mm_handle_create_f(int32_t(png.size()));
+    if (!handle) return;
+    std::memcpy(*handle, png.data(), png.size());
+    sr_scrap_put_e(handle, int32_t(fourcc("PICT")));
+    mm_handle_dispose(handle);
+}
+
 // The window's Undo menu text follows the document's last command.
 void undo_text_set(int32_t document) { dc_document_undo_command_name_set(int16_t(document)); }
 
@@ -178,18 +225,9 @@ uint8_t dn_command_function_dance_undo(int16_t, intptr_t, int32_t window, char m
         cm_commands_enable_handle();
         // The next undo restores the selection this one replaced, except after a
         // retrograde, which reverses over its own saved range.
-        if (last != DE_COMMAND_RETROGRADE && saved && former) {
-            DT_DATA_HEADER_TYPE_STRUCT** undo = de_dance_edit_undo_selection_get_f(document);
-            if (undo) {
-                DT_DATA_HEADER_TYPE_STRUCT** record = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(
-                    dc_document_undo_data_get_f(document));
-                const int32_t index = record ? dt_data_element_data_hndl_index_get_f(record, undo) : -1;
-                DT_DATA_HEADER_TYPE_STRUCT** copy = index >= 0 ? dt_data_duplicate_f(former) : nullptr;
-                if (copy) {
-                    dt_data_element_data_hndl_delete(record, index);
-                    if (dt_data_element_hndl_insert_e(record, copy, index)) dt_data_dispose(copy);
-                }
-            }
+        if (last != DE_COMMAND_RETROGRADE && former) {
+            DS_DANCE_SELECTION_TYPE_STRUCT** undo = de_dance_edit_undo_selection_get_f(document);
+            if (undo) dt_data_copy_e(former, undo);
         }
         dispose(former);
     }
@@ -214,11 +252,9 @@ uint8_t dn_command_function_dance_clear(int16_t command, intptr_t, int32_t windo
     if (mode == 0) return 1;
     DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** array = clear_array_create(command);
     if (!array) return 0;
-    bool done = false;
-    if (de_dance_edit_begin_f(document)) {
-        de_dance_edit_clear(document, selection, array);
-        done = de_dance_edit_end_f(document, command);
-    }
+    const int32_t stamp = dc_document_command_stamp_next_get_f(document);
+    de_dance_edit_clear(document, selection, array);
+    const bool done = self_recorded_edit_settle(document, stamp, command);
     dn_dance_windows_update_minimal(document, -1, selection, selection, -1, array);
     dt_data_dispose(array);
     cm_commands_enable_handle();
@@ -236,11 +272,13 @@ uint8_t dn_command_function_dance_cut(int16_t command, intptr_t, int32_t window,
     sr_scrap_zero();
     scrap_release();
     DS_DANCE_SELECTION_TYPE_STRUCT** before = selection_copy(selection);
+    const int32_t stamp = dc_document_command_stamp_next_get_f(document);
+    g_scrap = de_dance_edit_cut_f(document, selection, dn_dance_window_data_active_get(window));
     bool done = false;
-    if (de_dance_edit_begin_f(document)) {
-        g_scrap = de_dance_edit_cut_f(document, selection, dn_dance_window_data_active_get(window));
-        done = de_dance_edit_end_f(document, command);
-        if (!done) scrap_release();  // the cut was taken back: the clipboard goes with it
+    if (g_scrap) {
+        done = self_recorded_edit_settle(document, stamp, command);
+    } else {
+        em_error_count_set(0);  // the copy failed before anything was deleted
     }
     cm_commands_enable_handle();
     dn_dance_windows_update_minimal(document, -1, before, selection_of(window), -1, nullptr);
@@ -263,7 +301,8 @@ uint8_t dn_command_function_dance_copy_real_f(int16_t, intptr_t, int32_t window,
     DT_DATA_HEADER_TYPE_STRUCT** colors = first ? dt_data_field_hndl_get_f(first, DR_DATA_KIND_COLOR_TABLE) : nullptr;
     if (colors) g_scrap_colors = dt_data_duplicate_f(colors);
     g_scrap = de_dance_edit_copy_f(document, selection, dn_dance_window_data_active_get(window));
-    // Errors of building the clipboard are dropped: what was built stays.
+    if (g_scrap && !em_error_occurred_f()) window_picture_put(window);
+    // Errors of building the clipboard or the picture are dropped: what was built stays.
     if (em_error_count_get_f() > errors) em_error_count_set(errors);
     cm_commands_enable_handle();
     return answer(g_scrap != nullptr);
@@ -282,9 +321,11 @@ uint8_t dn_command_function_dance_copy(int16_t command, intptr_t parameter, int3
     char text[256] = {};
     st_string_get_f(text, kStringCopyWindow);
     cm_command_string_set(command, text);
-    // Nothing to copy: the desktop clipboard is emptied; the window's picture is not
-    // offered, the program has no way yet to render a window as an image.
-    if (mode == 1) sr_scrap_zero();
+    // Nothing to copy: the window's picture alone goes on the desktop clipboard.
+    if (mode == 1) {
+        sr_scrap_zero();
+        window_picture_put(window);
+    }
     return 1;
 }
 
@@ -311,7 +352,7 @@ bool dnc_paste_params_verify_f(int32_t target, DS_DANCE_SELECTION_TYPE_STRUCT** 
     if (p.adjust_clipboard && source_selection) {
         int32_t start = 0, end = 0;
         dn_dance_selection_get_f(source_selection, 0, &start, &end);
-        const DT_SELECTION_TYPE_STRUCT range{start, end};
+        const DT_SELECTION_TYPE_STRUCT range{start, end, 0, 0};
         const int32_t count = dn_dancer_count_get_f(source);
         for (int32_t i = 0; i < count && p.adjust_clipboard; ++i)
             if (!kye_key_frame_selection_compress_f(dn_dancer_hndl_indexed_get_f(source, i), 0, &range, nullptr, g,
@@ -532,11 +573,12 @@ uint8_t dn_command_function_dance_paste(int16_t command, intptr_t parameter, int
             dnc_dance_convert_stance_names_to_notes(scratch, source_selection);
             DS_DANCE_SELECTION_TYPE_STRUCT** before = selection_copy(target);
             if (de_dance_edit_begin_f(document)) {
-                de_dance_edit_undo_data_set(document, target, nullptr);
                 if (dep_dance_edit_paste_f(document, target, scratch, source_selection, parameters))
                     dnc_update_all_f(document, window, target, before, source_selection);
-                else if (em_error_count_get_f() == 0)
-                    em_error_report(kErrorPasteFileUnreadable, kErrorClassPaste);
+                else if (!em_error_occurred_f())
+                    // Refused without an error of its own: the bracket is closed as a
+                    // failure, so no empty command is left to undo.
+                    em_error_report_with_string_resource(kStringPasteFailed);
                 done = de_dance_edit_end_f(document, command);
             }
             dispose(before);
@@ -590,11 +632,9 @@ uint8_t de_command_function_dance_key_frame(int16_t command, intptr_t, int32_t w
     case 142: kind = DT_DATA_KIND_KEY_TURNS; break;
     default: break;
     }
-    bool done = false;
-    if (de_dance_edit_begin_f(document)) {
-        de_dance_edit_key_frame_e(document, selection, kind);
-        done = de_dance_edit_end_f(document, command);
-    }
+    const int32_t stamp = dc_document_command_stamp_next_get_f(document);
+    de_dance_edit_key_frame_e(document, selection, kind);
+    const bool done = self_recorded_edit_settle(document, stamp, command);
     dn_dance_windows_update_minimal(document, -1, selection, selection, -1, nullptr);
     cm_commands_enable_handle();
     return answer(done);
@@ -614,11 +654,9 @@ uint8_t de_dance_edit_command_function_insert(int16_t command, intptr_t, int32_t
     const int32_t size = dn_dance_selection_size_get_f(selection);
     const int32_t frames = size > 0 ? size : 1;
     DS_DANCE_SELECTION_TYPE_STRUCT** before = selection_copy(selection);
-    bool done = false;
-    if (de_dance_edit_begin_f(document)) {
-        de_dance_edit_insert_f(document, selection, frames, dn_dance_window_data_active_get(window));
-        done = de_dance_edit_end_f(document, command);
-    }
+    const int32_t stamp = dc_document_command_stamp_next_get_f(document);
+    de_dance_edit_insert_f(document, selection, frames, dn_dance_window_data_active_get(window));
+    const bool done = self_recorded_edit_settle(document, stamp, command);
     dn_dance_windows_update_minimal(document, -1, before, selection, -1, nullptr);
     dispose(before);
     de_dance_edit_number_of_frames_update_f(document);
@@ -676,7 +714,7 @@ bool dn_dance_frame_assume_e(int32_t document, int32_t, DS_DANCE_SELECTION_TYPE_
         if (last_point) {
             DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** every = dt_data_create_f(DT_DATA_KIND_DATA_ACTIVE, 0, 0);
             if (!every) break;
-            const DT_SELECTION_TYPE_STRUCT point{start, start};
+            const DT_SELECTION_TYPE_STRUCT point{start, start, 0, 0};
             ky_key_frame_selection_insert_e(dancer, stamp, &point, 1, every);
             dt_data_dispose(every);
         }

@@ -75,6 +75,7 @@ protected:
     int32_t keyed_dance()
     {
         const int32_t doc = dance(2);
+        for (int32_t d = 0; d < 2; ++d) dr_dancer_height_set(dancer(doc, d), 1.7f);
         for (int32_t d = 0; d < 2; ++d)
             for (int32_t f : {0, 4, 8}) {
                 UQ_QUATERNION q{};
@@ -95,15 +96,16 @@ TEST_F(EditCommands, EveryHandlerAnswers255AboveMode1AndNothingWithoutADance)
     const struct {
         int16_t command;
         handler function;
+        uint8_t without_window;  // Copy is always enabled: it can copy the window's picture
     } cases[] = {
-        {12, dn_command_function_dance_undo},          {16, dn_command_function_dance_clear},
-        {13, dn_command_function_dance_cut},           {14, dn_command_function_dance_copy},
-        {15, dn_command_function_dance_paste},         {55, de_command_function_dance_edit_retrograde},
-        {137, de_command_function_dance_key_frame},    {59, de_dance_edit_command_function_insert},
-        {230, snpc_command_function_resnap_f},         {231, snpc_command_function_snap_to_previous_f},
-        {232, snpc_command_function_snap_to_next_f},   {233, snpc_command_function_snap_f},
-        {234, snpc_command_function_auto_snap_f},      {236, snpc_command_function_options_f},
-        {239, snpc_command_function_snap_to_human_joint_f},
+        {12, dn_command_function_dance_undo, 0},        {16, dn_command_function_dance_clear, 0},
+        {13, dn_command_function_dance_cut, 0},         {14, dn_command_function_dance_copy, 1},
+        {15, dn_command_function_dance_paste, 0},       {55, de_command_function_dance_edit_retrograde, 0},
+        {137, de_command_function_dance_key_frame, 0},  {59, de_dance_edit_command_function_insert, 0},
+        {230, snpc_command_function_resnap_f, 0},       {231, snpc_command_function_snap_to_previous_f, 0},
+        {232, snpc_command_function_snap_to_next_f, 0}, {233, snpc_command_function_snap_f, 0},
+        {234, snpc_command_function_auto_snap_f, 0},    {236, snpc_command_function_options_f, 0},
+        {239, snpc_command_function_snap_to_human_joint_f, 0},
     };
     const int32_t doc = keyed_dance();
     const int32_t w = stage_window(doc);
@@ -112,7 +114,7 @@ TEST_F(EditCommands, EveryHandlerAnswers255AboveMode1AndNothingWithoutADance)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         EXPECT_EQ(c.function(c.command, 0, w, 2), 255);
-        EXPECT_EQ(c.function(c.command, 0, -1, 0), 0) << "no window, no dance";
+        EXPECT_EQ(c.function(c.command, 0, -1, 0), c.without_window) << "no window, no dance";
     }
 }
 
@@ -320,7 +322,7 @@ TEST_F(EditCommands, TimingCheckOfAPaste)
     // 360 into 180 where halving would merge keys: without asking, timing goes off.
     dn_dance_frame_rate_set(source, 360);
     DT_DATA_HEADER_TYPE_STRUCT** d0 = dn_dancer_hndl_indexed_get_f(source, 0);
-    dn_test::put_turn(d0, 1, 7);  // keys at 0 and 1 meet at 0 when halved
+    for (int32_t f : {1, 2, 3}) dn_test::put_turn(d0, f, uint16_t(7 * f));  // halved, two of them meet
     dn_dance_selection_insert_e(from, 0, 0, 9);
     p.adjust_timing = 1;
     p.adjust_clipboard = 1;
