@@ -9,7 +9,12 @@
 #include "ct_command_tables.h"
 #include "de_dance_edit.h"
 #include "dec_dance_edit_commands.h"
+#include "cmc_color_menu.h"
 #include "dr_dancer.h"
+#include "drc_dancer_commands.h"
+#include "gm_graphic_mgr.h"
+#include "pl_presenters.h"
+#include "sk_skeleton.h"
 #include "dt_data.h"
 #include "dm_dialog_mgr.h"
 #include "dtu_undo.h"
@@ -466,6 +471,135 @@ TEST_F(EditCommands, RowsWaitingForTheirDialogsAnswerDisabled)
     for (int16_t command : {35, 172, 31, 100, 184, 261}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(cm_command_do_f(command, 0, w, 0), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+class DancerCommands : public EditCommands {
+protected:
+    void SetUp() override
+    {
+        EditCommands::SetUp();
+        drc_dancer_commands_install();
+        pl::presenters_use_script();
+    }
+
+    static void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c) post_key(uint8_t(*c), 0);
+    }
+};
+
+TEST_F(DancerCommands, HeightOfTwoDancersScalesTheirKeysOrWithShiftOnlyTheHeights)
+{
+    const int32_t doc = keyed_dance();
+    const int32_t w = stage_window(doc);
+    ASSERT_NE(w, -1);
+    for (int32_t d = 0; d < 2; ++d) {
+        sk_skeleton_info_ptr_get_f(dr_dancer_skeleton_get_f(dancer(doc, d)))->reset_height = 1.7f;
+        dr_dancer_height_set(dancer(doc, d), 1.7f);
+    }
+    select(w, {0, 1}, 0, 1);
+    EXPECT_EQ(dr_command_function_dancer_height_set(49, 0, w, 0), 1);
+    EXPECT_EQ(dr_command_function_dancer_height_set(49, 0, w, 2), 255);
+
+    // 110 % of the figure: both dancers 1.87 high, their floor positions and heights
+    // scaled by 1.1 (dancer 1 stood at x = 5 at frame 4).
+    const std::string before = image(doc);
+    ASSERT_TRUE(drc_dancer_heights_change_f(doc, dn_dance_window_selection_get(w), 1.87f, false, 49));
+    for (int32_t d = 0; d < 2; ++d) EXPECT_NEAR(dr_dancer_height_get_f(dancer(doc, d)), 1.87f, 1e-4);
+    float location[2] = {};
+    ASSERT_TRUE(sdt_sparse_data_element_data_get_f(dn_test::keys_of(dancer(doc, 1), KY_DATA_KIND_LOCATIONS), 4,
+                                                   location, int32_t(sizeof location)));
+    EXPECT_NEAR(location[0], 5.5f, 1e-4);
+    EXPECT_EQ(dc_document_command_get_f(doc), 49);
+    ASSERT_EQ(dn_command_function_dance_undo(12, 0, w, 1), 1);
+    EXPECT_EQ(image(doc), before) << "undo puts the keys back";
+
+    // Heights only (Shift): the keys stay where they are.
+    const std::string keys = image(doc);
+    ASSERT_TRUE(drc_dancer_heights_change_f(doc, dn_dance_window_selection_get(w), 1.53f, true, 49));
+    for (int32_t d = 0; d < 2; ++d) EXPECT_NEAR(dr_dancer_height_get_f(dancer(doc, d)), 1.53f, 1e-4);
+    EXPECT_EQ(image(doc), keys);
+
+    // A height of 0 is refused with an error and changes nothing.
+    EXPECT_FALSE(drc_dancer_heights_change_f(doc, dn_dance_window_selection_get(w), 0.0f, false, 49));
+    EXPECT_TRUE(em_error_occurred_f());
+    em_error_reset();
+    EXPECT_NEAR(dr_dancer_height_get_f(dancer(doc, 0)), 1.53f, 1e-4);
+}
+
+TEST_F(DancerCommands, ColourTakesTheScriptedColourAndCancelKeepsTheOld)
+{
+    const int32_t doc = keyed_dance();
+    const int32_t w = stage_window(doc);
+    ASSERT_NE(w, -1);
+    select(w, {1}, 0, 1);
+    GM_COLOR_TYPE old{}, first{};
+    dr_dancer_color_get(dancer(doc, 1), &old);
+    dr_dancer_color_get(dancer(doc, 0), &first);
+
+    pl::PresenterAnswer cancel;
+    cancel.ok = false;
+    pl::presenter_answer_next(cancel);
+    EXPECT_EQ(dr_command_function_dancer_color_set(47, 0, w, 1), 0);
+    GM_COLOR_TYPE now{};
+    dr_dancer_color_get(dancer(doc, 1), &now);
+    EXPECT_EQ(now.red, old.red);
+    EXPECT_EQ(now.green, old.green);
+
+    pl::PresenterAnswer red;
+    red.color = pl::Rgb{65535, 0, 0};
+    pl::presenter_answer_next(red);
+    ASSERT_EQ(dr_command_function_dancer_color_set(47, 0, w, 1), 1);
+    dr_dancer_color_get(dancer(doc, 1), &now);
+    EXPECT_EQ(now.red, 65535);
+    EXPECT_EQ(now.green, 0);
+    EXPECT_EQ(pl::presenters_last_request(), "Colour of the dancer or of its selected joints:")
+        << "its own prompt, not the default dancer name";
+    GM_COLOR_TYPE other{};
+    dr_dancer_color_get(dancer(doc, 0), &other);
+    EXPECT_EQ(other.red, first.red) << "only the selected dancer";
+    EXPECT_EQ(other.green, first.green) << "only the selected dancer";
+    EXPECT_EQ(other.blue, first.blue) << "only the selected dancer";
+    EXPECT_EQ(pl::presenters_unanswered(), 0);
+}
+
+TEST_F(DancerCommands, TheColourMenuColoursEverySelectedDancerWithUndo)
+{
+    const int32_t doc = keyed_dance();
+    const int32_t w = stage_window(doc);
+    ASSERT_NE(w, -1);
+    vw_view_window_select(w);
+    pump_updates();
+    cmc_grid_menu_hooks_install();
+    mni_menus_initialize();
+    select(w, {0, 1}, 0, 1);
+    GM_COLOR_TYPE before[2]{};
+    for (int32_t d = 0; d < 2; ++d) dr_dancer_color_get(dancer(doc, d), &before[d]);
+    ASSERT_EQ(cm_menu_command_function_get_f(16), dr_dancer_menu_command_function_attributes_f)
+        << "the menus' start-up keeps the dancer menus' functions";
+    EXPECT_EQ(dr_dancer_menu_command_function_attributes_f(16, 0, 0), 1);
+    // Item 4 is palette entry 3.
+    ASSERT_EQ(dr_dancer_menu_command_function_attributes_f(16, 4, 1), 1);
+    gm_color_type entry{};
+    gm_color_map_get(3, &entry);
+    for (int32_t d = 0; d < 2; ++d) {
+        GM_COLOR_TYPE now{};
+        dr_dancer_color_get(dancer(doc, d), &now);
+        EXPECT_EQ(now.red, entry.red);
+        EXPECT_EQ(now.blue, entry.blue);
+    }
+    EXPECT_EQ(dc_document_command_get_f(doc), 47);
+    ASSERT_EQ(dn_command_function_dance_undo(12, 0, w, 1), 1);
+    for (int32_t d = 0; d < 2; ++d) {
+        GM_COLOR_TYPE now{};
+        dr_dancer_color_get(dancer(doc, d), &now);
+        EXPECT_EQ(now.red, before[d].red);
+        EXPECT_EQ(now.blue, before[d].blue);
     }
 }
 
