@@ -2,6 +2,7 @@
 // running it does to the dance's keys, and that Undo gives back the dance's keys as they
 // were (compared by the live keys' image).
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,12 @@
 #include "de_dance_edit.h"
 #include "dec_dance_edit_commands.h"
 #include "cmc_color_menu.h"
+#include "dnc_dance_commands.h"
+#include "dnd_dance_document.h"
+#include "fm_files.h"
+#include "fp_file_path.h"
+#include "sdc_skeleton_document.h"
+#include "tv_test_support.h"
 #include "dr_dancer.h"
 #include "drc_dancer_commands.h"
 #include "gm_graphic_mgr.h"
@@ -601,6 +608,56 @@ TEST_F(DancerCommands, TheColourMenuColoursEverySelectedDancerWithUndo)
         EXPECT_EQ(now.red, before[d].red);
         EXPECT_EQ(now.blue, before[d].blue);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditCommands, ImportingADanceFileAddsItsDancersAsOneUndoableCommand)
+{
+    fm_file_kind_formats_register();
+    fp_file_path_initialize();
+    sdc_skeleton_document_kind_install();
+    dnd_dance_document_kind_install();
+    dnc_dance_commands_install();
+    const std::string root = tv_test_temp_dir();
+    // A dance file of one four-joint dancer, saved and closed.
+    int32_t source = DC_DOCUMENT_NONE;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &source));
+    ASSERT_NE(dn_dancer_add_f(source, dn_test::chain_skeleton(4)), nullptr);
+    FM_FILE_IDENTIFIER_TYPE file{};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&file, (root + "/Duet.ova").c_str()));
+    ASSERT_FALSE(dc_document_save_as_file_e(source, &file));
+    dc_document_dispose(source);
+
+    const int32_t doc = keyed_dance();
+    const std::string before = image(doc);
+    EXPECT_EQ(dn_command_function_dancer_create(170, 0, doc, 0), 1);
+    // The file is chosen in the open dialog.
+    pl::presenters_use_script();
+    pl::PresenterAnswer chosen;
+    chosen.files = {root + "/Duet.ova"};
+    pl::presenter_answer_next(chosen);
+    ASSERT_EQ(dn_command_function_dancer_create(170, 0, doc, 1), 1);
+    ASSERT_EQ(dn_dancer_count_get_f(doc), 3);
+    EXPECT_EQ(skj_joint_count_get_f(dr_dancer_skeleton_get_f(dancer(doc, 2))), 4);
+    EXPECT_EQ(dc_document_command_get_f(doc), 170);
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+        if (id != doc && dc_document_hndl_get_f(id)) EXPECT_NE(dc_document_kind_get_f(id), DC_DOCUMENT_KIND_DANCE)
+                                                         << "the file's dance was closed again";
+    ASSERT_FALSE(de_dance_edit_undo(doc));
+    EXPECT_EQ(dn_dancer_count_get_f(doc), 2) << "undo takes the added dancers away";
+    EXPECT_EQ(image(doc), before);
+
+    // A file that is neither a dance nor an image adds nothing and says so.
+    { std::ofstream(root + "/junk.txt") << "not a dance"; }
+    chosen.files = {root + "/junk.txt"};
+    pl::presenter_answer_next(chosen);
+    EXPECT_EQ(dn_command_function_dancer_create(170, 0, doc, 1), 0);
+    EXPECT_TRUE(em_error_occurred_f());
+    em_error_reset();
+    EXPECT_EQ(dn_dancer_count_get_f(doc), 2);
 }
 
 } // namespace
