@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cm_command_mgr.h"
+#include "dnc_dance_commands.h"
 #include "cmc_color_menu.h"
 #include "ct_command_tables.h"
 #include "dc_documents.h"
@@ -564,9 +565,12 @@ uint8_t dr_dancer_menu_command_function_figure_new_f(int16_t menu, int16_t item,
         first_time = false;
     }
     if (mode == 0) {
-        const uint8_t enabled = cm_command_do_f(131, 0, -1, 0);
-        mn_item_enable_set(menu, 0, enabled);
-        return enabled;
+        // Asked of the menu's own target: the menus are asked before the command tables
+        // know which of them are active.
+        const target_type t = menu_target();
+        const uint8_t enabled = t.dance() ? dn_command_function_dancer_create(131, 0, t.document, 0) : 0;
+        mn_item_enable_set(menu, 0, enabled == 1 ? 1 : 0);
+        return enabled == 1 ? 1 : 0;
     }
     char name[256] = {};
     mn_item_string_get(menu, item, name);
