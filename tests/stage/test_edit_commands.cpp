@@ -28,7 +28,9 @@
 #include "ky_key_frame.h"
 #include "mn_menus.h"
 #include "psp_paste_params.h"
+#include "mm_memory_mgr.h"
 #include "snp_snap.h"
+#include "sr_scrap.h"
 #include "snpc_snap_commands.h"
 #include "../dance/dn_test_keys.h"
 #include "stage_fixture.h"
@@ -180,6 +182,8 @@ TEST_F(EditCommands, CopyAndPasteARangeIntoAnotherDancerAndUndoIt)
     select(w, {0}, 0, 5);
     ASSERT_EQ(dn_command_function_dance_copy(14, 0, w, 1), 1);
     ASSERT_NE(dnc_dance_scrap_get_f(), nullptr);
+    EXPECT_TRUE(sr_scrap_available_f(int32_t(fourcc("PICT")))) << "the window's picture is on the desktop clipboard";
+    EXPECT_FALSE(sr_scrap_available_f(int32_t(fourcc("DANC")))) << "the dance itself stays in the program";
     EXPECT_EQ(dc_document_undo_state_get_f(doc), DC_UNDO_STATE_NONE) << "copy changes nothing";
 
     // Paste into dancer 1 at frame 20: its keys there take dancer 0's body angles.
@@ -200,6 +204,45 @@ TEST_F(EditCommands, CopyAndPasteARangeIntoAnotherDancerAndUndoIt)
 
     ASSERT_EQ(dn_command_function_dance_undo(12, 0, w, 1), 1);
     EXPECT_EQ(image(doc), before);
+}
+
+TEST_F(EditCommands, AClearThatFailsPartWayLeavesTheDanceAsItWasAndNothingToUndo)
+{
+    // The failure comes at every allocation from the first to the sixtieth in turn; each
+    // run either clears all four frames' keys or leaves the dance untouched.
+    int32_t failures = 0, begun = 0;
+    for (int32_t after = 1; after <= 60; ++after) {
+        SCOPED_TRACE(after);
+        const int32_t doc = keyed_dance();
+        const int32_t w = stage_window(doc);
+        ASSERT_NE(w, -1);
+        select(w, {0, 1}, 3, 6);
+        // An earlier recorded edit, so that a wrong undo would show.
+        ASSERT_EQ(de_command_function_dance_key_frame(137, 0, w, 1), 1);
+        const std::string before = image(doc);
+        mm_test_fail_after(after);
+        const uint8_t done = dn_command_function_dance_clear(16, 0, w, 1);
+        mm_test_fail_after(0);
+        if (done) {
+            for (int32_t d = 0; d < 2; ++d)
+                EXPECT_EQ(dn_test::live_ids(dancer(doc, d), DT_DATA_KIND_KEY_TURNS), (std::vector<int32_t>{0, 8}));
+            em_error_reset();  // a redraw after the clear may have failed; the clear stands
+        } else {
+            ++failures;
+            EXPECT_TRUE(em_error_occurred_f());
+            em_error_reset();
+            EXPECT_EQ(image(doc), before) << "rolled back";
+            // Either the clear had begun (nothing left to undo) or it failed before it
+            // touched anything (the key frame stays the command to undo).
+            if (dc_document_undo_state_get_f(doc) != DC_UNDO_STATE_NONE)
+                EXPECT_EQ(dc_document_command_get_f(doc), 137);
+            else
+                ++begun;
+        }
+        vw_view_window_dispose(w);
+    }
+    EXPECT_GT(failures, 0) << "no allocation failure reached the clear";
+    EXPECT_GT(begun, 0) << "no failure came after the clear had begun";
 }
 
 TEST_F(EditCommands, CutTakesTheFramesOutAndPutsThemOnTheClipboard)
