@@ -16,6 +16,8 @@
 #include "tl_timeline_window.h"
 #include "tv_time_view.h"
 #include "dnc_dance_commands.h"
+#include "dec_dance_edit_commands.h"
+#include "snpc_snap_commands.h"
 #include "drc_dancer_commands.h"
 #include "sv_stage_view.h"
 #include "dn_dance_types.h"
@@ -141,6 +143,8 @@ int main(int argc, char** argv)
     dw_dance_window_commands_install();
     dnc_dance_commands_install();
     drc_dancer_commands_install();
+    dec_dance_edit_commands_install();
+    snpc_snap_commands_install();
     amv_playback_hooks_install();
     ric_commands_install();
     ric_window_hooks_install();

@@ -310,6 +310,9 @@ std::vector<Rect> window_update_rects(int32_t id);
 
 // The backing image: drawing goes into it at any time; present() shows a changed area.
 PixelBuffer window_backing(int32_t id);
+// The area (local coordinates, cut to the window) of the backing image as PNG bytes;
+// false when the window has no backing or the area is empty.
+bool window_backing_png(int32_t id, const Rect& local, std::string* bytes);
 void window_present(int32_t id, const Rect& local);
 // Fills the window's content with its background colour.
 void window_erase(int32_t id, const Rect& local);

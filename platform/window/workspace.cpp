@@ -2,6 +2,7 @@
 // the window manager that composes the program's windows on it: frames, stacking,
 // invalid areas, hit testing and the tracking of drags, grows and boxes.
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QFont>
 #include <QFontDatabase>
@@ -910,6 +911,19 @@ PixelBuffer window_backing(int32_t id)
     b.height = w->backing.height();
     b.row_bytes = int32_t(w->backing.bytesPerLine());
     return b;
+}
+
+bool window_backing_png(int32_t id, const Rect& local, std::string* bytes)
+{
+    Window* w = win(id);
+    if (!bytes || !w || w->backing.isNull()) return false;
+    const QRect area = to_q(local) & w->backing.rect();
+    if (area.isEmpty()) return false;
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    if (!buffer.open(QIODevice::WriteOnly) || !w->backing.copy(area).save(&buffer, "PNG")) return false;
+    bytes->assign(encoded.constData(), size_t(encoded.size()));
+    return true;
 }
 
 void window_present(int32_t id, const Rect& local)

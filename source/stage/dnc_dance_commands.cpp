@@ -9,6 +9,13 @@
 #include "di_dialogs.h"
 #include "dn_dance.h"
 #include "dnt_dance_timer.h"
+#include "amf_animation_file.h"
+#include "de_dance_edit.h"
+#include "em_error_mgr.h"
+#include "fc_file_commands.h"
+#include "fmd_file_dialogs.h"
+#include "fm_files.h"
+#include "mdf_model_files.h"
 #include "dr_dancer.h"
 #include "ds_dance_selection.h"
 #include "dw_dance_window.h"
@@ -289,14 +296,58 @@ uint8_t dn_command_function_frame_rate_set_f(int16_t, intptr_t, int32_t document
     return 1;
 }
 
+namespace {
+
+constexpr int16_t kMenuOpenKinds = 33;
+
+// Command 170: the dancers of a dance file join the dance as one undoable command; any
+// other file comes in as a figure at the current frame of the dance's front window.
+uint8_t dancers_import(int32_t document)
+{
+    FM_FILE_IDENTIFIER_TYPE file{};
+    if (const FM_FILE_IDENTIFIER_TYPE* given = cm_command_parameter_file_get_f()) {
+        file = *given;
+    } else {
+        void* map = fc_open_kind_active_menu_map_create_f();
+        if (!map) return 0;
+        fmi_file_identifier_null_set(&file);
+        const bool chosen = fmd_open_file_name_get_f(&file, "", nullptr, kMenuOpenKinds, map);
+        dt_data_dispose(static_cast<DT_DATA_HEADER_TYPE_STRUCT**>(map));
+        if (!chosen) return 0;
+    }
+    const int16_t errors = em_error_count_get_f();
+    const int32_t opened = amf_animation_file_read_f(&file, 1, 0);
+    if (opened < 0 || dc_document_kind_get_f(opened) != DC_DOCUMENT_KIND_DANCE) {
+        if (opened >= 0) dc_document_dispose(opened);
+        // Not a dance: the file is taken as a figure.
+        em_error_count_set(errors);
+        const int32_t window = vw_view_window_find_layer_visable_f(document, -1, -2, 1, 32000);
+        const int32_t frame = window != -1 ? dw_dance_window_current_frame_get_f(window) : 0;
+        if (!mdl_model_texture_figure_import_f(&file, document, frame < 0 ? 0 : frame)) return 0;
+    } else {
+        bool done = false;
+        if (de_dance_edit_begin_f(document)) {
+            de_dance_edit_dances_merge_e(document, dn_dance_data_hndl_get_f(opened));
+            done = de_dance_edit_end_f(document, 170);
+        }
+        dc_document_dispose(opened);
+        if (!done) return 0;
+    }
+    dc_document_changed_set(document);
+    dn_dancer_count_change_handle(document);
+    dn_dance_windows_update(document, -1, nullptr, nullptr, -1);
+    cm_commands_enable_handle();
+    return 1;
+}
+
+} // namespace
+
 uint8_t dn_command_function_dancer_create(int16_t command, intptr_t, int32_t document, char mode)
 {
     if (mode > 1) return 255;
     if (!is_dance(document)) return 0;
-    // Importing figures from other files needs the figure import, which the program
-    // does not have yet.
-    if (command == 170) return 0;
     if (mode == 0) return 1;
+    if (command == 170) return dancers_import(document);
     const FM_FILE_IDENTIFIER_TYPE* file = cm_command_parameter_file_get_f();
     if (!dn_dancer_add_from_skeleton_file_f(document, file)) return 0;
     dc_document_changed_set(document);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "cm_command_mgr.h"
+#include "dnc_dance_commands.h"
+#include "cmc_color_menu.h"
 #include "ct_command_tables.h"
 #include "dc_documents.h"
 #include "de_dance_edit.h"
@@ -14,6 +16,18 @@
 #include "dr_dancer.h"
 #include "ds_dance_selection.h"
 #include "dw_dance_window.h"
+#include "em_error_mgr.h"
+#include "fm_files.h"
+#include "gm_graphic_mgr.h"
+#include "hms_human_skeleton.h"
+#include "jts_joint_selection.h"
+#include "pf_preferences.h"
+#include "sk_skeleton.h"
+#include "skc_skeleton_compare.h"
+#include "ut_events.h"
+#include "ve_view.h"
+#include "vi_view_item.h"
+#include "st_strings.h"
 #include "ky_key_frame.h"
 #include "mn_menus.h"
 #include "snd_sound.h"
@@ -24,7 +38,14 @@
 namespace {
 
 constexpr int16_t kMenuDancer = 7, kMenuDancerUnlockItem = 12;
-constexpr int16_t kMenuLineWidth = 14, kMenuDrawingMode = 15, kMenuUnlock = 48;
+constexpr int16_t kMenuLineWidth = 14, kMenuDrawingMode = 15, kMenuUnlock = 48, kMenuDancerColor = 16;
+constexpr int16_t kMenuFigureType = 13, kMenuFigureNew = 32;
+// The colour dialog's prompt for a dancer's or its joints' colour.
+constexpr int32_t kStringColorPrompt = 16701;
+// A figure of another joint hierarchy cannot become a dancer's figure.
+constexpr int32_t kStringFigureHierarchyDiffers = 17088;
+// A height the dancer's keys cannot be scaled to.
+constexpr int32_t kStringHeightRefused = 16702;
 constexpr int16_t kLineWidthItems = 15, kDrawingModeItems = 5;
 // Drawing-mode items 1 to 6 and their transfer modes.
 constexpr int16_t kTransferModes[] = {8, 10, 34, 38, 39, 37};
@@ -85,6 +106,65 @@ target_type menu_target()
 }
 
 void windows_update(int32_t document) { dn_dance_windows_update(document, -1, nullptr, nullptr, -1); }
+
+// Per-joint colouring: a figure editor showing attributes of a dancer drawn with the
+// per-joint scheme, or a camera window.
+bool per_joint_coloring(const target_type& t)
+{
+    const int16_t kind = vw_view_window_kind_get_f(t.window);
+    return (dw_dance_window_display_with_attributes_get_f(t.window) && t.first &&
+            dr_dancer_color_scheme_get_f(t.first) == 1 && kind == DW_KIND_FIGURE_EDITOR) ||
+           kind == DW_KIND_CAMERA;
+}
+
+// The window's joint selection with a selected joint, and the dancer's joint colour
+// table; false when any of them is missing.
+bool joint_coloring_parts(const target_type& t, JTS_JOINTS_SELECTION_TYPE_STRUCT*** joints,
+                          DT_DATA_HEADER_TYPE_STRUCT*** table)
+{
+    *joints = dw_dance_window_joints_selected_get_f(t.window);
+    if (!*joints || jts_joint_selected_get_f(*joints) == -1 || !t.first) return false;
+    *table = dr_dancer_joints_color_table_get_f(t.first);
+    return *table != nullptr;
+}
+
+// Colours every joint selected in the window, keeping the table for undo; the command
+// is recorded as 123 under the next stamp.
+void joints_color_set(const target_type& t, JTS_JOINTS_SELECTION_TYPE_STRUCT** joints,
+                      DT_DATA_HEADER_TYPE_STRUCT** table, const gm_color_type& colour)
+{
+    de_dance_edit_undo_data_set(t.document, t.selection, table);
+    for (int16_t j = jts_joint_selected_get_f(joints); j != -1; j = jts_joint_selected_next_get_f(joints, j))
+        dr_dancer_joint_color_set_f(t.first, j, &colour);
+    dw_dance_windows_update_attributes(t.document, t.selection);
+    windows_update(t.document);
+    dc_document_command_set(t.document, DE_COMMAND_JOINT_COLORS_OTHER);
+    dc_document_changed_set(t.document);
+    dc_document_undo_set(t.document, dc_document_command_stamp_next_get_f(t.document));
+}
+
+// Appends the figure names of the user's and the shipped figures folders, each once.
+void figure_menu_build(int16_t menu)
+{
+    // A file that cannot be read is left out of the menu, not reported.
+    em_error_count_guard guard;
+    DIR_DIRECTORY_IDENTIFIER_TYPE folders[2]{};
+    const bool have[2] = {hms_human_skeleton_directory_get_f(&folders[0]) != 0,
+                          hms_human_skeleton_shipped_directory_get_f(&folders[1]) != 0};
+    for (int i = 0; i < 2; ++i) {
+        if (!have[i]) continue;
+        int32_t search = 0;
+        FM_FILE_IDENTIFIER_TYPE item{};
+        while (dir_file_next_get_f(&folders[i], &search, nullptr, &item)) {
+            char name[256] = {};
+            if (!hms_human_skeleton_file_check_f(&item) || !hms_human_skeleton_name_get_from_file_id_f(&item, name) ||
+                !name[0] || mn_menu_item_find_f(menu, name) > 0)
+                continue;
+            mn_item_append(menu, name);
+        }
+        dir_directory_search_ref_dispose(search);
+    }
+}
 
 bool voice_enabled(const target_type& t)
 {
@@ -254,11 +334,47 @@ uint8_t dr_dancer_menu_command_function_attributes_f(int16_t menu, int16_t item,
 {
     if (mode > 1) return 255;
     const target_type t = menu_target();
-    const bool enabled =
-        t.dance() && dw_dance_window_display_with_attributes_get_f(t.window) && t.count > 0 &&
-        (menu == kMenuLineWidth || menu == kMenuDrawingMode);
+    const bool enabled = t.dance() && t.count > 0 &&
+                         (menu == kMenuLineWidth || menu == kMenuDrawingMode || menu == kMenuDancerColor) &&
+                         (menu == kMenuDancerColor ? gm_colors_available_get_f() > 2
+                                                   : dw_dance_window_display_with_attributes_get_f(t.window));
     mn_item_enable_set(menu, 0, enabled ? 1 : 0);
     if (!enabled) return 0;
+    if (menu == kMenuDancerColor) {
+        if (mode == 0) return 1;
+        gm_color_type colour{};
+        vi_current_item_push_set(vi_view_item_hndl_get_f(t.window, 0));
+        const bool have = cmc_color_menu_class::menu_item_color_get_f(menu, item, &colour);
+        vi_current_item_pop();
+        if (!have) return 0;
+        JTS_JOINTS_SELECTION_TYPE_STRUCT** joints = nullptr;
+        DT_DATA_HEADER_TYPE_STRUCT** table = nullptr;
+        if (per_joint_coloring(t)) {
+            if (!joint_coloring_parts(t, &joints, &table)) return 0;
+            joints_color_set(t, joints, table, colour);
+            cm_commands_enable_handle();
+            return 1;
+        }
+        // Every selected dancer takes the colour; undo swaps their kept infos back.
+        de_dance_edit_undo_data_set(t.document, t.selection, nullptr);
+        char** data = dc_document_undo_data_get_f(t.document);
+        DT_DATA_HEADER_TYPE_STRUCT** undo = data ? dt_data_hndl(data) : nullptr;
+        if (!undo) return 0;
+        for (int32_t i = 0; i < dn_dancer_count_get_f(t.document); ++i) {
+            DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(t.document, i);
+            if (!dancer || dn_dance_selection_index_get_f(t.selection, dr_dancer_id_get_f(dancer)) < 0) continue;
+            DT_DATA_HEADER_TYPE_STRUCT** info = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_DANCER_INFO);
+            if (!info || !dt_data_element_insert_duplicate_e(undo, info, -1)) return 0;
+            dr_dancer_color_set(dancer, &colour);
+        }
+        dw_dance_windows_update_attributes(t.document, t.selection);
+        windows_update(t.document);
+        dc_document_command_set(t.document, DE_COMMAND_DANCER_COLOR);
+        dc_document_changed_set(t.document);
+        dc_document_undo_set(t.document, dc_document_command_stamp_next_get_f(t.document));
+        cm_commands_enable_handle();
+        return 1;
+    }
     const int16_t command = menu == kMenuLineWidth ? 120 : 121;
     for (int16_t i = 1; i <= (menu == kMenuLineWidth ? kLineWidthItems : kDrawingModeItems); ++i)
         mn_item_check(menu, i, 0);
@@ -299,6 +415,168 @@ uint8_t dr_dancer_menu_command_function_attributes_f(int16_t menu, int16_t item,
         cm_commands_enable_handle();
     }
     return 1;
+}
+
+uint8_t dr_command_function_dancer_color_set(int16_t, intptr_t, int32_t window, char mode)
+{
+    if (mode > 1) return 255;
+    const target_type t = target_of(window);
+    if (!t.dance() || t.count == 0 || !t.first || gm_colors_available_get_f() <= 2) return 0;
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** joints = nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** table = nullptr;
+    const bool per_joint = per_joint_coloring(t);
+    if (per_joint && !joint_coloring_parts(t, &joints, &table)) return 0;
+    if (mode == 0) return 1;
+    char prompt[256] = {};
+    st_string_get_f(prompt, kStringColorPrompt);
+    gm_color_type chosen{};
+    if (per_joint) {
+        // The dialog starts from the colour of the first selected joint, the one the
+        // user is changing.
+        gm_color_type current{};
+        dr_dancer_joint_color_get_f(t.first, jts_joint_selected_get_f(joints), &current);
+        if (di_dialog_color_get_f(&chosen, &current, prompt)) {
+            joints_color_set(t, joints, table, chosen);
+            cm_commands_enable_handle();
+            return 1;
+        }
+    }
+    gm_color_type current{};
+    dr_dancer_color_get(t.first, &current);
+    if (!di_dialog_color_get_f(&chosen, &current, prompt)) return 0;
+    dr_dancer_color_set(t.first, &chosen);
+    dc_document_changed_set(t.document);
+    dw_dance_windows_update_attributes(t.document, t.selection);
+    windows_update(t.document);
+    return 1;
+}
+
+bool drc_dancer_heights_change_f(int32_t document, DS_DANCE_SELECTION_TYPE_STRUCT** selection, float height,
+                                 bool heights_only, int16_t command)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** first =
+        selection && dn_dance_selection_count_get_f(selection) > 0
+            ? dn_dancer_hndl_get_f(document, dn_dance_selection_dancer_id_get_f(selection, 0))
+            : nullptr;
+    if (!first) return false;
+    const float standard = sk_skeleton_default_height_get_f(dr_dancer_skeleton_get_f(first));
+    if (standard <= 0.0f || height <= 0.0f) {
+        em_error_report_with_string_resource(kStringHeightRefused);
+        return false;
+    }
+    if (!de_dance_edit_begin_f(document)) return false;
+    const int32_t stamp = dc_document_command_stamp_next_get_f(document);
+    de_dance_edit_undo_data_set(document, selection, nullptr);
+    // Every dancer keeps its size against its own figure: all change by one ratio.
+    const float ratio = height / standard;
+    const int32_t count = dn_dance_selection_count_get_f(selection);
+    for (int32_t i = 0; i < count && !em_error_occurred_f(); ++i) {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer =
+            dn_dancer_hndl_get_f(document, dn_dance_selection_dancer_id_get_f(selection, i));
+        if (!dancer) continue;
+        const float own = sk_skeleton_default_height_get_f(dr_dancer_skeleton_get_f(dancer)) * ratio;
+        if (heights_only) {
+            dr_dancer_height_set(dancer, own);
+        } else if (!dr_dancer_height_set_and_positions_scale_f(dancer, own, stamp) && !em_error_occurred_f()) {
+            em_error_report_with_string_resource(kStringHeightRefused);
+        }
+    }
+    return de_dance_edit_end_f(document, command);
+}
+
+uint8_t dr_command_function_dancer_height_set(int16_t command, intptr_t, int32_t window, char mode)
+{
+    if (mode > 1) return 255;
+    const target_type t = target_of(window);
+    if (!t.dance() || t.count == 0 || !t.first) return 0;
+    if (mode == 0) return 1;
+    const float height = dr_dancer_height_get_f(t.first);
+    const float standard = sk_skeleton_default_height_get_f(dr_dancer_skeleton_get_f(t.first));
+    char units_name[256] = {};
+    pf_preferences_units_name_get_f(units_name);
+    float chosen = height;
+    if (!di_dancer_height_get_f(height, &chosen, standard, pf_preferences_units_get_f(), units_name,
+                                t.count > 1 ? 1 : 0) ||
+        chosen == height)
+        return 0;
+    const bool done = drc_dancer_heights_change_f(t.document, t.selection, chosen, ut_shift_key_down_f(), command);
+    windows_update(t.document);
+    cm_commands_enable_handle();
+    return done ? 1 : 0;
+}
+
+uint8_t dr_dancer_menu_command_function_figure_type_f(int16_t menu, int16_t item, char mode)
+{
+    if (mode > 1) return 255;
+    static bool first_time = true;
+    if (first_time) {
+        figure_menu_build(menu);
+        first_time = false;
+    }
+    const target_type t = menu_target();
+    const bool enabled = t.dance() && t.count > 0;
+    mn_item_enable_set(menu, 0, enabled ? 1 : 0);
+    if (!enabled) return 0;
+    if (mode == 0) mn_menu_items_unmark_f(menu);
+    char chosen[256] = {};
+    if (mode == 1) mn_item_string_get(menu, item, chosen);
+    for (int32_t i = 0; i < t.count; ++i) {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = t.dancer(i);
+        if (!dancer) continue;
+        if (mode == 1) {
+            FM_FILE_IDENTIFIER_TYPE file{};
+            if (!hms_human_skeleton_file_identifier_get_given_name_f(&file, chosen)) continue;
+            DT_DATA_HEADER_TYPE_STRUCT** figure = hms_human_skeleton_get_by_file_identifier_f(&file);
+            if (!figure || !skc_skeletons_heiarchy_equal_f(dr_dancer_skeleton_get_f(dancer), figure)) {
+                em_error_report_with_string_resource(kStringFigureHierarchyDiffers);
+                return 0;
+            }
+            dr_dancer_skeleton_file_set_f(dancer, &file);
+            continue;
+        }
+        FM_FILE_IDENTIFIER_TYPE file{};
+        if (!ky_keyframe_skeleton_file_identifier_get_f(dancer, &file) &&
+            !hms_human_skeleton_file_identifier_get_f(&file))
+            continue;
+        char name[256] = {};
+        hms_human_skeleton_name_get_from_file_id_f(&file, name);
+        int16_t at = mn_menu_item_find_f(menu, name);
+        if (at <= 0) {
+            mn_item_append(menu, name);
+            at = mn_menu_item_count_get_f(menu);
+            mn_item_enable_set(menu, at, 0);
+        }
+        mn_item_check(menu, at, 1);
+    }
+    if (mode == 1) {
+        dc_document_changed_set(t.document);
+        cm_commands_enable_handle();
+        windows_update(t.document);
+    }
+    return 1;
+}
+
+uint8_t dr_dancer_menu_command_function_figure_new_f(int16_t menu, int16_t item, char mode)
+{
+    if (mode > 1) return 255;
+    static bool first_time = true;
+    if (first_time) {
+        figure_menu_build(menu);
+        first_time = false;
+    }
+    if (mode == 0) {
+        // Asked of the menu's own target: the menus are asked before the command tables
+        // know which of them are active.
+        const target_type t = menu_target();
+        const uint8_t enabled = t.dance() ? dn_command_function_dancer_create(131, 0, t.document, 0) : 0;
+        mn_item_enable_set(menu, 0, enabled == 1 ? 1 : 0);
+        return enabled == 1 ? 1 : 0;
+    }
+    char name[256] = {};
+    mn_item_string_get(menu, item, name);
+    FM_FILE_IDENTIFIER_TYPE file{};
+    if (!name[0] || !hms_human_skeleton_file_identifier_get_given_name_f(&file, name)) return 0;
+    return cm_command_do_typed_f(131, cm_parameter_file(&file), -1, 1);
 }
 
 uint8_t dr_dancer_menu_command_function_unlock_f(int16_t menu, int16_t item, char mode)
@@ -402,11 +680,11 @@ void drc_dancer_commands_install()
         {"drc_dancer_command_function_interp_mode_set_f", drc_dancer_command_function_interp_mode_set_f},
         {"drc_dancer_command_human_model_enable_handle_f", drc_dancer_command_human_model_enable_handle_f},
         {"drc_command_function_voice", drc_command_function_voice},
-        // The skeleton editor, the colour dialogs, the height dialog and the skeleton
-        // information copy are not part of the program yet: disabled.
+        {"dr_command_function_dancer_color_set", dr_command_function_dancer_color_set},
+        {"dr_command_function_dancer_height_set", dr_command_function_dancer_height_set},
+        // The skeleton editor and the skeleton information copy are not part of the
+        // program yet: disabled.
         {"drc_command_function_edit_skeleton_f", drc_command_function_edit_skeleton_unavailable},
-        {"dr_command_function_dancer_color_set", drc_command_function_edit_skeleton_unavailable},
-        {"dr_command_function_dancer_height_set", drc_command_function_edit_skeleton_unavailable},
         {"drc_dancer_command_get_skeleton_info_from_file_f", drc_command_function_edit_skeleton_unavailable},
     };
     for (const binding& b : bindings) ct_command_function_install_f(b.name, b.function);
@@ -414,4 +692,13 @@ void drc_dancer_commands_install()
     cm_menu_command_function_set(kMenuDrawingMode, dr_dancer_menu_command_function_attributes_f);
     cm_menu_command_function_set(kMenuUnlock, dr_dancer_menu_command_function_unlock_f);
     cm_menu_command_function_set(39, drc_dancer_voice_command_function_f);
+    cm_menu_command_function_set(kMenuDancerColor, dr_dancer_menu_command_function_attributes_f);
+    cm_menu_command_function_set(kMenuFigureType, dr_dancer_menu_command_function_figure_type_f);
+    cm_menu_command_function_set(kMenuFigureNew, dr_dancer_menu_command_function_figure_new_f);
+    // The menus' start-up sets the submenus' functions again from its hooks.
+    mni_hooks.dancer_attributes = dr_dancer_menu_command_function_attributes_f;
+    mni_hooks.dancer_unlock = dr_dancer_menu_command_function_unlock_f;
+    mni_hooks.dancer_voice = drc_dancer_voice_command_function_f;
+    mni_hooks.dancer_figure_type = dr_dancer_menu_command_function_figure_type_f;
+    mni_hooks.dancer_figure_new = dr_dancer_menu_command_function_figure_new_f;
 }

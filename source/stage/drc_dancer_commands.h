@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "ds_dance_selection.h"
+
 uint8_t dr_command_function_dancer_delete(int16_t command, intptr_t parameter, int32_t window, char mode);
 uint8_t dr_command_function_dancer_name_set(int16_t command, intptr_t parameter, int32_t window, char mode);
 uint8_t dr_command_function_dancer_color_scheme_set(int16_t command, intptr_t parameter, int32_t window, char mode);
@@ -19,6 +21,18 @@ uint8_t drc_dancer_command_function_interp_mode_set_f(int16_t command, intptr_t 
 uint8_t drc_dancer_command_human_model_enable_handle_f(int16_t command, intptr_t parameter, int32_t window,
                                                        char mode);
 uint8_t drc_command_function_voice(int16_t command, intptr_t parameter, int32_t window, char mode);
+uint8_t dr_command_function_dancer_color_set(int16_t command, intptr_t parameter, int32_t window, char mode);
+uint8_t dr_command_function_dancer_height_set(int16_t command, intptr_t parameter, int32_t window, char mode);
+// The height command's change once the height is chosen: every selected dancer changes by
+// the ratio of the height to the first dancer's figure height; without heights_only its
+// floor positions and height keys scale with it. One edit under the command; false when
+// refused or rolled back.
+bool drc_dancer_heights_change_f(int32_t document, DS_DANCE_SELECTION_TYPE_STRUCT** selection, float height,
+                                 bool heights_only, int16_t command);
+// The figure menus: 13 gives the selected dancers another figure of the same joints, 32
+// adds a dancer of the chosen figure. Both list the user's and the shipped figures.
+uint8_t dr_dancer_menu_command_function_figure_type_f(int16_t menu, int16_t item, char mode);
+uint8_t dr_dancer_menu_command_function_figure_new_f(int16_t menu, int16_t item, char mode);
 
 // Menus 14 (line width) and 15 (drawing mode).
 uint8_t dr_dancer_menu_command_function_attributes_f(int16_t menu, int16_t item, char mode);

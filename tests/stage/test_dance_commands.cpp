@@ -311,11 +311,11 @@ TEST_F(DanceCommands, RowsOfMissingDialogsAnswerDisabled)
     ASSERT_NE(w, -1);
     select(w, {0});
     for (int16_t command : {154, 158, 279}) EXPECT_EQ(fc_command_function_movie_f(command, 0, doc, 0), 0);
-    EXPECT_EQ(dn_command_function_dancer_create(170, 0, doc, 0), 0);
     EXPECT_EQ(cm_command_do_f(214, 0, w, 0), 0);
-    EXPECT_EQ(cm_command_do_f(47, 0, w, 0), 0);
-    EXPECT_EQ(cm_command_do_f(49, 0, w, 0), 0);
     EXPECT_EQ(cm_command_do_f(161, 0, w, 0), 0);
+    // Colour and height have their dialogs.
+    EXPECT_EQ(cm_command_do_f(47, 0, w, 0), 1);
+    EXPECT_EQ(cm_command_do_f(49, 0, w, 0), 1);
 }
 
 // ---- dancer commands ----
