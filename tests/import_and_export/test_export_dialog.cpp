@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bdv_border_view.h"
 #include "dn_dance.h"
 #include "dt_data.h"
 #include "edc_export_file_dialog.h"
@@ -601,6 +602,14 @@ TEST_F(PreferencesDialogTest, EachPageShowsThePreferencesOnItsPanelAndClicksChan
         EXPECT_LE(framed.left, inner.left) << c.format;
         EXPECT_GE(framed.bottom, inner.bottom) << c.format;
         EXPECT_GE(framed.right, inner.right) << c.format;
+        // A titled group box of the window, shown.
+        auto* box = dynamic_cast<bdv_border_view*>(border);
+        ASSERT_NE(box, nullptr);
+        char title[256] = "";
+        box->title_get(title);
+        EXPECT_STRNE(title, "") << c.format;
+        ASSERT_NE(box->control_get_f(), 0);
+        EXPECT_TRUE(pl::control_visible(box->control_get_f())) << c.format;
     }
     // The windows page names its boxes after the windows.
     pick(dialog, int32_t(fourcc("WIND")));
