@@ -73,6 +73,8 @@ int32_t edc_export_file_dialog_class::export_dialog_init_e(int32_t document,
     if (offer_frame_formats_) kind_add(EDC_FILTER_KIND_IMAGE_RECORDER);
     efo_options_hndl options = export_file_options_hndl_get_f();
     format_list_default_select_f(kFilterKindExport, options ? (*options)->file_format : 0);
+    // The first panel has grown the dialog: it is centred again at its full size.
+    center_on_screen();
     return index;
 }
 

@@ -62,6 +62,8 @@ int32_t pdc_preferences_dialog_class::preferences_dialog_init_e(
         }
     }
     format_list_default_select_f(selected_kind, selected_format);
+    // The first panel has grown the dialog: it is centred again at its full size.
+    center_on_screen();
     return index;
 }
 
