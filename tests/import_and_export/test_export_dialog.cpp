@@ -568,6 +568,14 @@ TEST_F(PreferencesDialogTest, AGivenFileSelectsItsFormatInTheFirstKindThatHasIt)
     EXPECT_EQ(dialog->format_get_f(), kBvh);
     EXPECT_EQ(dialog->list_row_selected_get_f(), 0);
     dialog->dispose();
+
+    // A kind without formats: nothing to choose, nothing to confirm, no options to throw away.
+    dialog = open_preferences(9);
+    EXPECT_TRUE(rows(dialog).empty());
+    EXPECT_FALSE(dialog->item_is_enabled_f(dialog->item_id_ok_get_f()));
+    EXPECT_FALSE(dialog->item_is_visible_f(PDC_ITEM_DEFAULTS));
+    EXPECT_EQ(dialog->panel_get_f(), nullptr);
+    dialog->dispose();
     EXPECT_FALSE(em_error_occurred_f());
 }
 
