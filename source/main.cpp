@@ -24,6 +24,7 @@
 #include "pdm_dialog_items.h"
 #include "pdc_preferences_dialog.h"
 #include "edc_export_file_dialog.h"
+#include "rrd_renderer_dialog.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "flt_filters.h"
@@ -192,6 +193,7 @@ int main(int argc, char** argv)
     // stays disabled until its dialog is installed.
     ef_export_commands_install();
     edc_export_dialog_install();
+    edc_hooks.render_settings_dialog_do = rrd_renderer_dialog_class::do_f;
     // The preference pages reach their panels' items through the dialog item functions;
     // the preference commands open the preferences dialog.
     pdm_panel_hooks_install();

@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "amv_animation_view.h"
 #include "bdv_border_view.h"
+#include "jts_joint_selection.h"
+#include "kca_component_manager.h"
+#include "pmc_popup_menu.h"
+#include "recording_renderer.h"
+#include "rrd_renderer_dialog.h"
 #include "dn_dance.h"
 #include "dt_data.h"
 #include "edc_export_file_dialog.h"
@@ -650,5 +656,171 @@ TEST_F(PreferencesDialogTest, ThePreferenceCommandsOpenTheDialogOnceInstalled)
         EXPECT_EQ(pf_preferences_command_function_dialog(command, 0, 0, 1), 1) << command;
         EXPECT_EQ(vw_view_window_find_f(-1, 38, -2, 1), -1) << command;
     }
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+// ---------------------------------------------------------------------------------
+// The render settings dialog the export dialog opens
+
+namespace {
+
+// A preview drawing through the test's recording renderer.
+class recorded_preview : public amv_animation_view_class {
+public:
+    static llri_low_level_renderer_intf* next;
+    llri_low_level_renderer_intf* renderer_choose_f(int32_t) override { return next; }
+};
+llri_low_level_renderer_intf* recorded_preview::next = nullptr;
+
+class recorded_renderer_dialog : public rrd_renderer_dialog_class {
+public:
+    static int32_t document;
+
+protected:
+    amv_animation_view_class* preview_create_f(int16_t top, int16_t left, int16_t bottom, int16_t right) override
+    {
+        auto* view = new recorded_preview;
+        if (!view->init_animation_view_e(this, RRD_ITEM_PREVIEW, top, left, bottom, right, document)) {
+            view->dispose();
+            return nullptr;
+        }
+        return view;
+    }
+};
+int32_t recorded_renderer_dialog::document = DC_DOCUMENT_NONE;
+
+class RendererDialogTest : public ExportDialogTest {
+protected:
+    void SetUp() override
+    {
+        ExportDialogTest::SetUp();
+        kca_component_manager_test_reset();
+        jts_joint_selection_types_register();
+        ASSERT_EQ(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &dance_), 0);
+        settings_ = rst_render_settings_dir_get_with_elements_f(dance_, RST_SETTINGS_ID_EXPORT);
+        ASSERT_NE(settings_, nullptr);
+        recorded_preview::next = &renderer_;
+        recorded_renderer_dialog::document = dance_;
+    }
+    void TearDown() override
+    {
+        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+        recorded_preview::next = nullptr;
+        ExportDialogTest::TearDown();
+    }
+    recorded_renderer_dialog* open()
+    {
+        auto* dialog = new recorded_renderer_dialog;
+        EXPECT_NE(dialog->renderer_dialog_init_e(settings_, dance_), -1);
+        EXPECT_FALSE(em_error_occurred_f());
+        dialog->show();
+        return dialog;
+    }
+    RST_RENDER_ATTRIBUTES_TYPE attributes()
+    {
+        return *reinterpret_cast<RST_RENDER_ATTRIBUTES_TYPE*>(*rst_render_attributes_get_f(settings_));
+    }
+
+    int32_t dance_ = DC_DOCUMENT_NONE;
+    rst_render_settings_hndl_type settings_ = nullptr;
+    recording_renderer renderer_;
+};
+
+} // namespace
+
+TEST_F(RendererDialogTest, WithTheBuiltInRendererOnlyTheListHoldsItAndItHasNothingToConfigure)
+{
+    recorded_renderer_dialog* dialog = open();
+    ASSERT_NE(dialog->preview_get_f(), nullptr);
+    cmb_combo_box_class* renderers = dialog->renderer_combo_get_f();
+    ASSERT_NE(renderers, nullptr);
+    EXPECT_EQ(renderers->row_count_get_f(), 1);
+    char text[256] = "";
+    renderers->string_get(text, sizeof text);
+    EXPECT_STREQ(text, "Recording Renderer");
+    EXPECT_FALSE(dialog->item_is_enabled_f(RRD_ITEM_CONFIGURE));
+    // The settings name the renderer the preview uses, and the preview was given them.
+    auto* name = reinterpret_cast<RST_RENDER_SETTINGS_NAME_TYPE*>(*rst_render_name_get_f(settings_));
+    EXPECT_STREQ(name->name, "Recording Renderer");
+    EXPECT_GE(renderer_.count("parameters_set_f"), 1);
+    // The three shadings, by name.
+    cmb_combo_box_class* shadings = dialog->shading_combo_get_f();
+    ASSERT_NE(shadings, nullptr);
+    ASSERT_EQ(shadings->row_count_get_f(), 3);
+    std::vector<std::string> names;
+    for (int16_t row = 0; row < 3; ++row) {
+        char row_text[256] = "";
+        shadings->row_string_get(row, row_text, sizeof row_text);
+        names.push_back(row_text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Flat", "Smooth", "Phong"}));
+    char title[256] = "";
+    dialog->title_get(title);
+    EXPECT_STREQ(title, "Export Settings…");
+    dialog->dispose();
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(RendererDialogTest, ChoosingAShadingOrASwitchChangesOnlyItsFieldAndRedrawsThePreview)
+{
+    const RST_RENDER_ATTRIBUTES_TYPE before = attributes();
+    recorded_renderer_dialog* dialog = open();
+    const int32_t given = renderer_.count("parameters_set_f");
+    cmb_combo_box_class* shadings = dialog->shading_combo_get_f();
+    ASSERT_NE(shadings, nullptr);
+    shadings->row_selected_set(1);
+    dialog->childs_message_f(shadings, 0, 0);
+    RST_RENDER_ATTRIBUTES_TYPE after = attributes();
+    EXPECT_EQ(after.shader, 1);
+    EXPECT_EQ(after.textures, before.textures);
+    EXPECT_EQ(after.antialias, before.antialias);
+    EXPECT_EQ(after.transparency, before.transparency);
+    EXPECT_EQ(after.backface_removal, before.backface_removal);
+    EXPECT_GT(renderer_.count("parameters_set_f"), given);
+
+    struct Case {
+        int16_t item;
+        uint8_t RST_RENDER_ATTRIBUTES_TYPE::*field;
+    } cases[] = {
+        {RRD_ITEM_TEXTURES, &RST_RENDER_ATTRIBUTES_TYPE::textures},
+        {RRD_ITEM_ANTIALIAS, &RST_RENDER_ATTRIBUTES_TYPE::antialias},
+        {RRD_ITEM_TRANSPARENCY, &RST_RENDER_ATTRIBUTES_TYPE::transparency},
+        {RRD_ITEM_BACKFACE_REMOVAL, &RST_RENDER_ATTRIBUTES_TYPE::backface_removal},
+    };
+    for (const Case& c : cases) {
+        const uint8_t was = attributes().*c.field;
+        dialog->item_value_set_e(c.item, was ? 0 : 1);
+        dialog->childs_message_f(dialog->child_find_f(c.item), 0, 0);
+        EXPECT_EQ(attributes().*c.field, was ? 0 : 1) << c.item;
+        EXPECT_EQ(attributes().shader, 1) << c.item;
+    }
+    auto* props = reinterpret_cast<RST_RENDER_PROPS_TYPE*>(*rst_render_props_get_f(settings_));
+    const uint8_t stage = props->stage;
+    dialog->item_value_set_e(RRD_ITEM_STAGE, stage ? 0 : 1);
+    dialog->childs_message_f(dialog->child_find_f(RRD_ITEM_STAGE), 0, 0);
+    EXPECT_EQ(props->stage, stage ? 0 : 1);
+    dialog->dispose();
+}
+
+TEST_F(RendererDialogTest, CancelAfterTogglingTexturesPutsTheSettingsBack)
+{
+    const uint8_t textures = attributes().textures;
+    recorded_renderer_dialog* dialog = open();
+    dialog->item_value_set_e(RRD_ITEM_TEXTURES, textures ? 0 : 1);
+    dialog->childs_message_f(dialog->child_find_f(RRD_ITEM_TEXTURES), 0, 0);
+    EXPECT_EQ(attributes().textures, textures ? 0 : 1);
+    post_key(27, pl::key_escape);
+    EXPECT_EQ(dialog->modal_handle_f(), dialog->item_id_cancel_get_f());
+    EXPECT_EQ(attributes().textures, textures);
+    dialog->dispose();
+
+    // OK keeps the change.
+    dialog = open();
+    dialog->item_value_set_e(RRD_ITEM_TEXTURES, textures ? 0 : 1);
+    dialog->childs_message_f(dialog->child_find_f(RRD_ITEM_TEXTURES), 0, 0);
+    post_key(13, pl::key_return);
+    EXPECT_EQ(dialog->modal_handle_f(), dialog->item_id_ok_get_f());
+    EXPECT_EQ(attributes().textures, textures ? 0 : 1);
+    dialog->dispose();
     EXPECT_FALSE(em_error_occurred_f());
 }
