@@ -78,6 +78,14 @@ void rrd_renderer_dialog_class::create_e()
     dtd_data_dialog_class::create_e();
 }
 
+void rrd_renderer_dialog_class::show()
+{
+    dtd_data_dialog_class::show();
+    // The window's update passes never draw the group border made before the window
+    // was first shown: everything is drawn once now, the border first.
+    draw();
+}
+
 amv_animation_view_class* rrd_renderer_dialog_class::preview_create_f(int16_t top, int16_t left, int16_t bottom,
                                                                       int16_t right)
 {

@@ -46,6 +46,7 @@ public:
     int32_t childs_message_f(ve_view_class* child, int32_t message, int32_t argument) override;
     uint8_t item_create_f(int16_t item) override;
     void create_e() override;
+    void show() override;
     void item_values_set_e() override;
     bool item_values_store_f() override;
 

@@ -754,6 +754,12 @@ TEST_F(RendererDialogTest, WithTheBuiltInRendererOnlyTheListHoldsItAndItHasNothi
         names.push_back(row_text);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Flat", "Smooth", "Phong"}));
+    // The switches sit in their titled group.
+    auto* group = dynamic_cast<bdv_border_view*>(dialog->child_find_f(RRD_ITEM_BORDER));
+    ASSERT_NE(group, nullptr);
+    char group_title[256] = "";
+    group->title_get(group_title);
+    EXPECT_STRNE(group_title, "");
     char title[256] = "";
     dialog->title_get(title);
     EXPECT_STREQ(title, "Export Settings…");
