@@ -27,6 +27,9 @@
 #include "dnt_dance_timer.h"
 #include "ef_export_file.h"
 #include "pdm_dialog_items.h"
+#include "pdc_preferences_dialog.h"
+#include "edc_export_file_dialog.h"
+#include "rrd_renderer_dialog.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "flt_filters.h"
@@ -201,11 +204,15 @@ int main(int argc, char** argv)
         return true;
     };
     wc_window_commands_install();
-    // Export Again repeats a dance's last export; Export and Convert stay disabled until
-    // their dialogs are installed.
+    // Export Again repeats a dance's last export; Export runs the export dialog; Convert
+    // stays disabled until its dialog is installed.
     ef_export_commands_install();
-    // The preference pages reach their panels' items through the dialog item functions.
+    edc_export_dialog_install();
+    edc_hooks.render_settings_dialog_do = rrd_renderer_dialog_class::do_f;
+    // The preference pages reach their panels' items through the dialog item functions;
+    // the preference commands open the preferences dialog.
     pdm_panel_hooks_install();
+    pdc_preferences_dialog_install();
     // A clone opens with the placement kept for its window, moved down and right.
     wc_hooks.window_clone = ws_window_save_clone_f;
     en_main_run();

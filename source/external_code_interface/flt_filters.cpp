@@ -7,6 +7,7 @@
 #include "hk_hooks.h"
 #include "iif_image_files.h"
 #include "pf_preferences.h"
+#include "pff_preference_filters.h"
 #include "lib_library.h"
 #include "rm_resources.h"
 #include "rsc_resource_ids.h"
@@ -467,6 +468,8 @@ void flr_filters_register_e()
     ski_skeleton_info_format_register();
     skf_skeleton_file_filters_register();
     iif_image_import_filters_register();
+    // The preference pages are filters too: the preferences dialog lists them first.
+    pff_preference_filters_register();
 }
 
 DT_DATA_DIRECTORY_TYPE_STRUCT** fdt_filter_export_file_directory_get_f(void* options)

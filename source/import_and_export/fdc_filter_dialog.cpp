@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bdv_border_view.h"
 #include "dt_data.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
@@ -61,6 +62,15 @@ void fdc_filter_dialog_class::create_e()
     dtd_data_dialog_class::create_e();
 }
 
+void fdc_filter_dialog_class::show()
+{
+    dtd_data_dialog_class::show();
+    // The window's update passes never draw the group borders, and those made before
+    // the window was first shown (with the first panel) were painted into a window not
+    // yet of its final size: everything is drawn once now, the borders first.
+    draw();
+}
+
 void fdc_filter_dialog_class::item_values_set_e()
 {
     resize_contents();
@@ -117,6 +127,8 @@ void fdc_filter_dialog_class::format_change()
     format_clear();
     DT_DATA_HEADER_TYPE_STRUCT** selected = list->selected_filter_format_data_hndl_get_f();
     format_set_given_hndl(selected);
+    // Without a format there are no stored options to throw away.
+    if (!selected && defaults_item_ >= 0) item_hide(defaults_item_);
     item_enable_change(item_id_ok_get_f(), selected ? 1 : 0);
 }
 
@@ -159,7 +171,10 @@ void fdc_filter_dialog_class::panel_add()
 void fdc_filter_dialog_class::panel_remove()
 {
     if (ve_view_class* border = child_find_f(FDC_PANEL_BORDER_ID)) {
-        border->clear(nullptr);
+        // A border does not erase itself: its frame and title would stay behind.
+        gm_2d_rect_type area;
+        border->bounds_get(&area);
+        clear(&area);
         border->dispose();
     }
     if (!panel_) return;
@@ -195,12 +210,16 @@ fpc_filter_panel_class* fdc_filter_dialog_class::format_panel_add_f(DT_DATA_HEAD
         size_calc();
         return nullptr;
     }
+    bdv_border_view* border = nullptr;
     if (list_item_ >= 0) {
         char text[kTitleSize] = {};
         if (title) std::strncpy(text, title, kTitleSize - 1);
-        item_group_border_create_f(border_id, panel_item, panel_item, text);
+        border = item_group_border_create_f(border_id, panel_item, panel_item, text);
     }
     size_calc();
+    // The border was painted before the dialog grew to hold the panel: it is painted
+    // again at the dialog's new size, and the panel over it.
+    if (border) border->draw();
     panel->update(1);
     return panel;
 }
