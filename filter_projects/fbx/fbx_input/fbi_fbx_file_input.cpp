@@ -11,6 +11,7 @@
 // Everything read from the file is checked before it is used: a polygon corner, a
 // cluster's control point, a material or UV index outside its array refuses that mesh
 // (the user is told, the figure is built without it).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -495,7 +496,10 @@ bool fbi_fbx_file_input_class::figures_create_f(intptr_t animation)
         if (!figure_node_f(child)) continue;
         char name[FBC_FBX_PROPERTY_STRING_SIZE] = "";
         if (fbc_fbx_node_property_string_get(child, FBC_FBX_SKELETON_NAME_PROPERTY, name)) {
+            const int16_t errors = em_error_count_get_f();
             if (!anm_animation_figure_add_by_name_f(animation, word(name), 1)) {
+                // The host's reason (a file not found) says less than the name does.
+                em_error_count_set(errors);
                 char format[FBC_STRING_SIZE] = "";
                 string_get_f(format, kStringSkeletonMissing);
                 em_error_report_with_string(word(format), word(name), word(""));
@@ -581,7 +585,10 @@ int16_t fbi_fbx_file_input_class::joint_create_f(fbx::SceneNode* node, intptr_t 
                               uint16_t(65535.0f * std::min(1.0f, std::max(0.0f, diffuse.a)))};
                 skl_skeleton_joint_color_set(skeleton, joint, word(&colour));
             }
+            // The array holds one group per joint: joints before this one without a
+            // material get empty groups, so that the group lands at the joint's index.
             intptr_t array = jat_skeleton_attributes_array_get_or_create_f(skeleton);
+            if (array && joint > 0) jat_attrib_group_get_or_create_f(array, joint - 1);
             if (!array || !jat_attrib_group_add_f(array, group, joint)) dt_data_dispose(group);
             joint_uv_build_f(node, skeleton, joint);
         }
@@ -751,7 +758,7 @@ bool fbi_fbx_file_input_class::geometry_joint_links_add_f(intptr_t geometry, int
             intptr_t indices = gmt_geometry_joint_link_control_point_index_array_add_f(geometry, 0, joint,
                                                                                        word(link_name));
             if (!indices) return false;
-            if (!dt_data_element_count_set_e(indices, int32_t(cluster->indices.size())) || error_pending())
+            if (dt_data_element_count_set_e(indices, int32_t(cluster->indices.size())) || error_pending())
                 return false;
             dt_data_elements_set(indices, word(cluster->indices.data()), 0, int32_t(cluster->indices.size()));
             if (error_pending()) return false;
@@ -1004,13 +1011,18 @@ void fbi_fbx_file_input_class::joint_rotation_keys_add(fbx::SceneNode* node, con
             write(axis[0]->keys[i].time, angles);
         }
     } else {
-        // Every key of each curve, with the other two curves' values at its time.
-        for (int c = 0; c < 3; ++c)
-            for (const fbx::Key& key : axis[c]->keys) {
-                double angles[3];
-                for (int o = 0; o < 3; ++o) angles[o] = o == c ? key.value : axis[o]->evaluate(key.time);
-                write(key.time, angles);
-            }
+        // Every key of each curve, with the other two curves' values at its time. A time
+        // where several curves have keys gives the same rotation for each of them, so
+        // it is written once.
+        std::vector<int64_t> times;
+        for (const fbx::Curve* c : axis)
+            for (const fbx::Key& key : c->keys) times.push_back(key.time);
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+        for (int64_t time : times) {
+            const double angles[3] = {axis[0]->evaluate(time), axis[1]->evaluate(time), axis[2]->evaluate(time)};
+            write(time, angles);
+        }
     }
     stw_status_progress_increment_e(1);
 }
