@@ -742,6 +742,40 @@ TEST_F(FbxImport, BadFilesAreRefusedWithAReasonAndNoDance)
     }
 }
 
+// The corpus files of the import: a skinned, textured dancer whole, cut short, and with
+// a UV or a material index outside its array.
+TEST_F(FbxImport, CorpusFilesOfTheImport)
+{
+    const struct {
+        const char* name;
+        int32_t answer;
+        size_t shown;      // messages about refused meshes
+        int32_t geometries;  // skin meshes of the first figure
+    } cases[] = {
+        {"dancer_skinned.fbx", 0, 0, 1},
+        {"dancer_truncated.fbx", 3, 0, 0},
+        {"uv_index_out_of_range.fbx", 0, 1, 0},
+        {"material_index_out_of_range.fbx", 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t document = -99;
+        EXPECT_EQ(fbx_import_file(fbx_fixture(std::string("fuzz_fbx/") + c.name), kBinary, &document), c.answer)
+            << c.name << ": " << message();
+        EXPECT_EQ(fbx_import_shown_messages().size(), c.shown) << c.name;
+        if (c.answer == 0) {
+            ASSERT_EQ(dn_dancer_count_get_f(document), 1) << c.name;
+            EXPECT_EQ(joints(document).size(), 9u) << c.name;
+            EXPECT_EQ(skg_skeleton_geometry_count_get_f(skeleton(document)), c.geometries) << c.name;
+            // The dance lasts two seconds at 30 frames a second.
+            EXPECT_EQ(fig_figure_max_frames_get(figure(document)), 60) << c.name;
+        } else {
+            EXPECT_EQ(document, -1) << c.name;
+            EXPECT_FALSE(fbx_import_dance_open()) << c.name;
+        }
+        fbx_import_documents_dispose();
+    }
+}
+
 // Every file of the FBX layer's fuzz corpus imports whole: a dance, or an error and none.
 TEST_F(FbxImport, FuzzCorpusGivesADanceOrAnError)
 {
