@@ -546,7 +546,8 @@ bool fbi_fbx_file_input_class::child_joints_create_f(fbx::SceneNode* node, intpt
     std::vector<int16_t> joints;
     for (fbx::SceneNode* child : node->children) {
         const int16_t joint = joint_create_f(child, skeleton, parent);
-        if (joint < 0) return false;
+        // A cancel in the status window is an error on the stack: stop at once.
+        if (joint < 0 || error_pending()) return false;
         joints.push_back(joint);
         if (!child_joints_create_f(child, skeleton, joint, depth + 1)) return false;
     }
