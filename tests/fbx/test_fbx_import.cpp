@@ -1,0 +1,798 @@
+// The FBX import plug-in, loaded from a plug-ins folder of the test's own and called as
+// the open command calls it ('IMPA' to the filter of the file's format), on scenes our
+// own FBX layer writes and on hand-written files: figures and skeletons, part objects,
+// skin, materials and texture coordinates, the keys of the takes, and the refusals,
+// each checked through the new dance itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "chn_channels.h"
+#include "dc_documents.h"
+#include "dn_dance.h"
+#include "dt_data.h"
+#include "em_error_mgr.h"
+#include "fbx.h"
+#include "fbx_import_host.h"
+#include "fbx_test_files.h"
+#include "fm_files.h"
+#include "fgf_frame_api.h"
+#include "fig_figure_api.h"
+#include "flt_filters.h"
+#include "gmt_geometry.h"
+#include "jat_joint_attributes.h"
+#include "map_mapped_array.h"
+#include "mm_memory_mgr.h"
+#include "pob_part_object_api.h"
+#include "skg_skeleton_geometry.h"
+#include "skj_joint_data.h"
+#include "skl_skeleton_api.h"
+#include "tv_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int32_t kBinary = int32_t(fourcc("FBX0"));
+const int32_t kText = int32_t(fourcc("FBX1"));
+const int64_t kSecond = fbx::ticks_per_second;
+
+int64_t seconds(double s)
+{
+    return fbx::seconds_to_ticks(s);
+}
+
+// A scene built in code and written by our FBX layer.
+struct SceneFile {
+    fbx::Scene scene;
+
+    fbx::SceneNode* node(const std::string& name, fbx::SceneNode* parent = nullptr, bool bone = true)
+    {
+        fbx::SceneNode* n = scene.create_node(name);
+        if (bone) n->attribute = scene.create_skeleton("");
+        (parent ? parent : scene.root())->add_child(n);
+        return n;
+    }
+    // A quad over four control points, corners in the order given.
+    fbx::Mesh* quad(fbx::SceneNode* n, std::vector<double> points = {100, 0, 0, 0, 100, 0, 0, 0, 100, 0, 0, 0},
+                    std::vector<int32_t> corners = {0, 1, 2, 3})
+    {
+        fbx::Mesh* mesh = scene.create_mesh("");
+        mesh->control_points = std::move(points);
+        mesh->begin_polygon();
+        for (int32_t c : corners) mesh->add_polygon_vertex(c);
+        n->attribute = mesh;
+        return mesh;
+    }
+    fbx::Material* material(fbx::SceneNode* n, const std::string& name, bool phong)
+    {
+        fbx::Material* m = scene.create_material(name, phong);
+        n->materials.push_back(m);
+        return m;
+    }
+    void skin(fbx::Mesh* mesh, fbx::SceneNode* link, std::vector<int32_t> indices, bool weights = true)
+    {
+        fbx::Skin* s = mesh->skins.empty() ? scene.create_skin("") : mesh->skins[0];
+        if (mesh->skins.empty()) mesh->skins.push_back(s);
+        fbx::Cluster* cluster = scene.create_cluster("");
+        cluster->link = link;
+        cluster->indices = std::move(indices);
+        if (weights) cluster->weights.assign(cluster->indices.size(), 1.0);
+        s->clusters.push_back(cluster);
+    }
+    fbx::Curve* curve(fbx::SceneNode* n, const std::string& take, bool rotation, const std::string& axis)
+    {
+        if (!scene.find_take(take)) scene.create_take(take);
+        fbx::TakeCurves* curves = n->take_curves(take, true);
+        return (rotation ? curves->rotation : curves->translation).curve(axis, true);
+    }
+    std::string save(const std::string& name, bool binary = false)
+    {
+        const std::string path = tv_test_temp_dir() + "/" + name;
+        fbx::Exporter exporter;
+        exporter.set_file_format(binary ? 0 : 1);
+        EXPECT_TRUE(exporter.initialize(path));
+        EXPECT_TRUE(exporter.export_scene(scene, nullptr)) << exporter.last_error().text;
+        return path;
+    }
+};
+
+std::string message()
+{
+    char text[512] = "";
+    em_error_message_get(text, sizeof text);
+    return text;
+}
+
+std::string joint_name(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
+{
+    char name[256] = "";
+    skj_joint_name_get_e(skeleton, joint, name);
+    return name;
+}
+
+void expect_quat(const QUATERNION& q, float w, float x, float y, float z, const std::string& what)
+{
+    const float s = (q.w * w + q.axis.x * x + q.axis.y * y + q.axis.z * z) < 0 ? -1.0f : 1.0f;
+    EXPECT_NEAR(s * q.w, w, 2e-3) << what;
+    EXPECT_NEAR(s * q.axis.x, x, 2e-3) << what;
+    EXPECT_NEAR(s * q.axis.y, y, 2e-3) << what;
+    EXPECT_NEAR(s * q.axis.z, z, 2e-3) << what;
+}
+
+const float kHalf = float(std::sqrt(0.5));
+
+class FbxImport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = tv_test_temp_dir();
+        ASSERT_TRUE(fbx_import_host_start(root_)) << message();
+    }
+    void TearDown() override { fbx_import_host_stop(); }
+
+    // Imports and expects a dance.
+    int32_t import(const std::string& path, int32_t format = kText, bool figures = true, bool animation = true)
+    {
+        int32_t document = -99;
+        const int32_t answer = fbx_import_file(path, format, &document, figures, animation);
+        EXPECT_EQ(answer, 0) << path << ": " << message();
+        EXPECT_GE(document, 0) << path;
+        return document;
+    }
+    static fig_figure_hndl figure(int32_t document, int32_t index = 0)
+    {
+        return dn_dancer_hndl_indexed_get_f(document, index);
+    }
+    static DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton(int32_t document, int32_t index = 0)
+    {
+        return fig_figure_get_skel(figure(document, index));
+    }
+    static std::vector<std::string> joints(int32_t document, int32_t index = 0)
+    {
+        std::vector<std::string> names;
+        DT_DATA_DIRECTORY_TYPE_STRUCT** s = skeleton(document, index);
+        for (int16_t j = 0; j < skj_joint_count_get_f(s); ++j) names.push_back(joint_name(s, j));
+        return names;
+    }
+    // The part object's points (in the skeleton's units, metres) and faces.
+    static std::vector<std::vector<int32_t>> faces(int32_t document, int16_t joint, std::vector<COORD3>* points,
+                                                   int32_t index = 0)
+    {
+        std::vector<std::vector<int32_t>> out;
+        O3_OBJECT_3D_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton(document, index), joint);
+        if (!object) return out;
+        auto* set = reinterpret_cast<pob_indexed_face_set_type*>(
+            mm_pointer_create_clear_f(int32_t(sizeof(pob_indexed_face_set_type))));
+        if (!pob_part_object_indexed_faces_get_f(object, figure(document, index), set)) return out;
+        for (int32_t f = 0; f < set->num_faces; ++f)
+            out.emplace_back(set->faces[f].indices, set->faces[f].indices + set->faces[f].num_indices);
+        if (points) points->assign(set->points, set->points + set->num_points);
+        pob_delete_indexed_face_set(set);
+        return out;
+    }
+    static std::vector<COORD2> coordinates(int32_t document, int16_t joint, int32_t index = 0)
+    {
+        int32_t count = 0;
+        COORD2* got = nullptr;
+        std::vector<COORD2> out;
+        if (fig_figure_joint_texture_coordinates_get_f(figure(document, index), joint, &count, &got) && got) {
+            out.assign(got, got + count);
+            mm_pointer_dispose(reinterpret_cast<char*>(got));
+        }
+        return out;
+    }
+
+    std::string root_;
+};
+
+// ---- registration and recognition ----
+
+TEST_F(FbxImport, EachReaderIsOneFormatWithItsDescriptionAndExtension)
+{
+    fbx::Registry registry;
+    for (int32_t i = 0; i < flt_filter_count_get_f(11); ++i) {
+        char n[256] = "";
+        flt_filter_name_get(11, i, n, 0);
+        fprintf(stderr, "FAILED LOAD %d %s\n", i, n);
+    }
+    ASSERT_EQ(flt_filter_count_get_f(4), registry.reader_count());
+    for (int32_t i = 0; i < registry.reader_count(); ++i) {
+        const int32_t code = kBinary + i;
+        char name[256] = "";
+        ffr_file_format_name_get_f(code, name, sizeof name);
+        EXPECT_STREQ(name, registry.reader_description(i)) << i;
+        char extension[256] = "";
+        EXPECT_TRUE(ffr_file_format_extension_get_f(code, 0, extension)) << i;
+        EXPECT_STREQ(extension, registry.reader_extension(i)) << i;
+    }
+    // The file's own reader is what recognition answers.
+    SceneFile text, binary;
+    text.node("Hips");
+    binary.node("Hips");
+    const struct {
+        std::string path;
+        int32_t format;
+    } cases[] = {{text.save("text.fbx"), kText}, {binary.save("binary.fbx", true), kBinary}};
+    for (const auto& c : cases) {
+        FM_FILE_IDENTIFIER_TYPE file {};
+        ASSERT_TRUE(fm_file_identifier_from_path_f(&file, c.path.c_str()));
+        int32_t format = 0;
+        EXPECT_EQ(flt_filter_load_and_call_f(4, kBinary, int32_t(fourcc("FFFG")), &file, &format, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr),
+                  0);
+        EXPECT_EQ(format, c.format) << c.path;
+    }
+}
+
+TEST_F(FbxImport, OptionPanelSelectorsAreNotHandled)
+{
+    for (int32_t selector : {1, 2, 4})
+        EXPECT_EQ(flt_filter_load_and_call_f(4, kBinary, selector, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr),
+                  5)
+            << selector;
+}
+
+// ---- figures and skeletons ----
+
+TEST_F(FbxImport, NodeOffsetsAreMetresWithZMirrored)
+{
+    SceneFile f;
+    fbx::SceneNode* root = f.node("Root");
+    const struct {
+        double file[3];
+        COORD3 ours;
+    } cases[] = {
+        {{100, 0, 50}, {1, 0, -0.5f}},
+        {{100, 200, 300}, {1, 2, -3}},
+        {{-25, 0.5, -100}, {-0.25f, 0.005f, 1}},
+    };
+    int i = 0;
+    for (const auto& c : cases) f.node("J" + std::to_string(i++), root)->set_default_translation(c.file[0], c.file[1], c.file[2]);
+    const int32_t document = import(f.save("offsets.fbx"));
+    for (int16_t j = 1; j <= 3; ++j) {
+        COORD3 offset {};
+        fig_figure_joint_offset_get(figure(document), j, &offset);
+        const COORD3& want = cases[j - 1].ours;
+        EXPECT_NEAR(offset.x, want.x, 1e-5) << j;
+        EXPECT_NEAR(offset.y, want.y, 1e-5) << j;
+        EXPECT_NEAR(offset.z, want.z, 1e-5) << j;
+    }
+}
+
+TEST_F(FbxImport, JointsAreMadeInTheFileOrderDepthFirst)
+{
+    SceneFile f;
+    fbx::SceneNode* r = f.node("R");
+    fbx::SceneNode* a = f.node("A", r);
+    f.node("A1", a);
+    f.node("B", r);
+    f.node("C", r);
+    const int32_t document = import(f.save("order.fbx"));
+    EXPECT_EQ(joints(document), (std::vector<std::string>{"R", "A", "A1", "B", "C"}));
+    DT_DATA_DIRECTORY_TYPE_STRUCT** s = skeleton(document);
+    std::vector<std::string> children;
+    for (int16_t c = skj_first_child_get_f(s, 0); c >= 0; c = skj_next_sibling_get_f(s, c))
+        children.push_back(joint_name(s, c));
+    EXPECT_EQ(children, (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST_F(FbxImport, ASkinnedMeshBelongsToItsSkeletonAndIsNoFigure)
+{
+    SceneFile f;
+    fbx::SceneNode* hips = f.node("Hips");
+    fbx::SceneNode* spine = f.node("Spine", hips);
+    fbx::SceneNode* body = f.node("Body", nullptr, false);
+    fbx::Mesh* mesh = f.quad(body);
+    f.skin(mesh, hips, {0, 1});
+    f.skin(mesh, spine, {2, 3});
+    const int32_t document = import(f.save("skinned.fbx"));
+    ASSERT_EQ(dn_dancer_count_get_f(document), 1);
+    EXPECT_EQ(joints(document), (std::vector<std::string>{"Hips", "Spine"}));
+    DT_DATA_DIRECTORY_TYPE_STRUCT** s = skeleton(document);
+    ASSERT_EQ(skg_skeleton_geometry_count_get_f(s), 1);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** geometry = skg_skeleton_geometry_get_by_index_f(s, 0);
+    EXPECT_EQ(gmt_geometry_control_points_count_get_f(geometry), 4);
+    EXPECT_EQ(gmt_geometry_joint_link_count_get_f(geometry), 2);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** group = gmt_geometry_joint_link_group_get_by_joint_id_f(geometry, 1);
+    ASSERT_NE(group, nullptr);
+    GMT_INDEX_ARRAY_TYPE_STRUCT** indices = gmt_geometry_joint_link_index_array_get_f(group);
+    ASSERT_NE(indices, nullptr);
+    ASSERT_EQ(dt_data_element_count_get_f(indices), 2);
+    int32_t got[2] = {};
+    dt_data_element_get_f(indices, reinterpret_cast<char*>(&got[0]), 0, 4);
+    dt_data_element_get_f(indices, reinterpret_cast<char*>(&got[1]), 1, 4);
+    EXPECT_EQ(got[0], 2);
+    EXPECT_EQ(got[1], 3);
+}
+
+TEST_F(FbxImport, AnUnskinnedMeshAloneIsAOneJointFigureHoldingIt)
+{
+    SceneFile f;
+    f.quad(f.node("Box", nullptr, false));
+    const int32_t document = import(f.save("box.fbx"));
+    ASSERT_EQ(dn_dancer_count_get_f(document), 1);
+    EXPECT_EQ(joints(document), std::vector<std::string>{"Box"});
+    std::vector<COORD3> points;
+    const auto got = faces(document, 0, &points);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].size(), 4u);
+    // The quad's corners (100, 0, 0), (0, 100, 0), (0, 0, 100), (0, 0, 0) in metres, Z mirrored.
+    const COORD3 want[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 0}};
+    ASSERT_EQ(points.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        const COORD3& p = points[size_t(got[0][size_t(k)])];
+        EXPECT_NEAR(p.x, want[k].x, 1e-3) << k;
+        EXPECT_NEAR(p.y, want[k].y, 1e-3) << k;
+        EXPECT_NEAR(p.z, want[k].z, 1e-3) << k;
+    }
+}
+
+TEST_F(FbxImport, ANamedSkeletonUsesTheProgramsFigure)
+{
+    SceneFile f;
+    fbx::SceneNode* node = f.node("Dancer");
+    f.node("NotBuilt", node);
+    node->create_property("Orvanta.Skeleton_Name", "KString", true).set_string("Human");
+    const int32_t document = import(f.save("named.fbx"));
+    ASSERT_EQ(dn_dancer_count_get_f(document), 1);
+    const std::vector<std::string> names = joints(document);
+    EXPECT_GT(names.size(), 2u);
+    for (const std::string& name : names) EXPECT_NE(name, "NotBuilt");
+
+    // A name the program has no figure of: the import is refused and says which.
+    node->find_property("Orvanta.Skeleton_Name")->set_string("Nobody Here");
+    int32_t refused = -99;
+    EXPECT_EQ(fbx_import_file(f.save("unknown.fbx"), kText, &refused), 3);
+    EXPECT_EQ(refused, -1);
+    EXPECT_NE(message().find("Nobody Here"), std::string::npos) << message();
+}
+
+// ---- materials, texture coordinates and skin ----
+
+TEST_F(FbxImport, MaterialsGiveTransparencyShininessSurfaceAndColour)
+{
+    SceneFile f;
+    fbx::SceneNode* root = f.node("Root");
+    fbx::Material* lambert = f.material(f.node("Matte", root), "Matte_Material", false);
+    lambert->create_property("TransparencyFactor", "double", false).set_double(25);
+    lambert->create_property("DiffuseColor", "Color", false).set_vector(0.5, 0.25, 1.0);
+    fbx::Material* phong = f.material(f.node("Shiny", root), "Shiny_Material", true);
+    phong->create_property("Shininess", "double", false).set_double(2);
+    const int32_t document = import(f.save("materials.fbx"));
+    const struct {
+        int16_t joint;
+        float transparency, shininess;
+        int16_t surface;
+    } cases[] = {{1, 0.75f, 0.0f, 1}, {2, 1.0f, 20.0f, 0}};
+    for (const auto& c : cases) {
+        jom_joint_material_hndl material = jom_joint_material_get_from_skeleton_f(skeleton(document), c.joint);
+        ASSERT_NE(material, nullptr) << c.joint;
+        EXPECT_FLOAT_EQ((*material)->transparency, c.transparency) << c.joint;
+        EXPECT_EQ((*material)->surface_type, c.surface) << c.joint;
+        float value = -1;
+        EXPECT_EQ(fig_figure_joint_shininess_get_f(figure(document), c.joint, &value), 1);
+        EXPECT_FLOAT_EQ(value, c.shininess) << c.joint;
+        // What the figure shows is how much light passes: none for an opaque joint.
+        EXPECT_EQ(fig_figure_joint_transparency_get_f(figure(document), c.joint, &value), 1);
+        EXPECT_FLOAT_EQ(value, 1.0f - c.transparency) << c.joint;
+    }
+    rgbms colour {};
+    fig_figure_joint_color_get(figure(document), 1, &colour);
+    EXPECT_EQ(colour.red, 32767);
+    EXPECT_EQ(colour.green, 16383);
+    EXPECT_EQ(colour.blue, 65535);
+}
+
+TEST_F(FbxImport, TextureCoordinatesFollowTheMappingAndReferenceModes)
+{
+    using MM = fbx::MappingMode;
+    using RM = fbx::ReferenceMode;
+    // Four UV pairs, told apart by u; the quad's corners go round control points 3, 2, 1, 0.
+    const std::vector<double> four = {0.0, 0.5, 0.25, 0.5, 0.5, 0.5, 0.75, 0.5};
+    const struct {
+        const char* what;
+        MM mapping;
+        RM reference;
+        std::vector<double> direct;
+        std::vector<int32_t> index;
+        std::vector<float> u;  // per corner; empty: no coordinates
+    } cases[] = {
+        {"by corner, direct", MM::by_polygon_vertex, RM::direct, four, {}, {0.0f, 0.25f, 0.5f, 0.75f}},
+        {"by corner, through indexes", MM::by_polygon_vertex, RM::index_to_direct, four, {1, 0, 3, 3},
+         {0.25f, 0.0f, 0.75f, 0.75f}},
+        {"by point, direct", MM::by_control_point, RM::direct, four, {}, {0.75f, 0.5f, 0.25f, 0.0f}},
+        {"by point, through indexes", MM::by_control_point, RM::index_to_direct, four, {2, 2, 0, 1},
+         {0.25f, 0.0f, 0.5f, 0.5f}},
+        {"a short array", MM::by_polygon_vertex, RM::direct, {0, 0, 1, 0, 1, 1}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SceneFile f;
+        // A joint's coordinates come with its material.
+        fbx::SceneNode* card = f.node("Card", nullptr, false);
+        fbx::Mesh* mesh = f.quad(card, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {3, 2, 1, 0});
+        f.material(card, "Card_Material", false);
+        fbx::Layer& layer = mesh->create_layer();
+        layer.uvs = std::make_unique<fbx::LayerElement>();
+        layer.uvs->tuple = 2;
+        layer.uvs->mapping = c.mapping;
+        layer.uvs->reference = c.reference;
+        layer.uvs->direct = c.direct;
+        layer.uvs->index = c.index;
+        const int32_t document = import(f.save("uv.fbx"));
+        const std::vector<COORD2> got = coordinates(document, 0);
+        ASSERT_EQ(got.size(), c.u.size()) << c.what;
+        for (size_t k = 0; k < got.size(); ++k) EXPECT_FLOAT_EQ(got[k].x, c.u[k]) << c.what << " corner " << k;
+        fbx_import_documents_dispose();
+    }
+}
+
+TEST_F(FbxImport, MaterialMapsOfTheSkinHoldAGroupPerMaterialOfTheMesh)
+{
+    // The reader takes every material layer as indexes into the mesh's materials.
+    const struct {
+        int32_t materials;
+        int32_t groups;  // -1: no data array
+    } cases[] = {{2, 2}, {0, -1}};
+    for (const auto& c : cases) {
+        SceneFile f;
+        fbx::SceneNode* hips = f.node("Hips");
+        fbx::SceneNode* body = f.node("Body", nullptr, false);
+        fbx::Mesh* mesh = f.quad(body);
+        f.skin(mesh, hips, {0, 1, 2, 3});
+        if (c.materials) {
+            f.material(body, "Red", false);
+            f.material(body, "Blue", true);
+        }
+        fbx::Layer& layer = mesh->create_layer();
+        layer.materials = std::make_unique<fbx::LayerElement>();
+        layer.materials->tuple = 1;
+        layer.materials->mapping = fbx::MappingMode::by_polygon;
+        layer.materials->reference = fbx::ReferenceMode::index_to_direct;
+        layer.materials->index = {c.materials - 1 > 0 ? 1 : 0};
+        const int32_t document = import(f.save("maps.fbx"));
+        DT_DATA_DIRECTORY_TYPE_STRUCT** s = skeleton(document);
+        ASSERT_EQ(skg_skeleton_geometry_count_get_f(s), 1);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** geometry = skg_skeleton_geometry_get_by_index_f(s, 0);
+        auto** map = reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(
+            gmt_geometry_layer_data_find_f(geometry, 0, int32_t(fourcc("MATM"))));
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map_mapped_array_index_count_get_f(map), 1);
+        DT_DATA_HEADER_TYPE_STRUCT** data = map_mapped_array_data_array_get_f(map);
+        if (c.groups < 0) {
+            EXPECT_EQ(data, nullptr);
+        } else {
+            ASSERT_NE(data, nullptr);
+            ASSERT_EQ(dt_data_element_count_get_f(data), c.groups);
+            char name[256] = "";
+            dtp_data_name_get_f(reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(dt_data_element_hndl_get_f(data, 1)), name, sizeof name);
+            EXPECT_STREQ(name, "Blue");
+        }
+        fbx_import_documents_dispose();
+    }
+}
+
+TEST_F(FbxImport, SkinClustersOnOtherNodesAreSkippedAndOnesWithoutWeightsAreRefused)
+{
+    SceneFile f;
+    fbx::SceneNode* hips = f.node("Hips");
+    fbx::SceneNode* other = f.node("Prop");
+    fbx::Mesh* mesh = f.quad(f.node("Body", nullptr, false));
+    f.skin(mesh, hips, {0, 1});
+    f.skin(mesh, other, {2, 3});
+    const int32_t document = import(f.save("clusters.fbx"));
+    // Hips with the skin, and the prop.
+    ASSERT_EQ(dn_dancer_count_get_f(document), 2);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** s = skeleton(document);
+    ASSERT_EQ(skg_skeleton_geometry_count_get_f(s), 1);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** geometry = skg_skeleton_geometry_get_by_index_f(s, 0);
+    EXPECT_EQ(gmt_geometry_joint_link_count_get_f(geometry), 1);
+    EXPECT_NE(gmt_geometry_joint_link_group_get_by_joint_id_f(geometry, 0), nullptr);
+    fbx_import_documents_dispose();
+
+    // A cluster with points and no weights: the reader refuses the file.
+    mesh->skins[0]->clusters[0]->weights.clear();
+    int32_t refused = -99;
+    EXPECT_EQ(fbx_import_file(f.save("noweights.fbx"), kText, &refused), 3);
+    EXPECT_EQ(refused, -1);
+    EXPECT_NE(message().find("weight"), std::string::npos) << message();
+    EXPECT_FALSE(fbx_import_dance_open());
+}
+
+TEST_F(FbxImport, IndexesOutsideTheirArraysAreRefused)
+{
+    // Polygon corners and cluster points the reader checks itself: the file is refused.
+    // UV and material indexes the import checks: the mesh is left out, the figure stays.
+    const struct {
+        const char* what;
+        void (*spoil)(SceneFile&, fbx::Mesh*);
+        bool skinned;
+        const char* refused;  // the file's reason, or null when only the mesh is refused
+    } cases[] = {
+        {"a polygon corner", [](SceneFile&, fbx::Mesh* m) { m->polygon_vertices[2] = 4; }, false, "control point"},
+        {"a cluster point", [](SceneFile&, fbx::Mesh* m) { m->skins[0]->clusters[0]->indices[0] = 9; }, true,
+         "control point"},
+        {"a UV index",
+         [](SceneFile& f, fbx::Mesh* m) {
+             f.material(f.scene.root()->children.back(), "Only", false);
+             fbx::Layer& layer = m->create_layer();
+             layer.uvs = std::make_unique<fbx::LayerElement>();
+             layer.uvs->tuple = 2;
+             layer.uvs->mapping = fbx::MappingMode::by_polygon_vertex;
+             layer.uvs->reference = fbx::ReferenceMode::index_to_direct;
+             layer.uvs->direct = {0, 0, 1, 1};
+             layer.uvs->index = {0, 1, 2, 0};
+         },
+         false, nullptr},
+        {"a UV index of a skin",
+         [](SceneFile&, fbx::Mesh* m) {
+             fbx::Layer& layer = m->create_layer();
+             layer.uvs = std::make_unique<fbx::LayerElement>();
+             layer.uvs->tuple = 2;
+             layer.uvs->mapping = fbx::MappingMode::by_control_point;
+             layer.uvs->reference = fbx::ReferenceMode::index_to_direct;
+             layer.uvs->direct = {0, 0, 1, 1};
+             layer.uvs->index = {0, 1, 1, -1};
+         },
+         true, nullptr},
+        {"a material index",
+         [](SceneFile& f, fbx::Mesh* m) {
+             f.material(f.scene.root()->children.back(), "Only", false);
+             fbx::Layer& layer = m->create_layer();
+             layer.materials = std::make_unique<fbx::LayerElement>();
+             layer.materials->tuple = 1;
+             layer.materials->mapping = fbx::MappingMode::all_same;
+             layer.materials->reference = fbx::ReferenceMode::index_to_direct;
+             layer.materials->index = {3};
+         },
+         true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SceneFile f;
+        fbx::SceneNode* hips = f.node("Hips");
+        fbx::Mesh* mesh = f.quad(f.node("Body", nullptr, false));
+        if (c.skinned) f.skin(mesh, hips, {0, 1, 2, 3});
+        c.spoil(f, mesh);
+        const std::string path = f.save("spoilt.fbx");
+        if (c.refused) {
+            int32_t document = -99;
+            EXPECT_EQ(fbx_import_file(path, kText, &document), 3) << c.what;
+            EXPECT_EQ(document, -1) << c.what;
+            EXPECT_NE(message().find(c.refused), std::string::npos) << c.what << ": " << message();
+            EXPECT_FALSE(fbx_import_dance_open()) << c.what;
+            continue;
+        }
+        const int32_t document = import(path);
+        const std::vector<std::string> shown = fbx_import_shown_messages();
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_NE(shown[0].find("Body"), std::string::npos) << shown[0];
+        EXPECT_FALSE(em_error_occurred_f()) << c.what;
+        if (c.skinned) {
+            ASSERT_EQ(dn_dancer_count_get_f(document), 1) << c.what;
+            EXPECT_EQ(skg_skeleton_geometry_count_get_f(skeleton(document)), 0) << c.what;
+        } else {
+            // Body is the second figure; it stands without its mesh.
+            ASSERT_EQ(dn_dancer_count_get_f(document), 2) << c.what;
+            EXPECT_EQ(joints(document, 1), std::vector<std::string>{"Body"});
+            EXPECT_TRUE(faces(document, 0, nullptr, 1).empty()) << c.what;
+            EXPECT_TRUE(coordinates(document, 0, 1).empty()) << c.what;
+        }
+        fbx_import_documents_dispose();
+    }
+}
+
+// ---- the keys ----
+
+TEST_F(FbxImport, KeyTimesBecomeFramesAtThirtyPerSecond)
+{
+    SceneFile f;
+    fbx::SceneNode* hips = f.node("Hips");
+    const struct {
+        double time;
+        double x;
+        int32_t frame;
+    } cases[] = {{0.03, 0, 0}, {0.049, 90, 1}, {1.0, -90, 30}};
+    for (const char* axis : {"X", "Y", "Z"})
+        for (const auto& c : cases) f.curve(hips, "Walk", true, axis)->add_key(seconds(c.time), axis[0] == 'X' ? c.x : 0);
+    const int32_t document = import(f.save("times.fbx"));
+    // X turns by its negative: 90 in the file is -90 about X here.
+    expect_quat([&] {
+        QUATERNION q {};
+        fgf_frame_joint_orientation_get(figure(document), 1, 0, &q, 0);
+        return q;
+    }(), kHalf, -kHalf, 0, 0, "frame 1");
+    QUATERNION q {};
+    fgf_frame_joint_orientation_get(figure(document), 30, 0, &q, 0);
+    expect_quat(q, kHalf, kHalf, 0, 0, "frame 30");
+    fgf_frame_joint_orientation_get(figure(document), 0, 0, &q, 0);
+    expect_quat(q, 1, 0, 0, 0, "frame 0");
+    for (int32_t frame = 0; frame <= 30; ++frame) {
+        const bool keyed = frame == 0 || frame == 1 || frame == 30;
+        EXPECT_EQ(chn_channel_joint_orientation_is_key_f(figure(document), frame, 0), keyed) << frame;
+    }
+}
+
+TEST_F(FbxImport, CurvesOfUnequalKeyCountsWriteAtEveryKeyTime)
+{
+    const struct {
+        const char* what;
+        std::vector<double> x, y, z;  // key times in seconds
+        std::vector<int32_t> frames;
+    } cases[] = {
+        {"3, 3, 3", {0, 0.5, 1}, {0, 0.5, 1}, {0, 0.5, 1}, {0, 15, 30}},
+        {"2, 3, 1", {0, 1}, {0, 0.5, 1}, {0.2}, {0, 6, 15, 30}},
+    };
+    for (const auto& c : cases) {
+        SceneFile f;
+        fbx::SceneNode* hips = f.node("Hips");
+        for (double t : c.x) f.curve(hips, "Walk", true, "X")->add_key(seconds(t), 0, fbx::Interpolation::linear);
+        for (double t : c.y) f.curve(hips, "Walk", true, "Y")->add_key(seconds(t), 0, fbx::Interpolation::linear);
+        // Z turns linearly from 0 to 90 over the second; a lone key holds its value.
+        for (double t : c.z)
+            f.curve(hips, "Walk", true, "Z")->add_key(seconds(t), c.z.size() == 1 ? 90 : 90 * t, fbx::Interpolation::linear);
+        const int32_t document = import(f.save("unequal.fbx"));
+        std::vector<int32_t> keyed;
+        for (int32_t frame = 0; frame <= 40; ++frame)
+            if (chn_channel_joint_orientation_is_key_f(figure(document), frame, 0)) keyed.push_back(frame);
+        EXPECT_EQ(keyed, c.frames) << c.what;
+        // Every written key carries Z's value at its time.
+        QUATERNION q {};
+        fgf_frame_joint_orientation_get(figure(document), 30, 0, &q, 0);
+        expect_quat(q, kHalf, 0, 0, kHalf, c.what);
+        fbx_import_documents_dispose();
+    }
+}
+
+TEST_F(FbxImport, RootTranslationKeysThePositionChannels)
+{
+    SceneFile f;
+    fbx::SceneNode* hips = f.node("Hips");
+    fbx::SceneNode* spine = f.node("Spine", hips);
+    f.curve(hips, "Walk", false, "X")->add_key(seconds(1), 100);
+    f.curve(hips, "Walk", false, "Z")->add_key(seconds(1), 250);
+    // A child's translation keys nothing.
+    f.curve(spine, "Walk", false, "X")->add_key(seconds(0.5), 700);
+    const int32_t document = import(f.save("travel.fbx"));
+    EXPECT_NEAR(fgf_frame_value_get_f(figure(document), 30, FGF_CHANNEL_POSITION_X), 1.0f, 1e-5);
+    EXPECT_NEAR(fgf_frame_value_get_f(figure(document), 30, FGF_CHANNEL_POSITION_Z), -2.5f, 1e-5);
+    EXPECT_TRUE(fgf_frame_value_key_f(figure(document), 30, FGF_CHANNEL_POSITION_Z));
+    EXPECT_FALSE(fgf_frame_value_key_f(figure(document), 15, FGF_CHANNEL_POSITION_X));
+}
+
+TEST_F(FbxImport, TakesPlayOneAfterAnotherAndDefaultIsNeverRead)
+{
+    SceneFile f;
+    fbx::SceneNode* hips = f.node("Hips");
+    auto keys = [&](const std::string& take, std::vector<std::pair<double, double>> z) {
+        for (const char* axis : {"X", "Y", "Z"})
+            for (const auto& k : z) f.curve(hips, take, true, axis)->add_key(seconds(k.first), axis[0] == 'Z' ? k.second : 0);
+    };
+    keys("Default", {{0, 45}, {3, 45}});
+    keys("Walk", {{0, 0}, {1, 90}});
+    keys("Turn", {{0, -90}, {0.5, 180}});
+    const int32_t document = import(f.save("takes.fbx"));
+    std::vector<int32_t> keyed;
+    for (int32_t frame = 0; frame <= 100; ++frame)
+        if (chn_channel_joint_orientation_is_key_f(figure(document), frame, 0)) keyed.push_back(frame);
+    // Walk on 0 and 30, Turn from 31 on.
+    EXPECT_EQ(keyed, (std::vector<int32_t>{0, 30, 31, 46}));
+    QUATERNION q {};
+    fgf_frame_joint_orientation_get(figure(document), 31, 0, &q, 0);
+    expect_quat(q, kHalf, 0, 0, -kHalf, "Turn's first key");
+    fgf_frame_joint_orientation_get(figure(document), 0, 0, &q, 0);
+    expect_quat(q, 1, 0, 0, 0, "Walk's first key");
+}
+
+TEST_F(FbxImport, WithoutFiguresTheDanceHasNoFiguresAndNoKeys)
+{
+    SceneFile f;
+    fbx::SceneNode* hips = f.node("Hips");
+    for (const char* axis : {"X", "Y", "Z"}) f.curve(hips, "Walk", true, axis)->add_key(seconds(1), 10);
+    const int32_t document = import(f.save("nofigures.fbx"), kText, false, true);
+    EXPECT_EQ(dn_dancer_count_get_f(document), 0);
+    EXPECT_FALSE(em_error_occurred_f()) << message();
+}
+
+// ---- hand-written files and bad files ----
+
+TEST_F(FbxImport, HandWrittenFilesOfEachFormatAndVersion)
+{
+    const struct {
+        const char* name;
+        int32_t format;
+    } cases[] = {{"scene_74_ascii.fbx", kText}, {"scene_74.fbx", kBinary}, {"scene_61_ascii.fbx", kText},
+                 {"scene_61.fbx", kBinary}, {"scene_75.fbx", kBinary}};
+    for (const auto& c : cases) {
+        const int32_t document = import(fbx_fixture(c.name), c.format);
+        if (document < 0) continue;
+        ASSERT_EQ(dn_dancer_count_get_f(document), 1) << c.name;
+        EXPECT_EQ(joints(document), (std::vector<std::string>{"Hips", "Spine"})) << c.name;
+        EXPECT_EQ(skg_skeleton_geometry_count_get_f(skeleton(document)), 1) << c.name;
+        fbx_import_documents_dispose();
+    }
+}
+
+TEST_F(FbxImport, BadFilesAreRefusedWithAReasonAndNoDance)
+{
+    const std::string whole = fbx_file_bytes(fbx_fixture("scene_74.fbx"));
+    const std::string dir = tv_test_temp_dir();
+    const struct {
+        const char* what;
+        std::string bytes;
+        int32_t answer;
+        const char* reason;  // a part of the message
+    } cases[] = {
+        {"a truncated binary file", whole.substr(0, whole.size() / 2), 3, "bad.fbx"},
+        {"a password", fbx_file_bytes(fbx_fixture("fuzz_fbx/password.fbx")), 3, "password"},
+        {"not an FBX file", "HIERARCHY\nROOT Hips\n", 3, "bad.fbx"},
+        {"an empty file", "", 3, "bad.fbx"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir + "/bad.fbx";
+        fbx_file_put(path, c.bytes);
+        int32_t document = -99;
+        EXPECT_EQ(fbx_import_file(path, kBinary, &document), c.answer) << c.what;
+        EXPECT_EQ(document, -1) << c.what;
+        EXPECT_NE(message().find(c.reason), std::string::npos) << c.what << ": " << message();
+        EXPECT_FALSE(fbx_import_dance_open()) << c.what;
+    }
+}
+
+// The corpus files of the import: a skinned, textured dancer whole, cut short, and with
+// a UV or a material index outside its array.
+TEST_F(FbxImport, CorpusFilesOfTheImport)
+{
+    const struct {
+        const char* name;
+        int32_t answer;
+        size_t shown;      // messages about refused meshes
+        int32_t geometries;  // skin meshes of the first figure
+    } cases[] = {
+        {"dancer_skinned.fbx", 0, 0, 1},
+        {"dancer_truncated.fbx", 3, 0, 0},
+        {"uv_index_out_of_range.fbx", 0, 1, 0},
+        {"material_index_out_of_range.fbx", 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t document = -99;
+        EXPECT_EQ(fbx_import_file(fbx_fixture(std::string("fuzz_fbx/") + c.name), kBinary, &document), c.answer)
+            << c.name << ": " << message();
+        EXPECT_EQ(fbx_import_shown_messages().size(), c.shown) << c.name;
+        if (c.answer == 0) {
+            ASSERT_EQ(dn_dancer_count_get_f(document), 1) << c.name;
+            EXPECT_EQ(joints(document).size(), 9u) << c.name;
+            EXPECT_EQ(skg_skeleton_geometry_count_get_f(skeleton(document)), c.geometries) << c.name;
+            // The dance lasts two seconds at 30 frames a second.
+            EXPECT_EQ(fig_figure_max_frames_get(figure(document)), 60) << c.name;
+        } else {
+            EXPECT_EQ(document, -1) << c.name;
+            EXPECT_FALSE(fbx_import_dance_open()) << c.name;
+        }
+        fbx_import_documents_dispose();
+    }
+}
+
+// Every file of the FBX layer's fuzz corpus imports whole: a dance, or an error and none.
+TEST_F(FbxImport, FuzzCorpusGivesADanceOrAnError)
+{
+    for (const auto& entry : fs::directory_iterator(fbx_fixture("fuzz_fbx"))) {
+        const std::string name = entry.path().filename().string();
+        int32_t document = -99;
+        const int32_t answer = fbx_import_file(entry.path().string(), kBinary, &document);
+        if (answer == 0) {
+            EXPECT_GE(document, 0) << name;
+            EXPECT_TRUE(dc_document_hndl_get_f(document)) << name;
+        } else {
+            EXPECT_TRUE(answer == 2 || answer == 3) << name << " answered " << answer;
+            EXPECT_EQ(document, -1) << name;
+            EXPECT_FALSE(fbx_import_dance_open()) << name;
+        }
+        fbx_import_documents_dispose();
+    }
+}
+
+} // namespace
