@@ -4,6 +4,7 @@
 // rates, the user's locale, the answers of the export message and an independent reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -164,9 +165,288 @@ TEST_F(BvhExport, ASmallDanceIsWrittenExactly)
     EXPECT_FALSE(em_error_occurred_f()) << message();
     const std::string expected = read_file(tv_test_source_dir() + "/bvh/data/export_small.bvh");
     ASSERT_FALSE(expected.empty());
-    const std::string written = read_file(root_ + "/small.bvh");
-    EXPECT_EQ(written, expected);
-    if (std::getenv("TV_BVH_DUMP")) std::ofstream(std::getenv("TV_BVH_DUMP"), std::ios::binary) << written;
+    EXPECT_EQ(read_file(root_ + "/small.bvh"), expected);
+}
+
+
+// A start frame equal to the end frame: a count of 1 and one motion line, the values of
+// that frame.
+TEST_F(BvhExport, OneFrameRangeWritesOneLine)
+{
+    const int32_t document = small_dance();
+    ASSERT_EQ(export_dance(document, "one.bvh", 1, 1), 0) << message();
+    const std::string text = read_file(root_ + "/one.bvh");
+    const size_t motion = text.find("MOTION\nFrames: 1\nFrame Time: ");
+    ASSERT_NE(motion, std::string::npos) << text;
+    const std::string after = text.substr(text.find('\n', text.find("Frame Time:")) + 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1) << after;
+    EXPECT_EQ(after.substr(0, 39), "   10.000000    19.685040     1.000000 ");
+}
+
+// The figures of the round trips: blanks in names, a root with two branches, a figure
+// whose joints turn on every axis, and a second figure in the same file.
+const char* const kTwoFigures =
+    "HIERARCHY\n"
+    "ROOT Hips\n{\n\tOFFSET 0 0 0\n\tCHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+    "\tJOINT Left Up Leg\n\t{\n\t\tOFFSET 3.5 -1 0.25\n\t\tCHANNELS 3 Zrotation Xrotation Yrotation\n"
+    "\t\tJOINT Left Foot\n\t\t{\n\t\t\tOFFSET 0 -15 1\n\t\t\tCHANNELS 3 Zrotation Xrotation Yrotation\n"
+    "\t\t\tEnd Site\n\t\t\t{\n\t\t\t\tOFFSET 0 0 4\n\t\t\t}\n\t\t}\n\t}\n"
+    "\tJOINT Spine\n\t{\n\t\tOFFSET 0 5 -0.5\n\t\tCHANNELS 3 Zrotation Xrotation Yrotation\n"
+    "\t\tEnd Site\n\t\t{\n\t\t\tOFFSET 0 6 0\n\t\t}\n\t}\n}\n"
+    "ROOT Prop\n{\n\tOFFSET 0 0 0\n\tCHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+    "\tJOINT Handle\n\t{\n\t\tOFFSET 1 2 3\n\t\tCHANNELS 3 Zrotation Xrotation Yrotation\n"
+    "\t\tEnd Site\n\t\t{\n\t\t\tOFFSET 0 1 0\n\t\t}\n\t}\n}\n"
+    "MOTION\nFrames: 4\nFrame Time: 0.033333\n"
+    "1 30 -2  10 20 30  -40 50 -60  170 -80 95  12 -34 56  0.5 1 1.5  5 6 7  100 0 -100\n"
+    "2 31 -3  20 25 -30  -45 55 -65  175 -85 100  0 0 0  1 1 1  -5 -6 -7  110 10 -110\n"
+    "3 32 -4  30 30 -170  -50 60 -70  -175 -89 105  45 45 45  2 2 2  15 16 17  120 20 -120\n"
+    "4 33 -5  40 35 179  -55 65 -75  -170 -60 110  -90 10 0  3 3 3  25 26 27  0 0 90\n";
+
+// Two steps of a fixed-point key part, as an angle in radians.
+const double kKeyResolution = 4.0 / 16384.0;
+
+// The angle between two rotations; fixed-point keys are only nearly unit length.
+double distance(const QUATERNION& a, const QUATERNION& b)
+{
+    auto norm = [](const QUATERNION& q) {
+        return std::sqrt(double(q.w) * q.w + double(q.axis.x) * q.axis.x + double(q.axis.y) * q.axis.y +
+                         double(q.axis.z) * q.axis.z);
+    };
+    const double dot = std::fabs(double(a.w) * b.w + double(a.axis.x) * b.axis.x + double(a.axis.y) * b.axis.y +
+                                 double(a.axis.z) * b.axis.z) /
+                       (norm(a) * norm(b));
+    return 2.0 * std::acos(std::min(1.0, dot));
+}
+
+std::string joint_name(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
+{
+    char name[256] = "";
+    skj_joint_name_get_e(skeleton, joint, name);
+    return name;
+}
+
+int16_t joint_by_name(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, const std::string& name)
+{
+    for (int16_t j = 0; j < skj_joint_count_get_f(skeleton); ++j)
+        if (joint_name(skeleton, j) == name) return j;
+    return -1;
+}
+
+std::string underscored(std::string name)
+{
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name;
+}
+
+// How a written and read-back figure relates to the one written.
+struct expectation {
+    double length = 1.0;     // lengths and positions are multiplied by this
+    bool mirrored = false;   // Z negated, and rotations mirrored through the XY plane
+    bool blanks_kept = false;
+};
+
+// Compares figure `index` of two dances joint by joint (matched by name) over `frames`
+// frames, `shift` frames later in the source.
+void expect_same_figure(int32_t source, int32_t index, int32_t copy, int32_t copy_index, int32_t frames,
+                        const expectation& e, int32_t shift = 0)
+{
+    fig_figure_hndl a = dn_dancer_hndl_indexed_get_f(source, index);
+    fig_figure_hndl b = dn_dancer_hndl_indexed_get_f(copy, copy_index);
+    ASSERT_TRUE(a && b);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** sa = fig_figure_get_skel(a);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** sb = fig_figure_get_skel(b);
+    ASSERT_EQ(skj_joint_count_get_f(sa), skj_joint_count_get_f(sb));
+    const double z_sign = e.mirrored ? -1.0 : 1.0;
+    for (int16_t ja = 0; ja < skj_joint_count_get_f(sa); ++ja) {
+        const std::string name = joint_name(sa, ja);
+        const bool root = ja == skl_skeleton_root_id_get_f(sa);
+        const std::string written = e.blanks_kept && !root ? name : underscored(name);
+        const int16_t jb = joint_by_name(sb, written);
+        ASSERT_GE(jb, 0) << written;
+        SCOPED_TRACE(written);
+        const int16_t pa = skl_skeleton_joint_parent_get_e(sa, ja);
+        const int16_t pb = skl_skeleton_joint_parent_get_e(sb, jb);
+        if (pa < 0) {
+            EXPECT_LT(pb, 0);
+        } else {
+            ASSERT_GE(pb, 0);
+            EXPECT_EQ(joint_name(sb, pb), e.blanks_kept && pa != skl_skeleton_root_id_get_f(sa)
+                                             ? joint_name(sa, pa)
+                                             : underscored(joint_name(sa, pa)));
+        }
+        COORD3 oa {}, ob {};
+        fig_figure_joint_offset_get(a, ja, &oa);
+        fig_figure_joint_offset_get(b, jb, &ob);
+        EXPECT_NEAR(ob.x, oa.x * e.length, 1e-4);
+        EXPECT_NEAR(ob.y, oa.y * e.length, 1e-4);
+        EXPECT_NEAR(ob.z, oa.z * e.length * z_sign, 1e-4);
+        for (int32_t f = 0; f < frames; ++f) {
+            QUATERNION qa {}, qb {};
+            fgf_frame_joint_orientation_get(a, f + shift, ja, &qa, 0);
+            fgf_frame_joint_orientation_get(b, f, jb, &qb, 0);
+            if (e.mirrored) qa = QUATERNION {qa.w, {-qa.axis.x, -qa.axis.y, qa.axis.z}};
+            // Keys hold quaternions in 16-bit fixed point (a step of 1/16384 in each
+            // part): the angles written are exact to 1e-6 degrees, but the key read back
+            // may round to the neighbouring step, about 0.007 degrees away.
+            EXPECT_LT(distance(qa, qb), kKeyResolution) << "frame " << f;
+        }
+    }
+    for (int32_t f = 0; f < frames; ++f) {
+        EXPECT_NEAR(fgf_frame_value_get_f(b, f, FGF_CHANNEL_POSITION_X),
+                    fgf_frame_value_get_f(a, f + shift, FGF_CHANNEL_POSITION_X) * e.length, 1e-4);
+        EXPECT_NEAR(fgf_frame_value_get_f(b, f, FGF_CHANNEL_HEIGHT),
+                    fgf_frame_value_get_f(a, f + shift, FGF_CHANNEL_HEIGHT) * e.length, 1e-4);
+        EXPECT_NEAR(fgf_frame_value_get_f(b, f, FGF_CHANNEL_POSITION_Z),
+                    fgf_frame_value_get_f(a, f + shift, FGF_CHANNEL_POSITION_Z) * e.length * z_sign, 1e-4);
+    }
+}
+
+// Several figures in one file come back as the same figures, values in the same frames.
+TEST_F(BvhExport, FiguresInOneFileReadBackAsWritten)
+{
+    const int32_t source = import_text(kTwoFigures);
+    ASSERT_GE(source, 0);
+    ASSERT_EQ(dn_dancer_count_get_f(source), 2);
+    options one_file;
+    one_file.file_per_figure = 0;
+    ASSERT_EQ(export_dance(source, "both.bvh", 0, 3, one_file), 0) << message();
+    const std::string text = read_file(root_ + "/both.bvh");
+    EXPECT_NE(text.find("ROOT Hips\n"), std::string::npos);
+    EXPECT_NE(text.find("ROOT Prop\n"), std::string::npos);
+    EXPECT_NE(text.find("\tJOINT Left_Up_Leg\n"), std::string::npos);
+    const int32_t copy = import_file("both.bvh");
+    ASSERT_GE(copy, 0);
+    ASSERT_EQ(dn_dancer_count_get_f(copy), 2);
+    EXPECT_EQ(fig_figure_max_frames_get(dn_dancer_hndl_indexed_get_f(copy, 0)), 3);
+    expect_same_figure(source, 0, copy, 0, 4, expectation());
+    expect_same_figure(source, 1, copy, 1, 4, expectation());
+}
+
+// One file per figure: the chosen name without its extension, an underscore, the index
+// and the extension; each file holds its figure alone.
+TEST_F(BvhExport, OneFilePerFigureNamesTheFilesByIndex)
+{
+    const int32_t source = import_text(kTwoFigures);
+    ASSERT_GE(source, 0);
+    ASSERT_EQ(export_dance(source, "dance.bvh", 0, 3), 0) << message();
+    EXPECT_FALSE(fs::exists(root_ + "/dance.bvh"));
+    for (int32_t i = 0; i < 2; ++i) {
+        const std::string name = "dance_" + std::to_string(i) + ".bvh";
+        ASSERT_TRUE(fs::exists(root_ + "/" + name)) << name;
+        const int32_t copy = import_file(name);
+        ASSERT_GE(copy, 0);
+        ASSERT_EQ(dn_dancer_count_get_f(copy), 1);
+        expect_same_figure(source, i, copy, 0, 4, expectation());
+    }
+    // Nothing but the two files is left in the folder by the export.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(root_))
+        if (entry.is_regular_file() && entry.path().filename().string().rfind("dance", 0) == 0) ++files;
+        else if (entry.is_regular_file()) EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos);
+    EXPECT_EQ(files, 2);
+}
+
+// The options on lengths, signs and names, each read back through the import, which
+// undoes only the default conversions.
+TEST_F(BvhExport, OptionsChangeLengthsSignsAndNamesAsReadBack)
+{
+    struct option_case {
+        const char* what;
+        options flags;
+        float scale;
+        expectation e;
+    };
+    options divide, no_signs, metres, blanks;
+    divide.divide_by_scale = 1;
+    no_signs.no_axis_signs = 1;
+    metres.keep_metres = 1;
+    blanks.underscores = 0;
+    const option_case cases[] = {
+        {"defaults", options(), 1.0f, {1.0, false, false}},
+        {"defaults at scale 2", options(), 2.0f, {1.0, false, false}},
+        {"divided by scale 2", divide, 2.0f, {0.5, false, false}},
+        {"no axis signs", no_signs, 1.0f, {1.0, true, false}},
+        {"metres read as inches", metres, 1.0f, {0.0254, false, false}},
+        {"blanks kept", blanks, 1.0f, {1.0, false, true}},
+    };
+    for (const option_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t source = import_text(kTwoFigures);
+        ASSERT_GE(source, 0);
+        fig_figure_hndl figure = dn_dancer_hndl_indexed_get_f(source, 0);
+        if (c.scale != 1.0f) fig_figure_scale_set(figure, c.scale);
+        ASSERT_EQ(export_dance(source, "options.bvh", 0, 3, c.flags), 0) << message();
+        const int32_t copy = import_file("options_0.bvh");
+        ASSERT_GE(copy, 0);
+        expect_same_figure(source, 0, copy, 0, 4, c.e);
+        bvh_test_documents_dispose();
+    }
+}
+
+// A range inside the dance: the first frame written is the start frame.
+TEST_F(BvhExport, ARangeStartsAtItsStartFrame)
+{
+    const int32_t source = import_text(kTwoFigures);
+    ASSERT_GE(source, 0);
+    options one_file;
+    one_file.file_per_figure = 0;
+    ASSERT_EQ(export_dance(source, "part.bvh", 1, 2, one_file), 0) << message();
+    EXPECT_NE(read_file(root_ + "/part.bvh").find("MOTION\nFrames: 2\n"), std::string::npos);
+    const int32_t copy = import_file("part.bvh");
+    ASSERT_GE(copy, 0);
+    expect_same_figure(source, 0, copy, 0, 2, expectation(), 1);
+    expect_same_figure(source, 1, copy, 1, 2, expectation(), 1);
+}
+
+// Rates read back exactly: the frame time has enough digits for the import to find the
+// whole frames per minute again.
+TEST_F(BvhExport, FrameRatesReadBackExactly)
+{
+    struct rate {
+        float per_second;
+        const char* frame_time;
+    };
+    const rate rates[] = {{24, "0.04166666667"}, {25, "0.04"},           {30, "0.03333333333"},
+                          {50, "0.02"},          {60, "0.01666666667"}, {120, "0.008333333333"}};
+    for (const rate& r : rates) {
+        SCOPED_TRACE(r.per_second);
+        const int32_t source = small_dance();
+        anm_animation_frame_rate_set(source, r.per_second);
+        ASSERT_EQ(export_dance(source, "rate.bvh", 0, 1), 0) << message();
+        EXPECT_NE(read_file(root_ + "/rate.bvh").find(std::string("\nFrame Time: ") + r.frame_time + "\n"),
+                  std::string::npos);
+        const int32_t copy = import_file("rate.bvh");
+        ASSERT_GE(copy, 0);
+        EXPECT_EQ(dn_dance_frame_rate_get_f(copy), int32_t(r.per_second * 60));
+        bvh_test_documents_dispose();
+    }
+}
+
+// A user whose numbers carry a decimal comma still gets points in the file.
+TEST_F(BvhExport, NumbersCarryPointsWhateverTheLocale)
+{
+    const int32_t document = small_dance();
+    ASSERT_EQ(export_dance(document, "c.bvh", 0, 1), 0) << message();
+    const std::string in_c = read_file(root_ + "/c.bvh");
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "ru_RU.UTF-8"})
+        if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',') {
+            comma = name;
+            break;
+        }
+    if (!comma) {
+        std::setlocale(LC_ALL, saved.c_str());
+        GTEST_SKIP() << "this machine has no locale with a decimal comma (de_DE, fr_FR, nl_NL, ru_RU); "
+                        "the check needs one installed";
+    }
+    const int32_t answer = export_dance(document, "comma.bvh", 0, 1);
+    std::setlocale(LC_ALL, saved.c_str());
+    ASSERT_EQ(answer, 0) << message();
+    const std::string in_comma = read_file(root_ + "/comma.bvh");
+    EXPECT_EQ(in_comma.find(','), std::string::npos) << comma;
+    EXPECT_EQ(in_comma, in_c) << comma;
 }
 
 } // namespace
