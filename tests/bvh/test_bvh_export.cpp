@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "anm_animation_api.h"
 #include "bvh_test_host.h"
 #include "dn_dance.h"
@@ -447,6 +449,179 @@ TEST_F(BvhExport, NumbersCarryPointsWhateverTheLocale)
     const std::string in_comma = read_file(root_ + "/comma.bvh");
     EXPECT_EQ(in_comma.find(','), std::string::npos) << comma;
     EXPECT_EQ(in_comma, in_c) << comma;
+}
+
+
+std::vector<std::string> leftovers(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".part") != std::string::npos)
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+// The export message answers 0 when the files were written and 4 with the reason on the
+// error stack when not; whatever stood at the destination stays as it was.
+TEST_F(BvhExport, FailuresAnswerFourAndKeepWhatWasThere)
+{
+    const std::string old_text = "an older file\n";
+    struct failure {
+        const char* what;
+        int32_t start, end;
+        bool empty_dance;
+        const char* reason;
+    };
+    const failure cases[] = {
+        {"no figures", 0, 1, true, "no figures"},
+        {"range backwards", 3, 1, false, "end before they start"},
+        {"range before the dance", -2, 1, false, "end before they start"},
+    };
+    for (const failure& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(root_ + "/kept.bvh", std::ios::binary) << old_text;
+        const int32_t document = c.empty_dance ? int32_t(anm_animation_create_f()) : small_dance();
+        ASSERT_GE(document, 0);
+        EXPECT_EQ(export_dance(document, "kept.bvh", c.start, c.end), 4);
+        EXPECT_TRUE(em_error_occurred_f());
+        EXPECT_NE(message().find(c.reason), std::string::npos) << message();
+        EXPECT_EQ(read_file(root_ + "/kept.bvh"), old_text);
+        EXPECT_TRUE(leftovers(root_).empty());
+        bvh_test_documents_dispose();
+    }
+
+    // Without an options directory the export cannot know its frames or flags.
+    const int32_t document = small_dance();
+    FM_FILE_IDENTIFIER_TYPE file = file_at("kept.bvh");
+    em_error_reset();
+    EXPECT_EQ(flt_filter_load_and_call_f(kExportKind, kBvh, 6, nullptr, reinterpret_cast<void*>(intptr_t(document)),
+                                         &file, nullptr, nullptr, nullptr, nullptr, nullptr),
+              4);
+    EXPECT_TRUE(em_error_occurred_f());
+    EXPECT_EQ(read_file(root_ + "/kept.bvh"), old_text);
+}
+
+// A destination that cannot be created or replaced: the text written beside it goes
+// again and the error says so.
+TEST_F(BvhExport, ADestinationThatCannotBeWrittenLeavesNoPartFile)
+{
+    const int32_t document = small_dance();
+    // A folder that went away after the name was chosen.
+    fs::create_directories(root_ + "/gone");
+    FM_FILE_IDENTIFIER_TYPE lost = file_at("gone/lost.bvh");
+    fs::remove_all(root_ + "/gone");
+    options_set(document, 0, 1, options());
+    em_error_reset();
+    EXPECT_EQ(anm_animation_save_as_f(document, &lost, kBvh, ef_export_file_options_directory_get_f(document)), 4);
+    EXPECT_TRUE(em_error_occurred_f());
+
+    // A folder standing where the file would go: everything is written, then the rename
+    // is refused.
+    fs::create_directories(root_ + "/taken.bvh");
+    EXPECT_EQ(export_dance(document, "taken.bvh", 0, 1), 4);
+    EXPECT_NE(message().find("could not be put in place of taken.bvh: "), std::string::npos) << message();
+    EXPECT_TRUE(fs::is_directory(root_ + "/taken.bvh"));
+    EXPECT_TRUE(leftovers(root_).empty());
+}
+
+// A file replaced by an export keeps its permissions.
+TEST_F(BvhExport, AReplacedFileKeepsItsPermissions)
+{
+    const std::string path = root_ + "/shared.bvh";
+    std::ofstream(path, std::ios::binary) << "old\n";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(export_dance(small_dance(), "shared.bvh", 0, 1), 0) << message();
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(read_file(path).substr(0, 10), "HIERARCHY\n");
+}
+
+// The option panel: set-up shows the five flags from the record (made with the defaults
+// when missing), a hit on one of the five toggles its flag, anything else changes nothing.
+TEST_F(BvhExport, PanelItemsToggleTheirFlags)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** directory = ef_export_file_options_directory_create_f();
+    ASSERT_NE(directory, nullptr);
+    auto call = [&](int32_t selector, int16_t* item) {
+        return flt_filter_load_and_call_f(kExportKind, kBvh, selector, directory, nullptr,
+                                          reinterpret_cast<void*>(intptr_t(1)), item, nullptr, nullptr, nullptr,
+                                          nullptr);
+    };
+    auto flags = [&]() {
+        uint8_t data[68] = {};
+        DT_DATA_HEADER_TYPE_STRUCT** record = fdt_filter_data_get_f(directory, kBvh, 0);
+        EXPECT_NE(record, nullptr);
+        if (record) EXPECT_EQ(dt_data_fixed_size_data_get_f(record, data, 68), 68);
+        return std::vector<int>(data, data + 5);
+    };
+    EXPECT_EQ(call(1, nullptr), 1);
+    EXPECT_EQ(flags(), (std::vector<int> {0, 0, 0, 1, 1}));
+    struct hit {
+        int16_t item;
+        int32_t answer;
+        std::vector<int> after;
+    };
+    const hit hits[] = {
+        {1, 1, {1, 0, 0, 1, 1}}, {4, 1, {1, 0, 0, 0, 1}}, {5, 1, {1, 0, 0, 0, 0}},
+        {6, 0, {1, 0, 0, 0, 0}}, {0, 0, {1, 0, 0, 0, 0}}, {1, 1, {0, 0, 0, 0, 0}},
+        {2, 1, {0, 1, 0, 0, 0}}, {3, 1, {0, 1, 1, 0, 0}},
+    };
+    for (const hit& h : hits) {
+        int16_t item = h.item;
+        EXPECT_EQ(call(4, &item), h.answer) << h.item;
+        EXPECT_EQ(flags(), h.after) << h.item;
+    }
+    // The size items are hidden for this format.
+    EXPECT_EQ(call(5, nullptr), 0);
+    dt_data_dispose(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(directory));
+}
+
+// An independent reader, assimp, reads every file we write: the joints by name and one
+// animation with a key for every frame on every joint.
+TEST_F(BvhExport, AssimpReadsWhatWeWrite)
+{
+    if (std::system("command -v assimp > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "assimp (Debian package assimp-utils) is not installed; the independent check needs it";
+    const int32_t source = import_text(kTwoFigures);
+    ASSERT_GE(source, 0);
+    ASSERT_EQ(export_dance(source, "reader.bvh", 0, 3), 0) << message();
+    ASSERT_EQ(export_dance(small_dance(), "small.bvh", 0, 1), 0) << message();
+    struct file_case {
+        const char* name;
+        std::vector<std::string> joints;
+        size_t frames;
+    };
+    const file_case files[] = {
+        {"reader_0.bvh", {"Hips", "Left_Up_Leg", "Left_Foot", "Spine"}, 4},
+        {"reader_1.bvh", {"Prop", "Handle"}, 4},
+        {"small.bvh", {"Hips", "Upper_Chest", "joint2"}, 2},
+    };
+    for (const file_case& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string in = root_ + "/" + f.name, out = root_ + "/" + f.name + ".json";
+        const std::string command = "assimp export '" + in + "' '" + out + "' -fassjson > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const nlohmann::json scene = nlohmann::json::parse(read_file(out));
+        std::vector<std::string> nodes;
+        std::vector<const nlohmann::json*> stack = {&scene["rootnode"]};
+        while (!stack.empty()) {
+            const nlohmann::json* node = stack.back();
+            stack.pop_back();
+            const std::string name = (*node)["name"];
+            if (name.rfind("EndSite_", 0) != 0) nodes.push_back(name);
+            if (node->contains("children"))
+                for (const auto& child : (*node)["children"]) stack.push_back(&child);
+        }
+        std::vector<std::string> want = f.joints;
+        std::sort(want.begin(), want.end());
+        std::sort(nodes.begin(), nodes.end());
+        EXPECT_EQ(nodes, want);
+        ASSERT_EQ(scene["animations"].size(), 1u);
+        const nlohmann::json& animation = scene["animations"][0];
+        EXPECT_DOUBLE_EQ(animation["tickspersecond"].get<double>(), 30.0);
+        EXPECT_EQ(animation["channels"].size(), f.joints.size());
+        for (const auto& channel : animation["channels"])
+            EXPECT_EQ(channel["rotationkeys"].size(), f.frames) << channel["name"];
+    }
 }
 
 } // namespace

@@ -550,7 +550,7 @@ public:
         if (::stat(final_path_, &old_file) == 0) ::chmod(temporary_path, old_file.st_mode & 07777);
         if (std::rename(temporary_path, final_path_) != 0) {
             char reason[512];
-            std::snprintf(reason, sizeof reason, "%s (%s)", destination_.file_name, std::strerror(errno));
+            std::snprintf(reason, sizeof reason, "%s: %s", destination_.file_name, std::strerror(errno));
             report(kStringReplaceFailed, reason);
             return false;
         }
