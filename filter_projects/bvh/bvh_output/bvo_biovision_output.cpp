@@ -586,16 +586,18 @@ struct bvo_job {
 };
 
 // Frames start to end of the figures into one open file; the progress moves by 10 every
-// tenth frame.
+// tenth frame, shown as the dance's frame for one figure and counted from the start frame
+// for several.
 bool frames_write(bvo_text& out, const bvo_job& job, std::vector<bvo_figure>& figures)
 {
     stw_status_action_name_set_e(word("Motion: "));
+    const bool counted = figures.size() > 1;
     for (int32_t frame = job.start; frame <= job.end; ++frame) {
         const bool first = frame == job.start;
-        const int32_t count = frame - job.start;
-        if (count % 10 == 0) {
+        const int32_t shown = counted ? frame - job.start : frame;
+        if (shown % 10 == 0) {
             char object[32];
-            std::snprintf(object, sizeof object, "Frame %ld ", long(count));
+            std::snprintf(object, sizeof object, "Frame %ld ", long(shown));
             stw_status_action_object_name_set_e(word(object));
             stw_status_progress_increment_e(10);
         }
