@@ -8,6 +8,7 @@
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
 #include "dnd_dance_document.h"
+#include "efo_export_file_options.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
 #include "fp_file_path.h"
@@ -28,7 +29,7 @@ const int32_t kBvh = int32_t(fourcc("BVHF"));
 const int32_t kIMPA = int32_t(fourcc("IMPA"));
 } // namespace
 
-bool bvh_test_host_start(const std::string& root)
+bool bvh_test_host_start(const std::string& root, bool with_export)
 {
     dc_test_reset();
     kyf_test_reset();
@@ -46,12 +47,22 @@ bool bvh_test_host_start(const std::string& root)
     sk_skeleton_types_register();
     sdc_skeleton_document_kind_install();
     dnd_dance_document_kind_install();
+    efo_export_file_options_types_register();
     flt_test_reset();
     mdh_model_file_hooks_install();
     const std::string folder = root + "/plug-ins";
     fs::create_directories(folder);
     fs::copy_file(TV_TEST_BVH_PLUGIN, folder + "/bvh_import.so", fs::copy_options::overwrite_existing);
     fs::copy_file(TV_TEST_BVH_RESOURCES, folder + "/bvh_import.json", fs::copy_options::overwrite_existing);
+#ifdef TV_TEST_BVH_EXPORT_PLUGIN
+    if (with_export) {
+        fs::copy_file(TV_TEST_BVH_EXPORT_PLUGIN, folder + "/bvh_export.so", fs::copy_options::overwrite_existing);
+        fs::copy_file(TV_TEST_BVH_EXPORT_RESOURCES, folder + "/bvh_export.json",
+                      fs::copy_options::overwrite_existing);
+    }
+#else
+    if (with_export) return false;
+#endif
     pl::plugins_dir_set_for_tests(folder);
     FM_FILE_IDENTIFIER_TYPE folder_file {};
     DIR_DIRECTORY_IDENTIFIER_TYPE directory;
@@ -59,7 +70,9 @@ bool bvh_test_host_start(const std::string& root)
         !dir_file_to_directory_identifier_f(&folder_file, &directory))
         return false;
     flt_directory_filter_files_register(&directory);
-    return !em_error_occurred_f() && flt_filter_count_get_f(kImport) == 1;
+    const int32_t kExport = 1;
+    return !em_error_occurred_f() && flt_filter_count_get_f(kImport) == 1 &&
+           flt_filter_count_get_f(kExport) == (with_export ? 1 : 0);
 }
 
 void bvh_test_documents_dispose()

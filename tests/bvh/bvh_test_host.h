@@ -9,8 +9,9 @@
 #include <string>
 
 // Sets everything up under the folder (which must exist) with the plug-in and its
-// resource file copied into <root>/plug-ins. False when the plug-in did not register.
-bool bvh_test_host_start(const std::string& root);
+// resource file copied into <root>/plug-ins (and the export plug-in with its own when
+// asked). False when a plug-in did not register.
+bool bvh_test_host_start(const std::string& root, bool with_export = false);
 void bvh_test_host_stop();
 // Writes the bytes to the path and imports it: the filter's answer, the document word.
 int32_t bvh_test_import(const std::string& path, const std::string& bytes, int32_t* document);
