@@ -124,7 +124,7 @@ bool stw_status_window_class::events_handle_e()
     const uint32_t now = pl::ticks();
     if (last_event_handling_ == 0 || now - last_event_handling_ > STW_EVENT_TICKS) {
         last_event_handling_ = now;
-        if (!em_error_occurred_f()) ev_event_handle_e(0);
+        if (!em_error_occurred_f()) ev_event_handle_no_wait_e(0);
     }
     return em_error_occurred_f();
 }

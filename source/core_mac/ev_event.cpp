@@ -307,9 +307,10 @@ int32_t ev_sleep_ticks_get_f()
     return sleep;
 }
 
-bool ev_event_handle_e(uint8_t flag)
+namespace {
+
+bool event_pass(uint8_t flag, int32_t sleep)
 {
-    int32_t sleep = ev_sleep_ticks_get_f();
     bool active = en_active_get_f();
     pl::Rect region{g_event.where.v, g_event.where.h, int16_t(g_event.where.v + 1), int16_t(g_event.where.h + 1)};
     pl::Event event;
@@ -332,6 +333,18 @@ bool ev_event_handle_e(uint8_t flag)
     cm_commands_enable_handle_do();
     mn_window_menu_build_do();
     return em_error_occurred_f();
+}
+
+} // namespace
+
+bool ev_event_handle_e(uint8_t flag)
+{
+    return event_pass(flag, ev_sleep_ticks_get_f());
+}
+
+bool ev_event_handle_no_wait_e(uint8_t flag)
+{
+    return event_pass(flag, 0);
 }
 
 bool ev_event_dispatch_f(pl::Event* event, uint8_t)

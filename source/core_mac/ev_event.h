@@ -30,6 +30,9 @@ extern ev_event_filter_type ev_event_filter;
 // One pass; whether an error is pending (main then shows and resets it). The flag is
 // handed to the dispatcher and has no effect there.
 bool ev_event_handle_e(uint8_t flag);
+// The same pass without waiting for an event: for work that looks at events between its
+// own steps (a progress window's Cancel), which must never sleep when nothing happens.
+bool ev_event_handle_no_wait_e(uint8_t flag);
 // Dispatches one event; true for the kinds the program handles.
 bool ev_event_dispatch_f(pl::Event* event, uint8_t flag);
 // A key-down or auto-key event: the menus' shortcuts first, then the target window

@@ -681,18 +681,28 @@ void o3_object_bounds_calc(O3_OBJECT_3D_TYPE_STRUCT** object)
     o3_object_bounds_set(object, float_box);
 }
 
+void o3_object_size_get(O3_OBJECT_3D_TYPE_STRUCT** object, double size[3])
+{
+    COORD3 box[2];
+    o3_boxes_get(object, box, nullptr);
+    size[0] = double(box[1].x) - box[0].x;
+    size[1] = double(box[1].y) - box[0].y;
+    size[2] = double(box[1].z) - box[0].z;
+}
+
+bool o3_object_sizes_alike(const double a[3], const double b[3])
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(a[k] - b[k]) > std::min(a[k], b[k]) / 5.0) return false;
+    return true;
+}
+
 bool o3_object_compare(O3_OBJECT_3D_TYPE_STRUCT** a, O3_OBJECT_3D_TYPE_STRUCT** b)
 {
-    COORD3 box_a[2], box_b[2];
-    o3_boxes_get(a, box_a, nullptr);
-    o3_boxes_get(b, box_b, nullptr);
-    const double ea[3] = {double(box_a[1].x) - box_a[0].x, double(box_a[1].y) - box_a[0].y,
-                          double(box_a[1].z) - box_a[0].z};
-    const double eb[3] = {double(box_b[1].x) - box_b[0].x, double(box_b[1].y) - box_b[0].y,
-                          double(box_b[1].z) - box_b[0].z};
-    for (int k = 0; k < 3; ++k)
-        if (std::fabs(ea[k] - eb[k]) > std::min(ea[k], eb[k]) / 5.0) return false;
-    return true;
+    double ea[3], eb[3];
+    o3_object_size_get(a, ea);
+    o3_object_size_get(b, eb);
+    return o3_object_sizes_alike(ea, eb);
 }
 
 // ---- transforms ----

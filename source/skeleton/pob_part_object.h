@@ -188,6 +188,10 @@ void o3_object_float_extents_get(O3_OBJECT_3D_TYPE_STRUCT** object, coord3* out)
 void o3_object_bounds_calc(O3_OBJECT_3D_TYPE_STRUCT** object);
 // Whether the float boxes have about the same size on every axis.
 bool o3_object_compare(O3_OBJECT_3D_TYPE_STRUCT** a, O3_OBJECT_3D_TYPE_STRUCT** b);
+// The float box's size on each axis, and the rule o3_object_compare applies to two such sizes
+// (for callers that compare many objects and read each box once).
+void o3_object_size_get(O3_OBJECT_3D_TYPE_STRUCT** object, double size[3]);
+bool o3_object_sizes_alike(const double a[3], const double b[3]);
 
 // ---- transforms (unit, contour and outline points and the boxes; never float points) ----
 

@@ -419,54 +419,85 @@ void skeleton_mirror_1(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, 
         skeleton_mirror_1(skeleton, child, int16_t(level + 1), here, state);
 }
 
-// Whether k and l may be twins on level v; their score when they may.
-bool skeleton_mirror_2(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, const sk_mirror_state& state,
-                       int16_t k, int16_t l, const coord3& r, float tolerance, float* score)
-{
-    int16_t kp = -1;
-    int16_t lp = -1;
-    skj_joint_parent_get_e(skeleton, k, &kp);
-    skj_joint_parent_get_e(skeleton, l, &lp);
-    if (!skj_skeleton_joint_valid_f(skeleton, kp) || skj_joint_mirror_get_f(skeleton, kp) != lp)
-        return false;
-    const coord3& pk = state.position[size_t(k)];
-    const coord3& pl = state.position[size_t(l)];
-    float across = std::fabs((pk.x - r.x) + (pl.x - r.x));
-    if (across > tolerance) return false;
-    DT_DATA_HEADER_TYPE_STRUCT** ok = skj_joint_object_3d_get_f(skeleton, k);
-    DT_DATA_HEADER_TYPE_STRUCT** ol = skj_joint_object_3d_get_f(skeleton, l);
-    if (!ok || !ol || !o3_object_compare(ok, ol)) return false;
-    *score = across + std::fabs(pk.y - pl.y) + std::fabs(pk.z - pl.z);
-    return true;
-}
+// What the twin test reads of one joint, read once per guess: a wide skeleton would
+// otherwise read every part object's box once per pair and per round.
+struct sk_mirror_joint {
+    int16_t parent = -1;
+    bool has_object = false;
+    double size[3] = {0, 0, 0};
+};
 
-// Pairs the best-scoring pair of level v; false when none is left.
-bool skeleton_mirror_3(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, sk_mirror_state* state,
-                       int16_t v, int16_t root, float tolerance)
+struct sk_mirror_candidate {
+    float score;
+    int16_t k;
+    int16_t l;
+};
+
+// A level with more possible pairs than this (thousands of look-alike joints side by
+// side) keeps the twins it has: the guess is a convenience, and the work would grow
+// with the square of the joints.
+constexpr size_t kMirrorCandidateLimit = size_t(1) << 22;
+
+// Pairs the joints of level v, best score first. Choosing the best remaining pair again
+// and again is the same as walking all possible pairs once in the order (score, k, l)
+// and taking each whose two joints are still free: a pair's score and whether it may
+// pair do not change while its level is paired (only the parents' twins count, and
+// those are on the level above).
+void skeleton_mirror_level(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, sk_mirror_state* state,
+                           const std::vector<sk_mirror_joint>& joints, int16_t v, int16_t root,
+                           float tolerance)
 {
-    int16_t count = int16_t(state->level.size());
+    const int16_t count = int16_t(state->level.size());
     const coord3 r = state->position[size_t(root)];
-    int16_t best_k = -1;
-    int16_t best_l = -1;
-    float best = 0.0f;
-    for (int16_t k = int16_t(root + 1); k < count; ++k) {
-        if (state->level[size_t(k)] != v || state->paired[size_t(k)]) continue;
-        for (int16_t l = int16_t(root + 1); l < count; ++l) {
-            if (l == k || state->level[size_t(l)] != v || state->paired[size_t(l)]) continue;
-            float score = 0.0f;
-            if (!skeleton_mirror_2(skeleton, *state, k, l, r, tolerance, &score)) continue;
-            if (best_k == -1 || score < best) {
-                best_k = k;
-                best_l = l;
-                best = score;
-            }
+    // The level's joints grouped by parent, each group in order of x.
+    std::vector<int16_t> level;
+    for (int16_t k = int16_t(root + 1); k < count; ++k)
+        if (state->level[size_t(k)] == v && !state->paired[size_t(k)]) level.push_back(k);
+    std::vector<int16_t> by_parent = level;
+    std::sort(by_parent.begin(), by_parent.end(), [&](int16_t a, int16_t b) {
+        const int16_t pa = joints[size_t(a)].parent;
+        const int16_t pb = joints[size_t(b)].parent;
+        if (pa != pb) return pa < pb;
+        return state->position[size_t(a)].x < state->position[size_t(b)].x;
+    });
+
+    std::vector<sk_mirror_candidate> candidates;
+    for (int16_t k : level) {
+        const int16_t kp = joints[size_t(k)].parent;
+        if (!skj_skeleton_joint_valid_f(skeleton, kp) || !joints[size_t(k)].has_object) continue;
+        const int16_t lp = skj_joint_mirror_get_f(skeleton, kp);
+        const coord3& pk = state->position[size_t(k)];
+        // l can only be a twin when its x lies within the tolerance of k's mirror image;
+        // the window is a little wider than that and the exact test below decides.
+        const double centre = 2.0 * double(r.x) - double(pk.x);
+        const double slack = double(tolerance) * 1.001 + 1e-3;
+        auto first = std::lower_bound(by_parent.begin(), by_parent.end(), centre - slack, [&](int16_t j, double x) {
+            const int16_t pj = joints[size_t(j)].parent;
+            return pj < lp || (pj == lp && double(state->position[size_t(j)].x) < x);
+        });
+        for (auto it = first; it != by_parent.end(); ++it) {
+            const int16_t l = *it;
+            if (joints[size_t(l)].parent != lp || double(state->position[size_t(l)].x) > centre + slack) break;
+            if (l == k || !joints[size_t(l)].has_object) continue;
+            const coord3& pl = state->position[size_t(l)];
+            float across = std::fabs((pk.x - r.x) + (pl.x - r.x));
+            if (across > tolerance) continue;
+            if (!o3_object_sizes_alike(joints[size_t(k)].size, joints[size_t(l)].size)) continue;
+            if (candidates.size() >= kMirrorCandidateLimit) return;
+            candidates.push_back({across + std::fabs(pk.y - pl.y) + std::fabs(pk.z - pl.z), k, l});
         }
     }
-    if (best_k == -1) return false;
-    skj_joint_mirror_set_e(skeleton, best_k, best_l);
-    state->paired[size_t(best_k)] = 1;
-    state->paired[size_t(best_l)] = 1;
-    return true;
+    std::sort(candidates.begin(), candidates.end(), [](const sk_mirror_candidate& a, const sk_mirror_candidate& b) {
+        if (a.score != b.score) return a.score < b.score;
+        if (a.k != b.k) return a.k < b.k;
+        return a.l < b.l;
+    });
+    for (const sk_mirror_candidate& c : candidates) {
+        if (state->paired[size_t(c.k)] || state->paired[size_t(c.l)]) continue;
+        skj_joint_mirror_set_e(skeleton, c.k, c.l);
+        state->paired[size_t(c.k)] = 1;
+        state->paired[size_t(c.l)] = 1;
+    }
 }
 
 } // namespace
@@ -484,12 +515,17 @@ void sk_joints_mirror_guess(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
     state.paired.assign(size_t(count), 0);
     state.highest = 1;
     skeleton_mirror_1(skeleton, root, 1, coord3{0, 0, 0}, &state);
-    float width = sk_skeleton_default_width_get_f(skeleton);
-    for (int16_t v = 2; v <= state.highest; ++v) {
-        float tolerance = width / 20.0f * float(v);
-        while (skeleton_mirror_3(skeleton, &state, v, root, tolerance)) {
+    std::vector<sk_mirror_joint> joints(static_cast<size_t>(count));
+    for (int16_t j = 0; j < count; ++j) {
+        skj_joint_parent_get_e(skeleton, j, &joints[size_t(j)].parent);
+        if (DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, j)) {
+            joints[size_t(j)].has_object = true;
+            o3_object_size_get(object, joints[size_t(j)].size);
         }
     }
+    float width = sk_skeleton_default_width_get_f(skeleton);
+    for (int16_t v = 2; v <= state.highest; ++v)
+        skeleton_mirror_level(skeleton, &state, joints, v, root, width / 20.0f * float(v));
 }
 
 // ---- axes ----
