@@ -5,6 +5,7 @@
 
 #include "em_error_mgr.h"
 #include "hk_hooks.h"
+#include "ief_image_file_write.h"
 #include "iif_image_files.h"
 #include "pf_preferences.h"
 #include "lib_library.h"
@@ -467,6 +468,7 @@ void flr_filters_register_e()
     ski_skeleton_info_format_register();
     skf_skeleton_file_filters_register();
     iif_image_import_filters_register();
+    qtg_export_file_formats_register_f();
 }
 
 DT_DATA_DIRECTORY_TYPE_STRUCT** fdt_filter_export_file_directory_get_f(void* options)
