@@ -20,6 +20,8 @@
 
 #include "anm_animation_api.h"
 #include "dc_documents.h"
+#include "dn_test_figure.h"
+#include "pob_part_object_api.h"
 #include "em_error_mgr.h"
 #include "fbx.h"
 #include "fbx_export_test_host.h"
@@ -27,7 +29,10 @@
 #include "fgf_frame_api.h"
 #include "fig_figure_api.h"
 #include "flt_filters.h"
+#include "ief_image_file_write.h"
 #include "iif_image_files.h"
+#include "jat_dancer_attributes.h"
+#include "jat_joint_attributes.h"
 #include "lib_host_functions.h"
 #include "pl_media.h"
 #include "sk_skeleton.h"
@@ -1110,4 +1115,163 @@ TEST_F(FbxExport, Fbx2gltfSeesTheSkeletonSkinAndTheTurnsOfEveryTake)
         }
         EXPECT_TRUE(checked) << log;
     }
+}
+
+// ---- a small figure of two sticks without joint names
+
+namespace {
+
+// A picture of one colour without a source file, as the joint's texture.
+void texture_without_file_give(fig_figure_hndl figure, int16_t joint, uint8_t red, uint8_t green, uint8_t blue)
+{
+    pix_pixmap_hndl pixmap = pix_pixmap_create_f();
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_TRUE(pix_pixmap_set(pixmap, 2, 2, 32, 0));
+    const uint8_t pixels[16] = {0, red, green, blue, 0, red, green, blue, 0, red, green, blue, 0, red, green, blue};
+    ASSERT_TRUE(pix_pixmap_image_data_set_f(pixmap, pixels, 8, 1));
+    // Held across the insert, which takes its own hold.
+    dt_data_reference_add_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(pixmap),
+                            DT_REF_KIND_STORE_ORIGINAL_DATA_ON_DISK);
+    ASSERT_TRUE(jot_texture_create_and_add_f(jat_attributes_array_get_or_create_f(figure), pixmap, joint));
+    pix_pixmap_dispose(pixmap);
+    ASSERT_TRUE(fig_figure_joint_has_texture_f(figure, joint));
+    ASSERT_FALSE(em_error_occurred_f()) << fbx_export_test_error_text();
+}
+
+} // namespace
+
+TEST_F(FbxExport, AChildlessMeshJointGetsTwoSlabsAndABlankNameStillNamesItsNodeAndImage)
+{
+    const intptr_t animation = dance(0);
+    // Two joints without names, the second above the first, each a box standing on it.
+    char blank[] = "";
+    skl_skeleton_hndl skeleton = skl_skeleton_skel_create_f(blank);
+    ASSERT_NE(skeleton, nullptr);
+    for (int16_t j = 0; j < 2; ++j) {
+        ASSERT_EQ(skl_skeleton_joint_create_f(skeleton, blank), j);
+        skl_skeleton_parent_set(skeleton, j, int16_t(j - 1));
+        O3_OBJECT_3D_TYPE_STRUCT** object = pob_part_object_obj_create_f(0);
+        ASSERT_EQ(pob_part_object_cube_add(object, 0.05f, 0.25f, 0.05f, 0), 1);
+        ASSERT_EQ(pob_part_object_offset(object, {0, 0.1f, 0}), 1);
+        ASSERT_EQ(skl_skeleton_part_object_attach_f(skeleton, j, object), 1);
+    }
+    skl_skeleton_offset_set(skeleton, 1, {0, 0.5f, 0});
+    skl_skeleton_root_set(skeleton, 0);
+    ASSERT_EQ(skl_skeleton_skel_completed_f(skeleton, blank), 1) << fbx_export_test_error_text();
+    int16_t none = -1, itself = 1;
+    ASSERT_TRUE(skj_skeleton_joint_data_set_e(skeleton, 0, SKJ_SKELETON_DATA_KIND_DEFORM_BASE_JOINT, 2, &none));
+    ASSERT_TRUE(skj_skeleton_joint_data_set_e(skeleton, 1, SKJ_SKELETON_DATA_KIND_DEFORM_BASE_JOINT, 2, &itself));
+    fig_figure_hndl figure = anm_animation_figure_add_f(animation, skeleton, 0);
+    ASSERT_NE(figure, nullptr) << fbx_export_test_error_text();
+    ASSERT_EQ(joint_name(figure, 1), "");
+    texture_without_file_give(figure, 1, 0, 255, 0);
+    fs::create_directories(root_ + "/sticks");
+    ASSERT_EQ(fbx_export_test_export(int32_t(animation), root_ + "/sticks/sticks.fbx",
+                                     options(FBX_TEST_FORMAT_BINARY, 0, 0)),
+              0)
+        << fbx_export_test_error_text();
+    read_scene file;
+    ASSERT_TRUE(file.read(root_ + "/sticks/sticks.fbx"));
+    // Joints without names: "j_" + the empty name + joint + figure.
+    fbx::SceneNode* stick = file.node("j__1_0");
+    ASSERT_NE(stick, nullptr);
+    ASSERT_NE(file.node("j__0_0"), nullptr);
+    EXPECT_EQ(stick->parent, file.node("j__0_0"));
+    // The childless mesh joint: two slabs along Y, (-1e8, 0] and (0, 1e8], both bound
+    // to its own node.
+    ASSERT_EQ(stick->attribute->kind(), fbx::ObjectKind::mesh);
+    auto* mesh = static_cast<fbx::Mesh*>(stick->attribute);
+    ASSERT_EQ(mesh->skins.size(), 1u);
+    ASSERT_EQ(mesh->skins[0]->clusters.size(), 2u);
+    size_t bound = 0;
+    for (size_t c = 0; c < 2; ++c) {
+        const fbx::Cluster* cluster = mesh->skins[0]->clusters[c];
+        EXPECT_EQ(cluster->link, stick);
+        for (int32_t index : cluster->indices) {
+            const double y = mesh->control_points[size_t(index) * 3 + 1];
+            EXPECT_TRUE(c == 0 ? y <= 0.0 : y > 0.0) << "slab " << c << " y " << y;
+            ++bound;
+        }
+    }
+    EXPECT_EQ(bound, mesh->control_point_count());
+    // The image of a joint without a name is named after its joint.
+    ASSERT_EQ(stick->materials.size(), 1u);
+    ASSERT_EQ(stick->materials[0]->textures.size(), 1u);
+    EXPECT_EQ(stick->materials[0]->textures[0]->file_name, root_ + "/sticks/joint1.jpg");
+    pl::still_image image;
+    std::string error;
+    ASSERT_TRUE(pl::still_image_read(root_ + "/sticks/joint1.jpg", image, error)) << error;
+    EXPECT_GT(image.pixels[2], 200);
+}
+
+TEST_F(FbxExport, MoreJointsThanAnExportHoldsAreRefusedBeforeAnythingIsWritten)
+{
+    const intptr_t animation = dance(0);
+    for (int figure = 0; figure < 2; ++figure) {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
+        ASSERT_NE(skeleton, nullptr);
+        dn_test::add_joint(skeleton, -1, {0, 0, 0});
+        for (int j = 1; j < 16384; ++j) dn_test::add_joint(skeleton, 0, {0, 16, 0});
+        sk_skeleton_hndl_edit_end_f(skeleton);
+        ASSERT_NE(anm_animation_figure_add_f(animation, skeleton, 0), nullptr) << fbx_export_test_error_text();
+    }
+    const std::string path = root_ + "/crowd.fbx";
+    EXPECT_EQ(fbx_export_test_export(int32_t(animation), path, options(FBX_TEST_FORMAT_BINARY, 0, 0)), 3);
+    EXPECT_NE(fbx_export_test_error_text().find("32768"), std::string::npos) << fbx_export_test_error_text();
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// ---- image files through the image-export filters
+
+TEST_F(FbxExport, PixmapsAreWrittenThroughTheImageExportFilterOfTheirFormat)
+{
+    const int32_t jpeg = int32_t(fourcc("JPEG")), png = int32_t(fourcc("PNG "));
+    ASSERT_NE(flt_filter_format_data_hndl_get_f(IEF_FILTER_KIND_IMAGE_EXPORT, jpeg), nullptr);
+    ASSERT_NE(flt_filter_format_data_hndl_get_f(IEF_FILTER_KIND_IMAGE_EXPORT, png), nullptr);
+    // 16 by 16: the top half red, the bottom half blue (whole blocks, so that JPEG keeps
+    // the colours apart).
+    pix_pixmap_hndl pixmap = pix_pixmap_create_f();
+    ASSERT_TRUE(pix_pixmap_set(pixmap, 16, 16, 32, 0));
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 256; ++i) pixels.insert(pixels.end(), {0, uint8_t(i < 128 ? 250 : 0), 0, uint8_t(i < 128 ? 0 : 250)});
+    ASSERT_TRUE(pix_pixmap_image_data_set_f(pixmap, pixels.data(), 64, 1));
+    struct Case {
+        int32_t format;
+        const char* name;
+        bool written;
+    };
+    for (const Case& c : {Case {jpeg, "out.jpg", true}, Case {png, "out.png", true},
+                          Case {int32_t(fourcc("ZZZZ")), "out.zz", false}}) {
+        SCOPED_TRACE(c.name);
+        em_error_reset();
+        FM_FILE_IDENTIFIER_TYPE file {};
+        ASSERT_TRUE(fm_file_identifier_from_path_f(&file, (root_ + "/" + c.name).c_str()));
+        EXPECT_EQ(ief_image_file_write_f(&file, pixmap, c.format), c.written);
+        EXPECT_EQ(fs::exists(root_ + "/" + c.name), c.written);
+        if (!c.written) continue;
+        pl::still_image image;
+        std::string error;
+        ASSERT_TRUE(pl::still_image_read(root_ + "/" + c.name, image, error)) << error;
+        ASSERT_EQ(image.width, 16);
+        ASSERT_EQ(image.height, 16);
+        // Row 3 red, row 12 blue, every pixel opaque.
+        const uint8_t* top = image.pixels.data() + 3 * 64 + 4 * 4;
+        const uint8_t* bottom = image.pixels.data() + 12 * 64 + 4 * 4;
+        EXPECT_EQ(top[0], 255);
+        EXPECT_GT(top[1], 200);
+        EXPECT_LT(top[3], 60);
+        EXPECT_GT(bottom[3], 200);
+        EXPECT_LT(bottom[1], 60);
+    }
+    // No pixmap: nothing is loaded or written.
+    FM_FILE_IDENTIFIER_TYPE file {};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&file, (root_ + "/none.jpg").c_str()));
+    EXPECT_FALSE(ief_image_file_write_f(&file, nullptr, jpeg));
+    EXPECT_FALSE(fs::exists(root_ + "/none.jpg"));
+    // A folder in the way: false, with the reason posted.
+    fs::create_directories(root_ + "/taken.jpg");
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&file, (root_ + "/taken.jpg").c_str()));
+    EXPECT_FALSE(ief_image_file_write_f(&file, pixmap, jpeg));
+    EXPECT_NE(fbx_export_test_error_text().find("taken.jpg"), std::string::npos) << fbx_export_test_error_text();
+    pix_pixmap_dispose(pixmap);
 }

@@ -124,7 +124,9 @@ int32_t fbo_export_class::export_do_f(intptr_t options_directory, intptr_t docum
     const bool have_path = file_path_get_f(file, path, kPathSize);
     bool save = have_path;
     if (joint_total_ > FBO_JOINT_TOTAL_MAX) {
-        em_error_report_with_string_resource(FBO_STRING_TOO_MANY_JOINTS, joint_total_, FBO_JOINT_TOTAL_MAX);
+        char text[kNameSize] = "";
+        string_get_f(text, FBO_STRING_TOO_MANY_JOINTS);
+        em_error_report_with_string(word(text), long(joint_total_), long(FBO_JOINT_TOTAL_MAX));
         result = FBO_TOO_MANY_JOINTS;
         save = false;
     } else if (merge_) {
@@ -142,7 +144,9 @@ int32_t fbo_export_class::export_do_f(intptr_t options_directory, intptr_t docum
         if (!SaveScene(manager_, scene_, path, writer, embed)) {
             char name[kNameSize] = "";
             fmi_file_identifier_name_get_f(word(file), word(name), kNameSize);
-            em_error_report_with_string_resource(FBO_STRING_SAVE_FAILED, word(name));
+            char text[kNameSize] = "";
+            string_get_f(text, FBO_STRING_SAVE_FAILED);
+            em_error_report_with_string(word(text), word(name));
             result = FBO_FAILED;
         }
     }
@@ -169,7 +173,9 @@ int32_t fbo_export_class::merge_f(const char* path)
         if (!LoadScene(manager_, scene_, path)) {
             char name[kNameSize] = "";
             fmi_file_identifier_name_get_f(word(file_identifier_get_f()), word(name), kNameSize);
-            em_error_report_with_string_resource(FBO_STRING_MERGE_UNREADABLE, word(name));
+            char text[kNameSize] = "";
+            string_get_f(text, FBO_STRING_MERGE_UNREADABLE);
+            em_error_report_with_string(word(text), word(name));
             merge_unreadable_ = true;
             return FBO_FAILED;
         }
