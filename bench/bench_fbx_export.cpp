@@ -15,9 +15,12 @@
 
 #include "anm_animation_api.h"
 #include "dt_data.h"
+#include "em_error_mgr.h"
 #include "fbx_export_test_host.h"
 #include "fgf_frame_api.h"
 #include "sk_skeleton.h"
+#include "stw_status_window.h"
+#include "skl_skeleton_api.h"
 #include "skj_joint_data.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +57,7 @@ DT_DATA_DIRECTORY_TYPE_STRUCT** tree_skeleton()
         std::snprintf(name, sizeof name, "j%d", j);
         skj_joint_name_set_e(skeleton, joint, name);
     }
+    skl_skeleton_root_set(skeleton, 0);
     sk_skeleton_hndl_edit_end_f(skeleton);
     return skeleton;
 }
@@ -71,6 +75,8 @@ const dance_fixture& fixture()
     static const dance_fixture made = [] {
         dance_fixture d;
         if (!fbx_export_test_host_start(bench_folder())) std::abort();
+        // The export alone is measured: no status window.
+        stw_status_mode_set(0);
         d.animation = anm_animation_create_f();
         anm_animation_frame_rate_set(d.animation, 30.0f);
         DT_DATA_HEADER_TYPE_STRUCT** figure = anm_animation_figure_add_f(d.animation, tree_skeleton(), 0);
@@ -127,8 +133,13 @@ void BM_FbxExportEveryFrame(benchmark::State& state)
 {
     const dance_fixture& d = fixture();
     const std::string path = bench_folder() + "/ours.fbx";
-    for (auto _ : state)
-        if (fbx_export_test_export(int32_t(d.animation), path, d.options) != 0) state.SkipWithError("export failed");
+    for (auto _ : state) {
+        const int32_t answer = fbx_export_test_export(int32_t(d.animation), path, d.options);
+        if (answer != 0) {
+            state.SkipWithError(("export answered " + std::to_string(answer) + ": " + fbx_export_test_error_text()).c_str());
+            break;
+        }
+    }
     state.SetItemsProcessed(state.iterations() * kJoints * kFrames);
     state.counters["joint_frames"] = kJoints * kFrames;
 }

@@ -1,5 +1,6 @@
 // FBX export: the figures' motion as takes of rotation keys (Euler angles, every joint)
 // and translation keys (the root joint), at the frames of the export range.
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -129,6 +130,8 @@ bool fbo_export_class::take_start(fbx::SceneNode* node, const std::string& take,
         curves[axis] = channel.curve(kAxes[axis], true);
         if (!curves[axis]) return false;
         if (merge_) curves[axis]->clear();
+        // Every frame keyed: room for all of them at once, none made per frame.
+        if (!keys_only_) curves[axis]->keys.reserve(curves[axis]->keys.size() + size_t(std::max(frame_count_, 0)));
     }
     return true;
 }
