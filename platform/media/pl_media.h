@@ -91,4 +91,15 @@ bool still_image_read(const std::string& path, still_image& out, std::string& er
 // lower case, each once.
 std::vector<std::string> still_image_formats();
 
+// Writes the image into the file in the named format (one of still_image_write_formats()),
+// replacing what the file held; every pixel is written opaque (our pixels' alpha byte is
+// cleared, never coverage). False with a reason in `error` when the image is malformed or
+// the file cannot be written.
+bool still_image_write(const std::string& path, const still_image& image, const std::string& format,
+                       std::string& error);
+
+// The names of the image formats the installed image plug-ins can write, lower case,
+// each once.
+std::vector<std::string> still_image_write_formats();
+
 } // namespace pl

@@ -1,10 +1,11 @@
-// Still images over QImageReader.
+// Still images over QImageReader and QImageWriter.
 #include "pl_media.h"
 
 #include <algorithm>
 
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QString>
 
 namespace pl {
@@ -52,6 +53,41 @@ std::vector<std::string> still_image_formats()
 {
     std::vector<std::string> names;
     for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        std::string name = format.toLower().toStdString();
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
+bool still_image_write(const std::string& path, const still_image& image, const std::string& format,
+                       std::string& error)
+{
+    if (image.width <= 0 || image.height <= 0 || image.row_bytes < 4 * image.width ||
+        int64_t(image.width) * int64_t(image.height) > still_image_pixels_max ||
+        image.pixels.size() < size_t(image.row_bytes) * size_t(image.height)) {
+        error = "the image is empty, too large or shorter than its size says";
+        return false;
+    }
+    QImage picture(image.width, image.height, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        const uint8_t* from = image.pixels.data() + size_t(y) * size_t(image.row_bytes);
+        // Our pixels carry no coverage (the alpha byte is cleared on the way in), so
+        // every pixel is written opaque.
+        for (int x = 0; x < image.width; ++x) line[x] = qRgb(from[4 * x + 1], from[4 * x + 2], from[4 * x + 3]);
+    }
+    QImageWriter writer(QString::fromStdString(path), QByteArray::fromStdString(format));
+    if (!writer.write(picture)) {
+        error = writer.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> still_image_write_formats()
+{
+    std::vector<std::string> names;
+    for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
         std::string name = format.toLower().toStdString();
         if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }

@@ -5,6 +5,7 @@
 
 #include "em_error_mgr.h"
 #include "hk_hooks.h"
+#include "ief_image_file_write.h"
 #include "iif_image_files.h"
 #include "pf_preferences.h"
 #include "pff_preference_filters.h"
@@ -470,6 +471,7 @@ void flr_filters_register_e()
     iif_image_import_filters_register();
     // The preference pages are filters too: the preferences dialog lists them first.
     pff_preference_filters_register();
+    qtg_export_file_formats_register_f();
 }
 
 DT_DATA_DIRECTORY_TYPE_STRUCT** fdt_filter_export_file_directory_get_f(void* options)

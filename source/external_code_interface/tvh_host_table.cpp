@@ -57,6 +57,7 @@
 #include "jtm_joint_maps.h"
 #include "jts_joint_selection.h"
 #include "map_mapped_array.h"
+#include "ief_image_file_write.h"
 #include "iif_image_files.h"
 #include "mdf_model_files.h"
 #include "pob_indexed_face_set.h"

@@ -13,6 +13,7 @@
 #include "em_error_mgr.h"
 #include "fdc_filter_dialog.h"
 #include "flt_filters.h"
+#include "ief_image_file_write.h"
 #include "kfd_key_frame_data.h"
 #include "lib_host_functions.h"
 #include "lib_library.h"
@@ -96,8 +97,10 @@ TEST(HostTable, EachNameLeadsToTheFunctionOfThatName)
         {"pdm_item_float_get_f", fn(&pdm_item_float_get_f)},
         {"pdm_item_string_append", fn(&pdm_item_string_append)},
         {"fdg_filter_dialog_do_f", fn(&fdg_filter_dialog_do_f)},
+        // Pixmaps written through the image-export filters.
+        {"ief_image_file_write_f", fn(&ief_image_file_write_f)},
         // Names whose functions later work builds: the missing-name default until then.
-        {"ief_image_file_write_f", kMissing},
+        {"cm_command_view_item_execute", kMissing},
         {"job_job_create_f", kMissing},
         // Not a published name.
         {"stw_stop_on_user_events", kMissing},

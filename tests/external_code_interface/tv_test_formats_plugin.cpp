@@ -207,11 +207,11 @@ private:
         r->em_error_occurred = reinterpret_cast<intptr_t>(em_error_occurred_f);
         r->mm_handle_lock_permenent = reinterpret_cast<intptr_t>(mm_handle_lock_permenent);
         r->bcopy = reinterpret_cast<intptr_t>(tv::bcopy);
-        r->pending = reinterpret_cast<intptr_t>(ief_image_file_write_f);
+        r->pending = reinterpret_cast<intptr_t>(cm_command_view_item_execute);
         r->marker = reinterpret_cast<intptr_t>(ecb_external_callback_null_function_ptr);
         r->em_implemented = ect_external_callback_function_implemented_f(reinterpret_cast<const void*>(em_error_occurred_f));
         r->pending_implemented =
-            ect_external_callback_function_implemented_f(reinterpret_cast<const void*>(ief_image_file_write_f));
+            ect_external_callback_function_implemented_f(reinterpret_cast<const void*>(cm_command_view_item_execute));
         r->dialog_do_answer_zero = dialog_do_f(0, 0, nullptr, 0) == 0;
         r->job_pointer = reinterpret_cast<intptr_t>(job_job_create_f);
         r->resource_module = resource_module_get_f();
@@ -219,7 +219,7 @@ private:
         ecb_external_callback_initialize(ecb_export_function_ptr_get_f, ecb_external_callback_table_ptr, nullptr);
         r->rebinding_same = before[0] == reinterpret_cast<intptr_t>(em_error_occurred_f) &&
                             before[1] == reinterpret_cast<intptr_t>(mm_handle_lock_permenent) &&
-                            before[2] == reinterpret_cast<intptr_t>(ief_image_file_write_f);
+                            before[2] == reinterpret_cast<intptr_t>(cm_command_view_item_execute);
     }
 
     int32_t index_;

@@ -39,7 +39,7 @@ struct test_binding_report {
     intptr_t em_error_occurred;           // the pointer bound for em_error_occurred_f
     intptr_t mm_handle_lock_permenent;    // the pointer bound for mm_handle_lock_permenent
     intptr_t bcopy;                       // the pointer bound for bcopy
-    intptr_t pending;                     // the pointer bound for ief_image_file_write_f (not built yet)
+    intptr_t pending;                     // the pointer bound for cm_command_view_item_execute (not built yet)
     intptr_t marker;                      // ecb_external_callback_null_function_ptr
     uint8_t em_implemented;
     uint8_t pending_implemented;

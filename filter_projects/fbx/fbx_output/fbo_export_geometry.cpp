@@ -1,0 +1,376 @@
+// FBX export: each joint's part object as a mesh with its material, texture and texture
+// coordinates, the texture image written beside the FBX file, and the skin clusters
+// that bind a mesh shared by a chain of joints to those joints, slab by slab along the
+// mesh joint's axis.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "fbo_export.h"
+
+namespace {
+
+template <typename T>
+intptr_t word(T* p)
+{
+    return reinterpret_cast<intptr_t>(p);
+}
+
+intptr_t word(const char* p)
+{
+    return reinterpret_cast<intptr_t>(const_cast<char*>(p));
+}
+
+constexpr int32_t kNameSize = 256;
+constexpr int32_t kPathSize = 1024;
+constexpr int32_t kFilePathKind = 26;
+constexpr double kFar = 100000000.0;
+constexpr int32_t kJpegType = lbf_fourcc("JPEG");
+constexpr int32_t kJpegCreator = lbf_fourcc("ogle");
+constexpr size_t kFileIdentifierSize = 264;
+
+// The host's face set as it hands it over.
+struct face_type {
+    int32_t num_indices;
+    int32_t* indices;
+};
+struct face_set_type {
+    void* set;
+    int32_t num_vertices;
+    fbo_coord3* vertices;
+    int32_t num_uv_coords;
+    float (*uv_coords)[2];
+    int32_t num_normals;
+    fbo_coord3* normals;
+    int32_t num_faces;
+    face_type* faces;
+};
+
+// Where the fields we read lie in a joint texture record ('JOTT').
+constexpr size_t kTextureScale = 44;
+constexpr size_t kTextureTranslation = 52;
+constexpr size_t kTextureRotation = 60;
+constexpr size_t kTextureFlip = 65;
+constexpr size_t kTextureMapStyleX = 66;
+constexpr size_t kTextureMapStyleY = 67;
+constexpr size_t kTextureMappingType = 72;
+constexpr size_t kTextureRecordSize = 88;
+constexpr uint8_t kMappingStyleTile = 1;
+
+template <typename T>
+T texture_field(intptr_t texture, size_t offset)
+{
+    T value {};
+    const char* record = *reinterpret_cast<char**>(texture);
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+}
+
+void coord3_array_swap(fbo_coord3* points, int32_t count, int16_t x_map, int16_t y_map, int16_t z_map,
+                       int16_t x_sign, int16_t y_sign, int16_t z_sign)
+{
+    if (!points || count <= 0) return;
+    for (int32_t i = 0; i < count; ++i) {
+        const float source[3] = {points[i].x, points[i].y, points[i].z};
+        points[i].x = x_sign < 0 ? -source[x_map] : source[x_map];
+        points[i].y = y_sign < 0 ? -source[y_map] : source[y_map];
+        points[i].z = z_sign < 0 ? -source[z_map] : source[z_map];
+    }
+}
+
+void ifs_axes_swap(face_set_type* set, int16_t x_map, int16_t y_map, int16_t z_map, int16_t x_sign, int16_t y_sign,
+                   int16_t z_sign)
+{
+    coord3_array_swap(set->vertices, set->num_vertices, x_map, y_map, z_map, x_sign, y_sign, z_sign);
+    coord3_array_swap(set->normals, set->num_normals, x_map, y_map, z_map, x_sign, y_sign, z_sign);
+}
+
+// The mapping type of the layer and, for the flat ones, the plane's normal axis.
+void mapping_of(int32_t mapping_type, int32_t& kind, int32_t& normal)
+{
+    normal = -1;
+    switch (mapping_type) {
+    case 0: kind = 3; break;                 // cylindrical
+    case 1: kind = 2; break;                 // spherical
+    case 2: kind = 1; normal = 1; break;     // flat Y
+    case 3: kind = 1; normal = 2; break;     // flat Z
+    case 4: kind = 6; break;                 // custom: UV
+    case 5: kind = 1; normal = 0; break;     // flat X
+    case 6: kind = 4; break;                 // box
+    case 7: kind = 5; break;                 // face
+    case 8: kind = 7; break;                 // environment
+    default: kind = 0; break;                // none
+    }
+}
+
+void enum_property(fbx::Object* object, const char* name, int64_t value)
+{
+    object->create_property(name, "enum", false).set_integer(value);
+}
+
+} // namespace
+
+bool fbo_export_class::joint_geometry_export_f(int16_t joint, fbx::SceneNode* node)
+{
+    char text[kNameSize] = "";
+    string_get_f(text, FBO_STRING_MESH);
+    stw_status_action_name_set_e(word(text));
+    stw_status_action_object_name_set_e(word(node->name.c_str()));
+    stw_status_progress_increment_e(1);
+
+    face_set_type set {};
+    if (!ifs_indexed_face_set_export_build_f(figure_, joint, word(&set), 1, 1)) return true;
+    char name[kNameSize] = "";
+    mangled_joint_name_get(joint, name);
+    fbx::Mesh* mesh = scene_->create_mesh(name);
+    mesh->init_control_points(size_t(std::max(set.num_vertices, 0)));
+    stw_status_action_object_name_set_e(word(name));
+
+    mx_xform(word(set.vertices), set.num_vertices, word(set.vertices));
+    ifs_axes_swap(&set, axis_x_map_get_f(), axis_y_map_get_f(), axis_z_map_get_f(), axis_x_sign_get_f(),
+                  axis_y_sign_get_f(), axis_z_sign_get_f());
+    for (int32_t i = 0; i < set.num_vertices; ++i) {
+        mesh->control_points[size_t(i) * 3 + 0] = set.vertices[i].x;
+        mesh->control_points[size_t(i) * 3 + 1] = set.vertices[i].y;
+        mesh->control_points[size_t(i) * 3 + 2] = set.vertices[i].z;
+    }
+
+    fbx::Layer* layer = mesh->layer(0);
+    if (!layer) layer = &mesh->create_layer();
+    layer->materials = std::make_unique<fbx::LayerElement>();
+    layer->materials->mapping = fbx::MappingMode::all_same;
+    layer->materials->reference = fbx::ReferenceMode::index_to_direct;
+    layer->materials->index = {0};
+
+    for (int32_t f = 0; f < set.num_faces; ++f) {
+        mesh->begin_polygon();
+        for (int32_t k = 0; k < set.faces[f].num_indices; ++k) mesh->add_polygon_vertex(set.faces[f].indices[k]);
+    }
+    if (set.num_normals > 0 && set.normals) {
+        layer->normals = std::make_unique<fbx::LayerElement>();
+        layer->normals->name = name;
+        layer->normals->mapping = fbx::MappingMode::by_control_point;
+        layer->normals->reference = fbx::ReferenceMode::direct;
+        for (int32_t i = 0; i < set.num_normals; ++i)
+            layer->normals->direct.insert(layer->normals->direct.end(),
+                                          {set.normals[i].x, set.normals[i].y, set.normals[i].z});
+    }
+    node->attribute = mesh;
+
+    if (fig_figure_joint_has_texture_f(figure_, joint)) {
+        const intptr_t texture = jot_joint_texture_get_from_dancer_f(figure_, joint);
+        if (texture) {
+            layer->textures = std::make_unique<fbx::LayerElement>();
+            layer->textures->name = "Diffuse Texture";
+            layer->textures->mapping = fbx::MappingMode::all_same;
+            layer->textures->reference = fbx::ReferenceMode::index_to_direct;
+            layer->textures->tuple = 1;
+            layer->textures->index = {0};
+            layer->uvs = std::make_unique<fbx::LayerElement>();
+            layer->uvs->name = "DiffuseUV";
+            layer->uvs->mapping = fbx::MappingMode::by_control_point;
+            layer->uvs->reference = fbx::ReferenceMode::direct;
+            layer->uvs->tuple = 2;
+            const float tx = texture_field<float>(texture, kTextureTranslation);
+            const float ty = texture_field<float>(texture, kTextureTranslation + 4);
+            for (int32_t i = 0; i < set.num_uv_coords && set.uv_coords; ++i)
+                layer->uvs->direct.insert(layer->uvs->direct.end(),
+                                          {set.uv_coords[i][0] - tx, set.uv_coords[i][1] - ty});
+            texture_create(joint, texture, mesh, node);
+        }
+    }
+    joint_material_create_f(joint, node);
+    fbe_fbx_error_handle_f();
+    ifs_deallocate_struct(word(&set));
+    return true;
+}
+
+void fbo_export_class::texture_create(int16_t joint, intptr_t texture, fbx::Mesh* mesh, fbx::SceneNode* node)
+{
+    fbx::Texture* made = scene_->create_texture(mesh->name);
+    unsigned char file[kFileIdentifierSize] = {};
+    if (texture_file_write_f(joint, reinterpret_cast<FM_FILE_IDENTIFIER_TYPE*>(file))) {
+        char path[kPathSize] = "";
+        if (fm_file_identifier_path_get_f(word(file), word(path), kPathSize)) {
+            made->file_name = path;
+            const char* slash = std::strrchr(path, '/');
+            made->relative_file_name = slash ? slash + 1 : path;
+        }
+    }
+    int32_t mapping = 0, normal = -1;
+    mapping_of(texture_field<char>(texture, kTextureMappingType), mapping, normal);
+    enum_property(made, "TextureTypeUse", 0);
+    enum_property(made, "CurrentMappingType", mapping);
+    if (normal >= 0) enum_property(made, "PlanarMappingNormal", normal);
+    enum_property(made, "WrapModeU", texture_field<uint8_t>(texture, kTextureMapStyleX) == kMappingStyleTile ? 0 : 1);
+    enum_property(made, "WrapModeV", texture_field<uint8_t>(texture, kTextureMapStyleY) == kMappingStyleTile ? 0 : 1);
+    made->create_property("UseMaterial", "bool", false).set_integer(0);
+    made->create_property("UVSwap", "bool", false).set_integer(texture_field<uint8_t>(texture, kTextureFlip) != 0);
+    made->create_property("Scaling", "Vector", false)
+        .set_vector(texture_field<float>(texture, kTextureScale), texture_field<float>(texture, kTextureScale + 4), 1.0);
+    made->create_property("Rotation", "Vector", false).set_vector(texture_field<float>(texture, kTextureRotation), 0, 0);
+    node_textures_.emplace_back(node, made);
+}
+
+void fbo_export_class::joint_name_get_e(int16_t joint, char* name)
+{
+    char field[32] = {};
+    if (hms_human_skeleton_check_f(skeleton_))
+        skj_joint_internal_name_get_e(skeleton_, joint, word(field));
+    else
+        skj_joint_name_get_e(skeleton_, joint, word(field));
+    for (int i = 29; i >= 0 && (field[i] == ' ' || field[i] == 0); --i) field[i] = 0;
+    for (int i = 0; i < 30; ++i)
+        if (field[i] == ' ' || field[i] == '\'' || field[i] == '"') field[i] = '_';
+    std::memcpy(name, field, 30);
+    name[30] = 0;
+}
+
+bool fbo_export_class::texture_file_write_f(int16_t joint, FM_FILE_IDENTIFIER_TYPE* file)
+{
+    em_error_reset();
+    const intptr_t image = fig_figure_joint_texture_get_f(figure_, joint);
+    if (!image) return true;
+    char base[kNameSize] = "";
+    char source_name[kNameSize] = "";
+    if (pix_pixmap_file_name_get_f(image, word(source_name)) && source_name[0])
+        fme_file_extension_remove(word(source_name), word(base), kNameSize);
+    else
+        joint_name_get_e(joint, base);
+    // A blank name still names the image after its joint.
+    if (!base[0]) std::snprintf(base, sizeof base, "joint%d", int(joint));
+    base[252] = 0;
+    char name[kNameSize] = "";
+    std::snprintf(name, sizeof name, "%s%s", base, ".jpg");
+
+    const intptr_t pixels = pix_pixmap_image_hndl_get_f(image);
+    if (pixels && pix_pixmap_image_size_get_f(image) > 0) {
+        unsigned char target[kFileIdentifierSize] = {};
+        fmi_file_identifier_copy_e(word(file_identifier_get_f()), word(target));
+        fmi_file_identifier_name_set_f(word(target), word(name));
+        if (em_error_occurred_f()) return false;
+        char path[kPathSize] = "";
+        fm_file_identifier_path_get_f(word(target), word(path), kPathSize);
+        // Each export writes its own images; a second image of the same name in this
+        // export gets a name of its own instead of overwriting the first.
+        for (int32_t n = 2; ; ++n) {
+            bool taken = false;
+            for (const auto& [written, written_image] : textures_written_)
+                if (written == path) {
+                    if (written_image == image) {
+                        fmi_file_identifier_copy_e(word(target), word(file));
+                        return true;
+                    }
+                    taken = true;
+                }
+            if (!taken) break;
+            char numbered[kNameSize] = "";
+            std::snprintf(numbered, sizeof numbered, "%s_%d%s", base, int(n), ".jpg");
+            fmi_file_identifier_name_set_f(word(target), word(numbered));
+            fm_file_identifier_path_get_f(word(target), word(path), kPathSize);
+        }
+        if (!fm_file_exists_f(word(target))) fm_file_create_e(word(target));
+        fm_file_type_and_creator_set_e(word(target), kJpegType, kJpegCreator);
+        if (em_error_occurred_f()) return false;
+        const intptr_t copy = pix_pixmap_duplicate_greater_or_equal_power_of_2_f(image);
+        if (!copy) return false;
+        const bool written = ief_image_file_write_f(word(target), copy, kJpegType);
+        pix_pixmap_dispose(copy);
+        if (!written || em_error_occurred_f()) return false;
+        textures_written_.emplace_back(path, image);
+        fmi_file_identifier_copy_e(word(target), word(file));
+        return true;
+    }
+    const intptr_t path = dt_data_field_hndl_get_f(image, kFilePathKind);
+    if (!path) return false;
+    fp_file_identifier_set_e(path, word(file));
+    return true;
+}
+
+bool fbo_export_class::joint_material_create_f(int16_t joint, fbx::SceneNode* node)
+{
+    char name[kNameSize] = "";
+    mangled_joint_name_get(joint, name);
+    std::strncat(name, "_Material", sizeof name - std::strlen(name) - 1);
+    fbx::Material* material = scene_->create_material(name, false);
+    struct {
+        uint16_t red, green, blue, matte;
+    } colour {};
+    fig_figure_joint_color_get(figure_, joint, word(&colour));
+    material->create_property("DiffuseColor", "Color", false)
+        .set_vector(colour.red / 65535.0, colour.green / 65535.0, colour.blue / 65535.0);
+    material->create_property("AmbientColor", "Color", false).set_vector(0, 0, 0);
+    float transparency = 0.0f;
+    fig_figure_joint_transparency_get_f(figure_, joint, word(&transparency));
+    material->create_property("TransparencyFactor", "Number", false).set_double(double(transparency) * 100.0);
+    material->shading_model = "Lambert";
+    for (const auto& [textured, texture] : node_textures_)
+        if (textured == node) material->textures.push_back(texture);
+    node->materials.push_back(material);
+    return true;
+}
+
+// ---- skin
+
+void fbo_export_class::skeleton_clusters_add(intptr_t skeleton)
+{
+    const int16_t count = skl_skeleton_joint_count_get_f(skeleton);
+    for (int16_t j = 0; j < count; ++j)
+        if (skl_skeleton_joint_mesh_joint_get_f(skeleton, j) == j) joint_mesh_clusters_add(skeleton, j);
+}
+
+bool fbo_export_class::joint_mesh_clusters_add(intptr_t skeleton, int16_t mesh_joint)
+{
+    fbx::SceneNode* mesh_node = joint_node_get_f(skeleton, mesh_joint);
+    if (!mesh_node || !mesh_node->attribute || mesh_node->attribute->kind() != fbx::ObjectKind::mesh) return false;
+    auto* mesh = static_cast<fbx::Mesh*>(mesh_node->attribute);
+    fbx::Skin* skin = scene_->create_skin("");
+    const double s = skj_joint_axis_get_f(skeleton, mesh_joint) > 2 ? -1.0 : 1.0;
+    double lo[3] = {-kFar * s, -kFar * s, -kFar * s};
+    double hi[3] = {0, 0, 0};
+    double t[3];
+    mesh_node->default_translation(t);
+    skin->clusters.push_back(joint_cluster_create_f(skeleton, mesh_joint, mesh, mesh_node, lo, hi, t));
+    int16_t c = mesh_joint;
+    const int16_t first_child = skl_skeleton_joint_first_child_get_f(skeleton, mesh_joint);
+    if (first_child != -1) c = first_child;
+    std::memcpy(lo, hi, sizeof lo);
+    fbx::SceneNode* c_node = joint_node_get_f(skeleton, c);
+    for (;;) {
+        if (c == mesh_joint) break;
+        const int16_t n = skl_skeleton_joint_first_child_get_f(skeleton, c);
+        if (n == -1 || skl_skeleton_joint_mesh_joint_get_f(skeleton, n) != mesh_joint || !c_node) break;
+        c_node->default_translation(t);
+        for (int k = 0; k < 3; ++k) hi[k] = lo[k] + t[k];
+        skin->clusters.push_back(joint_cluster_create_f(skeleton, c, mesh, c_node, lo, hi, hi));
+        std::memcpy(lo, hi, sizeof lo);
+        c = n;
+        c_node = joint_node_get_f(skeleton, c);
+    }
+    if (!c_node) c_node = mesh_node;
+    for (int k = 0; k < 3; ++k) hi[k] = kFar * s;
+    skin->clusters.push_back(joint_cluster_create_f(skeleton, c, mesh, c_node, lo, hi, lo));
+    mesh->skins.push_back(skin);
+    return true;
+}
+
+fbx::Cluster* fbo_export_class::joint_cluster_create_f(intptr_t skeleton, int16_t joint, fbx::Mesh* mesh,
+                                                       fbx::SceneNode* link, const double bound_a[3],
+                                                       const double bound_b[3], const double origin[3])
+{
+    fbx::Cluster* cluster = scene_->create_cluster("");
+    cluster->link = link;
+    cluster->link_mode = fbx::LinkMode::total_one;
+    const int k = skj_joint_axis_get_f(skeleton, skl_skeleton_joint_mesh_joint_get_f(skeleton, joint)) % 3;
+    const double* low = bound_a;
+    const double* high = bound_b;
+    if (bound_a[k] > bound_b[k]) std::swap(low, high);
+    cluster->transform[12] = -origin[0];
+    cluster->transform[13] = -origin[1];
+    cluster->transform[14] = -origin[2];
+    for (size_t i = 0; i < mesh->control_point_count(); ++i) {
+        const double p = mesh->control_points[i * 3 + size_t(k)];
+        if (low[k] < p && p <= high[k]) cluster->add_control_point(int32_t(i), 1.0);
+    }
+    return cluster;
+}

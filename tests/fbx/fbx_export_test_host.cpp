@@ -1,0 +1,123 @@
+#include "fbx_export_test_host.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "dc_documents.h"
+#include "dn_dance_types.h"
+#include "dn_hooks.h"
+#include "dnd_dance_document.h"
+#include "ef_export_file.h"
+#include "efo_export_file_options.h"
+#include "em_error_mgr.h"
+#include "flt_filters.h"
+#include "fp_file_path.h"
+#include "fr_fraction.h"
+#include "ief_image_file_write.h"
+#include "iif_image_files.h"
+#include "ky_fast_interp.h"
+#include "mdh_model_file_hooks.h"
+#include "pl_libraries.h"
+#include "sdc_skeleton_document.h"
+#include "sk_skeleton.h"
+#include "um_matrix.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const int32_t kExport = 1;
+} // namespace
+
+bool fbx_export_test_host_start(const std::string& root)
+{
+    dc_test_reset();
+    kyf_test_reset();
+    dn_hooks_reset();
+    dn_dance_types_register();
+    if (fr_fraction_math_init_e()) return false;
+    um_initialize();
+    dc_initialize();
+    const std::string data = root + "/data";
+    fs::create_directories(data);
+    setenv("TERVALY_FIGURES_DIR", TV_TEST_FIGURES_DIR, 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    fm_file_kind_formats_register();
+    fp_file_path_initialize();
+    sk_skeleton_types_register();
+    sdc_skeleton_document_kind_install();
+    dnd_dance_document_kind_install();
+    efo_export_file_options_types_register();
+    flt_test_reset();
+    mdh_model_file_hooks_install();
+    iif_image_import_filters_register();
+    qtg_export_file_formats_register_f();
+    const std::string folder = root + "/plug-ins";
+    fs::create_directories(folder);
+    fs::copy_file(TV_TEST_FBX_EXPORT_PLUGIN, folder + "/fbx_export.so", fs::copy_options::overwrite_existing);
+    fs::copy_file(TV_TEST_FBX_EXPORT_RESOURCES, folder + "/fbx_export.json", fs::copy_options::overwrite_existing);
+    pl::plugins_dir_set_for_tests(folder);
+    FM_FILE_IDENTIFIER_TYPE folder_file {};
+    DIR_DIRECTORY_IDENTIFIER_TYPE directory;
+    if (!fm_file_identifier_from_path_f(&folder_file, folder.c_str()) ||
+        !dir_file_to_directory_identifier_f(&folder_file, &directory))
+        return false;
+    flt_directory_filter_files_register(&directory);
+    return !em_error_occurred_f() && flt_filter_format_data_hndl_get_f(kExport, FBX_TEST_FORMAT_BINARY) &&
+           flt_filter_format_data_hndl_get_f(kExport, FBX_TEST_FORMAT_ASCII);
+}
+
+void fbx_export_test_documents_dispose()
+{
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+        while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
+        }
+    em_error_reset();
+}
+
+void fbx_export_test_host_stop()
+{
+    fbx_export_test_documents_dispose();
+    pl::plugins_dir_set_for_tests("");
+    flt_test_reset();
+    dc_test_reset();
+    em_error_reset();
+    unsetenv("TERVALY_FIGURES_DIR");
+    unsetenv("XDG_DATA_HOME");
+    kyf_linear_interp_cache_reset();
+}
+
+DT_DATA_DIRECTORY_TYPE_STRUCT** fbx_export_test_options_create(int32_t format, int32_t first, int32_t last)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** directory = ef_export_file_options_directory_create_f();
+    if (!directory) return nullptr;
+    efo_options_hndl options = ef_export_file_options_hndl_get_f(directory);
+    (*options)->initialized = 1;
+    (*options)->all_frames = 0;
+    (*options)->start_frame = first;
+    (*options)->end_frame = last;
+    (*options)->file_format = format;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** record = dt_data_directory_create_f(format);
+    dt_data_id_set(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(record), kExport);
+    dt_data_element_hndl_insert_e(directory, reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(record), -1);
+    return directory;
+}
+
+DT_DATA_DIRECTORY_TYPE_STRUCT** fbx_export_test_fbx_options_get(DT_DATA_DIRECTORY_TYPE_STRUCT** options,
+                                                                 int32_t format)
+{
+    return reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(fdt_filter_data_get_f(options, format, kExport));
+}
+
+int32_t fbx_export_test_export(int32_t document, const std::string& path, DT_DATA_DIRECTORY_TYPE_STRUCT** options)
+{
+    FM_FILE_IDENTIFIER_TYPE file {};
+    if (!fm_file_identifier_from_path_f(&file, path.c_str())) return -1;
+    return ef_export_file_f(document, -1, &file, options);
+}
+
+std::string fbx_export_test_error_text()
+{
+    char text[512] = "";
+    if (em_error_occurred_f()) em_error_message_get(text, sizeof text);
+    return text;
+}
