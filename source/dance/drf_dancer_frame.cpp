@@ -1,5 +1,6 @@
 #include "drf_dancer_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -187,21 +188,61 @@ bool drf_dancer_frame_joint_orientation_set_e(DT_DATA_HEADER_TYPE_STRUCT** dance
     return em_error_occurred_f();
 }
 
+namespace {
+
+// Whether a key may be written in place or added without undo marks and leave the
+// array as a replace under `stamp` would: with no stamp the replace leaves nothing to
+// undo, and when the array's last action has no stamp either there is no other
+// command's undo for the replace to take away. Otherwise the replace is used.
+bool in_place_keeps_undo(DT_DATA_HEADER_TYPE_STRUCT** keys, int32_t stamp)
+{
+    return stamp == 0 && (*keys)->fixed_size >= DT_DATA_HEADER_SIZE && (*keys)->last_action_stamp == 0;
+}
+
+} // namespace
+
 bool drf_dancer_frame_joint_orientation_set_without_undo_e(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame,
                                                            int16_t joint, QUATERNION* orientation, int32_t stamp)
 {
     if (chn_channels_orientation_separate_check_f(dancer)) {
+        // The joint's own key array: the key is written in place, or added, without undo
+        // marks; an undoable replace walks the whole array twice for every key.
+        DT_DATA_HEADER_TYPE_STRUCT** channel = chn_channel_orientation_hndl_get_f(dancer, joint);
+        if (channel && orientation && int32_t(frame) >= 0 && in_place_keeps_undo(channel, stamp) &&
+            dt_data_element_size_get_f(channel) == 16 + int32_t(sizeof(uq_quaternion))) {
+            uq_quaternion q;
+            uq_convert_float_to_unit(&q, orientation);
+            sdt_sparse_data_element_set_f(channel, int32_t(frame), &q);
+            return em_error_occurred_f();
+        }
         chn_channel_joint_orientation_set(dancer, stamp, int32_t(frame), joint, orientation);
         return em_error_occurred_f();
     }
     DT_DATA_HEADER_TYPE_STRUCT** body = keys(dancer, DT_DATA_KIND_KEY_BODY_ANGLES);
     const int32_t index = body ? dt_data_element_index_equal_get_f(body, int32_t(frame)) : -1;
     const int32_t per_key = body ? (dt_data_element_size_get_f(body) - 16) / 8 : 0;
-    if (index < 0 || joint < 0 || joint >= per_key)
+    if (joint < 0 || joint >= per_key || (index < 0 && (int32_t(frame) < 0 || !in_place_keeps_undo(body, stamp))))
         return drf_dancer_frame_joint_orientation_set_e(dancer, frame, joint, orientation, stamp);
     uq_quaternion q;
     uq_convert_float_to_unit(&q, orientation);
-    std::memcpy(dt_data_element_index_ptr_get_f(body, index) + 16 + joint * 8, &q, sizeof q);
+    if (index >= 0) {
+        std::memcpy(dt_data_element_index_ptr_get_f(body, index) + 16 + joint * 8, &q, sizeof q);
+        return em_error_occurred_f();
+    }
+    // A new key: the pose the keys give at that frame with this joint turned, added
+    // without undo marks. An importer keys every frame one after another, so this must
+    // not walk the whole array the way an undoable edit does.
+    DT_DATA_HEADER_TYPE_STRUCT** current = ky_key_frame_joints_values_get_f(dancer, int32_t(frame));
+    if (!current) return true;
+    std::vector<uq_quaternion> values(size_t(per_key), uq_quaternion{16384, {0, 0, 0}});
+    const int32_t given = std::min<int32_t>(per_key, sjv_joints_values_orientation_count_get_f(current));
+    sjv_joints_values_lock(current);
+    if (given > 0)
+        std::memcpy(values.data(), sjv_joints_values_orientation_ptr_get_f(current), size_t(given) * sizeof q);
+    sjv_joints_values_unlock(current);
+    sjv_joints_values_dispose(current);
+    values[size_t(joint)] = q;
+    sdt_sparse_data_element_set_f(body, int32_t(frame), values.data());
     return em_error_occurred_f();
 }
 

@@ -248,6 +248,9 @@ bool dt_data_deletion_commit_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t stam
     int32_t kept = 0;
     bool have_live = false;
     int32_t last_live_id = 0;
+    // Whether the kept live ids ascend, found on the same walk: a second walk over a
+    // large array for every key made keying each frame quadratic and slow.
+    bool ordered = true;
     for (int32_t i = 0; i < count; ++i) {
         DT_ELEMENT_HEADER_TYPE_STRUCT element = dto_header_get(record, i);
         bool live = dto_header_live(element);
@@ -255,6 +258,7 @@ bool dt_data_deletion_commit_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t stam
                     element.id < 0 || (live && have_live && element.id == last_live_id);
         if (drop) continue;
         if (live) {
+            if (have_live && element.id < last_live_id) ordered = false;
             have_live = true;
             last_live_id = element.id;
         }
@@ -263,7 +267,7 @@ bool dt_data_deletion_commit_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t stam
     }
     // Shrinking never fails.
     if (kept != count) dt_data_element_count_set_e(record, kept);
-    if (!sdt_sparse_data_order_valid_f(record)) sdt_sparse_data_sort_f(record);
+    if (!ordered) sdt_sparse_data_sort_f(record);
     return em_error_occurred_f();
 }
 
@@ -296,7 +300,12 @@ bool dto_delete(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t stamp,
     const int32_t end = selection->selection_end;
     if (start == end) return em_error_occurred_f();
     const int64_t length = int64_t(end) - start;
-    for (int32_t i = 0; i < (*record)->element_count; ++i) {
+    // The commit above left the live ids ascending (unless its sort ran out of memory):
+    // the live elements below the selection are the ones before the first live id at
+    // or after its start, and nothing there changes.
+    int32_t first = em_error_occurred_f() ? 0 : dto_live_first_from_id(record, start, false);
+    if (first < 0) return em_error_occurred_f();
+    for (int32_t i = first; i < (*record)->element_count; ++i) {
         DT_ELEMENT_HEADER_TYPE_STRUCT element = dto_header_get(record, i);
         if (element.id == -1 || element.deleted_stamp != 0) continue;
         if (element.id >= start && element.id < end)

@@ -173,4 +173,72 @@ TEST_F(FrameAccess, KeyingOneJointKeepsTheOthersInterpolated)
     dt_data_dispose(dancer);
 }
 
+// An importer keys a 31-joint figure on every frame, one joint at a time, without undo:
+// every key lands with its value, whether the figure keeps one body-angle array or one
+// array per joint. A key an undoable command made just before keeps that command's undo
+// taken away by the first write without undo, as a replace without a stamp does.
+TEST_F(FrameAccess, KeyingEveryFrameJointByJointWithoutUndoKeepsEveryKey)
+{
+    constexpr int16_t kJoints = 31;
+    constexpr int32_t kFrames = 3000;
+    constexpr int32_t kCommand = 7;
+    // A turn about x that differs for each joint and frame, in degrees.
+    auto angle = [](int16_t j, int32_t f) { return 80.0 * std::sin(0.003 * f + 0.5 * j); };
+    auto turn = [](double degrees) {
+        const double half = degrees * M_PI / 360.0;
+        return QUATERNION{float(std::cos(half)), {float(std::sin(half)), 0.0f, 0.0f}};
+    };
+    const struct {
+        const char* what;
+        bool split;
+        bool command_first;
+    } cases[] = {{"one body-angle array", false, false},
+                 {"an array per joint", true, false},
+                 {"one body-angle array after a command", false, true},
+                 {"an array per joint after a command", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_test::lone_dancer(kJoints);
+        ASSERT_NE(dancer, nullptr);
+        if (c.split) {
+            chn_channels_orientation_separate_e(dancer, dancer);
+            ASSERT_TRUE(chn_channels_orientation_separate_check_f(dancer));
+        }
+        // The array joint 0's keys are in.
+        auto array0 = [&] {
+            return c.split ? chn_channel_orientation_hndl_get_f(dancer, 0)
+                           : dn_test::keys_of(dancer, DT_DATA_KIND_KEY_BODY_ANGLES);
+        };
+        ASSERT_NE(array0(), nullptr);
+        QUATERNION quarter = turn(90.0);
+        if (c.command_first) {
+            if (c.split)
+                ASSERT_TRUE(chn_channel_joint_orientation_set(dancer, kCommand, 10, 0, &quarter));
+            else
+                ASSERT_FALSE(drf_dancer_frame_joint_orientation_set_e(dancer, 10.0f, 0, &quarter, kCommand));
+        }
+        for (int16_t j = 0; j < kJoints; ++j)
+            for (int32_t f = 0; f < kFrames; ++f) {
+                QUATERNION q = turn(angle(j, f));
+                ASSERT_FALSE(drf_dancer_frame_joint_orientation_set_without_undo_e(dancer, float(f), j, &q, 0))
+                    << "joint " << j << " frame " << f;
+            }
+        // The command's undo is gone: undoing it changes no key.
+        if (c.command_first) dt_data_undo(array0(), kCommand);
+        EXPECT_EQ(dt_data_element_count_real_get_f(array0()), kFrames);
+        EXPECT_EQ(sdt_sparse_data_previous_real_element_id_get_f(array0(), INT32_MAX), kFrames - 1);
+        for (int16_t j : {int16_t(0), int16_t(1), int16_t(15), int16_t(30)})
+            for (int32_t f : {0, 1, 10, 1499, 2998, 2999}) {
+                const QUATERNION want = turn(angle(j, f));
+                QUATERNION got {};
+                drf_dancer_frame_joint_orientation_get(dancer, float(f), j, &got, 0);
+                EXPECT_NEAR(got.w, want.w, 2e-3) << "joint " << j << " frame " << f;
+                EXPECT_NEAR(got.axis.x, want.axis.x, 2e-3) << "joint " << j << " frame " << f;
+                EXPECT_NEAR(got.axis.y, 0.0f, 2e-3) << "joint " << j << " frame " << f;
+            }
+        EXPECT_FALSE(em_error_occurred_f());
+        dt_data_dispose(dancer);
+    }
+}
+
 } // namespace
