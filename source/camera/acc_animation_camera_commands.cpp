@@ -17,6 +17,7 @@
 #include "kca_component_manager.h"
 #include "mn_menus.h"
 #include "pix_pixmap.h"
+#include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
 #include "sub_submitters.h"
 #include "vw_view_window.h"
@@ -215,6 +216,21 @@ uint8_t acc_command_function_render_preview_export_f(int16_t, intptr_t, int32_t 
     return 1;
 }
 
+uint8_t acc_command_function_render_export_settings_set(int16_t, intptr_t, int32_t target, char mode)
+{
+    if (mode != 0 && mode != 1) return 0;
+    const int32_t document = dance_of(target);
+    if (document < 0) return 0;
+    if (mode == 0) return 1;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** export_settings =
+        rst_render_settings_dir_get_with_elements_f(document, kExportSettings);
+    if (!export_settings) return 0;
+    // Cancel, or a dialog that could not open, leaves the dance as it was.
+    if (!rrd_renderer_dialog_class::do_f(export_settings, document)) return 0;
+    settings_changed(document);
+    return 1;
+}
+
 uint8_t acc_command_function_animation_camera_window_new(int16_t command, intptr_t, int32_t target, char mode)
 {
     if (mode != 0 && mode != 1) return 0;
@@ -269,13 +285,13 @@ void acc_animation_camera_commands_install()
         const char* name;
         cm_command_function_type function;
     };
-    // Export settings (210) wait for the renderer dialog and stay unbound (disabled).
     const binding bindings[] = {
         {"acc_command_function_render_shading_set", acc_command_function_render_shading_set},
         {"acc_command_function_render_settings_set", acc_command_function_render_settings_set},
         {"acc_command_function_background_texture_set", acc_command_function_background_texture_set},
         {"acc_command_function_stage_texture_set", acc_command_function_stage_texture_set},
         {"acc_command_function_render_preview_export_f", acc_command_function_render_preview_export_f},
+        {"acc_command_function_render_export_settings_set", acc_command_function_render_export_settings_set},
         {"acc_command_function_animation_camera_window_new", acc_command_function_animation_camera_window_new},
     };
     for (const binding& b : bindings) ct_command_function_install_f(b.name, b.function);

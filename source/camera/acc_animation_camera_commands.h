@@ -22,6 +22,10 @@ uint8_t acc_command_function_background_texture_set(int16_t command, intptr_t pa
 uint8_t acc_command_function_stage_texture_set(int16_t command, intptr_t parameter, int32_t target, char mode);
 // Command 211: the window shows one frame as the export would render it.
 uint8_t acc_command_function_render_preview_export_f(int16_t command, intptr_t parameter, int32_t target, char mode);
+// Command 210: the export's render settings in the renderer dialog; OK marks the dance
+// changed.
+uint8_t acc_command_function_render_export_settings_set(int16_t command, intptr_t parameter, int32_t target,
+                                                        char mode);
 // Command 177: brings forward the document's camera window, or opens one.
 uint8_t acc_command_function_animation_camera_window_new(int16_t command, intptr_t parameter, int32_t target,
                                                          char mode);

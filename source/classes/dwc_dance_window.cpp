@@ -19,7 +19,10 @@ void dwc_dance_window_class::create_e()
 
 int32_t dwc_dance_window_class::selection_size_get_f()
 {
-    return dance_selection_ ? dn_dance_selection_size_get_f(dance_selection_) : 0;
+    // Through the accessor: a window that keeps its selection elsewhere (the camera
+    // window keeps it in its view) answers for the selection it shows.
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = dance_selection_get_f();
+    return selection ? dn_dance_selection_size_get_f(selection) : 0;
 }
 
 DS_DANCE_SELECTION_TYPE_STRUCT** dwc_dance_window_class::dance_selection_get_f()

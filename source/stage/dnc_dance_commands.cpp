@@ -27,6 +27,7 @@
 #include "tts_speech.h"
 #include "vw_view_window.h"
 #include "vwc_view_window.h"
+#include "wa_window_arrange.h"
 
 namespace {
 
@@ -435,6 +436,83 @@ namespace {
 // enabled and idle.
 uint8_t not_yet_available(int16_t, intptr_t, int32_t, char mode) { return mode > 1 ? 255 : 0; }
 
+// The window kind a new-window command opens: 29 and 60 a stage, 30 and 61 a timeline.
+int16_t new_window_kind(int16_t command)
+{
+    return command == 29 || command == 60 ? int16_t(DW_KIND_STAGE) : int16_t(DW_KIND_TIMELINE);
+}
+
+// The dance a new-window command works on. 29 and 30 are given the document; 60 and 61
+// are given a window by the window tables, but the dance table (searched when no dance
+// window is in front) hands them the document too.
+int32_t new_window_document(int16_t command, int32_t target)
+{
+    if (target < 0) return -1;
+    bool target_is_document = command == 29 || command == 30;
+    if (!target_is_document) {
+        CM_COMMAND_TABLE_TYPE* table = nullptr;
+        cm_command_function_find_f(command, &table);
+        target_is_document = table && table->target == CM_TARGET_DOCUMENT;
+    }
+    return target_is_document ? target : vw_view_window_document_id_get_f(target);
+}
+
+} // namespace
+
+uint8_t dn_command_function_dance_window_new(int16_t command, intptr_t, int32_t target, char mode)
+{
+    if (mode != 0 && mode != 1) return 255;
+    const int32_t document = new_window_document(command, target);
+    if (document < 0 || dc_document_kind_get_f(document) != DC_DOCUMENT_KIND_DANCE) return 0;
+    const int16_t kind = new_window_kind(command);
+    const int32_t front = vw_view_window_find_f(document, -1, VW_FIND_FROM_START, 1);
+    if (mode == 0) {
+        cm_command_check_set(command, front != -1 && vw_view_window_kind_get_f(front) == kind ? 1 : 0);
+        return 1;
+    }
+    int32_t window = -1;
+    if (command == 60 || command == 61) window = vw_view_window_find_f(document, kind, VW_FIND_FROM_START, 1);
+    const bool created = window == -1;
+    if (created) {
+        gm_2d_rect_type area{};
+        wa_window_arrange_background_layer_rect_get(&area);
+        char title[256] = "";
+        vw_view_window_kind_name_get_f(kind, title);
+        gm_2d_rect_type rect = area;
+        window = vw_view_window_create_f(kind, document, &rect, 0, title);
+        if (window == -1) return 0;
+        // The new window takes its place beside the dance's window of the other kind.
+        const int16_t other_kind = kind == DW_KIND_STAGE ? int16_t(DW_KIND_TIMELINE) : int16_t(DW_KIND_STAGE);
+        const int32_t other = vw_view_window_find_f(document, other_kind, VW_FIND_FROM_START, 1);
+        if (kind == DW_KIND_STAGE)
+            wa_windows_arrange(window, other, -1, -1, &area);
+        else
+            wa_windows_arrange(other, window, -1, -1, &area);
+        dc_document_window_titles_update_f(document);
+    }
+    if (front != -1 && front != window) {
+        DS_DANCE_SELECTION_TYPE_STRUCT** from = dn_dance_window_selection_get(front);
+        DS_DANCE_SELECTION_TYPE_STRUCT** into = dn_dance_window_selection_get(window);
+        if (from && into && dn_dance_selection_count_get_f(from) > 0) {
+            if (!dn_dance_selection_equal_f(from, into)) {
+                dt_data_copy_e(from, into);
+                vw_view_window_touch(window, nullptr);
+                dn_dance_window_selection_show(window);
+            }
+        } else {
+            dw_dance_window_current_frame_set(window, dw_dance_window_current_frame_get_f(front));
+        }
+    }
+    if (created)
+        vw_view_window_show(window);
+    else
+        vw_view_window_select(window);
+    cm_commands_enable_handle();
+    return 1;
+}
+
+namespace {
+
 } // namespace
 
 void dnc_dance_commands_install()
@@ -461,7 +539,7 @@ void dnc_dance_commands_install()
         {"dn_command_function_frame_rate_set_f", dn_command_function_frame_rate_set_f},
         {"dn_command_function_dancer_create", dn_command_function_dancer_create},
         {"dnc_command_function_paste_defaults_f", dnc_command_function_paste_defaults_f},
-        {"dn_command_function_dance_window_new", not_yet_available},
+        {"dn_command_function_dance_window_new", dn_command_function_dance_window_new},
         {"dn_command_function_add_to_palette", not_yet_available},
     };
     for (const binding& b : bindings) ct_command_function_install_f(b.name, b.function);

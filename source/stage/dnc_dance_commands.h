@@ -29,6 +29,13 @@ uint8_t dn_command_function_ghosts_previous(int16_t command, intptr_t parameter,
 uint8_t dn_command_function_ghosts_next(int16_t command, intptr_t parameter, int32_t window, char mode);
 uint8_t dn_command_function_show_names(int16_t command, intptr_t parameter, int32_t window, char mode);
 
+// 29 and 60 open a stage window on the dance, 30 and 61 a timeline. 29 and 30 always
+// open a new one; 60 and 61 bring the dance's window of that kind forward when there is
+// one. The window takes the front window's selection, or its frame when nothing is
+// selected. The target is the document for 29 and 30, for 60 and 61 a window of the
+// dance (or the dance itself where a document table carries them).
+uint8_t dn_command_function_dance_window_new(int16_t command, intptr_t parameter, int32_t target, char mode);
+
 // Binds the functions above to their command-table entries; the commands whose dialogs
 // or windows are not part of the program yet answer disabled.
 void dnc_dance_commands_install();

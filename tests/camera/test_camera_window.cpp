@@ -11,6 +11,12 @@
 #include "acw_animation_camera_window.h"
 #include "ct_command_tables.h"
 #include "de_dance_edit.h"
+#include "dec_dance_edit_commands.h"
+#include "dnc_dance_commands.h"
+#include "../dance/dn_test_keys.h"
+#include "snp_snap.h"
+#include "snpc_snap_commands.h"
+#include "psp_paste_params.h"
 #include "dn_test_figure.h"
 #include "dtu_undo.h"
 #include "jts_joint_selection.h"
@@ -777,6 +783,151 @@ TEST_F(CameraWindow, TheDanceWindowProtocolPlaysAndStopsItsPlayback)
     EXPECT_EQ(dw_dance_window_current_frame_get_f(w), 11);
 }
 
+
+// The edit, clipboard, key and snap commands reached through the camera window's tables.
+class CameraWindowEditing : public CameraWindow {
+protected:
+    // Whether the menus show the command enabled, after the event loop's upkeep: the
+    // front window active and an enabling pass over the tables.
+    static bool enabled(int16_t command)
+    {
+        vw_view_window_layer_maintain_do();  // the front window becomes the active one
+        cm_commands_enable_handle();
+        cm_commands_enable_handle_do();
+        return cm_command_enable_get_f(command) != 0;
+    }
+
+    void SetUp() override
+    {
+        CameraWindow::SetUp();
+        dtu_test_reset();
+        psp_paste_params_types_register();
+        snp_snap_types_register();
+        psp_test_reset();
+        dec_dance_edit_commands_install();
+        snpc_snap_commands_install();
+        dnc_dance_commands_install();
+    }
+    void TearDown() override
+    {
+        dnc_dance_scrap_release();
+        psp_test_reset();
+        dtu_test_reset();
+        em_error_reset();
+        CameraWindow::TearDown();
+    }
+    static void select(int32_t window, int32_t start, int32_t end)
+    {
+        DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_selection_create_f();
+        dn_dance_selection_insert_e(s, 0, start, end);
+        dn_dance_window_selection_set(window, s);
+        dn_dance_selection_dispose(s);
+    }
+    static std::string image(int32_t doc) { return dn_test::live_image(dn_dancer_hndl_indexed_get_f(doc, 0)); }
+    static std::vector<int32_t> turns(int32_t doc)
+    {
+        return dn_test::live_ids(dn_dancer_hndl_indexed_get_f(doc, 0), DT_DATA_KIND_KEY_TURNS);
+    }
+};
+
+TEST_F(CameraWindowEditing, CopyPasteClearKeyAndUndoRunFromACameraWindow)
+{
+    const int32_t doc = figure_dance();
+    const int32_t w = camera_window(doc);
+    ASSERT_NE(w, -1);
+    const std::string original = image(doc);
+    select(w, 0, 3);
+    EXPECT_FALSE(enabled(15)) << "nothing on the clipboard yet";
+    ASSERT_EQ(cm_command_do_f(14, 0, w, 1), 1);
+    ASSERT_NE(dnc_dance_scrap_get_f(), nullptr);
+
+    // Frame 0's turn key pasted at frame 12.
+    select(w, 12, 12);
+    EXPECT_TRUE(enabled(15));
+    ASSERT_EQ(cm_command_do_f(15, 0, w, 1), 1);
+    EXPECT_EQ(turns(doc), (std::vector<int32_t>{0, 8, 12}));
+    EXPECT_EQ(dc_document_command_get_f(doc), 15);
+    ASSERT_EQ(cm_command_do_f(12, 0, w, 1), 1);
+    EXPECT_EQ(image(doc), original);
+
+    // Clearing frames 3..9 takes the key of frame 8; Undo gives it back.
+    select(w, 3, 9);
+    EXPECT_TRUE(enabled(16));
+    ASSERT_EQ(cm_command_do_f(16, 0, w, 1), 1);
+    EXPECT_EQ(turns(doc), (std::vector<int32_t>{0}));
+    ASSERT_EQ(cm_command_do_f(12, 0, w, 1), 1);
+    EXPECT_EQ(image(doc), original);
+
+    // A key of every kind at the selection's start.
+    select(w, 4, 5);
+    ASSERT_EQ(cm_command_do_f(137, 0, w, 1), 1);
+    EXPECT_EQ(turns(doc), (std::vector<int32_t>{0, 4, 8}));
+    EXPECT_EQ(dc_document_command_get_f(doc), 137);
+    ASSERT_EQ(cm_command_do_f(12, 0, w, 1), 1);
+    EXPECT_EQ(image(doc), original);
+}
+
+TEST_F(CameraWindowEditing, SnapToPreviousAndTheOptionsRunFromACameraWindow)
+{
+    const int32_t doc = figure_dance();
+    const int32_t w = camera_window(doc);
+    ASSERT_NE(w, -1);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    SNP_SNAP_INFO_TYPE_STRUCT settings{};
+    snp_snap_info_initialize(&settings);
+    settings.joint_id = 1;
+    ASSERT_TRUE(snp_snap_info_set_f(dancer, 0, &settings, 0));
+    select(w, 3, 5);
+    EXPECT_TRUE(enabled(231));
+    ASSERT_EQ(cm_command_do_f(231, 0, w, 1), 1);
+    SNP_SNAP_INFO_TYPE_STRUCT read{};
+    EXPECT_TRUE(snp_snap_info_get_f(dancer, 3, &read));
+    EXPECT_EQ(read.joint_id, 1);
+    EXPECT_EQ(dc_document_command_get_f(doc), 231);
+}
+
+TEST_F(CameraWindowEditing, ExportSettingsRunTheRendererDialogAndOnlyOkChangesTheDance)
+{
+    const int32_t doc = figure_dance();
+    const int32_t w = camera_window(doc);
+    ASSERT_NE(w, -1);
+    EXPECT_TRUE(enabled(210));
+    EXPECT_EQ(cm_command_do_f(210, 0, w, 2), 0);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** settings = rst_render_settings_dir_get_with_elements_f(doc, 1);
+    ASSERT_NE(settings, nullptr);
+    auto attributes = [&] { return *reinterpret_cast<RST_RENDER_ATTRIBUTES_TYPE*>(*rst_render_attributes_get_f(settings)); };
+    const RST_RENDER_ATTRIBUTES_TYPE before = attributes();
+    dc_document_changed_clear(doc);
+
+    post_key(27, pl::key_escape);
+    EXPECT_EQ(cm_command_do_f(210, 0, w, 1), 0);
+    EXPECT_EQ(dc_document_changed_get_f(doc), 0) << "cancelled";
+    EXPECT_EQ(attributes().shader, before.shader);
+
+    post_key(13, pl::key_return);
+    EXPECT_EQ(cm_command_do_f(210, 0, w, 1), 1);
+    EXPECT_EQ(dc_document_changed_get_f(doc), 1);
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(CameraWindowEditing, NewStageAndTimelineWindowsOpenFromACameraWindow)
+{
+    const int32_t doc = figure_dance();
+    const int32_t w = camera_window(doc);
+    ASSERT_NE(w, -1);
+    select(w, 2, 6);
+    EXPECT_TRUE(enabled(60));
+    ASSERT_EQ(cm_command_do_f(60, 0, w, 1), 1);
+    const int32_t stage = vw_view_window_find_f(doc, DW_KIND_STAGE, VW_FIND_FROM_START, 0);
+    ASSERT_NE(stage, -1);
+    int32_t start = 0, end = 0;
+    ASSERT_TRUE(dn_dance_selection_get_f(dn_dance_window_selection_get(stage), 0, &start, &end));
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 6);
+    // From the stage, 177 brings the camera window back to the front.
+    EXPECT_EQ(cm_command_do_f(177, 0, stage, 1), 1);
+    EXPECT_EQ(vw_view_window_find_f(doc, -1, VW_FIND_FROM_START, 1), w);
+}
 
 TEST_F(CameraWindow, ItsCommandTablesHoldTheirOwnRowsOnly)
 {

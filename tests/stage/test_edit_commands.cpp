@@ -32,6 +32,8 @@
 #include "snp_snap.h"
 #include "sr_scrap.h"
 #include "snpc_snap_commands.h"
+#include "tl_timeline_window.h"
+#include "tv_time_view.h"
 #include "../dance/dn_test_keys.h"
 #include "stage_fixture.h"
 
@@ -701,6 +703,225 @@ TEST_F(EditCommands, ImportingADanceFileAddsItsDancersAsOneUndoableCommand)
     EXPECT_TRUE(em_error_occurred_f());
     em_error_reset();
     EXPECT_EQ(dn_dancer_count_get_f(doc), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The same commands reached through the timeline's two tables, and the commands that
+// open a dance's stage and timeline windows.
+class TimelineCommands : public EditCommands {
+protected:
+    // Whether the menus show the command enabled, after the event loop's upkeep: the
+    // front window active and an enabling pass over the tables.
+    static bool enabled(int16_t command)
+    {
+        vw_view_window_layer_maintain_do();  // the front window becomes the active one
+        cm_commands_enable_handle();
+        cm_commands_enable_handle_do();
+        return cm_command_enable_get_f(command) != 0;
+    }
+
+    void SetUp() override
+    {
+        EditCommands::SetUp();
+        tv_time_view_types_register();
+        tl_timeline_window_install();
+        dnc_dance_commands_install();
+    }
+
+    int32_t timeline(int32_t document, gm_2d_rect_type rect = {60, 40, 560, 840})
+    {
+        const int32_t w = vw_view_window_create_f(DW_KIND_TIMELINE, document, &rect, 0, "Timeline");
+        EXPECT_NE(w, -1);
+        if (w != -1) vw_view_window_show(w);
+        return w;
+    }
+
+    static uint16_t turn_at(DT_DATA_HEADER_TYPE_STRUCT** d, int32_t frame)
+    {
+        return dn_test::payload_at<uint16_t>(dn_test::keys_of(d, DT_DATA_KIND_KEY_TURNS), frame);
+    }
+
+    static std::vector<int32_t> windows_of(int32_t document, int16_t kind)
+    {
+        std::vector<int32_t> found;
+        for (int32_t i = vw_view_window_find_f(document, kind, VW_FIND_FROM_START, 0); i != -1;
+             i = vw_view_window_find_f(document, kind, i, 0))
+            found.push_back(i);
+        return found;
+    }
+
+    static bool checked(int16_t command)
+    {
+        int16_t menu = 0, item = 0;
+        if (!cm_command_menu_find_f(command, &menu, &item)) return false;
+        return mn_item_mark_get_f(menu, item) == MN_MARK_CHECK;
+    }
+};
+
+TEST_F(TimelineCommands, ClipboardClearAndUndoRunFromATimeline)
+{
+    const int32_t doc = keyed_dance();
+    const int32_t t = timeline(doc);
+    ASSERT_NE(t, -1);
+    select(t, {0}, 0, 5);
+    EXPECT_TRUE(enabled(14));
+    ASSERT_EQ(cm_command_do_f(14, 0, t, 1), 1);
+    ASSERT_NE(dnc_dance_scrap_get_f(), nullptr);
+
+    // Paste into dancer 1 at frame 20: dancer 0's keys of frames 0 and 4 land at 20 and 24.
+    select(t, {1}, 20, 20);
+    const std::string before = image(doc);
+    EXPECT_TRUE(enabled(15));
+    ASSERT_EQ(cm_command_do_f(15, 0, t, 1), 1);
+    const std::vector<int32_t> angles = dn_test::live_ids(dancer(doc, 1), DT_DATA_KIND_KEY_BODY_ANGLES);
+    EXPECT_NE(std::find(angles.begin(), angles.end(), 20), angles.end());
+    EXPECT_NE(std::find(angles.begin(), angles.end(), 24), angles.end());
+    EXPECT_EQ(turn_at(dancer(doc, 1), 24), 0x500) << "dancer 0's turn of frame 4";
+    ASSERT_EQ(cm_command_do_f(12, 0, t, 1), 1);
+    EXPECT_EQ(image(doc), before);
+
+    // Clear the frames 3..6 of dancer 0: its key of frame 4 goes, Undo brings it back.
+    select(t, {0}, 3, 6);
+    EXPECT_TRUE(enabled(16));
+    ASSERT_EQ(cm_command_do_f(16, 0, t, 1), 1);
+    EXPECT_EQ(dn_test::live_ids(dancer(doc, 0), DT_DATA_KIND_KEY_TURNS), (std::vector<int32_t>{0, 8}));
+    EXPECT_EQ(dn_test::live_ids(dancer(doc, 1), DT_DATA_KIND_KEY_TURNS), (std::vector<int32_t>{0, 4, 8}));
+    EXPECT_EQ(dc_document_command_get_f(doc), 16);
+    ASSERT_EQ(cm_command_do_f(12, 0, t, 1), 1);
+    EXPECT_EQ(image(doc), before);
+}
+
+TEST_F(TimelineCommands, KeyFrameInsertAndRetrogradeRunFromATimeline)
+{
+    const struct {
+        int16_t command;
+        std::vector<int32_t> dancers;
+        int32_t start, end;
+        std::vector<int32_t> turns;  // dancer 0's turn keys afterwards
+    } cases[] = {
+        {137, {0, 1}, 2, 3, {0, 2, 4, 8}},  // a key of every kind at the selection's start
+        {141, {0}, 2, 3, {0, 4, 8}},        // heights only
+        {59, {0}, 4, 4, {0, 5, 9}},         // one frame inserted at 4
+        {59, {0}, 4, 16, {0, 16, 20}},      // the selection's length inserted
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const int32_t doc = keyed_dance();
+        const int32_t t = timeline(doc);
+        ASSERT_NE(t, -1);
+        DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_selection_create_f();
+        for (int32_t id : c.dancers) dn_dance_selection_insert_e(s, id, c.start, c.end);
+        dn_dance_window_selection_set(t, s);
+        dn_dance_selection_dispose(s);
+        const std::string before = image(doc);
+        ASSERT_EQ(cm_command_do_f(c.command, 0, t, 1), 1);
+        EXPECT_EQ(dn_test::live_ids(dancer(doc, 0), DT_DATA_KIND_KEY_TURNS), c.turns);
+        if (c.command == 141) {
+            EXPECT_EQ(dn_test::live_ids(dancer(doc, 0), KY_DATA_KIND_HEIGHTS), (std::vector<int32_t>{0, 2, 4, 8}));
+        }
+        EXPECT_EQ(dc_document_command_get_f(doc), c.command);
+        ASSERT_EQ(cm_command_do_f(12, 0, t, 1), 1);
+        EXPECT_EQ(image(doc), before);
+        vw_view_window_dispose(t);
+    }
+
+    // Retrograde over frames 0..8 swaps the turns of frames 0 and 8.
+    const int32_t doc = keyed_dance();
+    const int32_t t = timeline(doc);
+    ASSERT_NE(t, -1);
+    select(t, {0}, 0, 9);
+    const std::string before = image(doc);
+    ASSERT_EQ(cm_command_do_f(55, 0, t, 1), 1);
+    EXPECT_EQ(turn_at(dancer(doc, 0), 0), 0x900);
+    EXPECT_EQ(turn_at(dancer(doc, 0), 8), 0x100);
+    EXPECT_EQ(turn_at(dancer(doc, 1), 0), 0x100) << "dancer 1 is not selected";
+    ASSERT_EQ(cm_command_do_f(12, 0, t, 1), 1);
+    EXPECT_EQ(image(doc), before);
+}
+
+TEST_F(TimelineCommands, SnapToThePreviousSettingsRunsFromATimeline)
+{
+    const int32_t doc = keyed_dance();
+    const int32_t t = timeline(doc);
+    ASSERT_NE(t, -1);
+    SNP_SNAP_INFO_TYPE_STRUCT settings{};
+    snp_snap_info_initialize(&settings);
+    settings.joint_id = 2;
+    ASSERT_TRUE(snp_snap_info_set_f(dancer(doc, 0), 0, &settings, 0));
+    select(t, {0}, 3, 5);
+    EXPECT_TRUE(enabled(231));
+    EXPECT_FALSE(enabled(232)) << "no settings after frame 5";
+    ASSERT_EQ(cm_command_do_f(231, 0, t, 1), 1);
+    SNP_SNAP_INFO_TYPE_STRUCT read{};
+    EXPECT_TRUE(snp_snap_info_get_f(dancer(doc, 0), 3, &read));
+    EXPECT_EQ(read.joint_id, 2);
+    EXPECT_EQ(dc_document_command_get_f(doc), 231);
+}
+
+TEST_F(TimelineCommands, NewStageFromATimelineTakesItsSelectionAndIsReusedBy60ButNotBy29)
+{
+    const int32_t doc = keyed_dance();
+    const int32_t t = timeline(doc);
+    ASSERT_NE(t, -1);
+    select(t, {1}, 2, 6);
+    // Asked from the timeline: 61's item is checked, 60's not.
+    EXPECT_TRUE(enabled(61));
+    EXPECT_TRUE(checked(61));
+    EXPECT_TRUE(enabled(60));
+    EXPECT_FALSE(checked(60));
+
+    ASSERT_EQ(cm_command_do_f(60, 0, t, 1), 1);
+    const std::vector<int32_t> stages = windows_of(doc, DW_KIND_STAGE);
+    ASSERT_EQ(stages.size(), 1u);
+    const int32_t stage = stages[0];
+    EXPECT_EQ(vw_view_window_find_f(doc, -1, VW_FIND_FROM_START, 1), stage) << "the new window is in front";
+    DS_DANCE_SELECTION_TYPE_STRUCT** copied = dn_dance_window_selection_get(stage);
+    ASSERT_EQ(dn_dance_selection_count_get_f(copied), 1);
+    int32_t start = 0, end = 0;
+    ASSERT_TRUE(dn_dance_selection_get_f(copied, 1, &start, &end));
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 6);
+    // The two share the background area: the timeline along the bottom, the stage above.
+    gm_2d_rect_type a{}, b{};
+    vw_view_window_screen_rect_get(stage, &a);
+    vw_view_window_screen_rect_get(t, &b);
+    EXPECT_LE(a.bottom, b.top);
+    EXPECT_EQ(a.left, b.left);
+
+    // 60 again brings that stage forward; 29 opens another one each time.
+    vw_view_window_select(t);
+    ASSERT_EQ(cm_command_do_f(60, 0, t, 1), 1);
+    EXPECT_EQ(windows_of(doc, DW_KIND_STAGE).size(), 1u);
+    EXPECT_EQ(vw_view_window_find_f(doc, -1, VW_FIND_FROM_START, 1), stage);
+    ASSERT_EQ(dn_command_function_dance_window_new(29, 0, doc, 1), 1);
+    EXPECT_EQ(windows_of(doc, DW_KIND_STAGE).size(), 2u);
+    ASSERT_EQ(dn_command_function_dance_window_new(30, 0, doc, 1), 1);
+    EXPECT_EQ(windows_of(doc, DW_KIND_TIMELINE).size(), 2u);
+}
+
+TEST_F(TimelineCommands, ANewTimelineTakesTheFrontWindowsFrameWhenNothingIsSelected)
+{
+    const int32_t doc = keyed_dance();
+    const int32_t stage = stage_window(doc);
+    ASSERT_NE(stage, -1);
+    select(stage, {}, 0, 0);
+    dw_dance_window_current_frame_set(stage, 7);
+    ASSERT_EQ(cm_command_do_f(61, 0, stage, 1), 1);
+    const std::vector<int32_t> timelines = windows_of(doc, DW_KIND_TIMELINE);
+    ASSERT_EQ(timelines.size(), 1u);
+    EXPECT_EQ(dw_dance_window_current_frame_get_f(timelines[0]), 7);
+    EXPECT_EQ(dn_dance_selection_count_get_f(dn_dance_window_selection_get(timelines[0])), 0);
+
+    // Not a dance: disabled, and nothing opens; any other mode answers 255.
+    const int32_t other = dc_document_allocate_f(DC_DOCUMENT_KIND_STANCE_PALETTE);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(dn_command_function_dance_window_new(29, 0, other, 0), 0);
+    EXPECT_EQ(dn_command_function_dance_window_new(29, 0, other, 1), 0);
+    EXPECT_EQ(windows_of(other, -1).size(), 0u);
+    EXPECT_EQ(dn_command_function_dance_window_new(60, 0, stage, 2), 255);
 }
 
 } // namespace
