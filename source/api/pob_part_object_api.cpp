@@ -8,6 +8,7 @@
 #include "dr_dancer.h"
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
+#include "pob_part_object_faces.h"
 #include "qt_quaternion.h"
 #include "rsc_resource_ids.h"
 #include "sk_skeleton.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "em_error_mgr.h"
+#include "pob_part_object_faces.h"
 #include "mm_memory_mgr.h"
 #include "rsc_resource_ids.h"
 #include "uq_quaternion.h"

@@ -135,9 +135,6 @@ int32_t o3_object_outline_geom_points_count_get_f(O3_OBJECT_3D_TYPE_STRUCT** obj
                                                   int32_t element);
 // Writes every element's point_count by the rule above; the number of elements.
 int32_t o3_object_geom_point_count_set(O3_OBJECT_3D_TYPE_STRUCT** object);
-// The same from one element on, for elements appended after that one's predecessor
-// was counted; earlier elements keep their counts.
-int32_t o3_object_geom_point_count_set_from(O3_OBJECT_3D_TYPE_STRUCT** object, int32_t first_element);
 int32_t o3_object_contour_point_count_set(O3_OBJECT_3D_TYPE_STRUCT** object);
 int32_t o3_object_outline_point_count_set(O3_OBJECT_3D_TYPE_STRUCT** object);
 

@@ -442,12 +442,16 @@ TEST_F(BvhImport, TheDefaultJointMapAsksForTheEditorOnlyWhenAJointIsLeftOver)
 
 TEST_F(BvhImport, TheOpenCommandsPathReadsTheDanceThroughTheRegistry)
 {
-    // Under a comma-decimal locale when one is installed: numbers are still read with a
-    // point.
+    // Under a comma-decimal locale: numbers are still read with a point.
     const char* saved = std::setlocale(LC_NUMERIC, nullptr);
     const std::string before = saved ? saved : "C";
-    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
-    if (!comma) std::fprintf(stderr, "no comma-decimal locale installed; reading in the C locale only\n");
+    struct locale_back {
+        std::string name;
+        ~locale_back() { std::setlocale(LC_NUMERIC, name.c_str()); }
+    } back {before};
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "the de_DE.UTF-8 locale is missing (tools/install-deps installs locales-all)";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     FM_FILE_IDENTIFIER_TYPE file = file_at(std::string(TV_TEST_BVH_DATA) + "/cmu_style.bvh");
     em_error_reset();
     const int32_t document = amf_animation_file_read_f(&file, 1, 0);
