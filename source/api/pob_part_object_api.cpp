@@ -8,6 +8,7 @@
 #include "dr_dancer.h"
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
+#include "pob_part_object_faces.h"
 #include "qt_quaternion.h"
 #include "rsc_resource_ids.h"
 #include "sk_skeleton.h"
@@ -82,13 +83,31 @@ public:
     coord3* added() { return points_ + first_point_; }
     int32_t added_count() const { return next_point_ - first_point_; }
 
-    // Recounts the polygons' points and the bounds; 1, or 0 when an error is pending.
+    // Counts the new polygons' points (and the one before them, whose points ended at the
+    // old end) and widens the bounds by the new points; 1, or 0 when an error is pending.
+    // Only what was added is looked at, so that an object built from many small shapes
+    // (a joint with thousands of bones) grows in linear time.
     int32_t finish()
     {
+        if (first_point_ == 0 || !points_) {
+            if (locked_) o3_object_points_unlock(object_);
+            locked_ = false;
+            o3_object_geom_point_count_set(object_);
+            pob_part_object_bounds_calc(object_);
+            return em_error_occurred_f() ? 0 : 1;
+        }
+        // The bounds every add leaves cover the points before this one.
+        coord3 box[2];
+        o3_object_bounds_get(object_, box);
+        for (int32_t i = first_point_; i < next_point_; ++i) {
+            const coord3& p = points_[i];
+            box[0] = {std::min(box[0].x, p.x), std::min(box[0].y, p.y), std::min(box[0].z, p.z)};
+            box[1] = {std::max(box[1].x, p.x), std::max(box[1].y, p.y), std::max(box[1].z, p.z)};
+        }
         if (locked_) o3_object_points_unlock(object_);
         locked_ = false;
-        o3_object_geom_point_count_set(object_);
-        pob_part_object_bounds_calc(object_);
+        o3_object_bounds_set(object_, box);
+        o3_object_geom_point_count_set_from(object_, first_element_ - 1);
         return em_error_occurred_f() ? 0 : 1;
     }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "em_error_mgr.h"
+#include "pob_part_object_faces.h"
 #include "mm_memory_mgr.h"
 #include "rsc_resource_ids.h"
 #include "uq_quaternion.h"
@@ -175,13 +176,13 @@ int32_t o3_list_points_count_get(O3_OBJECT_3D_TYPE_STRUCT** object, o3_list_plac
     return o3_element_points_count(list, element, o3_list_points_total(object, place));
 }
 
-int32_t o3_list_point_counts_set(O3_OBJECT_3D_TYPE_STRUCT** object, o3_list_place place)
+int32_t o3_list_point_counts_set(O3_OBJECT_3D_TYPE_STRUCT** object, o3_list_place place, int32_t first = 0)
 {
     DT_DATA_HEADER_TYPE_STRUCT** list = o3_list(object, place);
     if (!list) return 0;
     int32_t total = o3_list_points_total(object, place);
     int32_t count = (*list)->element_count;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = std::max(first, 0); i < count; ++i) {
         O3_OBJECT_GEOM_TYPE element;
         o3_element_read(list, i, &element);
         element.point_count = o3_element_points_count(list, i, total);
@@ -433,6 +434,11 @@ int32_t o3_object_outline_geom_points_count_get_f(O3_OBJECT_3D_TYPE_STRUCT** obj
 int32_t o3_object_geom_point_count_set(O3_OBJECT_3D_TYPE_STRUCT** object)
 {
     return o3_list_point_counts_set(object, kGeomList);
+}
+
+int32_t o3_object_geom_point_count_set_from(O3_OBJECT_3D_TYPE_STRUCT** object, int32_t first_element)
+{
+    return o3_list_point_counts_set(object, kGeomList, first_element);
 }
 
 int32_t o3_object_contour_point_count_set(O3_OBJECT_3D_TYPE_STRUCT** object)

@@ -36,3 +36,9 @@ int32_t pob_indexed_faces_with_scale_get_f(O3_OBJECT_3D_TYPE_STRUCT** object, fl
 // object's point order (so that per-point values such as texture coordinates fit).
 int32_t pob_faces_with_scale_get_f(O3_OBJECT_3D_TYPE_STRUCT** object, float scale, pob_indexed_face_set_type* set,
                                    unsigned char keep_winding);
+
+// Writes the point_count of the geometry elements from `first_element` on, by the rule of
+// o3_object_geom_point_count_set; earlier elements keep theirs. For faces appended after
+// that element's predecessor was counted: only what was added is looked at. The number
+// of elements.
+int32_t o3_object_geom_point_count_set_from(O3_OBJECT_3D_TYPE_STRUCT** object, int32_t first_element);

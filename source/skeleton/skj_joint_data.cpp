@@ -1,5 +1,6 @@
 // Per-joint data ('JTDT' arrays), joint names, display order, scales and zero
 // orientation, joint colours, and the limits array 'SKJL' with its axis locks.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -174,9 +175,24 @@ unsigned char skj_joint_internal_name_set_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skel
 int16_t skj_joint_id_get_by_name_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, const char* name)
 {
     int16_t count = skj_joint_count_get_f(skeleton);
+    // Every new joint's name is looked up among all the others, so the names are read
+    // straight from their array, found once, rather than joint by joint.
+    DT_DATA_HEADER_TYPE_STRUCT** names = skj_skeleton_joint_data_hndl_get_f(skeleton, SKJ_DATA_KIND_JOINT_NAME);
+    int32_t stored = 0;
+    if (names && dt_data_element_size_get_f(names) == SKJ_JOINT_NAME_SIZE)
+        stored = std::min<int32_t>(dt_data_element_count_get_f(names), count);
+    const char* first = stored > 0 ? static_cast<const char*>(dt_data_element_index_ptr_get_f(names, 0)) : nullptr;
+    if (!first) stored = 0;
     char joint_name[SKJ_JOINT_NAME_SIZE];
     for (int16_t joint = 0; joint < count; ++joint) {
-        skj_name_read(skeleton, joint, SKJ_DATA_KIND_JOINT_NAME, joint_name);
+        if (joint < stored) {
+            const char* text = first + size_t(joint) * SKJ_JOINT_NAME_SIZE;
+            if (text[0] != name[0]) continue;
+            std::memcpy(joint_name, text, SKJ_JOINT_NAME_SIZE);
+            joint_name[SKJ_NAME_MAX] = 0;
+        } else {
+            skj_name_read(skeleton, joint, SKJ_DATA_KIND_JOINT_NAME, joint_name);
+        }
         if (std::strcmp(joint_name, name) == 0) return joint;
     }
     return -1;

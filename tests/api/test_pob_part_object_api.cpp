@@ -82,6 +82,38 @@ TEST_F(PartObjectApi, BoxTakesHalfExtentsAndReplacesNonPositiveOnes)
     EXPECT_EQ(pob_part_object_cube_add(nullptr, 1, 1, 1, 0), 0);
 }
 
+TEST_F(PartObjectApi, ShapesAddedOneAfterAnotherWidenTheBoundsAndKeepEveryFacesPoints)
+{
+    // A box of half extents 1, then a triangle to its right, then one to its left and
+    // below: after each add the bounds hold every point so far and each face its own
+    // number of corners.
+    ASSERT_EQ(pob_part_object_cube_add(object, 1, 1, 1, 0), 1);
+    COORD3 right[3] = {{5, 0, 0}, {5, 1, 0}, {5, 0, 2}};
+    ASSERT_EQ(pob_part_object_polygon_add(object, right, 3), 1);
+    COORD3 box[2];
+    o3_object_bounds_get(object, box);
+    expect_point(box[0], {-1, -1, -1});
+    expect_point(box[1], {5, 1, 2});
+    COORD3 left[4] = {{-3, 0, 0}, {-3, -4, 0}, {-3, 0, 0.5f}, {-2, 0, 0}};
+    ASSERT_EQ(pob_part_object_polygon_add(object, left, 4), 1);
+    o3_object_bounds_get(object, box);
+    expect_point(box[0], {-3, -4, -1});
+    expect_point(box[1], {5, 1, 2});
+    // The counts stored in the elements, which the drawing and the contours read.
+    DT_DATA_HEADER_TYPE_STRUCT** list = dt_data_element_hndl_get_f(object, O3_POSITION_GEOM_INFO);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(dt_data_element_count_get_f(list), 8);
+    const int32_t corners[8] = {4, 4, 4, 4, 4, 4, 3, 4};
+    int32_t first = 0;
+    for (int32_t e = 0; e < 8; ++e) {
+        O3_OBJECT_GEOM_TYPE element {};
+        dt_data_element_get_f(list, &element, e, int16_t(sizeof element));
+        EXPECT_EQ(element.point_index, first) << e;
+        EXPECT_EQ(element.point_count, corners[e]) << e;
+        first += corners[e];
+    }
+}
+
 TEST_F(PartObjectApi, SphereSubdividesTheIcosahedron)
 {
     struct Case {

@@ -23,14 +23,17 @@
 #include "flt_filters.h"
 #include "fp_file_path.h"
 #include "jtm_joint_maps.h"
+#include "lib_host_functions.h"
 #include "mdh_model_file_hooks.h"
 #include "pl_libraries.h"
+#include "pl_window.h"
 #include "pob_part_object.h"
 #include "sdc_skeleton_document.h"
 #include "sjm_skeleton_joint_maps.h"
 #include "hms_human_skeleton.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
+#include "stw_status_window.h"
 #include "tv_test_support.h"
 
 namespace fs = std::filesystem;
@@ -439,12 +442,16 @@ TEST_F(BvhImport, TheDefaultJointMapAsksForTheEditorOnlyWhenAJointIsLeftOver)
 
 TEST_F(BvhImport, TheOpenCommandsPathReadsTheDanceThroughTheRegistry)
 {
-    // Under a comma-decimal locale when one is installed: numbers are still read with a
-    // point.
+    // Under a comma-decimal locale: numbers are still read with a point.
     const char* saved = std::setlocale(LC_NUMERIC, nullptr);
     const std::string before = saved ? saved : "C";
-    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
-    if (!comma) std::fprintf(stderr, "no comma-decimal locale installed; reading in the C locale only\n");
+    struct locale_back {
+        std::string name;
+        ~locale_back() { std::setlocale(LC_NUMERIC, name.c_str()); }
+    } back {before};
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "the de_DE.UTF-8 locale is missing (tools/install-deps installs locales-all)";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     FM_FILE_IDENTIFIER_TYPE file = file_at(std::string(TV_TEST_BVH_DATA) + "/cmu_style.bvh");
     em_error_reset();
     const int32_t document = amf_animation_file_read_f(&file, 1, 0);
@@ -550,4 +557,107 @@ TEST_F(BvhImport, TheFuzzCorpusAndTheFixturesReplayCleanly)
         }
     }
     EXPECT_GT(files, 1);
+}
+
+namespace {
+// A ROOT with the given number of child JOINTs side by side, each with three rotations
+// and an End Site, and two motion lines.
+std::string wide_skeleton(int children)
+{
+    std::string t = "HIERARCHY\nROOT Hips\n{\n\tOFFSET 0 0 0\n"
+                    "\tCHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n";
+    for (int i = 0; i < children; ++i)
+        t += "\tJOINT j" + std::to_string(i) +
+             "\n\t{\n\t\tOFFSET 1 2 3\n\t\tCHANNELS 3 Zrotation Xrotation Yrotation\n"
+             "\t\tEnd Site\n\t\t{\n\t\t\tOFFSET 0 1 0\n\t\t}\n\t}\n";
+    t += "}\nMOTION\nFrames: 2\nFrame Time: 0.04\n";
+    for (int frame = 0; frame < 2; ++frame) {
+        t += "10 20 30 0 0 0";
+        for (int i = 0; i < children; ++i) t += frame == 0 ? " 0 0 0" : " 90 0 0";
+        t += "\n";
+    }
+    return t;
+}
+} // namespace
+
+TEST_F(BvhImport, AVeryWideSkeletonImportsUpToTheJointLimitAndIsRefusedBeyondIt)
+{
+    // A root with 32,766 children: 32,767 joints and channel records, the most a figure
+    // holds. Every child's values are read in their place: the last one turns at frame 1.
+    import_result wide = import(wide_skeleton(32766));
+    ASSERT_EQ(wide.answer, 0) << message();
+    fig_figure_hndl f = figure(wide.document);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = fig_figure_get_skel(f);
+    ASSERT_EQ(skj_joint_count_get_f(skeleton), 32767);
+    EXPECT_EQ(joint_name(skeleton, 32766), "j32765");
+    expect_quat(orientation(wide.document, 0, 32766), 1, 0, 0, 0, "last child at frame 0");
+    expect_quat(orientation(wide.document, 1, 32766), kHalf, 0, 0, kHalf, "last child at frame 1");
+    expect_quat(orientation(wide.document, 1, 16000), kHalf, 0, 0, kHalf, "a middle child at frame 1");
+    EXPECT_NEAR(fgf_frame_value_get_f(f, 1, 1), 10 * 0.0254f, 1e-5);
+    bvh_test_documents_dispose();
+
+    // One more child is one record too many: refused with the reason, no document.
+    import_result over = import(wide_skeleton(32767));
+    EXPECT_EQ(over.answer, 3);
+    EXPECT_EQ(over.document, -1);
+    EXPECT_NE(message().find("at most 32,767 joints"), std::string::npos) << message();
+}
+
+namespace {
+// The user's cancel as it reaches a running import: the host's progress call, which the
+// plug-in binds by name, is wrapped so that a key press lands in the event queue at the
+// given call, where the status window's own check finds it.
+int g_progress_calls = 0;
+int g_key_at_call = 0;
+bool progress_with_a_key_press(int32_t amount)
+{
+    if (++g_progress_calls == g_key_at_call) {
+        pl::Event e;
+        e.what = pl::event_key_down;
+        e.message = uint32_t('.');
+        pl::post_event(e);
+    }
+    return stw_status_progress_increment_e(amount);
+}
+} // namespace
+
+TEST_F(BvhImport, TheUsersCancelHalfWayLeavesNoDocument)
+{
+    // 100 frames: the plug-in reports progress before frames 0, 10, ... 90, and the key
+    // arrives with the sixth report, before frame 50.
+    std::vector<std::string> lines(100, "1 2 3 10 20 30 5 6 7");
+    const std::string text = two_joints("Zrotation Xrotation Yrotation", "0.04", lines);
+    ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE wrapped {nullptr, "stw_status_progress_increment_e",
+                                                    reinterpret_cast<ect_function_type>(&progress_with_a_key_press), 0};
+    wrapped.next = ect_callback_function_table_link_f(&wrapped);
+    // The silent mode in which a waiting key or click is the user's cancel.
+    stw_status_mode_set(2);
+    g_progress_calls = 0;
+    g_key_at_call = 6;
+    auto dance_open = [] {
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            if (dc_document_hndl_get_f(id) && dc_document_kind_get_f(id) == DC_DOCUMENT_KIND_DANCE) return true;
+        return false;
+    };
+    import_result r = import(text);
+    const bool cancelled = em_user_cancelled_f();
+    const int calls = g_progress_calls;
+    const bool left_a_dance = dance_open();
+    // Uncancelled, the same file through the same wrapper opens whole.
+    g_key_at_call = 0;
+    pl::flush_events(pl::mask_key_down, 0);
+    em_error_reset();
+    import_result whole = import(text);
+    const int whole_calls = g_progress_calls - calls;
+    stw_status_mode_reset();
+    ect_callback_function_table = ect_last_entry_ptr = wrapped.next;
+
+    EXPECT_EQ(r.answer, 3);
+    EXPECT_EQ(r.document, -1);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(calls, 6) << "the import went on after the cancel";
+    EXPECT_FALSE(left_a_dance);
+    ASSERT_EQ(whole.answer, 0) << message();
+    EXPECT_EQ(whole_calls, 10);
+    EXPECT_EQ(fig_figure_max_frames_get(figure(whole.document)), 99);
 }
