@@ -745,14 +745,16 @@ TEST_F(TexturedFigureGl, ATexturedFigureShowsEachPictureOnItsJointAndADamagedOne
     EXPECT_TRUE(same_colour(textured.shank, plain.shank));
 
     // The chest's stored picture now claims longer rows than its image holds. The frame
-    // that meets it reports it; the frames after draw the chest in its own colour.
+    // that meets it reports it and no longer shows the picture uploaded before; the frames
+    // after draw the chest in its own colour.
     pix_pixmap_hndl chest_pixmap =
         jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(dancer, int16_t(chest_joint)));
     ASSERT_NE(chest_pixmap, nullptr);
     (*chest_pixmap)->row_bytes = 8 * 4 + 4;
-    draw("damaged_texture_met");
+    const seen met = draw("damaged_texture_met");
     EXPECT_TRUE(em_error_occurred_f()) << "the dropped picture is reported";
     em_error_reset();
+    EXPECT_TRUE(same_colour(met.chest, plain.chest)) << met.chest.r << " " << met.chest.g << " " << met.chest.b;
     const seen after = draw("damaged_texture_dropped");
     EXPECT_FALSE(em_error_occurred_f());
     EXPECT_TRUE(same_colour(after.chest, plain.chest)) << after.chest.r << " " << after.chest.g << " " << after.chest.b;
@@ -760,4 +762,14 @@ TEST_F(TexturedFigureGl, ATexturedFigureShowsEachPictureOnItsJointAndADamagedOne
     EXPECT_TRUE(same_colour(after.shank, plain.shank));
     EXPECT_EQ(jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(dancer, int16_t(chest_joint))), nullptr);
     EXPECT_NE(jot_joint_texture_get_from_dancer_f(dancer, int16_t(chest_joint)), nullptr) << "the texture record stays";
+
+    // The head's texture taken away: the head is drawn in its own colour again, not with
+    // the picture uploaded for it before.
+    jat_joint_attrib_group_array_hndl_type head_group = jat_attrib_group_get_from_dancer_f(dancer, int16_t(head_joint));
+    ASSERT_TRUE(jot_joint_texture_dispose_from_group_f(head_group, jot_joint_texture_get_f(head_group)));
+    ASSERT_EQ(jot_joint_texture_get_f(head_group), nullptr);
+    const seen removed = draw("texture_removed");
+    EXPECT_FALSE(em_error_occurred_f());
+    EXPECT_TRUE(same_colour(removed.head, plain.head)) << removed.head.r << " " << removed.head.g << " " << removed.head.b;
+    EXPECT_TRUE(same_colour(removed.chest, plain.chest));
 }
