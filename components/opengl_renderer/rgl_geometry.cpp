@@ -324,7 +324,9 @@ bool rgl_renderer_opengl_class::texture_parameters_compare_f(rgl_retained_textur
 {
     if (!surfaces) return false;
     jot_joint_texture_hndl joint_texture = jot_joint_texture_get_f(surfaces);
-    if (!joint_texture) return true;
+    // No joint texture: nothing to upload, unless the entry still holds the picture of a
+    // texture since removed (or dropped as damaged), which must not go on being drawn.
+    if (!joint_texture) return !texture->name && !texture->pixmap;
     if (pix_pixmap_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(joint_texture)) != texture->pixmap ||
         (*joint_texture)->changed_stamp != texture->changed_stamp)
         return false;

@@ -287,7 +287,7 @@ TEST_F(RendererGeometry, ATexturedSquareShowsItsImageUprightAndUnmirrored)
     }
 }
 
-TEST_F(RendererGeometry, ATextureEditIsUploadedAgainAndSurfacesWithoutTextureLeaveTheEntry)
+TEST_F(RendererGeometry, ATextureEditIsUploadedAgainAndSurfacesWithoutTextureTakeThePictureAway)
 {
     bound_renderer b(64, 64);
     ASSERT_EQ(b.bind_status, 0);
@@ -305,11 +305,19 @@ TEST_F(RendererGeometry, ATextureEditIsUploadedAgainAndSurfacesWithoutTextureLea
     EXPECT_EQ(entry->texture.changed_stamp, first_stamp + 1);
     EXPECT_FLOAT_EQ(entry->texture.scale_u, 0.001f);  // never 0
     EXPECT_FLOAT_EQ(entry->texture.scale_v, 2.0f);
-    const uint32_t name = entry->texture.name;
+    EXPECT_NE(entry->texture.name, 0u);
+    // Surfaces that hold no texture (a texture removed, or its picture dropped) no longer
+    // draw the picture uploaded before; the mesh keeps its texture coordinates, and an
+    // entry without picture stays as it is.
     b.r->object_3d_submit_f(square.object, bare, kSize);
-    EXPECT_EQ(entry->texture.name, name);
+    EXPECT_EQ(entry->texture.name, 0u);
+    EXPECT_EQ(entry->texture.pixmap, nullptr);
     EXPECT_EQ(entry->uv_count, 4);
-    // Without any surface directory the texture goes.
+    b.r->object_3d_submit_f(square.object, bare, kSize);
+    EXPECT_EQ(entry->texture.name, 0u);
+    // The texture back, then no surface directory at all: the texture goes.
+    b.r->object_3d_submit_f(square.object, surfaces.group, kSize);
+    EXPECT_NE(entry->texture.name, 0u);
     b.r->object_3d_submit_f(square.object, nullptr, kSize);
     EXPECT_EQ(entry->texture.name, 0u);
     EXPECT_EQ(b.r->rendering_stop_f(), 0);
