@@ -1,10 +1,18 @@
 // The timeline: the time view's layout and drawing, the dance selection grid's press and
 // inverted frame, the key-frame rows, and the timeline window's frame, commands and
 // saved settings.
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "clr_color.h"
+#include "cpw_control_panel_window.h"
+#include "ct_command_tables.h"
+#include "dnc_dance_commands.h"
+#include "mn_menus.h"
+#include "smc_small_controls.h"
 #include "dsg_dance_selection_grid.h"
 #include "dt_data_ordered.h"
 #include "dt_image.h"
@@ -677,3 +685,136 @@ TEST_F(Timeline, AWhiteDancersNameIsWrittenInBlack)
 }
 
 } // namespace
+
+namespace {
+
+// The red marker's column in one row of an image; -1 when the row has none.
+int32_t red_column(const std::vector<uint32_t>& p, int32_t width, int32_t y, int32_t from)
+{
+    if (width <= 0 || p.size() < size_t(y + 1) * size_t(width)) return -1;
+    for (int32_t x = from; x < width; ++x)
+        if (is_red(p[size_t(y) * size_t(width) + size_t(x)])) return x;
+    return -1;
+}
+
+} // namespace
+
+// What a user does first with a timeline: opens the dance's timeline, clicks a key column,
+// writes a note there, and presses play in the control panel. A play runs in one pass of
+// the playback loop until an event waits, and while it runs only the panel's frame field
+// follows it; when it ends the timeline's red current-frame marker moves to the frame the
+// dance stopped on: back to where it started, or, with "stop at last frame", to the last
+// frame played.
+TEST_F(Timeline, ANoteWrittenThenPlayFromTheControlPanelMovesTheMarker)
+{
+    mni_menus_initialize();
+    PF_PREFERENCES_TYPE* prefs = preferences_create();
+    ASSERT_NE(prefs, nullptr);
+    prefs->stop_at_last_frame = 0;
+    prefs->continuous_play = 0;
+    dw_dance_window_commands_install();
+    dnc_dance_commands_install();
+    cp_control_panel_install();
+    struct Restore {
+        ~Restore()
+        {
+            ct_command_tables_reset();
+            vw_class_function_new_set(CP_WINDOW_KIND, nullptr);
+            da_hooks.control_panel_frame_number_change = nullptr;
+        }
+    } restore;
+
+    const int32_t doc = dance(1, 20);
+    dn_dance_frame_rate_set(doc, 1800);  // one frame every two ticks
+    const int32_t stage = stage_window(doc);
+    const int32_t w = timeline(doc, {40, 10, 540, 1270});
+    vw_view_window_select(w);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    vw_view_window_draw(w, 1);
+    gm_2d_rect_type content{};
+    view->content_rect_get(&content);
+    const int16_t cw = view->cell_width_get_f(), ch = view->cell_height_get_f();
+    const int16_t nh = view->settings_f()->note_height;
+    // The whole dance fits, so the marker never scrolls the view.
+    ASSERT_GT(content.right, content.left + 21 * cw);
+
+    // A click on the key column of frame 6 (shown as "6", frame 5 counted from 0).
+    gm_2d_point_type key{int16_t(content.top + 5), int16_t(content.left + 5 * cw + cw * 3 / 4)};
+    mouse_at(w, key.x, key.y);
+    view->click_f(&key, 0, 0);
+    // A note on the first dancer at frame 2.
+    gm_2d_point_type note{int16_t(content.top + ch - nh + 2), int16_t(content.left + 2 * cw + 5)};
+    mouse_at(w, note.x, note.y);
+    view->click_f(&note, 0, 0);
+    ASSERT_NE(dw_dance_window_text_edit_hndl_get_f(w), 0);
+    for (char c : std::string("Turn")) view->key(c, c, 0, 0);
+    // A click back on the key column ends the edit and stores the note.
+    mouse_at(w, key.x, key.y);
+    view->click_f(&key, 0, 0);
+    EXPECT_EQ(dw_dance_window_text_edit_hndl_get_f(w), 0);
+
+    gm_2d_rect_type rect{};
+    const int32_t panel_window = vw_view_window_create_f(CP_WINDOW_KIND, -1, &rect, 0, "Control Panel");
+    auto* panel = dynamic_cast<cpw_control_panel_window_class*>(vw_view_window_obj_get_f(panel_window));
+    ASSERT_NE(panel, nullptr);
+    // Every frame the playback sends to the panel.
+    static std::vector<int32_t> shown;
+    static bool (*feedback)(int32_t) = nullptr;
+    feedback = da_hooks.control_panel_frame_number_change;
+    ASSERT_NE(feedback, nullptr);
+    da_hooks.control_panel_frame_number_change = [](int32_t frame) {
+        shown.push_back(frame);
+        return feedback(frame);
+    };
+
+    // The marker's line runs down from under the header through the dancer's row.
+    gm_2d_rect_type header{};
+    view->current_frame_rect_get(0, &header);
+    const int32_t row_y = header.bottom + 10;
+    int32_t width = 0;
+    vw_view_window_draw(w, 1);
+    std::vector<uint32_t> image = pixels(w, &width);
+    const int32_t before = red_column(image, width, row_y, content.left);
+    EXPECT_GE(before, content.left + 5 * cw);
+    EXPECT_LT(before, content.left + 6 * cw);
+
+    const struct {
+        uint8_t stop_at_last_frame;
+        int32_t ends_on;
+    } cases[] = {{0, 5}, {1, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.stop_at_last_frame));
+        prefs->stop_at_last_frame = c.stop_at_last_frame;
+        shown.clear();
+        // Play, pressed in the panel.
+        panel->childs_message_f(panel->play_button_, 0, 0);
+        ASSERT_TRUE(sg_stage_animated_f(stage));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (sg_stage_animated_f(stage) && std::chrono::steady_clock::now() < until) {
+            vw_view_window_idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_FALSE(sg_stage_animated_f(stage));
+        // The panel's field went forward from the clicked frame towards the end.
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown.front(), 5);
+        for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i], shown[i - 1]) << i;
+        EXPECT_GT(shown.back(), 10);
+        // The windows took the frame the playback ended on, and the marker is drawn there.
+        EXPECT_EQ(dw_dance_window_current_frame_get_f(stage), c.ends_on);
+        EXPECT_EQ(tl_time_line_current_frame_get_f(w), c.ends_on);
+        vw_view_window_draw(w, 1);
+        image = pixels(w, &width);
+        const int32_t x = red_column(image, width, row_y, content.left);
+        EXPECT_GE(x, content.left + c.ends_on * cw);
+        EXPECT_LT(x, content.left + (c.ends_on + 1) * cw);
+    }
+
+    DT_DATA_HEADER_TYPE_STRUCT** notes = dt_data_field_hndl_get_f(dn_dancer_hndl_indexed_get_f(doc, 0), DT_DATA_KIND_DANCER_NOTES);
+    vw_view_window_dispose(w);
+    const int32_t index = dt_data_element_index_equal_get_f(notes, 2);
+    ASSERT_GE(index, 0);
+    EXPECT_STREQ(reinterpret_cast<DR_DANCER_FRAME_NOTE_TYPE*>(dt_data_element_index_ptr_get_f(notes, index))->note_text,
+                 "Turn");
+}
