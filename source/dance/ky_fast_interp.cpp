@@ -86,6 +86,26 @@ inline double kyf_inverse(int32_t divisor)
     return kEnlarge / double(divisor);
 }
 
+// Squared lengths a sample can give: four wrapped 16-bit squares, 0 .. 4 x 32767.
+constexpr int32_t kSquares = 4 * 32767 + 1;
+
+// kyf_inverse of the quick normalisation's length, for every squared length, made by the
+// very steps the per-sample loop would take. Samples of a moving dancer cluster about
+// 16384, so the reads stay within a few cache lines. Built at first use.
+const double* kyf_inverse_length_table()
+{
+    static const std::vector<double> table = [] {
+        std::vector<double> t(size_t(kSquares), 0.0);
+        for (int32_t q = 0; q < kSquares; ++q) {
+            const int32_t length = int32_t(std::sqrt(double(q) / 16384.0) * 16384);
+            // Only 0 has no length; it is never looked up (it is taken as 16384).
+            if (length > 0) t[size_t(q)] = kyf_inverse(length);
+        }
+        return t;
+    }();
+    return table.data();
+}
+
 void kyf_layout(kyf_segment& s)
 {
     const int32_t n = int32_t(s.start.size());
@@ -218,8 +238,7 @@ __attribute__((target("avx2"))) inline void kyf_store4(const __m128i* c, const i
 __attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, size_t ns, UQ_QUATERNION* out,
                                                                bool* wrapped)
 {
-    const __m256d enlarge = _mm256_set1_pd(kEnlarge);
-    const __m256d unit = _mm256_set1_pd(16384.0);
+    const double* inverse_lengths = kyf_inverse_length_table();
     const __m128i one = _mm_set1_epi32(1), two = _mm_set1_epi32(2), zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi32(16384), low = _mm_set1_epi32(16383);
     const __m128i below = _mm_set1_epi32(-1);
@@ -247,10 +266,9 @@ __attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, s
         const __m128i negative = _mm_cmpgt_epi32(zero, q);
         const __m128i keep = _mm_or_si128(_mm_or_si128(near_zero, near_unit), negative);
         const __m128i base = _mm_blendv_epi8(q, full, keep);
-        // Dividing by 16384 is exact, as is multiplying by its reciprocal, which is quicker.
-        const __m256d root = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(base), _mm256_set1_pd(1.0 / 16384.0)));
-        const __m128i length = _mm256_cvttpd_epi32(_mm256_mul_pd(root, unit));
-        const __m256d inverse_length = _mm256_div_pd(enlarge, _mm256_cvtepi32_pd(length));
+        // The root and the division come from the table: base lies in 2 .. 4 x 32767.
+        const __m256d inverse_length = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), inverse_lengths, base,
+                                                                _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
         __m128i result[4];
         for (int c = 0; c < 4; ++c) result[c] = kyf_divide4(_mm_slli_epi32(v[c], 14), inverse_length);
         kyf_store4(result, s.spherical.data() + i, out);
