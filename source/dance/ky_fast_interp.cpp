@@ -118,6 +118,10 @@ void kyf_layout(kyf_segment& s)
         else if (e.linear) ++nl;
         else ++ns;
     }
+    // The spherical lanes come in fours: the last joint fills the spare lanes of the last
+    // four, where it writes its own result again, so no joint takes a one-at-a-time step.
+    const size_t real = ns;
+    ns = (ns + 3) & ~size_t(3);
     s.held.resize(nh);
     s.linear.resize(nl);
     s.spherical.resize(ns);
@@ -155,6 +159,15 @@ void kyf_layout(kyf_segment& s)
             s.sine[p] = e.sine;
             ++p;
         }
+    }
+    for (; p < ns; ++p) {
+        s.spherical[p] = s.spherical[real - 1];
+        for (int c = 0; c < 4; ++c) {
+            s.ss[c][p] = s.ss[c][real - 1];
+            s.se[c][p] = s.se[c][real - 1];
+        }
+        s.angle[p] = s.angle[real - 1];
+        s.sine[p] = s.sine[real - 1];
     }
     // The divisions in a pass of their own, where they overlap.
     const int32_t* sine = s.sine.data();
