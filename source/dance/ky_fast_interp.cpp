@@ -187,7 +187,7 @@ void kyf_layout(kyf_segment& s)
         s.angle[p] = s.angle[real - 1];
         s.sine[p] = s.sine[real - 1];
     }
-    if (s.sines_from != fr_sin_table_ptr) {
+    if (fr_sin_table_ptr && s.sines_from != fr_sin_table_ptr) {
         // Angles below a turn read the first 4096 entries.
         s.sines.assign(fr_sin_table_ptr, fr_sin_table_ptr + 4096);
         s.sines_from = fr_sin_table_ptr;
