@@ -46,6 +46,10 @@ struct kyf_segment {
     std::vector<int32_t> sine;
     std::vector<double> inverse_sine;
     std::vector<int32_t> hs, os, square;
+    // One turn of the sine table in 32-bit lanes, for the four-wide lookups, and the
+    // table it was copied from.
+    std::vector<int32_t> sines;
+    const int16_t* sines_from = nullptr;
 };
 
 kyf_segment kyf_kept;
@@ -86,6 +90,26 @@ inline double kyf_inverse(int32_t divisor)
     return kEnlarge / double(divisor);
 }
 
+// Squared lengths a sample can give: four wrapped 16-bit squares, 0 .. 4 x 32767.
+constexpr int32_t kSquares = 4 * 32767 + 1;
+
+// kyf_inverse of the quick normalisation's length, for every squared length, made by the
+// very steps the per-sample loop would take. Samples of a moving dancer cluster about
+// 16384, so the reads stay within a few cache lines. Built at first use.
+const double* kyf_inverse_length_table()
+{
+    static const std::vector<double> table = [] {
+        std::vector<double> t(size_t(kSquares), 0.0);
+        for (int32_t q = 0; q < kSquares; ++q) {
+            const int32_t length = int32_t(std::sqrt(double(q) / 16384.0) * 16384);
+            // Only 0 has no length; it is never looked up (it is taken as 16384).
+            if (length > 0) t[size_t(q)] = kyf_inverse(length);
+        }
+        return t;
+    }();
+    return table.data();
+}
+
 void kyf_layout(kyf_segment& s)
 {
     const int32_t n = int32_t(s.start.size());
@@ -98,6 +122,10 @@ void kyf_layout(kyf_segment& s)
         else if (e.linear) ++nl;
         else ++ns;
     }
+    // The spherical lanes come in fours: the last joint fills the spare lanes of the last
+    // four, where it writes its own result again, so no joint takes a one-at-a-time step.
+    const size_t real = ns;
+    ns = (ns + 3) & ~size_t(3);
     s.held.resize(nh);
     s.linear.resize(nl);
     s.spherical.resize(ns);
@@ -113,28 +141,56 @@ void kyf_layout(kyf_segment& s)
     s.hs.resize(ns);
     s.os.resize(ns);
     s.square.resize(ns);
+    // The lanes through plain pointers: stores through the vectors would make the
+    // compiler fetch every vector's data again after each one.
+    int32_t* held = s.held.data();
+    int32_t* linear = s.linear.data();
+    int32_t* spherical = s.spherical.data();
+    int32_t *ls[4], *le[4], *ss[4], *se[4];
+    for (int c = 0; c < 4; ++c) {
+        ls[c] = s.ls[c].data();
+        le[c] = s.le[c].data();
+        ss[c] = s.ss[c].data();
+        se[c] = s.se[c].data();
+    }
+    int32_t* angle = s.angle.data();
+    int32_t* sines_of_arcs = s.sine.data();
     size_t h = 0, l = 0, p = 0;
     for (int32_t j = 0; j < n; ++j) {
         const UQ_INTERP_DATA_TYPE& e = entries[j];
         if (e.constant || e.angle == 0) {
-            s.held[h++] = j;
+            held[h++] = j;
         } else if (e.linear) {
-            s.linear[l] = j;
+            linear[l] = j;
             for (int c = 0; c < 4; ++c) {
-                s.ls[c][l] = kyf_component(e.start, c);
-                s.le[c][l] = kyf_component(e.end, c);
+                ls[c][l] = kyf_component(e.start, c);
+                le[c][l] = kyf_component(e.end, c);
             }
             ++l;
         } else {
-            s.spherical[p] = j;
+            spherical[p] = j;
             for (int c = 0; c < 4; ++c) {
-                s.ss[c][p] = kyf_component(e.start, c);
-                s.se[c][p] = kyf_component(e.end, c);
+                ss[c][p] = kyf_component(e.start, c);
+                se[c][p] = kyf_component(e.end, c);
             }
-            s.angle[p] = e.angle;
-            s.sine[p] = e.sine;
+            angle[p] = e.angle;
+            sines_of_arcs[p] = e.sine;
             ++p;
         }
+    }
+    for (; p < ns; ++p) {
+        s.spherical[p] = s.spherical[real - 1];
+        for (int c = 0; c < 4; ++c) {
+            s.ss[c][p] = s.ss[c][real - 1];
+            s.se[c][p] = s.se[c][real - 1];
+        }
+        s.angle[p] = s.angle[real - 1];
+        s.sine[p] = s.sine[real - 1];
+    }
+    if (fr_sin_table_ptr && s.sines_from != fr_sin_table_ptr) {
+        // Angles below a turn read the first 4096 entries.
+        s.sines.assign(fr_sin_table_ptr, fr_sin_table_ptr + 4096);
+        s.sines_from = fr_sin_table_ptr;
     }
     // The divisions in a pass of their own, where they overlap.
     const int32_t* sine = s.sine.data();
@@ -218,8 +274,7 @@ __attribute__((target("avx2"))) inline void kyf_store4(const __m128i* c, const i
 __attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, size_t ns, UQ_QUATERNION* out,
                                                                bool* wrapped)
 {
-    const __m256d enlarge = _mm256_set1_pd(kEnlarge);
-    const __m256d unit = _mm256_set1_pd(16384.0);
+    const double* inverse_lengths = kyf_inverse_length_table();
     const __m128i one = _mm_set1_epi32(1), two = _mm_set1_epi32(2), zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi32(16384), low = _mm_set1_epi32(16383);
     const __m128i below = _mm_set1_epi32(-1);
@@ -247,16 +302,33 @@ __attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, s
         const __m128i negative = _mm_cmpgt_epi32(zero, q);
         const __m128i keep = _mm_or_si128(_mm_or_si128(near_zero, near_unit), negative);
         const __m128i base = _mm_blendv_epi8(q, full, keep);
-        // Dividing by 16384 is exact, as is multiplying by its reciprocal, which is quicker.
-        const __m256d root = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(base), _mm256_set1_pd(1.0 / 16384.0)));
-        const __m128i length = _mm256_cvttpd_epi32(_mm256_mul_pd(root, unit));
-        const __m256d inverse_length = _mm256_div_pd(enlarge, _mm256_cvtepi32_pd(length));
+        // The root and the division come from the table: base lies in 2 .. 4 x 32767.
+        const __m256d inverse_length = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), inverse_lengths, base,
+                                                                _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
         __m128i result[4];
         for (int c = 0; c < 4; ++c) result[c] = kyf_divide4(_mm_slli_epi32(v[c], 14), inverse_length);
         kyf_store4(result, s.spherical.data() + i, out);
     }
     *wrapped = !_mm_testz_si128(any_wrapped, any_wrapped);
     return i;
+}
+
+// The arc sines of every spherical lane at the fraction t, four lanes at a time (ns is a
+// multiple of four): hs = sin(angle - a), os = sin(a), a = t x angle, as the plain loop.
+__attribute__((target("avx2"))) void kyf_arc_sines_avx2(kyf_segment& s, int16_t t, size_t ns)
+{
+    const int32_t* sines = s.sines.data();
+    const __m128i fraction = _mm_set1_epi32(t), low = _mm_set1_epi32(0xffff), all = _mm_set1_epi32(-1);
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t i = 0; i < ns; i += 4) {
+        const __m128i angle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.angle.data() + i));
+        const __m128i a = _mm_and_si128(_mm_srai_epi32(_mm_mullo_epi32(fraction, angle), 14), low);
+        const __m128i rest = _mm_srli_epi32(_mm_and_si128(_mm_sub_epi32(angle, a), low), 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.hs.data() + i),
+                         _mm_mask_i32gather_epi32(zero, sines, rest, all, 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.os.data() + i),
+                         _mm_mask_i32gather_epi32(zero, sines, _mm_srli_epi32(a, 4), all, 4));
+    }
 }
 
 const bool kyf_has_avx2 = __builtin_cpu_supports("avx2");
@@ -287,7 +359,14 @@ void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
 
     const size_t ns = s.spherical.size();
     const int16_t* table = fr_sin_table_ptr;
-    for (size_t i = 0; i < ns; ++i) {
+    size_t first = 0;
+#if defined(__x86_64__)
+    if (kyf_has_avx2) {
+        kyf_arc_sines_avx2(s, t, ns);
+        first = ns;
+    }
+#endif
+    for (size_t i = first; i < ns; ++i) {
         const uint16_t angle = uint16_t(s.angle[i]);
         const uint16_t a = uint16_t((int32_t(t) * s.angle[i]) >> 14);
         s.hs[i] = table[uint16_t(angle - a) >> 4];

@@ -309,6 +309,44 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpBitForBit)
     }
 }
 
+// Keys of any length, as a damaged or hand-made file may hold: the slerped samples'
+// squared lengths then spread over the whole 16-bit range, short, long and wrapped, and
+// the kept step must still normalise them exactly as the plain slerp does.
+TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpForKeysOfAnyLength)
+{
+    std::mt19937 random(33);
+    struct Range {
+        int low, high;
+    };
+    // Components drawn from these ranges: tiny, about unit, long, and the whole 16 bits.
+    const Range ranges[] = {{-300, 300}, {-16384, 16384}, {-26000, 26000}, {-32768, 32767}};
+    constexpr int32_t n = 61;  // not a multiple of four: the last joints take the plain loop
+    for (const Range& range : ranges) {
+        std::uniform_int_distribution<int> component(range.low, range.high);
+        auto raw = [&]() {
+            return q(int16_t(component(random)), int16_t(component(random)), int16_t(component(random)),
+                     int16_t(component(random)));
+        };
+        for (int round = 0; round < 30; ++round) {
+            std::vector<UQ_QUATERNION> start(n), end(n);
+            for (int32_t j = 0; j < n; ++j) {
+                start[size_t(j)] = raw();
+                end[size_t(j)] = raw();
+            }
+            DT_DATA_HEADER_TYPE_STRUCT** plain = uq_linear_interp_data_create_f(n);
+            uq_linear_interp_initialize(plain, start.data(), end.data());
+            for (int32_t t = 1; t < 16384; t += 811) {
+                std::vector<UQ_QUATERNION> a(n), b(n);
+                uq_linear_interp(plain, a.data(), int16_t(t));
+                ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, int16_t(t), b.data()));
+                ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
+                    << "range " << range.high << " round " << round << " fraction " << t;
+            }
+            dt_data_dispose(plain);
+        }
+    }
+}
+
 TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
 {
     std::mt19937 random(11);
