@@ -880,3 +880,24 @@ TEST_F(Menus, WindowOfTheSystemInFrontEnablesTheSystemsFileAndEditItems)
     EXPECT_EQ(mn_system_menu_active, 0);
     wm_window_dispose(own);
 }
+
+TEST_F(Menus, TitleIconComesFromAColourIconResourceWhenThereIsOne)
+{
+    const int16_t menu = mn_menu_create("Palettes");
+    ASSERT_GT(menu, 0);
+    mn_menu_title_icon_set(menu, 32000);  // no such icon: the title stays text
+    EXPECT_FALSE(pl::menu_title_has_icon(menu));
+
+    const std::string path = tv_test_temp_dir() + "/title_icon.json";
+    std::ofstream(path) << R"({"cicn": [{"id": 300, "palette": {"r": "#ff0000", ".": "transparent"}, "rows": ["r.", ".r"]}]})";
+    int16_t error = 0;
+    std::string message;
+    const int16_t file = pl::res_file_open(path, &error, &message);
+    ASSERT_GT(file, 0) << message;
+    mn_menu_title_icon_set(menu, 300);
+    EXPECT_TRUE(pl::menu_title_has_icon(menu));
+    mn_menu_title_icon_set(int16_t(menu + 1), 300);  // a menu that does not exist
+    EXPECT_FALSE(pl::menu_exists(int16_t(menu + 1)));
+    pl::res_file_close(file);
+    mn_menu_dispose(menu);
+}
