@@ -165,6 +165,7 @@ QMenu* build_menu(int16_t id, QWidget* parent, int depth)
     Menu* m = menu_of(id);
     if (!m || depth > 8) return nullptr;
     QMenu* q = new QMenu(escaped(m->title), parent);
+    if (!m->title_icon.isNull()) q->setIcon(QIcon(QPixmap::fromImage(m->title_icon)));
     g_qmenus[id] = q;
     if (drawn_menu_area_add(q, id, &bar_choice, nullptr)) {
         q->setEnabled(m->enabled);
@@ -448,23 +449,46 @@ int16_t menu_item_submenu(int16_t menu, int16_t item)
     return it ? it->submenu : 0;
 }
 
-void menu_item_icon_set(int16_t menu, int16_t item, const char* block, size_t size)
+namespace {
+
+// A colour image block (int16 width and height, then ARGB32 rows) as an image; null
+// for a missing or damaged block.
+QImage image_of_block(const char* block, size_t size)
 {
-    MenuItem* it = item_of(menu, item);
-    if (!it) return;
-    it->icon = QImage();
     int16_t width = 0, height = 0;
     if (block && size >= 4) {
         std::memcpy(&width, block, 2);
         std::memcpy(&height, block + 2, 2);
     }
-    if (width > 0 && height > 0 && size >= 4 + size_t(width) * size_t(height) * 4) {
-        QImage image(width, height, QImage::Format_ARGB32);
-        for (int y = 0; y < height && !image.isNull(); ++y)
-            std::memcpy(image.scanLine(y), block + 4 + size_t(y) * size_t(width) * 4, size_t(width) * 4);
-        it->icon = image;
-    }
+    if (width <= 0 || height <= 0 || size < 4 + size_t(width) * size_t(height) * 4) return QImage();
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height && !image.isNull(); ++y)
+        std::memcpy(image.scanLine(y), block + 4 + size_t(y) * size_t(width) * 4, size_t(width) * 4);
+    return image;
+}
+
+} // namespace
+
+void menu_item_icon_set(int16_t menu, int16_t item, const char* block, size_t size)
+{
+    MenuItem* it = item_of(menu, item);
+    if (!it) return;
+    it->icon = image_of_block(block, size);
     items_changed();
+}
+
+void menu_title_icon_set(int16_t menu, const char* block, size_t size)
+{
+    Menu* m = menu_of(menu);
+    if (!m) return;
+    m->title_icon = image_of_block(block, size);
+    structure_changed();
+}
+
+bool menu_title_has_icon(int16_t menu)
+{
+    Menu* m = menu_of(menu);
+    return m && !m->title_icon.isNull();
 }
 
 bool menu_item_has_icon(int16_t menu, int16_t item)

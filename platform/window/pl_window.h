@@ -368,6 +368,10 @@ int16_t menu_item_submenu(int16_t menu, int16_t item);
 // height, then ARGB32 rows); null or a damaged block removes the icon.
 void menu_item_icon_set(int16_t menu, int16_t item, const char* color_image_block, size_t size);
 bool menu_item_has_icon(int16_t menu, int16_t item);
+// The menu's title icon, a block as for an item's icon; null or a damaged block
+// removes it.
+void menu_title_icon_set(int16_t menu, const char* color_image_block, size_t size);
+bool menu_title_has_icon(int16_t menu);
 // The item's text colour (16-bit components); `on` false removes it. Kept with the
 // item for the program to read back; Qt's menus give an action no colour of its own,
 // so the workspace's menus show the item in the style's colour.

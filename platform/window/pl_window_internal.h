@@ -80,6 +80,7 @@ struct Menu {
     std::string title;
     bool enabled = true;
     bool drawn_by_program = false;  // one area drawn through the menu draw hooks
+    QImage title_icon;              // shown with the title where the menu is offered
     std::vector<MenuItem> items;
 };
 

@@ -101,8 +101,8 @@ bool table_state(const CM_COMMAND_TABLE_TYPE* table, int32_t modal, int32_t* tar
 
 bool front_is_system_window()
 {
-    // System windows (desk accessories) do not exist on this platform.
-    return false;
+    // As the menu layer saw it at the last recomputation.
+    return mn_system_menu_active != 0;
 }
 
 const CM_COMMAND_MENU_TYPE* map_row_find(int16_t command)
@@ -175,6 +175,7 @@ void cm_commands_enable_handle_do()
     cm_commands_enable_set(0);
     cm_commands_enable_set(1);
     commands_without_function_disable();
+    mn_system_menus_enable_handle();
     if (vwh_hooks.enable_handle) vwh_hooks.enable_handle();
     pl::menu_bar_draw();
     em_error_count_set(errors);

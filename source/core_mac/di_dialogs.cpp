@@ -728,6 +728,10 @@ void hook_alert_error_message(const char* text)
 
 void di_dialogs_install()
 {
+    // With the application's alerts in place, commands ask before they close open
+    // dances, delete a dancer with keys or open many editors; a script run turns this
+    // off for its length.
+    dm_confirm_with_user_set(true);
     hk_hooks.error_display = di_error_display_f;
     hk_hooks.debug_alert = hook_debug_alert;
     dc_hooks.save_changes_alert = hook_save_changes;

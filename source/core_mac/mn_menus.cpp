@@ -21,7 +21,9 @@
 #include "pl_window.h"
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
+#include "vwh_view_window_hooks.h"
 #include "wdm_window_menu.h"
+#include "wm_window_mgr.h"
 #include "wt_wait.h"
 
 namespace {
@@ -325,7 +327,83 @@ void mni_menu_text_setup()
 
 void mn_menu_selection_handle(int16_t menu, int16_t item)
 {
-    if (menu > 0 && item > 0) cm_menu_item_execute(menu, item, 0);
+    if (menu > 0 && menu != MN_MENU_ID_DEBUG && item > 0) cm_menu_item_execute(menu, item, 0);
+}
+
+uint8_t mn_log_port_flag = 0;
+
+namespace {
+
+constexpr int16_t kDebugItemDebug = 1, kDebugItemLogFile = 2, kDebugItemLogPort = 3, kDebugItemPortA = 4,
+                  kDebugItemPortB = 5, kDebugItemDebugger = 9, kDebugItemDataBrowser = 12;
+
+// Flips a switch and shows its new state as the item's check.
+template <typename Flag>
+void debug_switch_toggle(Flag* flag, int16_t item)
+{
+    *flag = *flag ? 0 : 1;
+    mn_item_check(MN_MENU_ID_DEBUG, item, *flag ? 1 : 0);
+}
+
+} // namespace
+
+void mn_menu_handle_debug(int16_t menu, int16_t item)
+{
+    if (menu != MN_MENU_ID_DEBUG) return;
+    switch (item) {
+    case kDebugItemDebug: debug_switch_toggle(&en_debug, item); break;
+    case kDebugItemLogFile: debug_switch_toggle(&en_log_file_flag, item); break;
+    case kDebugItemLogPort:
+        debug_switch_toggle(&mn_log_port_flag, item);
+        if (mn_log_port_flag) em_log_printf("Log port on \n");
+        break;
+    case kDebugItemPortA:
+    case kDebugItemPortB: {
+        char text[256];
+        mn_item_string_get(menu, item, text);
+        st_str_copy_f(em_log_port_name, text, sizeof em_log_port_name);
+        em_log_printf("Log port %s \n", text);
+        mn_item_check(menu, kDebugItemPortA, item == kDebugItemPortA);
+        mn_item_check(menu, kDebugItemPortB, item == kDebugItemPortB);
+        break;
+    }
+    case kDebugItemDebugger: debug_switch_toggle(&em_call_debug_string, item); break;
+    case kDebugItemDataBrowser:
+        if (mni_hooks.debug_data_browser_open) mni_hooks.debug_data_browser_open();
+        break;
+    default: break;
+    }
+}
+
+uint8_t mn_system_menu_active = 0;
+
+namespace {
+
+// Whether the platform window is the one a registered view window draws in (its
+// reference is the view window's index).
+bool shows_view_window(int32_t platform_window)
+{
+    const int32_t index = int32_t(pl::window_reference(platform_window));
+    return index >= 0 && vwh_hooks.exists && vwh_hooks.exists(index) && vwh_hooks.platform_window_get &&
+           vwh_hooks.platform_window_get(index) == platform_window;
+}
+
+} // namespace
+
+void mn_system_menus_enable_handle()
+{
+    // Every window of the program lives in a slot of the window manager and shows a
+    // view window; a front window that is neither is the system's.
+    const int32_t front = pl::window_front();
+    if (front == 0 || wm_window_id_of_f(front) >= 0 || shows_view_window(front)) {
+        mn_system_menu_active = 0;
+        return;
+    }
+    mn_system_menu_active = 1;
+    constexpr int16_t kMenuEdit = 3;
+    mn_item_enable_set(kMenuFile, 8, 1);
+    for (int16_t item : {1, 3, 4, 5, 6}) mn_item_enable_set(kMenuEdit, item, 1);
+    if (pl::menu_exists(kMenuEdit)) pl::menu_item_submenu_set(kMenuEdit, 6, 0);
 }
 
 bool mn_menu_select_key(char key, int32_t modifiers)
@@ -516,6 +594,33 @@ void mn_item_icon_set_by_format(int16_t menu, int16_t item, int32_t, int32_t typ
     if (void* icon = ffr_file_format_icon_small_get_f(type)) mn_item_icon_set(menu, item, icon);
 }
 
+namespace {
+
+void title_icon_set(int16_t menu, void* icon)
+{
+    char** block = gm_icon_data_hndle_get_f(icon);
+    if (!block || !*block) return;
+    pl::menu_title_icon_set(menu, *block, size_t(mm_handle_size_get_f(block)));
+}
+
+} // namespace
+
+void mn_menu_title_icon_set(int16_t menu, int16_t id)
+{
+    if (!pl::menu_exists(menu)) return;
+    void* icon = gm_icon_get_f(id);
+    if (!icon) return;
+    title_icon_set(menu, icon);
+    gm_icon_dispose(icon);
+}
+
+void mn_menu_title_format_icon_set(int16_t menu, int32_t, int32_t type)
+{
+    // The record stays the format registry's.
+    if (!pl::menu_exists(menu)) return;
+    if (void* icon = ffr_file_format_icon_small_get_f(type)) title_icon_set(menu, icon);
+}
+
 void mn_item_color_foreground_set(int16_t menu, int16_t item, const gm_color_type* colour)
 {
     if (!pl::menu_exists(menu)) return;
@@ -601,6 +706,8 @@ void mn_window_menu_build_do()
 void mn_test_reset()
 {
     g_shortcuts.clear();
+    mn_system_menu_active = 0;
+    mn_log_port_flag = 0;
     for (menu_definition& definition : g_definitions) definition = menu_definition{};
     wdm_test_reset();
 }

@@ -36,6 +36,9 @@ struct mni_hooks_type {
     bool (*simple_view_name_get)(int16_t view, char* out);
     // The name of window kind `kind`; empty when there is none.
     void (*window_kind_name_get)(int16_t kind, char* out);
+    // The debug menu's data browser on the reference human skeleton; nothing opens
+    // while it is not installed.
+    void (*debug_data_browser_open)();
 };
 extern mni_hooks_type mni_hooks;
 
@@ -62,8 +65,28 @@ void mn_menu_separator_items_disable(int16_t menu);
 // Removes the shortcut of every item whose extended entry ('xmnu' `menu` + 199) adds a
 // modifier to it; items beyond the resource's entries keep theirs.
 void mn_menu_remove_modified_command_keys(int16_t menu);
-// A menu choice: the command manager runs the item.
+// A menu choice: the command manager runs the item. The debug menu's choices never
+// reach it.
 void mn_menu_selection_handle(int16_t menu, int16_t item);
+
+// The debug menu (menu 8, loaded but kept out of the bar): item 1 toggles the debug
+// switch, 2 the log file, 3 the log port ("Log port on \n" logged when it turns on),
+// 4 and 5 choose the log port (logged with the item's text; the chosen item is
+// checked, the other not), 9 passes debug messages to the debugger, 12 opens the data
+// browser on the reference human skeleton. A toggled item's check shows its new state.
+// Acts on menu 8 only.
+void mn_menu_handle_debug(int16_t menu, int16_t item);
+constexpr int16_t MN_MENU_ID_DEBUG = 8;
+// The debug menu's log-port switch.
+extern uint8_t mn_log_port_flag;
+
+// Set while the front window belongs to the system rather than to the program (a
+// platform window that no slot of the window manager holds).
+extern uint8_t mn_system_menu_active;
+// Called when the command manager recomputes the enable states: with a system window
+// in front, File item 8 and Edit items 1, 3, 4, 5 and 6 are enabled (Edit item 6 loses
+// any submenu) and the flag is set; otherwise the flag is cleared.
+void mn_system_menus_enable_handle();
 // A Command-key shortcut: the enabled item whose shortcut is the key (with Shift
 // when the shortcut asks for it) is handled as a menu choice. Whether an item took
 // it; a disabled item or menu takes nothing.
@@ -139,6 +162,11 @@ int16_t mn_item_submenu_set(int16_t menu, int16_t item, int16_t submenu);
 void mn_item_icon_set(int16_t menu, int16_t item, void* icon);
 void mn_item_icon_set_by_id(int16_t menu, int16_t item, int16_t id);
 void mn_item_icon_set_by_format(int16_t menu, int16_t item, int32_t creator, int32_t type);
+// The menu's title icon: colour icon resource `id`, or the icon of a file format (the
+// program's own formats; `creator` is not consulted). Nothing when there is no such
+// icon, the title stays as it was.
+void mn_menu_title_icon_set(int16_t menu, int16_t id);
+void mn_menu_title_format_icon_set(int16_t menu, int32_t creator, int32_t type);
 // The item's text colour; null removes it. A colour whose three components are all
 // 61440 or more would not read on the menu's white and shows black.
 void mn_item_color_foreground_set(int16_t menu, int16_t item, const gm_color_type* colour);

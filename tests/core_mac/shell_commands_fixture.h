@@ -54,10 +54,10 @@ protected:
         dnd_dance_document_kind_install();
         fc_test_reset();
         di_test_reset();
+        // Installing the application's dialogs turns the confirmations on.
+        dm_confirm_with_user_set(false);
         fc_file_commands_install();
         en_exit_hook = [] {};
-        // Commands ask the user to confirm (the close-before-open question).
-        dm_confirm_with_user_set(true);
         char pattern[] = "/tmp/tervaly-shell-commands-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;

@@ -207,6 +207,29 @@ TEST_F(FileCommands, NewFollowsTheClosePreference)
     }
 }
 
+TEST_F(FileCommands, TheProgramsCommandsAskBeforeClosingOpenDances)
+{
+    // As at start-up: confirmations are on once the application's dialogs are in place,
+    // so a second New with a dance open asks the close-before-open question.
+    dm_confirm_with_user_set(false);
+    fc_file_commands_install();
+    EXPECT_TRUE(dm_confirm_with_user_get_f());
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    ASSERT_EQ(fc_command_function_new(FC_COMMAND_NEW, 0, 0, CM_MODE_EXECUTE), 1);
+    dm_alert_last_reset();
+    post_key(27, pl::key_escape);
+    EXPECT_EQ(fc_command_function_new(FC_COMMAND_NEW, 0, 0, CM_MODE_EXECUTE), 0);
+    EXPECT_EQ(dm_alert_last_id_get_f(), DI_ALERT_CLOSE_BEFORE_OPEN);
+    EXPECT_EQ(dance_count(), 1);
+
+    // With confirmations off (a script's run) the question is not asked and both stay.
+    dm_confirm_with_user_set(false);
+    dm_alert_last_reset();
+    EXPECT_EQ(fc_command_function_new(FC_COMMAND_NEW, 0, 0, CM_MODE_EXECUTE), 1);
+    EXPECT_EQ(dm_alert_last_id_get_f(), 0);
+    EXPECT_EQ(dance_count(), 2);
+}
+
 TEST_F(FileCommands, QuitWithAChangedDanceAndCancelKeepsTheProgramRunning)
 {
     ASSERT_EQ(fc_command_function_new(FC_COMMAND_NEW, 0, 0, CM_MODE_EXECUTE), 1);

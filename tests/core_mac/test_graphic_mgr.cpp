@@ -1,5 +1,7 @@
 // The graphics manager: clip stack, palette indexes, aligned patterns, cursors,
 // screens, mouse, visibility, icons and rotated text.
+#include <algorithm>
+#include <vector>
 #include <cstring>
 #include <fstream>
 
@@ -68,14 +70,36 @@ TEST_F(GraphicMgr, ClipStackKeepsFortyEntries)
 TEST_F(GraphicMgr, ShippedPaletteIsRead)
 {
     open_window();
-    EXPECT_EQ(gm_color_map_size_get_f(), 32);
+    // The colour menus show it as a 16 by 16 grid, one swatch per entry.
+    EXPECT_EQ(gm_color_map_size_get_f(), 256);
     gm_color_type c{1, 2, 3, 4};
     gm_color_map_get(1, &c);
     EXPECT_EQ(c.red, 0);
     EXPECT_EQ(c.blue, 0);
     EXPECT_EQ(c.matte, 2);  // the usage word
-    gm_color_map_get(32, &c);
-    EXPECT_EQ(c.matte, 2);  // past the end: left alone
+    // The last entry is the black end of the grey ramp.
+    c = gm_color_type{1, 2, 3, 4};
+    gm_color_map_get(255, &c);
+    EXPECT_EQ(c.red, 0);
+    EXPECT_EQ(c.green, 0);
+    EXPECT_EQ(c.matte, 2);
+    c = gm_color_type{1, 2, 3, 4};
+    gm_color_map_get(256, &c);
+    EXPECT_EQ(c.red, 1);  // past the end: left alone
+    EXPECT_EQ(c.matte, 4);
+
+    // The joint colours 204 to 221 tell the joints apart: no two are the same, and
+    // none is the white of the stage window behind the figure.
+    std::vector<std::vector<uint16_t>> joints;
+    for (int16_t index = 204; index <= 221; ++index) {
+        gm_color_type j{1, 1, 1, 1};
+        gm_color_map_get(index, &j);
+        EXPECT_EQ(j.matte, 2) << index;
+        EXPECT_FALSE(j.red == 65535 && j.green == 65535 && j.blue == 65535) << index;
+        std::vector<uint16_t> rgb{j.red, j.green, j.blue};
+        EXPECT_EQ(std::count(joints.begin(), joints.end(), rgb), 0) << index;
+        joints.push_back(rgb);
+    }
 }
 
 TEST_F(GraphicMgr, PaletteIndexesTable)

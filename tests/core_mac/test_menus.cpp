@@ -22,6 +22,7 @@
 #include "st_strings.h"
 #include "vwh_view_window_hooks.h"
 #include "wdm_window_menu.h"
+#include "wm_window_mgr.h"
 
 #include <nlohmann/json.hpp>
 
@@ -750,4 +751,153 @@ TEST_F(Menus, ItemColoursTooLightToReadShowBlack)
     EXPECT_FALSE(pl::menu_item_has_icon(2, 5));
     mn_item_icon_set_by_id(2, 5, 32000);
     EXPECT_FALSE(pl::menu_item_has_icon(2, 5));
+}
+
+namespace {
+
+std::vector<std::string> start_up_log_lines()
+{
+    std::ifstream in(std::string(em_log_folder_get()) + "/OV log 2");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+int g_browser_opened = 0;
+
+} // namespace
+
+TEST_F(Menus, DebugMenuTogglesItsSwitchesWithTheirChecksAndNeverReachesTheCommandManager)
+{
+    mn_menu_load(8);
+    ASSERT_TRUE(pl::menu_exists(8));
+    en_debug = 0;
+    en_log_file_flag = 0;
+    em_call_debug_string = 0;
+    mn_log_port_flag = 0;
+    struct Toggle {
+        int16_t item;
+        int (*state)();
+    } toggles[] = {
+        {1, [] { return int(en_debug); }},
+        {2, [] { return int(en_log_file_flag); }},
+        {3, [] { return int(mn_log_port_flag); }},
+        {9, [] { return int(em_call_debug_string); }},
+    };
+    for (const Toggle& t : toggles) {
+        mn_menu_handle_debug(8, t.item);
+        EXPECT_EQ(t.state(), 1) << t.item;
+        EXPECT_EQ(mn_item_mark_get_f(8, t.item), MN_MARK_CHECK) << t.item;
+        mn_menu_handle_debug(8, t.item);
+        EXPECT_EQ(t.state(), 0) << t.item;
+        EXPECT_EQ(mn_item_mark_get_f(8, t.item), 0) << t.item;
+    }
+
+    // Turning the log port on is logged; choosing a port names it, logs it and moves
+    // the check to it.
+    size_t before = start_up_log_lines().size();
+    mn_menu_handle_debug(8, 3);
+    mn_menu_handle_debug(8, 5);
+    EXPECT_STREQ(em_log_port_name, "Log Port B");
+    EXPECT_EQ(mn_item_mark_get_f(8, 5), MN_MARK_CHECK);
+    EXPECT_EQ(mn_item_mark_get_f(8, 4), 0);
+    mn_menu_handle_debug(8, 4);
+    EXPECT_STREQ(em_log_port_name, "Log Port A");
+    EXPECT_EQ(mn_item_mark_get_f(8, 4), MN_MARK_CHECK);
+    EXPECT_EQ(mn_item_mark_get_f(8, 5), 0);
+    std::vector<std::string> lines = start_up_log_lines();
+    std::vector<std::string> added(lines.begin() + std::ptrdiff_t(before), lines.end());
+    added.erase(std::remove(added.begin(), added.end(), std::string()), added.end());
+    EXPECT_EQ(added, (std::vector<std::string>{"Log port on ", "Log port Log Port B ", "Log port Log Port A "}));
+
+    // The data browser opens through the hook, and only on item 12 of menu 8.
+    g_browser_opened = 0;
+    mni_hooks.debug_data_browser_open = [] { ++g_browser_opened; };
+    mn_menu_handle_debug(8, 12);
+    mn_menu_handle_debug(7, 12);
+    mn_menu_handle_debug(7, 1);
+    EXPECT_EQ(g_browser_opened, 1);
+    EXPECT_EQ(en_debug, 0);
+    mni_hooks = mni_hooks_type{};
+
+    // A choice in the debug menu goes to no command function.
+    g_chosen.clear();
+    cm_menu_command_function_set(8, record_choice);
+    cm_menu_command_function_set(7, record_choice);
+    mn_menu_load(7);
+    mn_menu_selection_handle(8, 1);
+    mn_menu_selection_handle(7, 1);
+    EXPECT_EQ(g_chosen, (std::vector<std::pair<int16_t, int16_t>>{{7, 1}}));
+    cm_menu_command_function_set(8, nullptr);
+    cm_menu_command_function_set(7, nullptr);
+    en_debug = 0;
+    en_log_file_flag = 0;
+    em_call_debug_string = 0;
+}
+
+TEST_F(Menus, WindowOfTheSystemInFrontEnablesTheSystemsFileAndEditItems)
+{
+    mn_menu_load(2);
+    mn_menu_load(3);
+    mn_menu_load(49);
+    const int16_t edit_items[] = {1, 2, 3, 4, 5, 6, 7};
+    for (int16_t item : edit_items) mn_item_enable_set(3, item, 0);
+    mn_item_enable_set(2, 8, 0);
+    mn_item_submenu_set(3, 6, 49);
+
+    // A program window in front: nothing changes.
+    gm_2d_rect_type rect = {100, 100, 200, 300};
+    const int16_t own = wm_window_create_f(&rect, "own", true, 0, 1, 0);
+    ASSERT_GE(own, 0);
+    pl::window_select(wm_window_ptr_get_f(own));
+    mn_system_menu_active = 1;
+    mn_system_menus_enable_handle();
+    EXPECT_EQ(mn_system_menu_active, 0);
+    EXPECT_FALSE(pl::menu_item_enabled(2, 8));
+    EXPECT_EQ(pl::menu_item_submenu(3, 6), 49);
+
+    // A window the window manager does not hold comes to the front.
+    const int32_t foreign = pl::window_create(pl::Rect{50, 50, 150, 250}, "system", true, pl::WindowStyle{}, 0);
+    pl::window_select(foreign);
+    mn_system_menus_enable_handle();
+    EXPECT_EQ(mn_system_menu_active, 1);
+    EXPECT_TRUE(pl::menu_item_enabled(2, 8));
+    for (int16_t item : edit_items)
+        EXPECT_EQ(pl::menu_item_enabled(3, item), item != 2 && item != 7) << item;
+    EXPECT_EQ(pl::menu_item_submenu(3, 6), 0);
+
+    // A view window's own platform window is the program's.
+    window_add(FakeWindow{});
+    mn_system_menus_enable_handle();
+    EXPECT_EQ(mn_system_menu_active, 0);
+
+    pl::window_select(foreign);
+    mn_system_menus_enable_handle();
+    EXPECT_EQ(mn_system_menu_active, 1);
+    pl::window_dispose(foreign);
+    pl::window_select(wm_window_ptr_get_f(own));
+    mn_system_menus_enable_handle();
+    EXPECT_EQ(mn_system_menu_active, 0);
+    wm_window_dispose(own);
+}
+
+TEST_F(Menus, TitleIconComesFromAColourIconResourceWhenThereIsOne)
+{
+    const int16_t menu = mn_menu_create("Palettes");
+    ASSERT_GT(menu, 0);
+    mn_menu_title_icon_set(menu, 32000);  // no such icon: the title stays text
+    EXPECT_FALSE(pl::menu_title_has_icon(menu));
+
+    const std::string path = tv_test_temp_dir() + "/title_icon.json";
+    std::ofstream(path) << R"({"cicn": [{"id": 300, "palette": {"r": "#ff0000", ".": "transparent"}, "rows": ["r.", ".r"]}]})";
+    int16_t error = 0;
+    std::string message;
+    const int16_t file = pl::res_file_open(path, &error, &message);
+    ASSERT_GT(file, 0) << message;
+    mn_menu_title_icon_set(menu, 300);
+    EXPECT_TRUE(pl::menu_title_has_icon(menu));
+    mn_menu_title_icon_set(int16_t(menu + 1), 300);  // a menu that does not exist
+    EXPECT_FALSE(pl::menu_exists(int16_t(menu + 1)));
+    pl::res_file_close(file);
+    mn_menu_dispose(menu);
 }
