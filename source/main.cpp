@@ -191,6 +191,7 @@ int main(int argc, char** argv)
     // and the scroll bars of items.
     ctl_template_hooks_install();
     tev_template_hooks_install();
+    tev_edit_command_hooks_install();
     // Drops from the file manager and between windows reach the views.
     in_hooks.drag_initialize = drg_drag_initialize_e;
     sc_scroll_bar_hooks_install();

@@ -93,6 +93,12 @@ bool text_edit_caret_shown(int32_t record);
 // Draws the text, its selection and caret into the window's backing image (clipped to
 // the view rectangle), in the colour given, and shows the change.
 void text_edit_draw(int32_t record, Rgb text_colour);
+// Inverts the pixels of the drop caret at an offset in the window's backing image
+// (clipped to the view rectangle) and shows the change: a one-pixel line one pixel left
+// of the offset's insertion point, as tall as the offset's line. After a final return
+// the caret stands on the empty line below the text. Inverting twice restores the
+// pixels, so one call shows the caret and the next hides it.
+void text_edit_caret_invert(int32_t record, int32_t offset);
 // Draws the field's sunken frame and, when `focused`, the focus ring around `frame`.
 void text_field_frame_draw(int32_t window, const Rect& frame, bool focused, bool enabled);
 

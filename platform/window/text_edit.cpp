@@ -577,6 +577,48 @@ void text_edit_draw(int32_t record, Rgb text_colour)
     window_present(r->window, r->view);
 }
 
+void text_edit_caret_invert(int32_t record, int32_t offset)
+{
+    const Record* r = rec(record);
+    if (!r || !window_exists(r->window)) return;
+    PixelBuffer b = window_backing(r->window);
+    if (!b.pixels) return;
+    QTextLayout layout;
+    lay_out(*r, &layout);
+    const int32_t snapped = snap(r->text, offset);
+    const int at = utf16_of(r->text, snapped);
+    const int line_height = QFontMetrics(detail::control_font()).height();
+    int x = 0, top = 0, height = line_height;
+    QTextLine line = layout.lineForTextPosition(at);
+    if (!line.isValid() && layout.lineCount() > 0) line = layout.lineAt(layout.lineCount() - 1);
+    if (line.isValid()) {
+        x = qRound(line.cursorToX(at));
+        top = qRound(line.y());
+        height = qRound(line.height());
+        const bool after_final_return = snapped == int32_t(r->text.size()) && !r->text.empty() &&
+                                        (r->text.back() == '\r' || r->text.back() == '\n');
+        if (after_final_return && line.textStart() < at) {
+            // The layout keeps the return on its line; the caret goes to the empty one below.
+            x = 0;
+            top += height;
+        }
+    }
+    const QRect caret(r->destination.left + x - 1, r->destination.top + top, 1, height);
+    const QRect shown = caret.intersected(to_q(r->view)).intersected(QRect(0, 0, b.width, b.height));
+    if (shown.isEmpty()) return;
+    // Colour channels only: the backing image stays opaque.
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(b.pixels) + size_t(y) * size_t(b.row_bytes));
+        for (int px = shown.left(); px <= shown.right(); ++px) row[px] ^= 0x00FFFFFFu;
+    }
+    Rect changed;
+    changed.top = int16_t(shown.top());
+    changed.left = int16_t(shown.left());
+    changed.bottom = int16_t(shown.bottom() + 1);
+    changed.right = int16_t(shown.right() + 1);
+    window_present(r->window, changed);
+}
+
 void text_field_frame_draw(int32_t window, const Rect& frame, bool focused, bool enabled)
 {
     if (!window_exists(window)) return;

@@ -8,6 +8,7 @@
 #include "ev_event.h"
 #include "en_environment.h"
 #include "fm_files.h"
+#include "gm_2d.h"
 #include "hk_hooks.h"
 #include "mm_memory_mgr.h"
 #include "pl_window.h"
@@ -219,8 +220,53 @@ bool files_drop(int32_t platform_window, const char* const* files, int32_t count
 
 } // namespace
 
+namespace {
+
+constexpr int16_t kHiliteThickness = 2;
+bool g_hilite_shown = false;
+gm_2d_rect_type g_hilite_rect{};
+
+// Inverts the frame just inside the rectangle; each pixel once, so twice restores.
+void hilite_frame_invert(const gm_2d_rect_type& r)
+{
+    const int16_t t = kHiliteThickness;
+    gm_2d_rect_type strip = r;
+    if (r.bottom - r.top <= 2 * t || r.right - r.left <= 2 * t) {
+        gm_2d_rect_invert(&strip);
+        return;
+    }
+    strip = {r.top, r.left, int16_t(r.top + t), r.right};
+    gm_2d_rect_invert(&strip);
+    strip = {int16_t(r.bottom - t), r.left, r.bottom, r.right};
+    gm_2d_rect_invert(&strip);
+    strip = {int16_t(r.top + t), r.left, int16_t(r.bottom - t), int16_t(r.left + t)};
+    gm_2d_rect_invert(&strip);
+    strip = {int16_t(r.top + t), int16_t(r.right - t), int16_t(r.bottom - t), r.right};
+    gm_2d_rect_invert(&strip);
+}
+
+} // namespace
+
+void drg_drag_hilite_show(void* drag, const gm_2d_rect_type* rect)
+{
+    if (!rect || rect->bottom <= rect->top || rect->right <= rect->left) return;
+    if (g_hilite_shown) drg_drag_hilite_hide(drag, nullptr);
+    g_hilite_rect = *rect;
+    hilite_frame_invert(g_hilite_rect);
+    g_hilite_shown = true;
+}
+
+void drg_drag_hilite_hide(void*, const gm_2d_rect_type*)
+{
+    if (!g_hilite_shown) return;
+    g_hilite_shown = false;
+    hilite_frame_invert(g_hilite_rect);
+}
+
 void drg_drag_initialize_e()
 {
     hk_hooks.drag_view_acceptable = drg_drag_view_acceptable_f;
+    hk_hooks.drag_hilite_show = drg_drag_hilite_show;
+    hk_hooks.drag_hilite_hide = drg_drag_hilite_hide;
     in_hooks.files_drop = files_drop;
 }

@@ -68,5 +68,12 @@ int32_t drg_drag_do_f(drg_drag_type* drag, int32_t source);
 // Files dropped from outside the program on view window `window`: one item per file.
 int16_t drg_files_drop_receive(int32_t window, const std::vector<std::string>& paths, const gm_2d_point_type* local);
 
-// Installs the views' acceptance test.
+// The drop highlight of the view a drag is over: a frame two pixels wide inverted just
+// inside the rectangle of the current port. Showing another first hides the one shown;
+// hiding inverts the shown frame back (the rectangle is not needed), nothing when none
+// is shown.
+void drg_drag_hilite_show(void* drag, const gm_2d_rect_type* rect);
+void drg_drag_hilite_hide(void* drag, const gm_2d_rect_type* rect);
+
+// Installs the views' acceptance test and drop highlight.
 void drg_drag_initialize_e();

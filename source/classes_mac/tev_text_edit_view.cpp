@@ -1,6 +1,7 @@
 #include "tev_text_edit_view.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "dgt_dialog_template.h"
@@ -12,11 +13,15 @@
 #include "pl_presenters.h"
 #include "wt_wait.h"
 #include "gm_2d.h"
+#include "gm_graphic_mgr.h"
 #include "hk_hooks.h"
 #include "mm_memory_mgr.h"
 #include "pl_text_edit.h"
 #include "sr_scrap.h"
 #include "ven_view_enclosure.h"
+#include "vw_view_window.h"
+#include "vwc_view_window.h"
+#include "vwh_view_window_hooks.h"
 
 namespace {
 
@@ -46,7 +51,50 @@ int32_t te_text_edit_create_f(int32_t window, const gm_2d_rect_type* destination
     return record;
 }
 
-void te_text_edit_dispose(int32_t record) { pl::text_edit_dispose(record); }
+namespace {
+
+// The text handles the records hand out, by record.
+std::map<int32_t, char**> g_text_handles;
+
+} // namespace
+
+void te_text_edit_dispose(int32_t record)
+{
+    auto it = g_text_handles.find(record);
+    if (it != g_text_handles.end()) {
+        mm_handle_dispose(it->second);
+        g_text_handles.erase(it);
+    }
+    pl::text_edit_dispose(record);
+}
+
+void te_text_edit_calculate(int32_t) {}
+
+char** te_text_edit_text_get_e(int32_t record)
+{
+    if (!pl::text_edit_exists(record)) return nullptr;
+    const std::string text = pl::text_edit_text(record);
+    const int32_t size = int32_t(text.size()) + 1;
+    char**& handle = g_text_handles[record];
+    if (!handle) handle = mm_handle_create_f(size);
+    else if (mm_handle_size_set_e(handle, size), mm_handle_size_get_f(handle) != size) {
+        mm_handle_dispose(handle);
+        handle = nullptr;
+    }
+    if (!handle) {
+        g_text_handles.erase(record);
+        if (!em_error_occurred_f()) em_error_report(kTeNoMemory, 0);
+        return nullptr;
+    }
+    std::memcpy(*handle, text.data(), text.size());
+    (*handle)[text.size()] = 0;
+    return handle;
+}
+
+void te_text_edit_caret_draw(int32_t record, int32_t offset)
+{
+    pl::text_edit_caret_invert(record, offset);
+}
 void te_text_edit_activate(int32_t record) { pl::text_edit_activate(record); }
 void te_text_edit_deactivate(int32_t record) { pl::text_edit_deactivate(record); }
 void te_text_edit_idle(int32_t record) { pl::text_edit_idle(record); }
@@ -191,6 +239,72 @@ void te_text_edit_click_e(int32_t record, const gm_2d_point_type* point, bool ex
     p.h = point->x;
     p.v = point->y;
     pl::text_edit_click(record, p, extend);
+}
+
+// ---------------------------------------------------------------------------------
+// Wrapped text
+
+namespace {
+
+bool line_end(char c) { return c == '\r' || c == '\n'; }
+
+int16_t measure(const char* text, int32_t length)
+{
+    if (length <= 0) return 0;
+    return gm_2d_text_measure_f(const_cast<char*>(text), int16_t(length > INT16_MAX ? INT16_MAX : length));
+}
+
+} // namespace
+
+void te_text_box_draw(const char* text, int32_t length, const gm_2d_rect_type* box, int16_t justification)
+{
+    if (!text || !box || length <= 0) return;
+    int16_t ascent = 0, descent = 0, leading = 0;
+    gm_text_info_get(&ascent, &descent, &leading);
+    const int16_t line_height = int16_t(ascent + descent + leading);
+    const int32_t width = box->right - box->left;
+    gm_2d_rect_type clip = *box;
+    gm_clip_push_set(&clip);
+    int32_t top = box->top;
+    int32_t at = 0;
+    while (at < length && top < box->bottom) {
+        // The paragraph runs to the next return or line feed.
+        int32_t paragraph_end = at;
+        while (paragraph_end < length && !line_end(text[paragraph_end])) ++paragraph_end;
+        // The longest run that fits, at least one character; it ends after the last
+        // space in it when the paragraph goes on beyond it.
+        int32_t fit = at, last_space = -1;
+        while (fit < paragraph_end) {
+            int32_t next = fit + 1;
+            while (next < paragraph_end && (uint8_t(text[next]) & 0xC0) == 0x80) ++next;
+            // Spaces may hang past the edge: a line breaks only before a character
+            // that would be drawn outside.
+            if (fit > at && text[fit] != ' ' && measure(text + at, next - at) > width) break;
+            if (text[fit] == ' ') last_space = fit;
+            fit = next;
+        }
+        int32_t end = fit;
+        if (fit < paragraph_end && last_space > at) end = last_space;
+        // Spaces that end a line take no room in its placement.
+        int32_t shown = end;
+        while (shown > at && text[shown - 1] == ' ') --shown;
+        const int32_t used = measure(text + at, shown - at);
+        int32_t x = box->left;
+        if (justification == TE_JUSTIFY_RIGHT) x = box->right - used;
+        else if (justification == TE_JUSTIFY_CENTER) x = box->left + (width - used) / 2;
+        gm_2d_move_to(int16_t(x), int16_t(top + ascent));
+        if (shown > at) gm_2d_text_draw(const_cast<char*>(text + at), int16_t(shown - at > INT16_MAX ? INT16_MAX : shown - at));
+        at = end;
+        if (at < paragraph_end) {
+            while (at < paragraph_end && text[at] == ' ') ++at;  // the break's spaces
+        } else if (at < length) {
+            // One line break: a return, a line feed, or a return and a line feed.
+            if (text[at] == '\r' && at + 1 < length && text[at + 1] == '\n') ++at;
+            ++at;
+        }
+        top += line_height > 0 ? line_height : 1;
+    }
+    gm_clip_pop();
 }
 
 // ---------------------------------------------------------------------------------
@@ -459,6 +573,12 @@ void tev_text_edit_view::string_get(char* text, int16_t size)
     text[n] = 0;
 }
 
+char** tev_text_edit_view::text_hndl_get_f()
+{
+    if (text_edit_) return te_text_edit_text_get_e(text_edit_);
+    return txv_text_view::text_hndl_get_f();
+}
+
 bool tev_text_edit_view::string_set_e(char* text)
 {
     if (!text_edit_) return txv_text_view::string_set_e(text);
@@ -498,26 +618,35 @@ void tev_text_edit_view::drag_track(void*, gm_2d_point_type* point)
     if (!text_edit_) return;
     const int32_t offset = te_text_edit_hit_test_f(text_edit_, point);
     if (offset == drag_caret_) return;
-    // The insertion point shows where the text would land.
-    te_text_edit_selection_set(text_edit_, offset, offset);
-    drag_caret_ = offset;
+    if (drag_caret_ == -1) {
+        // The drop caret alone shows where the text would land: the field's own caret
+        // and selection go while the drag is over it.
+        te_text_edit_deactivate(text_edit_);
+    }
+    // Redrawing the field hides the old caret, whatever drew over the field since.
     record_draw();
+    te_text_edit_caret_draw(text_edit_, offset);
+    drag_caret_ = offset;
 }
 
 void tev_text_edit_view::drag_tracking_leave(void*)
 {
     if (drag_caret_ == -1) return;
-    deactivate();
     drag_caret_ = -1;
+    if (!text_edit_) return;
+    // The drop caret goes; a field that keeps the focus gets its own caret back.
+    if (active_get_f()) te_text_edit_activate(text_edit_);
+    record_draw();
 }
 
 bool tev_text_edit_view::drag_data_receive_kind_e(void*, gm_2d_point_type* point, int32_t kind, void* data,
                                                   int32_t size)
 {
     if (uint32_t(kind) != DRG_FLAVOR_TEXT || !data || size <= 0) return false;
-    if (!click_f(point, 0, 0)) return false;
-    text_insert_e(static_cast<const char*>(data), size);
     drag_caret_ = -1;
+    if (!click_f(point, 0, 0)) return false;
+    if (text_edit_) te_text_edit_activate(text_edit_);
+    text_insert_e(static_cast<const char*>(data), size);
     return em_error_occurred_f();
 }
 
@@ -584,4 +713,68 @@ void tev_template_hooks_install()
     if (hk_hooks.template_item_create == tev_template_item_create) return;
     g_tev_next_item_create = hk_hooks.template_item_create;
     hk_hooks.template_item_create = tev_template_item_create;
+}
+
+// ---------------------------------------------------------------------------------
+// The Edit commands on the focused field
+
+namespace {
+
+constexpr int16_t kCommandCut = 13;
+constexpr int16_t kCommandClear = 16;
+
+int32_t key_window_find()
+{
+    if (!vwh_hooks.front_window_find) return -1;
+    int32_t window = vwh_hooks.front_window_find(-1, VW_LAYER_MODAL, 1);
+    if (window < 0 && focus_view_window_id >= 0 && vwh_hooks.exists && vwh_hooks.exists(focus_view_window_id))
+        window = focus_view_window_id;
+    if (window < 0) window = vwh_hooks.front_window_find(-1, VW_LAYER_DOCUMENT, 1);
+    return window;
+}
+
+bool focus_edit_command(int16_t command, char mode, uint8_t* answer)
+{
+    if (command < kCommandCut || command > kCommandClear) return false;
+    tev_text_edit_view* field = tev_focused_field_get_f();
+    if (!field) return false;
+    const int32_t record = field->text_edit_hndl_get_f();
+    if (mode == 0) {
+        // The field's Clear clears its selection: the dance's clear kinds do not apply.
+        if (command == kCommandClear) cm_command_submenu_set(command, 0);
+        const bool enabled = command == kCommandCut + 2 ? te_text_edit_scrap_size_get_f()
+                                                        : te_text_edit_selection_size_get_f(record) > 0;
+        *answer = enabled ? 1 : 0;
+        return true;
+    }
+    if (mode != 1) {
+        *answer = 255;
+        return true;
+    }
+    field->edit_command_do(int16_t(command - kCommandCut + 1));
+    cm_commands_enable_handle();
+    *answer = 1;
+    return true;
+}
+
+} // namespace
+
+tev_text_edit_view* tev_focused_field_get_f()
+{
+    const int32_t window = key_window_find();
+    ve_view_class* view = window >= 0 ? vw_view_window_obj_get_f(window) : nullptr;
+    // The focus may sit in an enclosure inside the window: follow the keyboard children.
+    for (int depth = 0; view && depth < 64; ++depth) {
+        ve_view_class* child = view->keyboard_child_get_f();
+        if (!child || child == view) break;
+        view = child;
+    }
+    auto* field = dynamic_cast<tev_text_edit_view*>(view);
+    if (!field || !field->text_edit_hndl_get_f() || !field->keyboard_enabled_f()) return nullptr;
+    return field;
+}
+
+void tev_edit_command_hooks_install()
+{
+    cm_focus_command_function_set(focus_edit_command);
 }

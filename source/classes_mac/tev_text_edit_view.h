@@ -45,6 +45,8 @@ public:
     void select_default() override;
     void string_get(char* text, int16_t size) override;
     bool string_set_e(char* text) override;
+    // While the field is edited, the record's text; else the text view's.
+    char** text_hndl_get_f() override;
     // Drops: the field takes text ('TEXT') only; while a drag moves over it, the
     // insertion point follows the pointer.
     uint8_t drag_acceptable_f(void* drag, gm_2d_point_type* point) override;
@@ -93,6 +95,14 @@ private:
 // hook already installed for the other item types.
 void tev_template_hooks_install();
 
+// The focused field of the window that takes the keys (the front modal window, else
+// the focus window, else the front document window); null when that window's keyboard
+// focus is not a text field being edited.
+tev_text_edit_view* tev_focused_field_get_f();
+// Lets a focused text field take the Edit commands 13 to 16 (cut, copy, paste, clear)
+// ahead of the windows' command tables, from the menu and from Ctrl+X, C and V.
+void tev_edit_command_hooks_install();
+
 // ---------------------------------------------------------------------------------
 // Text-edit record wrappers. A record is a window layer's text-edit record (0 none).
 
@@ -101,6 +111,16 @@ void te_text_edit_dispose(int32_t record);
 void te_text_edit_activate(int32_t record);
 void te_text_edit_deactivate(int32_t record);
 void te_text_edit_idle(int32_t record);
+// Lays the record's text out again. The records lay their text out from the current
+// text and rectangles whenever they are drawn, measured or hit-tested, so the layout
+// never goes stale and there is nothing to redo; kept for callers written against
+// records that cache their line starts.
+void te_text_edit_calculate(int32_t record);
+// The record's text as a handle the record owns (the text followed by a terminator,
+// which the handle's size counts), brought up to date by each call and disposed with
+// the record; null for no record or no memory (reported). Read it: writing it does
+// not change the record's text.
+char** te_text_edit_text_get_e(int32_t record);
 bool te_text_edit_key_e(int32_t record, int32_t character);
 bool te_text_edit_char_insert_e(int32_t record, int32_t character);
 bool te_text_edit_insert_e(int32_t record, const char* text, int32_t length);
@@ -129,3 +149,19 @@ void te_text_edit_click_e(int32_t record, const gm_2d_point_type* point, bool ex
 // window point with its first item under the pointer; the chosen command acts on the
 // record. Answers whether an item was chosen.
 bool te_text_edit_menu_do_f(int32_t record, const gm_2d_point_type* point);
+
+// Shows the drop caret at an offset: an inverted one-pixel line beside the offset's
+// insertion point, as tall as its line; the same call again hides it.
+void te_text_edit_caret_draw(int32_t record, int32_t offset);
+
+// Justifications of wrapped text.
+constexpr int16_t TE_JUSTIFY_LEFT = 0;
+constexpr int16_t TE_JUSTIFY_CENTER = 1;
+constexpr int16_t TE_JUSTIFY_RIGHT = -1;
+constexpr int16_t TE_JUSTIFY_FORCE_LEFT = -2;
+
+// Draws `length` bytes of text in the current port, wrapped into the box at spaces (a
+// word wider than the box is cut between characters, never inside one), each line
+// placed by the justification; a return or line feed ends a line. Clipped to the box;
+// the box is not erased, so the text lies on what is drawn there already.
+void te_text_box_draw(const char* text, int32_t length, const gm_2d_rect_type* box, int16_t justification);

@@ -13,6 +13,7 @@
 #include "mm_memory_mgr.h"
 #include "pl_controls.h"
 #include "st_strings.h"
+#include "tev_text_edit_view.h"
 #include "ven_view_enclosure.h"
 
 namespace {
@@ -226,34 +227,11 @@ void txv_text_view::draw()
     dest_rect_get(&box);
     current_view_push_set();
     clr_text_color_set(enable_get_f() && active_get_f() ? kTxvTextActive : kTxvTextInactive);
-    int16_t ascent = 0, descent = 0, leading = 0;
-    gm_text_info_get(&ascent, &descent, &leading);
-    const int16_t line_height = int16_t(ascent + descent + leading);
     mm_handle_lock(text_hndl_);
     int32_t length = text_length_get_f();
-    char* text = *text_hndl_;
+    const char* text = *text_hndl_;
     while (length > 0 && text[length - 1] == 0) --length;
-    // Greedy word wrap inside the box.
-    const int16_t width = int16_t(box.right - box.left);
-    int32_t start = 0;
-    int16_t baseline = int16_t(box.top + ascent);
-    while (start < length && baseline - ascent < box.bottom) {
-        int32_t end = start, last_break = -1;
-        while (end < length && text[end] != '\r' && text[end] != '\n') {
-            if (text[end] == ' ') last_break = end;
-            if (gm_2d_text_measure_f(text + start, int16_t(end + 1 - start)) > width && end > start) {
-                if (last_break > start) end = last_break;
-                break;
-            }
-            ++end;
-            while (end < length && (uint8_t(text[end]) & 0xC0) == 0x80) ++end;
-        }
-        gm_2d_move_to(box.left, baseline);
-        gm_2d_text_draw(text + start, int16_t(end - start));
-        start = end;
-        if (start < length && (text[start] == ' ' || text[start] == '\r' || text[start] == '\n')) ++start;
-        baseline = int16_t(baseline + line_height);
-    }
+    te_text_box_draw(text, length, &box, justification_);
     mm_handle_unlock(text_hndl_);
     current_view_pop();
 }

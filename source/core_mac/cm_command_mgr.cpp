@@ -43,6 +43,7 @@ constexpr int16_t kCommandUndo = 12;
 constexpr uint16_t kMarkCheck = 18;
 
 cm_menu_command_function_type g_menu_functions[CM_MENU_COUNT];
+cm_focus_command_function_type g_focus_function = nullptr;
 const CM_COMMAND_MENU_TYPE* g_map = ct_command_menu_table;
 // The row found last: the same command is asked about several times in a row.
 const CM_COMMAND_MENU_TYPE* g_map_last = nullptr;
@@ -135,6 +136,16 @@ void commands_without_function_disable()
         if (!command_has_function(row->command)) cm_command_enable_set(row->command, 0);
 }
 
+// The focus's claim on the mapped commands overrides what the tables said.
+void focus_commands_enable()
+{
+    if (!g_focus_function) return;
+    for (const CM_COMMAND_MENU_TYPE* row = g_map; row && row->command != CM_COMMAND_END; ++row) {
+        uint8_t answer = 0;
+        if (g_focus_function(row->command, CM_MODE_ENABLE, &answer)) cm_command_enable_set(row->command, answer);
+    }
+}
+
 } // namespace
 
 const cm_command_function_type CM_COMMAND_FUNCTION_CAPACITY_END =
@@ -175,6 +186,7 @@ void cm_commands_enable_handle_do()
     cm_commands_enable_set(0);
     cm_commands_enable_set(1);
     commands_without_function_disable();
+    focus_commands_enable();
     mn_system_menus_enable_handle();
     if (vwh_hooks.enable_handle) vwh_hooks.enable_handle();
     pl::menu_bar_draw();
@@ -267,6 +279,8 @@ uint8_t cm_command_do_typed_f(int16_t command, cm_parameter_type parameter, int3
 {
     layer_maintain_do();
     if (mode != CM_MODE_ENABLE) cm_commands_enable_handle_do();
+    uint8_t focus_answer = 0;
+    if (target == -1 && g_focus_function && g_focus_function(command, mode, &focus_answer)) return focus_answer;
     CM_COMMAND_TABLE_TYPE* table = nullptr;
     CM_COMMAND_FUNCTION_TYPE* entry = cm_command_function_find_f(command, &table);
     if (!entry || !entry->function || entry->function == CM_COMMAND_FUNCTION_CAPACITY_END) return 0;
@@ -312,6 +326,12 @@ int16_t cm_command_register_f(int16_t command, const char*, cm_command_function_
         return command;
     }
     return 0;
+}
+
+void cm_focus_command_function_set(cm_focus_command_function_type function)
+{
+    g_focus_function = function;
+    cm_commands_enable_handle();
 }
 
 void cm_menu_command_function_set(int16_t menu, cm_menu_command_function_type function)
@@ -412,6 +432,7 @@ void cm_test_reset()
 {
     ct_command_tables_reset();
     cm_command_mgr_initialize();
+    g_focus_function = nullptr;
     cm_command_menu_table_set(ct_command_menu_table);
     std::memset(cm_command_enabled_table, 0, sizeof cm_command_enabled_table);
     cm_commands_enable_handle_flag = 1;

@@ -150,6 +150,14 @@ uint8_t cm_command_enable_get_f(int16_t command);
 void cm_command_name_get_f(int16_t command, char* out);
 int16_t cm_command_name_id_get_f(const char* name);
 
+// The keyboard focus's claim on a command, asked before the tables whenever the command
+// comes without a target (a menu choice or its key): a focused text field takes the
+// Edit commands. Answers whether the focus takes the command; when it does, *answer is
+// the command's answer for the mode (0 asks: enabled; 1 runs: done). Not installed (or
+// null): nothing takes commands ahead of the tables.
+typedef bool (*cm_focus_command_function_type)(int16_t command, char mode, uint8_t* answer);
+void cm_focus_command_function_set(cm_focus_command_function_type function);
+
 // The command that always is enabled and does nothing.
 uint8_t cm_command_function_null(int16_t command, intptr_t parameter, int32_t target, char mode);
 

@@ -16,6 +16,7 @@
 #include "skd_skeleton_draw.h"
 #include "snp_snap.h"
 #include "sv3_simple_view_3d.h"
+#include "tev_text_edit_view.h"
 #include "um_matrix.h"
 #include "vw_redraw_interrupt.h"
 
@@ -198,7 +199,7 @@ void ky_key_frame_text_draw(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t data_ki
                                         int16_t(y + box_height), int16_t(std::min<int32_t>(right, 32000))};
                     char text[sizeof element->note_text + 1] = {};
                     std::memcpy(text, element->note_text, sizeof element->note_text);
-                    kyd_text_box_draw(text, &box);
+                    te_text_box_draw(text, int32_t(std::strlen(text)), &box, TE_JUSTIFY_LEFT);
                 }
             }
         }
@@ -237,39 +238,4 @@ void ky_key_frame_angle_values_draw(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t
         }
         if (key.frame() <= frame) key.next();
     }
-}
-
-void kyd_text_box_draw(const char* text, const gm_2d_rect_type* box)
-{
-    if (!text || !box) return;
-    int16_t a = 0, d = 0, g = 0;
-    gm_text_info_get(&a, &d, &g);
-    const int16_t line_height = int16_t(a + d + g);
-    const int16_t width = int16_t(box->right - box->left);
-    gm_2d_rect_type clip = *box;
-    gm_clip_push_set(&clip);
-    int16_t baseline = int16_t(box->top + a);
-    const char* p = text;
-    while (*p && baseline - a < box->bottom) {
-        // The longest run of whole words that fits, at least one character.
-        int32_t fit = 0, last_break = -1;
-        int32_t n = int32_t(std::strcspn(p, "\r\n"));
-        while (fit < n) {
-            int32_t next = fit + 1;
-            // Keep the bytes of one UTF-8 character together.
-            while (next < n && (static_cast<unsigned char>(p[next]) & 0xC0) == 0x80) ++next;
-            if (gm_2d_text_measure_f(const_cast<char*>(p), int16_t(next)) > width && fit > 0) break;
-            if (p[fit] == ' ') last_break = fit;
-            fit = next;
-        }
-        int32_t take = fit;
-        if (fit < n && last_break > 0) take = last_break;
-        gm_2d_move_to(box->left, baseline);
-        gm_2d_text_draw(const_cast<char*>(p), int16_t(take));
-        p += take;
-        while (*p == ' ') ++p;
-        if (*p == '\r' || *p == '\n') ++p;
-        baseline = int16_t(baseline + line_height);
-    }
-    gm_clip_pop();
 }

@@ -36,5 +36,3 @@ int32_t ky_key_frame_text_start_x_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int
 void ky_key_frame_angle_values_draw(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame, int16_t x, int16_t y,
                                     int16_t w, const gm_2d_rect_type* clip, int16_t line_step, int16_t order,
                                     const char* format);
-// Text wrapped into a box at word boundaries, left-justified, clipped to the box.
-void kyd_text_box_draw(const char* text, const gm_2d_rect_type* box);

@@ -728,7 +728,7 @@ void tv_time_view_class::row_draw(int32_t row, DT_DATA_HEADER_TYPE_STRUCT** danc
     gm_2d_rect_type name_box{s16(y), s16(left), s16(y + line_ + 4), s16(left + TV_NAMES_WIDTH)};
     gm_2d_rect_inset(&name_box, 2, 2);
     if (cl_controls_3d_f()) clr_window_background_set(kBackgroundHeader);
-    kyd_text_box_draw(name, &name_box);
+    te_text_box_draw(name, int32_t(std::strlen(name)), &name_box, TE_JUSTIFY_LEFT);
     gm_color_background_set(0);
     if (s->show_angle_values) {
         if (DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer))

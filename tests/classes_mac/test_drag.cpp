@@ -55,6 +55,8 @@ protected:
     void TearDown() override
     {
         hk_hooks.drag_view_acceptable = nullptr;
+        hk_hooks.drag_hilite_show = nullptr;
+        hk_hooks.drag_hilite_hide = nullptr;
         in_hooks.files_drop = nullptr;
         ToolboxTest::TearDown();
         std::error_code ignored;
@@ -218,6 +220,132 @@ TEST_F(DragTest, TextDraggedFromOneWindowsFieldToAnothersLandsAtTheReleasePoint)
     EXPECT_EQ(drg_drag_do_f(&drag, from->id_get_f()), -1);
     target->string_get(text, sizeof text);
     EXPECT_STREQ(text, "helabclo");
+}
+
+TEST_F(DragTest, TheDropCaretFollowsThePointerAndGoesWhenTheDragLeaves)
+{
+    RecordingWindow* window = open_window();
+    drg_drag_initialize_e();
+    // Offsets 3 and 4 lie between spaces, where nothing else is drawn.
+    auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "ab    cd", 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    const pl::Point p3 = pl::text_edit_point_of(field->text_edit_hndl_get_f(), 3);
+    const pl::Point p4 = pl::text_edit_point_of(field->text_edit_hndl_get_f(), 4);
+    field->keyboard_focus_clear_f(0);
+    ASSERT_GT(p4.h, p3.h + 1);
+    const int32_t w = window->window_id_get_f();
+    const int y = p3.v - 2;  // inside the line, above its base line
+    auto dark = [&](const pl::Point& p) { return (pixel(w, p.h - 1, y) & 0xFFFFFFu) == 0; };
+
+    drg_drag_type drag = text_drag("XY");
+    field->drag_tracking_enter(&drag);
+    gm_2d_point_type at = {int16_t(y), p3.h};
+    field->drag_track(&drag, &at);
+    EXPECT_EQ(field->drag_caret_get_f(), 3);
+    EXPECT_TRUE(dark(p3));
+    EXPECT_FALSE(dark(p4));
+    EXPECT_FALSE(pl::text_edit_caret_shown(field->text_edit_hndl_get_f())) << "only the drop caret shows";
+
+    at.x = p4.h;
+    field->drag_track(&drag, &at);
+    EXPECT_EQ(field->drag_caret_get_f(), 4);
+    EXPECT_FALSE(dark(p3));
+    EXPECT_TRUE(dark(p4));
+
+    field->drag_tracking_leave(&drag);
+    EXPECT_EQ(field->drag_caret_get_f(), -1);
+    EXPECT_FALSE(dark(p3));
+    EXPECT_FALSE(dark(p4));
+    char text[64];
+    field->string_get(text, sizeof text);
+    EXPECT_STREQ(text, "ab    cd") << "passing over the field changes nothing";
+}
+
+TEST_F(DragTest, TheCaretAfterAFinalReturnStandsOnTheEmptyLastLineAndASecondDrawHidesIt)
+{
+    RecordingWindow* window = open_window();
+    const int32_t w = window->window_id_get_f();
+    // The view reaches 10 pixels left of the text, so a caret at the left edge shows.
+    const gm_2d_rect_type destination = {10, 30, 90, 200}, view = {10, 20, 90, 200};
+    const int32_t record = te_text_edit_create_f(w, &destination, &view);
+    ASSERT_NE(record, 0);
+    ASSERT_FALSE(te_text_edit_text_set_e(record, "ab\r", 3));
+    te_text_edit_update(record);
+    const int lh = pl::text_edit_line_height(record);
+    ASSERT_GT(lh, 4);
+    const int first_line = 10 + lh / 2, second_line = 10 + lh + lh / 2;
+    ASSERT_EQ(pixel(w, 29, second_line) & 0xFFFFFFu, 0xFFFFFFu);
+
+    te_text_edit_caret_draw(record, 3);
+    EXPECT_EQ(pixel(w, 29, second_line) & 0xFFFFFFu, 0u);
+    EXPECT_EQ(pixel(w, 29, first_line) & 0xFFFFFFu, 0xFFFFFFu);
+    EXPECT_EQ(pixel(w, 30, second_line) & 0xFFFFFFu, 0xFFFFFFu) << "one pixel wide";
+    EXPECT_EQ(pixel(w, 29, second_line) >> 24, 0xFFu) << "the image stays opaque";
+    te_text_edit_caret_draw(record, 3);
+    EXPECT_EQ(pixel(w, 29, second_line) & 0xFFFFFFu, 0xFFFFFFu);
+
+    // Offset 0 stands on the first line.
+    te_text_edit_caret_draw(record, 0);
+    EXPECT_EQ(pixel(w, 29, first_line) & 0xFFFFFFu, 0u);
+    EXPECT_EQ(pixel(w, 29, second_line) & 0xFFFFFFu, 0xFFFFFFu);
+    te_text_edit_caret_draw(record, 0);
+    EXPECT_EQ(pixel(w, 29, first_line) & 0xFFFFFFu, 0xFFFFFFu);
+    te_text_edit_dispose(record);
+}
+
+// A view that takes every drag and shows the base's drop highlight.
+class DropTarget : public ve_view_class {
+public:
+    uint8_t drag_acceptable_f(void*, gm_2d_point_type*) override { return 1; }
+};
+
+TEST_F(DragTest, AViewADragEntersShowsAFrameInsideItUntilTheDragLeaves)
+{
+    RecordingWindow* window = open_window();
+    drg_drag_initialize_e();
+    auto* target = new DropTarget;
+    gm_2d_rect_type anchors = {40, 50, 100, 150};
+    target->init_view(100, 9, &anchors);
+    ASSERT_FALSE(window->child_add_e(target));
+    target->bounds_calc();
+    gm_2d_rect_type b;
+    target->bounds_get(&b);
+    ASSERT_EQ(b.top, 40);
+    ASSERT_EQ(b.left, 50);
+    const int32_t w = window->window_id_get_f();
+    struct Spot {
+        int x, y;
+        bool framed;
+    } spots[] = {
+        {50, 70, true},    // the frame's outer column
+        {51, 70, true},    // two pixels wide
+        {52, 70, false},   // the inside stays
+        {100, 41, true},   // its top
+        {149, 99, true},   // the far corner, inverted once
+        {100, 70, false},
+        {49, 70, false},   // outside the view
+        {150, 99, false},
+    };
+    std::vector<uint32_t> before;
+    for (const Spot& s : spots) before.push_back(pixel(w, s.x, s.y));
+
+    drg_drag_type drag = text_drag("t");
+    gm_2d_point_type at = {70, 100};
+    window->drag_tracking_enter(&drag);
+    window->drag_track(&drag, &at);
+    for (size_t i = 0; i < std::size(spots); ++i) {
+        const uint32_t expected = spots[i].framed ? (before[i] ^ 0xFFFFFFu) : before[i];
+        EXPECT_EQ(pixel(w, spots[i].x, spots[i].y), expected) << spots[i].x << "," << spots[i].y;
+    }
+    // Moving off the view takes the frame away.
+    at = {150, 250};
+    window->drag_track(&drag, &at);
+    for (size_t i = 0; i < std::size(spots); ++i)
+        EXPECT_EQ(pixel(w, spots[i].x, spots[i].y), before[i]) << spots[i].x << "," << spots[i].y;
+    // Hiding with nothing shown does nothing.
+    drg_drag_hilite_hide(&drag, nullptr);
+    for (size_t i = 0; i < std::size(spots); ++i) EXPECT_EQ(pixel(w, spots[i].x, spots[i].y), before[i]);
 }
 
 } // namespace

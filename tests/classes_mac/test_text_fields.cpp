@@ -3,8 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cm_command_mgr.h"
+#include "ct_command_tables.h"
 #include "ev_event.h"
+#include "mn_menus.h"
 #include "mm_memory_mgr.h"
+#include "pl_graphics.h"
 #include "pl_presenters.h"
 #include "pl_text_edit.h"
 #include "sr_scrap.h"
@@ -236,6 +240,166 @@ TEST_F(TextFieldTest, RecordWrappersForLinesRectanglesAndSingleCharacters)
     EXPECT_TRUE(te_text_edit_rects_set_f(record, &narrow, &narrow));
     EXPECT_EQ(pl::text_edit_view(record).right, 100);
     te_text_edit_dispose(record);
+}
+
+// The window's own Edit commands that ran (command, mode).
+std::vector<std::pair<int16_t, char>> g_window_edits;
+
+uint8_t window_edit(int16_t command, intptr_t, int32_t, char mode)
+{
+    if (mode == CM_MODE_EXECUTE) g_window_edits.emplace_back(command, mode);
+    return 1;
+}
+
+TEST_F(TextFieldTest, EditCommandsAndTheirKeysGoToTheFocusedFieldAheadOfTheWindow)
+{
+    // The window is a stage window (kind 2), whose tables bind the dance's Edit commands.
+    for (const char* name : {"dn_command_function_dance_cut", "dn_command_function_dance_copy",
+                             "dn_command_function_dance_paste", "dn_command_function_dance_clear"})
+        ct_command_function_install_f(name, window_edit);
+    mni_menus_initialize();
+    tev_edit_command_hooks_install();
+    g_window_edits.clear();
+    RecordingWindow* window = open_window();
+    auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "hello world", 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    const int32_t record = field->text_edit_hndl_get_f();
+    auto enabled = [](int16_t command) {
+        cm_commands_enable_handle();
+        cm_commands_enable_handle_do();
+        return cm_command_enable_get_f(command);
+    };
+
+    // Nothing selected and nothing on the clipboard: none of the four can act.
+    pl::clipboard_clear();
+    te_text_edit_selection_set(record, 5, 5);
+    for (int16_t command : {13, 14, 15, 16}) EXPECT_EQ(enabled(command), 0) << command;
+
+    // Ctrl+C and Ctrl+X through the menus' keys, then Ctrl+V and Clear from the menu.
+    te_text_edit_selection_set(record, 6, 11);
+    EXPECT_EQ(enabled(14), 1);
+    EXPECT_TRUE(mn_menu_select_key('c', pl::mod_command));
+    std::string board;
+    ASSERT_TRUE(pl::clipboard_get('TEXT', &board));
+    EXPECT_EQ(board, "world");
+    EXPECT_EQ(enabled(15), 1) << "text on the clipboard can be pasted";
+    te_text_edit_selection_set(record, 0, 6);
+    EXPECT_EQ(enabled(13), 1);
+    window->messages.clear();
+    EXPECT_TRUE(mn_menu_select_key('x', pl::mod_command));
+    EXPECT_EQ(text_of(field), "world");
+    EXPECT_EQ(window->messages.size(), 1u) << "the owner hears of the cut";
+    ASSERT_TRUE(pl::clipboard_get('TEXT', &board));
+    EXPECT_EQ(board, "hello ");
+    te_text_edit_selection_set(record, 5, 5);
+    EXPECT_TRUE(mn_menu_select_key('v', pl::mod_command));
+    EXPECT_EQ(text_of(field), "worldhello ");
+    te_text_edit_selection_set(record, 0, 5);
+    EXPECT_EQ(enabled(16), 1);
+    EXPECT_EQ(cm_command_do_f(16, 0, -1, CM_MODE_EXECUTE), 1);
+    EXPECT_EQ(text_of(field), "hello ");
+    EXPECT_TRUE(g_window_edits.empty()) << "the window's Edit commands never ran";
+
+    // Once the field lets go of the focus, the window's own commands run again.
+    field->keyboard_focus_clear_f(0);
+    EXPECT_EQ(enabled(15), 1);
+    EXPECT_TRUE(mn_menu_select_key('v', pl::mod_command));
+    EXPECT_EQ(g_window_edits, (std::vector<std::pair<int16_t, char>>{{15, CM_MODE_EXECUTE}}));
+    EXPECT_EQ(text_of(field), "hello ");
+    // A command given its own target window goes to that window's tables.
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    g_window_edits.clear();
+    EXPECT_EQ(cm_command_do_f(15, 0, window->id_get_f(), CM_MODE_EXECUTE), 1);
+    EXPECT_EQ(g_window_edits.size(), 1u);
+    EXPECT_EQ(text_of(field), "hello ");
+}
+
+TEST_F(TextFieldTest, WhileEditedTheFieldsTextHandleIsTheRecordsText)
+{
+    RecordingWindow* window = open_window();
+    auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "ab", 1);
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    type(field, "cd");
+    char** text = field->text_hndl_get_f();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(*text, "abcd");
+    EXPECT_EQ(mm_handle_size_get_f(text), 5) << "the text and its terminator";
+    // The same handle follows later edits, shorter and longer.
+    field->key(8, 0, 0, 0);
+    EXPECT_EQ(te_text_edit_text_get_e(field->text_edit_hndl_get_f()), text);
+    EXPECT_STREQ(*text, "abc");
+    te_text_edit_calculate(field->text_edit_hndl_get_f());
+    EXPECT_EQ(te_text_edit_text_size_get_f(field->text_edit_hndl_get_f()), 3);
+    // Unfocused, the field's own handle holds the kept text.
+    field->keyboard_focus_clear_f(0);
+    char** kept = field->text_hndl_get_f();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::string(*kept, size_t(strnlen(*kept, size_t(mm_handle_size_get_f(kept))))), "abc");
+    EXPECT_EQ(te_text_edit_text_get_e(0), nullptr);
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(TextFieldTest, WrappedTextBreaksAtSpacesAndIsPlacedByItsJustification)
+{
+    RecordingWindow* window = open_window();
+    pl::set_port(pl::window_port(window->window_id_get_f()));
+    auto width = [](const char* t) { return int16_t(pl::text_width(t, std::strlen(t))); };
+    struct Line {
+        std::string text;
+        int16_t left;
+    };
+    auto draw = [](const char* text, int32_t length, gm_2d_rect_type box, int16_t justification) {
+        pl::draw_log_start();
+        te_text_box_draw(text, length, &box, justification);
+        std::vector<Line> lines;
+        for (const pl::DrawRecord& r : pl::draw_log_take())
+            if (r.op == "text") lines.push_back({r.text, r.rect.left});
+        pl::draw_log_stop();
+        return lines;
+    };
+    // A box a little wider than "one two": "three" does not fit beside them.
+    const int16_t right = int16_t(10 + width("one two") + 3);
+    struct Case {
+        const char* text;
+        int16_t justification;
+        std::vector<Line> lines;
+    } cases[] = {
+        {"one two three", TE_JUSTIFY_LEFT, {{"one two", 10}, {"three", 10}}},
+        {"one two three", TE_JUSTIFY_RIGHT, {{"one two", int16_t(right - width("one two"))},
+                                             {"three", int16_t(right - width("three"))}}},
+        {"one two three", TE_JUSTIFY_CENTER, {{"one two", int16_t(10 + (right - 10 - width("one two")) / 2)},
+                                              {"three", int16_t(10 + (right - 10 - width("three")) / 2)}}},
+        // Returns and line feeds end lines; an empty line takes its room but draws nothing.
+        {"a\rb\r\nc\n\nd", TE_JUSTIFY_LEFT, {{"a", 10}, {"b", 10}, {"c", 10}, {"d", 10}}},
+        // A word wider than the box is cut between characters, never inside one.
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         TE_JUSTIFY_FORCE_LEFT, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Line> got = draw(c.text, int32_t(std::strlen(c.text)), {20, 10, 200, right}, c.justification);
+        if (c.lines.empty()) {
+            // Every line holds whole characters and fits, and together they are the text.
+            std::string joined;
+            ASSERT_GT(got.size(), 1u);
+            for (const Line& l : got) {
+                EXPECT_EQ(l.text.size() % 2, 0u) << l.text;
+                EXPECT_LE(width(l.text.c_str()), right - 10);
+                joined += l.text;
+            }
+            EXPECT_EQ(joined, c.text);
+            continue;
+        }
+        ASSERT_EQ(got.size(), c.lines.size()) << c.text;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].text, c.lines[i].text) << c.text;
+            EXPECT_EQ(got[i].left, c.lines[i].left) << c.text << " line " << i;
+        }
+    }
+    // The length counts, not a terminator; a box with room for one line shows one.
+    EXPECT_EQ(draw("one two three", 3, {20, 10, 200, right}, 0).size(), 1u);
+    EXPECT_EQ(draw("a\rb\rc", 5, {20, 10, 22, right}, 0).size(), 1u);
 }
 
 } // namespace
