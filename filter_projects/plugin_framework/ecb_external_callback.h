@@ -40,6 +40,17 @@ extern ecb_function_type ecb_external_callback_null_function_ptr;
 #undef TVH_FUNCTION_TV
 #undef TVH_PENDING
 
+// A host function takes every address as a pointer-sized word.
+template <typename T>
+inline intptr_t ecb_word(T* p)
+{
+    return reinterpret_cast<intptr_t>(p);
+}
+inline intptr_t ecb_word(const char* p)
+{
+    return reinterpret_cast<intptr_t>(const_cast<char*>(p));
+}
+
 // Which names this plug-in binds: one of TVH_BIND_FBX_IMPORT, TVH_BIND_FBX_EXPORT or
 // TVH_BIND_OTHER. Every plug-in defines it.
 extern const uint32_t ecb_binding_family;

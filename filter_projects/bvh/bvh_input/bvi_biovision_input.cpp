@@ -18,16 +18,6 @@ const uint32_t ecb_binding_family = TVH_BIND_OTHER;
 
 namespace {
 
-template <typename T>
-intptr_t word(T* p)
-{
-    return reinterpret_cast<intptr_t>(p);
-}
-intptr_t word(const char* p)
-{
-    return reinterpret_cast<intptr_t>(const_cast<char*>(p));
-}
-
 constexpr int32_t kFormatBvh = lbf_fourcc("BVHF");
 constexpr int32_t kMapKindSource = lbf_fourcc("SRC ");
 constexpr int32_t kNoDocument = -1;
@@ -91,7 +81,7 @@ class bvi_buffer_class {
 public:
     ~bvi_buffer_class()
     {
-        if (text_) mm_pointer_dispose(word(text_));
+        if (text_) mm_pointer_dispose(ecb_word(text_));
     }
 
     bool read(int32_t file)
@@ -100,7 +90,7 @@ public:
         if (length < 0 || error_pending()) return false;
         text_ = reinterpret_cast<char*>(mm_pointer_create(length + 1));
         if (!text_) return false;
-        if (length > 0 && fm_file_read_f(file, word(text_), length) < length) return false;
+        if (length > 0 && fm_file_read_f(file, ecb_word(text_), length) < length) return false;
         text_[length] = 0;
         length_ = length;
         getnext();
@@ -174,8 +164,8 @@ public:
     {
         if (error_pending()) return;
         char shown[64] = "end of file";
-        if (current_) st_nprintf_f(word(shown), int16_t(sizeof shown), word("%s"), word(current_));
-        em_error_report_with_string(word("Expected %s, got %s at line %ld "), word(word_expected), word(shown),
+        if (current_) st_nprintf_f(ecb_word(shown), int16_t(sizeof shown), ecb_word("%s"), ecb_word(current_));
+        em_error_report_with_string(ecb_word("Expected %s, got %s at line %ld "), ecb_word(word_expected), ecb_word(shown),
                                     long(line()));
     }
 
@@ -267,8 +257,8 @@ bool bvi_joint_shape_set_f(intptr_t /*skeleton*/, int16_t /*joint*/, int16_t par
         g_GeometryMap[parent] = object;
     }
     tvh_coord3 origin {0, 0, 0};
-    float length = coord_distance(word(&offset), word(&origin));
-    pob_part_object_bone_add(object, length, word(&offset));
+    float length = coord_distance(ecb_word(&offset), ecb_word(&origin));
+    pob_part_object_bone_add(object, length, ecb_word(&offset));
     return !error_pending();
 }
 
@@ -326,18 +316,18 @@ constexpr map_row kDefaultMap[] = {
 bool bvi_create_joint_correspondence(intptr_t map, intptr_t skeleton, const char* name, intptr_t human,
                                      int16_t start, int16_t end)
 {
-    int16_t joint = skj_joint_id_get_by_name_f(skeleton, word(name));
+    int16_t joint = skj_joint_id_get_by_name_f(skeleton, ecb_word(name));
     if (joint < 0) return false;
     int32_t index = jtm_joint_map_dest_joint_find_f(map, human, start);
     if (index >= 0) {
         joint_map_entry entry {};
-        jtm_joint_map_entry_get(map, index, word(&entry));
+        jtm_joint_map_entry_get(map, index, ecb_word(&entry));
         entry.source.start_joint = joint;
         entry.source.end_joint = joint;
-        jtm_joint_map_entry_set(map, index, word(&entry));
+        jtm_joint_map_entry_set(map, index, ecb_word(&entry));
     }
     joint_range range {start, end};
-    jtm_joint_map_dest_range_set_f(map, human, word(&range));
+    jtm_joint_map_dest_range_set_f(map, human, ecb_word(&range));
     return true;
 }
 
@@ -372,7 +362,7 @@ struct reader {
         if (error_pending()) return;
         char text[FBC_STRING_SIZE] = "";
         library->string_get_f(text, id);
-        em_error_report_with_string(word(text), long(buffer.line()));
+        em_error_report_with_string(ecb_word(text), long(buffer.line()));
     }
 };
 
@@ -386,7 +376,7 @@ bool is_decimal(const char* token, double* value)
 {
     if (!token) return false;
     unsigned char valid = 0;
-    *value = st_str_to_double_f(word(token), word(&valid));
+    *value = st_str_to_double_f(ecb_word(token), ecb_word(&valid));
     return valid != 0;
 }
 
@@ -407,7 +397,7 @@ bool count_read(reader& r, int32_t* count)
         r.report_line(kStringCountTooLong);
         return false;
     }
-    return st_str_to_long_f(word(count), word(token));
+    return st_str_to_long_f(ecb_word(count), ecb_word(token));
 }
 
 void bvi_read_joint_name(char* name, bvi_buffer_class& buffer)
@@ -415,10 +405,10 @@ void bvi_read_joint_name(char* name, bvi_buffer_class& buffer)
     name[0] = 0;
     const char* token = buffer.getnext();
     if (!token) return;
-    st_nprintf_f(word(name), int16_t(256), word("%s"), word(token));
+    st_nprintf_f(ecb_word(name), int16_t(256), ecb_word("%s"), ecb_word(token));
     while ((token = buffer.getnext()) != nullptr && std::strcmp(token, "{") != 0) {
         char joined[256];
-        st_nprintf_f(word(joined), int16_t(256), word("%s %s"), word(name), word(token));
+        st_nprintf_f(ecb_word(joined), int16_t(256), ecb_word("%s %s"), ecb_word(name), ecb_word(token));
         std::memcpy(name, joined, sizeof joined);
     }
     buffer.putback();
@@ -461,7 +451,7 @@ bool bvi_joint_channels_set(reader& r, orderType* order)
 
 bool bvi_create_joint(intptr_t skeleton, int16_t* joint, int16_t parent, char* name)
 {
-    *joint = skl_skeleton_joint_create_f(skeleton, word(name));
+    *joint = skl_skeleton_joint_create_f(skeleton, ecb_word(name));
     if (*joint < 0) return false;
     if (parent != -1) skl_skeleton_parent_set(skeleton, *joint, parent);
     return !error_pending();
@@ -490,7 +480,7 @@ bool bvi_skeleton_joint_add_f(reader& r, intptr_t skeleton, int16_t parent, int 
             char name[256];
             bvi_read_joint_name(name, r.buffer);
             if (!r.buffer.expect("{", true)) return false;
-            stw_status_action_object_name_set_e(word(name));
+            stw_status_action_object_name_set_e(ecb_word(name));
             if (error_pending()) return false;
             if (!bvi_joint_offset_set(r.buffer, &offset) || !bvi_joint_channels_set(r, &order)) return false;
             const char* next = r.buffer.getnext();
@@ -604,11 +594,11 @@ void carrier_find(figure_state& s)
 tvh_coord3 carrier_travel(figure_state& s, const tvh_coord3& position)
 {
     quat world {1, 0, 0, 0};
-    for (int16_t joint : s.chain) qt_multiply(word(&world), word(&world), word(&s.pose[size_t(joint)]));
+    for (int16_t joint : s.chain) qt_multiply(ecb_word(&world), ecb_word(&world), ecb_word(&s.pose[size_t(joint)]));
     tvh_coord3 moved {position.x - s.carrier_offset.x, position.y - s.carrier_offset.y,
                       position.z - s.carrier_offset.z};
     tvh_coord3 turned {0, 0, 0};
-    qt_xform(word(&world), word(&turned), 1, word(&moved));
+    qt_xform(ecb_word(&world), ecb_word(&turned), 1, ecb_word(&moved));
     return turned;
 }
 
@@ -680,8 +670,8 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
     for (int32_t j = 0; j < count; ++j) {
         if (j % 10 == 0) {
             char object[128];
-            st_nprintf_f(word(object), int16_t(sizeof object), word("Frame %ld"), long(j));
-            stw_status_action_object_name_set_e(word(object));
+            st_nprintf_f(ecb_word(object), int16_t(sizeof object), ecb_word("Frame %ld"), long(j));
+            stw_status_action_object_name_set_e(ecb_word(object));
             stw_status_progress_increment_e(10);
         }
         if (error_pending()) return false;
@@ -707,10 +697,10 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                     if (code < 3) {
                         float angle = float(value * kDegreesToRadians) * kRotSigns[code];
                         quat rotation;
-                        if (code == 0) qt_rotatex(word(&rotation), angle);
-                        else if (code == 1) qt_rotatey(word(&rotation), angle);
-                        else qt_rotatez(word(&rotation), angle);
-                        qt_multiply(word(&q), word(&q), word(&rotation));
+                        if (code == 0) qt_rotatex(ecb_word(&rotation), angle);
+                        else if (code == 1) qt_rotatey(ecb_word(&rotation), angle);
+                        else qt_rotatez(ecb_word(&rotation), angle);
+                        qt_multiply(ecb_word(&q), ecb_word(&q), ecb_word(&rotation));
                         rotated = true;
                     } else {
                         float v = float(value * kInchesToMetres) * kPosSigns[code - 3];
@@ -737,7 +727,7 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                     root_position = position;
                 }
                 if (rotated) {
-                    qt_normalize(word(&q));
+                    qt_normalize(ecb_word(&q));
                     s.pose[size_t(n.joint)] = q;
                 }
             }
@@ -746,7 +736,7 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                 fgf_frame_value_set_f(s.figure, j, kChannelHeight, root_position.y);
                 fgf_frame_value_set_f(s.figure, j, kChannelFloorZ, root_position.z);
             }
-            fgf_frame_all_joints_orientation_set(s.figure, float(j), word(s.pose.data()));
+            fgf_frame_all_joints_orientation_set(s.figure, float(j), ecb_word(s.pose.data()));
             if (s.carrier >= 0) {
                 if (j == 0) s.root_position = root_position;
                 if (!s.carrier_first_set) {
@@ -774,19 +764,19 @@ int32_t bvi_biovision_file_read_f(lbc_library_base_class* library, FM_FILE_IDENT
 {
     if (animation_out) *animation_out = kNoDocument;
     int32_t result = 0;
-    stw_status_initialize_e(word("Import Animation"), 1);
+    stw_status_initialize_e(ecb_word("Import Animation"), 1);
     char job_type[256] = "";
-    ffr_file_format_name_get_f(kFormatBvh, word(job_type), int16_t(sizeof job_type));
-    stw_status_job_type_name_set_e(word(job_type));
+    ffr_file_format_name_get_f(kFormatBvh, ecb_word(job_type), int16_t(sizeof job_type));
+    stw_status_job_type_name_set_e(ecb_word(job_type));
     char file_name[256] = "";
-    fmi_file_identifier_name_get_f(word(file), word(file_name), int32_t(sizeof file_name));
-    stw_status_job_object_name_set_e(word(file_name));
+    fmi_file_identifier_name_get_f(ecb_word(file), ecb_word(file_name), int32_t(sizeof file_name));
+    stw_status_job_object_name_set_e(ecb_word(file_name));
     if (error_pending()) {
         // Nothing was read: no document, so the answer cannot be 0.
         stw_status_end();
         return 3;
     }
-    int32_t handle = fm_file_open_f(word(file), 1);
+    int32_t handle = fm_file_open_f(ecb_word(file), 1);
     if (handle < 0 || error_pending()) {
         stw_status_end();
         return 4;
@@ -802,7 +792,7 @@ int32_t bvi_biovision_file_read_f(lbc_library_base_class* library, FM_FILE_IDENT
     } else if (!r.buffer.read_header()) {
         result = 2;
     } else {
-        stw_status_action_name_set_e(word("Figure: "));
+        stw_status_action_name_set_e(ecb_word("Figure: "));
         if (error_pending()) result = 3;
         const char* token = result ? nullptr : r.buffer.getnext();
         bool stop = false;
@@ -810,7 +800,7 @@ int32_t bvi_biovision_file_read_f(lbc_library_base_class* library, FM_FILE_IDENT
             geometry_map_clear();
             r.buffer.putback();
             char empty[1] = "";
-            intptr_t skeleton = skl_skeleton_skel_create_f(word(empty));
+            intptr_t skeleton = skl_skeleton_skel_create_f(ecb_word(empty));
             if (!skeleton) {
                 result = 4;
                 break;
@@ -828,7 +818,7 @@ int32_t bvi_biovision_file_read_f(lbc_library_base_class* library, FM_FILE_IDENT
             }
             if (skj_joint_count_get_f(skeleton) <= 0) {
                 skl_skeleton_dispose(skeleton);
-                if (!error_pending()) em_error_report_with_string(word("Error file contains no joint data"));
+                if (!error_pending()) em_error_report_with_string(ecb_word("Error file contains no joint data"));
                 stop = true;
                 break;
             }
@@ -854,7 +844,7 @@ int32_t bvi_biovision_file_read_f(lbc_library_base_class* library, FM_FILE_IDENT
             r.buffer.putback();
             geometry_map_clear();
             if (!r.buffer.expect("MOTION", false)) r.buffer.putback();
-            stw_status_action_name_set_e(word("Animation: "));
+            stw_status_action_name_set_e(ecb_word("Animation: "));
             if (error_pending()) result = 3;
             else if (!bvi_animation_read(r, figures, animation)) result = 3;
         }
@@ -901,14 +891,14 @@ private:
 class bvi_biovision_input_flt_class : public aif_animation_in_filter_class {
 public:
     int32_t format_get_f() override { return kFormatBvh; }
-    void extension_get(char* buffer) override { st_str_copy_f(word(buffer), word("bvh"), FBC_STRING_SIZE); }
+    void extension_get(char* buffer) override { st_str_copy_f(ecb_word(buffer), ecb_word("bvh"), FBC_STRING_SIZE); }
     void name_get(FM_FILE_IDENTIFIER_TYPE*, char* buffer) override
     {
-        st_str_copy_f(word(buffer), word("BioVision bvh"), FBC_STRING_SIZE);
+        st_str_copy_f(ecb_word(buffer), ecb_word("BioVision bvh"), FBC_STRING_SIZE);
     }
     int32_t file_format_get_f(FM_FILE_IDENTIFIER_TYPE* file) override
     {
-        int32_t handle = fm_file_open_f(word(file), 1);
+        int32_t handle = fm_file_open_f(ecb_word(file), 1);
         if (handle < 0 || error_pending()) return 0;
         int32_t format = 0;
         {
@@ -921,7 +911,7 @@ public:
     int32_t animation_import_do_f(intptr_t, FM_FILE_IDENTIFIER_TYPE* file, int32_t* animation, uint8_t,
                                   uint8_t) override
     {
-        if (!fme_file_extension_equal_identifier_f(word(file), word("bvh"))) {
+        if (!fme_file_extension_equal_identifier_f(ecb_word(file), ecb_word("bvh"))) {
             if (animation) *animation = kNoDocument;
             return LBF_NOT_THIS_FORMAT;
         }

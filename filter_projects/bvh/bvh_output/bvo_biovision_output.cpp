@@ -32,16 +32,6 @@ const uint32_t ecb_binding_family = TVH_BIND_OTHER;
 
 namespace {
 
-template <typename T>
-intptr_t word(T* p)
-{
-    return reinterpret_cast<intptr_t>(p);
-}
-intptr_t word(const char* p)
-{
-    return reinterpret_cast<intptr_t>(const_cast<char*>(p));
-}
-
 #pragma pack(push, 2)
 // The host's file identifier, as every plug-in receives it.
 struct file_identifier {
@@ -111,13 +101,13 @@ bool error_pending()
 void report(int32_t id, const char* argument = nullptr)
 {
     char text[256] = "";
-    st_string_get_from_resource_module_f(word(text), id, lbc_resource_module_get_f(lbf_library_reference_ptr));
+    st_string_get_from_resource_module_f(ecb_word(text), id, lbc_resource_module_get_f(lbf_library_reference_ptr));
     // Without the resource file the reason still reaches the user, if plainer.
     if (!text[0]) std::snprintf(text, sizeof text, "The BVH export failed (reason %ld)%s", long(id), argument ? ": %s" : ".");
     if (argument)
-        em_error_report_with_string(word(text), word(argument));
+        em_error_report_with_string(ecb_word(text), ecb_word(argument));
     else
-        em_error_report_with_string(word(text));
+        em_error_report_with_string(ecb_word(text));
 }
 
 // ---- options ----
@@ -134,7 +124,7 @@ intptr_t bvo_output_options_get_f(intptr_t directory)
     if (!record) return 0;
     uint8_t data[kOptionsSize] = {};
     std::memcpy(data, kFlagDefaults, kFlagCount);
-    dt_data_fixed_size_data_set_f(record, word(data), kOptionsSize);
+    dt_data_fixed_size_data_set_f(record, ecb_word(data), kOptionsSize);
     return record;
 }
 
@@ -142,16 +132,16 @@ intptr_t bvo_output_options_get_f(intptr_t directory)
 void flags_read(intptr_t record, uint8_t flags[kFlagCount])
 {
     uint8_t data[kOptionsSize] = {};
-    dt_data_fixed_size_data_get_f(record, word(data), kOptionsSize);
+    dt_data_fixed_size_data_get_f(record, ecb_word(data), kOptionsSize);
     std::memcpy(flags, data, kFlagCount);
 }
 
 void flags_write(intptr_t record, const uint8_t flags[kFlagCount])
 {
     uint8_t data[kOptionsSize] = {};
-    dt_data_fixed_size_data_get_f(record, word(data), kOptionsSize);
+    dt_data_fixed_size_data_get_f(record, ecb_word(data), kOptionsSize);
     std::memcpy(data, flags, kFlagCount);
-    dt_data_fixed_size_data_set_f(record, word(data), kOptionsSize);
+    dt_data_fixed_size_data_set_f(record, ecb_word(data), kOptionsSize);
 }
 
 int32_t bvo_dialog_initialize_f(intptr_t options, intptr_t dialog, int16_t first_item)
@@ -180,10 +170,10 @@ int32_t bvo_dialog_item_hit_f(intptr_t options, intptr_t dialog, int16_t first_i
 
 void bvo_register_f(intptr_t plugin)
 {
-    flt_filter_format_register_external_e(kKindExport, kFormatBvh, word(kFormatName), plugin, kIconAndPanel,
+    flt_filter_format_register_external_e(kKindExport, kFormatBvh, ecb_word(kFormatName), plugin, kIconAndPanel,
                                           kIconAndPanel);
-    ffr_file_format_add_f(kFormatBvh, word(kFormatName));
-    ffr_file_format_extension_set_f(kFormatBvh, word("bvh"));
+    ffr_file_format_add_f(kFormatBvh, ecb_word(kFormatName));
+    ffr_file_format_extension_set_f(kFormatBvh, ecb_word("bvh"));
 }
 
 // ---- the text ----
@@ -239,7 +229,7 @@ public:
         size_t done = 0;
         while (done < text_.size() && !error_pending()) {
             const int32_t piece = int32_t(std::min(text_.size() - done, size_t(1) << 30));
-            const int32_t wrote = fm_file_write_f(reference_, word(text_.data() + done), piece);
+            const int32_t wrote = fm_file_write_f(reference_, ecb_word(text_.data() + done), piece);
             if (wrote <= 0) break;
             done += size_t(wrote);
         }
@@ -351,9 +341,9 @@ void joint_name_get(const bvo_figure& f, int16_t joint, bool underscores, char* 
 {
     name[0] = 0;
     if (sk_skeleton_model_creator_get_f(f.skeleton) == kCreatorMale)
-        skj_joint_internal_name_get_e(f.skeleton, joint, word(name));
+        skj_joint_internal_name_get_e(f.skeleton, joint, ecb_word(name));
     else
-        skj_joint_name_get_e(f.skeleton, joint, word(name));
+        skj_joint_name_get_e(f.skeleton, joint, ecb_word(name));
     name[255] = 0;
     if (!name[0]) std::snprintf(name, 256, "joint%d", int(joint));
     if (underscores)
@@ -379,7 +369,7 @@ tvh_coord3 end_site_offset_get(const bvo_figure& f, int16_t joint)
     const intptr_t object = skj_joint_object_3d_get_f(f.skeleton, joint);
     if (!object) return offset;
     un_coord3 box[2] = {};
-    o3_object_unit_bounds_get(object, word(box));
+    o3_object_unit_bounds_get(object, ecb_word(box));
     const double units_per_metre = double(sk_skeleton_units_per_meter_get_f(f.skeleton));
     const double scale = double(sk_skeleton_unitize_scale_factor_get_f(f.skeleton)) * kUnitScale *
                          double(fig_figure_scale_get_f(f.figure)) / (units_per_metre != 0.0 ? units_per_metre : 1.0);
@@ -395,7 +385,7 @@ tvh_coord3 end_site_offset_get(const bvo_figure& f, int16_t joint)
 // The HIERARCHY block of one figure.
 bool hierarchy_write(bvo_text& out, const bvo_figure& f)
 {
-    stw_status_action_name_set_e(word("Hierarchy: "));
+    stw_status_action_name_set_e(ecb_word("Hierarchy: "));
     char name[256];
     for (const bvo_step& s : f.steps) {
         switch (s.kind) {
@@ -413,7 +403,7 @@ bool hierarchy_write(bvo_text& out, const bvo_figure& f)
                 out.put("CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n");
             } else {
                 joint_name_get(f, s.joint, f.underscores, name);
-                stw_status_action_object_name_set_e(word(name));
+                stw_status_action_object_name_set_e(ecb_word(name));
                 out.tabs(s.depth - 1);
                 out.put("JOINT ");
                 out.put(name);
@@ -421,7 +411,7 @@ bool hierarchy_write(bvo_text& out, const bvo_figure& f)
                 out.tabs(s.depth - 1);
                 out.put("{\n");
                 tvh_coord3 offset;
-                fig_figure_joint_offset_get(f.figure, s.joint, word(&offset));
+                fig_figure_joint_offset_get(f.figure, s.joint, ecb_word(&offset));
                 offset_write(out, f, s.depth, offset);
                 out.tabs(s.depth);
                 out.put("CHANNELS 3 Zrotation Xrotation Yrotation\n");
@@ -476,12 +466,12 @@ bool motion_write(bvo_text& out, bvo_figure& f, int32_t frame, bool first_frame)
             out.triple(p[0], p[1], p[2]);
             out.put(" ");
             QTE::quaternion held;
-            fgf_frame_joint_orientation_get(f.figure, frame, joint, word(&held), 1);
+            fgf_frame_joint_orientation_get(f.figure, frame, joint, ecb_word(&held), 1);
             QTE::quaternion turn;
-            qt_rotatey(word(&turn), f.rotate_y);
-            qt_multiply(word(&q), word(&turn), word(&held));
+            qt_rotatey(ecb_word(&turn), f.rotate_y);
+            qt_multiply(ecb_word(&q), ecb_word(&turn), ecb_word(&held));
         } else {
-            fgf_frame_joint_orientation_get(f.figure, frame, joint, word(&q), 0);
+            fgf_frame_joint_orientation_get(f.figure, frame, joint, ecb_word(&q), 0);
         }
         QTE::coord3 a;
         if (!f.converter->quatToAngles(&a, &q, joint, first_frame ? 1 : 0)) {
@@ -508,24 +498,24 @@ public:
     // Creates and opens the new file; false with the error posted.
     bool open()
     {
-        if (!fm_file_identifier_path_get_f(word(&destination_), word(final_path_), sizeof final_path_)) {
+        if (!fm_file_identifier_path_get_f(ecb_word(&destination_), ecb_word(final_path_), sizeof final_path_)) {
             if (!error_pending()) report(kStringReplaceFailed, destination_.file_name);
             return false;
         }
-        stw_status_job_object_name_set_e(word(destination_.file_name));
+        stw_status_job_object_name_set_e(ecb_word(destination_.file_name));
         temporary_ = destination_;
         // A name of our own beside the destination; creating it fails rather than take a
         // name that already exists.
         for (int attempt = 0; attempt < 100; ++attempt) {
             char name[256];
             std::snprintf(name, sizeof name, ".%.200s.%ld-%d.part", destination_.file_name, long(::getpid()), attempt);
-            if (fmi_file_identifier_name_set_f(word(&temporary_), word(name)) != 0) return false;
-            if (!fm_file_exists_f(word(&temporary_))) break;
+            if (fmi_file_identifier_name_set_f(ecb_word(&temporary_), ecb_word(name)) != 0) return false;
+            if (!fm_file_exists_f(ecb_word(&temporary_))) break;
         }
-        if (fm_file_create_e(word(&temporary_))) return false;   // the error flag
+        if (fm_file_create_e(ecb_word(&temporary_))) return false;   // the error flag
         created_ = true;
-        if (fm_file_type_and_creator_set_e(word(&temporary_), kTypeText, kCreatorText)) return false;
-        reference_ = fm_file_open_f(word(&temporary_), 0);
+        if (fm_file_type_and_creator_set_e(ecb_word(&temporary_), kTypeText, kCreatorText)) return false;
+        reference_ = fm_file_open_f(ecb_word(&temporary_), 0);
         if (reference_ <= 0 || error_pending()) {
             reference_ = -1;
             return false;
@@ -544,7 +534,7 @@ public:
         reference_ = -1;
         if (error_pending()) return false;
         char temporary_path[4096];
-        if (!fm_file_identifier_path_get_f(word(&temporary_), word(temporary_path), sizeof temporary_path))
+        if (!fm_file_identifier_path_get_f(ecb_word(&temporary_), ecb_word(temporary_path), sizeof temporary_path))
             return false;
         struct stat old_file;
         if (::stat(final_path_, &old_file) == 0) ::chmod(temporary_path, old_file.st_mode & 07777);
@@ -565,7 +555,7 @@ public:
         reference_ = -1;
         if (!created_) return;
         char temporary_path[4096];
-        if (fm_file_identifier_path_get_f(word(&temporary_), word(temporary_path), sizeof temporary_path))
+        if (fm_file_identifier_path_get_f(ecb_word(&temporary_), ecb_word(temporary_path), sizeof temporary_path))
             std::remove(temporary_path);
         created_ = false;
     }
@@ -590,7 +580,7 @@ struct bvo_job {
 // for several.
 bool frames_write(bvo_text& out, const bvo_job& job, std::vector<bvo_figure>& figures)
 {
-    stw_status_action_name_set_e(word("Motion: "));
+    stw_status_action_name_set_e(ecb_word("Motion: "));
     const bool counted = figures.size() > 1;
     for (int32_t frame = job.start; frame <= job.end; ++frame) {
         const bool first = frame == job.start;
@@ -598,7 +588,7 @@ bool frames_write(bvo_text& out, const bvo_job& job, std::vector<bvo_figure>& fi
         if (shown % 10 == 0) {
             char object[32];
             std::snprintf(object, sizeof object, "Frame %ld ", long(shown));
-            stw_status_action_object_name_set_e(word(object));
+            stw_status_action_object_name_set_e(ecb_word(object));
             stw_status_progress_increment_e(10);
         }
         for (bvo_figure& f : figures)
@@ -637,15 +627,15 @@ bool figure_destination_get(const file_identifier& chosen, int32_t index, file_i
     out = chosen;
     char base[256] = "";
     char extension[256] = "";
-    fme_file_extension_remove(word(chosen.file_name), word(base), int16_t(sizeof base));
-    const bool has_extension = fme_file_extension_get_f(word(chosen.file_name), word(extension)) && extension[0];
+    fme_file_extension_remove(ecb_word(chosen.file_name), ecb_word(base), int16_t(sizeof base));
+    const bool has_extension = fme_file_extension_get_f(ecb_word(chosen.file_name), ecb_word(extension)) && extension[0];
     const char* dot_free = extension[0] == '.' ? extension + 1 : extension;
     char name[600];
     if (has_extension)
         std::snprintf(name, sizeof name, "%s_%ld.%s", base, long(index), dot_free);
     else
         std::snprintf(name, sizeof name, "%s_%ld", base, long(index));
-    return fmi_file_identifier_name_set_f(word(&out), word(name)) == 0 && !error_pending();
+    return fmi_file_identifier_name_set_f(ecb_word(&out), ecb_word(name)) == 0 && !error_pending();
 }
 
 bool bvo_file_write_f(const file_identifier& chosen, const bvo_job& job, int32_t figure_count)
@@ -684,8 +674,8 @@ int32_t bvo_export_model_do_f(intptr_t options, intptr_t animation, const file_i
     bvo_job job;
     job.animation = animation;
     flags_read(record, job.flags);
-    stw_status_initialize_e(word("Animation Export"), 1);
-    stw_status_job_type_name_set_e(word(kFormatName));
+    stw_status_initialize_e(ecb_word("Animation Export"), 1);
+    stw_status_job_type_name_set_e(ecb_word(kFormatName));
     job.start = efo_export_file_options_start_frame_get_f(options);
     job.end = efo_export_file_options_end_frame_get_f(options);
     const int32_t figure_count = anm_animation_figure_count_get_f(animation);

@@ -25,16 +25,6 @@ const uint32_t ecb_binding_family = TVH_BIND_FBX_IMPORT;
 
 namespace {
 
-template <typename T>
-intptr_t word(T* p)
-{
-    return reinterpret_cast<intptr_t>(p);
-}
-intptr_t word(const char* p)
-{
-    return reinterpret_cast<intptr_t>(const_cast<char*>(p));
-}
-
 constexpr int32_t kFormatOwn = lbf_fourcc("fbxo");
 constexpr int32_t kFormatBase = lbf_fourcc("FBX0");
 constexpr int16_t kIcon = 2703;
@@ -141,7 +131,7 @@ bool error_pending()
 void console(const char* line)
 {
     if (ect_external_callback_function_implemented_f(reinterpret_cast<const void*>(em_debug_printf)))
-        em_debug_printf(word("%s"), line);
+        em_debug_printf(ecb_word("%s"), line);
 }
 
 void text_copy(char* buffer, const std::string& text)
@@ -207,7 +197,7 @@ public:
     int32_t kind_get_f() override { return FBC_KIND_ANIMATION_IMPORT; }
     int32_t format_get_f() override { return kFormatOwn; }
     int16_t icon_id_get_f() override { return kIcon; }
-    void extension_get(char* buffer) override { st_str_copy_f(word(buffer), word("fbx"), FBC_STRING_SIZE); }
+    void extension_get(char* buffer) override { st_str_copy_f(ecb_word(buffer), ecb_word("fbx"), FBC_STRING_SIZE); }
     int16_t dialog_template_id_get_f() override { return 0; }
     int32_t register_f(FM_FILE_IDENTIFIER_TYPE* plug_in_file) override;
     virtual int32_t file_format_get_f(FM_FILE_IDENTIFIER_TYPE* file);
@@ -266,7 +256,7 @@ private:
     bool file_path_get_f(FM_FILE_IDENTIFIER_TYPE* file, char* buffer, int32_t size)
     {
         buffer[0] = 0;
-        return fm_file_identifier_path_get_f(word(file), word(buffer), size);
+        return fm_file_identifier_path_get_f(ecb_word(file), ecb_word(buffer), size);
     }
     void report_not_read(const char* path, const std::string& reason);
     void report_version(const fbx::Importer& importer);
@@ -334,10 +324,10 @@ int32_t fbi_fbx_file_input_class::register_f(FM_FILE_IDENTIFIER_TYPE* plug_in_fi
     for (int32_t i = 0; i < registry.reader_count(); ++i) {
         const int32_t code = fbx_to_orvanta_file_format_f(i);
         const char* description = registry.reader_description(i);
-        flt_filter_format_register_external_e(FBC_KIND_ANIMATION_IMPORT, code, word(description), word(plug_in_file),
+        flt_filter_format_register_external_e(FBC_KIND_ANIMATION_IMPORT, code, ecb_word(description), ecb_word(plug_in_file),
                                               kIcon, 0);
-        ffr_file_format_add_f(code, word(description));
-        ffr_file_format_extension_set_f(code, word(registry.reader_extension(i)));
+        ffr_file_format_add_f(code, ecb_word(description));
+        ffr_file_format_extension_set_f(code, ecb_word(registry.reader_extension(i)));
     }
     return 0;
 }
@@ -348,7 +338,7 @@ void fbi_fbx_file_input_class::report_not_read(const char* path, const std::stri
     string_get_f(format, kStringNotRead);
     char why[FBC_STRING_SIZE] = "";
     text_copy(why, reason);
-    em_error_report_with_string(word(format), word(path), word(why));
+    em_error_report_with_string(ecb_word(format), ecb_word(path), ecb_word(why));
 }
 
 void fbi_fbx_file_input_class::report_version(const fbx::Importer& importer)
@@ -357,7 +347,7 @@ void fbi_fbx_file_input_class::report_version(const fbx::Importer& importer)
     importer.file_version(major, minor, revision);
     char format[FBC_STRING_SIZE] = "";
     string_get_f(format, kStringVersion);
-    em_error_report_with_string(word(format), long(major), long(minor), long(revision));
+    em_error_report_with_string(ecb_word(format), long(major), long(minor), long(revision));
 }
 
 int32_t fbi_fbx_file_input_class::file_format_get_f(FM_FILE_IDENTIFIER_TYPE* file)
@@ -418,7 +408,7 @@ void fbi_fbx_file_input_class::refuse_mesh(const fbx::SceneNode* node, const cha
     string_get_f(format, kStringMeshRefused);
     char name[FBC_STRING_SIZE] = "";
     text_copy(name, node ? node->name : std::string());
-    em_error_report_with_string(word(format), word(name), word(reason));
+    em_error_report_with_string(ecb_word(format), ecb_word(name), ecb_word(reason));
     em_error_display();
     em_error_count_set(count);
 }
@@ -497,12 +487,12 @@ bool fbi_fbx_file_input_class::figures_create_f(intptr_t animation)
         char name[FBC_FBX_PROPERTY_STRING_SIZE] = "";
         if (fbc_fbx_node_property_string_get(child, FBC_FBX_SKELETON_NAME_PROPERTY, name)) {
             const int16_t errors = em_error_count_get_f();
-            if (!anm_animation_figure_add_by_name_f(animation, word(name), 1)) {
+            if (!anm_animation_figure_add_by_name_f(animation, ecb_word(name), 1)) {
                 // The host's reason (a file not found) says less than the name does.
                 em_error_count_set(errors);
                 char format[FBC_STRING_SIZE] = "";
                 string_get_f(format, kStringSkeletonMissing);
-                em_error_report_with_string(word(format), word(name), word(""));
+                em_error_report_with_string(ecb_word(format), ecb_word(name), ecb_word(""));
                 return false;
             }
             continue;
@@ -518,7 +508,7 @@ intptr_t fbi_fbx_file_input_class::skeleton_create_f(fbx::SceneNode* node)
 {
     char name[FBC_STRING_SIZE] = "";
     text_copy(name, node->name);
-    intptr_t skeleton = skl_skeleton_skel_create_f(word(name));
+    intptr_t skeleton = skl_skeleton_skel_create_f(ecb_word(name));
     if (!skeleton) return 0;
     const int16_t root = joint_create_f(node, skeleton, -1);
     bool built = root >= 0 && !error_pending();
@@ -559,14 +549,14 @@ int16_t fbi_fbx_file_input_class::joint_create_f(fbx::SceneNode* node, intptr_t 
 {
     char name[FBC_STRING_SIZE] = "";
     text_copy(name, node->name);
-    const int16_t joint = skl_skeleton_joint_create_f(skeleton, word(name));
-    stw_status_action_object_name_set_e(word(name));
+    const int16_t joint = skl_skeleton_joint_create_f(skeleton, ecb_word(name));
+    stw_status_action_object_name_set_e(ecb_word(name));
     if (joint < 0) return -1;
     // Linked to its parent by the caller (see child_joints_create_f).
     (void)parent;
     node_table_.push_back(node);
     const int32_t index = int32_t(node_table_.size());
-    skj_skeleton_joint_data_set_e(skeleton, joint, kJointDataKind, int16_t(sizeof index), word(&index));
+    skj_skeleton_joint_data_set_e(skeleton, joint, kJointDataKind, int16_t(sizeof index), ecb_word(&index));
 
     intptr_t part_object = pob_part_object_obj_create_f(0);
     if (part_object) {
@@ -579,12 +569,12 @@ int16_t fbi_fbx_file_input_class::joint_create_f(fbx::SceneNode* node, intptr_t 
         skl_skeleton_offset_set(skeleton, joint, offset);
         if (intptr_t group = material_group_create_f(node, 0)) {
             colour4f diffuse {};
-            if (jom_joint_material_colors_get_f(group, word(&diffuse), 0, 0, 0)) {
+            if (jom_joint_material_colors_get_f(group, ecb_word(&diffuse), 0, 0, 0)) {
                 rgbms colour {uint16_t(65535.0f * std::min(1.0f, std::max(0.0f, diffuse.r))),
                               uint16_t(65535.0f * std::min(1.0f, std::max(0.0f, diffuse.g))),
                               uint16_t(65535.0f * std::min(1.0f, std::max(0.0f, diffuse.b))),
                               uint16_t(65535.0f * std::min(1.0f, std::max(0.0f, diffuse.a)))};
-                skl_skeleton_joint_color_set(skeleton, joint, word(&colour));
+                skl_skeleton_joint_color_set(skeleton, joint, ecb_word(&colour));
             }
             // The array holds one group per joint: joints before this one without a
             // material get empty groups, so that the group lands at the joint's index.
@@ -645,7 +635,7 @@ face_set_type* fbi_fbx_file_input_class::mesh_object_indexed_face_set_create_f(c
     set->points = reinterpret_cast<tvh_coord3*>(mm_pointer_create(int32_t(std::max<size_t>(1, points) * sizeof(tvh_coord3))));
     set->faces = reinterpret_cast<face_type*>(mm_pointer_create(int32_t(std::max<size_t>(1, polygons) * sizeof(face_type))));
     if (!set->points || !set->faces) {
-        pob_delete_indexed_face_set(word(set));
+        pob_delete_indexed_face_set(ecb_word(set));
         return nullptr;
     }
     set->num_points = int32_t(points);
@@ -660,7 +650,7 @@ face_set_type* fbi_fbx_file_input_class::mesh_object_indexed_face_set_create_f(c
         face.indices = reinterpret_cast<int32_t*>(mm_pointer_create(int32_t(std::max(1, size) * sizeof(int32_t))));
         set->num_faces = int32_t(p + 1);
         if (!face.indices) {
-            pob_delete_indexed_face_set(word(set));
+            pob_delete_indexed_face_set(ecb_word(set));
             return nullptr;
         }
         for (int32_t c = 0; c < size; ++c) face.indices[c] = mesh->polygon_vertex(p, size_t(c));
@@ -684,7 +674,7 @@ void fbi_fbx_file_input_class::object_build_f(fbx::SceneNode* node, intptr_t par
     face_set_type* set = mesh_object_indexed_face_set_create_f(mesh);
     if (!set) return;
     // The part object keeps the face set it takes.
-    if (!pob_part_object_indexed_face_set_add_f(part_object, word(set))) pob_delete_indexed_face_set(word(set));
+    if (!pob_part_object_indexed_face_set_add_f(part_object, ecb_word(set))) pob_delete_indexed_face_set(ecb_word(set));
 }
 
 bool fbi_fbx_file_input_class::skeleton_geometry_add_f(intptr_t skeleton, fbx::SceneNode* /*figure_node*/,
@@ -698,15 +688,15 @@ bool fbi_fbx_file_input_class::skeleton_geometry_add_f(intptr_t skeleton, fbx::S
     }
     char name[FBC_STRING_SIZE] = "";
     text_copy(name, mesh_node->name);
-    intptr_t geometry = gmt_geometry_mesh_create_f(word(name));
+    intptr_t geometry = gmt_geometry_mesh_create_f(ecb_word(name));
     if (!geometry) return false;
     face_set_type* set = mesh_object_indexed_face_set_create_f(mesh);
     if (!set) {
         gmt_geometry_dispose(geometry);
         return false;
     }
-    const bool faces = gmt_geometry_mesh_index_face_set_add_f(geometry, word(set));
-    pob_delete_indexed_face_set(word(set));
+    const bool faces = gmt_geometry_mesh_index_face_set_add_f(geometry, ecb_word(set));
+    pob_delete_indexed_face_set(ecb_word(set));
     bool ok = faces && !error_pending() && geometry_joint_links_add_f(geometry, skeleton, mesh) &&
               material_maps_add_f(geometry, mesh) && geometry_materials_add_f(geometry, mesh_node, mesh) &&
               uv_add_f(geometry, mesh) && !error_pending();
@@ -730,10 +720,10 @@ bool fbi_fbx_file_input_class::geometry_joint_links_add_f(intptr_t geometry, int
             if (!cluster->link) continue;
             char link_name[FBC_STRING_SIZE] = "";
             text_copy(link_name, cluster->link->name);
-            const int16_t joint = skl_skeleton_joint_id_get_f(skeleton, word(link_name));
+            const int16_t joint = skl_skeleton_joint_id_get_f(skeleton, ecb_word(link_name));
             if (joint < 0) continue;
             if (cluster->indices.empty() || cluster->weights.empty()) return false;
-            intptr_t group = gmt_geometry_joint_link_group_get_or_add_f(geometry, 0, joint, word(link_name));
+            intptr_t group = gmt_geometry_joint_link_group_get_or_add_f(geometry, 0, joint, ecb_word(link_name));
             if (!group) return false;
             intptr_t info = gmt_geometry_joint_link_group_info_get_or_add_f(group);
             if (!info) return false;
@@ -757,11 +747,11 @@ bool fbi_fbx_file_input_class::geometry_joint_links_add_f(intptr_t geometry, int
             dt_data_unlock(info);
 
             intptr_t indices = gmt_geometry_joint_link_control_point_index_array_add_f(geometry, 0, joint,
-                                                                                       word(link_name));
+                                                                                       ecb_word(link_name));
             if (!indices) return false;
             if (dt_data_element_count_set_e(indices, int32_t(cluster->indices.size())) || error_pending())
                 return false;
-            dt_data_elements_set(indices, word(cluster->indices.data()), 0, int32_t(cluster->indices.size()));
+            dt_data_elements_set(indices, ecb_word(cluster->indices.data()), 0, int32_t(cluster->indices.size()));
             if (error_pending()) return false;
         }
     return true;
@@ -847,7 +837,7 @@ bool fbi_fbx_file_input_class::uv_add_f(intptr_t geometry, const fbx::Mesh* mesh
         }
         for (size_t k = 0; k + 1 < uvs->direct.size(); k += 2) {
             tvh_coord2 pair {float(uvs->direct[k]), float(uvs->direct[k + 1])};
-            dt_data_element_insert_e(coordinates, word(&pair), int32_t(k / 2));
+            dt_data_element_insert_e(coordinates, ecb_word(&pair), int32_t(k / 2));
             if (error_pending()) return false;
         }
     }
@@ -872,7 +862,7 @@ intptr_t fbi_fbx_file_input_class::material_group_create_f(fbx::SceneNode* node,
     }
     char name[FBC_STRING_SIZE] = "";
     text_copy(name, material->name);
-    dtp_data_name_set_f(group, word(name));
+    dtp_data_name_set_f(group, ecb_word(name));
 
     auto colour = [&](const char* property) {
         double v[3];
@@ -894,13 +884,13 @@ intptr_t fbi_fbx_file_input_class::material_group_create_f(fbx::SceneNode* node,
     dt_data_unlock(record);
     if (material->is_phong()) {
         const colour4f specular = colour("SpecularColor");
-        jom_joint_material_colors_set_f(group, word(&diffuse), word(&ambient), word(&specular), word(&emissive));
+        jom_joint_material_colors_set_f(group, ecb_word(&diffuse), ecb_word(&ambient), ecb_word(&specular), ecb_word(&emissive));
     } else {
-        jom_joint_material_colors_set_f(group, word(&diffuse), word(&ambient), 0, word(&emissive));
+        jom_joint_material_colors_set_f(group, ecb_word(&diffuse), ecb_word(&ambient), 0, ecb_word(&emissive));
     }
     char model[FBC_STRING_SIZE] = "";
     text_copy(model, material->shading_model);
-    dtp_data_property_name_add_f(group, word(model), kShadingModelProperty);
+    dtp_data_property_name_add_f(group, ecb_word(model), kShadingModelProperty);
     return group;
 }
 
@@ -936,7 +926,7 @@ bool fbi_fbx_file_input_class::joint_uv_build_f(fbx::SceneNode* node, intptr_t s
     } else {
         return true;  // other mappings give a joint no coordinates
     }
-    return skl_skeleton_joint_texture_coordinates_set_f(skeleton, joint, int32_t(n), word(coordinates.data())) != 0;
+    return skl_skeleton_joint_texture_coordinates_set_f(skeleton, joint, int32_t(n), ecb_word(coordinates.data())) != 0;
 }
 
 // ---- animation ----
@@ -989,7 +979,7 @@ void fbi_fbx_file_input_class::joint_rotation_keys_add(fbx::SceneNode* node, con
 {
     char name[FBC_STRING_SIZE] = "";
     text_copy(name, node->name);
-    stw_status_action_object_name_set_e(word(name));
+    stw_status_action_object_name_set_e(ecb_word(name));
     const fbx::CurveNode* curves = curve_node(node, take, true);
     if (!curves) return;
     const fbx::Curve* axis[3] = {curves->curve("X"), curves->curve("Y"), curves->curve("Z")};
@@ -1000,9 +990,9 @@ void fbi_fbx_file_input_class::joint_rotation_keys_add(fbx::SceneNode* node, con
         tvh_coord3 a {float(angles[0] * kAngleSigns[0]), float(angles[1] * kAngleSigns[1]),
                       float(angles[2] * kAngleSigns[2])};
         quat q {1, 0, 0, 0};
-        qt_angles_to_quat(word(&q), word(&a), kEulerOrder);
-        qt_normalize(word(&q));
-        fgf_frame_joint_orientation_set(figure, frame, joint, word(&q));
+        qt_angles_to_quat(ecb_word(&q), ecb_word(&a), kEulerOrder);
+        qt_normalize(ecb_word(&q));
+        fgf_frame_joint_orientation_set(figure, frame, joint, ecb_word(&q));
         last = std::max(last, frame);
     };
     const size_t count = axis[0]->keys.size();
@@ -1061,7 +1051,7 @@ bool fbi_fbx_file_input_class::figure_animation_add_f(const std::string& take, i
         if (j % 4 == 0) stw_status_progress_increment_e(4);
         if (error_pending()) return false;
         int32_t index = 0;
-        if (!skj_skeleton_joint_data_get_f(skeleton, j, kJointDataKind, word(&index), int16_t(sizeof index)))
+        if (!skj_skeleton_joint_data_get_f(skeleton, j, kJointDataKind, ecb_word(&index), int16_t(sizeof index)))
             continue;
         if (index < 1 || size_t(index) > node_table_.size()) continue;
         fbx::SceneNode* node = node_table_[size_t(index - 1)];
@@ -1147,14 +1137,14 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
 
     char text[FBC_STRING_SIZE] = "";
     string_get_f(text, kStringStatusTitle);
-    stw_status_initialize_e(word(text), 1);
+    stw_status_initialize_e(ecb_word(text), 1);
     string_get_f(text, kStringJobType);
-    stw_status_job_type_name_set_e(word(text));
+    stw_status_job_type_name_set_e(ecb_word(text));
     char file_name[FBC_STRING_SIZE] = "";
-    fmi_file_identifier_name_get_f(word(file), word(file_name), FBC_STRING_SIZE);
-    stw_status_job_object_name_set_e(word(file_name));
+    fmi_file_identifier_name_get_f(ecb_word(file), ecb_word(file_name), FBC_STRING_SIZE);
+    stw_status_job_object_name_set_e(ecb_word(file_name));
     string_get_f(text, kStringReading);
-    stw_status_action_name_set_e(word(text));
+    stw_status_action_name_set_e(ecb_word(text));
     if (error_pending()) {
         stw_status_end();
         return LBF_FAILED;
@@ -1173,15 +1163,15 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
     anm_animation_frame_rate_set(dance, float(kFramesPerSecond));
     if (figures) {
         string_get_f(text, kStringFigures);
-        stw_status_action_name_set_e(word(text));
+        stw_status_action_name_set_e(ecb_word(text));
         if (!figures_create_f(dance) && !error_pending()) {
             string_get_f(text, kStringFiguresFailed);
-            em_error_report_with_string(word(text));
+            em_error_report_with_string(ecb_word(text));
         }
     }
     if (!error_pending() && animation) {
         string_get_f(text, kStringAnimation);
-        stw_status_action_name_set_e(word(text));
+        stw_status_action_name_set_e(ecb_word(text));
         animation_add_f(dance);
         if (!error_pending()) anm_animation_altitudes_fix(dance);
     }

@@ -11,17 +11,6 @@ const uint32_t ecb_binding_family = TVH_BIND_FBX_EXPORT;
 
 namespace {
 
-template <typename T>
-intptr_t word(T* p)
-{
-    return reinterpret_cast<intptr_t>(p);
-}
-
-intptr_t word(const char* p)
-{
-    return reinterpret_cast<intptr_t>(const_cast<char*>(p));
-}
-
 constexpr int32_t kNameSize = 256;
 constexpr int32_t kPathSize = 1024;
 constexpr int32_t kFilePathKind = 26;
@@ -53,10 +42,10 @@ int32_t fbo_export_class::register_f(FM_FILE_IDENTIFIER_TYPE* plug_in_file)
     for (int32_t i = 0; i < registry.writer_count(); ++i) {
         const char* description = registry.writer_description(i);
         const int32_t format = format_from_fbx_format(i);
-        flt_filter_format_register_external_e(kind_get_f(), format, word(description), word(plug_in_file),
+        flt_filter_format_register_external_e(kind_get_f(), format, ecb_word(description), ecb_word(plug_in_file),
                                               icon_id_get_f(), dialog_template_id_get_f());
-        ffr_file_format_add_f(format, word(description));
-        ffr_file_format_extension_set_f(format, word(registry.writer_extension(i)));
+        ffr_file_format_add_f(format, ecb_word(description));
+        ffr_file_format_extension_set_f(format, ecb_word(registry.writer_extension(i)));
     }
     DestroySdkObjects(manager);
     return 0;
@@ -82,7 +71,7 @@ void fbo_export_class::coord3_axis_swap(fbo_coord3* c) const
 bool fbo_export_class::file_path_get_f(FM_FILE_IDENTIFIER_TYPE* file, char* path, int32_t size)
 {
     path[0] = 0;
-    return fm_file_identifier_path_get_f(word(file), word(path), size) && path[0];
+    return fm_file_identifier_path_get_f(ecb_word(file), ecb_word(path), size) && path[0];
 }
 
 int32_t fbo_export_class::export_do_f(intptr_t options_directory, intptr_t document, FM_FILE_IDENTIFIER_TYPE* file)
@@ -126,7 +115,7 @@ int32_t fbo_export_class::export_do_f(intptr_t options_directory, intptr_t docum
     if (joint_total_ > FBO_JOINT_TOTAL_MAX) {
         char text[kNameSize] = "";
         string_get_f(text, FBO_STRING_TOO_MANY_JOINTS);
-        em_error_report_with_string(word(text), long(joint_total_), long(FBO_JOINT_TOTAL_MAX));
+        em_error_report_with_string(ecb_word(text), long(joint_total_), long(FBO_JOINT_TOTAL_MAX));
         result = FBO_TOO_MANY_JOINTS;
         save = false;
     } else if (merge_) {
@@ -143,10 +132,10 @@ int32_t fbo_export_class::export_do_f(intptr_t options_directory, intptr_t docum
         const bool embed = char_option(FOB_OPTION_EMBED_MEDIA, 1) != 0;
         if (!SaveScene(manager_, scene_, path, writer, embed)) {
             char name[kNameSize] = "";
-            fmi_file_identifier_name_get_f(word(file), word(name), kNameSize);
+            fmi_file_identifier_name_get_f(ecb_word(file), ecb_word(name), kNameSize);
             char text[kNameSize] = "";
             string_get_f(text, FBO_STRING_SAVE_FAILED);
-            em_error_report_with_string(word(text), word(name));
+            em_error_report_with_string(ecb_word(text), ecb_word(name));
             result = FBO_FAILED;
         }
     }
@@ -169,13 +158,13 @@ int32_t fbo_export_class::merge_f(const char* path)
 {
     // The file merged into is read first, whatever it holds kept, so that the save
     // adds our figures and takes to it instead of writing an empty scene over it.
-    if (path && fm_file_exists_f(word(file_identifier_get_f()))) {
+    if (path && fm_file_exists_f(ecb_word(file_identifier_get_f()))) {
         if (!LoadScene(manager_, scene_, path)) {
             char name[kNameSize] = "";
-            fmi_file_identifier_name_get_f(word(file_identifier_get_f()), word(name), kNameSize);
+            fmi_file_identifier_name_get_f(ecb_word(file_identifier_get_f()), ecb_word(name), kNameSize);
             char text[kNameSize] = "";
             string_get_f(text, FBO_STRING_MERGE_UNREADABLE);
-            em_error_report_with_string(word(text), word(name));
+            em_error_report_with_string(ecb_word(text), ecb_word(name));
             merge_unreadable_ = true;
             return FBO_FAILED;
         }
@@ -196,7 +185,7 @@ float fbo_export_class::total_scale_get_f()
 void fbo_export_class::mangled_joint_name_get(int16_t joint, char* name)
 {
     char joint_name[kNameSize] = "";
-    skl_skeleton_joint_name_get(skeleton_, joint, word(joint_name));
+    skl_skeleton_joint_name_get(skeleton_, joint, ecb_word(joint_name));
     if (joint_name[0] && figure_count_ == 1) {
         text_copy(name, joint_name, kNameSize);
         return;
@@ -221,7 +210,7 @@ int32_t fbo_export_class::orvanta_joint_id_get_f(const fbx::SceneNode* node)
 fbx::SceneNode* fbo_export_class::joint_node_get_f(intptr_t skeleton, int16_t joint)
 {
     int32_t index = -1;
-    if (!skj_skeleton_joint_data_get_f(skeleton, joint, FBO_JOINT_NODE_DATA, word(&index), 4)) return nullptr;
+    if (!skj_skeleton_joint_data_get_f(skeleton, joint, FBO_JOINT_NODE_DATA, ecb_word(&index), 4)) return nullptr;
     if (index < 0 || size_t(index) >= nodes_.size()) return nullptr;
     return nodes_[size_t(index)];
 }
@@ -231,12 +220,12 @@ int32_t fbo_export_class::scene_create_f()
     status_dialog_begin(1);
     char text[kNameSize] = "";
     string_get_f(text, FBO_STRING_JOB);
-    stw_status_job_type_name_set_e(word(text));
+    stw_status_job_type_name_set_e(ecb_word(text));
     char file_name[kNameSize] = "";
-    fmi_file_identifier_name_get_f(word(file_identifier_get_f()), word(file_name), kNameSize);
-    stw_status_job_object_name_set_e(word(file_name));
+    fmi_file_identifier_name_get_f(ecb_word(file_identifier_get_f()), ecb_word(file_name), kNameSize);
+    stw_status_job_object_name_set_e(ecb_word(file_name));
     string_get_f(text, FBO_STRING_BUILDING);
-    stw_status_action_name_set_e(word(text));
+    stw_status_action_name_set_e(ecb_word(text));
     stw_status_range_change_e(0, 2 * joint_total_);
 
     fbx::DocumentInfo& info = scene_->info;
@@ -273,7 +262,7 @@ bool fbo_export_class::geometry_export_f()
         fbx::SceneNode* parent = scene_->root();
         if (group_nodes_) {
             char name[kNameSize] = "";
-            fig_figure_name_get(figure_, word(name));
+            fig_figure_name_get(figure_, ecb_word(name));
             fbx::SceneNode* group = scene_->create_node(name);
             parent->add_child(group);
             parent = group;
@@ -293,23 +282,23 @@ bool fbo_export_class::traverse_and_export_geometry_f(int16_t joint, fbx::SceneN
     fbx::SceneNode* node = scene_->create_node(name);
     fbx::Skeleton* attribute = scene_->create_skeleton("");
     int16_t parent_joint = -1;
-    skj_joint_parent_get_e(skeleton_, joint, word(&parent_joint));
+    skj_joint_parent_get_e(skeleton_, joint, ecb_word(&parent_joint));
     const int32_t index = int32_t(nodes_.size());
     nodes_.push_back(node);
-    skj_skeleton_joint_data_set_e(skeleton_, joint, FBO_JOINT_NODE_DATA, 4, word(&index));
+    skj_skeleton_joint_data_set_e(skeleton_, joint, FBO_JOINT_NODE_DATA, 4, ecb_word(&index));
 
     if (parent_joint == -1) {
         char figure_name[kNameSize] = "";
-        fig_figure_name_get(figure_, word(figure_name));
+        fig_figure_name_get(figure_, ecb_word(figure_name));
         fbc_fbx_node_property_string_set(node, FBC_FBX_FIGURE_NAME_PROPERTY, figure_name);
         intptr_t path = dt_data_field_hndl_get_f(figure_, kFilePathKind);
         if (path) {
             unsigned char file[EXB_FILE_IDENTIFIER_SIZE] = {};
             fp_file_path_update_e(path);
-            fp_file_identifier_set_e(path, word(file));
+            fp_file_identifier_set_e(path, ecb_word(file));
             em_error_reset();
             char skeleton_name[kNameSize] = "";
-            if (hms_human_skeleton_name_get_from_file_id_f(word(file), word(skeleton_name)))
+            if (hms_human_skeleton_name_get_from_file_id_f(ecb_word(file), ecb_word(skeleton_name)))
                 fbc_fbx_node_property_string_set(node, FBC_FBX_SKELETON_NAME_PROPERTY, skeleton_name);
         } else if (hms_human_skeleton_check_f(skeleton_)) {
             fbc_fbx_node_property_string_set(node, FBC_FBX_SKELETON_NAME_PROPERTY, "Male");
@@ -323,13 +312,13 @@ bool fbo_export_class::traverse_and_export_geometry_f(int16_t joint, fbx::SceneN
 
     if (parent_joint != -1) {
         fbo_coord3 offset {};
-        fig_figure_joint_offset_get(figure_, joint, word(&offset));
+        fig_figure_joint_offset_get(figure_, joint, ecb_word(&offset));
         float figure_scale = fig_figure_scale_get_f(figure_);
         if (figure_scale == 0.0f) figure_scale = 1.0f;
         offset.x /= figure_scale;
         offset.y /= figure_scale;
         offset.z /= figure_scale;
-        mx_xform(word(&offset), 1, word(&offset));
+        mx_xform(ecb_word(&offset), 1, ecb_word(&offset));
         coord3_axis_swap(&offset);
         node->set_default_translation(offset.x, offset.y, offset.z);
     }

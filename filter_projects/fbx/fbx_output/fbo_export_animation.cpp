@@ -10,12 +10,6 @@
 
 namespace {
 
-template <typename T>
-intptr_t word(T* p)
-{
-    return reinterpret_cast<intptr_t>(p);
-}
-
 constexpr int32_t kNameSize = 256;
 constexpr int32_t kChannelX = 1;
 constexpr int32_t kChannelHeight = 2;
@@ -48,7 +42,7 @@ bool fbo_export_class::animation_export_f()
     if (take_mode_ == 2 || take_mode_ == 3) {
         char name[kNameSize] = "";
         if (record)
-            dtp_data_property_name_get_f(record, word(name),
+            dtp_data_property_name_get_f(record, ecb_word(name),
                                          take_mode_ == 2 ? FOB_OPTION_TAKE_NAME : FOB_OPTION_OTHER_TAKE_NAME, kNameSize);
         take_name_ = name;
         scene_->create_take(take_name_);
@@ -61,7 +55,7 @@ bool fbo_export_class::animation_export_f()
         skeleton_ = fig_figure_get_skel(figure_);
         if (take_mode_ == 0) {
             char name[kNameSize] = "";
-            fig_figure_name_get(figure_, word(name));
+            fig_figure_name_get(figure_, ecb_word(name));
             take_name_ = name;
             scene_->create_take(take_name_);
             scene_->set_current_take(take_name_);
@@ -88,11 +82,11 @@ bool fbo_export_class::joint_animation_export_f(int16_t joint, fbx::SceneNode* n
 {
     char text[kNameSize] = "";
     string_get_f(text, FBO_STRING_ANIMATION);
-    stw_status_action_name_set_e(word(text));
+    stw_status_action_name_set_e(ecb_word(text));
     stw_status_progress_increment_e(1);
     char name[kNameSize] = "";
-    skl_skeleton_joint_name_get(skeleton_, joint, word(name));
-    stw_status_action_object_name_set_e(word(name));
+    skl_skeleton_joint_name_get(skeleton_, joint, ecb_word(name));
+    stw_status_action_object_name_set_e(ecb_word(name));
     if (em_error_occurred_f()) return false;
     node->take_curves(take_name_, true);
     if (!rotation_keyframes_add_f(joint, node)) return true;
@@ -153,7 +147,7 @@ bool fbo_export_class::rotation_keyframes_add_f(int16_t joint, fbx::SceneNode* n
         if (note_takes_ && pending) {
             char note[kNameSize] = "";
             int32_t value = 0;
-            if (fgf_frame_note_get_f(figure_, f, word(note), word(&value)) > 0) take = note;
+            if (fgf_frame_note_get_f(figure_, f, ecb_word(note), ecb_word(&value)) > 0) take = note;
         }
         if (pending) {
             take_first = f;
@@ -168,8 +162,8 @@ bool fbo_export_class::rotation_keyframes_add_f(int16_t joint, fbx::SceneNode* n
         }
         if (key) {
             quaternion_value q {1, 0, 0, 0};
-            fgf_frame_joint_orientation_get(figure_, f, joint, word(&q), root ? 1 : 0);
-            qt_normalize(word(&q));
+            fgf_frame_joint_orientation_get(figure_, f, joint, ecb_word(&q), root ? 1 : 0);
+            qt_normalize(ecb_word(&q));
             QTE::coord3 angles {};
             converter.quatToAngles(&angles, reinterpret_cast<QTE::quaternion*>(&q), 0, first ? 1 : 0);
             first = false;
@@ -197,7 +191,7 @@ bool fbo_export_class::position_keyframes_add_f(int16_t joint, fbx::SceneNode* n
         if (note_takes_ && pending) {
             char note[kNameSize] = "";
             int32_t value = 0;
-            if (fgf_frame_note_get_f(figure_, f, word(note), word(&value)) > 0) take = note;
+            if (fgf_frame_note_get_f(figure_, f, ecb_word(note), ecb_word(&value)) > 0) take = note;
         }
         if (pending) {
             take_first = f;

@@ -10,17 +10,6 @@
 
 namespace {
 
-template <typename T>
-intptr_t word(T* p)
-{
-    return reinterpret_cast<intptr_t>(p);
-}
-
-intptr_t word(const char* p)
-{
-    return reinterpret_cast<intptr_t>(const_cast<char*>(p));
-}
-
 constexpr int32_t kNameSize = 256;
 constexpr int32_t kPathSize = 1024;
 constexpr int32_t kFilePathKind = 26;
@@ -114,19 +103,19 @@ bool fbo_export_class::joint_geometry_export_f(int16_t joint, fbx::SceneNode* no
 {
     char text[kNameSize] = "";
     string_get_f(text, FBO_STRING_MESH);
-    stw_status_action_name_set_e(word(text));
-    stw_status_action_object_name_set_e(word(node->name.c_str()));
+    stw_status_action_name_set_e(ecb_word(text));
+    stw_status_action_object_name_set_e(ecb_word(node->name.c_str()));
     stw_status_progress_increment_e(1);
 
     face_set_type set {};
-    if (!ifs_indexed_face_set_export_build_f(figure_, joint, word(&set), 1, 1)) return true;
+    if (!ifs_indexed_face_set_export_build_f(figure_, joint, ecb_word(&set), 1, 1)) return true;
     char name[kNameSize] = "";
     mangled_joint_name_get(joint, name);
     fbx::Mesh* mesh = scene_->create_mesh(name);
     mesh->init_control_points(size_t(std::max(set.num_vertices, 0)));
-    stw_status_action_object_name_set_e(word(name));
+    stw_status_action_object_name_set_e(ecb_word(name));
 
-    mx_xform(word(set.vertices), set.num_vertices, word(set.vertices));
+    mx_xform(ecb_word(set.vertices), set.num_vertices, ecb_word(set.vertices));
     ifs_axes_swap(&set, axis_x_map_get_f(), axis_y_map_get_f(), axis_z_map_get_f(), axis_x_sign_get_f(),
                   axis_y_sign_get_f(), axis_z_sign_get_f());
     for (int32_t i = 0; i < set.num_vertices; ++i) {
@@ -181,7 +170,7 @@ bool fbo_export_class::joint_geometry_export_f(int16_t joint, fbx::SceneNode* no
     }
     joint_material_create_f(joint, node);
     fbe_fbx_error_handle_f();
-    ifs_deallocate_struct(word(&set));
+    ifs_deallocate_struct(ecb_word(&set));
     return true;
 }
 
@@ -191,7 +180,7 @@ void fbo_export_class::texture_create(int16_t joint, intptr_t texture, fbx::Mesh
     unsigned char file[kFileIdentifierSize] = {};
     if (texture_file_write_f(joint, reinterpret_cast<FM_FILE_IDENTIFIER_TYPE*>(file))) {
         char path[kPathSize] = "";
-        if (fm_file_identifier_path_get_f(word(file), word(path), kPathSize)) {
+        if (fm_file_identifier_path_get_f(ecb_word(file), ecb_word(path), kPathSize)) {
             made->file_name = path;
             const char* slash = std::strrchr(path, '/');
             made->relative_file_name = slash ? slash + 1 : path;
@@ -216,9 +205,9 @@ void fbo_export_class::joint_name_get_e(int16_t joint, char* name)
 {
     char field[32] = {};
     if (hms_human_skeleton_check_f(skeleton_))
-        skj_joint_internal_name_get_e(skeleton_, joint, word(field));
+        skj_joint_internal_name_get_e(skeleton_, joint, ecb_word(field));
     else
-        skj_joint_name_get_e(skeleton_, joint, word(field));
+        skj_joint_name_get_e(skeleton_, joint, ecb_word(field));
     for (int i = 29; i >= 0 && (field[i] == ' ' || field[i] == 0); --i) field[i] = 0;
     for (int i = 0; i < 30; ++i)
         if (field[i] == ' ' || field[i] == '\'' || field[i] == '"') field[i] = '_';
@@ -233,8 +222,8 @@ bool fbo_export_class::texture_file_write_f(int16_t joint, FM_FILE_IDENTIFIER_TY
     if (!image) return true;
     char base[kNameSize] = "";
     char source_name[kNameSize] = "";
-    if (pix_pixmap_file_name_get_f(image, word(source_name)) && source_name[0])
-        fme_file_extension_remove(word(source_name), word(base), kNameSize);
+    if (pix_pixmap_file_name_get_f(image, ecb_word(source_name)) && source_name[0])
+        fme_file_extension_remove(ecb_word(source_name), ecb_word(base), kNameSize);
     else
         joint_name_get_e(joint, base);
     // A blank name still names the image after its joint.
@@ -246,11 +235,11 @@ bool fbo_export_class::texture_file_write_f(int16_t joint, FM_FILE_IDENTIFIER_TY
     const intptr_t pixels = pix_pixmap_image_hndl_get_f(image);
     if (pixels && pix_pixmap_image_size_get_f(image) > 0) {
         unsigned char target[kFileIdentifierSize] = {};
-        fmi_file_identifier_copy_e(word(file_identifier_get_f()), word(target));
-        fmi_file_identifier_name_set_f(word(target), word(name));
+        fmi_file_identifier_copy_e(ecb_word(file_identifier_get_f()), ecb_word(target));
+        fmi_file_identifier_name_set_f(ecb_word(target), ecb_word(name));
         if (em_error_occurred_f()) return false;
         char path[kPathSize] = "";
-        fm_file_identifier_path_get_f(word(target), word(path), kPathSize);
+        fm_file_identifier_path_get_f(ecb_word(target), ecb_word(path), kPathSize);
         // Each export writes its own images; a second image of the same name in this
         // export gets a name of its own instead of overwriting the first.
         for (int32_t n = 2; ; ++n) {
@@ -258,7 +247,7 @@ bool fbo_export_class::texture_file_write_f(int16_t joint, FM_FILE_IDENTIFIER_TY
             for (const auto& [written, written_image] : textures_written_)
                 if (written == path) {
                     if (written_image == image) {
-                        fmi_file_identifier_copy_e(word(target), word(file));
+                        fmi_file_identifier_copy_e(ecb_word(target), ecb_word(file));
                         return true;
                     }
                     taken = true;
@@ -266,24 +255,24 @@ bool fbo_export_class::texture_file_write_f(int16_t joint, FM_FILE_IDENTIFIER_TY
             if (!taken) break;
             char numbered[kNameSize] = "";
             std::snprintf(numbered, sizeof numbered, "%s_%d%s", base, int(n), ".jpg");
-            fmi_file_identifier_name_set_f(word(target), word(numbered));
-            fm_file_identifier_path_get_f(word(target), word(path), kPathSize);
+            fmi_file_identifier_name_set_f(ecb_word(target), ecb_word(numbered));
+            fm_file_identifier_path_get_f(ecb_word(target), ecb_word(path), kPathSize);
         }
-        if (!fm_file_exists_f(word(target))) fm_file_create_e(word(target));
-        fm_file_type_and_creator_set_e(word(target), kJpegType, kJpegCreator);
+        if (!fm_file_exists_f(ecb_word(target))) fm_file_create_e(ecb_word(target));
+        fm_file_type_and_creator_set_e(ecb_word(target), kJpegType, kJpegCreator);
         if (em_error_occurred_f()) return false;
         const intptr_t copy = pix_pixmap_duplicate_greater_or_equal_power_of_2_f(image);
         if (!copy) return false;
-        const bool written = ief_image_file_write_f(word(target), copy, kJpegType);
+        const bool written = ief_image_file_write_f(ecb_word(target), copy, kJpegType);
         pix_pixmap_dispose(copy);
         if (!written || em_error_occurred_f()) return false;
         textures_written_.emplace_back(path, image);
-        fmi_file_identifier_copy_e(word(target), word(file));
+        fmi_file_identifier_copy_e(ecb_word(target), ecb_word(file));
         return true;
     }
     const intptr_t path = dt_data_field_hndl_get_f(image, kFilePathKind);
     if (!path) return false;
-    fp_file_identifier_set_e(path, word(file));
+    fp_file_identifier_set_e(path, ecb_word(file));
     return true;
 }
 
@@ -296,12 +285,12 @@ bool fbo_export_class::joint_material_create_f(int16_t joint, fbx::SceneNode* no
     struct {
         uint16_t red, green, blue, matte;
     } colour {};
-    fig_figure_joint_color_get(figure_, joint, word(&colour));
+    fig_figure_joint_color_get(figure_, joint, ecb_word(&colour));
     material->create_property("DiffuseColor", "Color", false)
         .set_vector(colour.red / 65535.0, colour.green / 65535.0, colour.blue / 65535.0);
     material->create_property("AmbientColor", "Color", false).set_vector(0, 0, 0);
     float transparency = 0.0f;
-    fig_figure_joint_transparency_get_f(figure_, joint, word(&transparency));
+    fig_figure_joint_transparency_get_f(figure_, joint, ecb_word(&transparency));
     material->create_property("TransparencyFactor", "Number", false).set_double(double(transparency) * 100.0);
     material->shading_model = "Lambert";
     for (const auto& [textured, texture] : node_textures_)
