@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "plugin_test_host.h"
 #include "dc_documents.h"
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
@@ -21,6 +22,7 @@
 #include "tv_assert.h"
 #include "um_matrix.h"
 
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,68 +33,33 @@ const int32_t kIMPA = int32_t(fourcc("IMPA"));
 
 bool bvh_test_host_start(const std::string& root, bool with_export)
 {
-    dc_test_reset();
-    kyf_test_reset();
-    dn_hooks_reset();
-    dn_dance_types_register();
-    if (fr_fraction_math_init_e()) return false;
-    um_initialize();
-    dc_initialize();
-    const std::string data = root + "/data";
-    fs::create_directories(data);
-    setenv("TERVALY_FIGURES_DIR", TV_TEST_FIGURES_DIR, 1);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    fm_file_kind_formats_register();
-    fp_file_path_initialize();
-    sk_skeleton_types_register();
-    sdc_skeleton_document_kind_install();
-    dnd_dance_document_kind_install();
-    efo_export_file_options_types_register();
-    flt_test_reset();
-    mdh_model_file_hooks_install();
-    const std::string folder = root + "/plug-ins";
-    fs::create_directories(folder);
-    fs::copy_file(TV_TEST_BVH_PLUGIN, folder + "/bvh_import.so", fs::copy_options::overwrite_existing);
-    fs::copy_file(TV_TEST_BVH_RESOURCES, folder + "/bvh_import.json", fs::copy_options::overwrite_existing);
+    if (!plugin_test_host_start(root, TV_TEST_FIGURES_DIR)) return false;
 #ifdef TV_TEST_BVH_EXPORT_PLUGIN
-    if (with_export) {
-        fs::copy_file(TV_TEST_BVH_EXPORT_PLUGIN, folder + "/bvh_export.so", fs::copy_options::overwrite_existing);
-        fs::copy_file(TV_TEST_BVH_EXPORT_RESOURCES, folder + "/bvh_export.json",
-                      fs::copy_options::overwrite_existing);
-    }
+    const bool installed =
+        with_export ? plugin_test_host_plugins_install(root, {{TV_TEST_BVH_PLUGIN, "bvh_import.so"},
+                                                             {TV_TEST_BVH_RESOURCES, "bvh_import.json"},
+                                                             {TV_TEST_BVH_EXPORT_PLUGIN, "bvh_export.so"},
+                                                             {TV_TEST_BVH_EXPORT_RESOURCES, "bvh_export.json"}})
+                    : plugin_test_host_plugins_install(root, {{TV_TEST_BVH_PLUGIN, "bvh_import.so"},
+                                                             {TV_TEST_BVH_RESOURCES, "bvh_import.json"}});
 #else
     if (with_export) return false;
+    const bool installed = plugin_test_host_plugins_install(
+        root, {{TV_TEST_BVH_PLUGIN, "bvh_import.so"}, {TV_TEST_BVH_RESOURCES, "bvh_import.json"}});
 #endif
-    pl::plugins_dir_set_for_tests(folder);
-    FM_FILE_IDENTIFIER_TYPE folder_file {};
-    DIR_DIRECTORY_IDENTIFIER_TYPE directory;
-    if (!fm_file_identifier_from_path_f(&folder_file, folder.c_str()) ||
-        !dir_file_to_directory_identifier_f(&folder_file, &directory))
-        return false;
-    flt_directory_filter_files_register(&directory);
     const int32_t kExport = 1;
-    return !em_error_occurred_f() && flt_filter_count_get_f(kImport) == 1 &&
+    return installed && flt_filter_count_get_f(kImport) == 1 &&
            flt_filter_count_get_f(kExport) == (with_export ? 1 : 0);
 }
 
 void bvh_test_documents_dispose()
 {
-    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
-        while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
-        }
-    em_error_reset();
+    plugin_test_host_documents_dispose();
 }
 
 void bvh_test_host_stop()
 {
-    bvh_test_documents_dispose();
-    pl::plugins_dir_set_for_tests("");
-    flt_test_reset();
-    dc_test_reset();
-    em_error_reset();
-    unsetenv("TERVALY_FIGURES_DIR");
-    unsetenv("XDG_DATA_HOME");
-    kyf_linear_interp_cache_reset();
+    plugin_test_host_stop();
 }
 
 int32_t bvh_test_import(const std::string& path, const std::string& bytes, int32_t* document)

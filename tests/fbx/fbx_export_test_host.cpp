@@ -1,8 +1,8 @@
 #include "fbx_export_test_host.h"
 
 #include <cstdlib>
-#include <filesystem>
 
+#include "plugin_test_host.h"
 #include "dc_documents.h"
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
@@ -22,7 +22,6 @@
 #include "sk_skeleton.h"
 #include "um_matrix.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 const int32_t kExport = 1;
@@ -30,60 +29,23 @@ const int32_t kExport = 1;
 
 bool fbx_export_test_host_start(const std::string& root)
 {
-    dc_test_reset();
-    kyf_test_reset();
-    dn_hooks_reset();
-    dn_dance_types_register();
-    if (fr_fraction_math_init_e()) return false;
-    um_initialize();
-    dc_initialize();
-    const std::string data = root + "/data";
-    fs::create_directories(data);
-    setenv("TERVALY_FIGURES_DIR", TV_TEST_FIGURES_DIR, 1);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    fm_file_kind_formats_register();
-    fp_file_path_initialize();
-    sk_skeleton_types_register();
-    sdc_skeleton_document_kind_install();
-    dnd_dance_document_kind_install();
-    efo_export_file_options_types_register();
-    flt_test_reset();
-    mdh_model_file_hooks_install();
+    if (!plugin_test_host_start(root, TV_TEST_FIGURES_DIR)) return false;
     iif_image_import_filters_register();
     qtg_export_file_formats_register_f();
-    const std::string folder = root + "/plug-ins";
-    fs::create_directories(folder);
-    fs::copy_file(TV_TEST_FBX_EXPORT_PLUGIN, folder + "/fbx_export.so", fs::copy_options::overwrite_existing);
-    fs::copy_file(TV_TEST_FBX_EXPORT_RESOURCES, folder + "/fbx_export.json", fs::copy_options::overwrite_existing);
-    pl::plugins_dir_set_for_tests(folder);
-    FM_FILE_IDENTIFIER_TYPE folder_file {};
-    DIR_DIRECTORY_IDENTIFIER_TYPE directory;
-    if (!fm_file_identifier_from_path_f(&folder_file, folder.c_str()) ||
-        !dir_file_to_directory_identifier_f(&folder_file, &directory))
-        return false;
-    flt_directory_filter_files_register(&directory);
-    return !em_error_occurred_f() && flt_filter_format_data_hndl_get_f(kExport, FBX_TEST_FORMAT_BINARY) &&
+    return plugin_test_host_plugins_install(root, {{TV_TEST_FBX_EXPORT_PLUGIN, "fbx_export.so"},
+                                                   {TV_TEST_FBX_EXPORT_RESOURCES, "fbx_export.json"}}) &&
+           flt_filter_format_data_hndl_get_f(kExport, FBX_TEST_FORMAT_BINARY) &&
            flt_filter_format_data_hndl_get_f(kExport, FBX_TEST_FORMAT_ASCII);
 }
 
 void fbx_export_test_documents_dispose()
 {
-    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
-        while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
-        }
-    em_error_reset();
+    plugin_test_host_documents_dispose();
 }
 
 void fbx_export_test_host_stop()
 {
-    fbx_export_test_documents_dispose();
-    pl::plugins_dir_set_for_tests("");
-    flt_test_reset();
-    dc_test_reset();
-    em_error_reset();
-    unsetenv("TERVALY_FIGURES_DIR");
-    unsetenv("XDG_DATA_HOME");
-    kyf_linear_interp_cache_reset();
+    plugin_test_host_stop();
 }
 
 DT_DATA_DIRECTORY_TYPE_STRUCT** fbx_export_test_options_create(int32_t format, int32_t first, int32_t last)

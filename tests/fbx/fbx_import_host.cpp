@@ -1,8 +1,8 @@
 #include "fbx_import_host.h"
 
 #include <cstdlib>
-#include <filesystem>
 
+#include "plugin_test_host.h"
 #include "dc_documents.h"
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
@@ -19,7 +19,6 @@
 #include "sk_skeleton.h"
 #include "um_matrix.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 const int32_t kImport = 4;
@@ -37,46 +36,16 @@ int16_t shown_record()
 
 bool fbx_import_host_start(const std::string& root)
 {
-    dc_test_reset();
-    kyf_test_reset();
-    dn_hooks_reset();
-    dn_dance_types_register();
-    if (fr_fraction_math_init_e()) return false;
-    um_initialize();
-    dc_initialize();
-    const std::string data = root + "/data";
-    fs::create_directories(data);
-    setenv("TERVALY_FIGURES_DIR", TV_TEST_FIGURES_DIR, 1);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    fm_file_kind_formats_register();
-    fp_file_path_initialize();
-    sk_skeleton_types_register();
-    sdc_skeleton_document_kind_install();
-    dnd_dance_document_kind_install();
-    flt_test_reset();
-    mdh_model_file_hooks_install();
+    if (!plugin_test_host_start(root, TV_TEST_FIGURES_DIR)) return false;
     hk_hooks.error_display = shown_record;
     g_shown.clear();
-    const std::string folder = root + "/plug-ins";
-    fs::create_directories(folder);
-    fs::copy_file(TV_TEST_FBX_PLUGIN, folder + "/fbx_import.so", fs::copy_options::overwrite_existing);
-    fs::copy_file(TV_TEST_FBX_RESOURCES, folder + "/fbx_import.json", fs::copy_options::overwrite_existing);
-    pl::plugins_dir_set_for_tests(folder);
-    FM_FILE_IDENTIFIER_TYPE folder_file {};
-    DIR_DIRECTORY_IDENTIFIER_TYPE directory;
-    if (!fm_file_identifier_from_path_f(&folder_file, folder.c_str()) ||
-        !dir_file_to_directory_identifier_f(&folder_file, &directory))
-        return false;
-    flt_directory_filter_files_register(&directory);
-    return !em_error_occurred_f();
+    return plugin_test_host_plugins_install(
+        root, {{TV_TEST_FBX_PLUGIN, "fbx_import.so"}, {TV_TEST_FBX_RESOURCES, "fbx_import.json"}});
 }
 
 void fbx_import_documents_dispose()
 {
-    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
-        while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
-        }
-    em_error_reset();
+    plugin_test_host_documents_dispose();
 }
 
 bool fbx_import_dance_open()
@@ -88,15 +57,8 @@ bool fbx_import_dance_open()
 
 void fbx_import_host_stop()
 {
-    fbx_import_documents_dispose();
     hk_hooks.error_display = nullptr;
-    pl::plugins_dir_set_for_tests("");
-    flt_test_reset();
-    dc_test_reset();
-    em_error_reset();
-    unsetenv("TERVALY_FIGURES_DIR");
-    unsetenv("XDG_DATA_HOME");
-    kyf_linear_interp_cache_reset();
+    plugin_test_host_stop();
 }
 
 int32_t fbx_import_file(const std::string& path, int32_t format, int32_t* document, bool figures, bool animation)

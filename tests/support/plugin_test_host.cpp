@@ -1,0 +1,82 @@
+#include "plugin_test_host.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "dc_documents.h"
+#include "dn_dance_types.h"
+#include "dn_hooks.h"
+#include "dnd_dance_document.h"
+#include "efo_export_file_options.h"
+#include "em_error_mgr.h"
+#include "flt_filters.h"
+#include "fp_file_path.h"
+#include "fr_fraction.h"
+#include "ky_fast_interp.h"
+#include "mdh_model_file_hooks.h"
+#include "pl_libraries.h"
+#include "sdc_skeleton_document.h"
+#include "sk_skeleton.h"
+#include "um_matrix.h"
+
+namespace fs = std::filesystem;
+
+bool plugin_test_host_start(const std::string& root, const char* figures_dir)
+{
+    dc_test_reset();
+    kyf_test_reset();
+    dn_hooks_reset();
+    dn_dance_types_register();
+    if (fr_fraction_math_init_e()) return false;
+    um_initialize();
+    dc_initialize();
+    const std::string data = root + "/data";
+    fs::create_directories(data);
+    setenv("TERVALY_FIGURES_DIR", figures_dir, 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    fm_file_kind_formats_register();
+    fp_file_path_initialize();
+    sk_skeleton_types_register();
+    sdc_skeleton_document_kind_install();
+    dnd_dance_document_kind_install();
+    efo_export_file_options_types_register();
+    flt_test_reset();
+    mdh_model_file_hooks_install();
+    return !em_error_occurred_f();
+}
+
+bool plugin_test_host_plugins_install(const std::string& root, std::initializer_list<plugin_test_file> files)
+{
+    const std::string folder = root + "/plug-ins";
+    fs::create_directories(folder);
+    for (const plugin_test_file& file : files)
+        fs::copy_file(file.source, folder + "/" + file.name, fs::copy_options::overwrite_existing);
+    pl::plugins_dir_set_for_tests(folder);
+    FM_FILE_IDENTIFIER_TYPE folder_file {};
+    DIR_DIRECTORY_IDENTIFIER_TYPE directory;
+    if (!fm_file_identifier_from_path_f(&folder_file, folder.c_str()) ||
+        !dir_file_to_directory_identifier_f(&folder_file, &directory))
+        return false;
+    flt_directory_filter_files_register(&directory);
+    return !em_error_occurred_f();
+}
+
+void plugin_test_host_documents_dispose()
+{
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+        while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
+        }
+    em_error_reset();
+}
+
+void plugin_test_host_stop()
+{
+    plugin_test_host_documents_dispose();
+    pl::plugins_dir_set_for_tests("");
+    flt_test_reset();
+    dc_test_reset();
+    em_error_reset();
+    unsetenv("TERVALY_FIGURES_DIR");
+    unsetenv("XDG_DATA_HOME");
+    kyf_linear_interp_cache_reset();
+}
