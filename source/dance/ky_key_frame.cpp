@@ -440,7 +440,11 @@ bool ky_key_frame_angles_assume_e(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t f
         dancer ? dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES) : nullptr;
     if (!angles || !pose || !ky_key_array_check_f(angles)) return true;
     const int16_t joints = ky_key_frame_joint_count_get_f(dancer);
-    std::vector<UQ_QUATERNION> values(size_t(joints), UQ_QUATERNION{16384, {0, 0, 0}});
+    // The store copies a whole element: the buffer covers it even when the element size is not a
+    // whole number of quaternions.
+    const size_t slots = std::max(size_t(std::max<int16_t>(joints, 0)),
+                                  size_t(ky_payload_size(angles)) / sizeof(UQ_QUATERNION) + 1);
+    std::vector<UQ_QUATERNION> values(slots, UQ_QUATERNION{16384, {0, 0, 0}});
     if (joint_selection) {
         DT_DATA_HEADER_TYPE_STRUCT** current = ky_key_frame_joints_values_get_f(dancer, frame);
         if (!current) return true;
