@@ -260,7 +260,7 @@ private:
     }
     void report_not_read(const char* path, const std::string& reason);
     void report_version(const fbx::Importer& importer);
-    bool scene_load_f(FM_FILE_IDENTIFIER_TYPE* file);
+    int32_t scene_load_f(FM_FILE_IDENTIFIER_TYPE* file);
     void refuse_mesh(const fbx::SceneNode* node, const char* reason);
 
     // Figures and skeletons.
@@ -371,13 +371,16 @@ int32_t fbi_fbx_file_input_class::file_format_get_f(FM_FILE_IDENTIFIER_TYPE* fil
     return 0;
 }
 
-// Reads the file into the object's scene. A file that needs a password is refused by
-// the layer with its own message; nothing is ever asked on a console.
-bool fbi_fbx_file_input_class::scene_load_f(FM_FILE_IDENTIFIER_TYPE* file)
+// Reads the file into the object's scene: LBF_DONE, LBF_FAILED with the reason on the
+// error stack, or LBF_NOT_THIS_FORMAT when the file has no path to read. Recognising the
+// file and loading it are one read of it, as recognition reads the whole tree anyway. A
+// file that needs a password is refused by the layer with its own message; nothing is
+// ever asked on a console.
+int32_t fbi_fbx_file_input_class::scene_load_f(FM_FILE_IDENTIFIER_TYPE* file)
 {
-    if (!file_path_get_f(file, path_, FBC_STRING_SIZE)) return false;
+    if (!file_path_get_f(file, path_, FBC_STRING_SIZE)) return LBF_NOT_THIS_FORMAT;
     fbx::Importer* importer = manager_->create_importer();
-    if (!importer) return false;
+    if (!importer) return LBF_NOT_THIS_FORMAT;
     int32_t reader = manager_->registry().native_reader();
     if (!manager_->registry().detect_file_format(path_, reader)) reader = manager_->registry().native_reader();
     importer->set_file_format(reader);
@@ -396,7 +399,7 @@ bool fbi_fbx_file_input_class::scene_load_f(FM_FILE_IDENTIFIER_TYPE* file)
         if (!loaded) report_not_read(path_, importer->last_error().text);
     }
     manager_->destroy(importer);
-    return loaded;
+    return loaded ? LBF_DONE : LBF_FAILED;
 }
 
 // A mesh that cannot be used: the user is told why, and the import goes on without it
@@ -1120,7 +1123,6 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
                                                         uint8_t figures, uint8_t animation)
 {
     if (document) *document = kNoDocument;
-    if (!file_format_get_f(file)) return error_pending() ? LBF_FAILED : LBF_NOT_THIS_FORMAT;
     axis_map_set(0, 1, 2);
     // The scene of the previous import goes with its manager.
     DestroySdkObjects(manager_);
@@ -1128,11 +1130,11 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
     scene_ = nullptr;
     node_table_.clear();
     if (!InitializeSdkObjects(manager_, scene_)) return LBF_FAILED;
-    if (!scene_load_f(file)) {
+    if (const int32_t loaded = scene_load_f(file); loaded != LBF_DONE) {
         DestroySdkObjects(manager_);
         manager_ = nullptr;
         scene_ = nullptr;
-        return LBF_FAILED;
+        return loaded == LBF_NOT_THIS_FORMAT && !error_pending() ? LBF_NOT_THIS_FORMAT : LBF_FAILED;
     }
 
     char text[FBC_STRING_SIZE] = "";
