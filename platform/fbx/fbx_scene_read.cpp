@@ -576,10 +576,11 @@ private:
             error_.set(error_corrupt, "the FBX file is damaged: a curve's key lists do not match");
             return false;
         }
-        curve.keys.resize(times.size());
+        curve.keys.clear();
+        curve.keys.reserve(times.size());
         size_t group = 0, used = 0;
         for (size_t k = 0; k < times.size(); ++k) {
-            Key& key = curve.keys[k];
+            Key& key = curve.keys.emplace_back();
             key.time = times.whole(k);
             if (k > 0 && key.time <= curve.keys[k - 1].time) {
                 error_.set(error_corrupt, "the FBX file is damaged: a curve's keys are not in time order");
