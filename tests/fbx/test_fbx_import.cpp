@@ -26,9 +26,11 @@
 #include "fig_figure_api.h"
 #include "flt_filters.h"
 #include "gmt_geometry.h"
+#include "jat_dancer_attributes.h"
 #include "jat_joint_attributes.h"
 #include "map_mapped_array.h"
 #include "mm_memory_mgr.h"
+#include "pix_pixmap.h"
 #include "pob_part_object_api.h"
 #include "skg_skeleton_geometry.h"
 #include "skj_joint_data.h"
@@ -1001,6 +1003,108 @@ TEST_F(FbxImportOfAnotherWriter, AssimpsFbxOfACaptureFileMatchesOurBvhImport)
                 }
             }
             EXPECT_EQ(compared, int32_t(expected.size()) * s.frames) << what;
+        }
+        fbx_import_documents_dispose();
+    }
+}
+
+// ---- textures ----
+
+namespace {
+
+// A 24-bit BMP written byte by byte: rows stored bottom row first, each pixel blue,
+// green, red, rows padded to four bytes. `rgb` holds the pixels top row first.
+std::string bmp_bytes(int32_t width, int32_t height, const std::vector<uint32_t>& rgb)
+{
+    const int32_t row = (width * 3 + 3) / 4 * 4;
+    std::string out;
+    auto u16 = [&](uint32_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    out += "BM";
+    u32(uint32_t(54 + row * height)); u32(0); u32(54);
+    u32(40); u32(uint32_t(width)); u32(uint32_t(height)); u16(1); u16(24); u32(0); u32(uint32_t(row * height));
+    u32(2835); u32(2835); u32(0); u32(0);
+    for (int32_t y = height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = rgb[size_t(y * width + x)];
+            out += char(p & 0xFF);
+            out += char((p >> 8) & 0xFF);
+            out += char((p >> 16) & 0xFF);
+        }
+        for (int32_t pad = width * 3; pad < row; ++pad) out += char(0);
+    }
+    return out;
+}
+
+// The joint's texture picture as 0xAARRGGBB words, top row first; empty without one.
+std::vector<uint32_t> joint_picture(fig_figure_hndl figure, int16_t joint)
+{
+    std::vector<uint32_t> out;
+    jot_joint_texture_hndl texture = jot_joint_texture_get_from_dancer_f(figure, joint);
+    if (!texture) return out;
+    pix_pixmap_hndl pixmap = pix_pixmap_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(texture));
+    if (!pixmap) return out;
+    const int32_t count = (*pixmap)->width * (*pixmap)->height;
+    pix_pixel_component_type* words = pix_pixmap_image_lock_f(pixmap);
+    if (!words) return out;
+    for (int32_t i = 0; i < count; ++i) out.push_back(uint32_t(words[i]) & 0xFFFFFF);
+    pix_pixmap_image_unlock(pixmap);
+    return out;
+}
+
+} // namespace
+
+// A joint whose material names a picture gets that picture as its texture, read from
+// beside the FBX file by its leaf name only, whatever folder the file names: a file
+// that names "../x" or an absolute path elsewhere never makes the import open it.
+TEST_F(FbxImport, AJointsTextureIsReadFromBesideTheFile)
+{
+    const std::vector<uint32_t> picture {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x123456};
+    const std::string folder = root_ + "/scenes";
+    fs::create_directories(folder + "/elsewhere");
+    fbx_file_put(folder + "/skin.bmp", bmp_bytes(2, 3, picture));
+    // A different picture where the file's path points: it must not be the one read.
+    fbx_file_put(folder + "/elsewhere/skin.bmp", bmp_bytes(1, 1, {0x777777}));
+    fbx_file_put(root_ + "/outside.bmp", bmp_bytes(1, 1, {0x555555}));
+    struct row {
+        const char* what;
+        std::string file_name, relative_file_name;
+        bool textured;
+    };
+    const std::vector<row> rows = {
+        {"a name beside the file", "", "skin.bmp", true},
+        {"an absolute path elsewhere", folder + "/elsewhere/skin.bmp", "", true},
+        {"a Windows path", "C:\\textures\\skin.bmp", "..\\textures\\skin.bmp", true},
+        {"a way out of the folder", "", "../outside.bmp", false},
+        {"a picture that is not there", "", "missing.bmp", false},
+        {"only a folder", "", "textures/", false},
+    };
+    for (const row& r : rows) {
+        SceneFile f;
+        fbx::SceneNode* hips = f.node("Hips");
+        fbx::SceneNode* arm = f.node("Arm", hips);
+        f.quad(arm);
+        fbx::Material* material = f.material(arm, "skin", false);
+        fbx::Texture* texture = f.scene.create_texture("skin");
+        texture->file_name = r.file_name;
+        texture->relative_file_name = r.relative_file_name;
+        material->textures.push_back(texture);
+        const std::string path = folder + "/textured.fbx";
+        fs::copy_file(f.save("textured.fbx"), path, fs::copy_options::overwrite_existing);
+        fbx_import_shown_messages();
+        const int32_t document = import(path);
+        ASSERT_GE(document, 0) << r.what;
+        const std::vector<std::string> names = joints(document);
+        ASSERT_EQ(names, (std::vector<std::string>{"Hips", "Arm"})) << r.what;
+        EXPECT_TRUE(joint_picture(figure(document), 0).empty()) << r.what;
+        if (r.textured) {
+            EXPECT_EQ(joint_picture(figure(document), 1), picture) << r.what;
+            EXPECT_TRUE(fbx_import_shown_messages().empty()) << r.what;
+        } else {
+            EXPECT_TRUE(joint_picture(figure(document), 1).empty()) << r.what;
+            // The user is told, and the figure is there with its mesh all the same.
+            EXPECT_EQ(fbx_import_shown_messages().size(), r.relative_file_name == "textures/" ? 0u : 1u) << r.what;
+            EXPECT_FALSE(faces(document, 1, nullptr).empty()) << r.what;
         }
         fbx_import_documents_dispose();
     }
