@@ -2,7 +2,10 @@
 // offset, value count, value-list length, name, values, nested records closed by an
 // all-zero record), a closing zero record and a footer. Offsets are 32-bit below
 // version 7500 and 64-bit from it. Arrays may be zlib-compressed.
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <limits>
 
 #include <zlib.h>
@@ -155,37 +158,61 @@ private:
         if (stored > end - pos) return fail("an array runs past its node");
         const uint64_t bytes = count * element_size(v.type);
         const uint8_t* source = data_ + pos;
-        std::vector<uint8_t> inflated;
         if (encoding == 0) {
             if (stored != bytes) return fail("a raw array's length does not match its count");
         } else if (encoding == 1) {
             if (bytes > max_array_bytes || bytes > stored * deflate_max_ratio + 64)
                 return fail("a compressed array declares an impossible size");
-            inflated.resize(size_t(bytes));
-            if (!inflate_exactly(source, size_t(stored), inflated))
-                return fail("a compressed array does not inflate to its declared size");
-            source = inflated.data();
         } else {
             return fail("an array has an unknown encoding");
         }
         pos += size_t(stored);
+        // Doubles and 64-bit integers are kept in memory as the file stores them, so
+        // they are inflated (or copied) straight into the value: key times and values,
+        // the bulk of an animated file, pass through memory once.
+        if (v.type == 'd' || v.type == 'l') {
+            uint8_t* target = nullptr;
+            if (v.type == 'd') {
+                v.reals.resize(size_t(count));
+                target = reinterpret_cast<uint8_t*>(v.reals.data());
+            } else {
+                v.integers.resize(size_t(count));
+                target = reinterpret_cast<uint8_t*>(v.integers.data());
+            }
+            if (encoding == 0) {
+                if (bytes) std::memcpy(target, source, size_t(bytes));
+                return true;
+            }
+            if (inflate_exactly(source, size_t(stored), target, size_t(bytes))) return true;
+            v.reals.clear();
+            v.integers.clear();
+            return fail("a compressed array does not inflate to its declared size");
+        }
+        std::unique_ptr<uint8_t[]> inflated;
+        if (encoding == 1) {
+            inflated.reset(new (std::nothrow) uint8_t[size_t(std::max<uint64_t>(bytes, 1))]);
+            if (!inflated) return fail("not enough memory for an array");
+            if (!inflate_exactly(source, size_t(stored), inflated.get(), size_t(bytes)))
+                return fail("a compressed array does not inflate to its declared size");
+            source = inflated.get();
+        }
         decode_array(source, size_t(count), v);
         return true;
     }
 
     // Inflates into `out`, which has the declared size: the stream must fill it
     // exactly and end there.
-    static bool inflate_exactly(const uint8_t* source, size_t length, std::vector<uint8_t>& out)
+    static bool inflate_exactly(const uint8_t* source, size_t length, uint8_t* out, size_t size)
     {
         z_stream stream{};
         if (inflateInit(&stream) != Z_OK) return false;
         stream.next_in = const_cast<Bytef*>(source);
         stream.avail_in = uInt(length);
-        stream.next_out = out.data();
-        stream.avail_out = uInt(out.size());
+        stream.next_out = out;
+        stream.avail_out = uInt(size);
         int result = inflate(&stream, Z_FINISH);
         bool whole = result == Z_STREAM_END && stream.avail_out == 0;
-        if (out.empty() && result == Z_BUF_ERROR) {
+        if (size == 0 && result == Z_BUF_ERROR) {
             // An empty array: the stream must still be a complete, empty one.
             uint8_t probe = 0;
             stream.next_out = &probe;

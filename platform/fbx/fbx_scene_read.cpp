@@ -64,6 +64,35 @@ bool numbers(const Node& node, std::vector<double>& out, Error& error)
     return true;
 }
 
+// A node's numbers, read where they lie when the node holds one array (no copy of a
+// long key list), else copied out of its values one by one.
+class NumberList {
+public:
+    bool read(const Node& node, Error& error)
+    {
+        reals_ = nullptr;
+        integers_ = nullptr;
+        own_.clear();
+        if (node.values.size() == 1 && node.values[0].is_array()) {
+            const Value& v = node.values[0];
+            if (v.type == 'f' || v.type == 'd') reals_ = &v.reals;
+            else integers_ = &v.integers;
+            return true;
+        }
+        reals_ = &own_;
+        return numbers(node, own_, error);
+    }
+    size_t size() const { return reals_ ? reals_->size() : integers_ ? integers_->size() : 0; }
+    double operator[](size_t i) const { return reals_ ? (*reals_)[i] : double((*integers_)[i]); }
+    // The number as a whole one, exact for integers of any size.
+    int64_t whole(size_t i) const { return integers_ ? (*integers_)[i] : int64_t((*reals_)[i]); }
+
+private:
+    const std::vector<double>* reals_ = nullptr;
+    const std::vector<int64_t>* integers_ = nullptr;
+    std::vector<double> own_;
+};
+
 bool integers(const Node& node, std::vector<int32_t>& out, Error& error)
 {
     std::vector<double> all;
@@ -533,37 +562,34 @@ private:
     {
         for (const Node& c : record.children)
             if (c.name == "Default" && !c.values.empty()) curve.default_value = c.values[0].as_double();
-        std::vector<double> times, values, flags, data, refs;
+        NumberList times, values, flags, data, refs;
         for (const Node& c : record.children) {
             bool ok = true;
-            if (c.name == "KeyTime") ok = numbers(c, times, error_);
-            else if (c.name == "KeyValueFloat") ok = numbers(c, values, error_);
-            else if (c.name == "KeyAttrFlags") ok = numbers(c, flags, error_);
-            else if (c.name == "KeyAttrDataFloat") ok = numbers(c, data, error_);
-            else if (c.name == "KeyAttrRefCount") ok = numbers(c, refs, error_);
+            if (c.name == "KeyTime") ok = times.read(c, error_);
+            else if (c.name == "KeyValueFloat") ok = values.read(c, error_);
+            else if (c.name == "KeyAttrFlags") ok = flags.read(c, error_);
+            else if (c.name == "KeyAttrDataFloat") ok = data.read(c, error_);
+            else if (c.name == "KeyAttrRefCount") ok = refs.read(c, error_);
             if (!ok) return false;
         }
-        if (const Node* t = record.child("KeyTime"); t && t->values.size() == 1 && t->values[0].is_array())
-            times.assign(t->values[0].integers.begin(), t->values[0].integers.end());
         if (times.size() != values.size() || flags.size() != refs.size() || data.size() != 4 * flags.size()) {
             error_.set(error_corrupt, "the FBX file is damaged: a curve's key lists do not match");
             return false;
         }
-        curve.keys.resize(times.size());
-        const Node* exact_times = record.child("KeyTime");
+        curve.keys.clear();
+        curve.keys.reserve(times.size());
         size_t group = 0, used = 0;
         for (size_t k = 0; k < times.size(); ++k) {
-            Key& key = curve.keys[k];
-            key.time = exact_times && exact_times->values.size() == 1 && exact_times->values[0].type == 'l'
-                           ? exact_times->values[0].integers[k] : int64_t(times[k]);
+            Key& key = curve.keys.emplace_back();
+            key.time = times.whole(k);
             if (k > 0 && key.time <= curve.keys[k - 1].time) {
                 error_.set(error_corrupt, "the FBX file is damaged: a curve's keys are not in time order");
                 return false;
             }
             key.value = values[k];
-            while (group < refs.size() && used >= size_t(refs[group])) { ++group; used = 0; }
+            while (group < refs.size() && used >= size_t(refs.whole(group))) { ++group; used = 0; }
             if (group < refs.size()) {
-                const int64_t f = int64_t(flags[group]);
+                const int64_t f = flags.whole(group);
                 key.interpolation = (f & 0x2) ? Interpolation::constant
                                   : (f & 0x4) ? Interpolation::linear : Interpolation::cubic;
                 key.right_slope = data[4 * group];

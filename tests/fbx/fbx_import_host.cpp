@@ -12,6 +12,9 @@
 #include "fp_file_path.h"
 #include "fr_fraction.h"
 #include "hk_hooks.h"
+#include "iif_image_files.h"
+#include "jat_joint_attributes.h"
+#include "pix_pixmap.h"
 #include "ky_fast_interp.h"
 #include "mdh_model_file_hooks.h"
 #include "pl_libraries.h"
@@ -34,13 +37,37 @@ int16_t shown_record()
 }
 } // namespace
 
-bool fbx_import_host_start(const std::string& root)
+bool fbx_import_host_start(const std::string& root, bool with_bvh)
 {
     if (!plugin_test_host_start(root, TV_TEST_FIGURES_DIR)) return false;
     hk_hooks.error_display = shown_record;
     g_shown.clear();
-    return plugin_test_host_plugins_install(
-        root, {{TV_TEST_FBX_PLUGIN, "fbx_import.so"}, {TV_TEST_FBX_RESOURCES, "fbx_import.json"}});
+    // Pictures, for the textures an import reads beside its file.
+    pix_pixmap_types_register();
+    jat_joint_attributes_types_register();
+    iif_image_file_hooks_install();
+    iif_image_import_filters_register();
+    if (!with_bvh)
+        return plugin_test_host_plugins_install(
+            root, {{TV_TEST_FBX_PLUGIN, "fbx_import.so"}, {TV_TEST_FBX_RESOURCES, "fbx_import.json"}});
+#ifdef TV_TEST_BVH_PLUGIN
+    return plugin_test_host_plugins_install(root, {{TV_TEST_FBX_PLUGIN, "fbx_import.so"},
+                                                   {TV_TEST_FBX_RESOURCES, "fbx_import.json"},
+                                                   {TV_TEST_BVH_PLUGIN, "bvh_import.so"},
+                                                   {TV_TEST_BVH_RESOURCES, "bvh_import.json"}});
+#else
+    return false;
+#endif
+}
+
+int32_t fbx_import_bvh_file(const std::string& path, int32_t* document)
+{
+    em_error_reset();
+    FM_FILE_IDENTIFIER_TYPE file {};
+    if (!fm_file_identifier_from_path_f(&file, path.c_str())) return -1;
+    *document = -99;
+    return flt_filter_load_and_call_f(kImport, int32_t(fourcc("BVHF")), kIMPA, nullptr, &file, document, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 void fbx_import_documents_dispose()

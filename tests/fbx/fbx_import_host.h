@@ -9,13 +9,16 @@
 #include <vector>
 
 // Sets everything up under the folder with the plug-in and its resource file copied
-// into <root>/plug-ins. False when the plug-in did not register.
-bool fbx_import_host_start(const std::string& root);
+// into <root>/plug-ins (and the BVH import beside it when asked, where the build gave its
+// place). False when a plug-in did not register.
+bool fbx_import_host_start(const std::string& root, bool with_bvh = false);
 void fbx_import_host_stop();
 // Imports the file as the registry calls the filter of that format ('FBX0' for binary,
 // 'FBX1' for text): the filter's answer, the document word.
 int32_t fbx_import_file(const std::string& path, int32_t format, int32_t* document, bool figures = true,
                         bool animation = true);
+// Imports a BVH file through the BVH import plug-in ('BVHF'): the filter's answer.
+int32_t fbx_import_bvh_file(const std::string& path, int32_t* document);
 // Messages shown to the user during the imports since the last call (refused meshes).
 std::vector<std::string> fbx_import_shown_messages();
 // Disposes every open document and clears the error stack.

@@ -5,8 +5,11 @@
 // each checked through the new dance itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,9 +26,11 @@
 #include "fig_figure_api.h"
 #include "flt_filters.h"
 #include "gmt_geometry.h"
+#include "jat_dancer_attributes.h"
 #include "jat_joint_attributes.h"
 #include "map_mapped_array.h"
 #include "mm_memory_mgr.h"
+#include "pix_pixmap.h"
 #include "pob_part_object_api.h"
 #include "skg_skeleton_geometry.h"
 #include "skj_joint_data.h"
@@ -796,3 +801,311 @@ TEST_F(FbxImport, FuzzCorpusGivesADanceOrAnError)
 }
 
 } // namespace
+
+// ---- files of an independent writer ----
+
+namespace {
+
+std::string shell(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+bool have_assimp()
+{
+    return !shell("command -v assimp").empty();
+}
+
+// A motion-capture take at 30 frames a second with a turn on every joint, in the channel
+// orders real capture files use, and angles far from the rest pose (past 90 degrees,
+// negative, near a half turn) where a wrong Euler order or sign shows at once.
+const char* const kCapture = R"(HIERARCHY
+ROOT Hips
+{
+	OFFSET 0.0 0.0 0.0
+	CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation
+	JOINT Spine
+	{
+		OFFSET 0.0 10.0 0.0
+		CHANNELS 3 Zrotation Xrotation Yrotation
+		JOINT Neck
+		{
+			OFFSET 0.0 12.0 1.0
+			CHANNELS 3 Zrotation Yrotation Xrotation
+			End Site
+			{
+				OFFSET 0.0 4.0 0.0
+			}
+		}
+		JOINT LeftArm
+		{
+			OFFSET 6.0 10.0 0.0
+			CHANNELS 3 Xrotation Yrotation Zrotation
+			JOINT LeftHand
+			{
+				OFFSET 10.0 0.0 0.0
+				CHANNELS 3 Yrotation Xrotation Zrotation
+				End Site
+				{
+					OFFSET 3.0 0.0 0.0
+				}
+			}
+		}
+	}
+	JOINT LeftLeg
+	{
+		OFFSET 3.0 -2.0 0.0
+		CHANNELS 3 Zrotation Xrotation Yrotation
+		End Site
+		{
+			OFFSET 0.0 -18.0 0.0
+		}
+	}
+}
+MOTION
+Frames: 4
+Frame Time: 0.0333333333
+1.0 35.0 -2.0 5.0 10.0 15.0 10.0 20.0 30.0 -40.0 25.0 -15.0 90.0 -45.0 30.0 12.0 100.0 -60.0 -20.0 5.0 70.0
+2.0 35.5 -1.0 -5.0 12.0 170.0 -30.0 45.0 -60.0 80.0 -70.0 120.0 -120.0 60.0 -170.0 45.0 -85.0 30.0 160.0 -10.0 -95.0
+3.0 36.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0
+4.0 36.5 1.0 8.0 -14.0 -135.0 89.0 -10.0 179.0 -15.0 88.5 -30.0 45.0 -45.0 45.0 -179.0 0.5 -0.5 33.0 -66.0 99.0
+)";
+
+struct joint_place {
+    fig_figure_hndl figure;
+    int16_t joint;
+};
+
+// Every joint of the dance by name (first figure that has it).
+std::map<std::string, joint_place> joints_by_name(int32_t document)
+{
+    std::map<std::string, joint_place> out;
+    for (int32_t i = 0; i < dn_dancer_count_get_f(document); ++i) {
+        fig_figure_hndl f = dn_dancer_hndl_indexed_get_f(document, i);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** s = fig_figure_get_skel(f);
+        for (int16_t j = 0; j < skj_joint_count_get_f(s); ++j) out.emplace(joint_name(s, j), joint_place {f, j});
+    }
+    return out;
+}
+
+std::string parent_name(const joint_place& at)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** s = fig_figure_get_skel(at.figure);
+    int16_t parent = -1;
+    if (!skj_joint_parent_get_e(s, at.joint, &parent) || parent < 0) return "";
+    return joint_name(s, parent);
+}
+
+} // namespace
+
+class FbxImportOfAnotherWriter : public FbxImport {
+protected:
+    void SetUp() override
+    {
+        root_ = tv_test_temp_dir();
+        ASSERT_TRUE(fbx_import_host_start(root_, true)) << message();
+    }
+};
+
+// A BVH file converted to FBX by assimp imports with the joints, hierarchy and turns our
+// BVH import gives the same file. What assimp's writer leaves out is not compared:
+// - it writes the BVH root as the FBX scene's own root, which is no node, so the root,
+//   its turns and its travel are gone and each of its children is a top-level node (a
+//   figure of its own here);
+// - it writes each End Site as a node "EndSite_<joint>", where our BVH import makes a
+//   bone towards it and no joint;
+// - it adds a mesh skinned to the joints (a figure's skin here, no figure).
+// Its "PreRotation" properties are zero, so no pre-rotation is lost by ignoring them.
+TEST_F(FbxImportOfAnotherWriter, AssimpsFbxOfACaptureFileMatchesOurBvhImport)
+{
+    if (!have_assimp()) GTEST_SKIP() << "assimp is not installed (assimp-utils); run tools/install-deps";
+    const std::string capture = root_ + "/capture.bvh";
+    fbx_file_put(capture, kCapture);
+    struct source {
+        std::string bvh;
+        int32_t frames;
+    };
+    const std::vector<source> sources = {{capture, 4},
+                                         {std::string(TV_TEST_BVH_DATA) + "/export_small.bvh", 2},
+                                         {std::string(TV_TEST_BVH_DATA) + "/cmu_style.bvh", 3}};
+    for (const source& s : sources) {
+        int32_t bvh_document = -99;
+        ASSERT_EQ(fbx_import_bvh_file(s.bvh, &bvh_document), 0) << s.bvh << ": " << message();
+        const std::map<std::string, joint_place> bvh = joints_by_name(bvh_document);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** bvh_skeleton = fig_figure_get_skel(dn_dancer_hndl_indexed_get_f(bvh_document, 0));
+        const std::string bvh_root = joint_name(bvh_skeleton, skl_skeleton_root_id_get_f(bvh_skeleton));
+        for (const char* kind : {"fbx", "fbxa"}) {
+            const std::string what = s.bvh + " as " + kind;
+            const std::string path = root_ + "/assimp_" + kind + "_" + fs::path(s.bvh).stem().string() + ".fbx";
+            const std::string log = shell("assimp export '" + s.bvh + "' '" + path + "' -f" + kind);
+            ASSERT_TRUE(fs::exists(path)) << what << ": " << log;
+            const int32_t document = import(path, std::string(kind) == "fbx" ? kBinary : kText);
+            ASSERT_GE(document, 0) << what;
+            const std::map<std::string, joint_place> ours = joints_by_name(document);
+
+            // The same joints but the root, each under the same parent (the root's
+            // children at the top of their figures).
+            std::set<std::string> expected, got;
+            for (const auto& [name, at] : bvh)
+                if (name != bvh_root) expected.insert(name);
+            for (const auto& [name, at] : ours)
+                if (name.rfind("EndSite_", 0) != 0) got.insert(name);
+            EXPECT_EQ(got, expected) << what;
+            for (const auto& [name, at] : ours) {
+                auto b = bvh.find(name);
+                if (b == bvh.end()) continue;
+                const std::string bvh_parent = parent_name(b->second);
+                EXPECT_EQ(parent_name(at), bvh_parent == bvh_root ? "" : bvh_parent) << what << " " << name;
+            }
+
+            // The turn of every joint at every frame, as rotations (q and -q alike).
+            // assimp writes frame k of the take at k seconds whatever the BVH frame
+            // time; our FBX import places a key at the file's time, 30 frames a second.
+            // So the file's own key times say which of our frames holds BVH frame k.
+            fbx::Scene scene;
+            fbx::Importer reader;
+            ASSERT_TRUE(reader.initialize(path) && reader.import_scene(scene, nullptr)) << what;
+            std::vector<std::string> takes;
+            scene.take_names(takes);
+            takes.erase(std::remove(takes.begin(), takes.end(), "Default"), takes.end());
+            ASSERT_EQ(takes.size(), 1u) << what;
+            int32_t compared = 0;
+            for (const fbx::SceneNode* node : scene.nodes()) {
+                auto o = ours.find(node->name);
+                auto b = bvh.find(node->name);
+                if (o == ours.end() || b == bvh.end()) continue;
+                auto curves = node->takes.find(takes[0]);
+                ASSERT_NE(curves, node->takes.end()) << what << " " << node->name;
+                const fbx::Curve* x = curves->second.rotation.curve("X");
+                ASSERT_TRUE(x) << what << " " << node->name;
+                ASSERT_EQ(int32_t(x->keys.size()), s.frames) << what << " " << node->name;
+                for (int32_t frame = 0; frame < s.frames; ++frame) {
+                    const int32_t at = int32_t(std::trunc(30.0 * fbx::ticks_to_seconds(x->keys[size_t(frame)].time)));
+                    QUATERNION want {}, have {};
+                    fgf_frame_joint_orientation_get(b->second.figure, frame, b->second.joint, &want, 0);
+                    fgf_frame_joint_orientation_get(o->second.figure, at, o->second.joint, &have, 0);
+                    const float dot = want.w * have.w + want.axis.x * have.axis.x + want.axis.y * have.axis.y +
+                                      want.axis.z * have.axis.z;
+                    const float sign = dot < 0 ? -1.0f : 1.0f;
+                    const std::string where = what + " " + node->name + " frame " + std::to_string(frame);
+                    EXPECT_NEAR(sign * have.w, want.w, 1e-3) << where;
+                    EXPECT_NEAR(sign * have.axis.x, want.axis.x, 1e-3) << where;
+                    EXPECT_NEAR(sign * have.axis.y, want.axis.y, 1e-3) << where;
+                    EXPECT_NEAR(sign * have.axis.z, want.axis.z, 1e-3) << where;
+                    ++compared;
+                }
+            }
+            EXPECT_EQ(compared, int32_t(expected.size()) * s.frames) << what;
+        }
+        fbx_import_documents_dispose();
+    }
+}
+
+// ---- textures ----
+
+namespace {
+
+// A 24-bit BMP written byte by byte: rows stored bottom row first, each pixel blue,
+// green, red, rows padded to four bytes. `rgb` holds the pixels top row first.
+std::string bmp_bytes(int32_t width, int32_t height, const std::vector<uint32_t>& rgb)
+{
+    const int32_t row = (width * 3 + 3) / 4 * 4;
+    std::string out;
+    auto u16 = [&](uint32_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    out += "BM";
+    u32(uint32_t(54 + row * height)); u32(0); u32(54);
+    u32(40); u32(uint32_t(width)); u32(uint32_t(height)); u16(1); u16(24); u32(0); u32(uint32_t(row * height));
+    u32(2835); u32(2835); u32(0); u32(0);
+    for (int32_t y = height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = rgb[size_t(y * width + x)];
+            out += char(p & 0xFF);
+            out += char((p >> 8) & 0xFF);
+            out += char((p >> 16) & 0xFF);
+        }
+        for (int32_t pad = width * 3; pad < row; ++pad) out += char(0);
+    }
+    return out;
+}
+
+// The joint's texture picture as 0xAARRGGBB words, top row first; empty without one.
+std::vector<uint32_t> joint_picture(fig_figure_hndl figure, int16_t joint)
+{
+    std::vector<uint32_t> out;
+    jot_joint_texture_hndl texture = jot_joint_texture_get_from_dancer_f(figure, joint);
+    if (!texture) return out;
+    pix_pixmap_hndl pixmap = pix_pixmap_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(texture));
+    if (!pixmap) return out;
+    const int32_t count = (*pixmap)->width * (*pixmap)->height;
+    pix_pixel_component_type* words = pix_pixmap_image_lock_f(pixmap);
+    if (!words) return out;
+    for (int32_t i = 0; i < count; ++i) out.push_back(uint32_t(words[i]) & 0xFFFFFF);
+    pix_pixmap_image_unlock(pixmap);
+    return out;
+}
+
+} // namespace
+
+// A joint whose material names a picture gets that picture as its texture, read from
+// beside the FBX file by its leaf name only, whatever folder the file names: a file
+// that names "../x" or an absolute path elsewhere never makes the import open it.
+TEST_F(FbxImport, AJointsTextureIsReadFromBesideTheFile)
+{
+    const std::vector<uint32_t> picture {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x123456};
+    const std::string folder = root_ + "/scenes";
+    fs::create_directories(folder + "/elsewhere");
+    fbx_file_put(folder + "/skin.bmp", bmp_bytes(2, 3, picture));
+    // A different picture where the file's path points: it must not be the one read.
+    fbx_file_put(folder + "/elsewhere/skin.bmp", bmp_bytes(1, 1, {0x777777}));
+    fbx_file_put(root_ + "/outside.bmp", bmp_bytes(1, 1, {0x555555}));
+    struct row {
+        const char* what;
+        std::string file_name, relative_file_name;
+        bool textured;
+    };
+    const std::vector<row> rows = {
+        {"a name beside the file", "", "skin.bmp", true},
+        {"an absolute path elsewhere", folder + "/elsewhere/skin.bmp", "", true},
+        {"a Windows path", "C:\\textures\\skin.bmp", "..\\textures\\skin.bmp", true},
+        {"a way out of the folder", "", "../outside.bmp", false},
+        {"a picture that is not there", "", "missing.bmp", false},
+        {"only a folder", "", "textures/", false},
+    };
+    for (const row& r : rows) {
+        SceneFile f;
+        fbx::SceneNode* hips = f.node("Hips");
+        fbx::SceneNode* arm = f.node("Arm", hips);
+        f.quad(arm);
+        fbx::Material* material = f.material(arm, "skin", false);
+        fbx::Texture* texture = f.scene.create_texture("skin");
+        texture->file_name = r.file_name;
+        texture->relative_file_name = r.relative_file_name;
+        material->textures.push_back(texture);
+        const std::string path = folder + "/textured.fbx";
+        fs::copy_file(f.save("textured.fbx"), path, fs::copy_options::overwrite_existing);
+        fbx_import_shown_messages();
+        const int32_t document = import(path);
+        ASSERT_GE(document, 0) << r.what;
+        const std::vector<std::string> names = joints(document);
+        ASSERT_EQ(names, (std::vector<std::string>{"Hips", "Arm"})) << r.what;
+        EXPECT_TRUE(joint_picture(figure(document), 0).empty()) << r.what;
+        if (r.textured) {
+            EXPECT_EQ(joint_picture(figure(document), 1), picture) << r.what;
+            EXPECT_TRUE(fbx_import_shown_messages().empty()) << r.what;
+        } else {
+            EXPECT_TRUE(joint_picture(figure(document), 1).empty()) << r.what;
+            // The user is told, and the figure is there with its mesh all the same.
+            EXPECT_EQ(fbx_import_shown_messages().size(), r.relative_file_name == "textures/" ? 0u : 1u) << r.what;
+            EXPECT_FALSE(faces(document, 1, nullptr).empty()) << r.what;
+        }
+        fbx_import_documents_dispose();
+    }
+}

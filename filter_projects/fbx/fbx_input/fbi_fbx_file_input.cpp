@@ -54,6 +54,7 @@ constexpr double kAngleSigns[3] = {-1.0, -1.0, 1.0};
 constexpr double kFramesPerSecond = 30.0;
 constexpr int16_t kEulerOrder = 210;
 constexpr int32_t kProgressPerNode = 50;
+constexpr size_t kFileIdentifierSize = 264;
 
 constexpr int32_t kChannelPositionX = 1;
 constexpr int32_t kChannelHeight = 2;
@@ -260,11 +261,13 @@ private:
     }
     void report_not_read(const char* path, const std::string& reason);
     void report_version(const fbx::Importer& importer);
-    bool scene_load_f(FM_FILE_IDENTIFIER_TYPE* file);
+    int32_t scene_load_f(FM_FILE_IDENTIFIER_TYPE* file);
     void refuse_mesh(const fbx::SceneNode* node, const char* reason);
 
     // Figures and skeletons.
     bool figures_create_f(intptr_t animation);
+    // The file being imported, while its figures are built (its folder holds their pictures).
+    FM_FILE_IDENTIFIER_TYPE* file_ = nullptr;
     intptr_t skeleton_create_f(fbx::SceneNode* node);
     int16_t joint_create_f(fbx::SceneNode* node, intptr_t skeleton, int16_t parent);
     bool child_joints_create_f(fbx::SceneNode* node, intptr_t skeleton, int16_t parent, int depth);
@@ -286,6 +289,7 @@ private:
     bool uv_add_f(intptr_t geometry, const fbx::Mesh* mesh);
     intptr_t material_group_create_f(fbx::SceneNode* node, int32_t index);
     bool joint_uv_build_f(fbx::SceneNode* node, intptr_t skeleton, int16_t joint);
+    void figure_textures_add(intptr_t figure);
 
     // Animation.
     void takes_get(std::vector<std::string>& takes) const;
@@ -371,13 +375,16 @@ int32_t fbi_fbx_file_input_class::file_format_get_f(FM_FILE_IDENTIFIER_TYPE* fil
     return 0;
 }
 
-// Reads the file into the object's scene. A file that needs a password is refused by
-// the layer with its own message; nothing is ever asked on a console.
-bool fbi_fbx_file_input_class::scene_load_f(FM_FILE_IDENTIFIER_TYPE* file)
+// Reads the file into the object's scene: LBF_DONE, LBF_FAILED with the reason on the
+// error stack, or LBF_NOT_THIS_FORMAT when the file has no path to read. Recognising the
+// file and loading it are one read of it, as recognition reads the whole tree anyway. A
+// file that needs a password is refused by the layer with its own message; nothing is
+// ever asked on a console.
+int32_t fbi_fbx_file_input_class::scene_load_f(FM_FILE_IDENTIFIER_TYPE* file)
 {
-    if (!file_path_get_f(file, path_, FBC_STRING_SIZE)) return false;
+    if (!file_path_get_f(file, path_, FBC_STRING_SIZE)) return LBF_NOT_THIS_FORMAT;
     fbx::Importer* importer = manager_->create_importer();
-    if (!importer) return false;
+    if (!importer) return LBF_NOT_THIS_FORMAT;
     int32_t reader = manager_->registry().native_reader();
     if (!manager_->registry().detect_file_format(path_, reader)) reader = manager_->registry().native_reader();
     importer->set_file_format(reader);
@@ -396,7 +403,7 @@ bool fbi_fbx_file_input_class::scene_load_f(FM_FILE_IDENTIFIER_TYPE* file)
         if (!loaded) report_not_read(path_, importer->last_error().text);
     }
     manager_->destroy(importer);
-    return loaded;
+    return loaded ? LBF_DONE : LBF_FAILED;
 }
 
 // A mesh that cannot be used: the user is told why, and the import goes on without it
@@ -499,9 +506,58 @@ bool fbi_fbx_file_input_class::figures_create_f(intptr_t animation)
         }
         intptr_t skeleton = skeleton_create_f(child);
         if (!skeleton) return false;
-        if (!anm_animation_figure_add_f(animation, skeleton, 1)) return false;
+        const intptr_t figure = anm_animation_figure_add_f(animation, skeleton, 1);
+        if (!figure) return false;
+        figure_textures_add(figure);
+        if (error_pending()) return false;
     }
     return true;
+}
+
+// The picture of each joint's texture, read from the file the joint's first material
+// names. Only the file's leaf name is used, looked for beside the FBX file: where the
+// file's writer put it, and no name inside a file can make the import open anything
+// elsewhere. A texture that cannot be read is reported and the joint stays untextured.
+void fbi_fbx_file_input_class::figure_textures_add(intptr_t figure)
+{
+    if (!file_) return;
+    intptr_t skeleton = fig_figure_get_skel(figure);
+    const int16_t count = skl_skeleton_joint_count_get_f(skeleton);
+    for (int16_t j = 0; j < count; ++j) {
+        int32_t index = 0;
+        if (!skj_skeleton_joint_data_get_f(skeleton, j, kJointDataKind, ecb_word(&index), int16_t(sizeof index)))
+            continue;
+        if (index < 1 || size_t(index) > node_table_.size()) continue;
+        const fbx::SceneNode* node = node_table_[size_t(index - 1)];
+        if (node->materials.empty() || !node->materials[0] || node->materials[0]->textures.empty()) continue;
+        const fbx::Texture* texture = node->materials[0]->textures[0];
+        if (!texture) continue;
+        std::string name = texture->relative_file_name.empty() ? texture->file_name : texture->relative_file_name;
+        const size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos) name.erase(0, slash + 1);
+        if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos ||
+            name.size() >= size_t(FBC_STRING_SIZE))
+            continue;
+        // A file identifier as the host keeps it, copied by value.
+        alignas(8) unsigned char picture[kFileIdentifierSize] = {};
+        fmi_file_identifier_copy_e(ecb_word(file_), ecb_word(picture));
+        char leaf[FBC_STRING_SIZE] = "";
+        text_copy(leaf, name);
+        const int16_t errors = em_error_count_get_f();
+        bool read = fmi_file_identifier_name_set_f(ecb_word(picture), ecb_word(leaf)) == 0 && !error_pending() &&
+                    fm_file_exists_f(ecb_word(picture));
+        if (read) read = jot_joint_texture_set_from_file_f(figure, j, ecb_word(picture)) != 0;
+        if (!read) {
+            // Shown now and taken off the stack: a missing picture does not end the import.
+            em_error_count_set(errors);
+            char format[FBC_STRING_SIZE] = "";
+            string_get_f(format, kStringNotRead);
+            em_error_report_with_string(ecb_word(format), ecb_word(leaf),
+                                        ecb_word("it is missing beside the FBX file or is no picture"));
+            em_error_display();
+            em_error_count_set(errors);
+        }
+    }
 }
 
 intptr_t fbi_fbx_file_input_class::skeleton_create_f(fbx::SceneNode* node)
@@ -1120,7 +1176,6 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
                                                         uint8_t figures, uint8_t animation)
 {
     if (document) *document = kNoDocument;
-    if (!file_format_get_f(file)) return error_pending() ? LBF_FAILED : LBF_NOT_THIS_FORMAT;
     axis_map_set(0, 1, 2);
     // The scene of the previous import goes with its manager.
     DestroySdkObjects(manager_);
@@ -1128,11 +1183,11 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
     scene_ = nullptr;
     node_table_.clear();
     if (!InitializeSdkObjects(manager_, scene_)) return LBF_FAILED;
-    if (!scene_load_f(file)) {
+    if (const int32_t loaded = scene_load_f(file); loaded != LBF_DONE) {
         DestroySdkObjects(manager_);
         manager_ = nullptr;
         scene_ = nullptr;
-        return LBF_FAILED;
+        return loaded == LBF_NOT_THIS_FORMAT && !error_pending() ? LBF_NOT_THIS_FORMAT : LBF_FAILED;
     }
 
     char text[FBC_STRING_SIZE] = "";
@@ -1164,7 +1219,10 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
     if (figures) {
         string_get_f(text, kStringFigures);
         stw_status_action_name_set_e(ecb_word(text));
-        if (!figures_create_f(dance) && !error_pending()) {
+        file_ = file;
+        const bool built = figures_create_f(dance);
+        file_ = nullptr;
+        if (!built && !error_pending()) {
             string_get_f(text, kStringFiguresFailed);
             em_error_report_with_string(ecb_word(text));
         }
