@@ -1012,30 +1012,6 @@ TEST_F(FbxImportOfAnotherWriter, AssimpsFbxOfACaptureFileMatchesOurBvhImport)
 
 namespace {
 
-// A 24-bit BMP written byte by byte: rows stored bottom row first, each pixel blue,
-// green, red, rows padded to four bytes. `rgb` holds the pixels top row first.
-std::string bmp_bytes(int32_t width, int32_t height, const std::vector<uint32_t>& rgb)
-{
-    const int32_t row = (width * 3 + 3) / 4 * 4;
-    std::string out;
-    auto u16 = [&](uint32_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-    out += "BM";
-    u32(uint32_t(54 + row * height)); u32(0); u32(54);
-    u32(40); u32(uint32_t(width)); u32(uint32_t(height)); u16(1); u16(24); u32(0); u32(uint32_t(row * height));
-    u32(2835); u32(2835); u32(0); u32(0);
-    for (int32_t y = height - 1; y >= 0; --y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t p = rgb[size_t(y * width + x)];
-            out += char(p & 0xFF);
-            out += char((p >> 8) & 0xFF);
-            out += char((p >> 16) & 0xFF);
-        }
-        for (int32_t pad = width * 3; pad < row; ++pad) out += char(0);
-    }
-    return out;
-}
-
 // The joint's texture picture as 0xAARRGGBB words, top row first; empty without one.
 std::vector<uint32_t> joint_picture(fig_figure_hndl figure, int16_t joint)
 {
@@ -1062,10 +1038,10 @@ TEST_F(FbxImport, AJointsTextureIsReadFromBesideTheFile)
     const std::vector<uint32_t> picture {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x123456};
     const std::string folder = root_ + "/scenes";
     fs::create_directories(folder + "/elsewhere");
-    fbx_file_put(folder + "/skin.bmp", bmp_bytes(2, 3, picture));
+    fbx_file_put(folder + "/skin.bmp", tv_test_bmp_bytes(2, 3, picture));
     // A different picture where the file's path points: it must not be the one read.
-    fbx_file_put(folder + "/elsewhere/skin.bmp", bmp_bytes(1, 1, {0x777777}));
-    fbx_file_put(root_ + "/outside.bmp", bmp_bytes(1, 1, {0x555555}));
+    fbx_file_put(folder + "/elsewhere/skin.bmp", tv_test_bmp_bytes(1, 1, {0x777777}));
+    fbx_file_put(root_ + "/outside.bmp", tv_test_bmp_bytes(1, 1, {0x555555}));
     struct row {
         const char* what;
         std::string file_name, relative_file_name;

@@ -22,34 +22,10 @@
 #include "mdh_model_file_hooks.h"
 #include "pix_pixmap.h"
 #include "sk_test_figure.h"
+#include "tv_test_support.h"
 #include "um_matrix.h"
 
 namespace {
-
-// A 24-bit BMP written byte by byte: rows are stored bottom row first, each pixel blue,
-// green, red, each row padded to four bytes. `rgb` holds the pixels top row first.
-std::string bmp_bytes(int32_t width, int32_t height, const std::vector<uint32_t>& rgb)
-{
-    const int32_t row = (width * 3 + 3) / 4 * 4;
-    const int32_t data = row * height;
-    std::string out;
-    auto u16 = [&](uint32_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-    out += "BM";
-    u32(54 + data); u32(0); u32(54);
-    u32(40); u32(uint32_t(width)); u32(uint32_t(height)); u16(1); u16(24); u32(0); u32(data);
-    u32(2835); u32(2835); u32(0); u32(0);
-    for (int32_t y = height - 1; y >= 0; --y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t p = rgb[size_t(y * width + x)];
-            out += char(p & 0xFF);
-            out += char((p >> 8) & 0xFF);
-            out += char((p >> 16) & 0xFF);
-        }
-        for (int32_t pad = width * 3; pad < row; ++pad) out += char(0);
-    }
-    return out;
-}
 
 std::vector<uint32_t> pixels_of(pix_pixmap_hndl pixmap)
 {
@@ -112,7 +88,7 @@ TEST_F(ImageFilesTest, AnImageFileBecomesAPixmapInReadingOrderRememberingItsFile
 {
     ASSERT_GT(flt_filter_count_get_f(IIF_FILTER_KIND_IMAGE_IMPORT), 0);
     EXPECT_NE(flt_filter_format_data_hndl_get_f(IIF_FILTER_KIND_IMAGE_IMPORT, int32_t(fourcc("BMP "))), nullptr);
-    FM_FILE_IDENTIFIER_TYPE file = file_with("picture.bmp", bmp_bytes(2, 3, kPicture));
+    FM_FILE_IDENTIFIER_TYPE file = file_with("picture.bmp", tv_test_bmp_bytes(2, 3, kPicture));
     pix_pixmap_hndl pixmap = iif_image_file_read_f(&file);
     ASSERT_NE(pixmap, nullptr);
     EXPECT_FALSE(em_error_occurred_f());
@@ -130,7 +106,7 @@ TEST_F(ImageFilesTest, AnImageFileBecomesAPixmapInReadingOrderRememberingItsFile
 
 TEST_F(ImageFilesTest, AFileNoFilterReadsGivesNoPixmapAndNoError)
 {
-    std::string bmp = bmp_bytes(4, 4, std::vector<uint32_t>(16, 0xABCDEF));
+    std::string bmp = tv_test_bmp_bytes(4, 4, std::vector<uint32_t>(16, 0xABCDEF));
     const struct {
         const char* name;
         std::string bytes;
@@ -157,8 +133,8 @@ TEST_F(ImageFilesTest, AJointTakesItsTextureFromAFileAndUndoBringsTheOldPictureB
 {
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_create();
     ASSERT_NE(dancer, nullptr);
-    FM_FILE_IDENTIFIER_TYPE first = file_with("first.bmp", bmp_bytes(2, 3, kPicture));
-    FM_FILE_IDENTIFIER_TYPE second = file_with("second.bmp", bmp_bytes(1, 1, {0x445566}));
+    FM_FILE_IDENTIFIER_TYPE first = file_with("first.bmp", tv_test_bmp_bytes(2, 3, kPicture));
+    FM_FILE_IDENTIFIER_TYPE second = file_with("second.bmp", tv_test_bmp_bytes(1, 1, {0x445566}));
 
     // No array yet: the groups up to joint 3 are made, with a texture and a material.
     pix_pixmap_hndl pixmap = jot_joint_texture_set_from_file_f(dancer, 3, &first);
@@ -200,7 +176,7 @@ TEST_F(ImageFilesTest, AJointTextureFromAFileRefusesWithoutChangingAnything)
 {
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_create();
     ASSERT_NE(dancer, nullptr);
-    FM_FILE_IDENTIFIER_TYPE good = file_with("good.bmp", bmp_bytes(1, 1, {0x102030}));
+    FM_FILE_IDENTIFIER_TYPE good = file_with("good.bmp", tv_test_bmp_bytes(1, 1, {0x102030}));
     FM_FILE_IDENTIFIER_TYPE text = file_with("text.bmp", "no picture");
     ASSERT_NE(jot_joint_texture_set_from_file_f(dancer, 1, &good), nullptr);
     jat_joint_attrib_group_array_hndl_type group = jat_attrib_group_get_from_dancer_f(dancer, 1);
@@ -222,7 +198,7 @@ TEST_F(ImageFilesTest, AnImageFigureShowsItsPictureOnItsJoint)
     std::vector<uint32_t> picture(6 * 4, 0x0000FF);
     picture[0] = 0xFF0000;                // top left
     picture[6 * 4 - 1] = 0x00FF00;        // bottom right
-    FM_FILE_IDENTIFIER_TYPE file = file_with("flat.bmp", bmp_bytes(6, 4, picture));
+    FM_FILE_IDENTIFIER_TYPE file = file_with("flat.bmp", tv_test_bmp_bytes(6, 4, picture));
     int32_t dance = DC_DOCUMENT_NONE;
     ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &dance));
     DT_DATA_HEADER_TYPE_STRUCT** dancer = mdl_model_texture_figure_import_f(&file, dance, 12);

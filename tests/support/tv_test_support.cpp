@@ -85,3 +85,26 @@ std::string tv_test_source_dir()
 {
     return TV_TEST_SOURCE_DIR;
 }
+
+std::string tv_test_bmp_bytes(int32_t width, int32_t height, const std::vector<uint32_t>& rgb)
+{
+    const int32_t row = (width * 3 + 3) / 4 * 4;
+    const int32_t data = row * height;
+    std::string out;
+    auto u16 = [&](uint32_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    out += "BM";
+    u32(uint32_t(54 + data)); u32(0); u32(54);
+    u32(40); u32(uint32_t(width)); u32(uint32_t(height)); u16(1); u16(24); u32(0); u32(uint32_t(data));
+    u32(2835); u32(2835); u32(0); u32(0);
+    for (int32_t y = height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = rgb[size_t(y * width + x)];
+            out += char(p & 0xFF);
+            out += char((p >> 8) & 0xFF);
+            out += char((p >> 16) & 0xFF);
+        }
+        for (int32_t pad = width * 3; pad < row; ++pad) out += char(0);
+    }
+    return out;
+}
