@@ -4,6 +4,8 @@
 // version 7500 and 64-bit from it. Arrays may be zlib-compressed.
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 #include <zlib.h>
 
@@ -297,41 +299,71 @@ private:
 
     void array(const Value& v)
     {
-        std::string raw;
         const size_t count = v.array_size();
-        raw.reserve(count * element_size(v.type));
-        auto append = [&raw](auto x) {
-            char b[sizeof x];
-            std::memcpy(b, &x, sizeof x);
-            raw.append(b, sizeof x);
+        const size_t size = element_size(v.type);
+        raw_.resize(count * (size ? size : 1));
+        char* p = raw_.data();
+        auto store = [&p](auto x) {
+            std::memcpy(p, &x, sizeof x);
+            p += sizeof x;
         };
-        for (size_t i = 0; i < count; ++i) {
-            switch (v.type) {
-            case 'f': append(float(v.reals[i])); break;
-            case 'd': append(v.reals[i]); break;
-            case 'i': append(int32_t(v.integers[i])); break;
-            case 'l': append(v.integers[i]); break;
-            default: append(uint8_t(v.integers[i])); break;
-            }
+        switch (v.type) {
+        case 'f': for (double x : v.reals) store(float(x)); break;
+        case 'd': for (double x : v.reals) store(x); break;
+        case 'i': for (int64_t x : v.integers) store(int32_t(x)); break;
+        case 'l': for (int64_t x : v.integers) store(x); break;
+        default: for (int64_t x : v.integers) store(uint8_t(x)); break;
         }
         put<uint32_t>(uint32_t(count));
-        if (compress_ && raw.size() >= compress_from_bytes) {
-            uLongf length = compressBound(uLong(raw.size()));
-            std::string packed(length, '\0');
-            if (compress2(reinterpret_cast<Bytef*>(packed.data()), &length,
-                          reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()),
-                          Z_DEFAULT_COMPRESSION) == Z_OK) {
+        if (compress_ && raw_.size() >= compress_from_bytes) {
+            if (const std::string* packed = packed_of(raw_)) {
                 put<uint32_t>(1);
-                put<uint32_t>(uint32_t(length));
-                out.append(packed, 0, length);
+                put<uint32_t>(uint32_t(packed->size()));
+                out += *packed;
                 return;
             }
         }
         put<uint32_t>(0);
-        put<uint32_t>(uint32_t(raw.size()));
-        out += raw;
+        put<uint32_t>(uint32_t(raw_.size()));
+        out += raw_;
     }
 
+    // The deflated bytes of an array, or nullptr when deflate fails. A take keyed at
+    // every frame repeats the same key times, flags and slopes in every curve, so each
+    // distinct array is deflated once and its bytes reused: deflate gives the same
+    // bytes for the same input, and the file is what it would be otherwise.
+    const std::string* packed_of(const std::string& raw)
+    {
+        const size_t hash = std::hash<std::string_view>()(raw);
+        auto [first, last] = packed_.equal_range(hash);
+        for (auto at = first; at != last; ++at)
+            if (at->second.raw == raw) return &at->second.packed;
+        uLongf length = compressBound(uLong(raw.size()));
+        if (buffer_.size() < length) buffer_.resize(length);
+        if (compress2(reinterpret_cast<Bytef*>(buffer_.data()), &length, reinterpret_cast<const Bytef*>(raw.data()),
+                      uLong(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+            return nullptr;
+        // What is kept is bounded, so that a scene of huge distinct arrays (a dense
+        // mesh) does not hold a second copy of them all.
+        if (kept_bytes_ + raw.size() + length > max_kept_bytes) {
+            last_packed_.assign(buffer_, 0, length);
+            return &last_packed_;
+        }
+        kept_bytes_ += raw.size() + length;
+        auto made = packed_.emplace(hash, Packed{raw, std::string(buffer_, 0, length)});
+        return &made->second.packed;
+    }
+
+    struct Packed {
+        std::string raw, packed;
+    };
+    static constexpr size_t max_kept_bytes = size_t(64) << 20;
+
+    std::string raw_;
+    std::string buffer_;
+    std::string last_packed_;
+    std::unordered_multimap<size_t, Packed> packed_;
+    size_t kept_bytes_ = 0;
     bool wide_;
     bool compress_;
 };

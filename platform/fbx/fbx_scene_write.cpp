@@ -445,16 +445,18 @@ public:
         Node& r = record("AnimationCurve", id, "", "AnimCurve", "");
         leaf(r, "Default", Value::of_double(c.default_value));
         leaf(r, "KeyVer", Value::of_int(4008));
-        std::vector<int64_t> times, flags, refs;
-        std::vector<double> values, data;
-        for (const Key& k : c.keys) {
-            times.push_back(k.time);
-            values.push_back(double(float(k.value)));
-            int64_t f = k.interpolation == Interpolation::constant ? flag_constant
-                      : k.interpolation == Interpolation::linear ? flag_linear : flag_cubic | flag_user_tangent;
-            flags.push_back(f);
-            data.insert(data.end(), {k.right_slope, k.next_left_slope, 0.0, 0.0});
-            refs.push_back(1);
+        // Sized once: a take keyed at every frame has tens of thousands of keys a curve.
+        const size_t n = c.keys.size();
+        std::vector<int64_t> times(n), flags(n), refs(n, 1);
+        std::vector<double> values(n), data(4 * n, 0.0);
+        for (size_t i = 0; i < n; ++i) {
+            const Key& k = c.keys[i];
+            times[i] = k.time;
+            values[i] = double(float(k.value));
+            flags[i] = k.interpolation == Interpolation::constant ? flag_constant
+                     : k.interpolation == Interpolation::linear ? flag_linear : flag_cubic | flag_user_tangent;
+            data[4 * i] = k.right_slope;
+            data[4 * i + 1] = k.next_left_slope;
         }
         leaf(r, "KeyTime", Value::of_longs(std::move(times)));
         leaf(r, "KeyValueFloat", Value::of_floats(std::move(values)));
