@@ -445,18 +445,29 @@ public:
         Node& r = record("AnimationCurve", id, "", "AnimCurve", "");
         leaf(r, "Default", Value::of_double(c.default_value));
         leaf(r, "KeyVer", Value::of_int(4008));
-        // Sized once: a take keyed at every frame has tens of thousands of keys a curve.
+        // A take keyed at every frame has tens of thousands of keys a curve: the key
+        // lists are sized once, and keys alike in interpolation and slopes share one
+        // attribute, counted in KeyAttrRefCount, as readers expect.
         const size_t n = c.keys.size();
-        std::vector<int64_t> times(n), flags(n), refs(n, 1);
-        std::vector<double> values(n), data(4 * n, 0.0);
+        std::vector<int64_t> times(n), flags, refs;
+        std::vector<double> values(n), data;
         for (size_t i = 0; i < n; ++i) {
             const Key& k = c.keys[i];
             times[i] = k.time;
             values[i] = double(float(k.value));
-            flags[i] = k.interpolation == Interpolation::constant ? flag_constant
-                     : k.interpolation == Interpolation::linear ? flag_linear : flag_cubic | flag_user_tangent;
-            data[4 * i] = k.right_slope;
-            data[4 * i + 1] = k.next_left_slope;
+            const int64_t flag = k.interpolation == Interpolation::constant ? flag_constant
+                               : k.interpolation == Interpolation::linear ? flag_linear
+                                                                          : flag_cubic | flag_user_tangent;
+            // The slopes are written as floats: keys are alike when those are.
+            const double right = double(float(k.right_slope)), next_left = double(float(k.next_left_slope));
+            if (!flags.empty() && flags.back() == flag && data[data.size() - 4] == right &&
+                data[data.size() - 3] == next_left) {
+                ++refs.back();
+                continue;
+            }
+            flags.push_back(flag);
+            data.insert(data.end(), {right, next_left, 0.0, 0.0});
+            refs.push_back(1);
         }
         leaf(r, "KeyTime", Value::of_longs(std::move(times)));
         leaf(r, "KeyValueFloat", Value::of_floats(std::move(values)));
