@@ -2,6 +2,7 @@
 // offset, value count, value-list length, name, values, nested records closed by an
 // all-zero record), a closing zero record and a footer. Offsets are 32-bit below
 // version 7500 and 64-bit from it. Arrays may be zlib-compressed.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -230,6 +231,26 @@ private:
     Error& error_;
 };
 
+// The bytes a node takes with its arrays stored raw: room enough for the file, as
+// deflate rarely makes an array longer, reserved at once so that the file is not
+// copied as it grows.
+size_t raw_size(const Node& n, bool wide)
+{
+    size_t size = (wide ? 25 : 13) + n.name.size();
+    for (const Value& v : n.values) {
+        switch (v.type) {
+        case 'Y': size += 3; break;
+        case 'C': size += 2; break;
+        case 'I': case 'F': size += 5; break;
+        case 'L': case 'D': size += 9; break;
+        case 'S': case 'R': size += 5 + v.bytes.size(); break;
+        default: size += 13 + v.array_size() * std::max<size_t>(element_size(v.type), 1); break;
+        }
+    }
+    for (const Node& c : n.children) size += raw_size(c, wide);
+    return size + (wide ? 25 : 13);
+}
+
 class Writer {
 public:
     Writer(bool wide, bool compress) : wide_(wide), compress_(compress) {}
@@ -315,55 +336,52 @@ private:
         default: for (int64_t x : v.integers) store(uint8_t(x)); break;
         }
         put<uint32_t>(uint32_t(count));
-        if (compress_ && raw_.size() >= compress_from_bytes) {
-            if (const std::string* packed = packed_of(raw_)) {
-                put<uint32_t>(1);
-                put<uint32_t>(uint32_t(packed->size()));
-                out += *packed;
-                return;
-            }
-        }
+        if (compress_ && raw_.size() >= compress_from_bytes && packed(v)) return;
         put<uint32_t>(0);
         put<uint32_t>(uint32_t(raw_.size()));
         out += raw_;
     }
 
-    // The deflated bytes of an array, or nullptr when deflate fails. A take keyed at
-    // every frame repeats the same key times, flags and slopes in every curve, so each
-    // distinct array is deflated once and its bytes reused: deflate gives the same
-    // bytes for the same input, and the file is what it would be otherwise.
-    const std::string* packed_of(const std::string& raw)
+    // Writes the array in `raw_` deflated, with its encoding and length; false, with
+    // nothing written, when deflate fails. A take keyed at every frame repeats the
+    // same key times in every curve, so an array equal to one deflated before reuses
+    // the bytes written then: deflate gives the same bytes for the same input, and
+    // the file is what it would be otherwise.
+    bool packed(const Value& v)
     {
-        const size_t hash = std::hash<std::string_view>()(raw);
-        auto [first, last] = packed_.equal_range(hash);
+        const size_t hash = std::hash<std::string_view>()(raw_);
+        auto [first, last] = written_.equal_range(hash);
         for (auto at = first; at != last; ++at)
-            if (at->second.raw == raw) return &at->second.packed;
-        uLongf length = compressBound(uLong(raw.size()));
+            if (*at->second.value == v) {
+                const Written& w = at->second;
+                put<uint32_t>(1);
+                put<uint32_t>(uint32_t(w.length));
+                out.reserve(out.size() + w.length);
+                out.append(out.data() + w.at, w.length);
+                return true;
+            }
+        uLongf length = compressBound(uLong(raw_.size()));
         if (buffer_.size() < length) buffer_.resize(length);
-        if (compress2(reinterpret_cast<Bytef*>(buffer_.data()), &length, reinterpret_cast<const Bytef*>(raw.data()),
-                      uLong(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-            return nullptr;
-        // What is kept is bounded, so that a scene of huge distinct arrays (a dense
-        // mesh) does not hold a second copy of them all.
-        if (kept_bytes_ + raw.size() + length > max_kept_bytes) {
-            last_packed_.assign(buffer_, 0, length);
-            return &last_packed_;
-        }
-        kept_bytes_ += raw.size() + length;
-        auto made = packed_.emplace(hash, Packed{raw, std::string(buffer_, 0, length)});
-        return &made->second.packed;
+        if (compress2(reinterpret_cast<Bytef*>(buffer_.data()), &length, reinterpret_cast<const Bytef*>(raw_.data()),
+                      uLong(raw_.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+            return false;
+        put<uint32_t>(1);
+        put<uint32_t>(uint32_t(length));
+        written_.emplace(hash, Written{&v, out.size(), length});
+        out.append(buffer_.data(), length);
+        return true;
     }
 
-    struct Packed {
-        std::string raw, packed;
+    // A deflated array in `out`: the value it came from (the document outlives the
+    // writer) and where its bytes are.
+    struct Written {
+        const Value* value;
+        size_t at, length;
     };
-    static constexpr size_t max_kept_bytes = size_t(64) << 20;
 
     std::string raw_;
     std::string buffer_;
-    std::string last_packed_;
-    std::unordered_multimap<size_t, Packed> packed_;
-    size_t kept_bytes_ = 0;
+    std::unordered_multimap<size_t, Written> written_;
     bool wide_;
     bool compress_;
 };
@@ -401,7 +419,11 @@ bool read_binary(const uint8_t* data, size_t size, Document& document, Error& er
 
 std::string write_binary(const Document& document, bool compress)
 {
-    Writer writer(document.version >= wide_offsets_from, compress);
+    const bool wide = document.version >= wide_offsets_from;
+    Writer writer(wide, compress);
+    size_t size = header_size + 256;
+    for (const Node& n : document.nodes) size += raw_size(n, wide);
+    writer.out.reserve(size);
     writer.out.assign(binary_magic, 20);
     writer.out.push_back('\0');
     writer.out.push_back('\x1a');
@@ -418,7 +440,7 @@ std::string write_binary(const Document& document, bool compress)
     out.append(reinterpret_cast<const char*>(&version), 4);
     out.append(120, '\0');
     out.append(reinterpret_cast<const char*>(footer_mark), 16);
-    return out;
+    return std::move(writer.out);
 }
 
 FileFormat detect_format(const uint8_t* data, size_t size)
