@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "fbx.h"
+#include "fbx_write_curves.h"
 
 namespace fbx {
 
@@ -231,6 +232,17 @@ private:
     Error& error_;
 };
 
+// Whether two arrays are stored as the same bytes: reals are compared bit for bit,
+// for 0 and -0 are equal numbers but not the same bytes.
+bool same_bits(const Value& a, const Value& b)
+{
+    if (a.type != b.type) return false;
+    if (a.type == 'f' || a.type == 'd')
+        return a.reals.size() == b.reals.size() &&
+               std::memcmp(a.reals.data(), b.reals.data(), a.reals.size() * sizeof(double)) == 0;
+    return a.integers == b.integers;
+}
+
 // The bytes a node takes with its arrays stored raw: room enough for the file, as
 // deflate rarely makes an array longer, reserved at once so that the file is not
 // copied as it grows.
@@ -253,7 +265,8 @@ size_t raw_size(const Node& n, bool wide)
 
 class Writer {
 public:
-    Writer(bool wide, bool compress) : wide_(wide), compress_(compress) {}
+    Writer(bool wide, bool compress, const DeferredCurves* deferred)
+        : wide_(wide), compress_(compress), deferred_(deferred) {}
 
     void node(const Node& n)
     {
@@ -266,8 +279,14 @@ public:
         const size_t values_start = out.size();
         for (const Value& v : n.values) value(v);
         patch(start + (wide_ ? 16 : 8), out.size() - values_start);
-        if (!n.children.empty() || n.values.empty()) {
+        const Curve* curve = nullptr;
+        if (deferred_) {
+            auto at = deferred_->records.find(&n);
+            if (at != deferred_->records.end()) curve = at->second;
+        }
+        if (!n.children.empty() || n.values.empty() || curve) {
             for (const Node& c : n.children) node(c);
+            if (curve) key_lists(*curve);
             null_record();
         }
         patch(start, out.size());
@@ -275,9 +294,42 @@ public:
 
     void null_record() { out.append(wide_ ? 25 : 13, '\0'); }
 
+    // A deferred curve's key lists, made, written and let go one curve at a time,
+    // so that every curve reuses the same memory. The lists of the curve before are
+    // kept: an array equal to its fellow there (the same key times, flags and
+    // slopes) reuses the bytes written for it.
+    void key_lists(const Curve& curve)
+    {
+        curve_key_lists(curve, lists_);
+        placed_.assign(lists_.size(), Placed{});
+        for (size_t i = 0; i < lists_.size(); ++i) {
+            hint_ = i < previous_lists_.size() && previous_placed_[i].length ? &previous_placed_[i] : nullptr;
+            hint_value_ = hint_ && !previous_lists_[i].values.empty() ? &previous_lists_[i].values[0] : nullptr;
+            transient_ = true;
+            node(lists_[i]);
+            transient_ = false;
+            placed_[i] = last_placed_;
+            last_placed_ = Placed{};
+        }
+        hint_ = nullptr;
+        hint_value_ = nullptr;
+        std::swap(lists_, previous_lists_);
+        std::swap(placed_, previous_placed_);
+    }
+
     std::string out;
 
 private:
+    // Where an array's deflated bytes are in `out`.
+    struct Placed {
+        size_t at = 0, length = 0;
+    };
+    // A deflated array of the tree (which outlives the writer) and its bytes.
+    struct Written {
+        const Value* value;
+        Placed place;
+    };
+
     template <typename T> void put(T v)
     {
         char b[sizeof v];
@@ -349,15 +401,19 @@ private:
     // the file is what it would be otherwise.
     bool packed(const Value& v)
     {
+        if (hint_value_ && same_bits(*hint_value_, v)) {
+            put<uint32_t>(1);
+            put<uint32_t>(uint32_t(hint_->length));
+            reuse(*hint_);
+            return true;
+        }
         const size_t hash = std::hash<std::string_view>()(raw_);
         auto [first, last] = written_.equal_range(hash);
         for (auto at = first; at != last; ++at)
-            if (*at->second.value == v) {
-                const Written& w = at->second;
+            if (same_bits(*at->second.value, v)) {
                 put<uint32_t>(1);
-                put<uint32_t>(uint32_t(w.length));
-                out.reserve(out.size() + w.length);
-                out.append(out.data() + w.at, w.length);
+                put<uint32_t>(uint32_t(at->second.place.length));
+                reuse(at->second.place);
                 return true;
             }
         uLongf length = compressBound(uLong(raw_.size()));
@@ -367,23 +423,35 @@ private:
             return false;
         put<uint32_t>(1);
         put<uint32_t>(uint32_t(length));
-        written_.emplace(hash, Written{&v, out.size(), length});
+        last_placed_ = Placed{out.size(), length};
+        // A deferred curve's list does not outlive its curve: only the curve after
+        // looks back at it.
+        if (!transient_) written_.emplace(hash, Written{&v, last_placed_});
         out.append(buffer_.data(), length);
         return true;
     }
 
-    // A deflated array in `out`: the value it came from (the document outlives the
-    // writer) and where its bytes are.
-    struct Written {
-        const Value* value;
-        size_t at, length;
-    };
+    // Copies deflated bytes written before to the end of the file.
+    void reuse(const Placed& place)
+    {
+        out.reserve(out.size() + place.length);
+        last_placed_ = Placed{out.size(), place.length};
+        out.append(out.data() + place.at, place.length);
+    }
+
 
     std::string raw_;
     std::string buffer_;
     std::unordered_multimap<size_t, Written> written_;
+    std::vector<Node> lists_, previous_lists_;
+    std::vector<Placed> placed_, previous_placed_;
+    const Placed* hint_ = nullptr;
+    const Value* hint_value_ = nullptr;
+    Placed last_placed_;
+    bool transient_ = false;
     bool wide_;
     bool compress_;
+    const DeferredCurves* deferred_;
 };
 
 } // namespace
@@ -419,10 +487,19 @@ bool read_binary(const uint8_t* data, size_t size, Document& document, Error& er
 
 std::string write_binary(const Document& document, bool compress)
 {
+    return write_binary(document, compress, nullptr);
+}
+
+std::string write_binary(const Document& document, bool compress, const DeferredCurves* deferred)
+{
     const bool wide = document.version >= wide_offsets_from;
-    Writer writer(wide, compress);
+    Writer writer(wide, compress, deferred);
     size_t size = header_size + 256;
     for (const Node& n : document.nodes) size += raw_size(n, wide);
+    // A deferred curve's five lists: a time and a value a key and at most an
+    // attribute (flag, four floats, count) a key.
+    if (deferred)
+        for (const auto& [record, curve] : deferred->records) size += 5 * 64 + curve->keys.size() * 36;
     writer.out.reserve(size);
     writer.out.assign(binary_magic, 20);
     writer.out.push_back('\0');

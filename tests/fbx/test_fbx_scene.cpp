@@ -257,6 +257,59 @@ TEST(FbxScene, KeysAlikeShareOneAttributeAndReadBackKeyByKey)
     }
 }
 
+TEST(FbxScene, RepeatedArraysAreWrittenAsTheirOwnBytesZeroKeepingItsSign)
+{
+    // Key lists alike from curve to curve, some differing only in the sign of zero,
+    // which are equal numbers but not the same bytes.
+    const double plus = 0.0, minus = -0.0;
+    const double curves[4] = {plus, minus, minus, plus};  // translation X, Y, Z, rotation X
+    fbx::Scene scene;
+    fbx::SceneNode* node = scene.create_node("hips");
+    scene.root()->add_child(node);
+    scene.create_take("Walk");
+    fbx::TakeCurves* take = node->take_curves("Walk", true);
+    fbx::Curve* made[4] = {take->translation.curve("X", true), take->translation.curve("Y", true),
+                           take->translation.curve("Z", true), take->rotation.curve("X", true)};
+    constexpr int keys = 64;  // long enough to be deflated
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < keys; ++k) made[c]->add_key(k * second / 30, curves[c], fbx::Interpolation::linear);
+    // A mesh of two coordinate arrays alike but for the sign of zero, outside the curves.
+    fbx::Mesh* mesh = scene.create_mesh("");
+    mesh->init_control_points(keys);
+    fbx::Layer& layer = mesh->create_layer();
+    layer.normals = std::make_unique<fbx::LayerElement>();
+    layer.normals->direct.assign(3 * keys, minus);
+    fbx::SceneNode* part = scene.create_node("part");
+    part->attribute = mesh;
+    scene.root()->add_child(part);
+
+    const std::string path = tv_test_temp_dir() + "/signs.fbx";
+    fbx::Exporter exporter;
+    exporter.set_file_format(0);
+    ASSERT_TRUE(exporter.initialize(path));
+    ASSERT_TRUE(exporter.export_scene(scene, nullptr)) << exporter.last_error().text;
+    fbx::Scene back;
+    fbx::Error error;
+    ASSERT_TRUE(load(path, back, &error)) << error.text;
+    fbx::TakeCurves* take_back = find_node(back, "hips")->take_curves("Walk", false);
+    ASSERT_NE(take_back, nullptr);
+    const fbx::Curve* read[4] = {take_back->translation.curve("X"), take_back->translation.curve("Y"),
+                                 take_back->translation.curve("Z"), take_back->rotation.curve("X")};
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        ASSERT_NE(read[c], nullptr);
+        ASSERT_EQ(read[c]->keys.size(), size_t(keys));
+        for (const fbx::Key& k : read[c]->keys) ASSERT_EQ(std::signbit(k.value), std::signbit(curves[c]));
+        EXPECT_EQ(read[c]->keys.back().time, (keys - 1) * second / 30);
+    }
+    const auto* mesh_back = static_cast<const fbx::Mesh*>(find_node(back, "part")->attribute);
+    ASSERT_EQ(mesh_back->control_points.size(), size_t(3 * keys));
+    EXPECT_FALSE(std::signbit(mesh_back->control_points.back()));
+    ASSERT_TRUE(mesh_back->layers.size() == 1 && mesh_back->layers[0].normals);
+    ASSERT_EQ(mesh_back->layers[0].normals->direct.size(), size_t(3 * keys));
+    for (double n : mesh_back->layers[0].normals->direct) ASSERT_TRUE(std::signbit(n));
+}
+
 TEST(FbxScene, WrittenSceneReadsBackAndWritesTheSameBytes)
 {
     const std::string folder = tv_test_temp_dir();
