@@ -267,6 +267,12 @@ class Writer {
 public:
     Writer(bool wide, bool compress, const DeferredCurves* deferred)
         : wide_(wide), compress_(compress), deferred_(deferred) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer()
+    {
+        if (stream_ready_) deflateEnd(&stream_);
+    }
 
     void node(const Node& n)
     {
@@ -416,11 +422,8 @@ private:
                 reuse(at->second.place);
                 return true;
             }
-        uLongf length = compressBound(uLong(raw_.size()));
-        if (buffer_.size() < length) buffer_.resize(length);
-        if (compress2(reinterpret_cast<Bytef*>(buffer_.data()), &length, reinterpret_cast<const Bytef*>(raw_.data()),
-                      uLong(raw_.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-            return false;
+        uLongf length = 0;
+        if (!deflated(length)) return false;
         put<uint32_t>(1);
         put<uint32_t>(uint32_t(length));
         last_placed_ = Placed{out.size(), length};
@@ -428,6 +431,33 @@ private:
         // looks back at it.
         if (!transient_) written_.emplace(hash, Written{&v, last_placed_});
         out.append(buffer_.data(), length);
+        return true;
+    }
+
+    // Deflates `raw_` into `buffer_`, the same bytes as compress2 gives, through one
+    // stream reset between arrays: setting a stream up afresh for each array cost
+    // more than deflating a short one. False when zlib fails.
+    bool deflated(uLongf& length)
+    {
+        length = compressBound(uLong(raw_.size()));
+        if (buffer_.size() < length) buffer_.resize(length);
+        // One call takes at most 4 GB in and out; larger arrays go whole to compress2.
+        if (length > std::numeric_limits<uInt>::max())
+            return compress2(reinterpret_cast<Bytef*>(buffer_.data()), &length,
+                             reinterpret_cast<const Bytef*>(raw_.data()), uLong(raw_.size()),
+                             Z_DEFAULT_COMPRESSION) == Z_OK;
+        if (!stream_ready_) {
+            if (deflateInit(&stream_, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+            stream_ready_ = true;
+        } else if (deflateReset(&stream_) != Z_OK) {
+            return false;
+        }
+        stream_.next_in = reinterpret_cast<Bytef*>(raw_.data());
+        stream_.avail_in = uInt(raw_.size());
+        stream_.next_out = reinterpret_cast<Bytef*>(buffer_.data());
+        stream_.avail_out = uInt(length);
+        if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) return false;
+        length = stream_.total_out;
         return true;
     }
 
@@ -442,6 +472,8 @@ private:
 
     std::string raw_;
     std::string buffer_;
+    z_stream stream_ {};
+    bool stream_ready_ = false;
     std::unordered_multimap<size_t, Written> written_;
     std::vector<Node> lists_, previous_lists_;
     std::vector<Placed> placed_, previous_placed_;
