@@ -300,29 +300,6 @@ public:
 
     void null_record() { out.append(wide_ ? 25 : 13, '\0'); }
 
-    // A deferred curve's key lists, made, written and let go one curve at a time,
-    // so that every curve reuses the same memory. The lists of the curve before are
-    // kept: an array equal to its fellow there (the same key times, flags and
-    // slopes) reuses the bytes written for it.
-    void key_lists(const Curve& curve)
-    {
-        curve_key_lists(curve, lists_);
-        placed_.assign(lists_.size(), Placed{});
-        for (size_t i = 0; i < lists_.size(); ++i) {
-            hint_ = i < previous_lists_.size() && previous_placed_[i].length ? &previous_placed_[i] : nullptr;
-            hint_value_ = hint_ && !previous_lists_[i].values.empty() ? &previous_lists_[i].values[0] : nullptr;
-            transient_ = true;
-            node(lists_[i]);
-            transient_ = false;
-            placed_[i] = last_placed_;
-            last_placed_ = Placed{};
-        }
-        hint_ = nullptr;
-        hint_value_ = nullptr;
-        std::swap(lists_, previous_lists_);
-        std::swap(placed_, previous_placed_);
-    }
-
     std::string out;
 
 private:
@@ -335,6 +312,29 @@ private:
         const Value* value;
         Placed place;
     };
+
+    // A deferred curve's key lists, made, written and let go one curve at a time,
+    // so that every curve reuses the same memory. The lists of the curve before are
+    // kept: an array equal to its fellow there (the same key times, flags and
+    // slopes) reuses the bytes written for it.
+    void key_lists(const Curve& curve)
+    {
+        curve_key_lists(curve, lists_);
+        placed_.assign(lists_.size(), Placed{});
+        for (size_t i = 0; i < lists_.size(); ++i) {
+            hint_ = i < previous_lists_.size() && previous_placed_[i].length ? &previous_placed_[i] : nullptr;
+            hint_value_ = hint_ && !previous_lists_[i].values.empty() ? &previous_lists_[i].values[0] : nullptr;
+            transient_ = true;
+            last_placed_ = Placed{};
+            node(lists_[i]);
+            transient_ = false;
+            placed_[i] = last_placed_;  // still empty for a list written raw
+        }
+        hint_ = nullptr;
+        hint_value_ = nullptr;
+        std::swap(lists_, previous_lists_);
+        std::swap(placed_, previous_placed_);
+    }
 
     template <typename T> void put(T v)
     {
@@ -468,7 +468,6 @@ private:
         last_placed_ = Placed{out.size(), place.length};
         out.append(out.data() + place.at, place.length);
     }
-
 
     std::string raw_;
     std::string buffer_;
