@@ -38,6 +38,15 @@ std::string bench_folder()
         if (!mkdtemp(pattern.data())) std::abort();
         return pattern;
     }();
+    // The motion, our file and assimp's come to tens of megabytes a run: gone at exit.
+    static const bool removed_at_exit = [] {
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        });
+        return true;
+    }();
+    (void)removed_at_exit;
     return folder;
 }
 

@@ -7,10 +7,13 @@
 #include <memory>
 #include <new>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 #include <zlib.h>
 
 #include "fbx.h"
+#include "fbx_write_curves.h"
 
 namespace fbx {
 
@@ -255,9 +258,47 @@ private:
     Error& error_;
 };
 
+// Whether two arrays are stored as the same bytes: reals are compared bit for bit,
+// for 0 and -0 are equal numbers but not the same bytes.
+bool same_bits(const Value& a, const Value& b)
+{
+    if (a.type != b.type) return false;
+    if (a.type == 'f' || a.type == 'd')
+        return a.reals.size() == b.reals.size() &&
+               std::memcmp(a.reals.data(), b.reals.data(), a.reals.size() * sizeof(double)) == 0;
+    return a.integers == b.integers;
+}
+
+// The bytes a node takes with its arrays stored raw: room enough for the file, as
+// deflate rarely makes an array longer, reserved at once so that the file is not
+// copied as it grows.
+size_t raw_size(const Node& n, bool wide)
+{
+    size_t size = (wide ? 25 : 13) + n.name.size();
+    for (const Value& v : n.values) {
+        switch (v.type) {
+        case 'Y': size += 3; break;
+        case 'C': size += 2; break;
+        case 'I': case 'F': size += 5; break;
+        case 'L': case 'D': size += 9; break;
+        case 'S': case 'R': size += 5 + v.bytes.size(); break;
+        default: size += 13 + v.array_size() * std::max<size_t>(element_size(v.type), 1); break;
+        }
+    }
+    for (const Node& c : n.children) size += raw_size(c, wide);
+    return size + (wide ? 25 : 13);
+}
+
 class Writer {
 public:
-    Writer(bool wide, bool compress) : wide_(wide), compress_(compress) {}
+    Writer(bool wide, bool compress, const DeferredCurves* deferred)
+        : wide_(wide), compress_(compress), deferred_(deferred) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer()
+    {
+        if (stream_ready_) deflateEnd(&stream_);
+    }
 
     void node(const Node& n)
     {
@@ -270,8 +311,14 @@ public:
         const size_t values_start = out.size();
         for (const Value& v : n.values) value(v);
         patch(start + (wide_ ? 16 : 8), out.size() - values_start);
-        if (!n.children.empty() || n.values.empty()) {
+        const Curve* curve = nullptr;
+        if (deferred_) {
+            auto at = deferred_->records.find(&n);
+            if (at != deferred_->records.end()) curve = at->second;
+        }
+        if (!n.children.empty() || n.values.empty() || curve) {
             for (const Node& c : n.children) node(c);
+            if (curve) key_lists(*curve);
             null_record();
         }
         patch(start, out.size());
@@ -282,6 +329,39 @@ public:
     std::string out;
 
 private:
+    // Where an array's deflated bytes are in `out`.
+    struct Placed {
+        size_t at = 0, length = 0;
+    };
+    // A deflated array of the tree (which outlives the writer) and its bytes.
+    struct Written {
+        const Value* value;
+        Placed place;
+    };
+
+    // A deferred curve's key lists, made, written and let go one curve at a time,
+    // so that every curve reuses the same memory. The lists of the curve before are
+    // kept: an array equal to its fellow there (the same key times, flags and
+    // slopes) reuses the bytes written for it.
+    void key_lists(const Curve& curve)
+    {
+        curve_key_lists(curve, lists_);
+        placed_.assign(lists_.size(), Placed{});
+        for (size_t i = 0; i < lists_.size(); ++i) {
+            hint_ = i < previous_lists_.size() && previous_placed_[i].length ? &previous_placed_[i] : nullptr;
+            hint_value_ = hint_ && !previous_lists_[i].values.empty() ? &previous_lists_[i].values[0] : nullptr;
+            transient_ = true;
+            last_placed_ = Placed{};
+            node(lists_[i]);
+            transient_ = false;
+            placed_[i] = last_placed_;  // still empty for a list written raw
+        }
+        hint_ = nullptr;
+        hint_value_ = nullptr;
+        std::swap(lists_, previous_lists_);
+        std::swap(placed_, previous_placed_);
+    }
+
     template <typename T> void put(T v)
     {
         char b[sizeof v];
@@ -324,43 +404,111 @@ private:
 
     void array(const Value& v)
     {
-        std::string raw;
         const size_t count = v.array_size();
-        raw.reserve(count * element_size(v.type));
-        auto append = [&raw](auto x) {
-            char b[sizeof x];
-            std::memcpy(b, &x, sizeof x);
-            raw.append(b, sizeof x);
+        const size_t size = element_size(v.type);
+        raw_.resize(count * (size ? size : 1));
+        char* p = raw_.data();
+        auto store = [&p](auto x) {
+            std::memcpy(p, &x, sizeof x);
+            p += sizeof x;
         };
-        for (size_t i = 0; i < count; ++i) {
-            switch (v.type) {
-            case 'f': append(float(v.reals[i])); break;
-            case 'd': append(v.reals[i]); break;
-            case 'i': append(int32_t(v.integers[i])); break;
-            case 'l': append(v.integers[i]); break;
-            default: append(uint8_t(v.integers[i])); break;
-            }
+        switch (v.type) {
+        case 'f': for (double x : v.reals) store(float(x)); break;
+        case 'd': for (double x : v.reals) store(x); break;
+        case 'i': for (int64_t x : v.integers) store(int32_t(x)); break;
+        case 'l': for (int64_t x : v.integers) store(x); break;
+        default: for (int64_t x : v.integers) store(uint8_t(x)); break;
         }
         put<uint32_t>(uint32_t(count));
-        if (compress_ && raw.size() >= compress_from_bytes) {
-            uLongf length = compressBound(uLong(raw.size()));
-            std::string packed(length, '\0');
-            if (compress2(reinterpret_cast<Bytef*>(packed.data()), &length,
-                          reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()),
-                          Z_DEFAULT_COMPRESSION) == Z_OK) {
-                put<uint32_t>(1);
-                put<uint32_t>(uint32_t(length));
-                out.append(packed, 0, length);
-                return;
-            }
-        }
+        if (compress_ && raw_.size() >= compress_from_bytes && packed(v)) return;
         put<uint32_t>(0);
-        put<uint32_t>(uint32_t(raw.size()));
-        out += raw;
+        put<uint32_t>(uint32_t(raw_.size()));
+        out += raw_;
     }
 
+    // Writes the array in `raw_` deflated, with its encoding and length; false, with
+    // nothing written, when deflate fails. A take keyed at every frame repeats the
+    // same key times in every curve, so an array equal to one deflated before reuses
+    // the bytes written then: deflate gives the same bytes for the same input, and
+    // the file is what it would be otherwise.
+    bool packed(const Value& v)
+    {
+        if (hint_value_ && same_bits(*hint_value_, v)) {
+            put<uint32_t>(1);
+            put<uint32_t>(uint32_t(hint_->length));
+            reuse(*hint_);
+            return true;
+        }
+        const size_t hash = std::hash<std::string_view>()(raw_);
+        auto [first, last] = written_.equal_range(hash);
+        for (auto at = first; at != last; ++at)
+            if (same_bits(*at->second.value, v)) {
+                put<uint32_t>(1);
+                put<uint32_t>(uint32_t(at->second.place.length));
+                reuse(at->second.place);
+                return true;
+            }
+        uLongf length = 0;
+        if (!deflated(length)) return false;
+        put<uint32_t>(1);
+        put<uint32_t>(uint32_t(length));
+        last_placed_ = Placed{out.size(), length};
+        // A deferred curve's list does not outlive its curve: only the curve after
+        // looks back at it.
+        if (!transient_) written_.emplace(hash, Written{&v, last_placed_});
+        out.append(buffer_.data(), length);
+        return true;
+    }
+
+    // Deflates `raw_` into `buffer_`, the same bytes as compress2 gives, through one
+    // stream reset between arrays: setting a stream up afresh for each array cost
+    // more than deflating a short one. False when zlib fails.
+    bool deflated(uLongf& length)
+    {
+        length = compressBound(uLong(raw_.size()));
+        if (buffer_.size() < length) buffer_.resize(length);
+        // One call takes at most 4 GB in and out; larger arrays go whole to compress2.
+        if (length > std::numeric_limits<uInt>::max())
+            return compress2(reinterpret_cast<Bytef*>(buffer_.data()), &length,
+                             reinterpret_cast<const Bytef*>(raw_.data()), uLong(raw_.size()),
+                             Z_DEFAULT_COMPRESSION) == Z_OK;
+        if (!stream_ready_) {
+            if (deflateInit(&stream_, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+            stream_ready_ = true;
+        } else if (deflateReset(&stream_) != Z_OK) {
+            return false;
+        }
+        stream_.next_in = reinterpret_cast<Bytef*>(raw_.data());
+        stream_.avail_in = uInt(raw_.size());
+        stream_.next_out = reinterpret_cast<Bytef*>(buffer_.data());
+        stream_.avail_out = uInt(length);
+        if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) return false;
+        length = stream_.total_out;
+        return true;
+    }
+
+    // Copies deflated bytes written before to the end of the file.
+    void reuse(const Placed& place)
+    {
+        out.reserve(out.size() + place.length);
+        last_placed_ = Placed{out.size(), place.length};
+        out.append(out.data() + place.at, place.length);
+    }
+
+    std::string raw_;
+    std::string buffer_;
+    z_stream stream_ {};
+    bool stream_ready_ = false;
+    std::unordered_multimap<size_t, Written> written_;
+    std::vector<Node> lists_, previous_lists_;
+    std::vector<Placed> placed_, previous_placed_;
+    const Placed* hint_ = nullptr;
+    const Value* hint_value_ = nullptr;
+    Placed last_placed_;
+    bool transient_ = false;
     bool wide_;
     bool compress_;
+    const DeferredCurves* deferred_;
 };
 
 } // namespace
@@ -396,7 +544,20 @@ bool read_binary(const uint8_t* data, size_t size, Document& document, Error& er
 
 std::string write_binary(const Document& document, bool compress)
 {
-    Writer writer(document.version >= wide_offsets_from, compress);
+    return write_binary(document, compress, nullptr);
+}
+
+std::string write_binary(const Document& document, bool compress, const DeferredCurves* deferred)
+{
+    const bool wide = document.version >= wide_offsets_from;
+    Writer writer(wide, compress, deferred);
+    size_t size = header_size + 256;
+    for (const Node& n : document.nodes) size += raw_size(n, wide);
+    // A deferred curve's five lists: a time and a value a key and at most an
+    // attribute (flag, four floats, count) a key.
+    if (deferred)
+        for (const auto& [record, curve] : deferred->records) size += 5 * 64 + curve->keys.size() * 36;
+    writer.out.reserve(size);
     writer.out.assign(binary_magic, 20);
     writer.out.push_back('\0');
     writer.out.push_back('\x1a');
@@ -413,7 +574,7 @@ std::string write_binary(const Document& document, bool compress)
     out.append(reinterpret_cast<const char*>(&version), 4);
     out.append(120, '\0');
     out.append(reinterpret_cast<const char*>(footer_mark), 16);
-    return out;
+    return std::move(writer.out);
 }
 
 FileFormat detect_format(const uint8_t* data, size_t size)

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "fbx.h"
+#include "fbx_write_curves.h"
 
 namespace fbx {
 
@@ -157,8 +158,16 @@ bool Exporter::export_scene(const Scene& scene, const StreamOptions* options)
         return false;
     }
     Document document;
-    scene_to_document(scene, document);
-    const std::string bytes = format_ == 0 ? write_binary(document) : write_ascii(document);
+    std::string bytes;
+    if (format_ == 0) {
+        // The curves' key lists are made as they are written, not held all at once.
+        DeferredCurves deferred;
+        scene_to_document(scene, document, &deferred);
+        bytes = write_binary(document, true, &deferred);
+    } else {
+        scene_to_document(scene, document);
+        bytes = write_ascii(document);
+    }
     if (!write_file_replacing(path_, bytes, error_)) return false;
     log_line("FBX file %s written, %zu bytes", path_.c_str(), bytes.size());
     return true;

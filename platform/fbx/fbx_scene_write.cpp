@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "fbx.h"
+#include "fbx_write_curves.h"
 
 namespace fbx {
 
@@ -33,6 +34,11 @@ Node& leaf(Node& parent, const char* name, Value v)
     Node& n = parent.add(name);
     n.values.push_back(std::move(v));
     return n;
+}
+
+void leaf(std::vector<Node>& lists, const char* name, Value v)
+{
+    lists.emplace_back(name).values.push_back(std::move(v));
 }
 
 bool has_kept(const Object& object, const char* name)
@@ -118,7 +124,8 @@ std::vector<int64_t> to_longs(const std::vector<int32_t>& v) { return {v.begin()
 
 class Writer {
 public:
-    Writer(const Scene& scene, Document& document) : scene_(scene), doc_(document)
+    Writer(const Scene& scene, Document& document, DeferredCurves* deferred)
+        : scene_(scene), doc_(document), deferred_(deferred)
     {
         int64_t top = 0;
         for (const auto& o : scene.objects()) top = std::max(top, o->id);
@@ -168,6 +175,12 @@ public:
         doc_.nodes.push_back(std::move(connections));
         takes();
         for (const Node& kept : scene_.kept_sections) doc_.nodes.push_back(kept);
+        // The records stay where they are from here on.
+        if (deferred_) {
+            const Node* records = doc_.child("Objects");
+            deferred_->records.clear();
+            for (const auto& [index, curve] : deferred_records_) deferred_->records.emplace(&records->children[index], curve);
+        }
     }
 
     void header()
@@ -445,22 +458,13 @@ public:
         Node& r = record("AnimationCurve", id, "", "AnimCurve", "");
         leaf(r, "Default", Value::of_double(c.default_value));
         leaf(r, "KeyVer", Value::of_int(4008));
-        std::vector<int64_t> times, flags, refs;
-        std::vector<double> values, data;
-        for (const Key& k : c.keys) {
-            times.push_back(k.time);
-            values.push_back(double(float(k.value)));
-            int64_t f = k.interpolation == Interpolation::constant ? flag_constant
-                      : k.interpolation == Interpolation::linear ? flag_linear : flag_cubic | flag_user_tangent;
-            flags.push_back(f);
-            data.insert(data.end(), {k.right_slope, k.next_left_slope, 0.0, 0.0});
-            refs.push_back(1);
+        if (deferred_) {
+            deferred_records_.emplace_back(objects_->children.size() - 1, &c);
+            return;
         }
-        leaf(r, "KeyTime", Value::of_longs(std::move(times)));
-        leaf(r, "KeyValueFloat", Value::of_floats(std::move(values)));
-        leaf(r, "KeyAttrFlags", Value::of_ints(std::move(flags)));
-        leaf(r, "KeyAttrDataFloat", Value::of_floats(std::move(data)));
-        leaf(r, "KeyAttrRefCount", Value::of_ints(std::move(refs)));
+        std::vector<Node> lists;
+        curve_key_lists(c, lists);
+        for (Node& n : lists) r.children.push_back(std::move(n));
     }
 
     void link(const char* type, int64_t child, int64_t parent, const std::string& property = std::string())
@@ -538,6 +542,8 @@ public:
 
     const Scene& scene_;
     Document& doc_;
+    DeferredCurves* deferred_;
+    std::vector<std::pair<size_t, const Curve*>> deferred_records_;
     Node* objects_ = nullptr;
     Node* connections_ = nullptr;
     int64_t next_id_ = 1;
@@ -548,9 +554,48 @@ public:
 
 } // namespace
 
+void curve_key_lists(const Curve& c, std::vector<Node>& lists)
+{
+    lists.clear();
+    // A take keyed at every frame has tens of thousands of keys a curve: the key
+    // lists are sized once, and keys alike in interpolation and slopes share one
+    // attribute, counted in KeyAttrRefCount, as readers expect.
+    const size_t n = c.keys.size();
+    std::vector<int64_t> times(n), flags, refs;
+    std::vector<double> values(n), data;
+    for (size_t i = 0; i < n; ++i) {
+        const Key& k = c.keys[i];
+        times[i] = k.time;
+        values[i] = double(float(k.value));
+        const int64_t flag = k.interpolation == Interpolation::constant ? flag_constant
+                           : k.interpolation == Interpolation::linear ? flag_linear
+                                                                      : flag_cubic | flag_user_tangent;
+        // The slopes are written as floats: keys are alike when those are.
+        const double right = double(float(k.right_slope)), next_left = double(float(k.next_left_slope));
+        if (!flags.empty() && flags.back() == flag && data[data.size() - 4] == right &&
+            data[data.size() - 3] == next_left) {
+            ++refs.back();
+            continue;
+        }
+        flags.push_back(flag);
+        data.insert(data.end(), {right, next_left, 0.0, 0.0});
+        refs.push_back(1);
+    }
+    leaf(lists, "KeyTime", Value::of_longs(std::move(times)));
+    leaf(lists, "KeyValueFloat", Value::of_floats(std::move(values)));
+    leaf(lists, "KeyAttrFlags", Value::of_ints(std::move(flags)));
+    leaf(lists, "KeyAttrDataFloat", Value::of_floats(std::move(data)));
+    leaf(lists, "KeyAttrRefCount", Value::of_ints(std::move(refs)));
+}
+
 void scene_to_document(const Scene& scene, Document& document)
 {
-    Writer(scene, document).write();
+    Writer(scene, document, nullptr).write();
+}
+
+void scene_to_document(const Scene& scene, Document& document, DeferredCurves* deferred)
+{
+    Writer(scene, document, deferred).write();
 }
 
 } // namespace fbx

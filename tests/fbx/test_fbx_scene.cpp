@@ -2,6 +2,7 @@
 // into the same scene; curves evaluate as their interpolation says; a scene written
 // reads back to itself, writes the same bytes again, and keeps what it did not know.
 #include <cmath>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,121 @@ TEST(FbxScene, CurvesEvaluateByInterpolation)
     curve.add_key(second, 2.0);
     ASSERT_EQ(curve.keys.size(), 1u);
     EXPECT_EQ(curve.keys[0].value, 2.0);
+}
+
+TEST(FbxScene, KeysAlikeShareOneAttributeAndReadBackKeyByKey)
+{
+    struct Made {
+        fbx::Interpolation interpolation;
+        double right_slope, next_left_slope;
+    } made[] = {
+        {fbx::Interpolation::linear, 0, 0},   {fbx::Interpolation::linear, 0, 0},
+        {fbx::Interpolation::linear, 0, 0},   {fbx::Interpolation::cubic, 1.5, 2},
+        {fbx::Interpolation::cubic, 1.5, 2},  {fbx::Interpolation::cubic, 3, 2},
+        {fbx::Interpolation::constant, 0, 0}, {fbx::Interpolation::constant, 0, 0},
+        {fbx::Interpolation::linear, 0, 0},
+    };
+    fbx::Scene scene;
+    fbx::SceneNode* node = scene.create_node("hips");
+    scene.root()->add_child(node);
+    scene.create_take("Walk");
+    fbx::Curve* x = node->take_curves("Walk", true)->rotation.curve("X", true);
+    for (size_t k = 0; k < std::size(made); ++k) {
+        x->add_key(int64_t(k) * second, 10.0 * double(k), made[k].interpolation);
+        x->keys[k].right_slope = made[k].right_slope;
+        x->keys[k].next_left_slope = made[k].next_left_slope;
+    }
+
+    // Runs of like keys: 3 linear, 2 cubic with the same slopes, 1 cubic, 2 constant, 1 linear.
+    fbx::Document document;
+    scene_to_document(scene, document);
+    const fbx::Node* record = nullptr;
+    for (const fbx::Node& r : document.child("Objects")->children)
+        if (r.name == "AnimationCurve") record = &r;
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->child("KeyAttrRefCount")->values[0].integers, (std::vector<int64_t>{3, 2, 1, 2, 1}));
+    EXPECT_EQ(record->child("KeyAttrFlags")->values[0].integers,
+              (std::vector<int64_t>{0x4, 0x408, 0x408, 0x2, 0x4}));
+    EXPECT_EQ(record->child("KeyAttrDataFloat")->values[0].reals,
+              (std::vector<double>{0, 0, 0, 0, 1.5, 2, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(record->child("KeyTime")->values[0].integers.size(), std::size(made));
+
+    const std::string folder = tv_test_temp_dir();
+    for (int32_t format : {0, 1}) {
+        SCOPED_TRACE(format);
+        const std::string path = folder + "/keys_" + std::to_string(format) + ".fbx";
+        fbx::Exporter exporter;
+        exporter.set_file_format(format);
+        ASSERT_TRUE(exporter.initialize(path));
+        ASSERT_TRUE(exporter.export_scene(scene, nullptr)) << exporter.last_error().text;
+        fbx::Scene back;
+        fbx::Error error;
+        ASSERT_TRUE(load(path, back, &error)) << error.text;
+        const fbx::Curve* x_back = find_node(back, "hips")->take_curves("Walk", false)->rotation.curve("X");
+        ASSERT_NE(x_back, nullptr);
+        ASSERT_EQ(x_back->keys.size(), std::size(made));
+        for (size_t k = 0; k < std::size(made); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(x_back->keys[k].time, int64_t(k) * second);
+            EXPECT_EQ(x_back->keys[k].value, 10.0 * double(k));
+            EXPECT_EQ(x_back->keys[k].interpolation, made[k].interpolation);
+            EXPECT_EQ(x_back->keys[k].right_slope, made[k].right_slope);
+            EXPECT_EQ(x_back->keys[k].next_left_slope, made[k].next_left_slope);
+        }
+    }
+}
+
+TEST(FbxScene, RepeatedArraysAreWrittenAsTheirOwnBytesZeroKeepingItsSign)
+{
+    // Key lists alike from curve to curve, some differing only in the sign of zero,
+    // which are equal numbers but not the same bytes.
+    const double plus = 0.0, minus = -0.0;
+    const double curves[4] = {plus, minus, minus, plus};  // translation X, Y, Z, rotation X
+    fbx::Scene scene;
+    fbx::SceneNode* node = scene.create_node("hips");
+    scene.root()->add_child(node);
+    scene.create_take("Walk");
+    fbx::TakeCurves* take = node->take_curves("Walk", true);
+    fbx::Curve* made[4] = {take->translation.curve("X", true), take->translation.curve("Y", true),
+                           take->translation.curve("Z", true), take->rotation.curve("X", true)};
+    constexpr int keys = 64;  // long enough to be deflated
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < keys; ++k) made[c]->add_key(k * second / 30, curves[c], fbx::Interpolation::linear);
+    // A mesh of two coordinate arrays alike but for the sign of zero, outside the curves.
+    fbx::Mesh* mesh = scene.create_mesh("");
+    mesh->init_control_points(keys);
+    fbx::Layer& layer = mesh->create_layer();
+    layer.normals = std::make_unique<fbx::LayerElement>();
+    layer.normals->direct.assign(3 * keys, minus);
+    fbx::SceneNode* part = scene.create_node("part");
+    part->attribute = mesh;
+    scene.root()->add_child(part);
+
+    const std::string path = tv_test_temp_dir() + "/signs.fbx";
+    fbx::Exporter exporter;
+    exporter.set_file_format(0);
+    ASSERT_TRUE(exporter.initialize(path));
+    ASSERT_TRUE(exporter.export_scene(scene, nullptr)) << exporter.last_error().text;
+    fbx::Scene back;
+    fbx::Error error;
+    ASSERT_TRUE(load(path, back, &error)) << error.text;
+    fbx::TakeCurves* take_back = find_node(back, "hips")->take_curves("Walk", false);
+    ASSERT_NE(take_back, nullptr);
+    const fbx::Curve* read[4] = {take_back->translation.curve("X"), take_back->translation.curve("Y"),
+                                 take_back->translation.curve("Z"), take_back->rotation.curve("X")};
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        ASSERT_NE(read[c], nullptr);
+        ASSERT_EQ(read[c]->keys.size(), size_t(keys));
+        for (const fbx::Key& k : read[c]->keys) ASSERT_EQ(std::signbit(k.value), std::signbit(curves[c]));
+        EXPECT_EQ(read[c]->keys.back().time, (keys - 1) * second / 30);
+    }
+    const auto* mesh_back = static_cast<const fbx::Mesh*>(find_node(back, "part")->attribute);
+    ASSERT_EQ(mesh_back->control_points.size(), size_t(3 * keys));
+    EXPECT_FALSE(std::signbit(mesh_back->control_points.back()));
+    ASSERT_TRUE(mesh_back->layers.size() == 1 && mesh_back->layers[0].normals);
+    ASSERT_EQ(mesh_back->layers[0].normals->direct.size(), size_t(3 * keys));
+    for (double n : mesh_back->layers[0].normals->direct) ASSERT_TRUE(std::signbit(n));
 }
 
 TEST(FbxScene, WrittenSceneReadsBackAndWritesTheSameBytes)

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "qte_quat_to_euler.h"
 #include "fbo_export.h"
@@ -21,6 +25,22 @@ const char* const kAxes[3] = {"X", "Y", "Z"};
 struct quaternion_value {
     float w, x, y, z;
 };
+
+// Room for `count` more keys, its memory made ready in one call: a long take keyed
+// at every frame fills tens of megabytes of keys, and taking their pages one fault
+// at a time as the keys are written cost about as much as the rest of the export.
+// Where the system cannot, the pages come as they are written, as they would anyway.
+void keys_room_make(std::vector<fbx::Key>& keys, size_t count)
+{
+    keys.reserve(keys.size() + count);
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t first = uintptr_t(keys.data() + keys.size());
+    const uintptr_t last = uintptr_t(keys.data() + keys.capacity()) & ~(page - 1);
+    first = (first + page - 1) & ~(page - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+}
 
 void key_append(fbx::Curve* curve, int64_t time, double value)
 {
@@ -125,7 +145,7 @@ bool fbo_export_class::take_start(fbx::SceneNode* node, const std::string& take,
         if (!curves[axis]) return false;
         if (merge_) curves[axis]->clear();
         // Every frame keyed: room for all of them at once, none made per frame.
-        if (!keys_only_) curves[axis]->keys.reserve(curves[axis]->keys.size() + size_t(std::max(frame_count_, 0)));
+        if (!keys_only_) keys_room_make(curves[axis]->keys, size_t(std::max(frame_count_, 0)));
     }
     return true;
 }
