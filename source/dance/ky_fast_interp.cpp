@@ -1,7 +1,8 @@
 // The kept segment of the whole-pose linear step. Setting a segment up runs the plain
-// preparation (uq_linear_interp_initialize) and lays its result out by joint class in
-// structure-of-arrays form: joints that hold their start, joints blended linearly and
-// joints slerped. Each sample then runs three loops without branches on the joints.
+// preparation of each joint (uq_linear_interp_entry_prepare) and lays its result out by
+// joint class in structure-of-arrays form, in lanes sized once for the dancer: joints
+// that hold their start, joints blended linearly and joints slerped. Each sample then
+// runs three loops without branches on the joints.
 //
 // Exactness: every integer step is the plain path's. The plain path's two integer
 // divisions (by the arc's sine, and by the length in the normalisation) are done as a
@@ -34,10 +35,14 @@ namespace {
 constexpr double kEnlarge = 1.0 + 1.0 / 1099511627776.0;
 
 struct kyf_segment {
-    DT_DATA_HEADER_TYPE_STRUCT** work = nullptr;
+    // Joints the lanes are sized for; 0 before the first segment.
+    int32_t n = 0;
     std::vector<UQ_QUATERNION> start;
     std::vector<UQ_QUATERNION> end;
-    // Joint classes: held, linear, spherical; each with its own dense lanes.
+    // Joint classes: held, linear, spherical; each with its own dense lanes. The lanes
+    // are sized once for n joints (the spherical ones padded to fours) and the counts
+    // say how many of each the segment uses, so a new segment allocates nothing.
+    size_t nh = 0, nl = 0, ns = 0;
     std::vector<int32_t> held;
     std::vector<int32_t> linear;
     std::vector<int32_t> spherical;
@@ -110,37 +115,36 @@ const double* kyf_inverse_length_table()
     return table.data();
 }
 
+void kyf_size(kyf_segment& s, int32_t n)
+{
+    const size_t joints = size_t(n), padded = (joints + 3) & ~size_t(3);
+    s.n = n;
+    s.start.clear();
+    s.end.clear();
+    s.held.assign(joints, 0);
+    s.linear.assign(joints, 0);
+    s.spherical.assign(padded, 0);
+    for (int c = 0; c < 4; ++c) {
+        s.ls[c].assign(joints, 0);
+        s.le[c].assign(joints, 0);
+        s.ss[c].assign(padded, 0);
+        s.se[c].assign(padded, 0);
+    }
+    s.angle.assign(padded, 0);
+    s.inverse_sine.assign(padded, 0.0);
+    s.sine.assign(padded, 0);
+    s.hs.assign(padded, 0);
+    s.os.assign(padded, 0);
+    s.square.assign(padded, 0);
+}
+
+// Prepares every joint of the segment start -> end as the plain preparation does, and
+// lays the result out by joint class.
 void kyf_layout(kyf_segment& s)
 {
-    const int32_t n = int32_t(s.start.size());
-    const UQ_INTERP_DATA_TYPE* entries =
-        reinterpret_cast<const UQ_INTERP_DATA_TYPE*>(dt_data_element_index_ptr_get_f(s.work, 0));
-    size_t nh = 0, nl = 0, ns = 0;
-    for (int32_t j = 0; j < n; ++j) {
-        const UQ_INTERP_DATA_TYPE& e = entries[j];
-        if (e.constant || e.angle == 0) ++nh;
-        else if (e.linear) ++nl;
-        else ++ns;
-    }
-    // The spherical lanes come in fours: the last joint fills the spare lanes of the last
-    // four, where it writes its own result again, so no joint takes a one-at-a-time step.
-    const size_t real = ns;
-    ns = (ns + 3) & ~size_t(3);
-    s.held.resize(nh);
-    s.linear.resize(nl);
-    s.spherical.resize(ns);
-    for (int c = 0; c < 4; ++c) {
-        s.ls[c].resize(nl);
-        s.le[c].resize(nl);
-        s.ss[c].resize(ns);
-        s.se[c].resize(ns);
-    }
-    s.angle.resize(ns);
-    s.inverse_sine.resize(ns);
-    s.sine.resize(ns);
-    s.hs.resize(ns);
-    s.os.resize(ns);
-    s.square.resize(ns);
+    const int32_t n = s.n;
+    const UQ_QUATERNION* start = s.start.data();
+    const UQ_QUATERNION* end = s.end.data();
     // The lanes through plain pointers: stores through the vectors would make the
     // compiler fetch every vector's data again after each one.
     int32_t* held = s.held.data();
@@ -157,7 +161,8 @@ void kyf_layout(kyf_segment& s)
     int32_t* sines_of_arcs = s.sine.data();
     size_t h = 0, l = 0, p = 0;
     for (int32_t j = 0; j < n; ++j) {
-        const UQ_INTERP_DATA_TYPE& e = entries[j];
+        UQ_INTERP_DATA_TYPE e;
+        uq_linear_interp_entry_prepare(&e, start[j], end[j]);
         if (e.constant || e.angle == 0) {
             held[h++] = j;
         } else if (e.linear) {
@@ -178,14 +183,21 @@ void kyf_layout(kyf_segment& s)
             ++p;
         }
     }
+    s.nh = h;
+    s.nl = l;
+    // The spherical lanes come in fours: the last joint fills the spare lanes of the last
+    // four, where it writes its own result again, so no joint takes a one-at-a-time step.
+    const size_t real = p;
+    const size_t ns = (real + 3) & ~size_t(3);
+    s.ns = ns;
     for (; p < ns; ++p) {
-        s.spherical[p] = s.spherical[real - 1];
+        spherical[p] = spherical[real - 1];
         for (int c = 0; c < 4; ++c) {
-            s.ss[c][p] = s.ss[c][real - 1];
-            s.se[c][p] = s.se[c][real - 1];
+            ss[c][p] = ss[c][real - 1];
+            se[c][p] = se[c][real - 1];
         }
-        s.angle[p] = s.angle[real - 1];
-        s.sine[p] = s.sine[real - 1];
+        angle[p] = angle[real - 1];
+        sines_of_arcs[p] = sines_of_arcs[real - 1];
     }
     if (fr_sin_table_ptr && s.sines_from != fr_sin_table_ptr) {
         // Angles below a turn read the first 4096 entries.
@@ -193,9 +205,8 @@ void kyf_layout(kyf_segment& s)
         s.sines_from = fr_sin_table_ptr;
     }
     // The divisions in a pass of their own, where they overlap.
-    const int32_t* sine = s.sine.data();
     double* inverse_sine = s.inverse_sine.data();
-    for (size_t i = 0; i < ns; ++i) inverse_sine[i] = kyf_inverse(sine[i]);
+    for (size_t i = 0; i < ns; ++i) inverse_sine[i] = kyf_inverse(sines_of_arcs[i]);
 }
 
 // The slerp's weighted sums divided by the arc's sine, then the quick normalisation,
@@ -347,17 +358,17 @@ bool kyf_spherical_step(kyf_segment& s, size_t ns, UQ_QUATERNION* out)
 
 void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
 {
-    for (int32_t j : s.held) out[j] = s.start[size_t(j)];
+    for (size_t i = 0; i < s.nh; ++i) out[s.held[i]] = s.start[size_t(s.held[i])];
 
     const int32_t u = 16384 - int32_t(t);
-    const size_t nl = s.linear.size();
+    const size_t nl = s.nl;
     for (size_t i = 0; i < nl; ++i) {
         int16_t v[4];
         for (int c = 0; c < 4; ++c) v[c] = int16_t(((u * s.ls[c][i]) >> 14) + ((t * s.le[c][i]) >> 14));
         out[s.linear[i]] = UQ_QUATERNION{v[0], {v[1], v[2], v[3]}};
     }
 
-    const size_t ns = s.spherical.size();
+    const size_t ns = s.ns;
     const int16_t* table = fr_sin_table_ptr;
     size_t first = 0;
 #if defined(__x86_64__)
@@ -393,15 +404,10 @@ bool kyf_linear_pose_interp_f(const UQ_QUATERNION* start, const UQ_QUATERNION* e
 {
     if (n <= 0) return true;
     kyf_segment& s = kyf_kept;
-    if (!s.work || dt_data_element_count_get_f(s.work) != n) {
-        kyf_linear_interp_cache_reset();
-        s.work = uq_linear_interp_data_create_f(n);
-        if (!s.work) return false;
-    }
+    if (s.n != n) kyf_size(s, n);
     if (!kyf_same(s.start, start, n) || !kyf_same(s.end, end, n)) {
         s.start.assign(start, start + n);
         s.end.assign(end, end + n);
-        uq_linear_interp_initialize(s.work, s.start.data(), s.end.data());
         kyf_layout(s);
     }
     kyf_evaluate(s, fraction, out);
@@ -435,7 +441,6 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
 
 void kyf_linear_interp_cache_reset()
 {
-    dt_data_dispose(kyf_kept.work);
     kyf_kept = kyf_segment{};
     uq_spline_interp_data_dispose(kyf_spline_kept.work);
     kyf_spline_kept = kyf_spline_segment{};

@@ -7,8 +7,9 @@
 
 #include "qt_types.h"
 
-// out[i] = the fixed-point slerp of start[i] -> end[i] at the Q14 fraction, for n joints;
-// false (the error pending) when the work data could not be had.
+// out[i] = the fixed-point slerp of start[i] -> end[i] at the Q14 fraction, for n joints.
+// The segment's lanes are plain memory of the step itself, so this answers true; the
+// result is kept for callers written against the spline step, which can fail.
 bool kyf_linear_pose_interp_f(const UQ_QUATERNION* start, const UQ_QUATERNION* end, int32_t n,
                               int16_t fraction, UQ_QUATERNION* out);
 // out[i] = the spline through the four keys' quaternions at `step` steps after k1, with
