@@ -117,7 +117,7 @@ const double* kyf_inverse_length_table()
 
 void kyf_size(kyf_segment& s, int32_t n)
 {
-    const size_t joints = size_t(n), padded = (joints + 3) & ~size_t(3);
+    const size_t joints = size_t(n), padded = (joints + 7) & ~size_t(7);
     s.n = n;
     s.start.clear();
     s.end.clear();
@@ -185,10 +185,10 @@ void kyf_layout(kyf_segment& s)
     }
     s.nh = h;
     s.nl = l;
-    // The spherical lanes come in fours: the last joint fills the spare lanes of the last
-    // four, where it writes its own result again, so no joint takes a one-at-a-time step.
+    // The spherical lanes come in eights: the last joint fills the spare lanes of the last
+    // eight, where it writes its own result again, so no joint takes a one-at-a-time step.
     const size_t real = p;
-    const size_t ns = (real + 3) & ~size_t(3);
+    const size_t ns = (real + 7) & ~size_t(7);
     s.ns = ns;
     for (; p < ns; ++p) {
         spherical[p] = spherical[real - 1];
@@ -324,26 +324,102 @@ __attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, s
     return i;
 }
 
-// The arc sines of every spherical lane at the fraction t, four lanes at a time (ns is a
-// multiple of four): hs = sin(angle - a), os = sin(a), a = t x angle, as the plain loop.
+// The arc sines of every spherical lane at the fraction t, eight lanes at a time (ns is
+// a multiple of eight): hs = sin(angle - a), os = sin(a), a = t x angle, as the plain loop.
 __attribute__((target("avx2"))) void kyf_arc_sines_avx2(kyf_segment& s, int16_t t, size_t ns)
 {
     const int32_t* sines = s.sines.data();
-    const __m128i fraction = _mm_set1_epi32(t), low = _mm_set1_epi32(0xffff), all = _mm_set1_epi32(-1);
-    const __m128i zero = _mm_setzero_si128();
-    for (size_t i = 0; i < ns; i += 4) {
-        const __m128i angle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.angle.data() + i));
-        const __m128i a = _mm_and_si128(_mm_srai_epi32(_mm_mullo_epi32(fraction, angle), 14), low);
-        const __m128i rest = _mm_srli_epi32(_mm_and_si128(_mm_sub_epi32(angle, a), low), 4);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.hs.data() + i),
-                         _mm_mask_i32gather_epi32(zero, sines, rest, all, 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.os.data() + i),
-                         _mm_mask_i32gather_epi32(zero, sines, _mm_srli_epi32(a, 4), all, 4));
+    const __m256i fraction = _mm256_set1_epi32(t), low = _mm256_set1_epi32(0xffff);
+    for (size_t i = 0; i < ns; i += 8) {
+        const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.angle.data() + i));
+        const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low);
+        const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.hs.data() + i), _mm256_i32gather_epi32(sines, rest, 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.os.data() + i),
+                            _mm256_i32gather_epi32(sines, _mm256_srli_epi32(a, 4), 4));
     }
 }
 
-const bool kyf_has_avx2 = __builtin_cpu_supports("avx2");
+#define KYF_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
+
+KYF_AVX512 inline __m256i kyf_wrap8(__m256i x)
+{
+    return _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
+}
+
+KYF_AVX512 inline __m256i kyf_divide8(__m256i numerator, __m512d inverse)
+{
+    // The zero-masked forms with every lane taken: the plain forms start from an undefined
+    // vector the compiler warns about.
+    return _mm512_maskz_cvttpd_epi32(0xff, _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xff, numerator), inverse));
+}
+
+// Eight joints' components, one vector per component, cut to 16 bits and stored as each
+// joint's quaternion.
+KYF_AVX512 inline void kyf_store8(const __m256i* c, const int32_t* joints, UQ_QUATERNION* out)
+{
+    const __m128i w = _mm256_cvtepi32_epi16(c[0]), x = _mm256_cvtepi32_epi16(c[1]);
+    const __m128i y = _mm256_cvtepi32_epi16(c[2]), z = _mm256_cvtepi32_epi16(c[3]);
+    const __m128i wx_low = _mm_unpacklo_epi16(w, x), wx_high = _mm_unpackhi_epi16(w, x);
+    const __m128i yz_low = _mm_unpacklo_epi16(y, z), yz_high = _mm_unpackhi_epi16(y, z);
+    const __m128i joint[4] = {_mm_unpacklo_epi32(wx_low, yz_low), _mm_unpackhi_epi32(wx_low, yz_low),
+                              _mm_unpacklo_epi32(wx_high, yz_high), _mm_unpackhi_epi32(wx_high, yz_high)};
+    for (int k = 0; k < 4; ++k) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[2 * k]), joint[k]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[2 * k + 1]), _mm_srli_si128(joint[k], 8));
+    }
+}
+
+// The four-joint step eight joints at a time: 32-bit integer lanes in 256 bits, eight
+// doubles for the divisions, the same operations on each lane.
+KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, size_t ns, UQ_QUATERNION* out, bool* wrapped)
+{
+    const double* inverse_lengths = kyf_inverse_length_table();
+    const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
+    const __m256i below = _mm256_set1_epi32(-1);
+    __mmask8 any_wrapped = 0;
+    size_t i = 0;
+    for (; i + 8 <= ns; i += 8) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.hs.data() + i));
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.os.data() + i));
+        const __m512d inverse = _mm512_loadu_pd(s.inverse_sine.data() + i);
+        __m256i v[4];
+        __m256i q = zero;
+        for (int c = 0; c < 4; ++c) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.ss[c].data() + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.se[c].data() + i));
+            const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a), 14),
+                                                 _mm256_srai_epi32(_mm256_mullo_epi32(o, b), 14));
+            v[c] = kyf_wrap8(kyf_divide8(_mm256_slli_epi32(kyf_wrap8(sum), 14), inverse));
+            q = _mm256_add_epi32(q, kyf_wrap8(_mm256_srai_epi32(_mm256_mullo_epi32(v[c], v[c]), 14)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.square.data() + i), q);
+        any_wrapped |= _mm256_cmplt_epi32_mask(q, below);
+        const __mmask8 keep = _mm256_cmple_epu32_mask(_mm256_add_epi32(q, one), two) |
+                              _mm256_cmple_epu32_mask(_mm256_sub_epi32(q, low), two) |
+                              _mm256_cmplt_epi32_mask(q, zero);
+        const __m256i base = _mm256_mask_blend_epi32(keep, q, full);
+        const __m512d inverse_length = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, base, inverse_lengths, 8);
+        __m256i result[4];
+        for (int c = 0; c < 4; ++c) result[c] = kyf_divide8(_mm256_slli_epi32(v[c], 14), inverse_length);
+        kyf_store8(result, s.spherical.data() + i, out);
+    }
+    *wrapped = any_wrapped != 0;
+    return i;
+}
+
+// The widest vector step the processor has: 2 eight joints at a time, 1 four, 0 none.
+// Tests may lower it to check each narrower step on a processor that has a wider one.
+const int kyf_vector_level_found = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                                           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
+                                       ? 2
+                                   : __builtin_cpu_supports("avx2") ? 1
+                                                                    : 0;
+#else
+const int kyf_vector_level_found = 0;
 #endif
+int kyf_vector_level = kyf_vector_level_found;
 
 // True when a squared length wrapped below -1.
 bool kyf_spherical_step(kyf_segment& s, size_t ns, UQ_QUATERNION* out)
@@ -351,7 +427,8 @@ bool kyf_spherical_step(kyf_segment& s, size_t ns, UQ_QUATERNION* out)
     size_t done = 0;
     bool wrapped = false;
 #if defined(__x86_64__)
-    if (kyf_has_avx2) done = kyf_spherical_step_avx2(s, ns, out, &wrapped);
+    if (kyf_vector_level >= 2) done = kyf_spherical_step_avx512(s, ns, out, &wrapped);
+    else if (kyf_vector_level == 1) done = kyf_spherical_step_avx2(s, ns, out, &wrapped);
 #endif
     return kyf_spherical_step_plain(s, done, ns, out) || wrapped;
 }
@@ -372,7 +449,7 @@ void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
     const int16_t* table = fr_sin_table_ptr;
     size_t first = 0;
 #if defined(__x86_64__)
-    if (kyf_has_avx2) {
+    if (kyf_vector_level >= 1) {
         kyf_arc_sines_avx2(s, t, ns);
         first = ns;
     }
@@ -444,6 +521,12 @@ void kyf_linear_interp_cache_reset()
     kyf_kept = kyf_segment{};
     uq_spline_interp_data_dispose(kyf_spline_kept.work);
     kyf_spline_kept = kyf_spline_segment{};
+}
+
+int kyf_test_vector_level_set(int level)
+{
+    kyf_vector_level = level < kyf_vector_level_found ? (level < 0 ? 0 : level) : kyf_vector_level_found;
+    return kyf_vector_level;
 }
 
 void kyf_test_reset()
