@@ -55,6 +55,10 @@ struct kyf_segment {
     // table it was copied from.
     std::vector<int32_t> sines;
     const int16_t* sines_from = nullptr;
+    // The arccosines of the non-negative cosines below 1 in 32-bit lanes, and the table
+    // they were copied from.
+    std::vector<int32_t> arccosines;
+    const int16_t* arccosines_from = nullptr;
 };
 
 kyf_segment kyf_kept;
@@ -115,9 +119,114 @@ const double* kyf_inverse_length_table()
     return table.data();
 }
 
+#if defined(__x86_64__)
+// The widest vector step the processor has: 2 eight joints at a time, 1 four, 0 none.
+// Tests may lower it to check each narrower step on a processor that has a wider one.
+const int kyf_vector_level_found = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                                           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
+                                       ? 2
+                                   : __builtin_cpu_supports("avx2") ? 1
+                                                                    : 0;
+#else
+const int kyf_vector_level_found = 0;
+#endif
+int kyf_vector_level = kyf_vector_level_found;
+
+#if defined(__x86_64__)
+#define KYF_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
+
+// The lanes of v that m selects, stored one after another from dst on (eight lanes are
+// written; those past the selected ones are overwritten by the next store).
+KYF_AVX512 inline void kyf_put8(int32_t* dst, __mmask8 m, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_maskz_compress_epi32(m, v));
+}
+
+// uq_linear_interp_entry_prepare for eight joints at a time, each joint's result put in
+// its class's lanes: the same integer steps and table reads on each lane. Answers the
+// counts of held, linear and spherical joints; false when the tables are not there
+// to read (the plain preparation then runs).
+KYF_AVX512 bool kyf_layout_avx512(kyf_segment& s, size_t* held_count, size_t* linear_count,
+                                  size_t* spherical_count)
+{
+    if (s.sines.size() < 4096 || s.arccosines.size() < 1024) return false;
+    const int32_t n = s.n;
+    // Word 4k + c of eight quaternions is component c of joint k.
+    __m512i pick[4];
+    for (int c = 0; c < 4; ++c)
+        pick[c] = _mm512_set_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   short(28 + c), short(24 + c), short(20 + c), short(16 + c), short(12 + c),
+                                   short(8 + c), short(4 + c), short(c));
+    const __m256i one = _mm256_set1_epi32(1), unit = _mm256_set1_epi32(16384), zero = _mm256_setzero_si256();
+    const __m256i all = _mm256_set1_epi32(-1), low16 = _mm256_set1_epi32(0xffff);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    size_t h = 0, l = 0, p = 0;
+    for (int32_t j = 0; j < n; j += 8) {
+        const int32_t count = n - j < 8 ? n - j : 8;
+        const __mmask8 valid = __mmask8((1u << count) - 1);
+        const __mmask32 words = count == 8 ? ~__mmask32(0) : __mmask32((1u << (4 * count)) - 1);
+        const __m512i a16 = _mm512_maskz_loadu_epi16(words, s.start.data() + j);
+        const __m512i b16 = _mm512_maskz_loadu_epi16(words, s.end.data() + j);
+        __m256i a[4], b[4];
+        __m256i dot = zero;
+        __mmask8 differs = 0;
+        for (int c = 0; c < 4; ++c) {
+            a[c] = _mm256_cvtepi16_epi32(_mm512_maskz_extracti32x4_epi32(0xf, _mm512_permutexvar_epi16(pick[c], a16), 0));
+            b[c] = _mm256_cvtepi16_epi32(_mm512_maskz_extracti32x4_epi32(0xf, _mm512_permutexvar_epi16(pick[c], b16), 0));
+            // Integer sums do not depend on the order the plain path adds in.
+            dot = _mm256_add_epi32(dot, _mm256_srai_epi32(_mm256_mullo_epi32(a[c], b[c]), 14));
+            differs |= _mm256_cmpgt_epi32_mask(_mm256_abs_epi32(_mm256_sub_epi32(a[c], b[c])), one);
+        }
+        // The sum cut to 16 bits, then held within -1 .. 1; a negative cosine turns the
+        // end to the other side, its components negated in 16 bits.
+        __m256i cosine = _mm256_srai_epi32(_mm256_slli_epi32(dot, 16), 16);
+        cosine = _mm256_max_epi32(_mm256_min_epi32(cosine, unit), _mm256_sub_epi32(zero, unit));
+        const __mmask8 negative = _mm256_cmplt_epi32_mask(cosine, zero);
+        cosine = _mm256_abs_epi32(cosine);
+        for (int c = 0; c < 4; ++c)
+            b[c] = _mm256_mask_blend_epi32(negative, b[c],
+                                           _mm256_srai_epi32(_mm256_slli_epi32(_mm256_sub_epi32(zero, b[c]), 16), 16));
+        const __mmask8 constant = __mmask8(~differs);
+        // The arc: 0 for a cosine of 1 (and for a constant joint), else the table's entry.
+        const __mmask8 whole = _mm256_cmpeq_epi32_mask(cosine, unit);
+        const __m256i index = _mm256_maskz_mov_epi32(__mmask8(~whole), _mm256_srli_epi32(cosine, 4));
+        const __m256i arc = _mm256_maskz_mov_epi32(
+            __mmask8(~(whole | constant)),
+            _mm256_and_si256(_mm256_mask_i32gather_epi32(zero, s.arccosines.data(), index, all, 4), low16));
+        const __m256i sine = _mm256_mask_i32gather_epi32(zero, s.sines.data(), _mm256_srli_epi32(arc, 4), all, 4);
+        const __mmask8 held = (constant | _mm256_cmpeq_epi32_mask(arc, zero)) & valid;
+        const __mmask8 linear_arc = _mm256_cmpge_epi32_mask(cosine, _mm256_set1_epi32(16284)) |
+                                    _mm256_cmple_epi32_mask(_mm256_abs_epi32(sine), _mm256_set1_epi32(100));
+        const __mmask8 linear = linear_arc & valid & __mmask8(~held);
+        const __mmask8 spherical = valid & __mmask8(~held) & __mmask8(~linear_arc);
+        const __m256i joint = _mm256_add_epi32(_mm256_set1_epi32(j), lanes);
+        kyf_put8(s.held.data() + h, held, joint);
+        kyf_put8(s.linear.data() + l, linear, joint);
+        kyf_put8(s.spherical.data() + p, spherical, joint);
+        for (int c = 0; c < 4; ++c) {
+            kyf_put8(s.ls[c].data() + l, linear, a[c]);
+            kyf_put8(s.le[c].data() + l, linear, b[c]);
+            kyf_put8(s.ss[c].data() + p, spherical, a[c]);
+            kyf_put8(s.se[c].data() + p, spherical, b[c]);
+        }
+        kyf_put8(s.angle.data() + p, spherical, arc);
+        kyf_put8(s.sine.data() + p, spherical, sine);
+        h += size_t(__builtin_popcount(held));
+        l += size_t(__builtin_popcount(linear));
+        p += size_t(__builtin_popcount(spherical));
+    }
+    *held_count = h;
+    *linear_count = l;
+    *spherical_count = p;
+    return true;
+}
+#endif
+
 void kyf_size(kyf_segment& s, int32_t n)
 {
-    const size_t joints = size_t(n), padded = (joints + 7) & ~size_t(7);
+    // Every class's lanes have room for eight more: the vector layout stores eight lanes
+    // past the last place it fills.
+    const size_t padded = ((size_t(n) + 7) & ~size_t(7)) + 8, joints = padded;
     s.n = n;
     s.start.clear();
     s.end.clear();
@@ -142,6 +251,16 @@ void kyf_size(kyf_segment& s, int32_t n)
 // lays the result out by joint class.
 void kyf_layout(kyf_segment& s)
 {
+    if (fr_sin_table_ptr && s.sines_from != fr_sin_table_ptr) {
+        // Angles below a turn read the first 4096 entries.
+        s.sines.assign(fr_sin_table_ptr, fr_sin_table_ptr + 4096);
+        s.sines_from = fr_sin_table_ptr;
+    }
+    if (fr_arccos_table_ptr && s.arccosines_from != fr_arccos_table_ptr) {
+        // Cosines 0 .. 16383 read entries 1024 .. 2047.
+        s.arccosines.assign(fr_arccos_table_ptr + 1024, fr_arccos_table_ptr + 2048);
+        s.arccosines_from = fr_arccos_table_ptr;
+    }
     const int32_t n = s.n;
     const UQ_QUATERNION* start = s.start.data();
     const UQ_QUATERNION* end = s.end.data();
@@ -160,7 +279,13 @@ void kyf_layout(kyf_segment& s)
     int32_t* angle = s.angle.data();
     int32_t* sines_of_arcs = s.sine.data();
     size_t h = 0, l = 0, p = 0;
-    for (int32_t j = 0; j < n; ++j) {
+    bool laid = false;
+#if defined(__x86_64__)
+    laid = kyf_vector_level >= 2 && kyf_layout_avx512(s, &h, &l, &p);
+#endif
+    // One joint at a time where the vector layout did not run.
+    const int32_t plain_joints = laid ? 0 : n;
+    for (int32_t j = 0; j < plain_joints; ++j) {
         UQ_INTERP_DATA_TYPE e;
         uq_linear_interp_entry_prepare(&e, start[j], end[j]);
         if (e.constant || e.angle == 0) {
@@ -198,11 +323,6 @@ void kyf_layout(kyf_segment& s)
         }
         angle[p] = angle[real - 1];
         sines_of_arcs[p] = sines_of_arcs[real - 1];
-    }
-    if (fr_sin_table_ptr && s.sines_from != fr_sin_table_ptr) {
-        // Angles below a turn read the first 4096 entries.
-        s.sines.assign(fr_sin_table_ptr, fr_sin_table_ptr + 4096);
-        s.sines_from = fr_sin_table_ptr;
     }
     // The divisions in a pass of their own, where they overlap.
     double* inverse_sine = s.inverse_sine.data();
@@ -340,8 +460,6 @@ __attribute__((target("avx2"))) void kyf_arc_sines_avx2(kyf_segment& s, int16_t 
     }
 }
 
-#define KYF_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
-
 KYF_AVX512 inline __m256i kyf_wrap8(__m256i x)
 {
     return _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
@@ -408,18 +526,9 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, size_t ns, UQ_QUATER
     *wrapped = any_wrapped != 0;
     return i;
 }
-
-// The widest vector step the processor has: 2 eight joints at a time, 1 four, 0 none.
-// Tests may lower it to check each narrower step on a processor that has a wider one.
-const int kyf_vector_level_found = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                                           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
-                                       ? 2
-                                   : __builtin_cpu_supports("avx2") ? 1
-                                                                    : 0;
-#else
-const int kyf_vector_level_found = 0;
 #endif
-int kyf_vector_level = kyf_vector_level_found;
+
+
 
 // True when a squared length wrapped below -1.
 bool kyf_spherical_step(kyf_segment& s, size_t ns, UQ_QUATERNION* out)

@@ -368,6 +368,62 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpForKeysOfAnyLength)
     }
 }
 
+// Joints on the edges of the preparation's choices, each one a joint of one pose: held
+// (equal, a unit apart, cosine at or past 1, opposite), blended linearly or slerped on
+// either side of the short-arc limit, cosines that wrap in 16 bits, and components of
+// -32768 whose negation wraps. The kept segment must prepare them as the plain
+// preparation does, at every vector width; 19 joints leave a part-filled last eight.
+TEST_F(KeyInterpolation, KeptSegmentPreparesEdgeJointsAsThePlainSlerp)
+{
+    struct Pair {
+        UQ_QUATERNION start, end;
+    };
+    const Pair pairs[] = {
+        {q(16384, 0, 0, 0), q(16384, 0, 0, 0)},          // equal
+        {q(11585, 11585, 0, 0), q(11586, 11584, 1, -1)},  // a unit apart everywhere: held
+        {q(11585, 11585, 0, 0), q(11587, 11585, 0, 0)},   // two units apart: moves
+        {q(16384, 0, 0, 0), q(16284, 1800, 0, 0)},        // cosine 16284: linear
+        {q(16384, 0, 0, 0), q(16283, 1810, 0, 0)},        // cosine 16283: spherical
+        {q(16384, 0, 0, 0), q(-16284, -1800, 0, 0)},      // the same, on the other side
+        {q(16384, 0, 0, 0), q(-16283, -1810, 0, 0)},
+        {q(16384, 0, 0, 0), q(16390, 0, 0, 0)},           // cosine past 1: held
+        {q(16384, 0, 0, 0), q(16384, 0, 0, 9)},           // cosine exactly 1: held
+        {q(16384, 0, 0, 0), q(-16384, 0, 0, 0)},          // opposite
+        {q(30000, 30000, 0, 0), q(30000, 29990, 0, 0)},   // the dot wraps in 16 bits
+        {q(30000, 20000, 0, 0), q(26000, 26000, 0, 0)},
+        {q(-32768, 0, 0, 0), q(100, -32768, 0, 0)},       // -32768 components
+        {q(-32768, 0, 0, 0), q(-32768, 200, 0, 0)},
+        {q(200, -32768, 0, 0), q(-100, -32768, 3000, 0)},
+        {q(11585, 0, 11585, 0), q(-11585, 0, 11585, 0)},  // a right angle
+        {q(0, 16384, 0, 0), q(0, 0, 16384, 0)},
+        {q(16384, 0, 0, 0), q(15137, 0, 6270, 0)},        // plain turns
+        {q(15137, 0, 6270, 0), q(-15137, 0, 6270, 0)},
+    };
+    constexpr int32_t n = int32_t(sizeof pairs / sizeof pairs[0]);
+    static_assert(n % 8 != 0);
+    std::vector<UQ_QUATERNION> start, end;
+    for (const Pair& pair : pairs) {
+        start.push_back(pair.start);
+        end.push_back(pair.end);
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** plain = uq_linear_interp_data_create_f(n);
+    uq_linear_interp_initialize(plain, start.data(), end.data());
+    for (int level : kVectorLevels) {
+        // A fresh segment at each width: the preparation itself is what is checked.
+        kyf_linear_interp_cache_reset();
+        const int used = kyf_test_vector_level_set(level);
+        for (int16_t t : {int16_t(1), int16_t(4096), int16_t(9011), int16_t(16383)}) {
+            std::vector<UQ_QUATERNION> a(n), b(n);
+            uq_linear_interp(plain, a.data(), t);
+            ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, t, b.data()));
+            for (int32_t j = 0; j < n; ++j)
+                EXPECT_TRUE(same(a[size_t(j)], b[size_t(j)]))
+                    << "joint " << j << " fraction " << t << " vector level " << used;
+        }
+    }
+    dt_data_dispose(plain);
+}
+
 TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
 {
     std::mt19937 random(11);
