@@ -40,8 +40,9 @@ struct kyf_segment {
     std::vector<UQ_QUATERNION> start;
     std::vector<UQ_QUATERNION> end;
     // Joint classes: held, linear, spherical; each with its own dense lanes. The lanes
-    // are sized once for n joints (the spherical ones padded to fours) and the counts
-    // say how many of each the segment uses, so a new segment allocates nothing.
+    // are sized once for n joints (padded to eights, with room for one more eight) and
+    // the counts say how many of each the segment uses, so a new segment allocates
+    // nothing.
     size_t nh = 0, nl = 0, ns = 0;
     std::vector<int32_t> held;
     std::vector<int32_t> linear;
@@ -51,7 +52,7 @@ struct kyf_segment {
     std::vector<int32_t> sine;
     std::vector<double> inverse_sine;
     std::vector<int32_t> hs, os, square;
-    // One turn of the sine table in 32-bit lanes, for the four-wide lookups, and the
+    // One turn of the sine table in 32-bit lanes, for the vector lookups, and the
     // table it was copied from.
     std::vector<int32_t> sines;
     const int16_t* sines_from = nullptr;
@@ -488,7 +489,7 @@ KYF_AVX512 inline void kyf_store8(const __m256i* c, const int32_t* joints, UQ_QU
     }
 }
 
-// The four-joint step eight joints at a time: 32-bit integer lanes in 256 bits, eight
+// The same steps eight joints at a time: 32-bit integer lanes in 256 bits, eight
 // doubles for the divisions, the same operations on each lane.
 KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, size_t ns, UQ_QUATERNION* out, bool* wrapped)
 {
