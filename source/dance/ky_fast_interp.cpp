@@ -1,7 +1,8 @@
 // The kept segment of the whole-pose linear step. Setting a segment up runs the plain
-// preparation (uq_linear_interp_initialize) and lays its result out by joint class in
-// structure-of-arrays form: joints that hold their start, joints blended linearly and
-// joints slerped. Each sample then runs three loops without branches on the joints.
+// preparation of each joint (uq_linear_interp_entry_prepare) and lays its result out by
+// joint class in structure-of-arrays form, in lanes sized once for the dancer: joints
+// that hold their start, joints blended linearly and joints slerped. Each sample then
+// runs three loops without branches on the joints.
 //
 // Exactness: every integer step is the plain path's. The plain path's two integer
 // divisions (by the arc's sine, and by the length in the normalisation) are done as a
@@ -34,10 +35,15 @@ namespace {
 constexpr double kEnlarge = 1.0 + 1.0 / 1099511627776.0;
 
 struct kyf_segment {
-    DT_DATA_HEADER_TYPE_STRUCT** work = nullptr;
+    // Joints the lanes are sized for; 0 before the first segment.
+    int32_t n = 0;
     std::vector<UQ_QUATERNION> start;
     std::vector<UQ_QUATERNION> end;
-    // Joint classes: held, linear, spherical; each with its own dense lanes.
+    // Joint classes: held, linear, spherical; each with its own dense lanes. The lanes
+    // are sized once for n joints (padded to eights, with room for one more eight) and
+    // the counts say how many of each the segment uses, so a new segment allocates
+    // nothing.
+    size_t nh = 0, nl = 0, ns = 0;
     std::vector<int32_t> held;
     std::vector<int32_t> linear;
     std::vector<int32_t> spherical;
@@ -46,10 +52,14 @@ struct kyf_segment {
     std::vector<int32_t> sine;
     std::vector<double> inverse_sine;
     std::vector<int32_t> hs, os, square;
-    // One turn of the sine table in 32-bit lanes, for the four-wide lookups, and the
+    // One turn of the sine table in 32-bit lanes, for the vector lookups, and the
     // table it was copied from.
     std::vector<int32_t> sines;
     const int16_t* sines_from = nullptr;
+    // The arccosines of the non-negative cosines below 1 in 32-bit lanes, and the table
+    // they were copied from.
+    std::vector<int32_t> arccosines;
+    const int16_t* arccosines_from = nullptr;
 };
 
 kyf_segment kyf_kept;
@@ -110,37 +120,151 @@ const double* kyf_inverse_length_table()
     return table.data();
 }
 
+#if defined(__x86_64__)
+// The widest vector step the processor has: 2 eight joints at a time, 1 four, 0 none.
+// Tests may lower it to check each narrower step on a processor that has a wider one.
+const int kyf_vector_level_found = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                                           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
+                                       ? 2
+                                   : __builtin_cpu_supports("avx2") ? 1
+                                                                    : 0;
+#else
+const int kyf_vector_level_found = 0;
+#endif
+int kyf_vector_level = kyf_vector_level_found;
+
+#if defined(__x86_64__)
+#define KYF_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
+
+// The lanes of v that m selects, stored one after another from dst on (eight lanes are
+// written; those past the selected ones are overwritten by the next store).
+KYF_AVX512 inline void kyf_put8(int32_t* dst, __mmask8 m, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_maskz_compress_epi32(m, v));
+}
+
+// uq_linear_interp_entry_prepare for eight joints at a time, each joint's result put in
+// its class's lanes: the same integer steps and table reads on each lane. Answers the
+// counts of held, linear and spherical joints; false when the tables are not there
+// to read (the plain preparation then runs).
+KYF_AVX512 bool kyf_layout_avx512(kyf_segment& s, size_t* held_count, size_t* linear_count,
+                                  size_t* spherical_count)
+{
+    if (s.sines.size() < 4096 || s.arccosines.size() < 1024) return false;
+    const int32_t n = s.n;
+    // Word 4k + c of eight quaternions is component c of joint k.
+    __m512i pick[4];
+    for (int c = 0; c < 4; ++c)
+        pick[c] = _mm512_set_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   short(28 + c), short(24 + c), short(20 + c), short(16 + c), short(12 + c),
+                                   short(8 + c), short(4 + c), short(c));
+    const __m256i one = _mm256_set1_epi32(1), unit = _mm256_set1_epi32(16384), zero = _mm256_setzero_si256();
+    const __m256i all = _mm256_set1_epi32(-1), low16 = _mm256_set1_epi32(0xffff);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    size_t h = 0, l = 0, p = 0;
+    for (int32_t j = 0; j < n; j += 8) {
+        const int32_t count = n - j < 8 ? n - j : 8;
+        const __mmask8 valid = __mmask8((1u << count) - 1);
+        const __mmask32 words = count == 8 ? ~__mmask32(0) : __mmask32((1u << (4 * count)) - 1);
+        const __m512i a16 = _mm512_maskz_loadu_epi16(words, s.start.data() + j);
+        const __m512i b16 = _mm512_maskz_loadu_epi16(words, s.end.data() + j);
+        __m256i a[4], b[4];
+        __m256i dot = zero;
+        __mmask8 differs = 0;
+        for (int c = 0; c < 4; ++c) {
+            a[c] = _mm256_cvtepi16_epi32(_mm512_maskz_extracti32x4_epi32(0xf, _mm512_permutexvar_epi16(pick[c], a16), 0));
+            b[c] = _mm256_cvtepi16_epi32(_mm512_maskz_extracti32x4_epi32(0xf, _mm512_permutexvar_epi16(pick[c], b16), 0));
+            // Integer sums do not depend on the order the plain path adds in.
+            dot = _mm256_add_epi32(dot, _mm256_srai_epi32(_mm256_mullo_epi32(a[c], b[c]), 14));
+            differs |= _mm256_cmpgt_epi32_mask(_mm256_abs_epi32(_mm256_sub_epi32(a[c], b[c])), one);
+        }
+        // The sum cut to 16 bits, then held within -1 .. 1; a negative cosine turns the
+        // end to the other side, its components negated in 16 bits.
+        __m256i cosine = _mm256_srai_epi32(_mm256_slli_epi32(dot, 16), 16);
+        cosine = _mm256_max_epi32(_mm256_min_epi32(cosine, unit), _mm256_sub_epi32(zero, unit));
+        const __mmask8 negative = _mm256_cmplt_epi32_mask(cosine, zero);
+        cosine = _mm256_abs_epi32(cosine);
+        for (int c = 0; c < 4; ++c)
+            b[c] = _mm256_mask_blend_epi32(negative, b[c],
+                                           _mm256_srai_epi32(_mm256_slli_epi32(_mm256_sub_epi32(zero, b[c]), 16), 16));
+        const __mmask8 constant = __mmask8(~differs);
+        // The arc: 0 for a cosine of 1 (and for a constant joint), else the table's entry.
+        const __mmask8 whole = _mm256_cmpeq_epi32_mask(cosine, unit);
+        const __m256i index = _mm256_maskz_mov_epi32(__mmask8(~whole), _mm256_srli_epi32(cosine, 4));
+        const __m256i arc = _mm256_maskz_mov_epi32(
+            __mmask8(~(whole | constant)),
+            _mm256_and_si256(_mm256_mask_i32gather_epi32(zero, s.arccosines.data(), index, all, 4), low16));
+        const __m256i sine = _mm256_mask_i32gather_epi32(zero, s.sines.data(), _mm256_srli_epi32(arc, 4), all, 4);
+        const __mmask8 held = (constant | _mm256_cmpeq_epi32_mask(arc, zero)) & valid;
+        const __mmask8 linear_arc = _mm256_cmpge_epi32_mask(cosine, _mm256_set1_epi32(16284)) |
+                                    _mm256_cmple_epi32_mask(_mm256_abs_epi32(sine), _mm256_set1_epi32(100));
+        const __mmask8 linear = linear_arc & valid & __mmask8(~held);
+        const __mmask8 spherical = valid & __mmask8(~held) & __mmask8(~linear_arc);
+        const __m256i joint = _mm256_add_epi32(_mm256_set1_epi32(j), lanes);
+        kyf_put8(s.held.data() + h, held, joint);
+        kyf_put8(s.linear.data() + l, linear, joint);
+        kyf_put8(s.spherical.data() + p, spherical, joint);
+        for (int c = 0; c < 4; ++c) {
+            kyf_put8(s.ls[c].data() + l, linear, a[c]);
+            kyf_put8(s.le[c].data() + l, linear, b[c]);
+            kyf_put8(s.ss[c].data() + p, spherical, a[c]);
+            kyf_put8(s.se[c].data() + p, spherical, b[c]);
+        }
+        kyf_put8(s.angle.data() + p, spherical, arc);
+        kyf_put8(s.sine.data() + p, spherical, sine);
+        h += size_t(__builtin_popcount(held));
+        l += size_t(__builtin_popcount(linear));
+        p += size_t(__builtin_popcount(spherical));
+    }
+    *held_count = h;
+    *linear_count = l;
+    *spherical_count = p;
+    return true;
+}
+#endif
+
+void kyf_size(kyf_segment& s, int32_t n)
+{
+    // Every class's lanes have room for eight more: the vector layout stores eight lanes
+    // past the last place it fills.
+    const size_t padded = ((size_t(n) + 7) & ~size_t(7)) + 8, joints = padded;
+    s.n = n;
+    s.start.clear();
+    s.end.clear();
+    s.held.assign(joints, 0);
+    s.linear.assign(joints, 0);
+    s.spherical.assign(padded, 0);
+    for (int c = 0; c < 4; ++c) {
+        s.ls[c].assign(joints, 0);
+        s.le[c].assign(joints, 0);
+        s.ss[c].assign(padded, 0);
+        s.se[c].assign(padded, 0);
+    }
+    s.angle.assign(padded, 0);
+    s.inverse_sine.assign(padded, 0.0);
+    s.sine.assign(padded, 0);
+    s.hs.assign(padded, 0);
+    s.os.assign(padded, 0);
+    s.square.assign(padded, 0);
+}
+
+// Prepares every joint of the segment start -> end as the plain preparation does, and
+// lays the result out by joint class.
 void kyf_layout(kyf_segment& s)
 {
-    const int32_t n = int32_t(s.start.size());
-    const UQ_INTERP_DATA_TYPE* entries =
-        reinterpret_cast<const UQ_INTERP_DATA_TYPE*>(dt_data_element_index_ptr_get_f(s.work, 0));
-    size_t nh = 0, nl = 0, ns = 0;
-    for (int32_t j = 0; j < n; ++j) {
-        const UQ_INTERP_DATA_TYPE& e = entries[j];
-        if (e.constant || e.angle == 0) ++nh;
-        else if (e.linear) ++nl;
-        else ++ns;
+    if (fr_sin_table_ptr && s.sines_from != fr_sin_table_ptr) {
+        // Angles below a turn read the first 4096 entries.
+        s.sines.assign(fr_sin_table_ptr, fr_sin_table_ptr + 4096);
+        s.sines_from = fr_sin_table_ptr;
     }
-    // The spherical lanes come in fours: the last joint fills the spare lanes of the last
-    // four, where it writes its own result again, so no joint takes a one-at-a-time step.
-    const size_t real = ns;
-    ns = (ns + 3) & ~size_t(3);
-    s.held.resize(nh);
-    s.linear.resize(nl);
-    s.spherical.resize(ns);
-    for (int c = 0; c < 4; ++c) {
-        s.ls[c].resize(nl);
-        s.le[c].resize(nl);
-        s.ss[c].resize(ns);
-        s.se[c].resize(ns);
+    if (fr_arccos_table_ptr && s.arccosines_from != fr_arccos_table_ptr) {
+        // Cosines 0 .. 16383 read entries 1024 .. 2047.
+        s.arccosines.assign(fr_arccos_table_ptr + 1024, fr_arccos_table_ptr + 2048);
+        s.arccosines_from = fr_arccos_table_ptr;
     }
-    s.angle.resize(ns);
-    s.inverse_sine.resize(ns);
-    s.sine.resize(ns);
-    s.hs.resize(ns);
-    s.os.resize(ns);
-    s.square.resize(ns);
+    const int32_t n = s.n;
+    const UQ_QUATERNION* start = s.start.data();
+    const UQ_QUATERNION* end = s.end.data();
     // The lanes through plain pointers: stores through the vectors would make the
     // compiler fetch every vector's data again after each one.
     int32_t* held = s.held.data();
@@ -156,8 +280,15 @@ void kyf_layout(kyf_segment& s)
     int32_t* angle = s.angle.data();
     int32_t* sines_of_arcs = s.sine.data();
     size_t h = 0, l = 0, p = 0;
-    for (int32_t j = 0; j < n; ++j) {
-        const UQ_INTERP_DATA_TYPE& e = entries[j];
+    bool laid = false;
+#if defined(__x86_64__)
+    laid = kyf_vector_level >= 2 && kyf_layout_avx512(s, &h, &l, &p);
+#endif
+    // One joint at a time where the vector layout did not run.
+    const int32_t plain_joints = laid ? 0 : n;
+    for (int32_t j = 0; j < plain_joints; ++j) {
+        UQ_INTERP_DATA_TYPE e;
+        uq_linear_interp_entry_prepare(&e, start[j], end[j]);
         if (e.constant || e.angle == 0) {
             held[h++] = j;
         } else if (e.linear) {
@@ -178,24 +309,25 @@ void kyf_layout(kyf_segment& s)
             ++p;
         }
     }
+    s.nh = h;
+    s.nl = l;
+    // The spherical lanes come in eights: the last joint fills the spare lanes of the last
+    // eight, where it writes its own result again, so no joint takes a one-at-a-time step.
+    const size_t real = p;
+    const size_t ns = (real + 7) & ~size_t(7);
+    s.ns = ns;
     for (; p < ns; ++p) {
-        s.spherical[p] = s.spherical[real - 1];
+        spherical[p] = spherical[real - 1];
         for (int c = 0; c < 4; ++c) {
-            s.ss[c][p] = s.ss[c][real - 1];
-            s.se[c][p] = s.se[c][real - 1];
+            ss[c][p] = ss[c][real - 1];
+            se[c][p] = se[c][real - 1];
         }
-        s.angle[p] = s.angle[real - 1];
-        s.sine[p] = s.sine[real - 1];
-    }
-    if (fr_sin_table_ptr && s.sines_from != fr_sin_table_ptr) {
-        // Angles below a turn read the first 4096 entries.
-        s.sines.assign(fr_sin_table_ptr, fr_sin_table_ptr + 4096);
-        s.sines_from = fr_sin_table_ptr;
+        angle[p] = angle[real - 1];
+        sines_of_arcs[p] = sines_of_arcs[real - 1];
     }
     // The divisions in a pass of their own, where they overlap.
-    const int32_t* sine = s.sine.data();
     double* inverse_sine = s.inverse_sine.data();
-    for (size_t i = 0; i < ns; ++i) inverse_sine[i] = kyf_inverse(sine[i]);
+    for (size_t i = 0; i < ns; ++i) inverse_sine[i] = kyf_inverse(sines_of_arcs[i]);
 }
 
 // The slerp's weighted sums divided by the arc's sine, then the quick normalisation,
@@ -313,26 +445,91 @@ __attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, s
     return i;
 }
 
-// The arc sines of every spherical lane at the fraction t, four lanes at a time (ns is a
-// multiple of four): hs = sin(angle - a), os = sin(a), a = t x angle, as the plain loop.
+// The arc sines of every spherical lane at the fraction t, eight lanes at a time (ns is
+// a multiple of eight): hs = sin(angle - a), os = sin(a), a = t x angle, as the plain loop.
 __attribute__((target("avx2"))) void kyf_arc_sines_avx2(kyf_segment& s, int16_t t, size_t ns)
 {
     const int32_t* sines = s.sines.data();
-    const __m128i fraction = _mm_set1_epi32(t), low = _mm_set1_epi32(0xffff), all = _mm_set1_epi32(-1);
-    const __m128i zero = _mm_setzero_si128();
-    for (size_t i = 0; i < ns; i += 4) {
-        const __m128i angle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.angle.data() + i));
-        const __m128i a = _mm_and_si128(_mm_srai_epi32(_mm_mullo_epi32(fraction, angle), 14), low);
-        const __m128i rest = _mm_srli_epi32(_mm_and_si128(_mm_sub_epi32(angle, a), low), 4);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.hs.data() + i),
-                         _mm_mask_i32gather_epi32(zero, sines, rest, all, 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.os.data() + i),
-                         _mm_mask_i32gather_epi32(zero, sines, _mm_srli_epi32(a, 4), all, 4));
+    const __m256i fraction = _mm256_set1_epi32(t), low = _mm256_set1_epi32(0xffff);
+    for (size_t i = 0; i < ns; i += 8) {
+        const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.angle.data() + i));
+        const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low);
+        const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.hs.data() + i), _mm256_i32gather_epi32(sines, rest, 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.os.data() + i),
+                            _mm256_i32gather_epi32(sines, _mm256_srli_epi32(a, 4), 4));
     }
 }
 
-const bool kyf_has_avx2 = __builtin_cpu_supports("avx2");
+KYF_AVX512 inline __m256i kyf_wrap8(__m256i x)
+{
+    return _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
+}
+
+KYF_AVX512 inline __m256i kyf_divide8(__m256i numerator, __m512d inverse)
+{
+    // The zero-masked forms with every lane taken: the plain forms start from an undefined
+    // vector the compiler warns about.
+    return _mm512_maskz_cvttpd_epi32(0xff, _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xff, numerator), inverse));
+}
+
+// Eight joints' components, one vector per component, cut to 16 bits and stored as each
+// joint's quaternion.
+KYF_AVX512 inline void kyf_store8(const __m256i* c, const int32_t* joints, UQ_QUATERNION* out)
+{
+    const __m128i w = _mm256_cvtepi32_epi16(c[0]), x = _mm256_cvtepi32_epi16(c[1]);
+    const __m128i y = _mm256_cvtepi32_epi16(c[2]), z = _mm256_cvtepi32_epi16(c[3]);
+    const __m128i wx_low = _mm_unpacklo_epi16(w, x), wx_high = _mm_unpackhi_epi16(w, x);
+    const __m128i yz_low = _mm_unpacklo_epi16(y, z), yz_high = _mm_unpackhi_epi16(y, z);
+    const __m128i joint[4] = {_mm_unpacklo_epi32(wx_low, yz_low), _mm_unpackhi_epi32(wx_low, yz_low),
+                              _mm_unpacklo_epi32(wx_high, yz_high), _mm_unpackhi_epi32(wx_high, yz_high)};
+    for (int k = 0; k < 4; ++k) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[2 * k]), joint[k]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[2 * k + 1]), _mm_srli_si128(joint[k], 8));
+    }
+}
+
+// The same steps eight joints at a time: 32-bit integer lanes in 256 bits, eight
+// doubles for the divisions, the same operations on each lane.
+KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, size_t ns, UQ_QUATERNION* out, bool* wrapped)
+{
+    const double* inverse_lengths = kyf_inverse_length_table();
+    const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
+    const __m256i below = _mm256_set1_epi32(-1);
+    __mmask8 any_wrapped = 0;
+    size_t i = 0;
+    for (; i + 8 <= ns; i += 8) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.hs.data() + i));
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.os.data() + i));
+        const __m512d inverse = _mm512_loadu_pd(s.inverse_sine.data() + i);
+        __m256i v[4];
+        __m256i q = zero;
+        for (int c = 0; c < 4; ++c) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.ss[c].data() + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.se[c].data() + i));
+            const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a), 14),
+                                                 _mm256_srai_epi32(_mm256_mullo_epi32(o, b), 14));
+            v[c] = kyf_wrap8(kyf_divide8(_mm256_slli_epi32(kyf_wrap8(sum), 14), inverse));
+            q = _mm256_add_epi32(q, kyf_wrap8(_mm256_srai_epi32(_mm256_mullo_epi32(v[c], v[c]), 14)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.square.data() + i), q);
+        any_wrapped |= _mm256_cmplt_epi32_mask(q, below);
+        const __mmask8 keep = _mm256_cmple_epu32_mask(_mm256_add_epi32(q, one), two) |
+                              _mm256_cmple_epu32_mask(_mm256_sub_epi32(q, low), two) |
+                              _mm256_cmplt_epi32_mask(q, zero);
+        const __m256i base = _mm256_mask_blend_epi32(keep, q, full);
+        const __m512d inverse_length = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, base, inverse_lengths, 8);
+        __m256i result[4];
+        for (int c = 0; c < 4; ++c) result[c] = kyf_divide8(_mm256_slli_epi32(v[c], 14), inverse_length);
+        kyf_store8(result, s.spherical.data() + i, out);
+    }
+    *wrapped = any_wrapped != 0;
+    return i;
+}
 #endif
+
+
 
 // True when a squared length wrapped below -1.
 bool kyf_spherical_step(kyf_segment& s, size_t ns, UQ_QUATERNION* out)
@@ -340,28 +537,29 @@ bool kyf_spherical_step(kyf_segment& s, size_t ns, UQ_QUATERNION* out)
     size_t done = 0;
     bool wrapped = false;
 #if defined(__x86_64__)
-    if (kyf_has_avx2) done = kyf_spherical_step_avx2(s, ns, out, &wrapped);
+    if (kyf_vector_level >= 2) done = kyf_spherical_step_avx512(s, ns, out, &wrapped);
+    else if (kyf_vector_level == 1) done = kyf_spherical_step_avx2(s, ns, out, &wrapped);
 #endif
     return kyf_spherical_step_plain(s, done, ns, out) || wrapped;
 }
 
 void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
 {
-    for (int32_t j : s.held) out[j] = s.start[size_t(j)];
+    for (size_t i = 0; i < s.nh; ++i) out[s.held[i]] = s.start[size_t(s.held[i])];
 
     const int32_t u = 16384 - int32_t(t);
-    const size_t nl = s.linear.size();
+    const size_t nl = s.nl;
     for (size_t i = 0; i < nl; ++i) {
         int16_t v[4];
         for (int c = 0; c < 4; ++c) v[c] = int16_t(((u * s.ls[c][i]) >> 14) + ((t * s.le[c][i]) >> 14));
         out[s.linear[i]] = UQ_QUATERNION{v[0], {v[1], v[2], v[3]}};
     }
 
-    const size_t ns = s.spherical.size();
+    const size_t ns = s.ns;
     const int16_t* table = fr_sin_table_ptr;
     size_t first = 0;
 #if defined(__x86_64__)
-    if (kyf_has_avx2) {
+    if (kyf_vector_level >= 1) {
         kyf_arc_sines_avx2(s, t, ns);
         first = ns;
     }
@@ -393,15 +591,10 @@ bool kyf_linear_pose_interp_f(const UQ_QUATERNION* start, const UQ_QUATERNION* e
 {
     if (n <= 0) return true;
     kyf_segment& s = kyf_kept;
-    if (!s.work || dt_data_element_count_get_f(s.work) != n) {
-        kyf_linear_interp_cache_reset();
-        s.work = uq_linear_interp_data_create_f(n);
-        if (!s.work) return false;
-    }
+    if (s.n != n) kyf_size(s, n);
     if (!kyf_same(s.start, start, n) || !kyf_same(s.end, end, n)) {
         s.start.assign(start, start + n);
         s.end.assign(end, end + n);
-        uq_linear_interp_initialize(s.work, s.start.data(), s.end.data());
         kyf_layout(s);
     }
     kyf_evaluate(s, fraction, out);
@@ -435,10 +628,15 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
 
 void kyf_linear_interp_cache_reset()
 {
-    dt_data_dispose(kyf_kept.work);
     kyf_kept = kyf_segment{};
     uq_spline_interp_data_dispose(kyf_spline_kept.work);
     kyf_spline_kept = kyf_spline_segment{};
+}
+
+int kyf_test_vector_level_set(int level)
+{
+    kyf_vector_level = level < kyf_vector_level_found ? (level < 0 ? 0 : level) : kyf_vector_level_found;
+    return kyf_vector_level;
 }
 
 void kyf_test_reset()

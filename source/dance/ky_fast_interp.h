@@ -7,8 +7,9 @@
 
 #include "qt_types.h"
 
-// out[i] = the fixed-point slerp of start[i] -> end[i] at the Q14 fraction, for n joints;
-// false (the error pending) when the work data could not be had.
+// out[i] = the fixed-point slerp of start[i] -> end[i] at the Q14 fraction, for n joints.
+// The segment's lanes are plain memory of the step itself, so this answers true; the
+// result is kept for callers written against the spline step, which can fail.
 bool kyf_linear_pose_interp_f(const UQ_QUATERNION* start, const UQ_QUATERNION* end, int32_t n,
                               int16_t fraction, UQ_QUATERNION* out);
 // out[i] = the spline through the four keys' quaternions at `step` steps after k1, with
@@ -20,6 +21,9 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
                               const int32_t* counts, int16_t step, UQ_QUATERNION* out);
 // Frees the kept segments.
 void kyf_linear_interp_cache_reset();
+// Tests: the widest vector step the linear segment may take, 0 (none), 1 (four joints)
+// or 2 (eight joints), never wider than the processor has; answers the level now in use.
+int kyf_test_vector_level_set(int level);
 // Clean state for tests: forgets the kept segment without freeing it (the memory manager
 // was reset under it).
 void kyf_test_reset();

@@ -48,7 +48,10 @@ inline bool uqi_within_one(int16_t a, int16_t b)
     return std::abs(int32_t(a) - int32_t(b)) <= 1;
 }
 
-void uqi_entry_prepare(UQ_INTERP_DATA_TYPE* entry, const uq_quaternion& s, const uq_quaternion& e)
+}  // namespace
+
+void uq_linear_interp_entry_prepare(UQ_INTERP_DATA_TYPE* entry, const uq_quaternion& s,
+                                    const uq_quaternion& e)
 {
     const int32_t dot = uqi_mult(s.w, e.w) + (uqi_mult(s.axis.x, e.axis.x) +
                                               uqi_mult(s.axis.y, e.axis.y) +
@@ -79,6 +82,8 @@ void uqi_entry_prepare(UQ_INTERP_DATA_TYPE* entry, const uq_quaternion& s, const
     entry->sine = fr_sin_get_f(entry->angle);
     entry->linear = cosine >= kUqiLinearCosine || std::abs(int32_t(entry->sine)) <= kUqiLinearSine;
 }
+
+namespace {
 
 // One component of the fixed-point slerp: (h s + o e) / sin(angle), in 16 bits.
 inline int16_t uqi_spherical(int32_t h, int32_t o, int32_t s, int32_t e, int32_t sine)
@@ -178,7 +183,7 @@ void uq_linear_interp_initialize(UQ_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* s
     dt_data_lock(h);
     const int32_t n = dt_data_element_count_get_f(h);
     UQ_INTERP_DATA_TYPE* entries = uqi_entries(h);
-    for (int32_t i = 0; i < n; ++i) uqi_entry_prepare(&entries[i], start[i], end[i]);
+    for (int32_t i = 0; i < n; ++i) uq_linear_interp_entry_prepare(&entries[i], start[i], end[i]);
     dt_data_unlock(h);
 }
 

@@ -45,6 +45,10 @@ UQ_INTERP_DATA_ARRAY_TYPE** uq_linear_interp_data_create_f(int32_t n);
 // Prepares every entry for the arc start[i] -> end[i].
 void uq_linear_interp_initialize(UQ_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* start,
                                  uq_quaternion* end);
+// One entry prepared for the arc start -> end, as uq_linear_interp_initialize prepares
+// each of its entries.
+void uq_linear_interp_entry_prepare(UQ_INTERP_DATA_TYPE* entry, const uq_quaternion& start,
+                                    const uq_quaternion& end);
 // out[i] = entry i at the fraction t (0 gives start, 16384 gives end). Integer
 // arithmetic only, two table reads per moving entry.
 void uq_linear_interp(UQ_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* out, int16_t t);

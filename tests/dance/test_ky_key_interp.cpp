@@ -17,7 +17,19 @@ using namespace dn_test;
 
 namespace {
 
-class KeyInterpolation : public DanceTest {};
+class KeyInterpolation : public DanceTest {
+protected:
+    // The widest vector step the processor has, again for the tests that follow.
+    void TearDown() override
+    {
+        kyf_test_vector_level_set(2);
+        DanceTest::TearDown();
+    }
+};
+
+// The kept linear step without vectors, four joints at a time and eight at a time (each
+// as far as the processor has it: a level it lacks runs the widest it has).
+const int kVectorLevels[] = {0, 1, 2};
 
 UQ_QUATERNION q(int16_t w, int16_t x, int16_t y, int16_t z)
 {
@@ -299,11 +311,15 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpBitForBit)
         if (round < 4)
             for (int32_t t = 2; t < 16383; t += 1 + (t % 3)) fractions.push_back(int16_t(t));
         for (int16_t t : fractions) {
-            std::vector<UQ_QUATERNION> a(n), b(n);
+            std::vector<UQ_QUATERNION> a(n);
             uq_linear_interp(plain, a.data(), t);
-            ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, t, b.data()));
-            ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
-                << "round " << round << " fraction " << t;
+            for (int level : kVectorLevels) {
+                const int used = kyf_test_vector_level_set(level);
+                std::vector<UQ_QUATERNION> b(n);
+                ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, t, b.data()));
+                ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
+                    << "round " << round << " fraction " << t << " vector level " << used;
+            }
         }
         dt_data_dispose(plain);
     }
@@ -320,7 +336,7 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpForKeysOfAnyLength)
     };
     // Components drawn from these ranges: tiny, about unit, long, and the whole 16 bits.
     const Range ranges[] = {{-300, 300}, {-16384, 16384}, {-26000, 26000}, {-32768, 32767}};
-    constexpr int32_t n = 61;  // not a multiple of four: the last joints take the plain loop
+    constexpr int32_t n = 61;  // not a multiple of four or eight: spare lanes are filled
     for (const Range& range : ranges) {
         std::uniform_int_distribution<int> component(range.low, range.high);
         auto raw = [&]() {
@@ -336,15 +352,76 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpForKeysOfAnyLength)
             DT_DATA_HEADER_TYPE_STRUCT** plain = uq_linear_interp_data_create_f(n);
             uq_linear_interp_initialize(plain, start.data(), end.data());
             for (int32_t t = 1; t < 16384; t += 811) {
-                std::vector<UQ_QUATERNION> a(n), b(n);
+                std::vector<UQ_QUATERNION> a(n);
                 uq_linear_interp(plain, a.data(), int16_t(t));
-                ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, int16_t(t), b.data()));
-                ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
-                    << "range " << range.high << " round " << round << " fraction " << t;
+                for (int level : kVectorLevels) {
+                    const int used = kyf_test_vector_level_set(level);
+                    std::vector<UQ_QUATERNION> b(n);
+                    ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, int16_t(t), b.data()));
+                    ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
+                        << "range " << range.high << " round " << round << " fraction " << t
+                        << " vector level " << used;
+                }
             }
             dt_data_dispose(plain);
         }
     }
+}
+
+// Joints on the edges of the preparation's choices, each one a joint of one pose: held
+// (equal, a unit apart, cosine at or past 1, opposite), blended linearly or slerped on
+// either side of the short-arc limit, cosines that wrap in 16 bits, and components of
+// -32768 whose negation wraps. The kept segment must prepare them as the plain
+// preparation does, at every vector width; 19 joints leave a part-filled last eight.
+TEST_F(KeyInterpolation, KeptSegmentPreparesEdgeJointsAsThePlainSlerp)
+{
+    struct Pair {
+        UQ_QUATERNION start, end;
+    };
+    const Pair pairs[] = {
+        {q(16384, 0, 0, 0), q(16384, 0, 0, 0)},          // equal
+        {q(11585, 11585, 0, 0), q(11586, 11584, 1, -1)},  // a unit apart everywhere: held
+        {q(11585, 11585, 0, 0), q(11587, 11585, 0, 0)},   // two units apart: moves
+        {q(16384, 0, 0, 0), q(16284, 1800, 0, 0)},        // cosine 16284: linear
+        {q(16384, 0, 0, 0), q(16283, 1810, 0, 0)},        // cosine 16283: spherical
+        {q(16384, 0, 0, 0), q(-16284, -1800, 0, 0)},      // the same, on the other side
+        {q(16384, 0, 0, 0), q(-16283, -1810, 0, 0)},
+        {q(16384, 0, 0, 0), q(16390, 0, 0, 0)},           // cosine past 1: held
+        {q(16384, 0, 0, 0), q(16384, 0, 0, 9)},           // cosine exactly 1: held
+        {q(16384, 0, 0, 0), q(-16384, 0, 0, 0)},          // opposite
+        {q(30000, 30000, 0, 0), q(30000, 29990, 0, 0)},   // the dot wraps in 16 bits
+        {q(30000, 20000, 0, 0), q(26000, 26000, 0, 0)},
+        {q(-32768, 0, 0, 0), q(100, -32768, 0, 0)},       // -32768 components
+        {q(-32768, 0, 0, 0), q(-32768, 200, 0, 0)},
+        {q(200, -32768, 0, 0), q(-100, -32768, 3000, 0)},
+        {q(11585, 0, 11585, 0), q(-11585, 0, 11585, 0)},  // a right angle
+        {q(0, 16384, 0, 0), q(0, 0, 16384, 0)},
+        {q(16384, 0, 0, 0), q(15137, 0, 6270, 0)},        // plain turns
+        {q(15137, 0, 6270, 0), q(-15137, 0, 6270, 0)},
+    };
+    constexpr int32_t n = int32_t(sizeof pairs / sizeof pairs[0]);
+    static_assert(n % 8 != 0);
+    std::vector<UQ_QUATERNION> start, end;
+    for (const Pair& pair : pairs) {
+        start.push_back(pair.start);
+        end.push_back(pair.end);
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** plain = uq_linear_interp_data_create_f(n);
+    uq_linear_interp_initialize(plain, start.data(), end.data());
+    for (int level : kVectorLevels) {
+        // A fresh segment at each width: the preparation itself is what is checked.
+        kyf_linear_interp_cache_reset();
+        const int used = kyf_test_vector_level_set(level);
+        for (int16_t t : {int16_t(1), int16_t(4096), int16_t(9011), int16_t(16383)}) {
+            std::vector<UQ_QUATERNION> a(n), b(n);
+            uq_linear_interp(plain, a.data(), t);
+            ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, t, b.data()));
+            for (int32_t j = 0; j < n; ++j)
+                EXPECT_TRUE(same(a[size_t(j)], b[size_t(j)]))
+                    << "joint " << j << " fraction " << t << " vector level " << used;
+        }
+    }
+    dt_data_dispose(plain);
 }
 
 TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
@@ -376,6 +453,44 @@ TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
                 << "round " << round << " step " << step;
         }
         uq_spline_interp_data_dispose(fresh);
+    }
+}
+
+// The kept segments are set up from the keys the dancer holds when a sample is asked
+// for: a key changed between two samples of one segment is seen at the next sample, in
+// the linear and the spline mode.
+TEST_F(KeyInterpolation, KeyChangedBetweenTwoSamplesIsSeen)
+{
+    constexpr int16_t n = 3;
+    const std::vector<UQ_QUATERNION> first = {q(16384, 0, 0, 0), q(11585, 11585, 0, 0), q(15137, 0, 6270, 0)};
+    const std::vector<UQ_QUATERNION> last = {q(11585, 0, 11585, 0), q(16384, 0, 0, 0), q(11585, 0, 0, 11585)};
+    // The last key with its first joint turned about x instead of y.
+    const std::vector<UQ_QUATERNION> changed = {q(11585, 11585, 0, 0), q(16384, 0, 0, 0), q(11585, 0, 0, 11585)};
+    for (char mode : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(mode));
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(n);
+        dr_dancer_joint_angles_interp_mode_set(dancer, mode);
+        put_angles(dancer, 0, first);
+        put_angles(dancer, 10, last);
+        int16_t result = -1;
+        const UQ_QUATERNION before = joint_at(dancer, 4.5, 0, &result);
+        // Turning about y only: the x part stays 0 and y grows.
+        EXPECT_EQ(before.axis.x, 0);
+        EXPECT_GT(before.axis.y, 1000);
+        // Changed in place, the same frames: the kept segment's keys are those of
+        // before in everything but their contents.
+        put_angles(dancer, 10, changed);
+        const UQ_QUATERNION after = joint_at(dancer, 5.5, 0, &result);
+        EXPECT_EQ(after.axis.y, 0);
+        EXPECT_GT(after.axis.x, 1000);
+        // Asked again at the first time, the changed key gives what a segment set up
+        // afresh from the new keys gives.
+        const UQ_QUATERNION again = joint_at(dancer, 4.5, 0, &result);
+        kyf_linear_interp_cache_reset();
+        const UQ_QUATERNION fresh = joint_at(dancer, 4.5, 0, &result);
+        EXPECT_TRUE(same(again, fresh));
+        EXPECT_FALSE(same(again, before));
+        dt_data_dispose(dancer);
     }
 }
 
