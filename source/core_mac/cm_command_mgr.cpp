@@ -129,11 +129,14 @@ bool command_has_function(int16_t command)
     return false;
 }
 
-// Items of commands without a function stay disabled, whatever the passes said.
+// Items of commands without a function stay disabled, whatever the passes said. An item
+// that opens a submenu is left to the submenu's own function, which has set it already
+// (Unlock, for one, is enabled only while some dancer is locked).
 void commands_without_function_disable()
 {
     for (const CM_COMMAND_MENU_TYPE* row = g_map; row && row->command != CM_COMMAND_END; ++row)
-        if (!command_has_function(row->command)) cm_command_enable_set(row->command, 0);
+        if (!command_has_function(row->command) && pl::menu_item_submenu(row->menu, row->item) == 0)
+            cm_command_enable_set(row->command, 0);
 }
 
 // The focus's claim on the mapped commands overrides what the tables said.
