@@ -402,7 +402,9 @@ void cm_command_enable_set(int16_t command, uint8_t flag)
     if (!command_valid(command)) return;
     cm_command_enabled_table[command] = flag;
     int16_t menu, item;
-    if (cm_command_menu_find_f(command, &menu, &item)) pl::menu_item_enable(menu, item, flag != 0);
+    // Through the menus' own call, so a disabled item loses its check: a greyed "Lock
+    // Dancer" with nothing selected must not look as if something were locked.
+    if (cm_command_menu_find_f(command, &menu, &item)) mn_item_enable_set(menu, item, flag != 0 ? 1 : 0);
 }
 
 uint8_t cm_command_enable_get_f(int16_t command)

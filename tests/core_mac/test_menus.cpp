@@ -280,6 +280,24 @@ TEST_F(Menus, ASubmenuItemKeepsTheStateItsSubmenuFunctionGaveIt)
     cm_menu_command_function_set(48, nullptr);
 }
 
+TEST_F(Menus, ACommandItemDisabledLosesItsCheck)
+{
+    mni_menus_initialize();
+    auto [menu, item] = item_named("Lock Dancer");
+    ASSERT_NE(menu, 0);
+    int16_t command_menu = 0, command_item = 0;
+    ASSERT_TRUE(cm_command_menu_find_f(181, &command_menu, &command_item));
+    ASSERT_EQ(command_menu, menu);
+    ASSERT_EQ(command_item, item);
+    cm_command_enable_set(181, 1);
+    cm_command_check_set(181, 1);
+    EXPECT_EQ(mn_item_mark_get_f(menu, item), MN_MARK_CHECK) << "an enabled item keeps its check";
+    cm_command_enable_set(181, 0);
+    EXPECT_FALSE(pl::menu_item_enabled(menu, item));
+    EXPECT_EQ(mn_item_mark_get_f(menu, item), 0) << "a greyed item shows no check";
+    EXPECT_EQ(cm_command_enable_get_f(181), 0);
+}
+
 TEST_F(Menus, CreatedMenusTakeFreeNumbersAndReportWhenNoneIsLeft)
 {
     pl::menu_set(57, "taken");
