@@ -14,6 +14,7 @@
 #include "wt_wait.h"
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
+#include "gm_layer_convert.h"
 #include "hk_hooks.h"
 #include "mm_memory_mgr.h"
 #include "pl_text_edit.h"
@@ -263,8 +264,11 @@ void te_text_box_draw(const char* text, int32_t length, const gm_2d_rect_type* b
     gm_text_info_get(&ascent, &descent, &leading);
     const int16_t line_height = int16_t(ascent + descent + leading);
     const int32_t width = box->right - box->left;
-    gm_2d_rect_type clip = *box;
-    gm_clip_push_set(&clip);
+    // The text stays inside the box and inside what the caller may draw: a note box
+    // reaching below a view's content must not write over the window's strip beneath.
+    // The caller's clip comes back whole afterwards.
+    const pl::Region saved_clip = pl::clip_region();
+    pl::clip_region_set(pl::region_intersect(saved_clip, pl::region_from_rect(gm_rect_to_layer(*box))));
     int32_t top = box->top;
     int32_t at = 0;
     while (at < length && top < box->bottom) {
@@ -304,7 +308,7 @@ void te_text_box_draw(const char* text, int32_t length, const gm_2d_rect_type* b
         }
         top += line_height > 0 ? line_height : 1;
     }
-    gm_clip_pop();
+    pl::clip_region_set(saved_clip);
 }
 
 // ---------------------------------------------------------------------------------

@@ -129,11 +129,14 @@ bool command_has_function(int16_t command)
     return false;
 }
 
-// Items of commands without a function stay disabled, whatever the passes said.
+// Items of commands without a function stay disabled, whatever the passes said. An item
+// that opens a submenu is left to the submenu's own function, which has set it already
+// (Unlock, for one, is enabled only while some dancer is locked).
 void commands_without_function_disable()
 {
     for (const CM_COMMAND_MENU_TYPE* row = g_map; row && row->command != CM_COMMAND_END; ++row)
-        if (!command_has_function(row->command)) cm_command_enable_set(row->command, 0);
+        if (!command_has_function(row->command) && pl::menu_item_submenu(row->menu, row->item) == 0)
+            cm_command_enable_set(row->command, 0);
 }
 
 // The focus's claim on the mapped commands overrides what the tables said.
@@ -399,7 +402,9 @@ void cm_command_enable_set(int16_t command, uint8_t flag)
     if (!command_valid(command)) return;
     cm_command_enabled_table[command] = flag;
     int16_t menu, item;
-    if (cm_command_menu_find_f(command, &menu, &item)) pl::menu_item_enable(menu, item, flag != 0);
+    // Through the menus' own call, so a disabled item loses its check: a greyed "Lock
+    // Dancer" with nothing selected must not look as if something were locked.
+    if (cm_command_menu_find_f(command, &menu, &item)) mn_item_enable_set(menu, item, flag != 0 ? 1 : 0);
 }
 
 uint8_t cm_command_enable_get_f(int16_t command)

@@ -583,7 +583,9 @@ uint8_t dr_dancer_menu_command_function_unlock_f(int16_t menu, int16_t item, cha
 {
     if (mode > 1) return 255;
     const target_type t = menu_target();
-    const bool enabled = t.dance() && t.first;
+    // Locking drops a dancer from the selection, so the menu cannot wait for one: with
+    // every dancer locked nothing is selected and it is the only way back.
+    const bool enabled = t.dance();
     if (mode == 0) {
         mn_menu_chop_cross_platform(menu, 0);
         mn_item_submenu_set(kMenuDancer, kMenuDancerUnlockItem, kMenuUnlock);

@@ -2,10 +2,12 @@
 // the restore of a text its owner refuses.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
 #include "ev_event.h"
+#include "gm_graphic_mgr.h"
 #include "mn_menus.h"
 #include "mm_memory_mgr.h"
 #include "pl_graphics.h"
@@ -400,6 +402,45 @@ TEST_F(TextFieldTest, WrappedTextBreaksAtSpacesAndIsPlacedByItsJustification)
     // The length counts, not a terminator; a box with room for one line shows one.
     EXPECT_EQ(draw("one two three", 3, {20, 10, 200, right}, 0).size(), 1u);
     EXPECT_EQ(draw("a\rb\rc", 5, {20, 10, 22, right}, 0).size(), 1u);
+}
+
+TEST_F(TextFieldTest, WrappedTextStaysInsideTheCallersClipAndGivesItBack)
+{
+    RecordingWindow* window = open_window();
+    pl::set_port(pl::window_port(window->window_id_get_f()));
+    int16_t ascent = 0, descent = 0, leading = 0;
+    gm_text_info_get(&ascent, &descent, &leading);
+    const int16_t line = int16_t(ascent + descent + leading);
+    ASSERT_GT(line, 0);
+    // The pixels of rows [top, bottom) and columns [10, 200) of the window.
+    auto rows = [](int16_t top, int16_t bottom) {
+        const pl::PixMap map = pl::port_pixmap(pl::current_port());
+        const int32_t stride = map.row_bytes & 0x7FFF;
+        std::string bytes;
+        for (int32_t y = top; y < bottom; ++y)
+            bytes.append(reinterpret_cast<const char*>(map.base_address) + (y - map.bounds.top) * stride +
+                             (10 - map.bounds.left) * 4,
+                         190 * 4);
+        return bytes;
+    };
+    // The caller may draw only the first line of a box four lines high, as a view whose
+    // content ends part-way down a note.
+    const pl::Rect allowed{20, 10, int16_t(20 + line), 200};
+    pl::clip_rect_set(allowed);
+    const pl::Rect before = pl::region_bounds(pl::clip_region());
+    const std::string first_before = rows(20, int16_t(20 + line));
+    const std::string rest_before = rows(int16_t(20 + line), int16_t(20 + 4 * line));
+    gm_2d_rect_type box{20, 10, int16_t(20 + 4 * line), 200};
+    const char text[] = "one\rtwo\rthree\rfour";
+    te_text_box_draw(text, int32_t(std::strlen(text)), &box, TE_JUSTIFY_LEFT);
+    EXPECT_TRUE(rows(20, int16_t(20 + line)) != first_before) << "the first line is drawn";
+    EXPECT_TRUE(rows(int16_t(20 + line), int16_t(20 + 4 * line)) == rest_before)
+        << "nothing is drawn below the caller's clip";
+    const pl::Rect after = pl::region_bounds(pl::clip_region());
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.bottom, before.bottom);
+    EXPECT_EQ(after.right, before.right);
 }
 
 } // namespace

@@ -251,6 +251,53 @@ TEST_F(Menus, ItemsWhoseCommandsDoNothingYetAreDisabled)
     }
 }
 
+// Unlock (Dancer menu) opens menu 48; the command the map gives it has no function, and
+// its state is the submenu function's to set: offered while a dancer is locked.
+uint8_t g_some_locked = 0;
+uint8_t unlock_menu_stand_in(int16_t menu, int16_t, char mode)
+{
+    if (mode != CM_MODE_ENABLE) return 0;
+    mn_item_enable_set(7, 12, g_some_locked);
+    mn_item_enable_set(menu, 0, 1);
+    return 1;
+}
+
+TEST_F(Menus, ASubmenuItemKeepsTheStateItsSubmenuFunctionGaveIt)
+{
+    mni_menus_initialize();
+    window_add(FakeWindow{});
+    auto [menu, item] = item_named("Unlock");
+    ASSERT_EQ(menu, 7);
+    ASSERT_EQ(item, 12);
+    ASSERT_EQ(pl::menu_item_submenu(7, 12), 48);
+    cm_menu_command_function_set(48, unlock_menu_stand_in);
+    for (uint8_t locked : {uint8_t(1), uint8_t(0), uint8_t(1)}) {
+        g_some_locked = locked;
+        cm_commands_enable_handle();
+        cm_commands_enable_handle_do();
+        EXPECT_EQ(pl::menu_item_enabled(7, 12), locked != 0) << "some dancer locked: " << int(locked);
+    }
+    cm_menu_command_function_set(48, nullptr);
+}
+
+TEST_F(Menus, ACommandItemDisabledLosesItsCheck)
+{
+    mni_menus_initialize();
+    auto [menu, item] = item_named("Lock Dancer");
+    ASSERT_NE(menu, 0);
+    int16_t command_menu = 0, command_item = 0;
+    ASSERT_TRUE(cm_command_menu_find_f(181, &command_menu, &command_item));
+    ASSERT_EQ(command_menu, menu);
+    ASSERT_EQ(command_item, item);
+    cm_command_enable_set(181, 1);
+    cm_command_check_set(181, 1);
+    EXPECT_EQ(mn_item_mark_get_f(menu, item), MN_MARK_CHECK) << "an enabled item keeps its check";
+    cm_command_enable_set(181, 0);
+    EXPECT_FALSE(pl::menu_item_enabled(menu, item));
+    EXPECT_EQ(mn_item_mark_get_f(menu, item), 0) << "a greyed item shows no check";
+    EXPECT_EQ(cm_command_enable_get_f(181), 0);
+}
+
 TEST_F(Menus, CreatedMenusTakeFreeNumbersAndReportWhenNoneIsLeft)
 {
     pl::menu_set(57, "taken");

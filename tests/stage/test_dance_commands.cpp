@@ -384,8 +384,7 @@ TEST_F(DanceCommands, LockTwoLeavesTheSelectionAndFillsTheUnlockMenu)
     EXPECT_EQ(dn_dance_selection_count_get_f(dn_dance_window_selection_get(w)), 0);
     EXPECT_EQ(drc_dancer_command_function_lock_f(181, 0, w, 0), 0) << "nothing selected";
 
-    // The unlock menu needs a first dancer: select one, though locked.
-    select(w, {0});
+    // With nothing selected the unlock menu is still the way back to both dancers.
     ASSERT_EQ(vw_view_window_find_layer_visable_f(-1, -1, -2, 1, 32000), w);
     EXPECT_EQ(dr_dancer_menu_command_function_unlock_f(48, 0, 0), 1);
     ASSERT_EQ(mn_menu_item_count_get_f(48), 2);
