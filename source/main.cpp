@@ -12,6 +12,7 @@
 #include "dw_dance_window_commands.h"
 #include "sf_stage_floor.h"
 #include "sf_stage_floor_figure.h"
+#include "hpf_hit_point_figure.h"
 #include "sg_stage_window.h"
 #include "tl_timeline_window.h"
 #include "tv_time_view.h"
@@ -149,6 +150,8 @@ int main(int argc, char** argv)
     dec_dance_edit_commands_install();
     snpc_snap_commands_install();
     amv_playback_hooks_install();
+    // The hit-point marker the 3D views draw where a ray from the mouse meets a figure.
+    hpf_hit_point_figure_hooks_install();
     ric_commands_install();
     ric_window_hooks_install();
     acw_animation_camera_window_install();

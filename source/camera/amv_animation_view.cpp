@@ -28,6 +28,7 @@
 #include "dtu_undo.h"
 #include "dw_dance_window.h"
 #include "gen_geometry.h"
+#include "hk_hooks.h"
 #include "ifs_indexed_face_set.h"
 #include "mm_memory_mgr.h"
 #include "ut_events.h"
@@ -1197,4 +1198,40 @@ void amv_animation_view_class::hit_point_local_get(coord3* point)
     }
     const float s = dancer_scale_get_f();
     *point = {p.x * s, p.y * s, p.z * s};
+}
+
+// ---- the hit-point marker ----
+
+bool amv_animation_view_class::hit_point_submit_f(const coord3* point)
+{
+    llri_low_level_renderer_intf* renderer = renderer_get_f();
+    if (!renderer || !point || !hk_hooks.hit_point_figure_create) return false;
+    DT_DATA_HEADER_TYPE_STRUCT** marker = hk_hooks.hit_point_figure_create(animation_, point);
+    if (!marker) return false;
+    const int32_t id = dr_dancer_id_get_f(marker);
+    bool drawn = false;
+    {
+        fsb_figure_submit_class figure(renderer, marker);
+        figure.current_frame_change_e(double(frame_get_f()));
+        drawn = !em_error_occurred_f() && figure.submit_f();
+    }
+    dr_dancer_delete_e(animation_, id);
+    return drawn;
+}
+
+bool amv_animation_view_class::submit_with_hit_point_f()
+{
+    DT_DATA_HEADER_TYPE_STRUCT** marker = nullptr;
+    if (hk_hooks.hit_point_figure_create) {
+        marker = hk_hooks.hit_point_figure_create(animation_, &hit_point_);
+        if (!marker && em_error_occurred_f()) return false;
+    }
+    if (!marker) return submit_f();
+    const int32_t id = dr_dancer_id_get_f(marker);
+    // A view that shows chosen dancers shows the marker too, for as long as it is drawn.
+    const bool listed = dance_display_ && !dn_dance_selection_insert_e(dance_display_, id, 0, 0);
+    const bool drawn = submit_f();
+    if (listed) dn_dance_selection_delete(dance_display_, id);
+    dr_dancer_delete_e(animation_, id);
+    return drawn;
 }

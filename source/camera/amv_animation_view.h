@@ -85,6 +85,11 @@ public:
     // The same point in the selected joint's own frame.
     void hit_point_local_set(const coord3* point);
     void hit_point_local_get(coord3* point);
+    // Draws the hit-point marker alone at the point (scene coordinates) at the view's
+    // frame, inside a render pass the caller runs; false when it could not be made (no
+    // renderer, no marker builder installed) or drawn. The marker is a dancer of the
+    // document only while it is drawn.
+    bool hit_point_submit_f(const coord3* point);
     // The drag in progress (0 none, 1 floor, 2 height, 4 turn) and whether its edit
     // has recorded a move.
     int32_t drag_mode_get_f() const { return drag_mode_; }
@@ -118,6 +123,10 @@ public:
     // dancers (all when none).
     virtual bool contents_bounds_3d_get_f(int32_t which, coord3* minimum, coord3* maximum);
     virtual DT_DATA_HEADER_TYPE_STRUCT** dancer_get_f();
+    // Draws the whole view with the hit-point marker at the hit point: the result of
+    // submit_f. Without a marker builder the view is drawn without it; a marker that
+    // failed with an error leaves the error and draws nothing (false).
+    virtual bool submit_with_hit_point_f();
     virtual bool selected_joint_matrix_get_f(float matrix[4][4]);
     virtual float dancer_scale_get_f();
 

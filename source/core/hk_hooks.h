@@ -147,6 +147,12 @@ struct hk_hooks_type {
                                                         uint8_t texture_coordinates, uint8_t normals);
     COORD3* (*skin_face_set_vertices_get)(ifs_indexed_face_set_class* set, int32_t* count);
     void (*skin_face_set_delete)(ifs_indexed_face_set_class* set);
+
+    // Views: the hit-point marker, a small figure made a new dancer of the document and
+    // standing at the point (scene coordinates); the dancer, which the caller deletes
+    // again once it is drawn, or null when it cannot be made. Not installed: no marker is
+    // made (null), so views draw no hit point.
+    DT_DATA_HEADER_TYPE_STRUCT** (*hit_point_figure_create)(int32_t document, const COORD3* point);
 };
 
 // The installed hooks; a null member means "not installed".

@@ -37,6 +37,8 @@
 #include "jat_joint_attributes.h"
 #include "pix_pixmap.h"
 #include "sf_stage_floor_figure.h"
+#include "hpf_hit_point_figure.h"
+#include "hk_hooks.h"
 #include "tv_test_support.h"
 
 namespace {
@@ -1009,5 +1011,268 @@ TEST_F(CameraWindow, ThePointUnderTheMouseOnThePickedJointLiesOnItsBox)
 }
 
 
+
+
+// A frame of the view drawn by `draw` and read back: its pixels, four bytes each, row by
+// row, and the view's bounds.
+struct drawn_frame {
+    std::vector<uint8_t> bytes;
+    int32_t width = 0, height = 0, row_bytes = 0;
+    gm_2d_rect_type bounds{};
+};
+
+template <typename Draw>
+drawn_frame frame_draw(amv_animation_view_class* v, Draw draw)
+{
+    drawn_frame f;
+    v->current_view_push_set();
+    const bool drawn = draw(v);
+    ve_view_class::current_view_pop();
+    EXPECT_TRUE(drawn);
+    DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* pixmap = v->renderer_get_f()->pixmap_get_f();
+    if (!pixmap) return f;
+    f.width = pixmap->width;
+    f.height = pixmap->height;
+    f.row_bytes = pixmap->row_bytes;
+    const uint8_t* p = static_cast<const uint8_t*>(pixmap->pixels);
+    f.bytes.assign(p, p + size_t(pixmap->row_bytes) * size_t(pixmap->height));
+    v->bounds_get(&f.bounds);
+    return f;
+}
+
+// The pixels (window coordinates) where two frames differ.
+std::vector<gm_2d_point_type> frames_differ(const drawn_frame& a, const drawn_frame& b)
+{
+    std::vector<gm_2d_point_type> found;
+    if (a.bytes.size() != b.bytes.size()) return found;
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x) {
+            const size_t at = size_t(y) * size_t(a.row_bytes) + size_t(x) * 4;
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d += std::abs(int(a.bytes[at + c]) - int(b.bytes[at + c]));
+            if (d > 30) found.push_back(xy(a.bounds.left + x, a.bounds.top + y));
+        }
+    return found;
+}
+
+
+// The middle of a set of pixels (pixel centres), and its width and height.
+struct pixel_spot {
+    double x = 0, y = 0;
+    int32_t width = 0, height = 0;
+};
+
+pixel_spot spot_of(const std::vector<gm_2d_point_type>& pixels)
+{
+    pixel_spot s;
+    if (pixels.empty()) return s;
+    int32_t lx = 32767, hx = -32768, ly = 32767, hy = -32768;
+    for (const auto& p : pixels) {
+        s.x += p.x + 0.5;
+        s.y += p.y + 0.5;
+        lx = std::min<int32_t>(lx, p.x);
+        hx = std::max<int32_t>(hx, p.x);
+        ly = std::min<int32_t>(ly, p.y);
+        hy = std::max<int32_t>(hy, p.y);
+    }
+    s.x /= double(pixels.size());
+    s.y /= double(pixels.size());
+    s.width = hx - lx + 1;
+    s.height = hy - ly + 1;
+    return s;
+}
+
+const uint8_t* pixel_at(const drawn_frame& f, double x, double y)
+{
+    return f.bytes.data() + size_t(int32_t(y) - f.bounds.top) * size_t(f.row_bytes) +
+           size_t(int32_t(x) - f.bounds.left) * 4;
+}
+
+class HitPointMarker : public CameraWindow {
+protected:
+    void SetUp() override
+    {
+        CameraWindow::SetUp();
+        hpf_hit_point_figure_hooks_install();
+    }
+    void TearDown() override
+    {
+        hk_hooks.hit_point_figure_create = nullptr;
+        CameraWindow::TearDown();
+    }
+    // A camera window looking straight along z from the eye at z = -1 (zoom 18000),
+    // panned to (0, -1): the scene point (0, 1, z) lies in the middle of the view.
+    amv_animation_view_class* straight_view(int32_t doc)
+    {
+        const int32_t w = camera_window(doc);
+        amv_animation_view_class* v = view(w);
+        for (int16_t axis = 0; axis < 3; ++axis) v->rotate_set(0.0f, axis);
+        v->rotate_changed(nullptr);
+        v->origin_set(18000, 2);
+        v->origin_changed();
+        v->view_changed(nullptr, 0);
+        EXPECT_FLOAT_EQ(v->pan_x_get_f(), 0.0f);
+        EXPECT_FLOAT_EQ(v->pan_y_get_f(), -1.0f);
+        gm_2d_rect_type b{};
+        v->bounds_get(&b);
+        EXPECT_EQ(b.right - b.left, 385);
+        EXPECT_EQ(b.bottom - b.top, 285);
+        return v;
+    }
+};
+
+TEST_F(HitPointMarker, TheMarkerIsDrawnWhereThePointFallsAndLeavesTheDanceAsItWas)
+{
+    // The figure stands out of sight at x = 3.
+    const int32_t doc = figure_dance(3.0f, 0.0f);
+    amv_animation_view_class* v = straight_view(doc);
+    const drawn_frame plain = frame_draw(v, [](amv_animation_view_class* view) { return view->submit_f(); });
+    // Worked by hand: a vertical field of 1 radian over the view's 285 pixels puts the
+    // picture plane 142.5 / tan(0.5) = 260.85 pixels from the eye; the view's middle is
+    // (192.5, 142.5); a point (x, y, z) falls at 192.5 + 260.85 x / (z + 1) across and
+    // 142.5 - 260.85 (y - 1) / (z + 1) down. The ball (radius 0.02) is about 2 x 5.2
+    // pixels wide one unit from the eye, half that two units away.
+    struct row {
+        coord3 point;
+        double x, y;
+        int32_t widest;
+    };
+    const row rows[] = {
+        {{0.0f, 1.0f, 0.0f}, 192.5, 142.5, 12},
+        {{0.2f, 1.1f, 0.0f}, 244.67, 116.42, 12},
+        {{-0.3f, 0.8f, 1.0f}, 153.37, 168.58, 7},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.point.x << " " << r.point.y << " " << r.point.z);
+        v->hit_point_set(&r.point);
+        const drawn_frame marked =
+            frame_draw(v, [](amv_animation_view_class* view) { return view->submit_with_hit_point_f(); });
+        const std::vector<gm_2d_point_type> changed = frames_differ(plain, marked);
+        ASSERT_FALSE(changed.empty()) << "the marker is drawn";
+        const pixel_spot spot = spot_of(changed);
+        EXPECT_NEAR(spot.x, r.x, 1.5);
+        EXPECT_NEAR(spot.y, r.y, 1.5);
+        EXPECT_GE(spot.width, 3);
+        EXPECT_LE(spot.width, r.widest);
+        EXPECT_LE(spot.height, r.widest);
+        // The grey ball: its middle is as red as it is green and blue.
+        const uint8_t* middle = pixel_at(marked, spot.x, spot.y);
+        EXPECT_NEAR(middle[0], middle[1], 8);
+        EXPECT_NEAR(middle[1], middle[2], 8);
+        EXPECT_GT(middle[0], 40);
+        // Only while it is drawn is the marker a dancer of the dance.
+        EXPECT_EQ(dn_dancer_count_get_f(doc), 1);
+        EXPECT_EQ(dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0)), 0);
+        EXPECT_EQ(dc_document_changed_get_f(doc), 0);
+    }
+}
+
+TEST_F(HitPointMarker, DrawnAloneTheMarkerLeavesOutTheDancers)
+{
+    // The figure stands left of the middle, in sight; the view shows frame 4.
+    const int32_t doc = figure_dance(-0.4f, 0.0f);
+    amv_animation_view_class* v = straight_view(doc);
+    v->frame_set(4);
+    llri_low_level_renderer_intf* renderer = v->renderer_get_f();
+    const drawn_frame empty = frame_draw(v, [renderer](amv_animation_view_class*) {
+        if (renderer->rendering_start_f() != 0) return false;
+        return renderer->rendering_stop_f() == 0;
+    });
+    const coord3 at{0.2f, 1.1f, 0.0f};
+    bool submitted = false;
+    const drawn_frame alone = frame_draw(v, [renderer, &at, &submitted](amv_animation_view_class* view) {
+        if (renderer->rendering_start_f() != 0) return false;
+        submitted = view->hit_point_submit_f(&at);
+        return renderer->rendering_stop_f() == 0;
+    });
+    EXPECT_TRUE(submitted);
+    const std::vector<gm_2d_point_type> changed = frames_differ(empty, alone);
+    ASSERT_FALSE(changed.empty());
+    // Only the marker (see the worked numbers above), none of the figure left of it.
+    const pixel_spot spot = spot_of(changed);
+    EXPECT_NEAR(spot.x, 244.67, 1.5);
+    EXPECT_NEAR(spot.y, 116.42, 1.5);
+    EXPECT_LE(spot.width, 12);
+    EXPECT_EQ(dn_dancer_count_get_f(doc), 1);
+    // The whole view shows the figure, and the marker with it.
+    const drawn_frame plain = frame_draw(v, [](amv_animation_view_class* view) { return view->submit_f(); });
+    EXPECT_GT(frames_differ(empty, plain).size(), 400u) << "the figure is in sight";
+}
+
+TEST_F(HitPointMarker, AViewShowingChosenDancersShowsTheMarkerOnlyWhileDrawing)
+{
+    const int32_t doc = figure_dance(3.0f, 0.0f);
+    amv_animation_view_class* v = straight_view(doc);
+    DS_DANCE_SELECTION_TYPE_STRUCT** shown = dn_dance_selection_create_f();
+    ASSERT_FALSE(dn_dance_selection_set_e(shown, 0, 0, 8));
+    v->dance_display_hndl_set(shown);  // the view keeps it
+    const drawn_frame plain = frame_draw(v, [](amv_animation_view_class* view) { return view->submit_f(); });
+    const coord3 at{0.0f, 1.0f, 0.0f};
+    v->hit_point_set(&at);
+    const drawn_frame marked =
+        frame_draw(v, [](amv_animation_view_class* view) { return view->submit_with_hit_point_f(); });
+    const pixel_spot spot = spot_of(frames_differ(plain, marked));
+    EXPECT_NEAR(spot.x, 192.5, 1.5);
+    EXPECT_NEAR(spot.y, 142.5, 1.5);
+    // The list of dancers shown is as it was.
+    ASSERT_EQ(dn_dance_selection_count_get_f(v->dance_display_hndl_get_f()), 1);
+    EXPECT_EQ(dn_dance_selection_dancer_id_get_f(v->dance_display_hndl_get_f(), 0), 0);
+    int32_t start = -1, end = -1;
+    ASSERT_TRUE(dn_dance_selection_get_f(v->dance_display_hndl_get_f(), 0, &start, &end));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 8);
+    EXPECT_EQ(dn_dancer_count_get_f(doc), 1);
+}
+
+TEST_F(HitPointMarker, WithoutAMarkerBuilderTheViewIsDrawnWithoutIt)
+{
+    hk_hooks.hit_point_figure_create = nullptr;
+    const int32_t doc = figure_dance(3.0f, 0.0f);
+    amv_animation_view_class* v = straight_view(doc);
+    const drawn_frame plain = frame_draw(v, [](amv_animation_view_class* view) { return view->submit_f(); });
+    const coord3 at{0.0f, 1.0f, 0.0f};
+    v->hit_point_set(&at);
+    const drawn_frame marked =
+        frame_draw(v, [](amv_animation_view_class* view) { return view->submit_with_hit_point_f(); });
+    EXPECT_TRUE(frames_differ(plain, marked).empty());
+    v->current_view_push_set();
+    EXPECT_FALSE(v->hit_point_submit_f(&at)) << "nothing to draw is no success";
+    ve_view_class::current_view_pop();
+    EXPECT_EQ(dn_dancer_count_get_f(doc), 1);
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(HitPointMarker, TheMarkerFigureIsAnUnpinnedDancerStandingAtThePoint)
+{
+    const int32_t doc = figure_dance();
+    const coord3 at{0.25f, 0.75f, -1.5f};
+    DT_DATA_HEADER_TYPE_STRUCT** marker = hit_point_figure_create_f(doc, &at);
+    ASSERT_NE(marker, nullptr);
+    ASSERT_EQ(dn_dancer_count_get_f(doc), 2);
+    EXPECT_EQ(dn_dancer_hndl_indexed_get_f(doc, 1), marker) << "added after the dance's own dancers";
+    EXPECT_FALSE(dr_dancer_pin_to_floor_get_f(marker));
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dr_dancer_skeleton_get_f(marker);
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skj_joint_count_get_f(skeleton), 2);
+    EXPECT_NE(skj_joint_object_3d_get_f(skeleton, 0), nullptr);
+    EXPECT_NE(skj_joint_object_3d_get_f(skeleton, 1), nullptr);
+    // It stands there at frame 0 and stays there.
+    for (float frame : {0.0f, 5.0f}) {
+        coord3 p{};
+        drf_dancer_frame_location_get(marker, frame, &p.x, &p.z);
+        drf_dancer_frame_altitude_get(marker, frame, &p.y);
+        EXPECT_FLOAT_EQ(p.x, 0.25f);
+        EXPECT_FLOAT_EQ(p.y, 0.75f);
+        EXPECT_FLOAT_EQ(p.z, -1.5f);
+    }
+    EXPECT_FALSE(dr_dancer_delete_e(doc, 1));
+    EXPECT_EQ(dn_dancer_count_get_f(doc), 1);
+
+    // A document without a dance gets none, and keeps nothing.
+    const int32_t bare = dc_document_allocate_f(0);
+    ASSERT_GE(bare, 0);
+    EXPECT_EQ(sphere_figure_create_f(bare, &at), nullptr);
+    EXPECT_EQ(dn_dancer_count_get_f(bare), 0);
+}
 
 } // namespace
