@@ -781,7 +781,7 @@ public:
         }
         if (const Node* header = doc_.child("FBXHeaderExtension"))
             if (const Node* info = header->child("SceneInfo")) read_document_info(*info, scene_.info);
-        for (auto& [name, node] : models_)
+        for (SceneNode* node : model_list_)
             if (!node->parent) orphans_.push_back(node);
         std::sort(orphans_.begin(), orphans_.end(), [](SceneNode* a, SceneNode* b) { return a->id < b->id; });
         for (SceneNode* node : orphans_) scene_.root()->add_child(node);
@@ -821,6 +821,7 @@ private:
                 read_object_common(record, false, *node, {});
             }
             models_[full] = node;
+            model_list_.push_back(node);
             named_[full] = node;
         } else if (record.name == "Material") {
             Material* material = scene_.create_material(name, false);
@@ -931,6 +932,9 @@ private:
     Scene& scene_;
     Error& error_;
     std::map<std::string, SceneNode*> models_;
+    // Every model in file order: two models of one name are both kept, though
+    // connections by name reach only the last.
+    std::vector<SceneNode*> model_list_;
     std::map<std::string, Object*> named_;
     std::vector<SceneNode*> orphans_;
 };

@@ -137,8 +137,10 @@ public:
                     for (const auto& c : cn->curves)
                         if (c) top = std::max(top, c->id);
                 }
+        // Only the kept records that are written count, so that a scene read back from
+        // the file numbers its new objects and its document the same way.
         for (const Node& kept : scene.kept_objects)
-            if (!kept.values.empty()) top = std::max(top, kept.values[0].as_long());
+            if (kept_object_written(kept)) top = std::max(top, kept.values[0].as_long());
         next_id_ = top + 1;
     }
 
@@ -153,8 +155,7 @@ public:
         write_objects();
         write_animation();
         for (const Node& kept : scene_.kept_objects) {
-            // Records of a 6.x file have no ids and cannot stand among 7.x objects.
-            if (kept.values.empty() || !(kept.values[0].type == 'L' || kept.values[0].type == 'I')) continue;
+            if (!kept_object_written(kept) || written_.count(kept.values[0].as_long())) continue;
             objects.children.push_back(kept);
             written_.insert(kept.values[0].as_long());
             count(kept.name);
@@ -181,6 +182,16 @@ public:
             deferred_->records.clear();
             for (const auto& [index, curve] : deferred_records_) deferred_->records.emplace(&records->children[index], curve);
         }
+    }
+
+    // A kept record is written only where a reader takes it for an object: an id that is
+    // not 0 and a name after it. Records of a 6.x file have no ids, and stray records
+    // (a layer element outside its geometry) have no name, so neither can stand among
+    // 7.x objects.
+    static bool kept_object_written(const Node& kept)
+    {
+        return kept.values.size() >= 2 && (kept.values[0].type == 'L' || kept.values[0].type == 'I') &&
+               kept.values[0].as_long() != 0;
     }
 
     void header()

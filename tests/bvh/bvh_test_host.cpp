@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "plugin_test_host.h"
 #include "dc_documents.h"
@@ -95,13 +96,20 @@ int fuzz_bvh_import_one(const std::string& root, const uint8_t* data, size_t siz
 namespace {
 std::string g_root;
 }
+// The host starts before the fuzzer does, with the plug-in's code loaded for good, so
+// that the fuzzer sees the plug-in's coverage from the first input on.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_root = (fs::temp_directory_path() / ("fuzz_bvh_" + std::to_string(getpid()))).string();
+    fs::create_directories(g_root);
+    TV_ASSERT(plugin_test_host_program_prepare(g_root, TV_TEST_RESOURCE_DIR), "the resource files did not open");
+    TV_ASSERT(plugin_test_host_plugin_pin(g_root, {TV_TEST_BVH_PLUGIN, "bvh_import.so"}),
+              "the BVH plug-in did not load");
+    TV_ASSERT(bvh_test_host_start(g_root), "the BVH plug-in did not register");
+    return 0;
+}
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (g_root.empty()) {
-        g_root = (fs::temp_directory_path() / ("fuzz_bvh_" + std::to_string(getpid()))).string();
-        fs::create_directories(g_root);
-        TV_ASSERT(bvh_test_host_start(g_root), "the BVH plug-in did not register");
-    }
     return fuzz_bvh_import_one(g_root, data, size);
 }
 #endif

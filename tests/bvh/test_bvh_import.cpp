@@ -273,6 +273,35 @@ TEST_F(BvhImport, MotionCutShortKeepsTheCompleteFrames)
     }
 }
 
+TEST_F(BvhImport, AHierarchyWithoutChannelsHasAsManyFramesAsMotionLines)
+{
+    // No joint has a channel, so every motion line is empty: the frames are the lines
+    // after the frame time's, whatever "Frames:" claims (a count in the billions once
+    // kept the import keying the rest pose for hours).
+    const struct {
+        const char* what;
+        const char* frames;
+        const char* after_frame_time;
+        int32_t last_key;
+    } cases[] = {
+        {"billions over three lines", "2000000000", "\n\n\n\n", 2},
+        {"billions over no line: only the rest pose at 0", "2000000000", "\n", 0},
+        {"billions, CRLF and lone CR", "2000000000", "\r\n\r\n\r", 1},
+        {"fewer than the lines", "2", "\n\n\n\n\n\n", 1},
+        {"as many as the lines", "3", "\n\n\n\n", 2},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("HIERARCHY\nROOT Hips\n{\n\tOFFSET 0 0 0\n\tJOINT Chest\n\t{\n"
+                                             "\t\tOFFSET 0 10 0\n\t\tEnd Site\n\t\t{\n\t\t\tOFFSET 0 5 0\n\t\t}\n"
+                                             "\t}\n}\nMOTION\nFrames: ") +
+                                 c.frames + "\nFrame Time: 0.04" + c.after_frame_time;
+        import_result r = import(text);
+        ASSERT_EQ(r.answer, 0) << c.what << ": " << message();
+        EXPECT_EQ(fig_figure_max_frames_get(figure(r.document)), c.last_key) << c.what;
+        bvh_test_documents_dispose();
+    }
+}
+
 TEST_F(BvhImport, HierarchyFormsOfRealFiles)
 {
     // Blanks in names, tab indents, trailing blanks, an XYZ order, a joint without End

@@ -3,8 +3,9 @@
 // that writes as binary 7.4, reads back, and writes the same bytes again, and whose
 // ASCII form reads back too.
 //
-// Built as a libFuzzer target with clang (TV_FUZZ); the ordinary test build replays the
-// corpus in tests/fbx/data/fuzz_fbx through fuzz_fbx_scene_one.
+// The libFuzzer target of the FBX import (fuzz_fbx_import.cpp, built with clang when
+// TV_FUZZ is on) runs this on every input before importing it; the ordinary test build
+// replays the corpus in tests/fbx/data/fuzz_fbx through fuzz_fbx_scene_one.
 #include "fuzz_fbx_scene.h"
 
 #include "fbx.h"
@@ -52,10 +53,3 @@ int fuzz_fbx_scene_one(const uint8_t* data, size_t size)
     TV_ASSERT(scene_of(written(scene, false), from_text), "a scene written as text does not read back");
     return 0;
 }
-
-#ifdef TV_FUZZ_ENTRY
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    return fuzz_fbx_scene_one(data, size);
-}
-#endif

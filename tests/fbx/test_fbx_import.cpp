@@ -21,6 +21,7 @@
 #include "fbx.h"
 #include "fbx_import_host.h"
 #include "fbx_test_files.h"
+#include "fuzz_fbx_import.h"
 #include "fm_files.h"
 #include "fgf_frame_api.h"
 #include "fig_figure_api.h"
@@ -781,22 +782,14 @@ TEST_F(FbxImport, CorpusFilesOfTheImport)
     }
 }
 
-// Every file of the FBX layer's fuzz corpus imports whole: a dance, or an error and none.
+// Every file of the FBX layer's fuzz corpus imports whole, as the fuzz target imports
+// it: a dance, or an error on the stack and no document.
 TEST_F(FbxImport, FuzzCorpusGivesADanceOrAnError)
 {
     for (const auto& entry : fs::directory_iterator(fbx_fixture("fuzz_fbx"))) {
-        const std::string name = entry.path().filename().string();
-        int32_t document = -99;
-        const int32_t answer = fbx_import_file(entry.path().string(), kBinary, &document);
-        if (answer == 0) {
-            EXPECT_GE(document, 0) << name;
-            EXPECT_TRUE(dc_document_hndl_get_f(document)) << name;
-        } else {
-            EXPECT_TRUE(answer == 2 || answer == 3) << name << " answered " << answer;
-            EXPECT_EQ(document, -1) << name;
-            EXPECT_FALSE(fbx_import_dance_open()) << name;
-        }
-        fbx_import_documents_dispose();
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string bytes = fbx_file_bytes(entry.path().string());
+        fuzz_fbx_import_one(root_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 }
 

@@ -335,6 +335,41 @@ TEST(FbxScene, WrittenSceneReadsBackAndWritesTheSameBytes)
     }
 }
 
+// Old files with records the model does not take, or two models of one name: the
+// scene keeps every model in its tree, and what it writes reads back as the same scene
+// and writes the same bytes again.
+TEST(FbxScene, OddOldFilesWriteAsTheyReadBack)
+{
+    const std::string folder = tv_test_temp_dir();
+    const struct {
+        const char* name;
+        size_t root_children;
+    } cases[] = {
+        {"fuzz_fbx/unknown_record_61.fbx", 0},          // a record of an unknown kind, no id
+        {"fuzz_fbx/stray_layer_element_61.fbx", 0},     // a layer element among the objects
+        {"fuzz_fbx/two_models_one_name_61.fbx", 2},     // the first was left out of the tree
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fbx::Scene scene;
+        fbx::Error error;
+        ASSERT_TRUE(load(fbx_fixture(c.name), scene, &error)) << error.text;
+        EXPECT_EQ(scene.root()->child_count(), c.root_children);
+        fbx::Exporter exporter;
+        exporter.set_file_format(0);
+        const std::string first = folder + "/first.fbx";
+        ASSERT_TRUE(exporter.initialize(first));
+        ASSERT_TRUE(exporter.export_scene(scene, nullptr)) << exporter.last_error().text;
+        fbx::Scene again;
+        ASSERT_TRUE(load(first, again, &error)) << error.text;
+        EXPECT_EQ(again.root()->child_count(), c.root_children);
+        const std::string second = folder + "/second.fbx";
+        ASSERT_TRUE(exporter.initialize(second));
+        ASSERT_TRUE(exporter.export_scene(again, nullptr));
+        EXPECT_EQ(fbx_file_bytes(first), fbx_file_bytes(second));
+    }
+}
+
 TEST(FbxScene, WhatTheModelDoesNotKnowIsKept)
 {
     fbx::Scene scene;

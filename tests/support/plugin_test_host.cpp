@@ -1,7 +1,9 @@
 #include "plugin_test_host.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
+#include <set>
 
 #include "dc_documents.h"
 #include "dn_dance_types.h"
@@ -14,7 +16,9 @@
 #include "fr_fraction.h"
 #include "ky_fast_interp.h"
 #include "mdh_model_file_hooks.h"
+#include "mm_memory_mgr.h"
 #include "pl_libraries.h"
+#include "rm_resources.h"
 #include "sdc_skeleton_document.h"
 #include "sk_skeleton.h"
 #include "um_matrix.h"
@@ -45,12 +49,46 @@ bool plugin_test_host_start(const std::string& root, const char* figures_dir)
     return !em_error_occurred_f();
 }
 
+bool plugin_test_host_program_prepare(const std::string& home, const char* resource_dir)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const char* folder : {"config", "state", "cache", "data", "runtime"}) {
+        std::error_code failed;
+        fs::create_directories(home + "/" + folder, failed);
+    }
+    fs::permissions(home + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+    setenv("TERVALY_RESOURCE_DIR", resource_dir, 1);
+    if (rm_program_resource_files_open_e()) return false;
+    mm_memory_mgr_initialize();
+    em_error_reset();
+    return true;
+}
+
+namespace {
+// The plug-ins kept loaded, by their place in a plug-ins folder.
+std::set<std::string>& pinned_plugins()
+{
+    static std::set<std::string> paths;
+    return paths;
+}
+} // namespace
+
 bool plugin_test_host_plugins_install(const std::string& root, std::initializer_list<plugin_test_file> files)
 {
     const std::string folder = root + "/plug-ins";
     fs::create_directories(folder);
-    for (const plugin_test_file& file : files)
-        fs::copy_file(file.source, folder + "/" + file.name, fs::copy_options::overwrite_existing);
+    for (const plugin_test_file& file : files) {
+        // Code that is loaded is never written over.
+        const std::string path = folder + "/" + file.name;
+        if (!pinned_plugins().count(path)) fs::copy_file(file.source, path, fs::copy_options::overwrite_existing);
+    }
     pl::plugins_dir_set_for_tests(folder);
     FM_FILE_IDENTIFIER_TYPE folder_file {};
     DIR_DIRECTORY_IDENTIFIER_TYPE directory;
@@ -59,6 +97,22 @@ bool plugin_test_host_plugins_install(const std::string& root, std::initializer_
         return false;
     flt_directory_filter_files_register(&directory);
     return !em_error_occurred_f();
+}
+
+bool plugin_test_host_plugin_pin(const std::string& root, const plugin_test_file& file)
+{
+    const std::string folder = root + "/plug-ins";
+    const std::string path = folder + "/" + file.name;
+    std::error_code failed;
+    fs::create_directories(folder, failed);
+    if (!pinned_plugins().count(path) &&
+        !fs::copy_file(file.source, path, fs::copy_options::overwrite_existing, failed))
+        return false;
+    // The loader knows a shared object by its file, so the registry's later loads and
+    // unloads of the same file only count references to this one.
+    if (!::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) return false;
+    pinned_plugins().insert(path);
+    return true;
 }
 
 void plugin_test_host_documents_dispose()

@@ -18,6 +18,17 @@ bool plugin_test_host_start(const std::string& root, const char* figures_dir);
 // Copies the files into `root`/plug-ins and registers that folder's filters, as the
 // program does with its own plug-ins folder; false on an error.
 bool plugin_test_host_plugins_install(const std::string& root, std::initializer_list<plugin_test_file> files);
+// What a test main and the per-test reset give a test program, for a program with a
+// main of its own (a fuzz target): headless Qt, the user's folders under `home`, the
+// program's resource files opened from `resource_dir`, the memory manager. False when
+// the resource files could not be opened.
+bool plugin_test_host_program_prepare(const std::string& home, const char* resource_dir);
+// Puts a plug-in into `root`/plug-ins under its name there and keeps its code loaded for
+// the rest of the run, before anything else loads it; a later install of that file into
+// the same place keeps the copy. A fuzz target's coverage counters live in that code, so
+// it must be loaded before the fuzzer starts and never unloaded, however often the
+// registry loads and unloads the plug-in. False when it cannot be copied or loaded.
+bool plugin_test_host_plugin_pin(const std::string& root, const plugin_test_file& file);
 // Closes every open document and clears the error stack.
 void plugin_test_host_documents_dispose();
 // Closes the documents and takes back what the start set.

@@ -6,6 +6,7 @@
 //
 // File frame to ours: lengths are inches (0.0254 m), Z is mirrored, so positions are
 // multiplied by (+1, +1, -1) and rotation angles by (-1, -1, +1).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -138,6 +139,16 @@ public:
         cursor_ = end;
         current_line_ = line_count_;
         return current_ = text_ + p;
+    }
+    // The line ends after the current token: LF, CRLF and a lone CR each end one line.
+    int32_t line_ends_left() const
+    {
+        int32_t ends = 0;
+        for (int32_t p = cursor_; p < length_; ++p) {
+            const char c = char_at(p);
+            if (c == '\n' || (c == '\r' && !(p + 1 < length_ && char_at(p + 1) == '\n'))) ++ends;
+        }
+        return ends;
     }
     char* next_token() { return getnext(); }
     char* current() const { return current_; }
@@ -666,6 +677,15 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
     double per_minute = std::floor(60.0 / frame_time + 0.5);
     if (per_minute < 1) per_minute = 1;
     anm_animation_frame_rate_set(animation, float((per_minute + 0.5) / 60.0));
+
+    // Without a single channel a motion line holds no values, so the count alone would
+    // key that many frames of the rest pose, billions from a few bytes. Such a file has
+    // as many frames as it has motion lines after the frame time's.
+    size_t values_per_line = 0;
+    for (const figure_state& s : states)
+        for (const ChannelClass::node& n : s.records)
+            for (int c = 0; c < 6 && n.order.code[c] != -1; ++c) ++values_per_line;
+    if (values_per_line == 0) count = std::min(count, std::max(buffer.line_ends_left() - 1, 0));
 
     for (int32_t j = 0; j < count; ++j) {
         if (j % 10 == 0) {

@@ -1,0 +1,74 @@
+// The fuzz target of the FBX import: any bytes are first read by the FBX layer (the tree
+// and the scene, written and read back), then imported whole through the plug-in as a
+// file the user opens. An import either gives a dance or answers with an error on the
+// stack and leaves no document behind; it never crashes.
+//
+// Built as a libFuzzer target with clang (TV_FUZZ); the ordinary test builds replay the
+// corpus in tests/fbx/data/fuzz_fbx through fuzz_fbx_scene_one and fuzz_fbx_import_one.
+#include "fuzz_fbx_import.h"
+
+#include <fstream>
+
+#include "dc_documents.h"
+#include "em_error_mgr.h"
+#include "fbx_import_host.h"
+#include "tv_assert.h"
+#include "tv_types.h"
+
+int fuzz_fbx_import_one(const std::string& root, const uint8_t* data, size_t size)
+{
+    const std::string path = root + "/fuzz.fbx";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        TV_ASSERT(out.good(), "the fuzz input could not be written");
+    }
+    // The plug-in reads the file in the format its bytes have, whichever of its two
+    // formats the registry calls.
+    int32_t document = -99;
+    const int32_t answer = fbx_import_file(path, int32_t(fourcc("FBX0")), &document);
+    TV_ASSERT(answer == 0 || answer == 2 || answer == 3, "the import gave an unknown answer");
+    if (answer == 0) {
+        TV_ASSERT(document >= 0 && dc_document_hndl_get_f(document) &&
+                      dc_document_kind_get_f(document) == DC_DOCUMENT_KIND_DANCE,
+                  "a finished import gave no dance");
+    } else {
+        TV_ASSERT(document == -1, "a failed import left a document word");
+        TV_ASSERT(answer == 2 || em_error_count_get_f() > 0, "a failed import gave no reason");
+        TV_ASSERT(!fbx_import_dance_open(), "a failed import left a dance open");
+    }
+    fbx_import_documents_dispose();
+    return 0;
+}
+
+#ifdef TV_FUZZ_ENTRY
+#include <filesystem>
+#include <unistd.h>
+
+#include "fuzz_fbx_scene.h"
+#include "plugin_test_host.h"
+
+namespace {
+std::string g_root;
+}
+
+// The host starts before the fuzzer does, with the plug-in's code loaded for good, so
+// that the fuzzer sees the plug-in's coverage from the first input on.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    namespace fs = std::filesystem;
+    g_root = (fs::temp_directory_path() / ("fuzz_fbx_" + std::to_string(getpid()))).string();
+    fs::create_directories(g_root);
+    TV_ASSERT(plugin_test_host_program_prepare(g_root, TV_TEST_RESOURCE_DIR), "the resource files did not open");
+    TV_ASSERT(plugin_test_host_plugin_pin(g_root, {TV_TEST_FBX_PLUGIN, "fbx_import.so"}),
+              "the FBX import plug-in did not load");
+    TV_ASSERT(fbx_import_host_start(g_root), "the FBX import plug-in did not register");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz_fbx_scene_one(data, size);
+    return fuzz_fbx_import_one(g_root, data, size);
+}
+#endif
