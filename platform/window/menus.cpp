@@ -19,6 +19,7 @@
 namespace pl {
 
 std::map<std::pair<int16_t, int16_t>, QAction*> detail::g_actions;
+std::map<int16_t, QMenu*> detail::g_qmenus;
 
 using namespace detail;
 
@@ -41,7 +42,6 @@ MenuItem* item_of(int16_t menu, int16_t item)
     return &m->items[size_t(item - 1)];
 }
 
-std::map<int16_t, QMenu*> g_qmenus;
 MenuDrawHooks g_draw_hooks;
 
 // The area of a menu the program draws: its pixels come from the render hook, the item
@@ -232,12 +232,15 @@ QString bar_title(const std::string& title, int mnemonic)
 }
 
 // Once a bar menu is closed, keys go back to the program: the bar keeps no keyboard mode
-// of its own, so one Escape closes the menu entirely.
+// of its own, so one Escape closes the menu entirely. Taking the focus back is what ends
+// the bar's keyboard mode and its highlighted title. The bar's active action is left
+// alone: setting it, even to none, puts the bar in its open-menu state, where a title
+// opens its menu as soon as the mouse passes over it and the first click on it then
+// closes that menu again.
 void menu_closed()
 {
     QTimer::singleShot(0, [] {
         if (!g_workspace || QApplication::activePopupWidget()) return;
-        g_workspace->bar->setActiveAction(nullptr);
         if (!g_workspace->hasFocus()) g_workspace->setFocus(Qt::OtherFocusReason);
     });
 }

@@ -489,6 +489,14 @@ void test_close_workspace();
 void test_set_mouse(Point global, bool button_down);
 void test_set_screens(const std::vector<Rect>& screens);
 void test_menu_pick(int16_t menu, int16_t item);
+// The mouse as the desktop delivers it: through the workspace's window, so an open
+// pop-up takes it first and the menu bar gets what lands on it. kind: 0 move, 1 press,
+// 2 release; left button only.
+void test_pointer(int kind, Point global, bool button_down);
+// Where a bar menu's title, or an item of an open menu, sits (its centre, global);
+// false when it is not shown.
+bool test_menu_title_point(int16_t menu, Point* global);
+bool test_menu_item_point(int16_t menu, int16_t item, Point* global);
 // How often the workspace was brought forward and activated (a second start does it).
 uint32_t test_workspace_raise_count();
 // A copy of a window's backing image, rows top to bottom, ARGB words.

@@ -150,6 +150,8 @@ extern QStyle* g_style;
 extern QPalette g_palette;
 // The menu bar's Qt actions by (menu, item), rebuilt by sync_menus.
 extern std::map<std::pair<int16_t, int16_t>, QAction*> g_actions;
+// The Qt menus by menu id, bar menus and their submenus, rebuilt with them.
+extern std::map<int16_t, QMenu*> g_qmenus;
 
 inline State& st() { return *g_state; }
 

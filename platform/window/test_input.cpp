@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
+#include <QMenuBar>
 
 #include <cstring>
 
@@ -229,6 +231,49 @@ void test_menu_pick(int16_t menu, int16_t item)
     sync_menus();
     auto it = g_actions.find({menu, item});
     if (it != g_actions.end()) it->second->trigger();
+}
+
+void test_pointer(int kind, Point g, bool button_down)
+{
+    ensure();
+    QWindow* window = g_workspace->windowHandle();
+    if (!window) return;
+    const QPointF local(g.h + 0.5, g.v + 0.5);
+    const QPointF global = g_workspace->mapToGlobal(local);
+    const QEvent::Type type = kind == 1 ? QEvent::MouseButtonPress
+                              : kind == 2 ? QEvent::MouseButtonRelease
+                                          : QEvent::MouseMove;
+    const Qt::MouseButton button = kind == 0 ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = button_down ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent e(type, local, local, global, button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &e);
+    QCoreApplication::processEvents();
+}
+
+bool test_menu_title_point(int16_t menu, Point* g)
+{
+    ensure();
+    sync_menus();
+    auto it = g_qmenus.find(menu);
+    if (it == g_qmenus.end() || it->second->parent() != g_workspace->bar) return false;
+    const QRect r = g_workspace->bar->actionGeometry(it->second->menuAction());
+    if (r.isEmpty()) return false;
+    const QPoint at = g_workspace->mapFromGlobal(g_workspace->bar->mapToGlobal(r.center()));
+    *g = Point{int16_t(at.y()), int16_t(at.x())};
+    return true;
+}
+
+bool test_menu_item_point(int16_t menu, int16_t item, Point* g)
+{
+    ensure();
+    auto q = g_qmenus.find(menu);
+    auto a = g_actions.find({menu, item});
+    if (q == g_qmenus.end() || a == g_actions.end() || !q->second->isVisible()) return false;
+    const QRect r = q->second->actionGeometry(a->second);
+    if (r.isEmpty()) return false;
+    const QPoint at = g_workspace->mapFromGlobal(q->second->mapToGlobal(r.center()));
+    *g = Point{int16_t(at.y()), int16_t(at.x())};
+    return true;
 }
 
 std::vector<uint32_t> test_backing_copy(int32_t id, int32_t* width, int32_t* height)

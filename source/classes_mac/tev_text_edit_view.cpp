@@ -433,7 +433,11 @@ void tev_text_edit_view::draw()
         record_draw();
         return;
     }
-    txv_text_view::draw();
+    // Not being edited, the text sits where the edit lays it out: inside the frame, not
+    // on the bounds the frame is drawn around.
+    gm_2d_rect_type destination, view;
+    record_rects_get(&destination, &view);
+    text_draw(&destination);
 }
 
 void tev_text_edit_view::idle()

@@ -222,16 +222,21 @@ void txv_text_view::draw()
         ctl_control_class::draw();
         return;
     }
-    if (!text_hndl_ || !visable_f()) return;
     gm_2d_rect_type box;
     dest_rect_get(&box);
+    text_draw(&box);
+}
+
+void txv_text_view::text_draw(const gm_2d_rect_type* box)
+{
+    if (!text_hndl_ || !visable_f()) return;
     current_view_push_set();
     clr_text_color_set(enable_get_f() && active_get_f() ? kTxvTextActive : kTxvTextInactive);
     mm_handle_lock(text_hndl_);
     int32_t length = text_length_get_f();
     const char* text = *text_hndl_;
     while (length > 0 && text[length - 1] == 0) --length;
-    te_text_box_draw(text, length, &box, justification_);
+    te_text_box_draw(text, length, box, justification_);
     mm_handle_unlock(text_hndl_);
     current_view_pop();
 }

@@ -53,6 +53,11 @@ public:
     bool string_resource_set_e(int16_t id);
     bool indexed_string_set_e(int16_t list, int16_t index);
 
+protected:
+    // Draws the view's own text (not a control's) wrapped inside `box`, in the colour
+    // of the view's state.
+    void text_draw(const gm_2d_rect_type* box);
+
 private:
     bool plain_init_e(ve_view_class* parent, int16_t id, int16_t top, int16_t left, int16_t bottom, int16_t right,
                       const char* text);

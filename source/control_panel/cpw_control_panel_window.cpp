@@ -92,16 +92,6 @@ public:
     int32_t minimum_ = 1;
     int32_t maximum_ = 1;
 
-    // The number shown while the field is not being edited sits inside the frame,
-    // where the edit shows it too and where each redraw erases it: a panel this small
-    // has no room for text that reaches over the frame.
-    void dest_rect_get(gm_2d_rect_type* rect) override
-    {
-        tev_text_edit_view::dest_rect_get(rect);
-        if (!text_edit_hndl_get_f() && border_get_f())
-            gm_2d_rect_inset(rect, int16_t(-total_inset_get_f()), int16_t(-total_inset_get_f()));
-    }
-
     // A whole number within the field's range.
     bool whole_number_get_f(int32_t* value)
     {

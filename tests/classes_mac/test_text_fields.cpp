@@ -8,6 +8,7 @@
 #include "ct_command_tables.h"
 #include "ev_event.h"
 #include "gm_graphic_mgr.h"
+#include "fte_number_fields.h"
 #include "mn_menus.h"
 #include "mm_memory_mgr.h"
 #include "pl_graphics.h"
@@ -340,6 +341,63 @@ TEST_F(TextFieldTest, WhileEditedTheFieldsTextHandleIsTheRecordsText)
     EXPECT_EQ(std::string(*kept, size_t(strnlen(*kept, size_t(mm_handle_size_get_f(kept))))), "abc");
     EXPECT_EQ(te_text_edit_text_get_e(0), nullptr);
     EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(TextFieldTest, AFieldNotBeingEditedShowsItsTextWhereTheEditShowsIt)
+{
+    RecordingWindow* window = open_window();
+    // The text's own rectangle (ascent above the baseline, descent below) as drawn by
+    // the field.
+    auto drawn_text = [](tev_text_edit_view* field, pl::Rect* at) {
+        pl::draw_log_start();
+        field->draw();
+        bool found = false;
+        for (const pl::DrawRecord& r : pl::draw_log_take())
+            if (r.op == "text") {
+                *at = r.rect;
+                found = true;
+            }
+        pl::draw_log_stop();
+        return found;
+    };
+    struct Case {
+        const char* kind;
+        tev_text_edit_view* field;
+    } cases[] = {
+        {"a text field", tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "42", 1)},
+        {"a real number field",
+         fte_float_edit_view_class::float_edit_view_create_f(window, 8, 60, 20, 80, 200, "42", 1)},
+        {"a whole number field",
+         lge_long_edit_view_class::long_edit_view_create_f(window, 9, 100, 20, 120, 200, "42", 1)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.field, nullptr) << c.kind;
+        // Laid out at `top`, the frame is drawn around the laid-out rectangle and the
+        // bounds reach 2 pixels beyond it.
+        gm_2d_rect_type bounds;
+        c.field->bounds_get(&bounds);
+        const int16_t frame_top = int16_t(bounds.top + 2), frame_left = int16_t(bounds.left + 2);
+
+        pl::Rect idle;
+        ASSERT_TRUE(drawn_text(c.field, &idle)) << c.kind;
+        ASSERT_TRUE(c.field->keyboard_focus_set_f()) << c.kind;
+        const int32_t record = c.field->text_edit_hndl_get_f();
+        ASSERT_NE(record, 0) << c.kind;
+        const pl::Rect edit = pl::text_edit_destination(record);
+        // The edit lays its first line out from the top left of its destination; the
+        // shown text starts there too, inside the frame rather than on the bounds.
+        EXPECT_EQ(idle.top, edit.top) << c.kind;
+        EXPECT_EQ(idle.left, edit.left) << c.kind;
+        EXPECT_GE(idle.left, frame_left) << c.kind;
+        EXPECT_GE(idle.top, frame_top - 1) << c.kind << ": the text starts above the frame";
+        // Dimmed while it has a record, the field shows its text in the same place.
+        c.field->enable_set(0);
+        pl::Rect dimmed;
+        ASSERT_TRUE(drawn_text(c.field, &dimmed)) << c.kind;
+        EXPECT_EQ(dimmed.top, edit.top) << c.kind;
+        EXPECT_EQ(dimmed.left, edit.left) << c.kind;
+        c.field->enable_set(1);
+    }
 }
 
 TEST_F(TextFieldTest, WrappedTextBreaksAtSpacesAndIsPlacedByItsJustification)

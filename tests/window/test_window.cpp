@@ -470,6 +470,82 @@ TEST_F(WindowLayer, MenuPickArrivesAsMenuChoice)
     EXPECT_EQ(e.modifiers & 0xFF00, pl::mod_command);
 }
 
+TEST_F(WindowLayer, AfterAMenuChoiceTheNextClickOnATitleOpensItsMenu)
+{
+    pl::menu_set(2, "File");
+    pl::menu_item_append(2, "New");
+    pl::menu_item_append(2, "Open");
+    pl::menu_set(3, "Edit");
+    pl::menu_item_append(3, "Undo");
+    pl::menu_bar_insert(2, 0);
+    pl::menu_bar_insert(3, 0);
+    pl::menu_bar_draw();
+    Point file, edit, open_item;
+    ASSERT_TRUE(pl::test_menu_title_point(2, &file));
+    ASSERT_TRUE(pl::test_menu_title_point(3, &edit));
+    const Point desktop{400, 400};
+    auto click = [](Point at) {
+        pl::test_pointer(0, at, false);
+        pl::test_pointer(1, at, true);
+        pl::test_pointer(2, at, false);
+        pl::pump();
+    };
+    // How the menu was left before the next title is clicked: by choosing an item (and
+    // the program changing the bar's menus in answer, or not), or by a click beside it.
+    enum Close { choose, click_desktop, escape };
+    struct Case {
+        const char* how;
+        Close close;
+        bool rebuild;
+    } cases[] = {
+        {"an item chosen", choose, false},
+        {"an item chosen, the bar rebuilt", choose, true},
+        {"closed by a click on the desktop", click_desktop, false},
+        {"closed by Escape", escape, false},
+    };
+    for (const Case& c : cases) {
+        drain();
+        click(file);
+        ASSERT_EQ(pl::menu_bar_open_menu(), 2) << c.how;
+        if (c.close == choose) {
+            ASSERT_TRUE(pl::test_menu_item_point(2, 2, &open_item)) << c.how;
+            pl::test_pointer(0, open_item, false);
+            pl::test_pointer(1, open_item, true);
+            pl::test_pointer(2, open_item, false);
+            pl::pump();
+            Event e;
+            ASSERT_TRUE(next(pl::mask_menu_choice, &e)) << c.how;
+            EXPECT_EQ(e.message, (2u << 16) | 2u) << c.how;
+        } else if (c.close == click_desktop) {
+            click(desktop);
+        } else {
+            pl::test_key(Qt::Key_Escape, 0, "\x1b");
+            pl::pump();
+            pl::pump();
+        }
+        if (c.rebuild) {
+            pl::menu_item_append(3, "Redo");
+            pl::menu_bar_draw();
+        }
+        pl::pump();
+        ASSERT_EQ(pl::menu_bar_open_menu(), 0) << c.how;
+        // Passing over a title with no button held opens nothing...
+        pl::test_pointer(0, edit, false);
+        pl::pump();
+        EXPECT_EQ(pl::menu_bar_open_menu(), 0) << c.how << ": a title opened its menu under a passing mouse";
+        // ...and one click on it opens its menu and leaves it open.
+        click(edit);
+        pl::pump();
+        EXPECT_EQ(pl::menu_bar_open_menu(), 3) << c.how << ": the first click did not leave the menu open";
+        pl::test_key(Qt::Key_Escape, 0, "\x1b");
+        pl::pump();
+        pl::pump();
+        ASSERT_EQ(pl::menu_bar_open_menu(), 0) << c.how;
+        pl::test_pointer(0, desktop, false);
+        pl::pump();
+    }
+}
+
 TEST_F(WindowLayer, BarMenusOpenFromTheKeyboardAndEscapeGivesTheKeysBack)
 {
     // Each menu takes the first letter or digit of its title that no menu before it took.
