@@ -5,6 +5,7 @@
 
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
+#include "en_environment.h"
 #include "ev_event.h"
 #include "mn_menus.h"
 #include "mm_memory_mgr.h"
@@ -30,7 +31,7 @@ public:
     }
 };
 
-class TextFieldTest : public ToolboxTest {
+class TextRecordTest : public ToolboxTest {
 protected:
     std::string text_of(tev_text_edit_view* field)
     {
@@ -44,18 +45,38 @@ protected:
     }
 };
 
-TEST_F(TextFieldTest, TypingEditsTheTextAndReturnEnterEscapeAreLeftToTheDialog)
+// Each field test runs on both variants of the field: the edit-text control of the
+// program's own look, and the self-drawn field of the plain look.
+class TextFieldTest : public TextRecordTest, public testing::WithParamInterface<int32_t> {
+protected:
+    void SetUp() override
+    {
+        TextRecordTest::SetUp();
+        en_appearance_version = GetParam();
+    }
+    bool control_look() const { return GetParam() > 0; }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothLooks, TextFieldTest, testing::Values(int32_t(0x0110), int32_t(0)),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             return std::string(info.param ? "Control" : "SelfDrawn");
+                         });
+
+TEST_P(TextFieldTest, TypingEditsTheTextAndReturnEnterEscapeAreLeftToTheDialog)
 {
     RecordingWindow* window = open_window();
     auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "ab", 1);
     ASSERT_NE(field, nullptr);
-    // The border lies inside the item: 2 pixels beyond the laid-out rectangle.
+    // The border lies inside the item: 6 pixels beyond the laid-out rectangle with the
+    // control's frame and focus ring, 2 with the self-drawn frame.
+    EXPECT_EQ(field->control_variant_get_f(), control_look());
+    const int16_t out = control_look() ? 6 : 2;
     gm_2d_rect_type b;
     field->bounds_get(&b);
-    EXPECT_EQ(b.top, 18);
-    EXPECT_EQ(b.left, 18);
-    EXPECT_EQ(b.bottom, 42);
-    EXPECT_EQ(b.right, 202);
+    EXPECT_EQ(b.top, 20 - out);
+    EXPECT_EQ(b.left, 20 - out);
+    EXPECT_EQ(b.bottom, 40 + out);
+    EXPECT_EQ(b.right, 200 + out);
 
     // Without the focus keys are swallowed and change nothing.
     EXPECT_EQ(field->key('x', 0, 0, 0), 1);
@@ -86,7 +107,7 @@ TEST_F(TextFieldTest, TypingEditsTheTextAndReturnEnterEscapeAreLeftToTheDialog)
     EXPECT_EQ(text_of(field), "Zc");
 }
 
-TEST_F(TextFieldTest, OffsetsNeverSplitACharacter)
+TEST_P(TextFieldTest, OffsetsNeverSplitACharacter)
 {
     RecordingWindow* window = open_window();
     auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "a\xC3\xA9z", 1);
@@ -103,7 +124,7 @@ TEST_F(TextFieldTest, OffsetsNeverSplitACharacter)
     EXPECT_EQ(text_of(field), "az");
 }
 
-TEST_F(TextFieldTest, SelectAllCopyAndPasteGoThroughTheClipboard)
+TEST_P(TextFieldTest, SelectAllCopyAndPasteGoThroughTheClipboard)
 {
     RecordingWindow* window = open_window();
     auto* from = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "hello", 1);
@@ -134,7 +155,7 @@ TEST_F(TextFieldTest, SelectAllCopyAndPasteGoThroughTheClipboard)
     EXPECT_EQ(sr_scrap_get_f('DNCE'), nullptr);
 }
 
-TEST_F(TextFieldTest, LeavingWithAnInvalidTextRestoresTheTextFromBeforeTheEdit)
+TEST_P(TextFieldTest, LeavingWithAnInvalidTextRestoresTheTextFromBeforeTheEdit)
 {
     RecordingWindow* window = open_window();
     auto* field = new DigitsField;
@@ -156,7 +177,7 @@ TEST_F(TextFieldTest, LeavingWithAnInvalidTextRestoresTheTextFromBeforeTheEdit)
     EXPECT_EQ(text_of(field), "123");
 }
 
-TEST_F(TextFieldTest, ComposedTextReachesTheFocusedFieldThroughTheWindowsKeys)
+TEST_P(TextFieldTest, ComposedTextReachesTheFocusedFieldThroughTheWindowsKeys)
 {
     RecordingWindow* window = open_window();
     auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "a", 1);
@@ -173,7 +194,7 @@ TEST_F(TextFieldTest, ComposedTextReachesTheFocusedFieldThroughTheWindowsKeys)
     EXPECT_EQ(std::string(ev_key_text_get()), "");
 }
 
-TEST_F(TextFieldTest, TheEditPopUpActsOnTheFocusedField)
+TEST_P(TextFieldTest, TheEditPopUpActsOnTheFocusedField)
 {
     RecordingWindow* window = open_window();
     auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "one", 1);
@@ -216,7 +237,7 @@ TEST_F(TextFieldTest, TheEditPopUpActsOnTheFocusedField)
     EXPECT_FALSE(pl::menu_exists(menu));
 }
 
-TEST_F(TextFieldTest, RecordWrappersForLinesRectanglesAndSingleCharacters)
+TEST_F(TextRecordTest, RecordWrappersForLinesRectanglesAndSingleCharacters)
 {
     RecordingWindow* window = open_window();
     const gm_2d_rect_type box = {10, 10, 90, 200};
@@ -251,7 +272,7 @@ uint8_t window_edit(int16_t command, intptr_t, int32_t, char mode)
     return 1;
 }
 
-TEST_F(TextFieldTest, EditCommandsAndTheirKeysGoToTheFocusedFieldAheadOfTheWindow)
+TEST_P(TextFieldTest, EditCommandsAndTheirKeysGoToTheFocusedFieldAheadOfTheWindow)
 {
     // The window is a stage window (kind 2), whose tables bind the dance's Edit commands.
     for (const char* name : {"dn_command_function_dance_cut", "dn_command_function_dance_copy",
@@ -315,7 +336,7 @@ TEST_F(TextFieldTest, EditCommandsAndTheirKeysGoToTheFocusedFieldAheadOfTheWindo
     EXPECT_EQ(text_of(field), "hello ");
 }
 
-TEST_F(TextFieldTest, WhileEditedTheFieldsTextHandleIsTheRecordsText)
+TEST_P(TextFieldTest, WhileEditedTheFieldsTextHandleIsTheRecordsText)
 {
     RecordingWindow* window = open_window();
     auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "ab", 1);
@@ -340,7 +361,7 @@ TEST_F(TextFieldTest, WhileEditedTheFieldsTextHandleIsTheRecordsText)
     EXPECT_FALSE(em_error_occurred_f());
 }
 
-TEST_F(TextFieldTest, WrappedTextBreaksAtSpacesAndIsPlacedByItsJustification)
+TEST_F(TextRecordTest, WrappedTextBreaksAtSpacesAndIsPlacedByItsJustification)
 {
     RecordingWindow* window = open_window();
     pl::set_port(pl::window_port(window->window_id_get_f()));
