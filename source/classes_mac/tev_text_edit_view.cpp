@@ -602,6 +602,11 @@ uint8_t tev_text_edit_view::click_f(gm_2d_point_type* point, int32_t modifiers, 
     return 1;
 }
 
+int32_t tev_text_edit_view::mouse_right_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+{
+    return click_f(point, modifiers | pl::mod_command, when) ? VE_MOUSE_HANDLED : VE_MOUSE_NOT_HANDLED;
+}
+
 void tev_text_edit_view::activate()
 {
     txv_text_view::activate();

@@ -43,6 +43,8 @@ public:
     void activate() override;
     void deactivate() override;
     uint8_t click_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    // A right-click is the old Command-click: it opens the Edit menu.
+    int32_t mouse_right_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
     void resize() override;
     uint8_t keyboard_enabled_f() override;
     uint8_t keyboard_focus_set_f() override;

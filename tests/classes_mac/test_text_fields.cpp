@@ -237,6 +237,24 @@ TEST_P(TextFieldTest, TheEditPopUpActsOnTheFocusedField)
     EXPECT_FALSE(pl::menu_exists(menu));
 }
 
+TEST_P(TextFieldTest, ARightClickThroughTheWindowOpensTheEditPopUp)
+{
+    RecordingWindow* window = open_window();
+    auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "one", 1);
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    te_text_edit_selection_set(field->text_edit_hndl_get_f(), 3, 3);
+    ASSERT_TRUE(pl::clipboard_put(0x54455854, "two", 3));
+    pl::presenters_use_script();
+    pl::PresenterAnswer paste;
+    paste.item = 3;
+    pl::presenter_answer_next(paste);
+    // A real press and release of the right button over the field, through the loop.
+    pl::test_click(window->window_id_get_f(), pl::Point{30, 150}, 0, 2);
+    pump_updates();
+    EXPECT_EQ(pl::presenters_unanswered(), 0) << "the pop-up was asked for";
+    EXPECT_EQ(text_of(field), "onetwo");
+}
+
 TEST_F(TextRecordTest, RecordWrappersForLinesRectanglesAndSingleCharacters)
 {
     RecordingWindow* window = open_window();
