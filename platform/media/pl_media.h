@@ -98,6 +98,12 @@ std::vector<std::string> still_image_formats();
 bool still_image_write(const std::string& path, const still_image& image, const std::string& format,
                        std::string& error);
 
+// A thumbnail of a PNG image: the image with a one-pixel black frame drawn along its
+// edges, scaled down (never up) so that neither side passes `max_side`, keeping its
+// proportions, as PNG bytes. False when the bytes are not a readable image, hold more
+// than still_image_pixels_max pixels, or `max_side` is below 1.
+bool png_thumbnail(const std::string& png, int max_side, std::string* thumbnail);
+
 // The names of the image formats the installed image plug-ins can write, lower case,
 // each once.
 std::vector<std::string> still_image_write_formats();

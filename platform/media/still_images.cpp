@@ -3,9 +3,12 @@
 
 #include <algorithm>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QString>
 
 namespace pl {
@@ -92,6 +95,33 @@ std::vector<std::string> still_image_write_formats()
         if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
     return names;
+}
+
+bool png_thumbnail(const std::string& png, int max_side, std::string* thumbnail)
+{
+    if (!thumbnail || max_side < 1 || png.empty()) return false;
+    QByteArray bytes(png.data(), qsizetype(png.size()));
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return false;
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && int64_t(size.width()) * int64_t(size.height()) > still_image_pixels_max) return false;
+    QImage image;
+    if (!reader.read(&image) || image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
+    if (int64_t(image.width()) * int64_t(image.height()) > still_image_pixels_max) return false;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    {
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 0));
+        painter.drawRect(0, 0, image.width() - 1, image.height() - 1);
+    }
+    if (image.width() > max_side || image.height() > max_side)
+        image = image.scaled(max_side, max_side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray encoded;
+    QBuffer out(&encoded);
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG")) return false;
+    thumbnail->assign(encoded.constData(), size_t(encoded.size()));
+    return true;
 }
 
 } // namespace pl

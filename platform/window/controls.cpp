@@ -23,6 +23,7 @@
 #include "pl_presenters.h"
 #include "pl_qt_geometry.h"
 #include "pl_resources.h"
+#include "pl_text_edit.h"
 
 namespace pl::detail {
 
@@ -68,6 +69,8 @@ struct Control {
     int16_t title_width = 0;  // a pop-up menu's room for its title, left of the box
     uint8_t hilite = 0;
     intptr_t reference = 0;
+    int32_t record = 0;     // an edit-text field's text
+    bool focused = false;   // an edit-text field has the keyboard focus
 };
 
 std::map<int32_t, Control> g_controls;
@@ -89,6 +92,7 @@ int16_t kind_of(int16_t definition)
     case 296: return control_static_text;
     case 96: return control_little_arrows;
     case 1008: case 1016: return control_popup_menu;
+    case 280: return control_edit_text;
     default: return definition >= 48 && definition <= 63 ? int16_t(control_slider) : int16_t(-1);
     }
 }
@@ -97,6 +101,18 @@ int16_t kind_of(int16_t definition)
 bool unclamped(const Control& c)
 {
     return c.kind == control_static_text || c.kind == control_bevel_button;
+}
+
+Rect inset_of(const Rect& r, int16_t by)
+{
+    return Rect{int16_t(r.top + by), int16_t(r.left + by), int16_t(r.bottom - by), int16_t(r.right - by)};
+}
+
+// An edit-text field's text lies inside its frame; the record wraps at its width.
+void edit_text_rects_set(const Control& c)
+{
+    const Rect text = inset_of(c.bounds, control_edit_text_text_inset);
+    text_edit_rects_set(c.record, text, text);
 }
 
 // The box of a pop-up menu: right of its title's room.
@@ -438,9 +454,24 @@ void paint(const Control& c)
     }
 }
 
+// An edit-text field: its frame, the focus ring while focused, then its text (grey
+// when the field is inactive).
+void edit_text_redraw(const Control& c)
+{
+    window_erase(c.window, c.bounds);
+    const bool on = enabled(c);
+    text_field_frame_draw(c.window, inset_of(c.bounds, control_edit_text_frame_inset), c.focused && on, on);
+    text_edit_draw(c.record, on ? Rgb{0, 0, 0} : Rgb{32768, 32768, 32768});
+    window_present(c.window, c.bounds);
+}
+
 void redraw(const Control& c)
 {
     if (!c.visible || !window_exists(c.window)) return;
+    if (c.kind == control_edit_text) {
+        edit_text_redraw(c);
+        return;
+    }
     window_erase(c.window, c.bounds);
     paint(c);
     window_present(c.window, c.bounds);
@@ -461,6 +492,8 @@ int16_t part_at(const Control& c, Point local)
         return little_arrows_part(c, local);
     case control_popup_menu:
         return popup_box(c).contains(QPoint(local.h, local.v)) ? control_part_menu : control_part_none;
+    case control_edit_text:
+        return control_part_edit_text;
     case control_scroll_bar: {
         const QStyleOptionSlider o = slider_option(c);
         const QPoint at(local.h - c.bounds.left, local.v - c.bounds.top);
@@ -534,6 +567,13 @@ int32_t control_create(int32_t window, const Rect& bounds, const std::string& ti
         c.ticks = value;
         c.value = minimum;
     }
+    if (kind == control_edit_text) {
+        // The field starts empty; its text comes through control_title_set.
+        c.title.clear();
+        c.record = text_edit_create(window, bounds, bounds);
+        if (!c.record) return 0;
+        edit_text_rects_set(c);
+    }
     const int32_t id = g_next_control++;
     g_controls[id] = c;
     if (visible) redraw(g_controls[id]);
@@ -542,17 +582,29 @@ int32_t control_create(int32_t window, const Rect& bounds, const std::string& ti
 
 void control_dispose(int32_t control)
 {
+    if (const Control* c = ctl(control); c && c->record) text_edit_dispose(c->record);
     g_controls.erase(control);
 }
 
 bool control_exists(int32_t control) { return ctl(control) != nullptr; }
 
-void controls_reset() { g_controls.clear(); }
+void controls_reset()
+{
+    for (const auto& [id, c] : g_controls)
+        if (c.record) text_edit_dispose(c.record);
+    g_controls.clear();
+}
 
 void controls_dispose_of_window(int32_t window)
 {
-    for (auto it = g_controls.begin(); it != g_controls.end();)
-        it = it->second.window == window ? g_controls.erase(it) : std::next(it);
+    for (auto it = g_controls.begin(); it != g_controls.end();) {
+        if (it->second.window != window) {
+            ++it;
+            continue;
+        }
+        if (it->second.record) text_edit_dispose(it->second.record);
+        it = g_controls.erase(it);
+    }
 }
 
 int32_t control_window(int32_t control)
@@ -690,7 +742,13 @@ int16_t control_maximum(int32_t control)
 void control_title_set(int32_t control, const std::string& title)
 {
     Control* c = ctl(control);
-    if (!c || c->title == title) return;
+    if (!c) return;
+    if (c->kind == control_edit_text) {
+        text_edit_text_set(c->record, title.data(), title.size());
+        redraw(*c);
+        return;
+    }
+    if (c->title == title) return;
     c->title = title;
     redraw(*c);
 }
@@ -698,6 +756,7 @@ void control_title_set(int32_t control, const std::string& title)
 std::string control_title(int32_t control)
 {
     const Control* c = ctl(control);
+    if (c && c->kind == control_edit_text) return text_edit_text(c->record);
     return c ? c->title : std::string();
 }
 
@@ -728,6 +787,7 @@ void control_move(int32_t control, int16_t left, int16_t top)
     if (c->visible && window_exists(c->window)) window_erase(c->window, c->bounds);
     const int16_t width = int16_t(c->bounds.right - c->bounds.left), height = int16_t(c->bounds.bottom - c->bounds.top);
     c->bounds = Rect{top, left, int16_t(top + height), int16_t(left + width)};
+    if (c->record) edit_text_rects_set(*c);
     redraw(*c);
 }
 
@@ -738,7 +798,58 @@ void control_size(int32_t control, int16_t width, int16_t height)
     if (c->visible && window_exists(c->window)) window_erase(c->window, c->bounds);
     c->bounds.bottom = int16_t(c->bounds.top + height);
     c->bounds.right = int16_t(c->bounds.left + width);
+    if (c->record) edit_text_rects_set(*c);
     redraw(*c);
+}
+
+int32_t control_edit_text_record(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c ? c->record : 0;
+}
+
+void control_keyboard_focus_set(int32_t control, bool focused)
+{
+    Control* c = ctl(control);
+    if (!c || c->kind != control_edit_text || c->focused == focused) return;
+    c->focused = focused;
+    if (focused) text_edit_activate(c->record);
+    else text_edit_deactivate(c->record);
+    redraw(*c);
+}
+
+bool control_keyboard_focused(int32_t control)
+{
+    const Control* c = ctl(control);
+    return c && c->focused;
+}
+
+bool control_edit_text_key(int32_t control, uint8_t character, const char* utf8, bool extend)
+{
+    Control* c = ctl(control);
+    // Whether the field may take keys is its owner's to judge; the window's activation
+    // can come after keys already on their way.
+    if (!c || c->kind != control_edit_text || !c->focused) return false;
+    const bool changed = text_edit_key(c->record, character, utf8, extend);
+    redraw(*c);
+    return changed;
+}
+
+void control_edit_text_click(int32_t control, Point local, bool extend)
+{
+    Control* c = ctl(control);
+    if (!c || c->kind != control_edit_text || !enabled(*c)) return;
+    const int32_t record = c->record;
+    text_edit_click(record, local, extend);
+    // The mouse was followed through the event wait: the control may have gone.
+    if ((c = ctl(control)) != nullptr) redraw(*c);
+}
+
+void controls_idle(int32_t window)
+{
+    for (const auto& [id, c] : g_controls)
+        if (c.window == window && c.kind == control_edit_text && c.focused && c.visible && enabled(c))
+            text_edit_idle(c.record);
 }
 
 void control_page_set(int32_t control, int16_t page)
@@ -772,6 +883,10 @@ int16_t control_track(int32_t control, Point start, ControlAction action, void* 
     if (!c) return 0;
     const int16_t part = part_at(*c, start);
     if (part == control_part_none) return 0;
+    if (c->kind == control_edit_text) {
+        control_edit_text_click(control, start, false);
+        return part;
+    }
     const int32_t window = c->window;
     if (c->kind == control_popup_menu) {
         // The menu pops up over the box with the current item marked under the pointer.

@@ -37,6 +37,10 @@ enum : int16_t {
     // becomes the item count). Drawn as a combo box showing the item; a press pops the
     // menu up over the box with the item marked and a choice becomes the value.
     control_popup_menu = 1008,
+    // An edit-text field: a text-edit record of the window layer (see pl_text_edit.h)
+    // inside a sunken frame, with a focus ring while it has the keyboard focus. Its
+    // title is its text; it starts empty. A press in it is part control_part_edit_text.
+    control_edit_text = 280,
 };
 
 // A slider made with the tick-mark variant takes its creation value as the number of
@@ -56,6 +60,7 @@ enum : int16_t {
     control_part_page_up = 22,
     control_part_page_down = 23,
     control_part_thumb = 129,
+    control_part_edit_text = 5,
 };
 
 // Highlight states: 0 normal, a part code pressed, 255 inactive.
@@ -136,6 +141,26 @@ enum : int16_t {
 // Paints the element over the whole buffer (premultiplied ARGB, as a backing image
 // holds it); false for an unknown element or an empty buffer.
 bool theme_element_paint(int16_t element, int16_t state, const PixelBuffer& into);
+
+// Edit-text controls. The frame lies 3 pixels inside the bounds (room for the focus
+// ring) and the text 2 pixels inside the frame.
+constexpr int16_t control_edit_text_frame_inset = 3;
+constexpr int16_t control_edit_text_text_inset = 5;
+// The control's text-edit record (0 for other kinds): its text, selection, caret and
+// offsets. The control keeps its rectangles when it moves or changes size.
+int32_t control_edit_text_record(int32_t control);
+// Gives the control the keyboard focus or takes it away: a focused field shows its
+// focus ring, its selection and a blinking caret.
+void control_keyboard_focus_set(int32_t control, bool focused);
+bool control_keyboard_focused(int32_t control);
+// One key for a focused field (as text_edit_key; `extend` with Shift). Nothing for a
+// field without the focus or another kind. Answers whether the text changed.
+bool control_edit_text_key(int32_t control, uint8_t character, const char* utf8, bool extend);
+// A press in a field: places the insertion point and follows the mouse (as
+// text_edit_click) and redraws it.
+void control_edit_text_click(int32_t control, Point local, bool extend);
+// Idle time for the window's controls: focused fields blink their carets.
+void controls_idle(int32_t window);
 
 // The menu of a pop-up menu control (0 for other kinds).
 int16_t control_popup_menu_get(int32_t control);

@@ -7,6 +7,9 @@
 #include "dgt_dialog_template.h"
 #include "drg_drag.h"
 #include "em_error_mgr.h"
+#include "en_environment.h"
+#include "pl_controls.h"
+#include "st_strings.h"
 #include "cm_command_mgr.h"
 #include "ev_event.h"
 #include "mn_menus.h"
@@ -344,14 +347,48 @@ bool tev_text_edit_view::text_edit_view_init_e(ve_view_class* parent, int16_t id
     text_edit_ = 0;
     border_ = border;
     drag_caret_ = -1;
-    return text_view_init_non_control_e(parent, id, top, left, bottom, right, text);
+    focus_text_[0] = 0;
+    // A control needs the window it lies in; a field made outside one draws itself.
+    control_variant_ = en_appearance_version > 0 && parent && parent->window_id_find_f() > 0;
+    if (!control_variant_) return text_view_init_non_control_e(parent, id, top, left, bottom, right, text);
+    // The field's bounds reach 6 pixels beyond the laid-out rectangle, room for the
+    // frame and the focus ring, which the control draws inside its own bounds.
+    if (text_view_init_non_control_e(parent, id, top, left, bottom, right, "")) return true;
+    gm_2d_rect_type r;
+    bounds_get(&r);
+    r.top = int16_t(r.top + 1);
+    control_ = pl::control_create(window_id_find_f(), to_pl(r), std::string(), visable_get_f() != 0, 0, 0, 0,
+                                  pl::control_edit_text, reinterpret_cast<intptr_t>(this));
+    value_scale_ = 1;
+    if (!control_) {
+        // No control came: the field draws itself, inside the smaller frame of that look.
+        control_variant_ = false;
+        bounds_calc();
+        return txv_text_view::string_set_e(const_cast<char*>(text ? text : ""));
+    }
+    // The text it is made with shows at once, as in the self-drawn field.
+    pl::control_title_set(control_, text ? text : "");
+    return em_error_occurred_f();
 }
 
 void tev_text_edit_view::dispose()
 {
     if (text_edit_) te_text_edit_dispose(text_edit_);
     text_edit_ = 0;
+    // The record's text handle goes with it; the control disposes of the record again.
+    if (control_variant_ && control_) te_text_edit_dispose(pl::control_edit_text_record(control_));
     txv_text_view::dispose();
+}
+
+int32_t tev_text_edit_view::record_f() const
+{
+    return control_variant_ ? pl::control_edit_text_record(control_) : text_edit_;
+}
+
+int32_t tev_text_edit_view::text_edit_hndl_get_f() const
+{
+    if (!control_variant_) return text_edit_;
+    return pl::control_keyboard_focused(control_) ? pl::control_edit_text_record(control_) : 0;
 }
 
 void tev_text_edit_view::bounds_calc()
@@ -410,6 +447,10 @@ void tev_text_edit_view::changed()
 
 void tev_text_edit_view::record_draw()
 {
+    if (control_variant_) {
+        if (visable_f()) pl::control_draw(control_);
+        return;
+    }
     if (!text_edit_ || !visable_f()) return;
     const bool on = enable_get_f() && active_get_f();
     pl::Rgb colour{0, 0, 0};
@@ -421,6 +462,11 @@ void tev_text_edit_view::record_draw()
 void tev_text_edit_view::draw()
 {
     if (!visable_f()) return;
+    if (control_variant_) {
+        color_setup();
+        txv_text_view::draw();
+        return;
+    }
     const int32_t window = window_id_find_f();
     if (border_ && window > 0) {
         gm_2d_rect_type frame;
@@ -442,13 +488,17 @@ void tev_text_edit_view::draw()
 
 void tev_text_edit_view::idle()
 {
+    if (control_variant_) {
+        pl::controls_idle(window_id_find_f());
+        return;
+    }
     if (text_edit_ && keyboard_enabled_f()) te_text_edit_idle(text_edit_);
 }
 
 uint8_t tev_text_edit_view::key(int32_t character, int32_t key_code, int32_t modifiers, int32_t)
 {
     if (!keyboard_enabled_f() || !valid_key_f(character, key_code, modifiers)) return 0;
-    if (!text_edit_) return 1;  // swallowed
+    if (!control_variant_ && !text_edit_) return 1;  // swallowed
     const bool extend = (modifiers & pl::mod_shift) != 0;
     // Composed input (an input method's or a dead key's text) arrives as the key event's
     // UTF-8 text; plain ASCII keys, control keys among them, go by their character.
@@ -456,14 +506,29 @@ uint8_t tev_text_edit_view::key(int32_t character, int32_t key_code, int32_t mod
     bool non_ascii = false;
     for (const char* c = composed; *c; ++c)
         if (uint8_t(*c) >= 0x80) non_ascii = true;
-    const bool edited = pl::text_edit_key(text_edit_, uint8_t(character), non_ascii ? composed : nullptr, extend);
-    record_draw();
+    bool edited = false;
+    if (control_variant_) {
+        // A field without the focus takes no text but still swallows the key.
+        edited = pl::control_edit_text_key(control_, uint8_t(character), non_ascii ? composed : nullptr, extend);
+    } else {
+        edited = pl::text_edit_key(text_edit_, uint8_t(character), non_ascii ? composed : nullptr, extend);
+        record_draw();
+    }
     if (edited) changed();
     return 1;
 }
 
 uint8_t tev_text_edit_view::keyboard_focus_set_f()
 {
+    if (control_variant_) {
+        // Already focused: asking the parent again would first clear this very field.
+        if (keyboard_focus_get_f() && pl::control_keyboard_focused(control_)) return 1;
+        if (!keyboard_focus_get_f() && !txv_text_view::keyboard_focus_set_f()) return 0;
+        string_get(focus_text_, int16_t(sizeof focus_text_));
+        pl::control_keyboard_focus_set(control_, true);
+        idle_flag_set(1);
+        return 1;
+    }
     // Already focused: asking the parent again would first clear this very field and
     // drop its record, and with it the keys typed next.
     if (text_edit_ && keyboard_focus_get_f()) return 1;
@@ -484,6 +549,14 @@ uint8_t tev_text_edit_view::keyboard_focus_clear_f(unsigned char)
 {
     ve_view_class* parent = parent_get_f();
     if (parent && parent->keyboard_child_get_f() == this) parent->keyboard_child_set(nullptr);
+    if (control_variant_) {
+        pl::control_keyboard_focus_set(control_, false);
+        if (!valid_f()) {
+            // The text from when the field took the focus comes back; the owner is told.
+            pl::control_title_set(control_, focus_text_);
+            changed();
+        }
+    }
     if (text_edit_) {
         if (keyboard_enabled_f()) te_text_edit_deactivate(text_edit_);
         if (valid_f()) {
@@ -505,6 +578,23 @@ uint8_t tev_text_edit_view::keyboard_focus_clear_f(unsigned char)
 uint8_t tev_text_edit_view::click_f(gm_2d_point_type* point, int32_t modifiers, int32_t)
 {
     if (!keyboard_enabled_f()) return 0;
+    if (control_variant_) {
+        // A right-click (which arrives as a Command-click) or a Super-click opens the
+        // Edit menu on the control's text; whatever it does, the owner is told.
+        if (modifiers & (pl::mod_command | pl::mod_control)) {
+            te_text_edit_menu_do_f(record_f(), point);
+            record_draw();
+            changed();
+            return 1;
+        }
+        if (!keyboard_focus_get_f() || !pl::control_keyboard_focused(control_))
+            if (!keyboard_focus_set_f()) return 0;
+        pl::Point p;
+        p.h = point->x;
+        p.v = point->y;
+        pl::control_edit_text_click(control_, p, (modifiers & pl::mod_shift) != 0);
+        return 1;
+    }
     if (!keyboard_focus_get_f() && !keyboard_focus_set_f()) return 0;
     if (!text_edit_) return 1;
     // A right-click (which arrives as a Command-click) or a Super-click opens the Edit
@@ -518,6 +608,11 @@ uint8_t tev_text_edit_view::click_f(gm_2d_point_type* point, int32_t modifiers, 
     te_text_edit_click_e(text_edit_, point, (modifiers & pl::mod_shift) != 0);
     record_draw();
     return 1;
+}
+
+int32_t tev_text_edit_view::mouse_right_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+{
+    return click_f(point, modifiers | pl::mod_command, when) ? VE_MOUSE_HANDLED : VE_MOUSE_NOT_HANDLED;
 }
 
 void tev_text_edit_view::activate()
@@ -554,6 +649,10 @@ void tev_text_edit_view::show()
 void tev_text_edit_view::resize()
 {
     txv_text_view::resize();
+    if (control_variant_) {
+        record_draw();
+        return;
+    }
     if (!text_edit_) return;
     gm_2d_rect_type destination, view;
     record_rects_get(&destination, &view);
@@ -562,6 +661,11 @@ void tev_text_edit_view::resize()
 
 void tev_text_edit_view::select_default()
 {
+    if (control_variant_) {
+        te_text_edit_selection_set(record_f(), 0, 10000);
+        record_draw();
+        return;
+    }
     if (text_edit_) {
         te_text_edit_selection_set(text_edit_, 0, 100000);
         record_draw();
@@ -571,6 +675,14 @@ void tev_text_edit_view::select_default()
 void tev_text_edit_view::string_get(char* text, int16_t size)
 {
     if (!text || size <= 0) return;
+    if (control_variant_) {
+        // At most size - 1 bytes, never half a character.
+        const std::string s = pl::control_title(control_);
+        const int32_t n = st_utf8_prefix_length(s.c_str(), size - 1);
+        std::memcpy(text, s.data(), size_t(n));
+        text[n] = 0;
+        return;
+    }
     if (!text_edit_) {
         txv_text_view::string_get(text, size);
         return;
@@ -583,12 +695,16 @@ void tev_text_edit_view::string_get(char* text, int16_t size)
 
 char** tev_text_edit_view::text_hndl_get_f()
 {
-    if (text_edit_) return te_text_edit_text_get_e(text_edit_);
+    if (const int32_t record = record_f()) return te_text_edit_text_get_e(record);
     return txv_text_view::text_hndl_get_f();
 }
 
 bool tev_text_edit_view::string_set_e(char* text)
 {
+    if (control_variant_) {
+        pl::control_title_set(control_, text ? text : "");
+        return em_error_occurred_f();
+    }
     if (!text_edit_) return txv_text_view::string_set_e(text);
     te_text_edit_text_set_e(text_edit_, text, int32_t(std::strlen(text)));
     te_text_edit_selection_set(text_edit_, 0, 100000);
@@ -623,17 +739,18 @@ void tev_text_edit_view::drag_track(void*, gm_2d_point_type* point)
 {
     if (!keyboard_enabled_f()) return;
     if (!keyboard_focus_get_f() && !keyboard_focus_set_f()) return;
-    if (!text_edit_) return;
-    const int32_t offset = te_text_edit_hit_test_f(text_edit_, point);
+    const int32_t record = text_edit_hndl_get_f();
+    if (!record) return;
+    const int32_t offset = te_text_edit_hit_test_f(record, point);
     if (offset == drag_caret_) return;
     if (drag_caret_ == -1) {
         // The drop caret alone shows where the text would land: the field's own caret
         // and selection go while the drag is over it.
-        te_text_edit_deactivate(text_edit_);
+        te_text_edit_deactivate(record);
     }
     // Redrawing the field hides the old caret, whatever drew over the field since.
     record_draw();
-    te_text_edit_caret_draw(text_edit_, offset);
+    te_text_edit_caret_draw(record, offset);
     drag_caret_ = offset;
 }
 
@@ -641,9 +758,10 @@ void tev_text_edit_view::drag_tracking_leave(void*)
 {
     if (drag_caret_ == -1) return;
     drag_caret_ = -1;
-    if (!text_edit_) return;
+    const int32_t record = text_edit_hndl_get_f();
+    if (!record) return;
     // The drop caret goes; a field that keeps the focus gets its own caret back.
-    if (active_get_f()) te_text_edit_activate(text_edit_);
+    if (active_get_f()) te_text_edit_activate(record);
     record_draw();
 }
 
@@ -653,15 +771,17 @@ bool tev_text_edit_view::drag_data_receive_kind_e(void*, gm_2d_point_type* point
     if (uint32_t(kind) != DRG_FLAVOR_TEXT || !data || size <= 0) return false;
     drag_caret_ = -1;
     if (!click_f(point, 0, 0)) return false;
-    if (text_edit_) te_text_edit_activate(text_edit_);
+    if (const int32_t record = text_edit_hndl_get_f()) te_text_edit_activate(record);
     text_insert_e(static_cast<const char*>(data), size);
     return em_error_occurred_f();
 }
 
 bool tev_text_edit_view::text_insert_e(const char* text, int32_t length)
 {
-    if (!text_edit_) return false;
-    te_text_edit_insert_e(text_edit_, text, length);
+    // Both variants take the text: a drop on a control field lands as on the other.
+    const int32_t record = text_edit_hndl_get_f();
+    if (!record) return false;
+    te_text_edit_insert_e(record, text, length);
     record_draw();
     changed();
     return em_error_occurred_f();
@@ -686,12 +806,13 @@ void tev_text_edit_view::text_from_edit_text_e()
 
 void tev_text_edit_view::edit_command_do(int16_t item)
 {
-    if (!text_edit_) return;
+    const int32_t record = text_edit_hndl_get_f();
+    if (!record) return;
     switch (item) {
-    case 1: te_text_edit_text_cut(text_edit_); break;
-    case 2: te_text_edit_text_copy(text_edit_); break;
-    case 3: te_text_edit_text_paste(text_edit_); break;
-    case 4: te_text_edit_text_delete(text_edit_); break;
+    case 1: te_text_edit_text_cut(record); break;
+    case 2: te_text_edit_text_copy(record); break;
+    case 3: te_text_edit_text_paste(record); break;
+    case 4: te_text_edit_text_delete(record); break;
     default: break;
     }
     record_draw();

@@ -1,7 +1,12 @@
 // The text edit view: the editable one-line or multi-line text field of windows and
-// dialogs. Unfocused, its text lives in the text view's handle and the text view
-// draws it; focused, a text-edit record of the window layer holds a working copy
-// that goes back to the handle only when the focus leaves with a valid text. Return,
+// dialogs. It has two variants, chosen when it is made. With the program's own look
+// (the Appearance path) in a window, it is an edit-text control of the window layer,
+// which holds the text, draws its frame and focus ring and blinks its caret; the text
+// it had when it took the focus comes back when it leaves with an invalid text.
+// Otherwise it draws itself: unfocused, its text lives in the text view's handle and
+// the text view draws it; focused, a text-edit record of the window layer holds a
+// working copy that goes back to the handle only when the focus leaves with a valid
+// text. Both variants edit through the same text engine. Return,
 // Enter and Escape are left to the window (default and cancel buttons). After every
 // edit the parent receives the changed message (message 0, argument 0).
 //
@@ -38,6 +43,8 @@ public:
     void activate() override;
     void deactivate() override;
     uint8_t click_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    // A right-click is the old Command-click: it opens the Edit menu.
+    int32_t mouse_right_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
     void resize() override;
     uint8_t keyboard_enabled_f() override;
     uint8_t keyboard_focus_set_f() override;
@@ -75,20 +82,36 @@ public:
     void edit_command_do(int16_t item);
 
     unsigned char border_get_f() const { return border_; }
-    int32_t text_edit_hndl_get_f() const { return text_edit_; }
+    // The text-edit record the field is being edited through: while it has the focus,
+    // its own record (self-drawn) or its control's; 0 otherwise.
+    int32_t text_edit_hndl_get_f() const;
+    // Whether the field is an edit-text control of the window layer.
+    bool control_variant_get_f() const { return control_variant_; }
     static int16_t border_inset_get_f() { return -2; }
-    static int16_t border_thickness_get_f() { return 1; }
+    // 2 for the control's frame, 1 for the self-drawn one.
+    int16_t border_thickness_get_f() const { return control_variant_ ? 2 : 1; }
     static int16_t focus_rect_thickness_get_f() { return 4; }
-    static int16_t total_inset_get_f() { return border_inset_get_f(); }
+    // How far the field's bounds reach beyond its laid-out rectangle, negated: the
+    // control's frame and focus ring take -6, the self-drawn frame -2.
+    int16_t total_inset_get_f() const
+    {
+        return int16_t(control_variant_ ? border_inset_get_f() - focus_rect_thickness_get_f() : border_inset_get_f());
+    }
 
 private:
     void record_rects_get(gm_2d_rect_type* destination, gm_2d_rect_type* view);
     void changed();
     void record_draw();
+    // The record the text is edited in: the control's, or the self-drawn field's while
+    // it has the focus (0 without one).
+    int32_t record_f() const;
 
     int32_t text_edit_ = 0;
     unsigned char border_ = 0;
     int32_t drag_caret_ = -1;
+    bool control_variant_ = false;
+    // The control's text when it took the focus.
+    char focus_text_[256] = {};
 };
 
 // Installs the view class of template edit-text items (type 16) in front of the

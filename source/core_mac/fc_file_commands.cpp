@@ -561,6 +561,7 @@ void dance_window_hooks_install()
     dn_hooks.preview_add = [](int32_t document, const int16_t* kinds, int32_t kind_count, int32_t) {
         wsp_document_preview_add(document, kinds, kind_count);
     };
+    wsp_preview_hooks_install();
     dn_hooks.window_create = [](int16_t kind, int32_t document, gm_2d_rect_type* rect, const char* title) {
         const int32_t window = vw_view_window_create_f(kind, document, rect, 0, title);
         if (window >= 0) vw_view_window_show(window);

@@ -24,6 +24,10 @@ constexpr int16_t kCollapsedHeight = 9;
 constexpr int16_t kCameraKind = 15;
 constexpr int16_t kCursorWatch = 4;
 constexpr int16_t kCommandTile = 103;
+// The floating palettes' cascade: each palette 11 pixels above the one in front of it,
+// the back-most one's frame 4 pixels below the top of the screen's free area.
+constexpr int16_t kPaletteStep = 11;
+constexpr int16_t kPaletteGap = 4;
 
 int32_t width_of(const gm_2d_rect_type& r) { return r.right - r.left; }
 int32_t height_of(const gm_2d_rect_type& r) { return r.bottom - r.top; }
@@ -87,9 +91,16 @@ void floating_palettes_stack()
         L.right = int16_t(old_right - 8);
         L.left = int16_t(old_right - bw - 5 * n - 8);
     }
-    L.top = int16_t(L.top + 24);
+    // The column starts so that the back-most palette, 11 pixels up the cascade, has its
+    // frame 4 pixels below the top of the screen's free area. (A margin of 24 from the
+    // top of a screen whose 20-pixel menu bar is part of it, with 11-pixel title bars,
+    // comes to the same 4; counted from below our menu bar it put the palettes 15 pixels
+    // lower than they open.)
+    gm_2d_rect_type B{};
+    if (vwc_view_window_class* w = vw_view_window_obj_get_f(widest)) wm_window_border_thickness_get(w->wm_id_get_f(), &B);
+    L.top = int16_t(L.top + kPaletteGap + B.top - kPaletteStep);
     L.bottom = int16_t(L.bottom - 10);
-    wc_windows_stack(kFloatingLayer, &L, 7, 5, 11);
+    wc_windows_stack(kFloatingLayer, &L, 7, 5, kPaletteStep);
 }
 
 bool time_line_or_stance_edit(int16_t kind)

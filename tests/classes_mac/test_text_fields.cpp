@@ -6,6 +6,7 @@
 
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
+#include "en_environment.h"
 #include "ev_event.h"
 #include "gm_graphic_mgr.h"
 #include "fte_number_fields.h"
@@ -33,7 +34,7 @@ public:
     }
 };
 
-class TextFieldTest : public ToolboxTest {
+class TextRecordTest : public ToolboxTest {
 protected:
     std::string text_of(tev_text_edit_view* field)
     {
@@ -47,18 +48,38 @@ protected:
     }
 };
 
-TEST_F(TextFieldTest, TypingEditsTheTextAndReturnEnterEscapeAreLeftToTheDialog)
+// Each field test runs on both variants of the field: the edit-text control of the
+// program's own look, and the self-drawn field of the plain look.
+class TextFieldTest : public TextRecordTest, public testing::WithParamInterface<int32_t> {
+protected:
+    void SetUp() override
+    {
+        TextRecordTest::SetUp();
+        en_appearance_version = GetParam();
+    }
+    bool control_look() const { return GetParam() > 0; }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothLooks, TextFieldTest, testing::Values(int32_t(0x0110), int32_t(0)),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             return std::string(info.param ? "Control" : "SelfDrawn");
+                         });
+
+TEST_P(TextFieldTest, TypingEditsTheTextAndReturnEnterEscapeAreLeftToTheDialog)
 {
     RecordingWindow* window = open_window();
     auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "ab", 1);
     ASSERT_NE(field, nullptr);
-    // The border lies inside the item: 2 pixels beyond the laid-out rectangle.
+    // The border lies inside the item: 6 pixels beyond the laid-out rectangle with the
+    // control's frame and focus ring, 2 with the self-drawn frame.
+    EXPECT_EQ(field->control_variant_get_f(), control_look());
+    const int16_t out = control_look() ? 6 : 2;
     gm_2d_rect_type b;
     field->bounds_get(&b);
-    EXPECT_EQ(b.top, 18);
-    EXPECT_EQ(b.left, 18);
-    EXPECT_EQ(b.bottom, 42);
-    EXPECT_EQ(b.right, 202);
+    EXPECT_EQ(b.top, 20 - out);
+    EXPECT_EQ(b.left, 20 - out);
+    EXPECT_EQ(b.bottom, 40 + out);
+    EXPECT_EQ(b.right, 200 + out);
 
     // Without the focus keys are swallowed and change nothing.
     EXPECT_EQ(field->key('x', 0, 0, 0), 1);
@@ -89,7 +110,7 @@ TEST_F(TextFieldTest, TypingEditsTheTextAndReturnEnterEscapeAreLeftToTheDialog)
     EXPECT_EQ(text_of(field), "Zc");
 }
 
-TEST_F(TextFieldTest, OffsetsNeverSplitACharacter)
+TEST_P(TextFieldTest, OffsetsNeverSplitACharacter)
 {
     RecordingWindow* window = open_window();
     auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "a\xC3\xA9z", 1);
@@ -106,7 +127,7 @@ TEST_F(TextFieldTest, OffsetsNeverSplitACharacter)
     EXPECT_EQ(text_of(field), "az");
 }
 
-TEST_F(TextFieldTest, SelectAllCopyAndPasteGoThroughTheClipboard)
+TEST_P(TextFieldTest, SelectAllCopyAndPasteGoThroughTheClipboard)
 {
     RecordingWindow* window = open_window();
     auto* from = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "hello", 1);
@@ -137,7 +158,7 @@ TEST_F(TextFieldTest, SelectAllCopyAndPasteGoThroughTheClipboard)
     EXPECT_EQ(sr_scrap_get_f('DNCE'), nullptr);
 }
 
-TEST_F(TextFieldTest, LeavingWithAnInvalidTextRestoresTheTextFromBeforeTheEdit)
+TEST_P(TextFieldTest, LeavingWithAnInvalidTextRestoresTheTextFromBeforeTheEdit)
 {
     RecordingWindow* window = open_window();
     auto* field = new DigitsField;
@@ -159,7 +180,7 @@ TEST_F(TextFieldTest, LeavingWithAnInvalidTextRestoresTheTextFromBeforeTheEdit)
     EXPECT_EQ(text_of(field), "123");
 }
 
-TEST_F(TextFieldTest, ComposedTextReachesTheFocusedFieldThroughTheWindowsKeys)
+TEST_P(TextFieldTest, ComposedTextReachesTheFocusedFieldThroughTheWindowsKeys)
 {
     RecordingWindow* window = open_window();
     auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "a", 1);
@@ -176,7 +197,7 @@ TEST_F(TextFieldTest, ComposedTextReachesTheFocusedFieldThroughTheWindowsKeys)
     EXPECT_EQ(std::string(ev_key_text_get()), "");
 }
 
-TEST_F(TextFieldTest, TheEditPopUpActsOnTheFocusedField)
+TEST_P(TextFieldTest, TheEditPopUpActsOnTheFocusedField)
 {
     RecordingWindow* window = open_window();
     auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "one", 1);
@@ -219,7 +240,25 @@ TEST_F(TextFieldTest, TheEditPopUpActsOnTheFocusedField)
     EXPECT_FALSE(pl::menu_exists(menu));
 }
 
-TEST_F(TextFieldTest, RecordWrappersForLinesRectanglesAndSingleCharacters)
+TEST_P(TextFieldTest, ARightClickThroughTheWindowOpensTheEditPopUp)
+{
+    RecordingWindow* window = open_window();
+    auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "one", 1);
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    te_text_edit_selection_set(field->text_edit_hndl_get_f(), 3, 3);
+    ASSERT_TRUE(pl::clipboard_put(0x54455854, "two", 3));
+    pl::presenters_use_script();
+    pl::PresenterAnswer paste;
+    paste.item = 3;
+    pl::presenter_answer_next(paste);
+    // A real press and release of the right button over the field, through the loop.
+    pl::test_click(window->window_id_get_f(), pl::Point{30, 150}, 0, 2);
+    pump_updates();
+    EXPECT_EQ(pl::presenters_unanswered(), 0) << "the pop-up was asked for";
+    EXPECT_EQ(text_of(field), "onetwo");
+}
+
+TEST_F(TextRecordTest, RecordWrappersForLinesRectanglesAndSingleCharacters)
 {
     RecordingWindow* window = open_window();
     const gm_2d_rect_type box = {10, 10, 90, 200};
@@ -254,7 +293,7 @@ uint8_t window_edit(int16_t command, intptr_t, int32_t, char mode)
     return 1;
 }
 
-TEST_F(TextFieldTest, EditCommandsAndTheirKeysGoToTheFocusedFieldAheadOfTheWindow)
+TEST_P(TextFieldTest, EditCommandsAndTheirKeysGoToTheFocusedFieldAheadOfTheWindow)
 {
     // The window is a stage window (kind 2), whose tables bind the dance's Edit commands.
     for (const char* name : {"dn_command_function_dance_cut", "dn_command_function_dance_copy",
@@ -318,7 +357,7 @@ TEST_F(TextFieldTest, EditCommandsAndTheirKeysGoToTheFocusedFieldAheadOfTheWindo
     EXPECT_EQ(text_of(field), "hello ");
 }
 
-TEST_F(TextFieldTest, WhileEditedTheFieldsTextHandleIsTheRecordsText)
+TEST_P(TextFieldTest, WhileEditedTheFieldsTextHandleIsTheRecordsText)
 {
     RecordingWindow* window = open_window();
     auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "ab", 1);
@@ -343,8 +382,10 @@ TEST_F(TextFieldTest, WhileEditedTheFieldsTextHandleIsTheRecordsText)
     EXPECT_FALSE(em_error_occurred_f());
 }
 
-TEST_F(TextFieldTest, AFieldNotBeingEditedShowsItsTextWhereTheEditShowsIt)
+TEST_P(TextFieldTest, AFieldNotBeingEditedShowsItsTextWhereTheEditShowsIt)
 {
+    if (control_look())
+        GTEST_SKIP() << "a control field always shows its text through its own edit record";
     RecordingWindow* window = open_window();
     // The text's own rectangle (ascent above the baseline, descent below) as drawn by
     // the field.
@@ -372,8 +413,7 @@ TEST_F(TextFieldTest, AFieldNotBeingEditedShowsItsTextWhereTheEditShowsIt)
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.field, nullptr) << c.kind;
-        // Laid out at `top`, the frame is drawn around the laid-out rectangle and the
-        // bounds reach 2 pixels beyond it.
+        // The frame is drawn around the laid-out rectangle; the bounds reach 2 pixels beyond it.
         gm_2d_rect_type bounds;
         c.field->bounds_get(&bounds);
         const int16_t frame_top = int16_t(bounds.top + 2), frame_left = int16_t(bounds.left + 2);
@@ -400,7 +440,7 @@ TEST_F(TextFieldTest, AFieldNotBeingEditedShowsItsTextWhereTheEditShowsIt)
     }
 }
 
-TEST_F(TextFieldTest, WrappedTextBreaksAtSpacesAndIsPlacedByItsJustification)
+TEST_F(TextRecordTest, WrappedTextBreaksAtSpacesAndIsPlacedByItsJustification)
 {
     RecordingWindow* window = open_window();
     pl::set_port(pl::window_port(window->window_id_get_f()));
@@ -462,7 +502,7 @@ TEST_F(TextFieldTest, WrappedTextBreaksAtSpacesAndIsPlacedByItsJustification)
     EXPECT_EQ(draw("a\rb\rc", 5, {20, 10, 22, right}, 0).size(), 1u);
 }
 
-TEST_F(TextFieldTest, WrappedTextStaysInsideTheCallersClipAndGivesItBack)
+TEST_F(TextRecordTest, WrappedTextStaysInsideTheCallersClipAndGivesItBack)
 {
     RecordingWindow* window = open_window();
     pl::set_port(pl::window_port(window->window_id_get_f()));

@@ -29,6 +29,11 @@
 #include "vwc_view_window.h"
 #include "vwo_view_window_old.h"
 #include "ws_window_save.h"
+#include "wsp_document_preview.h"
+#include "gm_2d.h"
+#include "gm_graphic_mgr.h"
+#include "pl_media.h"
+#include "ve_view.h"
 
 namespace {
 
@@ -695,6 +700,69 @@ TEST_F(FileCommands, SavingADanceHandsTheFirstViewOfItsStageWindowToThePreview)
     EXPECT_FALSE(em_error_occurred_f()) << error_message();
     EXPECT_EQ(drawn, static_cast<void*>(view));
     EXPECT_EQ(drawn_size, FMP_THUMBNAIL_SIZE);
+    hk_hooks.media_available = nullptr;
+    hk_hooks.view_item_thumbnail_get = nullptr;
+    dc_document_changed_clear(dance);
+}
+
+namespace {
+
+// A view that paints its whole area red when drawn.
+class RedView : public ve_view_class {
+public:
+    void update(unsigned char) override
+    {
+        current_view_push_set();
+        gm_color_type red{65535, 0, 0, 0};
+        gm_color_rgb_foreground_set(&red);
+        gm_2d_rect_type area;
+        bounds_get(&area);
+        gm_2d_rect_fill(&area);
+        current_view_pop();
+    }
+};
+
+} // namespace
+
+TEST_F(FileCommands, SavingADanceKeepsAFramedThumbnailOfItsStageViewInTheDesktopsCache)
+{
+    wsp_preview_hooks_install();
+    const std::string cache = std::string(std::getenv("XDG_CACHE_HOME")) + "/thumbnails/normal";
+    std::filesystem::remove_all(cache);
+    int32_t dance = -1;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &dance));
+    gm_2d_rect_type stage_rect{120, 400, 420, 800};
+    const int32_t stage = dn_hooks.window_create(DND_WINDOW_STAGE, dance, &stage_rect, "stage");
+    ASSERT_GE(stage, 0);
+    vwc_view_window_class* window = vw_view_window_obj_get_f(stage);
+    // The first view: 300 wide, 150 tall, drawn red.
+    auto* view = new RedView;
+    gm_2d_rect_type inside{10, 10, 160, 310};
+    ASSERT_FALSE(view->init_view(0, 1, &inside));
+    ASSERT_FALSE(window->child_add_e(view));
+
+    // Added by hand, the view works out its clip as laid-out children do.
+    view->clip_calc();
+    FM_FILE_IDENTIFIER_TYPE f = file(path_of("Thumb.ova"));
+    ASSERT_EQ(dc_document_save_as_file_e(dance, &f), 0);
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(cache)) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].extension(), ".png");
+    pl::still_image image;
+    std::string reason;
+    ASSERT_TRUE(pl::still_image_read(kept[0].string(), image, reason)) << reason;
+    // 299 x 150 (the left edge one pixel in) scaled to 128 wide keeps its proportions.
+    EXPECT_EQ(image.width, 128);
+    EXPECT_EQ(image.height, 64);
+    const uint8_t* middle = image.pixels.data() + size_t(32) * size_t(image.row_bytes) + 64 * 4;
+    EXPECT_EQ(middle[1], 255);
+    EXPECT_EQ(middle[2], 0);
+    EXPECT_EQ(middle[3], 0);
+    const uint8_t* corner = image.pixels.data();
+    EXPECT_LT(corner[1], 200) << "the frame darkens the edge";
     hk_hooks.media_available = nullptr;
     hk_hooks.view_item_thumbnail_get = nullptr;
     dc_document_changed_clear(dance);

@@ -142,7 +142,8 @@ TEST_F(WindowCommands, TileGivesALoneStageTheScreenLeftOfThePalettes)
     const gm_2d_rect_type p = rect_of(palette);
     EXPECT_EQ(p.right - p.left, 200);
     EXPECT_EQ(p.left, screen_.right - 8 - 200 - 5);
-    EXPECT_EQ(p.top, screen_.top + 24 + 11);
+    // Its frame 4 pixels below the top of the free area, under the menu bar.
+    EXPECT_EQ(p.top - border_of(palette).top, screen_.top + 4);
 
     // The stage fills what is left of the palette, inside its frame.
     const gm_2d_rect_type s = rect_of(stage), b = border_of(stage);
@@ -150,6 +151,25 @@ TEST_F(WindowCommands, TileGivesALoneStageTheScreenLeftOfThePalettes)
     EXPECT_EQ(s.right + b.right, p.left);
     EXPECT_EQ(s.top, screen_.top + b.top);
     EXPECT_EQ(s.bottom + b.bottom, screen_.bottom);
+}
+
+TEST_F(WindowCommands, PalettesCascadeDownFromUnderTheMenuBarTheFrontOneLowest)
+{
+    // Two palettes near the left edge; the wider one decides the column.
+    const int32_t back = open(14, -1, 40, 300, 180, 200);
+    const int32_t front = open(14, -1, 60, 400, 150, 200);
+    order_front_to_back({front, back});
+    const int32_t stage = open(2, dance_, 400, 100, 300, 200);
+    ASSERT_EQ(run(wc_window_command_function_arrange, 104, stage), 1);
+    const gm_2d_rect_type f = rect_of(front), b = rect_of(back);
+    // The back-most frame 4 pixels under the free area's top; the front one 11 lower
+    // and 5 further left.
+    EXPECT_EQ(b.top - border_of(back).top, screen_.top + 4);
+    EXPECT_EQ(f.top, b.top + 11);
+    EXPECT_EQ(f.left, screen_.left);
+    EXPECT_EQ(b.left, screen_.left + 5);
+    // Nothing of either reaches above the free area, where the menu bar is.
+    EXPECT_GE(f.top - border_of(front).top, screen_.top);
 }
 
 TEST_F(WindowCommands, TileLaysOutADancesStageTimeLineAndFigureEditor)
