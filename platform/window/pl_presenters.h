@@ -29,6 +29,10 @@ struct FileDialogRequest {
     int32_t selected_filter = 0;   // the one shown first
 };
 
+// A type filter as the dialog shows it: its name once, then its patterns, e.g.
+// "Dances (*.ova *.qxa)".
+std::string file_type_filter_text(const FileDialogRequest::TypeFilter& filter);
+
 // Each answers false when the user cancelled.
 // With type filters, `chosen_filter` (when given) receives the one the user left selected.
 bool present_open_files(const FileDialogRequest& request, std::vector<std::string>* chosen,

@@ -49,13 +49,34 @@ bool single_file_request(const FileDialogRequest& r, std::string* chosen, bool* 
     return true;
 }
 
+// A format's name may already end in its patterns ("FBX ascii (*.fbx)"): the dialog
+// adds them itself, so that tail is left off rather than shown twice.
+QString label_without_patterns(const std::string& label)
+{
+    QString text = QString::fromStdString(label).trimmed();
+    if (!text.endsWith(QLatin1Char(')'))) return text;
+    const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+    if (open <= 0) return text;
+    const QStringList tokens =
+        text.mid(open + 1, text.size() - open - 2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (tokens.isEmpty()) return text;
+    for (const QString& token : tokens)
+        if (!token.startsWith(QLatin1Char('*'))) return text;
+    return text.left(open).trimmed();
+}
+
 QString type_filter_of(const FileDialogRequest::TypeFilter& f)
 {
+    // The dialog matches names whatever their case, so one lower-case pattern per
+    // extension lists "a.fbx" and "B.FBX" alike.
     QStringList patterns;
-    for (const auto& e : f.extensions)
-        patterns << (e == "*" ? QStringLiteral("*") : QStringLiteral("*.") + QString::fromStdString(e));
+    for (const auto& e : f.extensions) {
+        const QString pattern = e == "*" ? QStringLiteral("*")
+                                         : QStringLiteral("*.") + QString::fromStdString(e).toLower();
+        if (!patterns.contains(pattern)) patterns << pattern;
+    }
     if (patterns.isEmpty()) patterns << QStringLiteral("*");
-    return QString::fromStdString(f.label) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+    return label_without_patterns(f.label) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
            QLatin1Char(')');
 }
 
@@ -133,6 +154,11 @@ bool present_open_files(const FileDialogRequest& r, std::vector<std::string>* ch
             if (type_filter_of(r.filters[size_t(i)]) == selected) *chosen_filter = i;
     for (const QString& f : files) chosen->push_back(f.toStdString());
     return !chosen->empty();
+}
+
+std::string file_type_filter_text(const FileDialogRequest::TypeFilter& filter)
+{
+    return type_filter_of(filter).toStdString();
 }
 
 FileDialogRequest presenters_last_file_request()

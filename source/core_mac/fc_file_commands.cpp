@@ -367,17 +367,16 @@ void* fc_open_kind_active_menu_map_create_f()
     // The program's own documents, with the program's name in the entry.
     if (st_format_indexed_str_get_f(RSC_LIST_OPEN_MENU, 0, format, "string"))
         st_nprintf_f(first, sizeof first, format, app);
-    int16_t entry = fmd_kind_active_menu_map_item_add_f(map, first);
-    for (int16_t kind : {1, 2, 3, 13, 14, 15}) fmd_kind_active_menu_map_item_kind_active_set(map, entry, kind);
-    entry = add(1);
-    for (int16_t kind : {1, 13}) fmd_kind_active_menu_map_item_kind_active_set(map, entry, kind);
-    entry = add(2);
-    for (int16_t kind : {2, 14}) fmd_kind_active_menu_map_item_kind_active_set(map, entry, kind);
-    entry = add(3);
-    fmd_kind_active_menu_map_item_kind_active_set(map, entry, 3);
-    entry = add(4);
-    fmd_kind_active_menu_map_all_known_item_set_e(map, entry);
-    entry = add(5);
+    // The entries come first so that the all-known one is marked before any format is
+    // activated: it collects the formats of every other entry, the program's own too.
+    const int16_t documents = fmd_kind_active_menu_map_item_add_f(map, first);
+    const int16_t dances = add(1), palettes = add(2), palette_menus = add(3);
+    fmd_kind_active_menu_map_all_known_item_set_e(map, add(4));
+    for (int16_t kind : {1, 2, 3, 13, 14, 15}) fmd_kind_active_menu_map_item_kind_active_set(map, documents, kind);
+    for (int16_t kind : {1, 13}) fmd_kind_active_menu_map_item_kind_active_set(map, dances, kind);
+    for (int16_t kind : {2, 14}) fmd_kind_active_menu_map_item_kind_active_set(map, palettes, kind);
+    fmd_kind_active_menu_map_item_kind_active_set(map, palette_menus, 3);
+    int16_t entry = add(5);
     fmd_kind_active_menu_map_item_format_active_set(map, entry, FMD_ANY_FORMAT);
     if (en_quick_time_version > 0) {
         entry = add(6);

@@ -191,7 +191,7 @@ namespace {
 
 constexpr int16_t kMenuAxis = 29, kMenuGetFromAnotherAnimation = 41, kMenuColorLine = 16, kMenuLineWidth = 14,
                   kMenuColorStage = 17, kMenuColorBackground = 24, kMenuDancer = 7, kMenuDancerColorItem = 8,
-                  kMenuKeyFrame = 22, kMenuHide = 23, kMenuView = 6, kMenuFile = 2, kMenuHelpTopics = 33,
+                  kMenuKeyFrame = 22, kMenuHide = 23, kMenuView = 6, kMenuFile = 2, kMenuOpenChoices = 33,
                   kMenuHelp = 43;
 constexpr int16_t kLineMenuCellWidth = 90, kLineMenuCellHeight = 19;
 
@@ -288,7 +288,6 @@ void mni_menus_initialize()
         mn_item_command_key_set_f(kMenuKeyFrame, 1, 'K', pl::mod_control);
     mni_menu_text_setup();
     // Nothing answers a help topic yet.
-    pl::menu_item_enable(kMenuHelpTopics, 0, false);
     pl::menu_item_enable(kMenuHelp, 1, false);
     wdm_window_menu_build();
     pl::menu_bar_draw();
@@ -300,7 +299,8 @@ void mni_menu_text_setup()
     name[0] = 0;
     st_string_get_f(name, RSC_TEXT_APPLICATION_NAME);
     if (name[0] && text_with_name(RSC_TEXT_MENU_ABOUT, name, text)) mn_item_string_set(1, 1, text);
-    if (name[0] && text_with_name(RSC_TEXT_MENU_HELP, name, text)) mn_item_string_set(kMenuHelpTopics, 1, text);
+    // The Open dialog's first choice: the program's own documents.
+    if (name[0] && text_with_name(RSC_TEXT_MENU_HELP, name, text)) mn_item_string_set(kMenuOpenChoices, 1, text);
     if (mni_hooks.window_kind_name_get) {
         // Window menu items 2, 3 and 5 name window kinds 4, 1 and 15; item 4 opens kind 1
         // in a new window.

@@ -200,6 +200,9 @@ void fmd_kind_active_menu_map_item_format_active_set(void* map, int16_t entry, i
 void fmd_kind_active_menu_map_item_kind_active_set(void* map, int16_t entry, int16_t file_kind)
 {
     int32_t type = fm_file_type_get_f(file_kind);
+    // Files here carry no type of their own, and a kind without a registered type
+    // would offer nothing: the kind's format, which holds its extensions, stands in.
+    if (type == 0) type = fm_file_kind_format_get_f(file_kind);
     if (type == 0 || type == int32_t(fourcc("TEXT"))) return;
     fmd_kind_active_menu_map_item_format_active_set(map, entry, type);
 }

@@ -655,11 +655,15 @@ TEST_F(Menus, StartUpBuildsTheBarTheSubmenusAndTheirEnabledStates)
         int16_t menu, item, submenu;
     } attached[] = {{7, 8, 16}, {3, 8, 49}, {3, 10, 21}, {3, 11, 22}, {3, 20, 29}, {3, 22, 41}, {3, 23, 25},
                     {7, 2, 32}, {7, 16, 39}, {7, 19, 14}, {6, 9, 27}, {6, 18, 55}, {6, 20, 23}, {55, 2, 17},
-                    {56, 6, 24}, {47, 3, 51}, {47, 8, 52}, {43, 1, 33}};
+                    {56, 6, 24}, {47, 3, 51}, {47, 8, 52}};
     for (const Attached& a : attached) {
         EXPECT_EQ(pl::menu_item_submenu(a.menu, a.item), a.submenu) << a.menu << "/" << a.item;
         EXPECT_TRUE(pl::menu_exists(a.submenu)) << a.submenu;
     }
+    // Menu 33 is the Open dialog's choice of files, loaded with the submenus but shown by
+    // no menu of the bar.
+    EXPECT_TRUE(pl::menu_exists(33));
+    EXPECT_EQ(pl::menu_item_submenu(43, 1), 0);
     const std::vector<int16_t> bar = pl::menu_bar_menus();
     for (int16_t submenu : std::vector<int16_t>(mn_submenu_order, mn_submenu_order + mn_submenu_count))
         EXPECT_EQ(std::count(bar.begin(), bar.end(), submenu), 0) << submenu;
@@ -678,7 +682,7 @@ TEST_F(Menus, StartUpBuildsTheBarTheSubmenusAndTheirEnabledStates)
         {16, 0, false, "the colour menu has neither function nor grid"},
         {14, 0, false, "the line-width menu likewise"},
         {13, 0, false, "figure types: no function"},
-        {33, 0, false, "help topics: nothing answers them"},
+        {33, 0, true, "the Open dialog's choice of files"},
         {43, 1, false, "the help item"},
     };
     for (const Enabled& e : enabled)
@@ -737,7 +741,7 @@ TEST_F(Menus, NamedTextsComeFromTheTextsAndTheHooks)
         int16_t menu, item;
         const char* text;
     } texts[] = {
-        {1, 1, "About Tervaly\u2026"}, {33, 1, "Tervaly Help"},
+        {1, 1, "About Tervaly\u2026"}, {33, 1, "Tervaly Documents"},
         {5, 2, "Timeline"}, {5, 3, "Figure Editor"}, {5, 5, "Animation Camera"},
         {5, 4, "Edit Figure Editor in New Window"},
         {6, 1, "view 0"}, {6, 2, "view 2"}, {6, 3, "view 1"}, {6, 4, "Back"}, {6, 5, "view 5"}, {6, 6, "view 4"},

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -164,6 +165,56 @@ TEST_F(FileDialogs, OpenDialogOffersTheEntriesAndRemembersTheChosenOne)
     EXPECT_EQ(fmd_open_file_name_get_f(&chosen, "", nullptr, kMenu + 1, map_), 0);
     EXPECT_EQ(fmd_open_file_name_get_f(&chosen, "", nullptr, kMenu, map_), 0);
     EXPECT_EQ(pl::presenters_last_file_request().selected_filter, 0);
+}
+
+TEST_F(FileDialogs, OpenDialogListsEachTypeOnceWithItsExtensions)
+{
+    // The registry as the program and its filters fill it: the file kinds' formats
+    // (a dance under two codes, both with ".ova"), motion capture, and the two FBX
+    // formats whose names already carry a pattern and whose extension is upper case.
+    fm_file_kind_formats_register();
+    ASSERT_TRUE(ffr_file_format_add_f(kDance, "Dance"));
+    constexpr int32_t kFbxBinary = int32_t(fourcc("FBX0")), kFbxAscii = int32_t(fourcc("FBX1"));
+    ASSERT_TRUE(ffr_file_format_add_f(kFbxBinary, "FBX binary (*.fbx)"));
+    ASSERT_TRUE(ffr_file_format_extension_set_f(kFbxBinary, "FBX"));
+    ASSERT_TRUE(ffr_file_format_add_f(kFbxAscii, "FBX ascii (*.fbx)"));
+    ASSERT_TRUE(ffr_file_format_extension_set_f(kFbxAscii, "FBX"));
+
+    menus_[kMenu] = {};
+    map_ = fmd_kind_active_menu_map_create_f(kMenu, 0);
+    ASSERT_NE(map_, nullptr);
+    const int16_t dances = fmd_kind_active_menu_map_item_add_f(map_, "Dances");
+    const int16_t known = fmd_kind_active_menu_map_item_add_f(map_, "All Known Files");
+    fmd_kind_active_menu_map_all_known_item_set_e(map_, known);
+    // Dances by their file kinds, as the Open command asks for them.
+    fmd_kind_active_menu_map_item_kind_active_set(map_, dances, 1);
+    fmd_kind_active_menu_map_item_kind_active_set(map_, dances, 13);
+    fmd_kind_active_menu_map_item_format_active_set(map_, fmd_kind_active_menu_map_item_add_f(map_, "All Files"),
+                                                    FMD_ANY_FORMAT);
+    for (int32_t format : {kBvh, kFbxBinary, kFbxAscii}) ASSERT_GT(fmd_kind_active_menu_map_format_add_f(map_, format), 0);
+
+    FM_FILE_IDENTIFIER_TYPE chosen;
+    EXPECT_EQ(fmd_open_file_name_get_f(&chosen, "", nullptr, kMenu, map_), 0);   // cancelled
+    const pl::FileDialogRequest asked = pl::presenters_last_file_request();
+    const char* shown[] = {
+        "Dances (*.ova *.qxa)",
+        "All Known Files (*.ova *.qxa *.bvh *.fbx)",
+        "All Files (*)",
+        "Motion capture (*.bvh)",
+        "FBX binary (*.fbx)",
+        "FBX ascii (*.fbx)",
+    };
+    ASSERT_EQ(asked.filters.size(), std::size(shown));
+    for (size_t i = 0; i < std::size(shown); ++i)
+        EXPECT_EQ(pl::file_type_filter_text(asked.filters[i]), shown[i]) << "entry " << i + 1;
+    EXPECT_EQ(asked.selected_filter, 0);
+
+    // A dance file is active for the dances entry by its extension, whatever its case.
+    std::ofstream(dir_ + "/Waltz.OVA") << "x";
+    FM_FILE_IDENTIFIER_TYPE file;
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&file, (dir_ + "/Waltz.OVA").c_str()));
+    EXPECT_EQ(fmd_kind_active_menu_map_item_file_active_get_f(map_, dances, &file), 1);
+    EXPECT_EQ(fmd_kind_active_menu_map_item_file_active_get_f(map_, 4, &file), 0);   // motion capture
 }
 
 TEST_F(FileDialogs, SaveDialogSuggestsTheExtensionForAnEmptyName)

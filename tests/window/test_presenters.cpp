@@ -109,4 +109,23 @@ TEST_F(Presenters, OpenDialogTypeFiltersReportTheOneLeftSelected)
     EXPECT_EQ(filter, 0);
 }
 
+TEST_F(Presenters, TypeFiltersShowTheirNameOnceAndLowerCasePatterns)
+{
+    struct Case {
+        pl::FileDialogRequest::TypeFilter filter;
+        const char* shown;
+    } cases[] = {
+        {{"Dances", {"ova", "qxa"}}, "Dances (*.ova *.qxa)"},
+        // Names that carry their own patterns, as the FBX formats' do, keep them once.
+        {{"FBX ascii (*.fbx)", {"FBX"}}, "FBX ascii (*.fbx)"},
+        {{"FBX binary (*.fbx *.FBX)", {"fbx", "FBX"}}, "FBX binary (*.fbx)"},
+        // Brackets that are not patterns belong to the name.
+        {{"Poser (old)", {"pz3"}}, "Poser (old) (*.pz3)"},
+        {{"Mixed (*.a b)", {"c"}}, "Mixed (*.a b) (*.c)"},
+        {{"All Files", {"*"}}, "All Files (*)"},
+        {{"Unnamed kinds", {}}, "Unnamed kinds (*)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pl::file_type_filter_text(c.filter), c.shown) << c.filter.label;
+}
+
 } // namespace
