@@ -3,6 +3,7 @@
 // Shift held; the end of the program by the system.
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "cm_command_mgr.h"
 #include "dm_dialog_mgr.h"
@@ -285,6 +286,29 @@ TEST_F(FileCommands, CloseAsksAboutAChangedDanceAndSaveAsWritesTheFileNamed)
     const pl::FileDialogRequest asked = pl::presenters_last_file_request();
     ASSERT_FALSE(asked.filters.empty());
     EXPECT_EQ(asked.filters[0].label, "Tervaly Documents");
+}
+
+TEST_F(FileCommands, TheOpenDialogOffersTheProgramsDocumentsFirstAndEachKindWithItsExtensions)
+{
+    pl::PresenterAnswer cancel;
+    cancel.ok = false;
+    pl::presenter_answer_next(cancel);
+    EXPECT_EQ(fc_command_function_open(FC_COMMAND_OPEN, 0, 0, CM_MODE_EXECUTE), 1);
+    const pl::FileDialogRequest asked = pl::presenters_last_file_request();
+    const char* shown[] = {
+        "Tervaly Documents (*.ova *.qxa *.ovp *.qxp *.ovm *.script)",
+        "Dances (*.ova *.qxa)",
+        "Stance Palettes (*.ovp *.qxp)",
+        "Palette Menus (*.ovm)",
+        "All Known Files (*.ova *.qxa *.ovp *.qxp *.ovm *.script",   // the filters' formats follow
+        "All Files (*)",
+    };
+    ASSERT_GE(asked.filters.size(), std::size(shown));
+    for (size_t i = 0; i < std::size(shown); ++i)
+        EXPECT_EQ(pl::file_type_filter_text(asked.filters[i]).rfind(shown[i], 0), 0u)
+            << pl::file_type_filter_text(asked.filters[i]);
+    EXPECT_EQ(asked.selected_filter, 0);
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
 }
 
 TEST_F(FileCommands, ShiftAtLaunchSkipsTheDefaultFilesAndALaterOpenApplicationToo)
