@@ -32,7 +32,7 @@ constexpr int16_t RSC_LIST_DEFAULT_FILES = 1510;
 // The menus: the error list (1: no free menu number) and the first item of a
 // document's submenu in the Window menu.
 constexpr int16_t RSC_LIST_MENU_ERRORS = 200, RSC_LIST_MENU_ERRORS_INDEX_NO_FREE_NUMBER = 1;
-constexpr int32_t RSC_TEXT_MENU_KIND_IN_NEW_WINDOW = 18007, RSC_TEXT_MENU_ABOUT = 18010, RSC_TEXT_MENU_HELP = 18011;  // menus: a window kind opened in a new window, About and Help (%s a name)
+constexpr int32_t RSC_TEXT_MENU_KIND_IN_NEW_WINDOW = 18007, RSC_TEXT_MENU_ABOUT = 18010, RSC_TEXT_MENU_DOCUMENTS = 18011;  // menus: a window kind opened in a new window, About, and the Open list's documents entry (%s a name)
 constexpr int32_t RSC_TEXT_WINDOW_MENU_DOCUMENT_ALL = 17045;
 // File commands and application dialogs: the program's name, the template dance's file
 // name (in the templates folder 15151), the file browser's title, the refusal of a
@@ -103,7 +103,7 @@ inline constexpr rsc_required_type rsc_required[] = {
     {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_BEYOND_END, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_ELEMENT_KIND, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_TOO_DEEP, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_CHILDREN, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_DEAD_KIND, 0}, {fourcc("STR "), RSC_TEXT_RECORD_IMAGE_SHARED_CYCLE, 0},
     {fourcc("STR "), RSC_TEXT_VERSION_TOO_OLD, 0}, {fourcc("STR "), RSC_TEXT_VERSION_WARNING, 0},
     {fourcc("MENU"), RSC_MENU_BASE + 1, 2}, {fourcc("MENU"), RSC_MENU_BASE + 2, 23}, {fourcc("MENU"), RSC_MENU_BASE + 3, 28}, {fourcc("MENU"), RSC_MENU_BASE + 7, 24},
-    {fourcc("STR "), RSC_TEXT_MENU_KIND_IN_NEW_WINDOW, 0}, {fourcc("STR "), RSC_TEXT_MENU_ABOUT, 0}, {fourcc("STR "), RSC_TEXT_MENU_HELP, 0}, {fourcc("STR#"), RSC_LIST_MENU_ERRORS, 2}, {fourcc("STR "), RSC_COMMAND_NAME_BASE + 11, 0}, {fourcc("STR "), RSC_COMMAND_NAME_BASE + 12, 0},
+    {fourcc("STR "), RSC_TEXT_MENU_KIND_IN_NEW_WINDOW, 0}, {fourcc("STR "), RSC_TEXT_MENU_ABOUT, 0}, {fourcc("STR "), RSC_TEXT_MENU_DOCUMENTS, 0}, {fourcc("STR#"), RSC_LIST_MENU_ERRORS, 2}, {fourcc("STR "), RSC_COMMAND_NAME_BASE + 11, 0}, {fourcc("STR "), RSC_COMMAND_NAME_BASE + 12, 0},
     {fourcc("STR "), RSC_TEXT_FIGURES_FOLDER, 0}, {fourcc("STR "), RSC_TEXT_REFERENCE_FIGURE_FILE, 0}, {fourcc("STR "), RSC_TEXT_SKELETON_INFO_FILE, 0}, {fourcc("STR "), RSC_TEXT_NO_FIGURE, 0}, {fourcc("STR "), RSC_TEXT_USER_FIGURES_FOLDER_UNWRITABLE, 0}, {fourcc("STR "), RSC_TEXT_FIGURE_FILE_DAMAGED, 0}, {fourcc("STR#"), RSC_LIST_DEFAULT_SELECTIONS, 8},
     {fourcc("STR "), RSC_TEXT_PART_OBJECT_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_SKIN_MESH_FACE_DAMAGED, 0},
     {fourcc("STR "), RSC_TEXT_FILTER_IMPORT_WORD, 0}, {fourcc("STR "), RSC_TEXT_FILTER_EXPORT_WORD, 0}, {fourcc("STR "), RSC_TEXT_SWIVEL_UNREADABLE, 0}, {fourcc("STR "), RSC_TEXT_IMAGE_SIZE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_IMAGE_UNREADABLE, 0}, {fourcc("STR "), RSC_TEXT_IMAGE_FILE_NOT_WRITTEN, 0}, {fourcc("STR "), RSC_TEXT_SKELETON_INFO_FORMAT_NAME, 0},

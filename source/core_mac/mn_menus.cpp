@@ -300,7 +300,7 @@ void mni_menu_text_setup()
     st_string_get_f(name, RSC_TEXT_APPLICATION_NAME);
     if (name[0] && text_with_name(RSC_TEXT_MENU_ABOUT, name, text)) mn_item_string_set(1, 1, text);
     // The Open dialog's first choice: the program's own documents.
-    if (name[0] && text_with_name(RSC_TEXT_MENU_HELP, name, text)) mn_item_string_set(kMenuOpenChoices, 1, text);
+    if (name[0] && text_with_name(RSC_TEXT_MENU_DOCUMENTS, name, text)) mn_item_string_set(kMenuOpenChoices, 1, text);
     if (mni_hooks.window_kind_name_get) {
         // Window menu items 2, 3 and 5 name window kinds 4, 1 and 15; item 4 opens kind 1
         // in a new window.
