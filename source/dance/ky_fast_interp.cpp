@@ -66,6 +66,8 @@ kyf_segment kyf_kept;
 
 struct kyf_spline_segment {
     DT_DATA_HEADER_TYPE_STRUCT** work = nullptr;
+    // The step state of the work's entries side by side, made at each new segment.
+    qts_track_lanes* lanes = nullptr;
     std::vector<UQ_QUATERNION> keys[4];
     int32_t counts[4] = {0, 0, 0, 0};
 };
@@ -608,6 +610,7 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
     if (n <= 0) return true;
     kyf_spline_segment& s = kyf_spline_kept;
     if (!s.work || dt_data_element_count_get_f(s.work) != n) {
+        qts_track_lanes_dispose(s.lanes);
         uq_spline_interp_data_dispose(s.work);
         s = kyf_spline_segment{};
         s.work = uq_spline_interp_data_create_f(n);
@@ -619,16 +622,25 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
     if (!same) {
         for (int k = 0; k < 4; ++k) s.keys[k].assign(keys[k], keys[k] + n);
         std::memcpy(s.counts, counts, sizeof s.counts);
+        qts_track_lanes_dispose(s.lanes);
+        s.lanes = nullptr;
         uq_spline_interp_initialize(s.work, s.keys[0].data(), s.keys[1].data(), s.keys[2].data(),
                                     s.keys[3].data(), s.counts);
+        s.lanes = uq_spline_interp_lanes_make_f(s.work);
+        if (!s.lanes) {
+            // Asked again, the same keys would find the work prepared without its lanes.
+            s.keys[0].clear();
+            return false;
+        }
     }
-    uq_spline_interp(s.work, out, step);
+    uq_spline_interp_lanes(s.work, s.lanes, out, step);
     return true;
 }
 
 void kyf_linear_interp_cache_reset()
 {
     kyf_kept = kyf_segment{};
+    qts_track_lanes_dispose(kyf_spline_kept.lanes);
     uq_spline_interp_data_dispose(kyf_spline_kept.work);
     kyf_spline_kept = kyf_spline_segment{};
 }
@@ -636,6 +648,7 @@ void kyf_linear_interp_cache_reset()
 int kyf_test_vector_level_set(int level)
 {
     kyf_vector_level = level < kyf_vector_level_found ? (level < 0 ? 0 : level) : kyf_vector_level_found;
+    qts_track_lanes_vector_set(kyf_vector_level >= 2);
     return kyf_vector_level;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dt_data.h"
 #include "em_error_mgr.h"
@@ -278,6 +279,30 @@ void uq_spline_interp(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* out, 
         qts_interpolate_tracks(&entries[first], count, q, step);
         uqi_units(q, count, &out[first]);
     }
+    dt_data_unlock(h);
+}
+
+qts_track_lanes* uq_spline_interp_lanes_make_f(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h)
+{
+    uqi_kind_check(h, UQ_SPLINE_INTERP_DATA_ARRAY_KIND);
+    dt_data_lock(h);
+    qts_track_lanes* lanes = qts_track_lanes_make(uqi_spline_entries(h), dt_data_element_count_get_f(h));
+    dt_data_unlock(h);
+    return lanes;
+}
+
+void uq_spline_interp_lanes(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, qts_track_lanes* lanes,
+                            uq_quaternion* out, int16_t step)
+{
+    uqi_kind_check(h, UQ_SPLINE_INTERP_DATA_ARRAY_KIND);
+    const int32_t n = dt_data_element_count_get_f(h);
+    if (n <= 0) return;
+    // The float results of one step; only the main thread interpolates.
+    static std::vector<quaternion> q;
+    if (q.size() < size_t(n)) q.resize(size_t(n));
+    dt_data_lock(h);
+    qts_track_lanes_step(lanes, uqi_spline_entries(h), q.data(), step);
+    uqi_units(q.data(), n, out);
     dt_data_unlock(h);
 }
 
