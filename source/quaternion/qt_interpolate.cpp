@@ -974,6 +974,7 @@ struct qts_track_lanes {
     float* b[2][4];   // their ends
     double* sine[2];
     double* cosine[2];
+    double* inverse[2];  // 1 / sine, as each step would divide
     float* phi[2];
     float* delta[2];  // the angle of one step
     float* blend;
@@ -1117,7 +1118,7 @@ QTI_AVX512 void qti_lanes_step8(const qts_track_lanes* l, quaternion* out)
             qti_sin_cos_near8(qti_widen8(_mm256_loadu_ps(l->phi[p] + i)), &sp, &cp);
             const __m512d sine = _mm512_loadu_pd(l->sine[p] + i);
             const __m512d cosine = _mm512_loadu_pd(l->cosine[p] + i);
-            const __m512d inverse = _mm512_div_pd(one, sine);
+            const __m512d inverse = _mm512_loadu_pd(l->inverse[p] + i);
             const __m512d wa = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(sine, cp), _mm512_mul_pd(cosine, sp)), inverse);
             const __m512d wb = _mm512_mul_pd(sp, inverse);
             __m512d a[4], b[4];
@@ -1187,7 +1188,7 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
     const size_t floats = (size_t(padded) * sizeof(float) + 63) & ~size_t(63);
     const size_t doubles = size_t(padded) * sizeof(double);
     const size_t ints = (size_t(n) * sizeof(int32_t) + 63) & ~size_t(63);
-    const size_t size = header + 21 * floats + 4 * doubles + ints + 64;
+    const size_t size = header + 21 * floats + 6 * doubles + ints + 64;
     if (size > size_t(INT32_MAX)) {
         em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
         return nullptr;
@@ -1216,6 +1217,8 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
         at += doubles;
         l->cosine[p] = reinterpret_cast<double*>(at);
         at += doubles;
+        l->inverse[p] = reinterpret_cast<double*>(at);
+        at += doubles;
     }
     l->odd = reinterpret_cast<int32_t*>(at);
     l->n = n;
@@ -1224,12 +1227,15 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
     l->at = 0;
     l->odd_count = 0;
     for (int32_t i = 0; i < padded; ++i) {
-        // Harmless values for lanes no track steps: a quarter turn about x.
+        // Harmless values for lanes no track steps: a half turn about x on both paths,
+        // blended straight (a blend weight of 0 would send the lane to the plain step).
         for (int p = 0; p < 2; ++p) {
             l->a[p][0][i] = 1.0f;
             l->b[p][1][i] = 1.0f;
             l->sine[p][i] = 1.0;
+            l->inverse[p][i] = 1.0;
         }
+        l->blend[i] = 0.5f;
     }
     for (int32_t i = 0; i < n; ++i) {
         const QTS_INTERP_DATA_TYPE& s = tracks[i];
@@ -1256,6 +1262,7 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
             }
             l->sine[p][i] = path[p].sine;
             l->cosine[p][i] = path[p].cosine;
+            l->inverse[p][i] = 1.0 / path[p].sine;
             l->delta[p][i] = path[p].step;
         }
         l->blend[i] = s.blend;
