@@ -8,7 +8,9 @@
 
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
+#include "fr_fraction.h"
 #include "qt_quaternion.h"
+#include "uq_quaternion.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -1108,7 +1110,48 @@ QTI_AVX512 inline void qti_blend8(const __m512d* a, __m512d wa, const __m512d* b
 
 // The lanes eight at a time, the lanes whose final blend the general slerp takes whole
 // (no blend weight, or opposite path entries) left to the plain step.
-QTI_AVX512 void qti_lanes_step8(const qts_track_lanes* l, quaternion* out)
+// The units of eight float quaternions given by component, as qt_normalize and then
+// uq_convert_float_to_unit make them: the same operations in the same order on each lane.
+// Answers the lanes whose scaled components lie past 32 bits (or are not numbers), which
+// are left to the scalar steps.
+QTI_AVX512 __mmask8 qti_units8(__m256* c, uq_quaternion* out)
+{
+    const __m256 square = _mm256_add_ps(_mm256_mul_ps(c[0], c[0]),
+                                        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c[1], c[1]), _mm256_mul_ps(c[2], c[2])),
+                                                      _mm256_mul_ps(c[3], c[3])));
+    const __m512d n = qti_widen8(square);
+    const __m512d tolerance = _mm512_set1_pd(QT_TOLERANCE);
+    const __mmask8 scale = _mm512_cmp_pd_mask(_mm512_abs_pd(n), tolerance, _CMP_GT_OQ) &
+                           _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(n, _mm512_set1_pd(1.0))), tolerance, _CMP_GT_OQ);
+    // Blends of unit quaternions are nearly always within the tolerance of length 1: the
+    // root and the divisions are then skipped.
+    if (scale) {
+        const __m512d length = _mm512_maskz_sqrt_pd(0xff, n);
+        for (int k = 0; k < 4; ++k)
+            c[k] = _mm256_mask_mov_ps(c[k], scale, qti_narrow8(_mm512_div_pd(qti_widen8(c[k]), length)));
+    }
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __mmask8 whole = _mm256_cmp_ps_mask(c[0], one, _CMP_GE_OQ) |
+                           _mm256_cmp_ps_mask(c[0], _mm256_set1_ps(-1.0f), _CMP_LE_OQ);
+    c[0] = _mm256_mask_mov_ps(c[0], whole, one);
+    for (int k = 1; k < 4; ++k) c[k] = _mm256_maskz_mov_ps(__mmask8(~whole), c[k]);
+    const __m256 factor = _mm256_set1_ps(fr_1_float), limit = _mm256_set1_ps(2147483648.0f);
+    __mmask8 fits = 0xff;
+    __m128i u[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m256 scaled = _mm256_mul_ps(c[k], factor);
+        fits &= _mm256_cmp_ps_mask(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), scaled), limit, _CMP_LT_OQ);
+        u[k] = _mm256_cvtepi32_epi16(_mm256_cvttps_epi32(scaled));
+    }
+    const __m128i wx_low = _mm_unpacklo_epi16(u[0], u[1]), wx_high = _mm_unpackhi_epi16(u[0], u[1]);
+    const __m128i yz_low = _mm_unpacklo_epi16(u[2], u[3]), yz_high = _mm_unpackhi_epi16(u[2], u[3]);
+    const __m128i joints[4] = {_mm_unpacklo_epi32(wx_low, yz_low), _mm_unpackhi_epi32(wx_low, yz_low),
+                               _mm_unpacklo_epi32(wx_high, yz_high), _mm_unpackhi_epi32(wx_high, yz_high)};
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), joints[k]);
+    return __mmask8(~fits);
+}
+
+QTI_AVX512 void qti_lanes_step8(const qts_track_lanes* l, quaternion* out, uq_quaternion* units)
 {
     const __m512d one = _mm512_set1_pd(1.0);
     for (int32_t i = 0; i < l->padded; i += 8) {
@@ -1151,13 +1194,29 @@ QTI_AVX512 void qti_lanes_step8(const qts_track_lanes* l, quaternion* out)
         wb = _mm512_mask_mov_pd(wb, straight, t);
         __m256 r[4];
         qti_blend8(on[0], wa, on[1], wb, r);
+        const int32_t count = l->n - i < 8 ? l->n - i : 8;
+        if (units) {
+            alignas(32) float c[4][8];
+            for (int k = 0; k < 4; ++k) _mm256_store_ps(c[k], r[k]);
+            alignas(16) uq_quaternion u[8];
+            unsigned scalar = qti_units8(r, u) | whole;
+            std::memcpy(units + i, u, size_t(count) * sizeof(uq_quaternion));
+            for (; scalar; scalar &= scalar - 1) {
+                const int32_t j = __builtin_ctz(scalar);
+                if (i + j >= l->n) continue;
+                quaternion q{c[0][j], {c[1][j], c[2][j], c[3][j]}};
+                if (whole & (1u << j)) qti_lane_step(l, i + j, &q);
+                qt_normalize(&q);
+                uq_convert_float_to_unit(&units[i + j], &q);
+            }
+            continue;
+        }
         // Four quaternions of four components: the lanes' components in turn.
         const __m512 wx = _mm512_insertf32x8(_mm512_castps256_ps512(r[0]), r[1], 1);
         const __m512 yz = _mm512_insertf32x8(_mm512_castps256_ps512(r[2]), r[3], 1);
         // Word 4j + k of the output is component k of lane j.
         const __m512i low = _mm512_setr_epi32(0, 8, 16, 24, 1, 9, 17, 25, 2, 10, 18, 26, 3, 11, 19, 27);
         const __m512i high = _mm512_setr_epi32(4, 12, 20, 28, 5, 13, 21, 29, 6, 14, 22, 30, 7, 15, 23, 31);
-        const int32_t count = l->n - i < 8 ? l->n - i : 8;
         float* o = &out[i].w;
         if (count == 8) {
             _mm512_storeu_ps(o, _mm512_permutex2var_ps(wx, low, yz));
@@ -1270,23 +1329,51 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
     return l;
 }
 
-void qts_track_lanes_step(qts_track_lanes* l, QTS_INTERP_DATA_TYPE* tracks, quaternion* out, int32_t step)
+namespace {
+
+void qti_lanes_run(qts_track_lanes* l, QTS_INTERP_DATA_TYPE* tracks, quaternion* out, uq_quaternion* units,
+                   int32_t step)
 {
-    if (step <= 0 || step >= l->steps) {
-        for (int32_t i = 0; i < l->n; ++i) qts_interpolate(&tracks[i], &out[i], step);
-        return;
-    }
-    qti_lanes_advance(l, step);
-    bool done = false;
+    const bool ends = step <= 0 || step >= l->steps;
+    bool done = ends;
+    if (!ends) qti_lanes_advance(l, step);
 #if defined(__x86_64__)
-    if (qti_lanes_wide) {
-        qti_lanes_step8(l, out);
+    if (!done && qti_lanes_wide) {
+        qti_lanes_step8(l, out, units);
         done = true;
     }
 #endif
+    quaternion q;
     if (!done)
-        for (int32_t i = 0; i < l->n; ++i) qti_lane_step(l, i, &out[i]);
-    for (int32_t k = 0; k < l->odd_count; ++k) qts_interpolate(&tracks[l->odd[k]], &out[l->odd[k]], step);
+        for (int32_t i = 0; i < l->n; ++i) {
+            qti_lane_step(l, i, units ? &q : &out[i]);
+            if (units) {
+                qt_normalize(&q);
+                uq_convert_float_to_unit(&units[i], &q);
+            }
+        }
+    const int32_t tracks_alone = ends ? l->n : l->odd_count;
+    for (int32_t k = 0; k < tracks_alone; ++k) {
+        const int32_t i = ends ? k : l->odd[k];
+        qts_interpolate(&tracks[i], units ? &q : &out[i], step);
+        if (units) {
+            qt_normalize(&q);
+            uq_convert_float_to_unit(&units[i], &q);
+        }
+    }
+}
+
+}  // namespace
+
+void qts_track_lanes_step(qts_track_lanes* l, QTS_INTERP_DATA_TYPE* tracks, quaternion* out, int32_t step)
+{
+    qti_lanes_run(l, tracks, out, nullptr, step);
+}
+
+void qts_track_lanes_step_units(qts_track_lanes* l, QTS_INTERP_DATA_TYPE* tracks, uq_quaternion* out,
+                                int32_t step)
+{
+    qti_lanes_run(l, tracks, nullptr, out, step);
 }
 
 void qts_track_lanes_dispose(qts_track_lanes* lanes)

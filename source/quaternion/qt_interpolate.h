@@ -95,6 +95,10 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
 // those the lanes were made from, unchanged since.
 void qts_track_lanes_step(qts_track_lanes* lanes, QTS_INTERP_DATA_TYPE* tracks, quaternion* out,
                           int32_t step);
+// The same step normalised and in units: out[i] is what qt_normalize and then
+// uq_convert_float_to_unit make of it.
+void qts_track_lanes_step_units(qts_track_lanes* lanes, QTS_INTERP_DATA_TYPE* tracks, uq_quaternion* out,
+                                int32_t step);
 void qts_track_lanes_dispose(qts_track_lanes* lanes);
 // Tests: whether the lanes may run eight at a time (only where the processor can); the
 // setting now in use.

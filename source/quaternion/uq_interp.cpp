@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "dt_data.h"
 #include "em_error_mgr.h"
@@ -297,12 +296,8 @@ void uq_spline_interp_lanes(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, qts_track_lane
     uqi_kind_check(h, UQ_SPLINE_INTERP_DATA_ARRAY_KIND);
     const int32_t n = dt_data_element_count_get_f(h);
     if (n <= 0) return;
-    // The float results of one step; only the main thread interpolates.
-    static std::vector<quaternion> q;
-    if (q.size() < size_t(n)) q.resize(size_t(n));
     dt_data_lock(h);
-    qts_track_lanes_step(lanes, uqi_spline_entries(h), q.data(), step);
-    uqi_units(q.data(), n, out);
+    qts_track_lanes_step_units(lanes, uqi_spline_entries(h), out, step);
     dt_data_unlock(h);
 }
 
