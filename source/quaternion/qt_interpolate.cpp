@@ -980,6 +980,7 @@ struct qts_track_lanes {
     float* phi[2];
     float* delta[2];  // the angle of one step
     float* blend;
+    float* on[2][4];  // the paths' entries at the step, made before the final blends
 };
 
 namespace {
@@ -1151,11 +1152,12 @@ QTI_AVX512 __mmask8 qti_units8(__m256* c, uq_quaternion* out)
     return __mmask8(~fits);
 }
 
-QTI_AVX512 void qti_lanes_step8(const qts_track_lanes* l, quaternion* out, uq_quaternion* units)
+QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaternion* units)
 {
     const __m512d one = _mm512_set1_pd(1.0);
-    for (int32_t i = 0; i < l->padded; i += 8) {
-        __m512d on[2][4];
+    // The path entries first, in a loop of their own: its rounds do not wait on one
+    // another, and the final blends' long chains then start from memory.
+    for (int32_t i = 0; i < l->padded; i += 8)
         for (int p = 0; p < 2; ++p) {
             __m512d sp, cp;
             qti_sin_cos_near8(qti_widen8(_mm256_loadu_ps(l->phi[p] + i)), &sp, &cp);
@@ -1171,8 +1173,12 @@ QTI_AVX512 void qti_lanes_step8(const qts_track_lanes* l, quaternion* out, uq_qu
             }
             __m256 r[4];
             qti_blend8(a, wa, b, wb, r);
-            for (int k = 0; k < 4; ++k) on[p][k] = qti_widen8(r[k]);
+            for (int k = 0; k < 4; ++k) _mm256_storeu_ps(l->on[p][k] + i, r[k]);
         }
+    for (int32_t i = 0; i < l->padded; i += 8) {
+        __m512d on[2][4];
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k < 4; ++k) on[p][k] = qti_widen8(_mm256_loadu_ps(l->on[p][k] + i));
         __m512d cosine = _mm512_mul_pd(on[0][0], on[1][0]);
         for (int k = 1; k < 4; ++k) cosine = _mm512_add_pd(cosine, _mm512_mul_pd(on[0][k], on[1][k]));
         const __m256 tf = _mm256_loadu_ps(l->blend + i);
@@ -1247,7 +1253,7 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
     const size_t floats = (size_t(padded) * sizeof(float) + 63) & ~size_t(63);
     const size_t doubles = size_t(padded) * sizeof(double);
     const size_t ints = (size_t(n) * sizeof(int32_t) + 63) & ~size_t(63);
-    const size_t size = header + 21 * floats + 6 * doubles + ints + 64;
+    const size_t size = header + 29 * floats + 6 * doubles + ints + 64;
     if (size > size_t(INT32_MAX)) {
         em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
         return nullptr;
@@ -1271,6 +1277,8 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
         l->delta[p] = take_floats();
     }
     l->blend = take_floats();
+    for (int p = 0; p < 2; ++p)
+        for (int k = 0; k < 4; ++k) l->on[p][k] = take_floats();
     for (int p = 0; p < 2; ++p) {
         l->sine[p] = reinterpret_cast<double*>(at);
         at += doubles;
