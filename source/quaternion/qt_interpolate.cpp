@@ -981,6 +981,9 @@ struct qts_track_lanes {
     float* delta[2];  // the angle of one step
     float* blend;
     float* on[2][4];  // the paths' entries at the step, made before the final blends
+    double* arc_cosine;  // the final blends' arcs: cosine, sine, and the angle at the blend weight
+    double* arc_sine;
+    float* arc_phi;
 };
 
 namespace {
@@ -1181,16 +1184,26 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
             for (int k = 0; k < 4; ++k) on[p][k] = qti_widen8(_mm256_loadu_ps(l->on[p][k] + i));
         __m512d cosine = _mm512_mul_pd(on[0][0], on[1][0]);
         for (int k = 1; k < 4; ++k) cosine = _mm512_add_pd(cosine, _mm512_mul_pd(on[0][k], on[1][k]));
-        const __m256 tf = _mm256_loadu_ps(l->blend + i);
-        const __m512d t = qti_widen8(tf);
+        const __m512d t = qti_widen8(_mm256_loadu_ps(l->blend + i));
+        const __m512d sine = _mm512_maskz_sqrt_pd(0xff, _mm512_mul_pd(_mm512_sub_pd(one, cosine), _mm512_add_pd(one, cosine)));
+        const __m512d theta = qti_acos_near8(cosine, sine);
+        _mm512_storeu_pd(l->arc_cosine + i, cosine);
+        _mm512_storeu_pd(l->arc_sine + i, sine);
+        _mm256_storeu_ps(l->arc_phi + i, qti_narrow8(_mm512_mul_pd(t, theta)));
+    }
+    for (int32_t i = 0; i < l->padded; i += 8) {
+        __m512d on[2][4];
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k < 4; ++k) on[p][k] = qti_widen8(_mm256_loadu_ps(l->on[p][k] + i));
+        const __m512d cosine = _mm512_loadu_pd(l->arc_cosine + i);
+        const __m512d sine = _mm512_loadu_pd(l->arc_sine + i);
+        const __m256 phi = _mm256_loadu_ps(l->arc_phi + i);
+        const __m512d t = qti_widen8(_mm256_loadu_ps(l->blend + i));
         const __mmask8 whole = _mm512_cmp_pd_mask(t, _mm512_setzero_pd(), _CMP_EQ_OQ) |
                                _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_add_pd(cosine, one)), _mm512_set1_pd(0.001),
                                                   _CMP_LT_OQ);
         const __mmask8 straight = _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(cosine, one)),
                                                      _mm512_set1_pd(0.001), _CMP_LT_OQ);
-        const __m512d sine = _mm512_maskz_sqrt_pd(0xff, _mm512_mul_pd(_mm512_sub_pd(one, cosine), _mm512_add_pd(one, cosine)));
-        const __m512d theta = qti_acos_near8(cosine, sine);
-        const __m256 phi = qti_narrow8(_mm512_mul_pd(t, theta));
         __m512d sp, cp;
         qti_sin_cos_near8(qti_widen8(phi), &sp, &cp);
         const __m512d inverse = _mm512_div_pd(one, sine);
@@ -1253,7 +1266,7 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
     const size_t floats = (size_t(padded) * sizeof(float) + 63) & ~size_t(63);
     const size_t doubles = size_t(padded) * sizeof(double);
     const size_t ints = (size_t(n) * sizeof(int32_t) + 63) & ~size_t(63);
-    const size_t size = header + 29 * floats + 6 * doubles + ints + 64;
+    const size_t size = header + 30 * floats + 8 * doubles + ints + 64;
     if (size > size_t(INT32_MAX)) {
         em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
         return nullptr;
@@ -1279,6 +1292,7 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
     l->blend = take_floats();
     for (int p = 0; p < 2; ++p)
         for (int k = 0; k < 4; ++k) l->on[p][k] = take_floats();
+    l->arc_phi = take_floats();
     for (int p = 0; p < 2; ++p) {
         l->sine[p] = reinterpret_cast<double*>(at);
         at += doubles;
@@ -1287,6 +1301,10 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
         l->inverse[p] = reinterpret_cast<double*>(at);
         at += doubles;
     }
+    l->arc_cosine = reinterpret_cast<double*>(at);
+    at += doubles;
+    l->arc_sine = reinterpret_cast<double*>(at);
+    at += doubles;
     l->odd = reinterpret_cast<int32_t*>(at);
     l->n = n;
     l->padded = padded;
