@@ -52,6 +52,9 @@ struct kyf_segment {
     std::vector<int32_t> sine;
     std::vector<double> inverse_sine;
     std::vector<int32_t> hs, os, square;
+    // The spherical joints' components before the normalisation, made in a loop of their
+    // own by the eight-joint step.
+    std::vector<int32_t> unnormalised[4];
     // One turn of the sine table in 32-bit lanes, for the vector lookups, and the
     // table it was copied from.
     std::vector<int32_t> sines;
@@ -66,6 +69,8 @@ kyf_segment kyf_kept;
 
 struct kyf_spline_segment {
     DT_DATA_HEADER_TYPE_STRUCT** work = nullptr;
+    // The step state of the work's entries side by side, made at each new segment.
+    qts_track_lanes* lanes = nullptr;
     std::vector<UQ_QUATERNION> keys[4];
     int32_t counts[4] = {0, 0, 0, 0};
 };
@@ -246,6 +251,7 @@ void kyf_size(kyf_segment& s, int32_t n)
     s.hs.assign(padded, 0);
     s.os.assign(padded, 0);
     s.square.assign(padded, 0);
+    for (auto& v : s.unnormalised) v.assign(padded, 0);
 }
 
 // Prepares every joint of the segment start -> end as the plain preparation does, and
@@ -498,34 +504,42 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, size_t ns, UQ_QUATER
     const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
     const __m256i below = _mm256_set1_epi32(-1);
     __mmask8 any_wrapped = 0;
-    size_t i = 0;
-    for (; i + 8 <= ns; i += 8) {
+    const size_t whole = ns & ~size_t(7);
+    // The components and squared lengths first, in a loop of their own: its rounds do not
+    // wait on one another, and the table reads of the second loop start from memory.
+    for (size_t i = 0; i < whole; i += 8) {
         const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.hs.data() + i));
         const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.os.data() + i));
         const __m512d inverse = _mm512_loadu_pd(s.inverse_sine.data() + i);
-        __m256i v[4];
         __m256i q = zero;
         for (int c = 0; c < 4; ++c) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.ss[c].data() + i));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.se[c].data() + i));
             const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a), 14),
                                                  _mm256_srai_epi32(_mm256_mullo_epi32(o, b), 14));
-            v[c] = kyf_wrap8(kyf_divide8(_mm256_slli_epi32(kyf_wrap8(sum), 14), inverse));
-            q = _mm256_add_epi32(q, kyf_wrap8(_mm256_srai_epi32(_mm256_mullo_epi32(v[c], v[c]), 14)));
+            const __m256i v = kyf_wrap8(kyf_divide8(_mm256_slli_epi32(kyf_wrap8(sum), 14), inverse));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.unnormalised[c].data() + i), v);
+            q = _mm256_add_epi32(q, kyf_wrap8(_mm256_srai_epi32(_mm256_mullo_epi32(v, v), 14)));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.square.data() + i), q);
         any_wrapped |= _mm256_cmplt_epi32_mask(q, below);
+    }
+    for (size_t i = 0; i < whole; i += 8) {
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.square.data() + i));
         const __mmask8 keep = _mm256_cmple_epu32_mask(_mm256_add_epi32(q, one), two) |
                               _mm256_cmple_epu32_mask(_mm256_sub_epi32(q, low), two) |
                               _mm256_cmplt_epi32_mask(q, zero);
         const __m256i base = _mm256_mask_blend_epi32(keep, q, full);
         const __m512d inverse_length = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, base, inverse_lengths, 8);
         __m256i result[4];
-        for (int c = 0; c < 4; ++c) result[c] = kyf_divide8(_mm256_slli_epi32(v[c], 14), inverse_length);
+        for (int c = 0; c < 4; ++c) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.unnormalised[c].data() + i));
+            result[c] = kyf_divide8(_mm256_slli_epi32(v, 14), inverse_length);
+        }
         kyf_store8(result, s.spherical.data() + i, out);
     }
     *wrapped = any_wrapped != 0;
-    return i;
+    return whole;
 }
 #endif
 
@@ -608,6 +622,7 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
     if (n <= 0) return true;
     kyf_spline_segment& s = kyf_spline_kept;
     if (!s.work || dt_data_element_count_get_f(s.work) != n) {
+        qts_track_lanes_dispose(s.lanes);
         uq_spline_interp_data_dispose(s.work);
         s = kyf_spline_segment{};
         s.work = uq_spline_interp_data_create_f(n);
@@ -619,16 +634,25 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
     if (!same) {
         for (int k = 0; k < 4; ++k) s.keys[k].assign(keys[k], keys[k] + n);
         std::memcpy(s.counts, counts, sizeof s.counts);
+        qts_track_lanes_dispose(s.lanes);
+        s.lanes = nullptr;
         uq_spline_interp_initialize(s.work, s.keys[0].data(), s.keys[1].data(), s.keys[2].data(),
                                     s.keys[3].data(), s.counts);
+        s.lanes = uq_spline_interp_lanes_make_f(s.work);
+        if (!s.lanes) {
+            // Asked again, the same keys would find the work prepared without its lanes.
+            s.keys[0].clear();
+            return false;
+        }
     }
-    uq_spline_interp(s.work, out, step);
+    uq_spline_interp_lanes(s.work, s.lanes, out, step);
     return true;
 }
 
 void kyf_linear_interp_cache_reset()
 {
     kyf_kept = kyf_segment{};
+    qts_track_lanes_dispose(kyf_spline_kept.lanes);
     uq_spline_interp_data_dispose(kyf_spline_kept.work);
     kyf_spline_kept = kyf_spline_segment{};
 }
@@ -636,6 +660,7 @@ void kyf_linear_interp_cache_reset()
 int kyf_test_vector_level_set(int level)
 {
     kyf_vector_level = level < kyf_vector_level_found ? (level < 0 ? 0 : level) : kyf_vector_level_found;
+    qts_track_lanes_vector_set(kyf_vector_level >= 2);
     return kyf_vector_level;
 }
 

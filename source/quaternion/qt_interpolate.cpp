@@ -8,7 +8,9 @@
 
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
+#include "fr_fraction.h"
 #include "qt_quaternion.h"
+#include "uq_quaternion.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -958,4 +960,455 @@ void qt_interp_test_reset()
     qti_pq = nullptr;
     qti_ab = nullptr;
     qti_workspace_size = 0;
+}
+
+// The kept lanes of a segment's tracks. Lane i is track i; a track the lanes do not
+// step (one that does not turn, or whose paths were made whole at preparation) has
+// harmless values in its lane and is listed in `odd`, stepped alone after the lanes.
+struct qts_track_lanes {
+    int32_t n;
+    int32_t padded;   // n rounded up to eight
+    int32_t steps;
+    int32_t at;       // the step phi holds the path angles of; 0 for none yet
+    int32_t odd_count;
+    int32_t* odd;
+    float* a[2][4];   // the first entry of the key path [0] and of the control path [1]
+    float* b[2][4];   // their ends
+    double* sine[2];
+    double* cosine[2];
+    double* inverse[2];  // 1 / sine, as each step would divide
+    float* phi[2];
+    float* delta[2];  // the angle of one step
+    float* blend;
+    float* on[2][4];  // the paths' entries at the step, made before the final blends
+    double* arc_cosine;  // the final blends' arcs: cosine, sine, and the angle at the blend weight
+    double* arc_sine;
+    float* arc_phi;
+};
+
+namespace {
+
+#if defined(__x86_64__)
+const bool kQtiHasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                           __builtin_cpu_supports("avx512dq");
+#else
+const bool kQtiHasAvx512 = false;
+#endif
+bool qti_lanes_wide = kQtiHasAvx512;
+
+// Moves the path angles to the step: each entry's angle is the previous one's plus a
+// step's, added in float one step after another as the lazy path does.
+void qti_lanes_advance(qts_track_lanes* l, int32_t step)
+{
+    const int32_t m = l->padded;
+    if (l->at == 0 || step < l->at) {
+        for (int p = 0; p < 2; ++p) std::memcpy(l->phi[p], l->delta[p], size_t(m) * sizeof(float));
+        l->at = 1;
+    }
+    for (; l->at < step; ++l->at)
+        for (int p = 0; p < 2; ++p) {
+            float* phi = l->phi[p];
+            const float* delta = l->delta[p];
+            for (int32_t i = 0; i < m; ++i) phi[i] += delta[i];
+        }
+}
+
+inline quaternion qti_lane_quaternion(float* const* c, int32_t i)
+{
+    return quaternion{c[0][i], {c[1][i], c[2][i], c[3][i]}};
+}
+
+// One lane the plain way: the two path entries as qti_path_make makes them, then the
+// final blend as qts_interpolate does it.
+void qti_lane_step(const qts_track_lanes* l, int32_t i, quaternion* out)
+{
+    quaternion on[2];
+    for (int p = 0; p < 2; ++p) {
+        qti_lazy_path path{};
+        path.end = qti_lane_quaternion(l->b[p], i);
+        path.sine = l->sine[p][i];
+        path.cosine = l->cosine[p][i];
+        const quaternion first = qti_lane_quaternion(l->a[p], i);
+        on[p] = qti_path_make(&first, path, l->phi[p][i]);
+    }
+    qti_blend_slerp(on[0], on[1], l->blend[i], out);
+}
+
+#if defined(__x86_64__)
+#define QTI_AVX512 __attribute__((target("avx512f,avx512vl,avx512dq")))
+
+// The conversions in their zero-masked forms with every lane taken: the plain forms
+// start from an undefined vector the compiler warns about.
+QTI_AVX512 inline __m512d qti_widen8(__m256 v)
+{
+    return _mm512_maskz_cvtps_pd(0xff, v);
+}
+
+QTI_AVX512 inline __m256 qti_narrow8(__m512d v)
+{
+    return _mm512_maskz_cvtpd_ps(0xff, v);
+}
+
+QTI_AVX512 inline __m256i qti_trig_index8(__m512d x)
+{
+    const __m256i j = _mm512_maskz_cvttpd_epi32(0xff, 
+        _mm512_add_pd(_mm512_mul_pd(x, _mm512_set1_pd(1.0 / kQtiTrigStep)), _mm512_set1_pd(0.5)));
+    return _mm256_min_epi32(_mm256_max_epi32(j, _mm256_setzero_si256()), _mm256_set1_epi32(kQtiTrigLast));
+}
+
+QTI_AVX512 inline __m512d qti_gather8(const double* table, __m256i j)
+{
+    return _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, j, table, 8);
+}
+
+// qti_sin_cos_near, eight lanes: the same operations in the same order.
+QTI_AVX512 inline void qti_sin_cos_near8(__m512d x, __m512d* sine, __m512d* cosine)
+{
+    const qti_trig_table& t = kQtiTrig;
+    const __m256i j = qti_trig_index8(x);
+    const __m512d ts = qti_gather8(t.sine, j);
+    const __m512d tc = qti_gather8(t.cosine, j);
+    const __m512d e = _mm512_sub_pd(x, qti_gather8(t.angle, j));
+    const __m512d e2 = _mm512_mul_pd(e, e);
+    const __m512d one = _mm512_set1_pd(1.0);
+    __m512d se = _mm512_sub_pd(_mm512_set1_pd(1.0 / 120.0), _mm512_mul_pd(e2, _mm512_set1_pd(1.0 / 5040.0)));
+    se = _mm512_sub_pd(_mm512_set1_pd(1.0 / 6.0), _mm512_mul_pd(e2, se));
+    se = _mm512_mul_pd(e, _mm512_sub_pd(one, _mm512_mul_pd(e2, se)));
+    __m512d ce = _mm512_sub_pd(_mm512_set1_pd(1.0 / 720.0), _mm512_mul_pd(e2, _mm512_set1_pd(1.0 / 40320.0)));
+    ce = _mm512_sub_pd(_mm512_set1_pd(1.0 / 24.0), _mm512_mul_pd(e2, ce));
+    ce = _mm512_sub_pd(_mm512_set1_pd(0.5), _mm512_mul_pd(e2, ce));
+    ce = _mm512_sub_pd(one, _mm512_mul_pd(e2, ce));
+    *sine = _mm512_add_pd(_mm512_mul_pd(ts, ce), _mm512_mul_pd(tc, se));
+    *cosine = _mm512_sub_pd(_mm512_mul_pd(tc, ce), _mm512_mul_pd(ts, se));
+}
+
+// qti_acos_near, eight lanes.
+QTI_AVX512 inline __m512d qti_acos_near8(__m512d c, __m512d sine)
+{
+    const __m512d x = _mm512_abs_pd(c);
+    __m512d poly = _mm512_sub_pd(_mm512_set1_pd(0.0742610), _mm512_mul_pd(x, _mm512_set1_pd(0.0187293)));
+    poly = _mm512_sub_pd(_mm512_set1_pd(0.2121144), _mm512_mul_pd(x, poly));
+    poly = _mm512_sub_pd(_mm512_set1_pd(1.5707288), _mm512_mul_pd(x, poly));
+    const __m256 root = _mm256_sqrt_ps(qti_narrow8(_mm512_sub_pd(_mm512_set1_pd(1.0), x)));
+    __m512d rough = _mm512_mul_pd(qti_widen8(root), poly);
+    const __mmask8 negative = _mm512_cmp_pd_mask(c, _mm512_setzero_pd(), _CMP_LT_OQ);
+    rough = _mm512_mask_sub_pd(rough, negative, _mm512_set1_pd(kQtiPi), rough);
+    const qti_trig_table& t = kQtiTrig;
+    const __m256i j = qti_trig_index8(rough);
+    const __m512d s = _mm512_sub_pd(_mm512_mul_pd(sine, qti_gather8(t.cosine, j)),
+                                    _mm512_mul_pd(c, qti_gather8(t.sine, j)));
+    const __m512d s2 = _mm512_mul_pd(s, s);
+    __m512d d = _mm512_add_pd(_mm512_set1_pd(5.0 / 112.0), _mm512_mul_pd(s2, _mm512_set1_pd(35.0 / 1152.0)));
+    d = _mm512_add_pd(_mm512_set1_pd(3.0 / 40.0), _mm512_mul_pd(s2, d));
+    d = _mm512_add_pd(_mm512_set1_pd(1.0 / 6.0), _mm512_mul_pd(s2, d));
+    d = _mm512_mul_pd(s, _mm512_add_pd(_mm512_set1_pd(1.0), _mm512_mul_pd(s2, d)));
+    return _mm512_add_pd(qti_gather8(t.angle, j), d);
+}
+
+// float(a wa + b wb) per component.
+QTI_AVX512 inline void qti_blend8(const __m512d* a, __m512d wa, const __m512d* b, __m512d wb, __m256* r)
+{
+    for (int k = 0; k < 4; ++k)
+        r[k] = qti_narrow8(_mm512_add_pd(_mm512_mul_pd(a[k], wa), _mm512_mul_pd(b[k], wb)));
+}
+
+// The lanes eight at a time, the lanes whose final blend the general slerp takes whole
+// (no blend weight, or opposite path entries) left to the plain step.
+// The units of eight float quaternions given by component, as qt_normalize and then
+// uq_convert_float_to_unit make them: the same operations in the same order on each lane.
+// Answers the lanes whose scaled components lie past 32 bits (or are not numbers), which
+// are left to the scalar steps.
+QTI_AVX512 __mmask8 qti_units8(__m256* c, uq_quaternion* out)
+{
+    const __m256 square = _mm256_add_ps(_mm256_mul_ps(c[0], c[0]),
+                                        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c[1], c[1]), _mm256_mul_ps(c[2], c[2])),
+                                                      _mm256_mul_ps(c[3], c[3])));
+    const __m512d n = qti_widen8(square);
+    const __m512d tolerance = _mm512_set1_pd(QT_TOLERANCE);
+    const __mmask8 scale = _mm512_cmp_pd_mask(_mm512_abs_pd(n), tolerance, _CMP_GT_OQ) &
+                           _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(n, _mm512_set1_pd(1.0))), tolerance, _CMP_GT_OQ);
+    // Blends of unit quaternions are nearly always within the tolerance of length 1: the
+    // root and the divisions are then skipped.
+    if (scale) {
+        const __m512d length = _mm512_maskz_sqrt_pd(0xff, n);
+        for (int k = 0; k < 4; ++k)
+            c[k] = _mm256_mask_mov_ps(c[k], scale, qti_narrow8(_mm512_div_pd(qti_widen8(c[k]), length)));
+    }
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __mmask8 whole = _mm256_cmp_ps_mask(c[0], one, _CMP_GE_OQ) |
+                           _mm256_cmp_ps_mask(c[0], _mm256_set1_ps(-1.0f), _CMP_LE_OQ);
+    c[0] = _mm256_mask_mov_ps(c[0], whole, one);
+    for (int k = 1; k < 4; ++k) c[k] = _mm256_maskz_mov_ps(__mmask8(~whole), c[k]);
+    const __m256 factor = _mm256_set1_ps(fr_1_float), limit = _mm256_set1_ps(2147483648.0f);
+    __mmask8 fits = 0xff;
+    __m128i u[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m256 scaled = _mm256_mul_ps(c[k], factor);
+        fits &= _mm256_cmp_ps_mask(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), scaled), limit, _CMP_LT_OQ);
+        u[k] = _mm256_cvtepi32_epi16(_mm256_cvttps_epi32(scaled));
+    }
+    const __m128i wx_low = _mm_unpacklo_epi16(u[0], u[1]), wx_high = _mm_unpackhi_epi16(u[0], u[1]);
+    const __m128i yz_low = _mm_unpacklo_epi16(u[2], u[3]), yz_high = _mm_unpackhi_epi16(u[2], u[3]);
+    const __m128i joints[4] = {_mm_unpacklo_epi32(wx_low, yz_low), _mm_unpackhi_epi32(wx_low, yz_low),
+                               _mm_unpacklo_epi32(wx_high, yz_high), _mm_unpackhi_epi32(wx_high, yz_high)};
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), joints[k]);
+    return __mmask8(~fits);
+}
+
+QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaternion* units)
+{
+    const __m512d one = _mm512_set1_pd(1.0);
+    // The path entries first, in a loop of their own: its rounds do not wait on one
+    // another, and the final blends' long chains then start from memory.
+    for (int32_t i = 0; i < l->padded; i += 8)
+        for (int p = 0; p < 2; ++p) {
+            __m512d sp, cp;
+            qti_sin_cos_near8(qti_widen8(_mm256_loadu_ps(l->phi[p] + i)), &sp, &cp);
+            const __m512d sine = _mm512_loadu_pd(l->sine[p] + i);
+            const __m512d cosine = _mm512_loadu_pd(l->cosine[p] + i);
+            const __m512d inverse = _mm512_loadu_pd(l->inverse[p] + i);
+            const __m512d wa = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(sine, cp), _mm512_mul_pd(cosine, sp)), inverse);
+            const __m512d wb = _mm512_mul_pd(sp, inverse);
+            __m512d a[4], b[4];
+            for (int k = 0; k < 4; ++k) {
+                a[k] = qti_widen8(_mm256_loadu_ps(l->a[p][k] + i));
+                b[k] = qti_widen8(_mm256_loadu_ps(l->b[p][k] + i));
+            }
+            __m256 r[4];
+            qti_blend8(a, wa, b, wb, r);
+            for (int k = 0; k < 4; ++k) _mm256_storeu_ps(l->on[p][k] + i, r[k]);
+        }
+    for (int32_t i = 0; i < l->padded; i += 8) {
+        __m512d on[2][4];
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k < 4; ++k) on[p][k] = qti_widen8(_mm256_loadu_ps(l->on[p][k] + i));
+        __m512d cosine = _mm512_mul_pd(on[0][0], on[1][0]);
+        for (int k = 1; k < 4; ++k) cosine = _mm512_add_pd(cosine, _mm512_mul_pd(on[0][k], on[1][k]));
+        const __m512d t = qti_widen8(_mm256_loadu_ps(l->blend + i));
+        const __m512d sine = _mm512_maskz_sqrt_pd(0xff, _mm512_mul_pd(_mm512_sub_pd(one, cosine), _mm512_add_pd(one, cosine)));
+        const __m512d theta = qti_acos_near8(cosine, sine);
+        _mm512_storeu_pd(l->arc_cosine + i, cosine);
+        _mm512_storeu_pd(l->arc_sine + i, sine);
+        _mm256_storeu_ps(l->arc_phi + i, qti_narrow8(_mm512_mul_pd(t, theta)));
+    }
+    for (int32_t i = 0; i < l->padded; i += 8) {
+        __m512d on[2][4];
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k < 4; ++k) on[p][k] = qti_widen8(_mm256_loadu_ps(l->on[p][k] + i));
+        const __m512d cosine = _mm512_loadu_pd(l->arc_cosine + i);
+        const __m512d sine = _mm512_loadu_pd(l->arc_sine + i);
+        const __m256 phi = _mm256_loadu_ps(l->arc_phi + i);
+        const __m512d t = qti_widen8(_mm256_loadu_ps(l->blend + i));
+        const __mmask8 whole = _mm512_cmp_pd_mask(t, _mm512_setzero_pd(), _CMP_EQ_OQ) |
+                               _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_add_pd(cosine, one)), _mm512_set1_pd(0.001),
+                                                  _CMP_LT_OQ);
+        const __mmask8 straight = _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(cosine, one)),
+                                                     _mm512_set1_pd(0.001), _CMP_LT_OQ);
+        __m512d sp, cp;
+        qti_sin_cos_near8(qti_widen8(phi), &sp, &cp);
+        const __m512d inverse = _mm512_div_pd(one, sine);
+        __m512d wa = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(sine, cp), _mm512_mul_pd(cosine, sp)), inverse);
+        __m512d wb = _mm512_mul_pd(sp, inverse);
+        wa = _mm512_mask_mov_pd(wa, straight, _mm512_sub_pd(one, t));
+        wb = _mm512_mask_mov_pd(wb, straight, t);
+        __m256 r[4];
+        qti_blend8(on[0], wa, on[1], wb, r);
+        const int32_t count = l->n - i < 8 ? l->n - i : 8;
+        if (units) {
+            alignas(32) float c[4][8];
+            for (int k = 0; k < 4; ++k) _mm256_store_ps(c[k], r[k]);
+            alignas(16) uq_quaternion u[8];
+            unsigned scalar = qti_units8(r, u) | whole;
+            std::memcpy(units + i, u, size_t(count) * sizeof(uq_quaternion));
+            for (; scalar; scalar &= scalar - 1) {
+                const int32_t j = __builtin_ctz(scalar);
+                if (i + j >= l->n) continue;
+                quaternion q{c[0][j], {c[1][j], c[2][j], c[3][j]}};
+                if (whole & (1u << j)) qti_lane_step(l, i + j, &q);
+                qt_normalize(&q);
+                uq_convert_float_to_unit(&units[i + j], &q);
+            }
+            continue;
+        }
+        // Four quaternions of four components: the lanes' components in turn.
+        const __m512 wx = _mm512_insertf32x8(_mm512_castps256_ps512(r[0]), r[1], 1);
+        const __m512 yz = _mm512_insertf32x8(_mm512_castps256_ps512(r[2]), r[3], 1);
+        // Word 4j + k of the output is component k of lane j.
+        const __m512i low = _mm512_setr_epi32(0, 8, 16, 24, 1, 9, 17, 25, 2, 10, 18, 26, 3, 11, 19, 27);
+        const __m512i high = _mm512_setr_epi32(4, 12, 20, 28, 5, 13, 21, 29, 6, 14, 22, 30, 7, 15, 23, 31);
+        float* o = &out[i].w;
+        if (count == 8) {
+            _mm512_storeu_ps(o, _mm512_permutex2var_ps(wx, low, yz));
+            _mm512_storeu_ps(o + 16, _mm512_permutex2var_ps(wx, high, yz));
+        } else {
+            alignas(64) float q[32];
+            _mm512_store_ps(q, _mm512_permutex2var_ps(wx, low, yz));
+            _mm512_store_ps(q + 16, _mm512_permutex2var_ps(wx, high, yz));
+            std::memcpy(o, q, size_t(count) * sizeof(quaternion));
+        }
+        for (unsigned m = whole; m; m &= m - 1) {
+            const int32_t k = i + __builtin_ctz(m);
+            if (k < l->n) qti_lane_step(l, k, &out[k]);
+        }
+    }
+}
+#undef QTI_AVX512
+#endif
+
+}  // namespace
+
+qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_t n)
+{
+    if (n < 1) return nullptr;
+    const int32_t padded = (n + 7) & ~7;
+    // One block: the header, then the arrays, each on a 64-byte boundary.
+    const size_t header = (sizeof(qts_track_lanes) + 63) & ~size_t(63);
+    const size_t floats = (size_t(padded) * sizeof(float) + 63) & ~size_t(63);
+    const size_t doubles = size_t(padded) * sizeof(double);
+    const size_t ints = (size_t(n) * sizeof(int32_t) + 63) & ~size_t(63);
+    const size_t size = header + 30 * floats + 8 * doubles + ints + 64;
+    if (size > size_t(INT32_MAX)) {
+        em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
+        return nullptr;
+    }
+    char* block = mm_pointer_create_clear_f(int32_t(size));
+    if (!block) return nullptr;
+    // The block's own start may lie off 64 bytes: the arrays start from the first boundary.
+    char* at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(block) + header + 63) & ~uintptr_t(63));
+    qts_track_lanes* l = reinterpret_cast<qts_track_lanes*>(block);
+    auto take_floats = [&at, floats] {
+        float* f = reinterpret_cast<float*>(at);
+        at += floats;
+        return f;
+    };
+    for (int p = 0; p < 2; ++p) {
+        for (int k = 0; k < 4; ++k) {
+            l->a[p][k] = take_floats();
+            l->b[p][k] = take_floats();
+        }
+        l->phi[p] = take_floats();
+        l->delta[p] = take_floats();
+    }
+    l->blend = take_floats();
+    for (int p = 0; p < 2; ++p)
+        for (int k = 0; k < 4; ++k) l->on[p][k] = take_floats();
+    l->arc_phi = take_floats();
+    for (int p = 0; p < 2; ++p) {
+        l->sine[p] = reinterpret_cast<double*>(at);
+        at += doubles;
+        l->cosine[p] = reinterpret_cast<double*>(at);
+        at += doubles;
+        l->inverse[p] = reinterpret_cast<double*>(at);
+        at += doubles;
+    }
+    l->arc_cosine = reinterpret_cast<double*>(at);
+    at += doubles;
+    l->arc_sine = reinterpret_cast<double*>(at);
+    at += doubles;
+    l->odd = reinterpret_cast<int32_t*>(at);
+    l->n = n;
+    l->padded = padded;
+    l->steps = n > 0 ? tracks[0].steps : 0;
+    l->at = 0;
+    l->odd_count = 0;
+    for (int32_t i = 0; i < padded; ++i) {
+        // Harmless values for lanes no track steps: a half turn about x on both paths,
+        // blended straight (a blend weight of 0 would send the lane to the plain step).
+        for (int p = 0; p < 2; ++p) {
+            l->a[p][0][i] = 1.0f;
+            l->b[p][1][i] = 1.0f;
+            l->sine[p][i] = 1.0;
+            l->inverse[p][i] = 1.0;
+        }
+        l->blend[i] = 0.5f;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const QTS_INTERP_DATA_TYPE& s = tracks[i];
+        bool lazy = !s.constant && s.spare && s.steps == l->steps && s.steps > 1;
+        quaternion* paths[2] = {s.path, s.control_path};
+        qti_lazy_path path[2];
+        for (int p = 0; p < 2 && lazy; ++p) {
+            path[p] = qti_lazy_get(paths[p], s.steps);
+            // A path made whole at preparation is read from its entries; a started one has
+            // its first entry only.
+            const double cosine = qti_dot(paths[p][0], path[p].end);
+            lazy = path[p].next == 1 && !(std::fabs(cosine + 1.0) < 0.001 || std::fabs(cosine - 1.0) < 0.001);
+        }
+        if (!lazy) {
+            l->odd[l->odd_count++] = i;
+            continue;
+        }
+        for (int p = 0; p < 2; ++p) {
+            const quaternion a = paths[p][0], b = path[p].end;
+            const float ca[4] = {a.w, a.axis.x, a.axis.y, a.axis.z}, cb[4] = {b.w, b.axis.x, b.axis.y, b.axis.z};
+            for (int k = 0; k < 4; ++k) {
+                l->a[p][k][i] = ca[k];
+                l->b[p][k][i] = cb[k];
+            }
+            l->sine[p][i] = path[p].sine;
+            l->cosine[p][i] = path[p].cosine;
+            l->inverse[p][i] = 1.0 / path[p].sine;
+            l->delta[p][i] = path[p].step;
+        }
+        l->blend[i] = s.blend;
+    }
+    return l;
+}
+
+namespace {
+
+void qti_lanes_run(qts_track_lanes* l, QTS_INTERP_DATA_TYPE* tracks, quaternion* out, uq_quaternion* units,
+                   int32_t step)
+{
+    const bool ends = step <= 0 || step >= l->steps;
+    bool done = ends;
+    if (!ends) qti_lanes_advance(l, step);
+#if defined(__x86_64__)
+    if (!done && qti_lanes_wide) {
+        qti_lanes_step8(l, out, units);
+        done = true;
+    }
+#endif
+    quaternion q;
+    if (!done)
+        for (int32_t i = 0; i < l->n; ++i) {
+            qti_lane_step(l, i, units ? &q : &out[i]);
+            if (units) {
+                qt_normalize(&q);
+                uq_convert_float_to_unit(&units[i], &q);
+            }
+        }
+    const int32_t tracks_alone = ends ? l->n : l->odd_count;
+    for (int32_t k = 0; k < tracks_alone; ++k) {
+        const int32_t i = ends ? k : l->odd[k];
+        qts_interpolate(&tracks[i], units ? &q : &out[i], step);
+        if (units) {
+            qt_normalize(&q);
+            uq_convert_float_to_unit(&units[i], &q);
+        }
+    }
+}
+
+}  // namespace
+
+void qts_track_lanes_step(qts_track_lanes* l, QTS_INTERP_DATA_TYPE* tracks, quaternion* out, int32_t step)
+{
+    qti_lanes_run(l, tracks, out, nullptr, step);
+}
+
+void qts_track_lanes_step_units(qts_track_lanes* l, QTS_INTERP_DATA_TYPE* tracks, uq_quaternion* out,
+                                int32_t step)
+{
+    qti_lanes_run(l, tracks, nullptr, out, step);
+}
+
+void qts_track_lanes_dispose(qts_track_lanes* lanes)
+{
+    mm_pointer_dispose(reinterpret_cast<char*>(lanes));
+}
+
+bool qts_track_lanes_vector_set(bool wide)
+{
+    qti_lanes_wide = wide && kQtiHasAvx512;
+    return qti_lanes_wide;
 }

@@ -84,6 +84,25 @@ void qts_interpolate(QTS_INTERP_DATA_TYPE* s, quaternion* out, int32_t step);
 // The same step of n tracks prepared by qts_interp_init or qts_interp_init_plain: out[i]
 // is what qts_interpolate gives for tracks[i], bit for bit, several tracks at a time.
 void qts_interpolate_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, quaternion* out, int32_t step);
+// The step state of a run of tracks kept side by side across the steps of one segment:
+// made from tracks just prepared by qts_interp_init (before any step of them), it holds
+// each track's two path arcs and blend weight as parallel arrays and the path angles of
+// the last step asked for, so a step of every track runs eight lanes at a time without
+// gathering anything. Null (error posted) when its memory cannot be had.
+struct qts_track_lanes;
+qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_t n);
+// out[i] = what qts_interpolate gives for tracks[i] at the step, bit for bit; tracks are
+// those the lanes were made from, unchanged since.
+void qts_track_lanes_step(qts_track_lanes* lanes, QTS_INTERP_DATA_TYPE* tracks, quaternion* out,
+                          int32_t step);
+// The same step normalised and in units: out[i] is what qt_normalize and then
+// uq_convert_float_to_unit make of it.
+void qts_track_lanes_step_units(qts_track_lanes* lanes, QTS_INTERP_DATA_TYPE* tracks, uq_quaternion* out,
+                                int32_t step);
+void qts_track_lanes_dispose(qts_track_lanes* lanes);
+// Tests: whether the lanes may run eight at a time (only where the processor can); the
+// setting now in use.
+bool qts_track_lanes_vector_set(bool wide);
 // qts_interp_init makes a path entry only when a step first asks for it, and both take
 // their sines and arccosines from a table and short series. The two below do the same
 // with every path made at once and every sine and arccosine from the maths library: the

@@ -281,6 +281,26 @@ void uq_spline_interp(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* out, 
     dt_data_unlock(h);
 }
 
+qts_track_lanes* uq_spline_interp_lanes_make_f(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h)
+{
+    uqi_kind_check(h, UQ_SPLINE_INTERP_DATA_ARRAY_KIND);
+    dt_data_lock(h);
+    qts_track_lanes* lanes = qts_track_lanes_make(uqi_spline_entries(h), dt_data_element_count_get_f(h));
+    dt_data_unlock(h);
+    return lanes;
+}
+
+void uq_spline_interp_lanes(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, qts_track_lanes* lanes,
+                            uq_quaternion* out, int16_t step)
+{
+    uqi_kind_check(h, UQ_SPLINE_INTERP_DATA_ARRAY_KIND);
+    const int32_t n = dt_data_element_count_get_f(h);
+    if (n <= 0) return;
+    dt_data_lock(h);
+    qts_track_lanes_step_units(lanes, uqi_spline_entries(h), out, step);
+    dt_data_unlock(h);
+}
+
 void uq_spline_interp_data_dispose(DT_DATA_HEADER_TYPE_STRUCT** h)
 {
     if (!h) return;

@@ -64,5 +64,12 @@ void uq_spline_interp_initialize(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quater
                                  int32_t* counts);
 // out[i] = entry i at the step (0 gives start, counts[1] gives end), normalised.
 void uq_spline_interp(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* out, int16_t step);
+// Lanes kept for the array's entries as they are just after uq_spline_interp_initialize
+// (qts_track_lanes_make); null (error posted) when they cannot be had.
+qts_track_lanes* uq_spline_interp_lanes_make_f(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h);
+// uq_spline_interp through the lanes made for the array since its last initialisation:
+// the same units, bit for bit.
+void uq_spline_interp_lanes(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, qts_track_lanes* lanes,
+                            uq_quaternion* out, int16_t step);
 // Drops the caller's hold; the last hold frees every entry's block, then the record.
 void uq_spline_interp_data_dispose(DT_DATA_HEADER_TYPE_STRUCT** h);

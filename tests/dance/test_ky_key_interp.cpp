@@ -1,6 +1,7 @@
 // Key interpolation: the drivers around a frame, the value callbacks, the body-angle
 // entry point in each mode, the Laban hold, and the kept-segment linear step against
 // the plain fixed-point slerp.
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -436,23 +437,53 @@ TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
         uq_convert_float_to_unit(&u, &f);
         return u;
     };
-    constexpr int32_t n = 8;
-    for (int round = 0; round < 6; ++round) {
-        std::vector<UQ_QUATERNION> keys[4];
-        for (auto& k : keys)
-            for (int32_t j = 0; j < n; ++j) k.push_back(random_unit());
-        int32_t counts[4] = {round % 3 == 0 ? 0 : 7, 10 + round, round % 2 ? 0 : 12, 0};
-        DT_DATA_HEADER_TYPE_STRUCT** fresh = uq_spline_interp_data_create_f(n);
-        uq_spline_interp_initialize(fresh, keys[0].data(), keys[1].data(), keys[2].data(), keys[3].data(), counts);
-        for (int16_t step = 0; step <= counts[1]; step += 3) {
-            std::vector<UQ_QUATERNION> a(n), b(n);
-            uq_spline_interp(fresh, a.data(), step);
-            ASSERT_TRUE(kyf_spline_pose_interp_f(keys[0].data(), keys[1].data(), keys[2].data(),
-                                                 keys[3].data(), n, counts, step, b.data()));
-            ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
-                << "round " << round << " step " << step;
+    // Thirteen tracks: a run of eight and a remainder, with tracks that do not turn,
+    // tracks whose key arc is nearly straight or turns to the opposite orientation, and
+    // tracks whose path and control quaternions nearly agree.
+    constexpr int32_t n = 13;
+    const UQ_QUATERNION identity{16384, {0, 0, 0}}, about_x{0, {16384, 0, 0}};
+    for (int level : kVectorLevels) {
+        const int used = kyf_test_vector_level_set(level);
+        for (int round = 0; round < 6; ++round) {
+            kyf_linear_interp_cache_reset();
+            std::vector<UQ_QUATERNION> keys[4];
+            for (auto& k : keys)
+                for (int32_t j = 0; j < n; ++j) k.push_back(random_unit());
+            for (auto& k : keys) k[3] = identity;                    // no turn at all
+            keys[2][5] = UQ_QUATERNION{int16_t(-keys[1][5].w),       // the same orientation
+                                       {int16_t(-keys[1][5].axis.x), int16_t(-keys[1][5].axis.y),
+                                        int16_t(-keys[1][5].axis.z)}};
+            keys[1][7] = identity;                                   // a half turn about x
+            keys[2][7] = about_x;
+            keys[2][9] = UQ_QUATERNION{int16_t(keys[1][9].w), {int16_t(keys[1][9].axis.x + 3),
+                                                               keys[1][9].axis.y, keys[1][9].axis.z}};
+            for (int k = 0; k < 4; ++k) keys[k][11] = keys[1][11];   // keys all alike but one
+            keys[3][11] = random_unit();
+            // Even turns about one axis: the control arc lies along the key arc, and the
+            // final blend is a straight one.
+            for (int k = 0; k < 4; ++k)
+                keys[k][12] = UQ_QUATERNION{int16_t(std::lround(16384 * std::cos(0.2 * k))),
+                                            {0, 0, int16_t(std::lround(16384 * std::sin(0.2 * k)))}};
+            int32_t counts[4] = {round % 3 == 0 ? 0 : 7, 10 + round, round % 2 ? 0 : 12, 0};
+            DT_DATA_HEADER_TYPE_STRUCT** fresh = uq_spline_interp_data_create_f(n);
+            uq_spline_interp_initialize(fresh, keys[0].data(), keys[1].data(), keys[2].data(), keys[3].data(),
+                                        counts);
+            // Every step forward, then back over some (the kept angles start again), then
+            // beyond the ends.
+            std::vector<int16_t> steps;
+            for (int16_t step = 0; step <= counts[1]; ++step) steps.push_back(step);
+            for (int16_t step : {int16_t(5), int16_t(2), int16_t(9), int16_t(1), int16_t(-3), int16_t(40)})
+                steps.push_back(step);
+            for (int16_t step : steps) {
+                std::vector<UQ_QUATERNION> a(n), b(n);
+                uq_spline_interp(fresh, a.data(), step);
+                ASSERT_TRUE(kyf_spline_pose_interp_f(keys[0].data(), keys[1].data(), keys[2].data(),
+                                                     keys[3].data(), n, counts, step, b.data()));
+                ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
+                    << "round " << round << " step " << step << " vector level " << used;
+            }
+            uq_spline_interp_data_dispose(fresh);
         }
-        uq_spline_interp_data_dispose(fresh);
     }
 }
 
