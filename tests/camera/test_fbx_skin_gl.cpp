@@ -195,6 +195,11 @@ TEST_F(FbxSkinGl, ATexturedSkinShowsItsPictureAndWithoutItIsPlain)
     fbx_file_put(folder + "/body.bmp", tv_test_bmp_bytes(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00}));
 
     const std::vector<bgra> textured = draw(textured_skin_file(folder, "body.bmp"), "fbx_textured_skin");
+    // Where the frames are kept, the file and its picture go too, to be opened by hand.
+    if (const char* frames = std::getenv("TV_SCENE_FRAMES_DIR")) {
+        for (const char* name : {"skin.fbx", "body.bmp"})
+            fs::copy_file(folder + "/" + name, std::string(frames) + "/" + name, fs::copy_options::overwrite_existing);
+    }
     ASSERT_EQ(textured.size(), 4u);
     std::string hues;
     for (const bgra& p : textured) hues += hue_of(p);
