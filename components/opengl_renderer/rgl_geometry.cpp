@@ -600,8 +600,12 @@ int32_t rgl_renderer_opengl_class::indexed_face_set_submit_f(ifs_indexed_face_se
         if (entry && !texture_parameters_compare_f(&entry->texture, surfaces))
             texture_submit_f(&entry->texture, surfaces);
     }
-    const rgl_retained_texture none{};
-    const rgl_retained_texture& texture = entry ? entry->texture : none;
+    // An object that is no part object (a skin mesh's layer) keeps nothing between
+    // frames: its texture is uploaded for this drawing and deleted after it.
+    rgl_retained_texture once{};
+    if (!key && mesh && surfaces && jot_joint_texture_get_f(surfaces) && parameters_[RGL_PARAMETER_TEXTURES])
+        texture_submit_f(&once, surfaces);
+    const rgl_retained_texture& texture = entry ? entry->texture : once;
     texture_set_f(texture);
     if (!mesh) return 0;
     const bool unlit = parameters_[RGL_PARAMETER_LIGHTS] && parameters_[RGL_PARAMETER_WIREFRAME];
@@ -625,6 +629,10 @@ int32_t rgl_renderer_opengl_class::indexed_face_set_submit_f(ifs_indexed_face_se
     glEnd();
     if (unlit) glEnable(GL_LIGHTING);
     if (texture.name) glBindTexture(GL_TEXTURE_2D, 0);
+    if (once.name) {
+        const GLuint name = once.name;
+        glDeleteTextures(1, &name);
+    }
     return 0;
 }
 

@@ -223,8 +223,80 @@ bool ifs_indexed_face_set_class::build_material_indexed_face_set_f(DT_DATA_DIREC
     vertex_count_ = source->vertex_count_;
     m_face_set = faces;
     m_num_faces = count;
+    material_uv_set_f(skin_mesh, layer, material);
     bounds_calc();
     return true;
+}
+
+// The material's texture coordinates, where its layer has them. They belong to face
+// corners: a point whose corners carry different coordinates (a seam) becomes one vertex
+// per coordinate, so each corner shows its own part of the picture. Without coordinates
+// (or when they cannot be had) the set stays as it is and is drawn untextured.
+void ifs_indexed_face_set_class::material_uv_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skin_mesh,
+                                                   DT_DATA_DIRECTORY_TYPE_STRUCT** layer, int32_t material)
+{
+    COORD2* corner_uv = nullptr;
+    int32_t corner_count = 0;
+    if (!gmt_geometry_mesh_material_uv_create_f(skin_mesh, layer, material, &corner_uv, &corner_count)) return;
+    int64_t corners = 0;
+    for (int32_t j = 0; j < m_num_faces; ++j) corners += m_face_set[j].num_indices;
+    if (corners != corner_count) {
+        mm_pointer_dispose(reinterpret_cast<char*>(corner_uv));
+        return;
+    }
+    // Each corner's vertex: the point itself the first time it is met, a copy of it for
+    // every other coordinate it is met with.
+    struct vertex_uv {
+        int32_t point;
+        COORD2 uv;
+    };
+    std::vector<vertex_uv> made;  // the copies, numbered from vertex_count_ on
+    std::vector<int32_t> first(size_t(vertex_count_), -1);  // corner that first met the point
+    std::vector<int32_t> vertex_of(static_cast<size_t>(corner_count));
+    const auto same = [](const COORD2& a, const COORD2& b) { return a.x == b.x && a.y == b.y; };
+    int32_t n = 0;
+    for (int32_t j = 0; j < m_num_faces; ++j)
+        for (int32_t k = 0; k < m_face_set[j].num_indices; ++k, ++n) {
+            const int32_t v = m_face_set[j].indices[k];
+            const COORD2& uv = corner_uv[n];
+            if (first[size_t(v)] < 0 || same(corner_uv[first[size_t(v)]], uv)) {
+                if (first[size_t(v)] < 0) first[size_t(v)] = n;
+                vertex_of[size_t(n)] = v;
+                continue;
+            }
+            int32_t copy = -1;
+            for (size_t m = 0; m < made.size() && copy < 0; ++m)
+                if (made[m].point == v && same(made[m].uv, uv)) copy = vertex_count_ + int32_t(m);
+            if (copy < 0) {
+                copy = vertex_count_ + int32_t(made.size());
+                made.push_back({v, uv});
+            }
+            vertex_of[size_t(n)] = copy;
+        }
+    const int64_t total = int64_t(vertex_count_) + int64_t(made.size());
+    coord3* vertices = total <= INT32_MAX / int64_t(sizeof(coord3)) ? ifs_array_new<coord3>(int32_t(total)) : nullptr;
+    coord2* uv = vertices ? ifs_array_new<coord2>(int32_t(total)) : nullptr;
+    if (!vertices || !uv) {
+        ifs_array_dispose(vertices);
+        ifs_array_dispose(uv);
+        mm_pointer_dispose(reinterpret_cast<char*>(corner_uv));
+        return;
+    }
+    std::memcpy(vertices, vertices_, size_t(vertex_count_) * sizeof(coord3));
+    for (int32_t v = 0; v < vertex_count_; ++v)
+        uv[v] = first[size_t(v)] < 0 ? coord2{0.0f, 0.0f} : corner_uv[first[size_t(v)]];
+    for (size_t m = 0; m < made.size(); ++m) {
+        vertices[size_t(vertex_count_) + m] = vertices_[made[m].point];
+        uv[size_t(vertex_count_) + m] = made[m].uv;
+    }
+    n = 0;
+    for (int32_t j = 0; j < m_num_faces; ++j)
+        for (int32_t k = 0; k < m_face_set[j].num_indices; ++k, ++n) m_face_set[j].indices[k] = vertex_of[size_t(n)];
+    ifs_array_dispose(vertices_);
+    vertices_ = vertices;
+    vertex_count_ = int32_t(total);
+    uv_mapping_set_f(int32_t(total), uv);
+    mm_pointer_dispose(reinterpret_cast<char*>(corner_uv));
 }
 
 // ---- triangulation ----

@@ -74,6 +74,8 @@ protected:
 
 private:
     bool take_set(pob_indexed_face_set_type* set);
+    void material_uv_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skin_mesh, DT_DATA_DIRECTORY_TYPE_STRUCT** layer,
+                           int32_t material);
     bool uv_array_new();
     bool vertex_normals_from_faces();
 

@@ -195,6 +195,13 @@ bool gmt_geometry_mesh_material_faces_create_f(DT_DATA_DIRECTORY_TYPE_STRUCT** m
                                                DT_DATA_DIRECTORY_TYPE_STRUCT** layer,
                                                int32_t material_id, pob_indexed_face_type** faces,
                                                int32_t* count);
+// The texture coordinates of those faces' corners, one pair per corner in the order the
+// faces and their corners come from gmt_geometry_mesh_material_faces_create_f, read from
+// the layer's texture map by its mapping and reference modes. False (nothing made) when
+// the layer has no texture map or an item of it falls outside its arrays.
+bool gmt_geometry_mesh_material_uv_create_f(DT_DATA_DIRECTORY_TYPE_STRUCT** mesh,
+                                            DT_DATA_DIRECTORY_TYPE_STRUCT** layer, int32_t material_id,
+                                            COORD2** uv, int32_t* count);
 // A new set of the faces that touch the index list (whole_faces true, all their corners
 // kept) or lie wholly inside it (false); null when none does.
 pob_indexed_face_set_type* gmt_index_face_set_intersection_f(const pob_indexed_face_set_type* set,

@@ -197,9 +197,11 @@ bool gmt_geometry_mesh_material_faces_create_f(DT_DATA_DIRECTORY_TYPE_STRUCT** m
     em_log_printf("gmt_geometry_mesh_material_faces_create_f face_material_count %ld "
                   "face_material_indexes  %ld",
                   long(map_count), long(reinterpret_cast<intptr_t>(materials)));
+    // One entry for the whole mesh names the material of every face.
+    const bool all_same = map_mapped_array_mapping_mode_get_f(map) == MAP_MAPPING_MODE_ALL_SAME && map_count > 0;
     int32_t number = 0;
-    for (int32_t j = 0; j < arrays.face_count && j < map_count; ++j) {
-        if (materials[j] != material_id) continue;
+    for (int32_t j = 0; j < arrays.face_count && (all_same || j < map_count); ++j) {
+        if (materials[all_same ? 0 : j] != material_id) continue;
         int32_t corner_count = 0;
         const int32_t* corners = arrays.corners(j, &corner_count);
         // A damaged face or a failed copy ends the search; the faces found so far stay.
@@ -216,6 +218,78 @@ bool gmt_geometry_mesh_material_faces_create_f(DT_DATA_DIRECTORY_TYPE_STRUCT** m
     }
     *faces = found;
     *count = number;
+    return true;
+}
+
+bool gmt_geometry_mesh_material_uv_create_f(DT_DATA_DIRECTORY_TYPE_STRUCT** mesh,
+                                            DT_DATA_DIRECTORY_TYPE_STRUCT** layer, int32_t material_id,
+                                            COORD2** uv, int32_t* count)
+{
+    *uv = nullptr;
+    *count = 0;
+    gmt_face_arrays arrays(mesh);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** materials_map = gmt_layer_material_directory_get_f(layer);
+    DT_DATA_HEADER_TYPE_STRUCT** field =
+        dt_data_is_directory_f(layer) ? dt_data_field_hndl_get_f(layer, GMT_DATA_KIND_TEXTURE_MAP) : nullptr;
+    auto** uv_map = dt_data_is_directory_f(field) ? reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(field) : nullptr;
+    if (!materials_map || !uv_map || !arrays.present()) return false;
+    DT_DATA_HEADER_TYPE_STRUCT** data = map_mapped_array_data_array_get_f(uv_map);
+    if (!data) return false;
+    const int32_t pairs = dt_data_element_count_get_f(data);
+    const map_mapping_mode_type mapping = map_mapped_array_mapping_mode_get_f(uv_map);
+    const bool indexed = map_mapped_array_reference_mode_get_f(uv_map) != MAP_REFERENCE_MODE_DIRECT;
+    if (mapping != MAP_MAPPING_MODE_BY_CONTROL_POINT && mapping != MAP_MAPPING_MODE_BY_POLYGON_VERTEX &&
+        mapping != MAP_MAPPING_MODE_BY_POLYGON && mapping != MAP_MAPPING_MODE_ALL_SAME)
+        return false;
+    // Same faces, same order as the material's face list.
+    const int32_t map_count = map_mapped_array_index_count_get_f(materials_map);
+    const bool all_same =
+        map_mapped_array_mapping_mode_get_f(materials_map) == MAP_MAPPING_MODE_ALL_SAME && map_count > 0;
+    int64_t corner_total = 0;
+    arrays.lock();
+    const int32_t* materials = map_mapped_array_index_lock_f(materials_map);
+    const int32_t uv_index_count = indexed ? map_mapped_array_index_count_get_f(uv_map) : 0;
+    const int32_t* uv_indexes = indexed ? map_mapped_array_index_lock_f(uv_map) : nullptr;
+    bool complete = materials && (!indexed || uv_indexes);
+    for (int32_t j = 0; complete && j < arrays.face_count && (all_same || j < map_count); ++j) {
+        if (materials[all_same ? 0 : j] != material_id) continue;
+        int32_t corner_count = 0;
+        complete = arrays.corners(j, &corner_count) != nullptr;
+        corner_total += corner_count;
+    }
+    COORD2* made = complete && corner_total > 0 ? gmt_plain_new<COORD2>(corner_total, false) : nullptr;
+    complete = made != nullptr;
+    dt_data_lock(data);
+    int32_t n = 0;
+    for (int32_t j = 0; complete && j < arrays.face_count && (all_same || j < map_count); ++j) {
+        if (materials[all_same ? 0 : j] != material_id) continue;
+        int32_t corner_count = 0;
+        const int32_t* corners = arrays.corners(j, &corner_count);
+        int32_t start = 0;
+        std::memcpy(&start, dt_data_element_index_ptr_get_f(arrays.starts, j), sizeof start);
+        for (int32_t c = 0; complete && c < corner_count; ++c) {
+            int64_t item = 0;
+            if (mapping == MAP_MAPPING_MODE_BY_CONTROL_POINT) item = corners[c];
+            else if (mapping == MAP_MAPPING_MODE_BY_POLYGON_VERTEX) item = int64_t(start) + c;
+            else if (mapping == MAP_MAPPING_MODE_BY_POLYGON) item = j;
+            if (indexed) {
+                complete = item >= 0 && item < uv_index_count;
+                if (complete) item = uv_indexes[item];
+            }
+            complete = complete && item >= 0 && item < pairs;
+            if (complete) std::memcpy(&made[n++], dt_data_element_index_ptr_get_f(data, int32_t(item)), sizeof(COORD2));
+        }
+    }
+    dt_data_unlock(data);
+    if (uv_indexes) map_mapped_array_index_unlock_f(uv_map);
+    if (materials) map_mapped_array_index_unlock_f(materials_map);
+    arrays.unlock();
+    if (!complete) {
+        if (made) mm_pointer_dispose(reinterpret_cast<char*>(made));
+        return false;
+    }
+    *uv = made;
+    *count = n;
     return true;
 }
 

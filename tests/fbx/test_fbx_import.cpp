@@ -755,10 +755,11 @@ TEST_F(FbxImport, CorpusFilesOfTheImport)
     const struct {
         const char* name;
         int32_t answer;
-        size_t shown;      // messages about refused meshes
+        size_t shown;      // messages about refused meshes and pictures not found
         int32_t geometries;  // skin meshes of the first figure
     } cases[] = {
-        {"dancer_skinned.fbx", 0, 0, 1},
+        // The skin's material names shirt.jpg, which is not beside the file.
+        {"dancer_skinned.fbx", 0, 1, 1},
         {"dancer_truncated.fbx", 3, 0, 0},
         {"uv_index_out_of_range.fbx", 0, 1, 0},
         {"material_index_out_of_range.fbx", 0, 1, 0},
@@ -767,7 +768,11 @@ TEST_F(FbxImport, CorpusFilesOfTheImport)
         int32_t document = -99;
         EXPECT_EQ(fbx_import_file(fbx_fixture(std::string("fuzz_fbx/") + c.name), kBinary, &document), c.answer)
             << c.name << ": " << message();
-        EXPECT_EQ(fbx_import_shown_messages().size(), c.shown) << c.name;
+        const std::vector<std::string> shown = fbx_import_shown_messages();
+        EXPECT_EQ(shown.size(), c.shown) << c.name;
+        if (c.geometries > 0) {
+            for (const std::string& m : shown) EXPECT_NE(m.find("shirt.jpg"), std::string::npos) << m;
+        }
         if (c.answer == 0) {
             ASSERT_EQ(dn_dancer_count_get_f(document), 1) << c.name;
             EXPECT_EQ(joints(document).size(), 9u) << c.name;
@@ -1075,6 +1080,92 @@ TEST_F(FbxImport, AJointsTextureIsReadFromBesideTheFile)
             EXPECT_EQ(fbx_import_shown_messages().size(), r.relative_file_name == "textures/" ? 0u : 1u) << r.what;
             EXPECT_FALSE(faces(document, 1, nullptr).empty()) << r.what;
         }
+        fbx_import_documents_dispose();
+    }
+}
+
+namespace {
+
+// The picture of a skin mesh material's texture, as words, empty when it has none.
+std::vector<uint32_t> skin_material_picture(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int32_t material)
+{
+    std::vector<uint32_t> out;
+    if (skg_skeleton_geometry_count_get_f(skeleton) < 1) return out;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** geometry = skg_skeleton_geometry_get_by_index_f(skeleton, 0);
+    auto** map = reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(
+        gmt_geometry_layer_data_find_f(geometry, 0, int32_t(fourcc("MATM"))));
+    if (!map) return out;
+    DT_DATA_HEADER_TYPE_STRUCT** data = map_mapped_array_data_array_get_f(map);
+    if (!data) return out;
+    auto** group = jat_attrib_group_get_f(reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(data), material);
+    pix_pixmap_hndl pixmap = group ? jot_joint_texture_pixmap_get_f(group) : nullptr;
+    if (!pixmap) return out;
+    const int32_t count = (*pixmap)->width * (*pixmap)->height;
+    pix_pixel_component_type* words = pix_pixmap_image_lock_f(pixmap);
+    if (!words) return out;
+    for (int32_t i = 0; i < count; ++i) out.push_back(uint32_t(words[i]) & 0xFFFFFF);
+    pix_pixmap_image_unlock(pixmap);
+    return out;
+}
+
+} // namespace
+
+// Each material of a skin mesh gets the picture its texture names, read from beside the
+// file by its leaf name only, as a joint's is; a material whose picture is missing or
+// outside the folder is reported, stays untextured, and the skin is built all the same.
+TEST_F(FbxImport, ASkinMaterialsTextureIsReadFromBesideTheFile)
+{
+    const std::vector<uint32_t> red_green {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    const std::vector<uint32_t> grey {0x808080};
+    const std::string folder = root_ + "/skins";
+    fs::create_directories(folder + "/maps");
+    fbx_file_put(folder + "/body.bmp", tv_test_bmp_bytes(2, 2, red_green));
+    fbx_file_put(folder + "/trim.bmp", tv_test_bmp_bytes(1, 1, grey));
+    fbx_file_put(folder + "/maps/body.bmp", tv_test_bmp_bytes(1, 1, {0x777777}));
+    fbx_file_put(root_ + "/outside.bmp", tv_test_bmp_bytes(1, 1, {0x555555}));
+    struct row {
+        const char* what;
+        std::string first, second;  // the relative file names of the two materials' textures
+        std::vector<uint32_t> first_picture, second_picture;
+        size_t messages;
+    };
+    const std::vector<row> rows = {
+        {"both beside the file", "body.bmp", "trim.bmp", red_green, grey, 0},
+        {"a folder and a Windows path", "maps/body.bmp", "..\\maps\\trim.bmp", red_green, grey, 0},
+        {"one missing", "body.bmp", "gone.bmp", red_green, {}, 1},
+        {"one outside the folder", "../outside.bmp", "trim.bmp", {}, grey, 1},
+        {"a picture that is no picture", "skin.fbx", "trim.bmp", {}, grey, 1},
+    };
+    for (const row& r : rows) {
+        SceneFile f;
+        fbx::SceneNode* hips = f.node("Hips");
+        fbx::SceneNode* body = f.node("Body", nullptr, false);
+        fbx::Mesh* mesh = f.quad(body);
+        f.skin(mesh, hips, {0, 1, 2, 3});
+        const std::string names[2] = {r.first, r.second};
+        for (int m = 0; m < 2; ++m) {
+            fbx::Material* material = f.material(body, m ? "Trim" : "Body", false);
+            fbx::Texture* texture = f.scene.create_texture(m ? "trim" : "body");
+            texture->relative_file_name = names[m];
+            material->textures.push_back(texture);
+        }
+        fbx::Layer& layer = mesh->create_layer();
+        layer.materials = std::make_unique<fbx::LayerElement>();
+        layer.materials->tuple = 1;
+        layer.materials->mapping = fbx::MappingMode::all_same;
+        layer.materials->reference = fbx::ReferenceMode::index_to_direct;
+        layer.materials->index = {0};
+        const std::string path = folder + "/skin.fbx";
+        fs::copy_file(f.save("skin.fbx"), path, fs::copy_options::overwrite_existing);
+        fbx_import_shown_messages();
+        const int32_t document = import(path);
+        ASSERT_GE(document, 0) << r.what;
+        DT_DATA_DIRECTORY_TYPE_STRUCT** s = skeleton(document);
+        ASSERT_EQ(skg_skeleton_geometry_count_get_f(s), 1) << r.what;
+        EXPECT_EQ(skin_material_picture(s, 0), r.first_picture) << r.what;
+        EXPECT_EQ(skin_material_picture(s, 1), r.second_picture) << r.what;
+        EXPECT_EQ(fbx_import_shown_messages().size(), r.messages) << r.what;
+        EXPECT_FALSE(em_error_occurred_f()) << r.what;
         fbx_import_documents_dispose();
     }
 }

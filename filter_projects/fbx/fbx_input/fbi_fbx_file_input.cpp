@@ -35,6 +35,9 @@ constexpr int32_t kMaterialMapKind = lbf_fourcc("MATM");
 constexpr int32_t kTextureMapKind = lbf_fourcc("MATU");
 constexpr int32_t kAttributeArrayKind = lbf_fourcc("JATA");
 constexpr int32_t kShadingModelProperty = lbf_fourcc("JOMS");
+// A joint texture's mapping: coordinates of its own, tiled.
+constexpr char kMappingCustom = 4;
+constexpr char kMappingTile = 1;
 
 // Texts of the plug-in's resource file.
 constexpr int32_t kStringFiguresFailed = 21007;
@@ -290,6 +293,9 @@ private:
     intptr_t material_group_create_f(fbx::SceneNode* node, int32_t index);
     bool joint_uv_build_f(fbx::SceneNode* node, intptr_t skeleton, int16_t joint);
     void figure_textures_add(intptr_t figure);
+    bool texture_file_find_f(const fbx::Material* material, unsigned char* picture, char* leaf);
+    void texture_not_read_report(const char* leaf, int16_t errors);
+    void material_texture_add_f(intptr_t group, const fbx::Material* material);
 
     // Animation.
     void takes_get(std::vector<std::string>& takes) const;
@@ -514,10 +520,43 @@ bool fbi_fbx_file_input_class::figures_create_f(intptr_t animation)
     return true;
 }
 
+// The file a material's first texture names, as an identifier beside the FBX file. Only
+// the file's leaf name is used, looked for beside the FBX file: where the file's writer
+// put it, and no name inside a file can make the import open anything elsewhere. False
+// when the material names no usable file or that file does not exist; leaf holds the
+// name to show (empty when there is none to show).
+bool fbi_fbx_file_input_class::texture_file_find_f(const fbx::Material* material, unsigned char* picture,
+                                                    char* leaf)
+{
+    leaf[0] = 0;
+    if (!file_ || !material || material->textures.empty() || !material->textures[0]) return false;
+    const fbx::Texture* texture = material->textures[0];
+    std::string name = texture->relative_file_name.empty() ? texture->file_name : texture->relative_file_name;
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos ||
+        name.size() >= size_t(FBC_STRING_SIZE))
+        return false;
+    fmi_file_identifier_copy_e(ecb_word(file_), ecb_word(picture));
+    text_copy(leaf, name);
+    return fmi_file_identifier_name_set_f(ecb_word(picture), ecb_word(leaf)) == 0 && !error_pending() &&
+           fm_file_exists_f(ecb_word(picture));
+}
+
+// Shown now and taken off the stack: a missing picture does not end the import.
+void fbi_fbx_file_input_class::texture_not_read_report(const char* leaf, int16_t errors)
+{
+    em_error_count_set(errors);
+    char format[FBC_STRING_SIZE] = "";
+    string_get_f(format, kStringNotRead);
+    em_error_report_with_string(ecb_word(format), ecb_word(leaf),
+                                ecb_word("it is missing beside the FBX file or is no picture"));
+    em_error_display();
+    em_error_count_set(errors);
+}
+
 // The picture of each joint's texture, read from the file the joint's first material
-// names. Only the file's leaf name is used, looked for beside the FBX file: where the
-// file's writer put it, and no name inside a file can make the import open anything
-// elsewhere. A texture that cannot be read is reported and the joint stays untextured.
+// names. A texture that cannot be read is reported and the joint stays untextured.
 void fbi_fbx_file_input_class::figure_textures_add(intptr_t figure)
 {
     if (!file_) return;
@@ -529,35 +568,54 @@ void fbi_fbx_file_input_class::figure_textures_add(intptr_t figure)
             continue;
         if (index < 1 || size_t(index) > node_table_.size()) continue;
         const fbx::SceneNode* node = node_table_[size_t(index - 1)];
-        if (node->materials.empty() || !node->materials[0] || node->materials[0]->textures.empty()) continue;
-        const fbx::Texture* texture = node->materials[0]->textures[0];
-        if (!texture) continue;
-        std::string name = texture->relative_file_name.empty() ? texture->file_name : texture->relative_file_name;
-        const size_t slash = name.find_last_of("/\\");
-        if (slash != std::string::npos) name.erase(0, slash + 1);
-        if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos ||
-            name.size() >= size_t(FBC_STRING_SIZE))
-            continue;
+        if (node->materials.empty() || !node->materials[0]) continue;
         // A file identifier as the host keeps it, copied by value.
         alignas(8) unsigned char picture[kFileIdentifierSize] = {};
-        fmi_file_identifier_copy_e(ecb_word(file_), ecb_word(picture));
         char leaf[FBC_STRING_SIZE] = "";
-        text_copy(leaf, name);
         const int16_t errors = em_error_count_get_f();
-        bool read = fmi_file_identifier_name_set_f(ecb_word(picture), ecb_word(leaf)) == 0 && !error_pending() &&
-                    fm_file_exists_f(ecb_word(picture));
+        bool read = texture_file_find_f(node->materials[0], picture, leaf);
+        if (!read && !leaf[0]) {
+            em_error_count_set(errors);
+            continue;
+        }
         if (read) read = jot_joint_texture_set_from_file_f(figure, j, ecb_word(picture)) != 0;
-        if (!read) {
-            // Shown now and taken off the stack: a missing picture does not end the import.
-            em_error_count_set(errors);
-            char format[FBC_STRING_SIZE] = "";
-            string_get_f(format, kStringNotRead);
-            em_error_report_with_string(ecb_word(format), ecb_word(leaf),
-                                        ecb_word("it is missing beside the FBX file or is no picture"));
-            em_error_display();
-            em_error_count_set(errors);
+        if (!read) texture_not_read_report(leaf, errors);
+    }
+}
+
+// A skin mesh material's texture: the picture its first texture names, read from beside
+// the FBX file into the material's attribute group, drawn with the mesh's own texture
+// coordinates. A picture that cannot be read is reported and the material stays
+// untextured.
+void fbi_fbx_file_input_class::material_texture_add_f(intptr_t group, const fbx::Material* material)
+{
+    alignas(8) unsigned char picture[kFileIdentifierSize] = {};
+    char leaf[FBC_STRING_SIZE] = "";
+    const int16_t errors = em_error_count_get_f();
+    bool read = texture_file_find_f(material, picture, leaf);
+    if (!read && !leaf[0]) {
+        em_error_count_set(errors);
+        return;
+    }
+    intptr_t pixmap = read ? iif_image_file_read_f(ecb_word(picture)) : 0;
+    read = pixmap != 0 && !error_pending();
+    intptr_t texture = read ? jot_joint_texture_create_f() : 0;
+    if (texture) {
+        const tvh_coord2 one {1.0f, 1.0f}, zero {0.0f, 0.0f}, centre {0.5f, 0.5f};
+        jot_joint_texture_set_elements(texture, one, zero, 0.0f, centre, 0, 0, kMappingCustom, kMappingTile);
+        if (!jot_joint_texture_set_pixmap(texture, pixmap)) {
+            jot_joint_texture_dispose_f(texture);
+            texture = 0;
+        } else {
+            pixmap = 0;  // the texture holds it now
+            if (!jat_attrib_group_add_texture_f(group, texture)) {
+                jot_joint_texture_dispose_f(texture);
+                texture = 0;
+            }
         }
     }
+    if (pixmap) pix_pixmap_dispose(pixmap);
+    if (!texture || error_pending()) texture_not_read_report(leaf, errors);
 }
 
 intptr_t fbi_fbx_file_input_class::skeleton_create_f(fbx::SceneNode* node)
@@ -856,6 +914,8 @@ bool fbi_fbx_file_input_class::geometry_materials_add_f(intptr_t geometry, fbx::
                 dt_data_dispose(group);
                 break;
             }
+            material_texture_add_f(group, node->materials[size_t(j)]);
+            if (error_pending()) return false;
         }
     }
     return true;
