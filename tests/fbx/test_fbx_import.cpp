@@ -1010,13 +1010,10 @@ TEST_F(FbxImportOfAnotherWriter, AssimpsFbxOfACaptureFileMatchesOurBvhImport)
 
 namespace {
 
-// The joint's texture picture as 0xAARRGGBB words, top row first; empty without one.
-std::vector<uint32_t> joint_picture(fig_figure_hndl figure, int16_t joint)
+// A picture's pixels as 0xRRGGBB, top row first; empty without one.
+std::vector<uint32_t> pixmap_colours(pix_pixmap_hndl pixmap)
 {
     std::vector<uint32_t> out;
-    jot_joint_texture_hndl texture = jot_joint_texture_get_from_dancer_f(figure, joint);
-    if (!texture) return out;
-    pix_pixmap_hndl pixmap = pix_pixmap_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(texture));
     if (!pixmap) return out;
     const int32_t count = (*pixmap)->width * (*pixmap)->height;
     pix_pixel_component_type* words = pix_pixmap_image_lock_f(pixmap);
@@ -1024,6 +1021,16 @@ std::vector<uint32_t> joint_picture(fig_figure_hndl figure, int16_t joint)
     for (int32_t i = 0; i < count; ++i) out.push_back(uint32_t(words[i]) & 0xFFFFFF);
     pix_pixmap_image_unlock(pixmap);
     return out;
+}
+
+// The joint's texture picture as 0xAARRGGBB words, top row first; empty without one.
+std::vector<uint32_t> joint_picture(fig_figure_hndl figure, int16_t joint)
+{
+    std::vector<uint32_t> out;
+    jot_joint_texture_hndl texture = jot_joint_texture_get_from_dancer_f(figure, joint);
+    if (!texture) return out;
+    pix_pixmap_hndl pixmap = pix_pixmap_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(texture));
+    return pixmap_colours(pixmap);
 }
 
 } // namespace
@@ -1099,13 +1106,7 @@ std::vector<uint32_t> skin_material_picture(DT_DATA_DIRECTORY_TYPE_STRUCT** skel
     if (!data) return out;
     auto** group = jat_attrib_group_get_f(reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(data), material);
     pix_pixmap_hndl pixmap = group ? jot_joint_texture_pixmap_get_f(group) : nullptr;
-    if (!pixmap) return out;
-    const int32_t count = (*pixmap)->width * (*pixmap)->height;
-    pix_pixel_component_type* words = pix_pixmap_image_lock_f(pixmap);
-    if (!words) return out;
-    for (int32_t i = 0; i < count; ++i) out.push_back(uint32_t(words[i]) & 0xFFFFFF);
-    pix_pixmap_image_unlock(pixmap);
-    return out;
+    return pixmap_colours(pixmap);
 }
 
 } // namespace
