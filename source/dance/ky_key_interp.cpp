@@ -326,6 +326,25 @@ int16_t ky_key_frame_interp_between_key_function_angles_f(double frame, int32_t 
     return KY_INTERP_VALUE_WRITTEN;
 }
 
+namespace {
+
+// The whole-pose linear callback with the skeleton's joint count, counted once by the
+// caller, in user2.
+int16_t ky_angles_linear_counted(double frame, int32_t k1, int32_t k2, char* c1, char* c2, char* out,
+                                 void* user1, intptr_t joints)
+{
+    if (k1 == -1) return ky_default_pose(user1, out);
+    if (k2 == -1) return KY_INTERP_COPY_FIRST;
+    if (!kyf_linear_pose_interp_f(reinterpret_cast<const UQ_QUATERNION*>(c1),
+                                  reinterpret_cast<const UQ_QUATERNION*>(c2), int32_t(joints),
+                                  ky_interp_fraction_get_f(frame, k1, k2),
+                                  reinterpret_cast<UQ_QUATERNION*>(out)))
+        return KY_INTERP_COPY_FIRST;
+    return KY_INTERP_VALUE_WRITTEN;
+}
+
+} // namespace
+
 int16_t lli_laban_linear_interp_between_key_function_angles_f(double frame, int32_t k1, int32_t k2,
                                                               char* c1, char* c2, char* out,
                                                               void* user1, intptr_t)
@@ -404,18 +423,24 @@ int16_t ky_key_frame_interp_angles_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, do
                                          DT_DATA_HEADER_TYPE_STRUCT** pose)
 {
     if (!dancer || !pose) return KY_INTERP_NO_KEY;
-    sjv_joints_values_lock(pose);
+    // Playback asks for every frame: each record is looked up once here and what is
+    // read from it is handed on, rather than found again by every helper.
+    DT_DATA_HEADER_TYPE_STRUCT** orientations = sjv_joints_values_orientation_hndl_get_f(pose);
+    dt_data_lock(orientations);
     DT_DATA_HEADER_TYPE_STRUCT** array = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES);
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sjv_skeleton_hndl_get_f(pose);
     const int16_t joints = skeleton ? skj_joints_orientation_active_count_get_f(skeleton) : 0;
-    const int16_t count = sjv_joints_values_orientation_count_get_f(pose);
+    const int16_t count = int16_t(dt_data_element_count_get_f(orientations));
+    // Joints a key holds: its contents are one quaternion per joint.
+    const int32_t payload = array ? dt_data_element_size_get_f(array) - kElementHeaderSize : 0;
+    const int32_t key_joints = payload > 0 ? payload / kQuaternionSize : 0;
     // The callbacks read and write one quaternion per joint of the pose's skeleton: keys
     // or a pose with fewer would be read or written past their end.
-    if (!array || !skeleton || joints > count || joints > ky_key_frame_joint_count_get_f(dancer)) {
-        sjv_joints_values_unlock(pose);
+    if (!array || !skeleton || joints > count || joints > key_joints) {
+        dt_data_unlock(orientations);
         return KY_INTERP_NO_KEY;
     }
-    char* out = reinterpret_cast<char*>(sjv_joints_values_orientation_ptr_get_f(pose));
+    char* out = dt_data_element_index_ptr_get_f(orientations, 0);
     const int32_t out_size = int32_t(count) * kQuaternionSize;
     int16_t result;
     switch (dr_dancer_joint_angles_interp_mode_get_f(dancer)) {
@@ -432,11 +457,11 @@ int16_t ky_key_frame_interp_angles_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, do
             array, frame, out, out_size, lli_laban_linear_interp_between_key_function_angles_f, skeleton, 0);
         break;
     default:
-        result = ky_key_frame_interp_between_key_get_f(
-            array, frame, out, out_size, ky_key_frame_interp_between_key_function_angles_f, skeleton, 0);
+        result = ky_key_frame_interp_between_key_get_f(array, frame, out, out_size, ky_angles_linear_counted,
+                                                       skeleton, joints);
         break;
     }
-    sjv_joints_values_unlock(pose);
+    dt_data_unlock(orientations);
     return result;
 }
 

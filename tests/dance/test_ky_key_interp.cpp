@@ -548,3 +548,57 @@ TEST_F(KeyInterpolation, PlaybackWorkDataFollowsTheMode)
     EXPECT_FALSE(em_error_occurred_f());
     dt_data_dispose(dancer);
 }
+
+// The entry point reads one quaternion per joint of the pose's skeleton from each key and
+// writes as many into the pose: where the keys or the pose's orientations hold fewer, it
+// answers that there is no key and leaves the pose as it was; where the keys hold more,
+// the pose's joints get what the keys' own dancer gets for them.
+TEST_F(KeyInterpolation, PoseAndKeysOfDifferentJointCounts)
+{
+    const UQ_QUATERNION marker = q(0, 0, 16384, 0);
+    struct Case {
+        int16_t key_joints;
+        int16_t pose_joints;
+        int32_t orientations;  // the pose's orientation count, cut down where below the skeleton's
+        bool written;
+    };
+    const Case cases[] = {{3, 4, 4, false}, {4, 3, 3, true}, {3, 3, 2, false}, {3, 3, 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "keys of " << c.key_joints << ", pose of " << c.pose_joints << " with "
+                                        << c.orientations);
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(c.key_joints);
+        DT_DATA_HEADER_TYPE_STRUCT** other = lone_dancer(c.pose_joints);
+        const std::vector<UQ_QUATERNION> all_first = {q(16384, 0, 0, 0), q(11585, 11585, 0, 0), q(15137, 0, 6270, 0),
+                                                      q(16384, 0, 0, 0)};
+        const std::vector<UQ_QUATERNION> all_last = {q(11585, 0, 11585, 0), q(16384, 0, 0, 0), q(11585, 0, 0, 11585),
+                                                     q(15137, 6270, 0, 0)};
+        put_angles(dancer, 0, std::vector<UQ_QUATERNION>(all_first.begin(), all_first.begin() + c.key_joints));
+        put_angles(dancer, 10, std::vector<UQ_QUATERNION>(all_last.begin(), all_last.begin() + c.key_joints));
+        DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(other);
+        ASSERT_NE(pose, nullptr);
+        DT_DATA_HEADER_TYPE_STRUCT** orientations = sjv_joints_values_orientation_hndl_get_f(pose);
+        if (c.orientations < c.pose_joints) {
+            ASSERT_FALSE(dt_data_element_count_set_e(orientations, c.orientations));
+        }
+        auto* out = reinterpret_cast<UQ_QUATERNION*>(dt_data_element_index_ptr_get_f(orientations, 0));
+        for (int32_t j = 0; j < c.orientations; ++j) out[j] = marker;
+        const int16_t result = ky_key_frame_interp_angles_get_f(dancer, 4.5, pose);
+        out = reinterpret_cast<UQ_QUATERNION*>(dt_data_element_index_ptr_get_f(orientations, 0));
+        if (!c.written) {
+            EXPECT_EQ(result, KY_INTERP_NO_KEY);
+            for (int32_t j = 0; j < c.orientations; ++j) EXPECT_TRUE(same(out[j], marker)) << "joint " << j;
+        } else {
+            EXPECT_EQ(result, KY_INTERP_BETWEEN);
+            for (int16_t j = 0; j < c.pose_joints; ++j) {
+                int16_t own = -1;
+                const UQ_QUATERNION expected = joint_at(dancer, 4.5, j, &own);
+                EXPECT_TRUE(same(out[j], expected)) << "joint " << j;
+                EXPECT_FALSE(same(out[j], marker)) << "joint " << j;
+            }
+        }
+        EXPECT_FALSE(em_error_occurred_f());
+        sjv_joints_values_dispose(pose);
+        dt_data_dispose(other);
+        dt_data_dispose(dancer);
+    }
+}
