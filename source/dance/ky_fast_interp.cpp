@@ -496,36 +496,61 @@ KYF_AVX512 inline void kyf_store8(const __m256i* c, const int32_t* joints, UQ_QU
 }
 
 // The same steps eight joints at a time: 32-bit integer lanes in 256 bits, eight
-// doubles for the divisions, the same operations on each lane.
-KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, size_t ns, UQ_QUATERNION* out, bool* wrapped)
+// doubles for the divisions, the same operations on each lane. The arc sines at the
+// fraction t are read in the same loop (and kept for the plain path's wrapped lanes).
+KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out,
+                                            bool* wrapped)
 {
     const double* inverse_lengths = kyf_inverse_length_table();
     const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
     const __m256i below = _mm256_set1_epi32(-1);
+    const __m256i fraction = _mm256_set1_epi32(t), low16 = _mm256_set1_epi32(0xffff);
+    // The lanes through plain pointers: the stores below could otherwise be taken to
+    // change the vectors' own pointers, which would be fetched again after each one.
+    const int32_t* sines = s.sines.data();
+    const int32_t* angles = s.angle.data();
+    int32_t* hs = s.hs.data();
+    int32_t* os = s.os.data();
+    const double* inverse_sines = s.inverse_sine.data();
+    int32_t* squares = s.square.data();
+    const int32_t* joints = s.spherical.data();
+    const int32_t *ss[4], *se[4];
+    int32_t* unnormalised[4];
+    for (int c = 0; c < 4; ++c) {
+        ss[c] = s.ss[c].data();
+        se[c] = s.se[c].data();
+        unnormalised[c] = s.unnormalised[c].data();
+    }
     __mmask8 any_wrapped = 0;
     const size_t whole = ns & ~size_t(7);
     // The components and squared lengths first, in a loop of their own: its rounds do not
     // wait on one another, and the table reads of the second loop start from memory.
     for (size_t i = 0; i < whole; i += 8) {
-        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.hs.data() + i));
-        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.os.data() + i));
-        const __m512d inverse = _mm512_loadu_pd(s.inverse_sine.data() + i);
+        // hs = sin(angle - a), os = sin(a), a = t x angle, as the plain loop.
+        const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(angles + i));
+        const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low16);
+        const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low16), 4);
+        const __m256i h = _mm256_i32gather_epi32(sines, rest, 4);
+        const __m256i o = _mm256_i32gather_epi32(sines, _mm256_srli_epi32(a, 4), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(hs + i), h);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(os + i), o);
+        const __m512d inverse = _mm512_loadu_pd(inverse_sines + i);
         __m256i q = zero;
         for (int c = 0; c < 4; ++c) {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.ss[c].data() + i));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.se[c].data() + i));
-            const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a), 14),
-                                                 _mm256_srai_epi32(_mm256_mullo_epi32(o, b), 14));
+            const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[c] + i));
+            const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(se[c] + i));
+            const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
+                                                 _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
             const __m256i v = kyf_wrap8(kyf_divide8(_mm256_slli_epi32(kyf_wrap8(sum), 14), inverse));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.unnormalised[c].data() + i), v);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(unnormalised[c] + i), v);
             q = _mm256_add_epi32(q, kyf_wrap8(_mm256_srai_epi32(_mm256_mullo_epi32(v, v), 14)));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.square.data() + i), q);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(squares + i), q);
         any_wrapped |= _mm256_cmplt_epi32_mask(q, below);
     }
     for (size_t i = 0; i < whole; i += 8) {
-        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.square.data() + i));
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(squares + i));
         const __mmask8 keep = _mm256_cmple_epu32_mask(_mm256_add_epi32(q, one), two) |
                               _mm256_cmple_epu32_mask(_mm256_sub_epi32(q, low), two) |
                               _mm256_cmplt_epi32_mask(q, zero);
@@ -533,10 +558,10 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, size_t ns, UQ_QUATER
         const __m512d inverse_length = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, base, inverse_lengths, 8);
         __m256i result[4];
         for (int c = 0; c < 4; ++c) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.unnormalised[c].data() + i));
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(unnormalised[c] + i));
             result[c] = kyf_divide8(_mm256_slli_epi32(v, 14), inverse_length);
         }
-        kyf_store8(result, s.spherical.data() + i, out);
+        kyf_store8(result, joints + i, out);
     }
     *wrapped = any_wrapped != 0;
     return whole;
@@ -545,15 +570,28 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, size_t ns, UQ_QUATER
 
 
 
+// The arc sines and the rest of the step at the fraction t for every spherical lane.
 // True when a squared length wrapped below -1.
-bool kyf_spherical_step(kyf_segment& s, size_t ns, UQ_QUATERNION* out)
+bool kyf_spherical_step(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out)
 {
     size_t done = 0;
     bool wrapped = false;
 #if defined(__x86_64__)
-    if (kyf_vector_level >= 2) done = kyf_spherical_step_avx512(s, ns, out, &wrapped);
-    else if (kyf_vector_level == 1) done = kyf_spherical_step_avx2(s, ns, out, &wrapped);
+    if (kyf_vector_level >= 2) {
+        done = kyf_spherical_step_avx512(s, t, ns, out, &wrapped);
+    } else if (kyf_vector_level == 1) {
+        kyf_arc_sines_avx2(s, t, ns);
+        done = kyf_spherical_step_avx2(s, ns, out, &wrapped);
+    }
 #endif
+    // The lanes no vector step took, arc sines first.
+    const int16_t* table = fr_sin_table_ptr;
+    for (size_t i = done; i < ns; ++i) {
+        const uint16_t angle = uint16_t(s.angle[i]);
+        const uint16_t a = uint16_t((int32_t(t) * s.angle[i]) >> 14);
+        s.hs[i] = table[uint16_t(angle - a) >> 4];
+        s.os[i] = table[a >> 4];
+    }
     return kyf_spherical_step_plain(s, done, ns, out) || wrapped;
 }
 
@@ -570,21 +608,7 @@ void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
     }
 
     const size_t ns = s.ns;
-    const int16_t* table = fr_sin_table_ptr;
-    size_t first = 0;
-#if defined(__x86_64__)
-    if (kyf_vector_level >= 1) {
-        kyf_arc_sines_avx2(s, t, ns);
-        first = ns;
-    }
-#endif
-    for (size_t i = first; i < ns; ++i) {
-        const uint16_t angle = uint16_t(s.angle[i]);
-        const uint16_t a = uint16_t((int32_t(t) * s.angle[i]) >> 14);
-        s.hs[i] = table[uint16_t(angle - a) >> 4];
-        s.os[i] = table[a >> 4];
-    }
-    if (!kyf_spherical_step(s, ns, out)) return;
+    if (!kyf_spherical_step(s, t, ns, out)) return;
     // A squared length that wrapped below zero takes the plain path's own steps.
     for (size_t i = 0; i < ns; ++i) {
         if (s.square[i] >= -1) continue;
