@@ -555,7 +555,13 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
                               _mm256_cmple_epu32_mask(_mm256_sub_epi32(q, low), two) |
                               _mm256_cmplt_epi32_mask(q, zero);
         const __m256i base = _mm256_mask_blend_epi32(keep, q, full);
-        const __m512d inverse_length = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, base, inverse_lengths, 8);
+        // Eight plain reads: on some processors they are quicker than a gather.
+        alignas(32) int32_t index[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), base);
+        const __m512d inverse_length =
+            _mm512_setr_pd(inverse_lengths[index[0]], inverse_lengths[index[1]], inverse_lengths[index[2]],
+                           inverse_lengths[index[3]], inverse_lengths[index[4]], inverse_lengths[index[5]],
+                           inverse_lengths[index[6]], inverse_lengths[index[7]]);
         __m256i result[4];
         for (int c = 0; c < 4; ++c) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(unnormalised[c] + i));
