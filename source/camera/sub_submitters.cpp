@@ -133,7 +133,12 @@ bool sgsb_skeleton_geometry_submit_class::submit_f()
     quaternion q = rotation_y_degrees(turn_angle_);
     renderer_->quaternion_transform_f(&q);
     const float h = figure_scale(skeleton_, height_);
-    coord3 s{h, h, h};
+    // The skin's points stay in model units (the joint transforms multiply the unitized
+    // offsets back by the unitize factor), where part objects were divided by it: only the
+    // dancer's height scales the skin, so that it stays the size of its skeleton.
+    const float unitize = sk_skeleton_unitize_scale_factor_get_f(skeleton_);
+    const float k = unitize > 0.0f && std::isfinite(unitize) ? h / unitize : h;
+    coord3 s{k, k, k};
     renderer_->scale_f(&s);
     joint_transforms_ = skg_skeleton_geometry_joint_transforms_create_f(skeleton_, joint_values_, h);
     if (joint_transforms_) {

@@ -87,6 +87,28 @@ std::string textured_skin_file(const std::string& folder, const std::string& pic
     return path;
 }
 
+// The same square with no skin and no skeleton: a figure of one joint whose own part
+// object is the square.
+std::string plain_square_file(const std::string& folder)
+{
+    fbx::Scene scene;
+    fbx::SceneNode* square = scene.create_node("Square");
+    scene.root()->add_child(square);
+    fbx::Mesh* mesh = scene.create_mesh("");
+    mesh->control_points = {0, 0, 0, 50, 0, 0, 100, 0, 0, 100, 100, 0, 50, 100, 0, 0, 100, 0};
+    mesh->begin_polygon();
+    for (int32_t c : {0, 1, 4, 5}) mesh->add_polygon_vertex(c);
+    mesh->begin_polygon();
+    for (int32_t c : {1, 2, 3, 4}) mesh->add_polygon_vertex(c);
+    square->attribute = mesh;
+    const std::string path = folder + "/square.fbx";
+    fbx::Exporter exporter;
+    exporter.set_file_format(1);
+    EXPECT_TRUE(exporter.initialize(path));
+    EXPECT_TRUE(exporter.export_scene(scene, nullptr)) << exporter.last_error().text;
+    return path;
+}
+
 std::string message()
 {
     char text[512] = "";
@@ -147,7 +169,8 @@ protected:
     // The file imported and its first figure drawn standing 6 m in front of the camera:
     // the frame's pixels, as top-left, top-right, bottom-left and bottom-right quarters'
     // middles (or an empty list when nothing was drawn).
-    std::vector<bgra> draw(const std::string& path, const std::string& frame_name)
+    std::vector<bgra> draw(const std::string& path, const std::string& frame_name,
+                           std::array<int, 4>* bounds = nullptr, bool skinned = true)
     {
         int32_t document = -1;
         EXPECT_EQ(fbx_import_file(path, int32_t(fourcc("FBX1")), &document), 0) << message();
@@ -155,7 +178,7 @@ protected:
         DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(document, 0);
         EXPECT_NE(dancer, nullptr);
         if (!dancer) return {};
-        EXPECT_EQ(skg_skeleton_geometry_count_get_f(fig_figure_get_skel(dancer)), 1);
+        EXPECT_EQ(skg_skeleton_geometry_count_get_f(fig_figure_get_skel(dancer)), skinned ? 1 : 0);
         dr_dancer_pin_to_floor_set(dancer, false);
         drf_dancer_frame_location_set(dancer, 0, 0.0f, 6.0f, 1);
         bound_renderer b(kView, kView);
@@ -171,6 +194,7 @@ protected:
         if (!pixmap) return {};
         save_frame(pixmap, frame_name);
         const std::array<int, 4> box = drawn_bounds(pixmap);
+        if (bounds) *bounds = box;
         EXPECT_GE(box[0], 0) << "the mesh is drawn";
         // Big enough to hold four quarters of several pixels each.
         EXPECT_GT(box[2] - box[0], 12);
@@ -220,4 +244,21 @@ TEST_F(FbxSkinGl, ATexturedSkinShowsItsPictureAndWithoutItIsPlain)
         EXPECT_NEAR(p.b, plain[0].b, 2);
     }
     fbx_import_documents_dispose();
+}
+
+// The skin is drawn where its skeleton's own part objects are: a skinned square covers
+// the same pixels as the same square drawn as a joint's part object, at any figure size
+// the skeleton's measuring gives it.
+TEST_F(FbxSkinGl, ASkinIsDrawnTheSizeOfItsSkeleton)
+{
+    const std::string folder = root_ + "/scene";
+    fs::create_directories(folder);
+    fbx_file_put(folder + "/body.bmp", tv_test_bmp_bytes(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00}));
+    std::array<int, 4> skinned {}, plain {};
+    draw(textured_skin_file(folder, "body.bmp"), "fbx_skin_size", &skinned);
+    fbx_import_documents_dispose();
+    draw(plain_square_file(folder), "fbx_plain_square_size", &plain, false);
+    fbx_import_documents_dispose();
+    ASSERT_GE(plain[0], 0);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(skinned[k], plain[k], 1) << "left, top, right, bottom: " << k;
 }
