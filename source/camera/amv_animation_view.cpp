@@ -525,6 +525,7 @@ bool amv_animation_view_class::submit_f()
     submitter.selection_set(dance_selection_, joints_selection_);
     submitter.render_settings_hndl_set(render_settings_);
     submitter.show_paths_flag_set(show_paths_);
+    submitter.pick_pass_set(pick_pass_);
     return submitter.submit_f();
 }
 
@@ -807,7 +808,9 @@ int32_t amv_animation_view_class::on_mouse_down(gm_2d_point_type* point, int32_t
     int32_t failed = renderer->selection_start_f();
     if (failed == 0) {
         failed = renderer->click_f(point->x, point->y, uint16_t(modifiers), uint16_t(when));
+        pick_pass_ = true;
         submit_f();
+        pick_pass_ = false;
         failed = renderer->selection_end_f(&count, &ids) != 0 || failed != 0;
     }
     ve_view_class::current_view_pop();

@@ -203,6 +203,8 @@ protected:
     // Whether the armed drag's edit has been opened (by its first applied move).
     bool drag_edit_open_ = false;
     da_animate_data_hndl_type animate_ending_ = nullptr;
+    // Set while a click's pick pass draws the figures.
+    bool pick_pass_ = false;
 
 private:
     // The drag's edit: opened with the first move applied, ended once.

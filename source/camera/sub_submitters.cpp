@@ -2,6 +2,7 @@
 #include "sub_submitters.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "dn_dance.h"
@@ -120,6 +121,7 @@ bool sgsb_skeleton_geometry_submit_class::submit_f()
 {
     if (!renderer_ || !skeleton_ || skg_skeleton_geometry_count_get_f(skeleton_) <= 0) return false;
     if (sk_skeleton_units_per_meter_get_f(skeleton_) == 0.0f) return false;
+    meshes_drawn_.assign(size_t(skg_skeleton_geometry_count_get_f(skeleton_)), 0);
     renderer_->group_begin_f();
     uq_quaternion* orientations = nullptr;
     if (joint_values_) {
@@ -165,6 +167,11 @@ bool sgsb_skeleton_geometry_submit_class::geometry_list_submit_f()
         if (em_error_occurred_f()) return false;
     }
     return true;
+}
+
+bool sgsb_skeleton_geometry_submit_class::mesh_drawn_f(int32_t mesh_index) const
+{
+    return mesh_index >= 0 && size_t(mesh_index) < meshes_drawn_.size() && meshes_drawn_[size_t(mesh_index)];
 }
 
 DT_DATA_DIRECTORY_TYPE_STRUCT** sgsb_skeleton_geometry_submit_class::layer_directory_get_f(
@@ -233,6 +240,8 @@ bool sgsb_skeleton_geometry_submit_class::geometry_submit_with_material_f(int32_
         em_log_printf(" num_faces_get_f  %ld num_vertices_get_f  %ld ", long(mesh->num_faces_get_f()),
                       long(mesh->num_vertices_get_f()));
         renderer_->indexed_face_set_submit_f(mesh, reinterpret_cast<O3_OBJECT_3D_TYPE_STRUCT**>(layer), group);
+        if (mesh->num_faces_get_f() > 0 && size_t(mesh_index) < meshes_drawn_.size())
+            meshes_drawn_[size_t(mesh_index)] = 1;
         obc_object_dispose(mesh);
     }
     map_mapped_array_index_unlock_f(map);
@@ -263,15 +272,33 @@ float sksb_skeleton_submit_class::figure_scale_get_f() const { return figure_sca
 bool sksb_skeleton_submit_class::submit_f()
 {
     if (!renderer_ || !skeleton_) return false;
-    {
+    std::vector<unsigned char> skin_joints;
+    if (!pick_pass_ && skg_skeleton_geometry_count_get_f(skeleton_) > 0) {
         sgsb_skeleton_geometry_submit_class skin(renderer_, skeleton_);
         skin.joint_values_set(joint_values_);
         skin.position_set(&position_);
         skin.turn_angle_set(turn_angle_);
         skin.pin_to_floor_set(pin_to_floor_);
         skin.height_set(height_);
-        skin.submit_f();
+        if (skin.submit_f()) {
+            skin_joints.assign(size_t(std::max<int16_t>(skj_joint_count_get_f(skeleton_), 0)), 0);
+            const int32_t meshes = skg_skeleton_geometry_count_get_f(skeleton_);
+            for (int32_t j = 0; j < meshes; ++j)
+                if (skin.mesh_drawn_f(j))
+                    skg_skeleton_geometry_cut_joints_mark_f(skeleton_, j, skin_joints.data(),
+                                                            int32_t(skin_joints.size()));
+        }
     }
+    skin_joints_ = skin_joints.empty() ? nullptr : skin_joints.data();
+    skin_joint_count_ = int32_t(skin_joints.size());
+    struct skin_joints_end {
+        sksb_skeleton_submit_class* self;
+        ~skin_joints_end()
+        {
+            self->skin_joints_ = nullptr;
+            self->skin_joint_count_ = 0;
+        }
+    } end_of_pass{this};
     skq_view q = quick_lock(skeleton_);
     if (!q.record) return false;
     if (attributes_) dt_data_lock(attributes_);
@@ -355,6 +382,7 @@ bool sksb_skeleton_submit_class::joint_submit_f(SKQ_JOINT_INFO_TYPE_STRUCT* entr
         // One bounding box per skeleton pass, on the first selected joint drawn.
         selection_ = nullptr;
     }
+    if (skin_joints_ && joint >= 0 && joint < skin_joint_count_ && skin_joints_[joint]) return result;
     renderer_->color_specular_set(specular);
     renderer_->color_diffuse_set(diffuse);
     if (entry->surfaces_base_joint_id == -1 || !pose) {
@@ -671,6 +699,7 @@ bool asb_animation_submit_class::figure_submit_f(int32_t index)
     if (displayed_dancers_ && !dn_dance_selection_get_f(displayed_dancers_, id, nullptr, nullptr)) return true;
     fsb_figure_submit_class figure(renderer_, dancer);
     figure.show_paths_flag_set(show_paths_);
+    figure.pick_pass_set(pick_pass_);
     figure.current_frame_change_e(current_frame_);
     if (joints_display_) {
         figure.joints_display_set(joints_display_);

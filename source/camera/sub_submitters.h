@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "gm_2d_types.h"
 #include "llri_low_level_renderer.h"
@@ -74,6 +75,8 @@ public:
     DT_DATA_DIRECTORY_TYPE_STRUCT** layer_directory_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** mesh);
     bool geometry_submit_with_material_f(int32_t mesh_index, int32_t material,
                                          DT_DATA_DIRECTORY_TYPE_STRUCT** layer);
+    // Whether the last pass handed faces of the mesh at the index to the renderer.
+    bool mesh_drawn_f(int32_t mesh_index) const;
 
 private:
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton_;
@@ -85,6 +88,7 @@ private:
     skg_skeleton_joint_transform_type* joint_transforms_ = nullptr;
     ifs_indexed_face_set_class** deformed_meshes_ = nullptr;
     DT_DATA_DIRECTORY_TYPE_STRUCT** layer_attributes_ = nullptr;  // always null
+    std::vector<unsigned char> meshes_drawn_;
 };
 
 // ---- one skeleton ----
@@ -112,6 +116,10 @@ public:
     void id_set(int32_t figure_id) { figure_id_ = figure_id; }
     int32_t id_get_f() const { return figure_id_; }
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton_get_f() const { return skeleton_; }
+    // A pick pass draws every joint's own part object under its pick id and no skin. A
+    // frame draws the skin and leaves out the part objects cut from it: they lie where
+    // the skin is and would show through it untextured.
+    void pick_pass_set(bool picking) { pick_pass_ = picking; }
 
     // The whole skeleton; false without a renderer, without a quick-draw cache or with
     // units per metre 0.
@@ -140,6 +148,10 @@ protected:
     JTS_JOINTS_SELECTION_TYPE_STRUCT** joints_display_ = nullptr;
     int32_t figure_id_ = 0;
     double current_frame_ = 0.0;
+    bool pick_pass_ = false;
+    // While a pass that drew the skin runs: 1 for each joint the skin is bound to.
+    const unsigned char* skin_joints_ = nullptr;
+    int32_t skin_joint_count_ = 0;
 };
 
 // The part object's deform lists ('odfD'), kept beside its mesh cache and rebuilt when the
@@ -237,6 +249,8 @@ public:
     }
     void render_settings_hndl_set(DT_DATA_DIRECTORY_TYPE_STRUCT** settings) { render_settings_ = settings; }
     void show_paths_flag_set(fsb_show_paths_type value) { show_paths_ = value; }
+    // Handed to every figure (see sksb_skeleton_submit_class::pick_pass_set).
+    void pick_pass_set(bool picking) { pick_pass_ = picking; }
     int32_t animation_get_f() const { return animation_; }
     int32_t figure_count_get_f() const;
 
@@ -253,4 +267,5 @@ private:
     JTS_JOINTS_SELECTION_TYPE_STRUCT** joints_display_ = nullptr;
     DT_DATA_DIRECTORY_TYPE_STRUCT** render_settings_ = nullptr;
     fsb_show_paths_type show_paths_ = 0;
+    bool pick_pass_ = false;
 };

@@ -498,3 +498,25 @@ unsigned char skg_seleton_geometry_list_part_objects_add_f(DT_DATA_DIRECTORY_TYP
     }
     return 1;
 }
+
+int32_t skg_skeleton_geometry_cut_joints_mark_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int32_t mesh_index,
+                                                unsigned char* marks, int32_t count)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** mesh = skg_skeleton_geometry_get_by_index_f(skeleton, mesh_index);
+    if (!marks || count <= 0 || !skg_is_mesh(mesh)) return 0;
+    int32_t marked = 0;
+    auto mark = [&](int32_t joint) {
+        if (joint < 0 || joint >= count || marks[joint]) return;
+        marks[joint] = 1;
+        ++marked;
+    };
+    const int32_t groups = gmt_geometry_joint_link_count_get_f(mesh);
+    if (groups <= 0) mark(dt_data_id_get_f(mesh));
+    for (int32_t n = 0; n < groups; ++n) {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** group = gmt_geometry_joint_link_group_get_by_index_f(mesh, n);
+        GMT_INDEX_ARRAY_TYPE_STRUCT** indexes = gmt_geometry_joint_link_index_array_get_f(group);
+        if (!indexes || !gmt_geometry_joint_link_group_info_get_f(group) || (*indexes)->element_count == 0) continue;
+        mark(gmt_geometry_joint_link_group_joint_id_get_f(group));
+    }
+    return marked;
+}

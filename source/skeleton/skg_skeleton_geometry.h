@@ -77,3 +77,9 @@ unsigned char skg_seleton_geometry_part_objects_add_f(DT_DATA_DIRECTORY_TYPE_STR
                                                       DT_DATA_DIRECTORY_TYPE_STRUCT** mesh);
 // The same for every mesh in order; false at the first pending error.
 unsigned char skg_seleton_geometry_list_part_objects_add_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton);
+// Sets marks[joint] to 1 for each joint the skin mesh at the index is bound to, as the cut
+// above sees it (a link group with points and link info, or the own joint of a mesh
+// without groups), for joints 0 to count - 1; other entries are left alone. Returns how
+// many it marked.
+int32_t skg_skeleton_geometry_cut_joints_mark_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int32_t mesh_index,
+                                                unsigned char* marks, int32_t count);

@@ -19,6 +19,7 @@
 #include "em_error_mgr.h"
 #include "fbx.h"
 #include "ifs_indexed_face_set.h"
+#include "mm_memory_mgr.h"
 #include "fbx_import_host.h"
 #include "fbx_test_files.h"
 #include "fig_figure_api.h"
@@ -261,4 +262,45 @@ TEST_F(FbxSkinGl, ASkinIsDrawnTheSizeOfItsSkeleton)
     fbx_import_documents_dispose();
     ASSERT_GE(plain[0], 0);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(skinned[k], plain[k], 1) << "left, top, right, bottom: " << k;
+}
+
+// A click on an imported skinned figure finds its joint: the pick pass draws the part the
+// skin was cut into under the joint's pick id, where a frame shows only the skin.
+TEST_F(FbxSkinGl, AClickOnTheSkinPicksItsJoint)
+{
+    const std::string folder = root_ + "/scene";
+    fs::create_directories(folder);
+    fbx_file_put(folder + "/body.bmp", tv_test_bmp_bytes(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00}));
+    // Where the frame shows the square.
+    std::array<int, 4> box {};
+    draw(textured_skin_file(folder, "body.bmp"), "fbx_skin_pick", &box);
+    fbx_import_documents_dispose();
+    ASSERT_GE(box[0], 0);
+    int32_t document = -1;
+    ASSERT_EQ(fbx_import_file(folder + "/skin.fbx", int32_t(fourcc("FBX1")), &document), 0) << message();
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(document, 0);
+    ASSERT_NE(dancer, nullptr);
+    dr_dancer_pin_to_floor_set(dancer, false);
+    drf_dancer_frame_location_set(dancer, 0, 0.0f, 6.0f, 1);
+    bound_renderer b(kView, kView);
+    ASSERT_EQ(b.bind_status, 0);
+    for (bool picking : {true, false}) {
+        SCOPED_TRACE(picking ? "pick pass" : "frame");
+        ASSERT_EQ(b.r->selection_start_f(), 0);
+        ASSERT_EQ(b.r->click_f(int16_t((box[0] + box[2]) / 2), int16_t((box[1] + box[3]) / 2), 0, 0), 0);
+        asb_animation_submit_class frame(b.r.get(), document);
+        frame.pick_pass_set(picking);
+        EXPECT_EQ(b.r->rendering_start_f(), 0);
+        EXPECT_TRUE(frame.submit_f());
+        EXPECT_EQ(b.r->rendering_stop_f(), 0);
+        int32_t count = 0;
+        int32_t* names = nullptr;
+        EXPECT_EQ(b.r->selection_end_f(&count, &names), 0);
+        ASSERT_EQ(count, 1);
+        ASSERT_NE(names, nullptr);
+        // A frame draws the skin under no pick id: the click would find no joint.
+        EXPECT_EQ(names[0], picking ? figure_selection_encode(dr_dancer_id_get_f(dancer), 0) : -1);
+        mm_pointer_dispose(reinterpret_cast<char*>(names));
+    }
+    fbx_import_documents_dispose();
 }

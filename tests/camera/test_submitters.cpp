@@ -550,9 +550,11 @@ TEST_F(Submitters, SkinMeshesAreCutByMaterialAndDrawnBeforeTheJoints)
     struct row {
         bool map, groups;
         std::vector<double> reds;  // one per mesh drawn, its diffuse red
+        int objects;               // joints' part objects drawn
     };
     // Without a data array the layer has no materials; without groups nothing is drawn.
-    for (const row& w : {row{true, true, {0.25, 0.5}}, row{true, false, {}}, row{false, false, {}}}) {
+    // A skin that drew leaves its joint's part object out; one that drew nothing does not.
+    for (const row& w : {row{true, true, {0.25, 0.5}, 1}, row{true, false, {}, 2}, row{false, false, {}, 2}}) {
         SCOPED_TRACE(std::to_string(w.map) + std::to_string(w.groups));
         DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skinned(w.map, w.groups);
         recording_renderer r;
@@ -567,9 +569,44 @@ TEST_F(Submitters, SkinMeshesAreCutByMaterialAndDrawnBeforeTheJoints)
             if (!first_object && r.calls[i].name == "object_3d_submit_f") first_object = i;
         }
         EXPECT_LT(skin_end, first_object);
-        EXPECT_EQ(r.count("object_3d_submit_f"), 2);
+        EXPECT_EQ(r.count("object_3d_submit_f"), w.objects);
         dt_data_dispose(skeleton);
     }
+}
+
+// A finished skeleton's joints hold the parts cut from its skin, lying where the skin is:
+// a frame shows the skin alone, and a pick pass the parts alone, each under its joint's id.
+TEST_F(Submitters, AFrameDrawsTheSkinAndAPickPassThePartsCutFromIt)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skinned(true, true);
+    ASSERT_TRUE(skg_seleton_geometry_list_part_objects_add_f(skeleton));
+    for (bool picking : {false, true}) {
+        SCOPED_TRACE(picking ? "pick pass" : "frame");
+        recording_renderer r;
+        sksb_skeleton_submit_class sub(&r, skeleton);
+        sub.id_set(3);
+        sub.pick_pass_set(picking);
+        ASSERT_TRUE(sub.submit_f());
+        EXPECT_EQ(r.count("indexed_face_set_submit_f"), picking ? 0 : 2) << "the skin, one mesh per material";
+        std::vector<double> ids;
+        double id = -1;
+        for (const auto& c : r.calls) {
+            if (c.name == "id_set") id = c.numbers[0];
+            if (c.name == "object_3d_submit_f") ids.push_back(id);
+        }
+        const std::vector<double> joint_1 {double(figure_selection_encode(3, 1))};
+        const std::vector<double> both {double(figure_selection_encode(3, 0)), joint_1[0]};
+        EXPECT_EQ(ids, picking ? both : joint_1);
+        EXPECT_EQ(r.count("group_begin_f"), r.count("group_end_f"));
+    }
+    // Outside a frame, one joint's object is drawn alone as always, skin or not.
+    recording_renderer again;
+    sksb_skeleton_submit_class sub(&again, skeleton);
+    ASSERT_TRUE(sub.submit_f());
+    ASSERT_EQ(again.count("object_3d_submit_f"), 1);
+    EXPECT_TRUE(sub.joint_submit_f(int16_t(0)));
+    EXPECT_EQ(again.count("object_3d_submit_f"), 2);
+    dt_data_dispose(skeleton);
 }
 
 TEST_F(Submitters, TheSkinTurnsWithTheDancerButNotWithTheModel)

@@ -427,6 +427,15 @@ TEST_F(SkinTest, AMeshIsCutIntoPartObjectsAroundItsJointsBindPositions)
         EXPECT_FLOAT_EQ(box[1].y, 1.1f - kBind[e.joint].y);
     }
     EXPECT_FALSE(em_error_occurred_f());
+    // The joints the drawing leaves to the skin are exactly those the cut gave objects.
+    std::vector<unsigned char> marks(size_t(skj_joint_count_get_f(skeleton)), 0);
+    EXPECT_EQ(skg_skeleton_geometry_cut_joints_mark_f(skeleton, 0, marks.data(), int32_t(marks.size())), 2);
+    for (int16_t j = 0; j < int16_t(marks.size()); ++j)
+        EXPECT_EQ(marks[size_t(j)] != 0, skj_joint_object_3d_get_f(skeleton, j) != nullptr) << j;
+    EXPECT_EQ(skg_skeleton_geometry_cut_joints_mark_f(skeleton, 0, marks.data(), int32_t(marks.size())), 0)
+        << "already marked";
+    EXPECT_EQ(skg_skeleton_geometry_cut_joints_mark_f(skeleton, 1, marks.data(), int32_t(marks.size())), 0)
+        << "no second mesh";
 }
 
 TEST_F(SkinTest, AMeshWithoutGroupsBecomesItsOwnJointsPartObjectAndGroupsWithoutLinkInfoGiveNone)
@@ -439,6 +448,12 @@ TEST_F(SkinTest, AMeshWithoutGroupsBecomesItsOwnJointsPartObjectAndGroupsWithout
     EXPECT_EQ(o3_object_geom_count_get_f(object), 3);
     EXPECT_EQ(o3_object_points_count_get_f(object), 10);
     EXPECT_FLOAT_EQ(o3_object_points_get_f(object)[0].x, kPoints[0].x);  // not moved
+    // The mesh's own joint is the one it covers; a short mark array takes no joint past it.
+    std::vector<unsigned char> marks(size_t(skj_joint_count_get_f(skeleton)), 0);
+    EXPECT_EQ(skg_skeleton_geometry_cut_joints_mark_f(skeleton, 0, marks.data(), int32_t(marks.size())), 1);
+    EXPECT_TRUE(marks[size_t(HAND)]);
+    unsigned char short_marks[HAND] = {};
+    EXPECT_EQ(skg_skeleton_geometry_cut_joints_mark_f(skeleton, 0, short_marks, HAND), 0);
 
     DT_DATA_DIRECTORY_TYPE_STRUCT** bare = mesh_of(false);
     gmt_geometry_joint_link_control_point_index_array_add_f(bare, 0, ELBOW, "");
