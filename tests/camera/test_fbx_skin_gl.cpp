@@ -34,6 +34,29 @@ namespace {
 
 constexpr int16_t kView = 200;
 
+// The scene written as a binary FBX file at the path; the path.
+std::string written(fbx::Scene& scene, const std::string& path)
+{
+    fbx::Exporter exporter;
+    exporter.set_file_format(1);
+    EXPECT_TRUE(exporter.initialize(path));
+    EXPECT_TRUE(exporter.export_scene(scene, nullptr)) << exporter.last_error().text;
+    return path;
+}
+
+// A square 100 units wide in the x-y plane, in two halves, left and right, sharing the
+// middle points.
+fbx::Mesh* square_mesh(fbx::Scene& scene)
+{
+    fbx::Mesh* mesh = scene.create_mesh("");
+    mesh->control_points = {0, 0, 0, 50, 0, 0, 100, 0, 0, 100, 100, 0, 50, 100, 0, 0, 100, 0};
+    mesh->begin_polygon();
+    for (int32_t c : {0, 1, 4, 5}) mesh->add_polygon_vertex(c);
+    mesh->begin_polygon();
+    for (int32_t c : {1, 2, 3, 4}) mesh->add_polygon_vertex(c);
+    return mesh;
+}
+
 // A skeleton of one joint and, beside it, a square mesh 1 m wide standing in the x-y
 // plane, skinned whole to the joint, its one material (for all its faces) naming the
 // picture. The texture
@@ -47,13 +70,7 @@ std::string textured_skin_file(const std::string& folder, const std::string& pic
     scene.root()->add_child(hips);
     fbx::SceneNode* body = scene.create_node("Body");
     scene.root()->add_child(body);
-    fbx::Mesh* mesh = scene.create_mesh("");
-    // Two halves, left and right, sharing the middle points.
-    mesh->control_points = {0, 0, 0, 50, 0, 0, 100, 0, 0, 100, 100, 0, 50, 100, 0, 0, 100, 0};
-    mesh->begin_polygon();
-    for (int32_t c : {0, 1, 4, 5}) mesh->add_polygon_vertex(c);
-    mesh->begin_polygon();
-    for (int32_t c : {1, 2, 3, 4}) mesh->add_polygon_vertex(c);
+    fbx::Mesh* mesh = square_mesh(scene);
     body->attribute = mesh;
     fbx::Skin* skin = scene.create_skin("");
     mesh->skins.push_back(skin);
@@ -80,12 +97,7 @@ std::string textured_skin_file(const std::string& folder, const std::string& pic
     layer.uvs->reference = fbx::ReferenceMode::index_to_direct;
     layer.uvs->direct = {0, 0, 0.5, 0, 1, 0, 1, 1, 0.5, 1, 0, 1};
     layer.uvs->index = {0, 1, 4, 5, 1, 2, 3, 4};
-    const std::string path = folder + "/skin.fbx";
-    fbx::Exporter exporter;
-    exporter.set_file_format(1);
-    EXPECT_TRUE(exporter.initialize(path));
-    EXPECT_TRUE(exporter.export_scene(scene, nullptr)) << exporter.last_error().text;
-    return path;
+    return written(scene, folder + "/skin.fbx");
 }
 
 // The same square with no skin and no skeleton: a figure of one joint whose own part
@@ -95,19 +107,9 @@ std::string plain_square_file(const std::string& folder)
     fbx::Scene scene;
     fbx::SceneNode* square = scene.create_node("Square");
     scene.root()->add_child(square);
-    fbx::Mesh* mesh = scene.create_mesh("");
-    mesh->control_points = {0, 0, 0, 50, 0, 0, 100, 0, 0, 100, 100, 0, 50, 100, 0, 0, 100, 0};
-    mesh->begin_polygon();
-    for (int32_t c : {0, 1, 4, 5}) mesh->add_polygon_vertex(c);
-    mesh->begin_polygon();
-    for (int32_t c : {1, 2, 3, 4}) mesh->add_polygon_vertex(c);
+    fbx::Mesh* mesh = square_mesh(scene);
     square->attribute = mesh;
-    const std::string path = folder + "/square.fbx";
-    fbx::Exporter exporter;
-    exporter.set_file_format(1);
-    EXPECT_TRUE(exporter.initialize(path));
-    EXPECT_TRUE(exporter.export_scene(scene, nullptr)) << exporter.last_error().text;
-    return path;
+    return written(scene, folder + "/square.fbx");
 }
 
 std::string message()
