@@ -52,6 +52,8 @@ struct kyf_segment {
     std::vector<int32_t> sine;
     std::vector<double> inverse_sine;
     std::vector<int32_t> hs, os, square;
+    // For each eight spherical lanes: 1 when they are eight joints one after another.
+    std::vector<uint8_t> together;
     // The spherical joints' components before the normalisation, made in a loop of their
     // own by the eight-joint step.
     std::vector<int32_t> unnormalised[4];
@@ -251,6 +253,7 @@ void kyf_size(kyf_segment& s, int32_t n)
     s.hs.assign(padded, 0);
     s.os.assign(padded, 0);
     s.square.assign(padded, 0);
+    s.together.assign(padded / 8, 0);
     for (auto& v : s.unnormalised) v.assign(padded, 0);
 }
 
@@ -330,6 +333,12 @@ void kyf_layout(kyf_segment& s)
         }
         angle[p] = angle[real - 1];
         sines_of_arcs[p] = sines_of_arcs[real - 1];
+    }
+    // The spare lanes repeat the last joint, so an eight holding them is never together.
+    for (size_t i = 0; i < ns; i += 8) {
+        bool together = true;
+        for (size_t k = 1; k < 8; ++k) together = together && spherical[i + k] == spherical[i] + int32_t(k);
+        s.together[i / 8] = together;
     }
     // The divisions in a pass of their own, where they overlap.
     double* inverse_sine = s.inverse_sine.data();
@@ -495,6 +504,21 @@ KYF_AVX512 inline void kyf_store8(const __m256i* c, const int32_t* joints, UQ_QU
     }
 }
 
+// Eight joints' components, one vector per component, cut to 16 bits and stored as the
+// quaternions of eight joints that follow one another from out on: one word shuffle puts
+// every component in its place.
+KYF_AVX512 inline void kyf_store8_together(const __m256i* c, UQ_QUATERNION* out)
+{
+    // Word 4k + m of the result is the low word of component m of joint k: in the two
+    // sources below, component m's joint k starts at word 16m + 2k.
+    const __m512i order = _mm512_set_epi16(62, 46, 30, 14, 60, 44, 28, 12, 58, 42, 26, 10, 56, 40, 24, 8, 54, 38,
+                                           22, 6, 52, 36, 20, 4, 50, 34, 18, 2, 48, 32, 16, 0);
+    const __m512i wx = _mm512_maskz_inserti64x4(0xff, _mm512_castsi256_si512(c[0]), c[1], 1);
+    // (The zero-masked forms with every lane taken, as in kyf_divide8.)
+    const __m512i yz = _mm512_maskz_inserti64x4(0xff, _mm512_castsi256_si512(c[2]), c[3], 1);
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi16(wx, order, yz));
+}
+
 // The same steps eight joints at a time: 32-bit integer lanes in 256 bits, eight
 // doubles for the divisions, the same operations on each lane. The arc sines at the
 // fraction t are read in the same loop (and kept for the plain path's wrapped lanes).
@@ -510,11 +534,10 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
     // change the vectors' own pointers, which would be fetched again after each one.
     const int32_t* sines = s.sines.data();
     const int32_t* angles = s.angle.data();
-    int32_t* hs = s.hs.data();
-    int32_t* os = s.os.data();
     const double* inverse_sines = s.inverse_sine.data();
     int32_t* squares = s.square.data();
     const int32_t* joints = s.spherical.data();
+    const uint8_t* together = s.together.data();
     const int32_t *ss[4], *se[4];
     int32_t* unnormalised[4];
     for (int c = 0; c < 4; ++c) {
@@ -533,8 +556,6 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
         const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low16), 4);
         const __m256i h = _mm256_i32gather_epi32(sines, rest, 4);
         const __m256i o = _mm256_i32gather_epi32(sines, _mm256_srli_epi32(a, 4), 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(hs + i), h);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(os + i), o);
         const __m512d inverse = _mm512_loadu_pd(inverse_sines + i);
         __m256i q = zero;
         for (int c = 0; c < 4; ++c) {
@@ -542,9 +563,14 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
             const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(se[c] + i));
             const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
                                                  _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
-            const __m256i v = kyf_wrap8(kyf_divide8(_mm256_slli_epi32(kyf_wrap8(sum), 14), inverse));
+            // The sum cut to 16 bits and multiplied by 16384 in two shifts: its low 16
+            // bits to the top, then down by two with the sign.
+            const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
+            const __m256i v = kyf_wrap8(kyf_divide8(numerator, inverse));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(unnormalised[c] + i), v);
-            q = _mm256_add_epi32(q, kyf_wrap8(_mm256_srai_epi32(_mm256_mullo_epi32(v, v), 14)));
+            // (v x v) >> 14 cut to 16 bits in two shifts: bits 14 .. 29 of the square are
+            // moved to the top and brought down with the sign.
+            q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(squares + i), q);
         any_wrapped |= _mm256_cmplt_epi32_mask(q, below);
@@ -567,7 +593,10 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(unnormalised[c] + i));
             result[c] = kyf_divide8(_mm256_slli_epi32(v, 14), inverse_length);
         }
-        kyf_store8(result, joints + i, out);
+        // Eight joints one after another (the usual case: a moving dancer slerps every
+        // joint) take one store of their eight quaternions.
+        if (together[i / 8]) kyf_store8_together(result, out + joints[i]);
+        else kyf_store8(result, joints + i, out);
     }
     *wrapped = any_wrapped != 0;
     return whole;
@@ -615,13 +644,18 @@ void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
 
     const size_t ns = s.ns;
     if (!kyf_spherical_step(s, t, ns, out)) return;
-    // A squared length that wrapped below zero takes the plain path's own steps.
+    // A squared length that wrapped below zero takes the plain path's own steps (its arc
+    // sines read again: the eight-joint step keeps none).
+    const int16_t* table = fr_sin_table_ptr;
     for (size_t i = 0; i < ns; ++i) {
         if (s.square[i] >= -1) continue;
+        const uint16_t angle = uint16_t(s.angle[i]);
+        const uint16_t a = uint16_t((int32_t(t) * s.angle[i]) >> 14);
+        const int32_t h = table[uint16_t(angle - a) >> 4], o = table[a >> 4];
         UQ_QUATERNION& q = out[s.spherical[i]];
         int16_t v[4];
         for (int c = 0; c < 4; ++c)
-            v[c] = int16_t(kyf_divide(int32_t(int16_t(((s.hs[i] * s.ss[c][i]) >> 14) + ((s.os[i] * s.se[c][i]) >> 14))) * 16384,
+            v[c] = int16_t(kyf_divide(int32_t(int16_t(((h * s.ss[c][i]) >> 14) + ((o * s.se[c][i]) >> 14))) * 16384,
                                       s.inverse_sine[i]));
         q = UQ_QUATERNION{v[0], {v[1], v[2], v[3]}};
         uq_normalize_quick(&q);
