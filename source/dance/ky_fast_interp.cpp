@@ -140,6 +140,18 @@ const int kyf_vector_level_found = 0;
 #endif
 int kyf_vector_level = kyf_vector_level_found;
 
+// first[i] = table[first[i]] and second[i] = table[second[i]] for n lanes: plain reads,
+// one at a time, which this processor family does quicker than its vector gathers (the
+// function is built for the plain instruction set and kept out of the vector steps, so it
+// is not made into one).
+__attribute__((noinline)) void kyf_table_read(const int32_t* table, int32_t* first, int32_t* second, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        first[i] = table[first[i]];
+        second[i] = table[second[i]];
+    }
+}
+
 #if defined(__x86_64__)
 #define KYF_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
 
@@ -534,6 +546,8 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
     // change the vectors' own pointers, which would be fetched again after each one.
     const int32_t* sines = s.sines.data();
     const int32_t* angles = s.angle.data();
+    int32_t* hs = s.hs.data();
+    int32_t* os = s.os.data();
     const double* inverse_sines = s.inverse_sine.data();
     int32_t* squares = s.square.data();
     const int32_t* joints = s.spherical.data();
@@ -547,15 +561,21 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
     }
     __mmask8 any_wrapped = 0;
     const size_t whole = ns & ~size_t(7);
-    // The components and squared lengths first, in a loop of their own: its rounds do not
-    // wait on one another, and the table reads of the second loop start from memory.
+    // The arc sines' places in the table first: hs = sin(angle - a), os = sin(a),
+    // a = t x angle, as the plain loop.
     for (size_t i = 0; i < whole; i += 8) {
-        // hs = sin(angle - a), os = sin(a), a = t x angle, as the plain loop.
         const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(angles + i));
         const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low16);
         const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low16), 4);
-        const __m256i h = _mm256_i32gather_epi32(sines, rest, 4);
-        const __m256i o = _mm256_i32gather_epi32(sines, _mm256_srli_epi32(a, 4), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(hs + i), rest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(os + i), _mm256_srli_epi32(a, 4));
+    }
+    kyf_table_read(sines, hs, os, whole);
+    // The components and squared lengths next, in a loop of their own: its rounds do not
+    // wait on one another, and the table reads of the last loop start from memory.
+    for (size_t i = 0; i < whole; i += 8) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hs + i));
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(os + i));
         const __m512d inverse = _mm512_loadu_pd(inverse_sines + i);
         __m256i q = zero;
         for (int c = 0; c < 4; ++c) {
@@ -581,7 +601,7 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
                               _mm256_cmple_epu32_mask(_mm256_sub_epi32(q, low), two) |
                               _mm256_cmplt_epi32_mask(q, zero);
         const __m256i base = _mm256_mask_blend_epi32(keep, q, full);
-        // Eight plain reads: on some processors they are quicker than a gather.
+        // Eight plain reads: quicker than a gather here.
         alignas(32) int32_t index[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(index), base);
         const __m512d inverse_length =
