@@ -425,6 +425,56 @@ TEST_F(KeyInterpolation, KeptSegmentPreparesEdgeJointsAsThePlainSlerp)
     dt_data_dispose(plain);
 }
 
+// Runs of slerped joints broken by held ones at chosen places: eight joints that follow
+// one another are written together, any other eight one by one, and the spare lanes of
+// the last eight repeat its last joint. Each pose must come out as the plain slerp's, and
+// nothing past the pose's last joint may be written.
+TEST_F(KeyInterpolation, KeptSegmentWritesRunsOfJointsAsThePlainSlerp)
+{
+    struct Layout {
+        int32_t n;
+        std::vector<int32_t> held;
+    };
+    const Layout layouts[] = {
+        {16, {}},         // two whole eights
+        {15, {}},         // the last eight part-filled
+        {8, {6}},         // seven slerped joints spanning eight places: 0 .. 5 and 7
+        {9, {0}},         // one eight from joint 1 on
+        {17, {8}},        // a gap between two eights
+        {24, {3, 12, 21}},
+        {20, {19}},       // the last joint held
+        {11, {1, 2, 3}},  // a linear-free gap of three
+    };
+    const UQ_QUATERNION from = q(16384, 0, 0, 0);
+    const UQ_QUATERNION guard = q(-7, -7, -7, -7);
+    for (const Layout& layout : layouts) {
+        const int32_t n = layout.n;
+        std::vector<UQ_QUATERNION> start(static_cast<size_t>(n), from), end(static_cast<size_t>(n));
+        for (int32_t j = 0; j < n; ++j) {
+            // A turn about a different axis for each joint, each far past the linear limit.
+            end[size_t(j)] = q(int16_t(13000 - 97 * j), int16_t(8000 + 53 * j), int16_t(-4000 + 311 * j),
+                               int16_t(2500 - 17 * j));
+        }
+        for (int32_t j : layout.held) end[size_t(j)] = from;
+        DT_DATA_HEADER_TYPE_STRUCT** plain = uq_linear_interp_data_create_f(n);
+        uq_linear_interp_initialize(plain, start.data(), end.data());
+        for (int level : kVectorLevels) {
+            kyf_linear_interp_cache_reset();
+            const int used = kyf_test_vector_level_set(level);
+            for (int16_t t : {int16_t(1), int16_t(5000), int16_t(8192), int16_t(16383)}) {
+                std::vector<UQ_QUATERNION> a(static_cast<size_t>(n));
+                uq_linear_interp(plain, a.data(), t);
+                std::vector<UQ_QUATERNION> b(size_t(n) + 8, guard);
+                ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, t, b.data()));
+                for (int32_t j = 0; j < n + 8; ++j)
+                    EXPECT_TRUE(same(j < n ? a[size_t(j)] : guard, b[size_t(j)]))
+                        << n << " joints, joint " << j << " fraction " << t << " vector level " << used;
+            }
+        }
+        dt_data_dispose(plain);
+    }
+}
+
 TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
 {
     std::mt19937 random(11);
