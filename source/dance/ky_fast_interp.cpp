@@ -180,13 +180,31 @@ KYF_AVX512 bool kyf_layout_avx512(kyf_segment& s, size_t* held_count, size_t* li
     const __m256i one = _mm256_set1_epi32(1), unit = _mm256_set1_epi32(16384), zero = _mm256_setzero_si256();
     const __m256i all = _mm256_set1_epi32(-1), low16 = _mm256_set1_epi32(0xffff);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // The lanes through plain pointers: stores through the vectors would make the
+    // compiler fetch every vector's data again after each one.
+    const UQ_QUATERNION* start = s.start.data();
+    const UQ_QUATERNION* end = s.end.data();
+    const int32_t* arccosines = s.arccosines.data();
+    const int32_t* sines = s.sines.data();
+    int32_t* held_lanes = s.held.data();
+    int32_t* linear_lanes = s.linear.data();
+    int32_t* spherical_lanes = s.spherical.data();
+    int32_t *ls[4], *le[4], *ss[4], *se[4];
+    for (int c = 0; c < 4; ++c) {
+        ls[c] = s.ls[c].data();
+        le[c] = s.le[c].data();
+        ss[c] = s.ss[c].data();
+        se[c] = s.se[c].data();
+    }
+    int32_t* angles = s.angle.data();
+    int32_t* sines_of_arcs = s.sine.data();
     size_t h = 0, l = 0, p = 0;
     for (int32_t j = 0; j < n; j += 8) {
         const int32_t count = n - j < 8 ? n - j : 8;
         const __mmask8 valid = __mmask8((1u << count) - 1);
         const __mmask32 words = count == 8 ? ~__mmask32(0) : __mmask32((1u << (4 * count)) - 1);
-        const __m512i a16 = _mm512_maskz_loadu_epi16(words, s.start.data() + j);
-        const __m512i b16 = _mm512_maskz_loadu_epi16(words, s.end.data() + j);
+        const __m512i a16 = _mm512_maskz_loadu_epi16(words, start + j);
+        const __m512i b16 = _mm512_maskz_loadu_epi16(words, end + j);
         __m256i a[4], b[4];
         __m256i dot = zero;
         __mmask8 differs = 0;
@@ -212,25 +230,41 @@ KYF_AVX512 bool kyf_layout_avx512(kyf_segment& s, size_t* held_count, size_t* li
         const __m256i index = _mm256_maskz_mov_epi32(__mmask8(~whole), _mm256_srli_epi32(cosine, 4));
         const __m256i arc = _mm256_maskz_mov_epi32(
             __mmask8(~(whole | constant)),
-            _mm256_and_si256(_mm256_mask_i32gather_epi32(zero, s.arccosines.data(), index, all, 4), low16));
-        const __m256i sine = _mm256_mask_i32gather_epi32(zero, s.sines.data(), _mm256_srli_epi32(arc, 4), all, 4);
+            _mm256_and_si256(_mm256_mask_i32gather_epi32(zero, arccosines, index, all, 4), low16));
+        const __m256i sine = _mm256_mask_i32gather_epi32(zero, sines, _mm256_srli_epi32(arc, 4), all, 4);
         const __mmask8 held = (constant | _mm256_cmpeq_epi32_mask(arc, zero)) & valid;
         const __mmask8 linear_arc = _mm256_cmpge_epi32_mask(cosine, _mm256_set1_epi32(16284)) |
                                     _mm256_cmple_epi32_mask(_mm256_abs_epi32(sine), _mm256_set1_epi32(100));
         const __mmask8 linear = linear_arc & valid & __mmask8(~held);
         const __mmask8 spherical = valid & __mmask8(~held) & __mmask8(~linear_arc);
         const __m256i joint = _mm256_add_epi32(_mm256_set1_epi32(j), lanes);
-        kyf_put8(s.held.data() + h, held, joint);
-        kyf_put8(s.linear.data() + l, linear, joint);
-        kyf_put8(s.spherical.data() + p, spherical, joint);
-        for (int c = 0; c < 4; ++c) {
-            kyf_put8(s.ls[c].data() + l, linear, a[c]);
-            kyf_put8(s.le[c].data() + l, linear, b[c]);
-            kyf_put8(s.ss[c].data() + p, spherical, a[c]);
-            kyf_put8(s.se[c].data() + p, spherical, b[c]);
+        // Only the classes the eight joints fall in are written; eight spherical joints
+        // (the usual case: a moving dancer) go to their lanes as they are.
+        if (held) kyf_put8(held_lanes + h, held, joint);
+        if (linear) {
+            kyf_put8(linear_lanes + l, linear, joint);
+            for (int c = 0; c < 4; ++c) {
+                kyf_put8(ls[c] + l, linear, a[c]);
+                kyf_put8(le[c] + l, linear, b[c]);
+            }
         }
-        kyf_put8(s.angle.data() + p, spherical, arc);
-        kyf_put8(s.sine.data() + p, spherical, sine);
+        if (spherical == 0xff) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(spherical_lanes + p), joint);
+            for (int c = 0; c < 4; ++c) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(ss[c] + p), a[c]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(se[c] + p), b[c]);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(angles + p), arc);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sines_of_arcs + p), sine);
+        } else if (spherical) {
+            kyf_put8(spherical_lanes + p, spherical, joint);
+            for (int c = 0; c < 4; ++c) {
+                kyf_put8(ss[c] + p, spherical, a[c]);
+                kyf_put8(se[c] + p, spherical, b[c]);
+            }
+            kyf_put8(angles + p, spherical, arc);
+            kyf_put8(sines_of_arcs + p, spherical, sine);
+        }
         h += size_t(__builtin_popcount(held));
         l += size_t(__builtin_popcount(linear));
         p += size_t(__builtin_popcount(spherical));
