@@ -140,6 +140,9 @@ const int kyf_vector_level_found = 0;
 #endif
 int kyf_vector_level = kyf_vector_level_found;
 
+#if defined(__x86_64__)
+#define KYF_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
+
 // first[i] = table[first[i]] and second[i] = table[second[i]] for n lanes: plain reads,
 // one at a time, which this processor family does quicker than its vector gathers (the
 // function is built for the plain instruction set and kept out of the vector steps, so it
@@ -151,9 +154,6 @@ __attribute__((noinline)) void kyf_table_read(const int32_t* table, int32_t* fir
         second[i] = table[second[i]];
     }
 }
-
-#if defined(__x86_64__)
-#define KYF_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
 
 // The lanes of v that m selects, stored one after another from dst on (eight lanes are
 // written; those past the selected ones are overwritten by the next store).
@@ -567,7 +567,7 @@ KYF_AVX512 inline void kyf_store8_together(const __m256i* c, UQ_QUATERNION* out)
 
 // The same steps eight joints at a time: 32-bit integer lanes in 256 bits, eight
 // doubles for the divisions, the same operations on each lane. The arc sines at the
-// fraction t are read in the same loop (and kept for the plain path's wrapped lanes).
+// fraction t are read first, in passes of their own (a wrapped lane reads its own again).
 KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out,
                                             bool* wrapped)
 {
