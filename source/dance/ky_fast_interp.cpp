@@ -52,6 +52,8 @@ struct kyf_segment {
     std::vector<int32_t> sine;
     std::vector<double> inverse_sine;
     std::vector<int32_t> hs, os, square;
+    // For each eight spherical lanes: 1 when they are eight joints one after another.
+    std::vector<uint8_t> together;
     // The spherical joints' components before the normalisation, made in a loop of their
     // own by the eight-joint step.
     std::vector<int32_t> unnormalised[4];
@@ -141,6 +143,18 @@ int kyf_vector_level = kyf_vector_level_found;
 #if defined(__x86_64__)
 #define KYF_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
 
+// first[i] = table[first[i]] and second[i] = table[second[i]] for n lanes: plain reads,
+// one at a time, which this processor family does quicker than its vector gathers (the
+// function is built for the plain instruction set and kept out of the vector steps, so it
+// is not made into one).
+__attribute__((noinline)) void kyf_table_read(const int32_t* table, int32_t* first, int32_t* second, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        first[i] = table[first[i]];
+        second[i] = table[second[i]];
+    }
+}
+
 // The lanes of v that m selects, stored one after another from dst on (eight lanes are
 // written; those past the selected ones are overwritten by the next store).
 KYF_AVX512 inline void kyf_put8(int32_t* dst, __mmask8 m, __m256i v)
@@ -166,13 +180,31 @@ KYF_AVX512 bool kyf_layout_avx512(kyf_segment& s, size_t* held_count, size_t* li
     const __m256i one = _mm256_set1_epi32(1), unit = _mm256_set1_epi32(16384), zero = _mm256_setzero_si256();
     const __m256i all = _mm256_set1_epi32(-1), low16 = _mm256_set1_epi32(0xffff);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // The lanes through plain pointers: stores through the vectors would make the
+    // compiler fetch every vector's data again after each one.
+    const UQ_QUATERNION* start = s.start.data();
+    const UQ_QUATERNION* end = s.end.data();
+    const int32_t* arccosines = s.arccosines.data();
+    const int32_t* sines = s.sines.data();
+    int32_t* held_lanes = s.held.data();
+    int32_t* linear_lanes = s.linear.data();
+    int32_t* spherical_lanes = s.spherical.data();
+    int32_t *ls[4], *le[4], *ss[4], *se[4];
+    for (int c = 0; c < 4; ++c) {
+        ls[c] = s.ls[c].data();
+        le[c] = s.le[c].data();
+        ss[c] = s.ss[c].data();
+        se[c] = s.se[c].data();
+    }
+    int32_t* angles = s.angle.data();
+    int32_t* sines_of_arcs = s.sine.data();
     size_t h = 0, l = 0, p = 0;
     for (int32_t j = 0; j < n; j += 8) {
         const int32_t count = n - j < 8 ? n - j : 8;
         const __mmask8 valid = __mmask8((1u << count) - 1);
         const __mmask32 words = count == 8 ? ~__mmask32(0) : __mmask32((1u << (4 * count)) - 1);
-        const __m512i a16 = _mm512_maskz_loadu_epi16(words, s.start.data() + j);
-        const __m512i b16 = _mm512_maskz_loadu_epi16(words, s.end.data() + j);
+        const __m512i a16 = _mm512_maskz_loadu_epi16(words, start + j);
+        const __m512i b16 = _mm512_maskz_loadu_epi16(words, end + j);
         __m256i a[4], b[4];
         __m256i dot = zero;
         __mmask8 differs = 0;
@@ -198,25 +230,41 @@ KYF_AVX512 bool kyf_layout_avx512(kyf_segment& s, size_t* held_count, size_t* li
         const __m256i index = _mm256_maskz_mov_epi32(__mmask8(~whole), _mm256_srli_epi32(cosine, 4));
         const __m256i arc = _mm256_maskz_mov_epi32(
             __mmask8(~(whole | constant)),
-            _mm256_and_si256(_mm256_mask_i32gather_epi32(zero, s.arccosines.data(), index, all, 4), low16));
-        const __m256i sine = _mm256_mask_i32gather_epi32(zero, s.sines.data(), _mm256_srli_epi32(arc, 4), all, 4);
+            _mm256_and_si256(_mm256_mask_i32gather_epi32(zero, arccosines, index, all, 4), low16));
+        const __m256i sine = _mm256_mask_i32gather_epi32(zero, sines, _mm256_srli_epi32(arc, 4), all, 4);
         const __mmask8 held = (constant | _mm256_cmpeq_epi32_mask(arc, zero)) & valid;
         const __mmask8 linear_arc = _mm256_cmpge_epi32_mask(cosine, _mm256_set1_epi32(16284)) |
                                     _mm256_cmple_epi32_mask(_mm256_abs_epi32(sine), _mm256_set1_epi32(100));
         const __mmask8 linear = linear_arc & valid & __mmask8(~held);
         const __mmask8 spherical = valid & __mmask8(~held) & __mmask8(~linear_arc);
         const __m256i joint = _mm256_add_epi32(_mm256_set1_epi32(j), lanes);
-        kyf_put8(s.held.data() + h, held, joint);
-        kyf_put8(s.linear.data() + l, linear, joint);
-        kyf_put8(s.spherical.data() + p, spherical, joint);
-        for (int c = 0; c < 4; ++c) {
-            kyf_put8(s.ls[c].data() + l, linear, a[c]);
-            kyf_put8(s.le[c].data() + l, linear, b[c]);
-            kyf_put8(s.ss[c].data() + p, spherical, a[c]);
-            kyf_put8(s.se[c].data() + p, spherical, b[c]);
+        // Only the classes the eight joints fall in are written; eight spherical joints
+        // (the usual case: a moving dancer) go to their lanes as they are.
+        if (held) kyf_put8(held_lanes + h, held, joint);
+        if (linear) {
+            kyf_put8(linear_lanes + l, linear, joint);
+            for (int c = 0; c < 4; ++c) {
+                kyf_put8(ls[c] + l, linear, a[c]);
+                kyf_put8(le[c] + l, linear, b[c]);
+            }
         }
-        kyf_put8(s.angle.data() + p, spherical, arc);
-        kyf_put8(s.sine.data() + p, spherical, sine);
+        if (spherical == 0xff) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(spherical_lanes + p), joint);
+            for (int c = 0; c < 4; ++c) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(ss[c] + p), a[c]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(se[c] + p), b[c]);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(angles + p), arc);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sines_of_arcs + p), sine);
+        } else if (spherical) {
+            kyf_put8(spherical_lanes + p, spherical, joint);
+            for (int c = 0; c < 4; ++c) {
+                kyf_put8(ss[c] + p, spherical, a[c]);
+                kyf_put8(se[c] + p, spherical, b[c]);
+            }
+            kyf_put8(angles + p, spherical, arc);
+            kyf_put8(sines_of_arcs + p, spherical, sine);
+        }
         h += size_t(__builtin_popcount(held));
         l += size_t(__builtin_popcount(linear));
         p += size_t(__builtin_popcount(spherical));
@@ -251,6 +299,7 @@ void kyf_size(kyf_segment& s, int32_t n)
     s.hs.assign(padded, 0);
     s.os.assign(padded, 0);
     s.square.assign(padded, 0);
+    s.together.assign(padded / 8, 0);
     for (auto& v : s.unnormalised) v.assign(padded, 0);
 }
 
@@ -330,6 +379,12 @@ void kyf_layout(kyf_segment& s)
         }
         angle[p] = angle[real - 1];
         sines_of_arcs[p] = sines_of_arcs[real - 1];
+    }
+    // The spare lanes repeat the last joint, so an eight holding them is never together.
+    for (size_t i = 0; i < ns; i += 8) {
+        bool together = true;
+        for (size_t k = 1; k < 8; ++k) together = together && spherical[i + k] == spherical[i] + int32_t(k);
+        s.together[i / 8] = together;
     }
     // The divisions in a pass of their own, where they overlap.
     double* inverse_sine = s.inverse_sine.data();
@@ -495,9 +550,24 @@ KYF_AVX512 inline void kyf_store8(const __m256i* c, const int32_t* joints, UQ_QU
     }
 }
 
+// Eight joints' components, one vector per component, cut to 16 bits and stored as the
+// quaternions of eight joints that follow one another from out on: one word shuffle puts
+// every component in its place.
+KYF_AVX512 inline void kyf_store8_together(const __m256i* c, UQ_QUATERNION* out)
+{
+    // Word 4k + m of the result is the low word of component m of joint k: in the two
+    // sources below, component m's joint k starts at word 16m + 2k.
+    const __m512i order = _mm512_set_epi16(62, 46, 30, 14, 60, 44, 28, 12, 58, 42, 26, 10, 56, 40, 24, 8, 54, 38,
+                                           22, 6, 52, 36, 20, 4, 50, 34, 18, 2, 48, 32, 16, 0);
+    const __m512i wx = _mm512_maskz_inserti64x4(0xff, _mm512_castsi256_si512(c[0]), c[1], 1);
+    // (The zero-masked forms with every lane taken, as in kyf_divide8.)
+    const __m512i yz = _mm512_maskz_inserti64x4(0xff, _mm512_castsi256_si512(c[2]), c[3], 1);
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi16(wx, order, yz));
+}
+
 // The same steps eight joints at a time: 32-bit integer lanes in 256 bits, eight
 // doubles for the divisions, the same operations on each lane. The arc sines at the
-// fraction t are read in the same loop (and kept for the plain path's wrapped lanes).
+// fraction t are read first, in passes of their own (a wrapped lane reads its own again).
 KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out,
                                             bool* wrapped)
 {
@@ -515,6 +585,7 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
     const double* inverse_sines = s.inverse_sine.data();
     int32_t* squares = s.square.data();
     const int32_t* joints = s.spherical.data();
+    const uint8_t* together = s.together.data();
     const int32_t *ss[4], *se[4];
     int32_t* unnormalised[4];
     for (int c = 0; c < 4; ++c) {
@@ -524,17 +595,21 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
     }
     __mmask8 any_wrapped = 0;
     const size_t whole = ns & ~size_t(7);
-    // The components and squared lengths first, in a loop of their own: its rounds do not
-    // wait on one another, and the table reads of the second loop start from memory.
+    // The arc sines' places in the table first: hs = sin(angle - a), os = sin(a),
+    // a = t x angle, as the plain loop.
     for (size_t i = 0; i < whole; i += 8) {
-        // hs = sin(angle - a), os = sin(a), a = t x angle, as the plain loop.
         const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(angles + i));
         const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low16);
         const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low16), 4);
-        const __m256i h = _mm256_i32gather_epi32(sines, rest, 4);
-        const __m256i o = _mm256_i32gather_epi32(sines, _mm256_srli_epi32(a, 4), 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(hs + i), h);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(os + i), o);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(hs + i), rest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(os + i), _mm256_srli_epi32(a, 4));
+    }
+    kyf_table_read(sines, hs, os, whole);
+    // The components and squared lengths next, in a loop of their own: its rounds do not
+    // wait on one another, and the table reads of the last loop start from memory.
+    for (size_t i = 0; i < whole; i += 8) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hs + i));
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(os + i));
         const __m512d inverse = _mm512_loadu_pd(inverse_sines + i);
         __m256i q = zero;
         for (int c = 0; c < 4; ++c) {
@@ -542,9 +617,14 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
             const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(se[c] + i));
             const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
                                                  _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
-            const __m256i v = kyf_wrap8(kyf_divide8(_mm256_slli_epi32(kyf_wrap8(sum), 14), inverse));
+            // The sum cut to 16 bits and multiplied by 16384 in two shifts: its low 16
+            // bits to the top, then down by two with the sign.
+            const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
+            const __m256i v = kyf_wrap8(kyf_divide8(numerator, inverse));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(unnormalised[c] + i), v);
-            q = _mm256_add_epi32(q, kyf_wrap8(_mm256_srai_epi32(_mm256_mullo_epi32(v, v), 14)));
+            // (v x v) >> 14 cut to 16 bits in two shifts: bits 14 .. 29 of the square are
+            // moved to the top and brought down with the sign.
+            q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(squares + i), q);
         any_wrapped |= _mm256_cmplt_epi32_mask(q, below);
@@ -555,7 +635,7 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
                               _mm256_cmple_epu32_mask(_mm256_sub_epi32(q, low), two) |
                               _mm256_cmplt_epi32_mask(q, zero);
         const __m256i base = _mm256_mask_blend_epi32(keep, q, full);
-        // Eight plain reads: on some processors they are quicker than a gather.
+        // Eight plain reads: quicker than a gather here.
         alignas(32) int32_t index[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(index), base);
         const __m512d inverse_length =
@@ -567,7 +647,10 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(unnormalised[c] + i));
             result[c] = kyf_divide8(_mm256_slli_epi32(v, 14), inverse_length);
         }
-        kyf_store8(result, joints + i, out);
+        // Eight joints one after another (the usual case: a moving dancer slerps every
+        // joint) take one store of their eight quaternions.
+        if (together[i / 8]) kyf_store8_together(result, out + joints[i]);
+        else kyf_store8(result, joints + i, out);
     }
     *wrapped = any_wrapped != 0;
     return whole;
@@ -615,13 +698,18 @@ void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
 
     const size_t ns = s.ns;
     if (!kyf_spherical_step(s, t, ns, out)) return;
-    // A squared length that wrapped below zero takes the plain path's own steps.
+    // A squared length that wrapped below zero takes the plain path's own steps (its arc
+    // sines read again: the eight-joint step keeps none).
+    const int16_t* table = fr_sin_table_ptr;
     for (size_t i = 0; i < ns; ++i) {
         if (s.square[i] >= -1) continue;
+        const uint16_t angle = uint16_t(s.angle[i]);
+        const uint16_t a = uint16_t((int32_t(t) * s.angle[i]) >> 14);
+        const int32_t h = table[uint16_t(angle - a) >> 4], o = table[a >> 4];
         UQ_QUATERNION& q = out[s.spherical[i]];
         int16_t v[4];
         for (int c = 0; c < 4; ++c)
-            v[c] = int16_t(kyf_divide(int32_t(int16_t(((s.hs[i] * s.ss[c][i]) >> 14) + ((s.os[i] * s.se[c][i]) >> 14))) * 16384,
+            v[c] = int16_t(kyf_divide(int32_t(int16_t(((h * s.ss[c][i]) >> 14) + ((o * s.se[c][i]) >> 14))) * 16384,
                                       s.inverse_sine[i]));
         q = UQ_QUATERNION{v[0], {v[1], v[2], v[3]}};
         uq_normalize_quick(&q);

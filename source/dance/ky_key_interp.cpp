@@ -60,6 +60,51 @@ private:
     DT_DATA_HEADER_TYPE_STRUCT** array_;
 };
 
+// The key a search of the array last found: playback asks for frame after frame, so the
+// key it wants next is most often that one or the one after it.
+struct ky_search_hint {
+    DT_DATA_HEADER_TYPE_STRUCT** array = nullptr;
+    int32_t index = -1;
+};
+
+ky_search_hint ky_hint;
+
+// The id of the live key at index, or -1 when there is none there (out of the array or
+// deleted).
+int32_t ky_live_id(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
+{
+    if (index < 0 || dt_data_element_previous_get_f(array, index + 1) != index) return -1;
+    int32_t id;
+    std::memcpy(&id, dt_data_element_index_ptr_get_f(array, index), sizeof id);
+    return id;
+}
+
+// dt_data_element_index_equal_or_less_get_f(array, id), with the live key after it in
+// *next (-1 for none). The last key found, and the one after it, are tried first: a key
+// whose id is at most id and whose next live key lies past id is the one the search
+// finds, since the keys are in order of id.
+int32_t ky_last_key_to(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t id, int32_t* next)
+{
+    if (ky_hint.array == array && ky_hint.index >= 0) {
+        int32_t candidate = ky_hint.index;
+        for (int tries = 0; tries < 2 && candidate >= 0; ++tries) {
+            const int32_t found = ky_live_id(array, candidate);
+            if (found < 0 || found > id) break;
+            const int32_t after = dt_data_element_next_get_f(array, candidate);
+            if (after < 0 || ky_live_id(array, after) > id) {
+                ky_hint.index = candidate;
+                *next = after;
+                return candidate;
+            }
+            candidate = after;
+        }
+    }
+    const int32_t index = dt_data_element_index_equal_or_less_get_f(array, id);
+    ky_hint = {array, index};
+    *next = index >= 0 ? dt_data_element_next_get_f(array, index) : -1;
+    return index;
+}
+
 int16_t ky_driver_result(const ky_key& k1, int32_t frame)
 {
     return k1.id >= 0 && k1.id == frame ? KY_INTERP_AT_KEY : KY_INTERP_BETWEEN;
@@ -162,11 +207,12 @@ int16_t ky_key_frame_interp_between_key_get_f(DT_DATA_HEADER_TYPE_STRUCT** array
         return callback(frame, -1, -1, nullptr, nullptr, out, user1, user2);
     ky_array_lock lock(array);
     const int32_t whole = int32_t(frame);
-    ky_key k1 = ky_key_at(array, dt_data_element_index_equal_or_less_get_f(array, whole));
+    int32_t next = -1;
+    ky_key k1 = ky_key_at(array, ky_last_key_to(array, whole, &next));
     ky_key k2;
     ky_key previous = k1;
     if (k1.index >= 0) {
-        if (double(k1.id) != frame) k2 = ky_key_at(array, dt_data_element_next_get_f(array, k1.index));
+        if (double(k1.id) != frame) k2 = ky_key_at(array, next);
     } else {
         previous = ky_key_at(array, dt_data_element_index_equal_or_greater_get_f(array, whole));
     }

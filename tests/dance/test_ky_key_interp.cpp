@@ -146,6 +146,84 @@ TEST_F(KeyInterpolation, TurnsTakeTheShorterWayAcrossZero)
     dt_data_dispose(dancer);
 }
 
+// The keys a between-key driver hands its callback.
+struct SeenKeys {
+    int32_t first = -2, second = -2;
+};
+
+int16_t see_keys(double, int32_t k1, int32_t k2, char*, char*, char*, void* user1, intptr_t)
+{
+    auto* seen = static_cast<SeenKeys*>(user1);
+    seen->first = k1;
+    seen->second = k2;
+    return KY_INTERP_VALUE_WRITTEN;
+}
+
+// Playback asks for frame after frame, and the driver finds each frame's keys from the
+// ones it found last: forward, back, at a key, past the last, before the first, with
+// keys added and deleted between two asks and with two arrays asked in turn. Every ask
+// must hand over the keys about the frame as they are at that moment.
+TEST_F(KeyInterpolation, BetweenKeyDriverFollowsPlaybackAndEdits)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(1);
+    DT_DATA_HEADER_TYPE_STRUCT** other = lone_dancer(1);
+    DT_DATA_HEADER_TYPE_STRUCT** heights = keys_of(dancer, KY_DATA_KIND_HEIGHTS);
+    DT_DATA_HEADER_TYPE_STRUCT** others = keys_of(other, KY_DATA_KIND_HEIGHTS);
+    const float height = 1.0f;
+    for (int32_t frame : {0, 10, 20, 30}) ASSERT_GE(sdt_sparse_data_element_set_f(heights, frame, &height), 0);
+    for (int32_t frame : {4, 8}) ASSERT_GE(sdt_sparse_data_element_set_f(others, frame, &height), 0);
+    enum Edit { kNone, kAdd5, kDelete10, kDelete5, kAdd25 };
+    struct Ask {
+        Edit edit;
+        DT_DATA_HEADER_TYPE_STRUCT** array;
+        double frame;
+        int32_t first, second;
+        int16_t result;
+    };
+    // Deleting a key's frame moves the keys behind it one frame earlier.
+    const Ask asks[] = {
+        {kNone, heights, 2.5, 0, 10, KY_INTERP_BETWEEN},
+        {kNone, heights, 7.5, 0, 10, KY_INTERP_BETWEEN},
+        {kNone, heights, 12.5, 10, 20, KY_INTERP_BETWEEN},
+        {kNone, heights, 20.0, 20, -1, KY_INTERP_AT_KEY},
+        {kNone, heights, 20.5, 20, 30, KY_INTERP_AT_KEY},  // the whole frame holds a key
+        {kNone, heights, 35.0, 30, -1, KY_INTERP_BETWEEN},
+        {kNone, heights, 3.0, 0, 10, KY_INTERP_BETWEEN},   // back to the start
+        {kNone, heights, -3.0, 0, -1, KY_INTERP_BETWEEN},  // before the first key
+        {kNone, heights, 3.0, 0, 10, KY_INTERP_BETWEEN},
+        {kAdd5, heights, 3.0, 0, 5, KY_INTERP_BETWEEN},      // keys 0 5 10 20 30
+        {kNone, heights, 7.0, 5, 10, KY_INTERP_BETWEEN},
+        {kDelete10, heights, 7.0, 5, 19, KY_INTERP_BETWEEN},  // keys 0 5 19 29
+        {kNone, heights, 15.0, 5, 19, KY_INTERP_BETWEEN},
+        {kDelete5, heights, 15.0, 0, 18, KY_INTERP_BETWEEN},  // keys 0 18 28: the one found last gone
+        {kNone, others, 6.0, 4, 8, KY_INTERP_BETWEEN},        // another array in turn
+        {kNone, heights, 16.0, 0, 18, KY_INTERP_BETWEEN},
+        {kNone, others, 9.0, 8, -1, KY_INTERP_BETWEEN},
+        {kNone, heights, 21.0, 18, 28, KY_INTERP_BETWEEN},
+        {kAdd25, heights, 22.0, 18, 25, KY_INTERP_BETWEEN},   // keys 0 18 25 28
+        {kNone, heights, 26.0, 25, 28, KY_INTERP_BETWEEN},
+    };
+    int32_t stamp = 1;
+    for (const Ask& ask : asks) {
+        switch (ask.edit) {
+        case kNone: break;
+        case kAdd5: ASSERT_GE(sdt_sparse_data_element_set_f(heights, 5, &height), 0); break;
+        case kAdd25: ASSERT_GE(sdt_sparse_data_element_set_f(heights, 25, &height), 0); break;
+        case kDelete10: dt_data_undoable_element_delete_e(heights, stamp++, 10); break;
+        case kDelete5: dt_data_undoable_element_delete_e(heights, stamp++, 5); break;
+        }
+        SeenKeys seen;
+        float out = 0.0f;
+        const int16_t result = ky_key_frame_interp_between_key_get_f(
+            ask.array, ask.frame, reinterpret_cast<char*>(&out), 4, see_keys, &seen, 0);
+        EXPECT_EQ(result, ask.result) << "frame " << ask.frame;
+        EXPECT_EQ(seen.first, ask.first) << "frame " << ask.frame;
+        EXPECT_EQ(seen.second, ask.second) << "frame " << ask.frame;
+    }
+    dt_data_dispose(other);
+    dt_data_dispose(dancer);
+}
+
 TEST_F(KeyInterpolation, LocationsAndHeightsAreLinear)
 {
     DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(1);
@@ -423,6 +501,56 @@ TEST_F(KeyInterpolation, KeptSegmentPreparesEdgeJointsAsThePlainSlerp)
         }
     }
     dt_data_dispose(plain);
+}
+
+// Runs of slerped joints broken by held ones at chosen places: eight joints that follow
+// one another are written together, any other eight one by one, and the spare lanes of
+// the last eight repeat its last joint. Each pose must come out as the plain slerp's, and
+// nothing past the pose's last joint may be written.
+TEST_F(KeyInterpolation, KeptSegmentWritesRunsOfJointsAsThePlainSlerp)
+{
+    struct Layout {
+        int32_t n;
+        std::vector<int32_t> held;
+    };
+    const Layout layouts[] = {
+        {16, {}},         // two whole eights
+        {15, {}},         // the last eight part-filled
+        {8, {6}},         // seven slerped joints spanning eight places: 0 .. 5 and 7
+        {9, {0}},         // one eight from joint 1 on
+        {17, {8}},        // a gap between two eights
+        {24, {3, 12, 21}},
+        {20, {19}},       // the last joint held
+        {11, {1, 2, 3}},  // a linear-free gap of three
+    };
+    const UQ_QUATERNION from = q(16384, 0, 0, 0);
+    const UQ_QUATERNION guard = q(-7, -7, -7, -7);
+    for (const Layout& layout : layouts) {
+        const int32_t n = layout.n;
+        std::vector<UQ_QUATERNION> start(static_cast<size_t>(n), from), end(static_cast<size_t>(n));
+        for (int32_t j = 0; j < n; ++j) {
+            // A turn about a different axis for each joint, each far past the linear limit.
+            end[size_t(j)] = q(int16_t(13000 - 97 * j), int16_t(8000 + 53 * j), int16_t(-4000 + 311 * j),
+                               int16_t(2500 - 17 * j));
+        }
+        for (int32_t j : layout.held) end[size_t(j)] = from;
+        DT_DATA_HEADER_TYPE_STRUCT** plain = uq_linear_interp_data_create_f(n);
+        uq_linear_interp_initialize(plain, start.data(), end.data());
+        for (int level : kVectorLevels) {
+            kyf_linear_interp_cache_reset();
+            const int used = kyf_test_vector_level_set(level);
+            for (int16_t t : {int16_t(1), int16_t(5000), int16_t(8192), int16_t(16383)}) {
+                std::vector<UQ_QUATERNION> a(static_cast<size_t>(n));
+                uq_linear_interp(plain, a.data(), t);
+                std::vector<UQ_QUATERNION> b(size_t(n) + 8, guard);
+                ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, t, b.data()));
+                for (int32_t j = 0; j < n + 8; ++j)
+                    EXPECT_TRUE(same(j < n ? a[size_t(j)] : guard, b[size_t(j)]))
+                        << n << " joints, joint " << j << " fraction " << t << " vector level " << used;
+            }
+        }
+        dt_data_dispose(plain);
+    }
 }
 
 TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
