@@ -61,13 +61,15 @@ private:
 };
 
 // The key a search of the array last found: playback asks for frame after frame, so the
-// key it wants next is most often that one or the one after it.
+// key it wants next is most often that one or the one after it. Per thread, so that a
+// search elsewhere never hands this one half of its hint; a hint is only ever a guess,
+// checked against the array before it is used.
 struct ky_search_hint {
     DT_DATA_HEADER_TYPE_STRUCT** array = nullptr;
     int32_t index = -1;
 };
 
-ky_search_hint ky_hint;
+thread_local ky_search_hint ky_hint;
 
 // The id of the live key at index, or -1 when there is none there (out of the array or
 // deleted).
