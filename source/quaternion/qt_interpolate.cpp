@@ -1061,6 +1061,13 @@ QTI_AVX512 inline __m512d qti_gather8(const double* table, __m256i j)
     return _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, j, table, 8);
 }
 
+// The table's angles, j x its step: the one multiplication the table was made with, so
+// the very values, without a gather.
+QTI_AVX512 inline __m512d qti_table_angle8(__m256i j)
+{
+    return _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xff, j), _mm512_set1_pd(kQtiTrigStep));
+}
+
 // qti_sin_cos_near, eight lanes: the same operations in the same order.
 QTI_AVX512 inline void qti_sin_cos_near8(__m512d x, __m512d* sine, __m512d* cosine)
 {
@@ -1068,7 +1075,7 @@ QTI_AVX512 inline void qti_sin_cos_near8(__m512d x, __m512d* sine, __m512d* cosi
     const __m256i j = qti_trig_index8(x);
     const __m512d ts = qti_gather8(t.sine, j);
     const __m512d tc = qti_gather8(t.cosine, j);
-    const __m512d e = _mm512_sub_pd(x, qti_gather8(t.angle, j));
+    const __m512d e = _mm512_sub_pd(x, qti_table_angle8(j));
     const __m512d e2 = _mm512_mul_pd(e, e);
     const __m512d one = _mm512_set1_pd(1.0);
     __m512d se = _mm512_sub_pd(_mm512_set1_pd(1.0 / 120.0), _mm512_mul_pd(e2, _mm512_set1_pd(1.0 / 5040.0)));
@@ -1102,7 +1109,7 @@ QTI_AVX512 inline __m512d qti_acos_near8(__m512d c, __m512d sine)
     d = _mm512_add_pd(_mm512_set1_pd(3.0 / 40.0), _mm512_mul_pd(s2, d));
     d = _mm512_add_pd(_mm512_set1_pd(1.0 / 6.0), _mm512_mul_pd(s2, d));
     d = _mm512_mul_pd(s, _mm512_add_pd(_mm512_set1_pd(1.0), _mm512_mul_pd(s2, d)));
-    return _mm512_add_pd(qti_gather8(t.angle, j), d);
+    return _mm512_add_pd(qti_table_angle8(j), d);
 }
 
 // float(a wa + b wb) per component.
