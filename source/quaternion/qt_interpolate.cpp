@@ -150,6 +150,27 @@ qti_trig_table qti_trig_make()
 // Made before main: nothing interpolates earlier, and the steps need no first-use check.
 const qti_trig_table kQtiTrig = qti_trig_make();
 
+// The table's sines and cosines side by side, an entry's pair in one 16-byte read: the
+// eight-lane steps read them with plain loads (this processor family's gathers are slow).
+struct alignas(16) qti_trig_pair {
+    double sine;
+    double cosine;
+};
+
+struct qti_trig_pairs {
+    qti_trig_pair at[kQtiTrigLast + 1];
+};
+
+qti_trig_pairs qti_trig_pairs_make()
+{
+    qti_trig_pairs p{};
+    for (int j = 0; j <= kQtiTrigLast; ++j) p.at[j] = qti_trig_pair{kQtiTrig.sine[j], kQtiTrig.cosine[j]};
+    return p;
+}
+
+// Made after kQtiTrig, from it (one file: in order of definition).
+const qti_trig_pairs kQtiTrigPairs = qti_trig_pairs_make();
+
 inline int qti_trig_index(double x)
 {
     int j = int(x * (1.0 / kQtiTrigStep) + 0.5);
@@ -1056,9 +1077,25 @@ QTI_AVX512 inline __m256i qti_trig_index8(__m512d x)
     return _mm256_min_epi32(_mm256_max_epi32(j, _mm256_setzero_si256()), _mm256_set1_epi32(kQtiTrigLast));
 }
 
-QTI_AVX512 inline __m512d qti_gather8(const double* table, __m256i j)
+// The table's sines and cosines at the eight indices j, by plain 16-byte reads of their
+// pairs put together in two vectors and sorted out by two permutations.
+QTI_AVX512 inline void qti_table_pairs8(__m256i j, __m512d* sine, __m512d* cosine)
 {
-    return _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, j, table, 8);
+    alignas(32) int32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), j);
+    const qti_trig_pair* t = kQtiTrigPairs.at;
+    __m512d low = _mm512_setzero_pd(), high = _mm512_setzero_pd();
+    low = _mm512_insertf64x2(low, _mm_load_pd(&t[index[0]].sine), 0);
+    low = _mm512_insertf64x2(low, _mm_load_pd(&t[index[1]].sine), 1);
+    low = _mm512_insertf64x2(low, _mm_load_pd(&t[index[2]].sine), 2);
+    low = _mm512_insertf64x2(low, _mm_load_pd(&t[index[3]].sine), 3);
+    high = _mm512_insertf64x2(high, _mm_load_pd(&t[index[4]].sine), 0);
+    high = _mm512_insertf64x2(high, _mm_load_pd(&t[index[5]].sine), 1);
+    high = _mm512_insertf64x2(high, _mm_load_pd(&t[index[6]].sine), 2);
+    high = _mm512_insertf64x2(high, _mm_load_pd(&t[index[7]].sine), 3);
+    // Lane 2k of the pair (low, high) is sine k, lane 2k + 1 its cosine.
+    *sine = _mm512_permutex2var_pd(low, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), high);
+    *cosine = _mm512_permutex2var_pd(low, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), high);
 }
 
 // The table's angles, j x its step: the one multiplication the table was made with, so
@@ -1071,10 +1108,9 @@ QTI_AVX512 inline __m512d qti_table_angle8(__m256i j)
 // qti_sin_cos_near, eight lanes: the same operations in the same order.
 QTI_AVX512 inline void qti_sin_cos_near8(__m512d x, __m512d* sine, __m512d* cosine)
 {
-    const qti_trig_table& t = kQtiTrig;
     const __m256i j = qti_trig_index8(x);
-    const __m512d ts = qti_gather8(t.sine, j);
-    const __m512d tc = qti_gather8(t.cosine, j);
+    __m512d ts, tc;
+    qti_table_pairs8(j, &ts, &tc);
     const __m512d e = _mm512_sub_pd(x, qti_table_angle8(j));
     const __m512d e2 = _mm512_mul_pd(e, e);
     const __m512d one = _mm512_set1_pd(1.0);
@@ -1100,10 +1136,10 @@ QTI_AVX512 inline __m512d qti_acos_near8(__m512d c, __m512d sine)
     __m512d rough = _mm512_mul_pd(qti_widen8(root), poly);
     const __mmask8 negative = _mm512_cmp_pd_mask(c, _mm512_setzero_pd(), _CMP_LT_OQ);
     rough = _mm512_mask_sub_pd(rough, negative, _mm512_set1_pd(kQtiPi), rough);
-    const qti_trig_table& t = kQtiTrig;
     const __m256i j = qti_trig_index8(rough);
-    const __m512d s = _mm512_sub_pd(_mm512_mul_pd(sine, qti_gather8(t.cosine, j)),
-                                    _mm512_mul_pd(c, qti_gather8(t.sine, j)));
+    __m512d ts, tc;
+    qti_table_pairs8(j, &ts, &tc);
+    const __m512d s = _mm512_sub_pd(_mm512_mul_pd(sine, tc), _mm512_mul_pd(c, ts));
     const __m512d s2 = _mm512_mul_pd(s, s);
     __m512d d = _mm512_add_pd(_mm512_set1_pd(5.0 / 112.0), _mm512_mul_pd(s2, _mm512_set1_pd(35.0 / 1152.0)));
     d = _mm512_add_pd(_mm512_set1_pd(3.0 / 40.0), _mm512_mul_pd(s2, d));
