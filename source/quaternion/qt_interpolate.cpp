@@ -1001,10 +1001,15 @@ struct qts_track_lanes {
     float* phi[2];
     float* delta[2];  // the angle of one step
     float* blend;
-    float* on[2][4];  // the paths' entries at the step, made before the final blends
+    // a, b and blend in double, as the eight-lane step computes with them: made once
+    // with the lanes rather than at every step.
+    double* wide_a[2][4];
+    double* wide_b[2][4];
+    double* wide_blend;
+    double* on[2][4];  // the paths' entries at the step (floats, kept in double), made before the final blends
     double* arc_cosine;  // the final blends' arcs: cosine, sine, and the angle at the blend weight
     double* arc_sine;
-    float* arc_phi;
+    double* arc_phi;   // a float, kept in double
 };
 
 namespace {
@@ -1214,41 +1219,41 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
             const __m512d wb = _mm512_mul_pd(sp, inverse);
             __m512d a[4], b[4];
             for (int k = 0; k < 4; ++k) {
-                a[k] = qti_widen8(_mm256_loadu_ps(l->a[p][k] + i));
-                b[k] = qti_widen8(_mm256_loadu_ps(l->b[p][k] + i));
+                a[k] = _mm512_loadu_pd(l->wide_a[p][k] + i);
+                b[k] = _mm512_loadu_pd(l->wide_b[p][k] + i);
             }
             __m256 r[4];
             qti_blend8(a, wa, b, wb, r);
-            for (int k = 0; k < 4; ++k) _mm256_storeu_ps(l->on[p][k] + i, r[k]);
+            for (int k = 0; k < 4; ++k) _mm512_storeu_pd(l->on[p][k] + i, qti_widen8(r[k]));
         }
     for (int32_t i = 0; i < l->padded; i += 8) {
         __m512d on[2][4];
         for (int p = 0; p < 2; ++p)
-            for (int k = 0; k < 4; ++k) on[p][k] = qti_widen8(_mm256_loadu_ps(l->on[p][k] + i));
+            for (int k = 0; k < 4; ++k) on[p][k] = _mm512_loadu_pd(l->on[p][k] + i);
         __m512d cosine = _mm512_mul_pd(on[0][0], on[1][0]);
         for (int k = 1; k < 4; ++k) cosine = _mm512_add_pd(cosine, _mm512_mul_pd(on[0][k], on[1][k]));
-        const __m512d t = qti_widen8(_mm256_loadu_ps(l->blend + i));
+        const __m512d t = _mm512_loadu_pd(l->wide_blend + i);
         const __m512d sine = _mm512_maskz_sqrt_pd(0xff, _mm512_mul_pd(_mm512_sub_pd(one, cosine), _mm512_add_pd(one, cosine)));
         const __m512d theta = qti_acos_near8(cosine, sine);
         _mm512_storeu_pd(l->arc_cosine + i, cosine);
         _mm512_storeu_pd(l->arc_sine + i, sine);
-        _mm256_storeu_ps(l->arc_phi + i, qti_narrow8(_mm512_mul_pd(t, theta)));
+        _mm512_storeu_pd(l->arc_phi + i, qti_widen8(qti_narrow8(_mm512_mul_pd(t, theta))));
     }
     for (int32_t i = 0; i < l->padded; i += 8) {
         __m512d on[2][4];
         for (int p = 0; p < 2; ++p)
-            for (int k = 0; k < 4; ++k) on[p][k] = qti_widen8(_mm256_loadu_ps(l->on[p][k] + i));
+            for (int k = 0; k < 4; ++k) on[p][k] = _mm512_loadu_pd(l->on[p][k] + i);
         const __m512d cosine = _mm512_loadu_pd(l->arc_cosine + i);
         const __m512d sine = _mm512_loadu_pd(l->arc_sine + i);
-        const __m256 phi = _mm256_loadu_ps(l->arc_phi + i);
-        const __m512d t = qti_widen8(_mm256_loadu_ps(l->blend + i));
+        const __m512d phi = _mm512_loadu_pd(l->arc_phi + i);
+        const __m512d t = _mm512_loadu_pd(l->wide_blend + i);
         const __mmask8 whole = _mm512_cmp_pd_mask(t, _mm512_setzero_pd(), _CMP_EQ_OQ) |
                                _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_add_pd(cosine, one)), _mm512_set1_pd(0.001),
                                                   _CMP_LT_OQ);
         const __mmask8 straight = _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(cosine, one)),
                                                      _mm512_set1_pd(0.001), _CMP_LT_OQ);
         __m512d sp, cp;
-        qti_sin_cos_near8(qti_widen8(phi), &sp, &cp);
+        qti_sin_cos_near8(phi, &sp, &cp);
         const __m512d inverse = _mm512_div_pd(one, sine);
         __m512d wa = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(sine, cp), _mm512_mul_pd(cosine, sp)), inverse);
         __m512d wb = _mm512_mul_pd(sp, inverse);
@@ -1309,7 +1314,7 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
     const size_t floats = (size_t(padded) * sizeof(float) + 63) & ~size_t(63);
     const size_t doubles = size_t(padded) * sizeof(double);
     const size_t ints = (size_t(n) * sizeof(int32_t) + 63) & ~size_t(63);
-    const size_t size = header + 30 * floats + 8 * doubles + ints + 64;
+    const size_t size = header + 21 * floats + 34 * doubles + ints + 64;
     if (size > size_t(INT32_MAX)) {
         em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
         return nullptr;
@@ -1333,9 +1338,19 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
         l->delta[p] = take_floats();
     }
     l->blend = take_floats();
+    auto take_doubles = [&at, doubles] {
+        double* d = reinterpret_cast<double*>(at);
+        at += doubles;
+        return d;
+    };
     for (int p = 0; p < 2; ++p)
-        for (int k = 0; k < 4; ++k) l->on[p][k] = take_floats();
-    l->arc_phi = take_floats();
+        for (int k = 0; k < 4; ++k) {
+            l->wide_a[p][k] = take_doubles();
+            l->wide_b[p][k] = take_doubles();
+            l->on[p][k] = take_doubles();
+        }
+    l->wide_blend = take_doubles();
+    l->arc_phi = take_doubles();
     for (int p = 0; p < 2; ++p) {
         l->sine[p] = reinterpret_cast<double*>(at);
         at += doubles;
@@ -1394,6 +1409,14 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
             l->delta[p][i] = path[p].step;
         }
         l->blend[i] = s.blend;
+    }
+    for (int32_t i = 0; i < padded; ++i) {
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k < 4; ++k) {
+                l->wide_a[p][k][i] = double(l->a[p][k][i]);
+                l->wide_b[p][k][i] = double(l->b[p][k][i]);
+            }
+        l->wide_blend[i] = double(l->blend[i]);
     }
     return l;
 }
