@@ -43,6 +43,14 @@ void uqi_kind_check(DT_DATA_HEADER_TYPE_STRUCT** h, int32_t kind)
     TV_ASSERT(h && (*h)->kind == kind, "an interpolation array of another kind");
 }
 
+// uq_convert_unit_to_float in line: a 16-bit value times 2^-14 is a float exactly, the
+// value uq_unit_to_float_f rounds its double quotient to.
+inline quaternion uqi_unit_to_float(const uq_quaternion& u)
+{
+    constexpr float kScale = 1.0f / 16384.0f;
+    return quaternion{float(u.w) * kScale, {float(u.axis.x) * kScale, float(u.axis.y) * kScale, float(u.axis.z) * kScale}};
+}
+
 inline bool uqi_within_one(int16_t a, int16_t b)
 {
     return std::abs(int32_t(a) - int32_t(b)) <= 1;
@@ -253,11 +261,8 @@ void uq_spline_interp_initialize(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quater
     const int32_t n = dt_data_element_count_get_f(h);
     QTS_INTERP_DATA_TYPE* entries = uqi_spline_entries(h);
     for (int32_t i = 0; i < n; ++i) {
-        quaternion q0, q1, q2, q3;
-        uq_convert_unit_to_float(&q0, &prev[i]);
-        uq_convert_unit_to_float(&q1, &start[i]);
-        uq_convert_unit_to_float(&q2, &end[i]);
-        uq_convert_unit_to_float(&q3, &next[i]);
+        const quaternion q0 = uqi_unit_to_float(prev[i]), q1 = uqi_unit_to_float(start[i]);
+        const quaternion q2 = uqi_unit_to_float(end[i]), q3 = uqi_unit_to_float(next[i]);
         // Only an allocation can fail here, and the next entry would fail the same way.
         if (!qts_interp_init(&entries[i], q0, q1, q2, q3, counts, 4)) break;
     }
