@@ -1267,14 +1267,9 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
             for (int k = 0; k < 4; ++k) _mm256_store_ps(c[k], r[k]);
             // Eight whole lanes (all but the last eight of a dancer whose joints are not a
             // multiple of eight) go straight to the output.
-            unsigned scalar;
-            if (count == 8) {
-                scalar = qti_units8(r, units + i) | whole;
-            } else {
-                alignas(16) uq_quaternion u[8];
-                scalar = qti_units8(r, u) | whole;
-                std::memcpy(units + i, u, size_t(count) * sizeof(uq_quaternion));
-            }
+            alignas(16) uq_quaternion u[8];
+            unsigned scalar = qti_units8(r, count == 8 ? units + i : u) | whole;
+            if (count < 8) std::memcpy(units + i, u, size_t(count) * sizeof(uq_quaternion));
             for (; scalar; scalar &= scalar - 1) {
                 const int32_t j = __builtin_ctz(scalar);
                 if (i + j >= l->n) continue;
