@@ -615,6 +615,64 @@ TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
     }
 }
 
+TEST_F(KeyInterpolation, KeptSplineSegmentsAlongADanceMatchFreshSplines)
+{
+    // A dancer's worth of joints (not a whole number of eights) played segment after
+    // segment through a run of keys, every step of each: turns from a few degrees to
+    // nearly a half turn between keys (so the sines and arccosines reach both ends of
+    // their tables), held joints, keys stored with either sign, and segments of their
+    // own lengths. Each step must be what a fresh spline array of the same four keys gives.
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int32_t> spacing(1, 36);
+    constexpr int32_t n = 61;
+    constexpr int kKeys = 9;
+    std::vector<UQ_QUATERNION> keys[kKeys];
+    std::vector<QUATERNION> pose(n, QUATERNION{1.0f, {0.0f, 0.0f, 0.0f}});
+    for (int k = 0; k < kKeys; ++k) {
+        for (int32_t j = 0; j < n; ++j) {
+            // Joint j turns by up to about (j % 6) x 30 degrees a key; every ninth is held.
+            const double reach = j % 9 == 4 ? 0.0 : 0.26 * (j % 6) + 0.02;
+            QUATERNION turn{1.0f, {float(reach * unit(random)), float(reach * unit(random)),
+                                   float(reach * unit(random))}};
+            qt_normalize(&turn);
+            QUATERNION next;
+            qt_multiply(&next, &pose[size_t(j)], &turn);
+            qt_normalize(&next);
+            pose[size_t(j)] = next;
+            UQ_QUATERNION u;
+            uq_convert_float_to_unit(&u, &next);
+            // Every seventh key of a joint stored with the other sign.
+            if ((j + k) % 7 == 0) u = q(int16_t(-u.w), int16_t(-u.axis.x), int16_t(-u.axis.y), int16_t(-u.axis.z));
+            keys[k].push_back(u);
+        }
+    }
+    int32_t at[kKeys];
+    at[0] = 0;
+    for (int k = 1; k < kKeys; ++k) at[k] = at[k - 1] + spacing(random);
+    for (int level : kVectorLevels) {
+        const int used = kyf_test_vector_level_set(level);
+        kyf_linear_interp_cache_reset();
+        for (int k = 1; k + 2 < kKeys; ++k) {
+            int32_t counts[4] = {at[k] - at[k - 1], at[k + 1] - at[k], at[k + 2] - at[k + 1], 0};
+            DT_DATA_HEADER_TYPE_STRUCT** fresh = uq_spline_interp_data_create_f(n);
+            ASSERT_NE(fresh, nullptr);
+            uq_spline_interp_initialize(fresh, keys[k - 1].data(), keys[k].data(), keys[k + 1].data(),
+                                        keys[k + 2].data(), counts);
+            for (int16_t step = 0; step <= counts[1]; ++step) {
+                std::vector<UQ_QUATERNION> want(n), got(n);
+                uq_spline_interp(fresh, want.data(), step);
+                ASSERT_TRUE(kyf_spline_pose_interp_f(keys[k - 1].data(), keys[k].data(), keys[k + 1].data(),
+                                                     keys[k + 2].data(), n, counts, step, got.data()));
+                for (int32_t j = 0; j < n; ++j)
+                    ASSERT_TRUE(same(got[size_t(j)], want[size_t(j)]))
+                        << "segment " << k << " step " << step << " joint " << j << " vector level " << used;
+            }
+            uq_spline_interp_data_dispose(fresh);
+        }
+    }
+}
+
 // The kept segments are set up from the keys the dancer holds when a sample is asked
 // for: a key changed between two samples of one segment is seen at the next sample, in
 // the linear and the spline mode.
