@@ -1206,30 +1206,47 @@ QTI_AVX512 __mmask8 qti_units8(__m256* c, uq_quaternion* out)
 QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaternion* units)
 {
     const __m512d one = _mm512_set1_pd(1.0);
+    const int32_t padded = l->padded;
+    // The lanes through plain pointers: the stores below could otherwise be taken to
+    // change the lanes' own pointers, which would be fetched again after each one.
+    const double *wide_a[2][4], *wide_b[2][4], *path_sine[2], *path_cosine[2], *path_inverse[2];
+    const float* path_phi[2];
+    double* entry[2][4];
+    for (int p = 0; p < 2; ++p) {
+        for (int k = 0; k < 4; ++k) {
+            wide_a[p][k] = l->wide_a[p][k];
+            wide_b[p][k] = l->wide_b[p][k];
+            entry[p][k] = l->on[p][k];
+        }
+        path_sine[p] = l->sine[p];
+        path_cosine[p] = l->cosine[p];
+        path_inverse[p] = l->inverse[p];
+        path_phi[p] = l->phi[p];
+    }
     // The path entries first, in a loop of their own: its rounds do not wait on one
     // another, and the final blends' long chains then start from memory.
-    for (int32_t i = 0; i < l->padded; i += 8)
+    for (int32_t i = 0; i < padded; i += 8)
+#pragma GCC unroll 2
         for (int p = 0; p < 2; ++p) {
             __m512d sp, cp;
-            qti_sin_cos_near8(qti_widen8(_mm256_loadu_ps(l->phi[p] + i)), &sp, &cp);
-            const __m512d sine = _mm512_loadu_pd(l->sine[p] + i);
-            const __m512d cosine = _mm512_loadu_pd(l->cosine[p] + i);
-            const __m512d inverse = _mm512_loadu_pd(l->inverse[p] + i);
+            qti_sin_cos_near8(qti_widen8(_mm256_loadu_ps(path_phi[p] + i)), &sp, &cp);
+            const __m512d sine = _mm512_loadu_pd(path_sine[p] + i);
+            const __m512d cosine = _mm512_loadu_pd(path_cosine[p] + i);
+            const __m512d inverse = _mm512_loadu_pd(path_inverse[p] + i);
             const __m512d wa = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(sine, cp), _mm512_mul_pd(cosine, sp)), inverse);
             const __m512d wb = _mm512_mul_pd(sp, inverse);
-            __m512d a[4], b[4];
+            // float(a wa + b wb) per component, kept in double.
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
-                a[k] = _mm512_loadu_pd(l->wide_a[p][k] + i);
-                b[k] = _mm512_loadu_pd(l->wide_b[p][k] + i);
+                const __m512d a = _mm512_loadu_pd(wide_a[p][k] + i), b = _mm512_loadu_pd(wide_b[p][k] + i);
+                _mm512_storeu_pd(entry[p][k] + i,
+                                 qti_widen8(qti_narrow8(_mm512_add_pd(_mm512_mul_pd(a, wa), _mm512_mul_pd(b, wb)))));
             }
-            __m256 r[4];
-            qti_blend8(a, wa, b, wb, r);
-            for (int k = 0; k < 4; ++k) _mm512_storeu_pd(l->on[p][k] + i, qti_widen8(r[k]));
         }
-    for (int32_t i = 0; i < l->padded; i += 8) {
+    for (int32_t i = 0; i < padded; i += 8) {
         __m512d on[2][4];
-        for (int p = 0; p < 2; ++p)
-            for (int k = 0; k < 4; ++k) on[p][k] = _mm512_loadu_pd(l->on[p][k] + i);
+#pragma GCC unroll 8
+        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(entry[m / 4][m % 4] + i);
         __m512d cosine = _mm512_mul_pd(on[0][0], on[1][0]);
         for (int k = 1; k < 4; ++k) cosine = _mm512_add_pd(cosine, _mm512_mul_pd(on[0][k], on[1][k]));
         const __m512d t = _mm512_loadu_pd(l->wide_blend + i);
@@ -1239,10 +1256,10 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
         _mm512_storeu_pd(l->arc_sine + i, sine);
         _mm512_storeu_pd(l->arc_phi + i, qti_widen8(qti_narrow8(_mm512_mul_pd(t, theta))));
     }
-    for (int32_t i = 0; i < l->padded; i += 8) {
+    for (int32_t i = 0; i < padded; i += 8) {
         __m512d on[2][4];
-        for (int p = 0; p < 2; ++p)
-            for (int k = 0; k < 4; ++k) on[p][k] = _mm512_loadu_pd(l->on[p][k] + i);
+#pragma GCC unroll 8
+        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(entry[m / 4][m % 4] + i);
         const __m512d cosine = _mm512_loadu_pd(l->arc_cosine + i);
         const __m512d sine = _mm512_loadu_pd(l->arc_sine + i);
         const __m512d phi = _mm512_loadu_pd(l->arc_phi + i);
@@ -1412,14 +1429,16 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
         }
         l->blend[i] = s.blend;
     }
-    for (int32_t i = 0; i < padded; ++i) {
-        for (int p = 0; p < 2; ++p)
-            for (int k = 0; k < 4; ++k) {
-                l->wide_a[p][k][i] = double(l->a[p][k][i]);
-                l->wide_b[p][k][i] = double(l->b[p][k][i]);
-            }
-        l->wide_blend[i] = double(l->blend[i]);
-    }
+    // Array by array, each a loop of its own.
+    auto widen = [padded](const float* from, double* to) {
+        for (int32_t i = 0; i < padded; ++i) to[i] = double(from[i]);
+    };
+    for (int p = 0; p < 2; ++p)
+        for (int k = 0; k < 4; ++k) {
+            widen(l->a[p][k], l->wide_a[p][k]);
+            widen(l->b[p][k], l->wide_b[p][k]);
+        }
+    widen(l->blend, l->wide_blend);
     return l;
 }
 
