@@ -75,6 +75,8 @@ struct kyf_spline_segment {
     qts_track_lanes* lanes = nullptr;
     std::vector<UQ_QUATERNION> keys[4];
     int32_t counts[4] = {0, 0, 0, 0};
+    // Each track's tangent toward the key after its segment, taken by the next segment.
+    std::vector<qts_tangent_memo> memos;
 };
 
 kyf_spline_segment kyf_spline_kept;
@@ -745,6 +747,7 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
         s = kyf_spline_segment{};
         s.work = uq_spline_interp_data_create_f(n);
         if (!s.work) return false;
+        s.memos.assign(size_t(n), qts_tangent_memo{});
     }
     const UQ_QUATERNION* keys[4] = {k0, k1, k2, k3};
     bool same = std::memcmp(s.counts, counts, sizeof s.counts) == 0;
@@ -755,7 +758,7 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
         qts_track_lanes_dispose(s.lanes);
         s.lanes = nullptr;
         uq_spline_interp_initialize(s.work, s.keys[0].data(), s.keys[1].data(), s.keys[2].data(),
-                                    s.keys[3].data(), s.counts);
+                                    s.keys[3].data(), s.counts, s.memos.data());
         s.lanes = uq_spline_interp_lanes_make_f(s.work);
         if (!s.lanes) {
             // Asked again, the same keys would find the work prepared without its lanes.

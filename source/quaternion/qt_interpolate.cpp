@@ -84,10 +84,13 @@ double qti_count_weight(int32_t n, int32_t other)
 // k1's hemisphere in place. The outer neighbours are put on their keys' hemispheres
 // in copies: a key stored as -q is the same orientation as q, and its long-way tangent
 // would throw the control points far off the arc. Returns the length of the segment's
-// tangent (0 for a segment that does not turn).
+// tangent (0 for a segment that does not turn). With a memo, the tangent from k1 toward
+// k2 is the one the memo kept, when it was made from these very quaternions; the memo
+// then keeps the tangent from k2 toward k3, which the next segment of the track (k2 ->
+// k3) takes as its own.
 double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
                     const quaternion& k3, int32_t n0, int32_t n1, int32_t n2, quaternion* a1,
-                    quaternion* b2)
+                    quaternion* b2, qts_tangent_memo* memo = nullptr)
 {
     quaternion start = k1, prev = k0;
     qt_neighbour(&start, &prev);
@@ -97,8 +100,14 @@ double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
 
     quaternion t_in1, t_out1, t_out2;
     qt_tangent(&t_in1, &start, &prev);
-    qt_tangent(&t_out1, &start, &end);
+    // The same quaternions, bit for bit, give the same tangent.
+    if (memo && memo->kept && std::memcmp(&memo->from, &start, sizeof start) == 0 &&
+        std::memcmp(&memo->to, &end, sizeof end) == 0)
+        t_out1 = memo->tangent;
+    else
+        qt_tangent(&t_out1, &start, &end);
     qt_tangent(&t_out2, &end, &next);
+    if (memo) *memo = qts_tangent_memo{end, next, t_out2, 1};
     const quaternion t_in2 = qti_scaled_vector(t_out1, -1.0);
     const double length_in1 = qti_axis_length(t_in1);
     const double length_out1 = qti_axis_length(t_out1);
@@ -565,7 +574,7 @@ namespace {
 // Both forms of the track state share everything but the slerps: `plain` takes every
 // sine and arccosine from the library, the other from the series above.
 char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
-                 quaternion q3, int32_t* counts, int32_t nkeys, bool plain)
+                 quaternion q3, int32_t* counts, int32_t nkeys, bool plain, qts_tangent_memo* memo = nullptr)
 {
     if (!s || !counts || nkeys <= 3) return 0;
     const int32_t steps = counts[1];
@@ -582,7 +591,7 @@ char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaterni
     if (!qts_mem_init(s, half)) return 0;
 
     quaternion a1, b2;
-    const double turn = qti_controls(q0, q1, &q2, q3, counts[0], steps, counts[2], &a1, &b2);
+    const double turn = qti_controls(q0, q1, &q2, q3, counts[0], steps, counts[2], &a1, &b2, memo);
     qts_key_set(s, kQtsStart, q1);
     qts_key_set(s, kQtsEnd, q2);
     s->steps = steps;
@@ -635,6 +644,12 @@ char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quat
                      quaternion q3, int32_t* counts, int32_t nkeys)
 {
     return qts_prepare(s, q0, q1, q2, q3, counts, nkeys, false);
+}
+
+char qts_interp_init_memo(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
+                          quaternion q3, int32_t* counts, int32_t nkeys, qts_tangent_memo* memo)
+{
+    return qts_prepare(s, q0, q1, q2, q3, counts, nkeys, false, memo);
 }
 
 char qts_interp_init_plain(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,

@@ -70,12 +70,28 @@ void qt_interpolate(quaternion* out, quaternion* keys, int32_t nkeys, int32_t* c
 
 // Gives s a block of 2n quaternions, reusing one that is large enough.
 char qts_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n);
+// What preparing one segment of a track keeps for the track's next segment: the tangent
+// at the segment's end key toward the key after it, and the two quaternions (each on
+// the hemisphere the preparation chose) it was made from. A memo that was never filled
+// has kept 0.
+struct qts_tangent_memo {
+    quaternion from;
+    quaternion to;
+    quaternion tangent;
+    uint8_t kept;
+};
 // Prepares the segment q1 -> q2 (neighbours q0 and q3) in counts[1] steps, counts[0]
 // and counts[2] being the neighbouring segments' steps; the keys are taken by value and
 // the caller's are not changed. 0 when s is null, nkeys is below 4, counts[1] is below
 // 1 or the block cannot be had (s is then as it was).
 char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
                      quaternion q3, int32_t* counts, int32_t nkeys);
+// qts_interp_init with a memo (never null): the segment takes the tangent the memo
+// holds where it was made from the same quaternions (playback moving on to the next
+// segment: q1 and q2 are the last segment's q2 and q3), which saves making it again; the
+// state is the same bit for bit. The memo is then filled for the next segment.
+char qts_interp_init_memo(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
+                          quaternion q3, int32_t* counts, int32_t nkeys, qts_tangent_memo* memo);
 // The quaternion of one step of a prepared segment; steps outside 0 .. steps give the
 // nearer key. Every in-between step blends the key arc with the control arc by the
 // same weight, the squad weight of the first step: exact at the first and last

@@ -249,7 +249,7 @@ UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** uq_spline_interp_data_create_f(int32_t n)
 
 void uq_spline_interp_initialize(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* prev,
                                  uq_quaternion* start, uq_quaternion* end, uq_quaternion* next,
-                                 int32_t* counts)
+                                 int32_t* counts, qts_tangent_memo* memos)
 {
     uqi_kind_check(h, UQ_SPLINE_INTERP_DATA_ARRAY_KIND);
     if (counts[1] < 1) {
@@ -264,7 +264,9 @@ void uq_spline_interp_initialize(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quater
         const quaternion q0 = uqi_unit_to_float(prev[i]), q1 = uqi_unit_to_float(start[i]);
         const quaternion q2 = uqi_unit_to_float(end[i]), q3 = uqi_unit_to_float(next[i]);
         // Only an allocation can fail here, and the next entry would fail the same way.
-        if (!qts_interp_init(&entries[i], q0, q1, q2, q3, counts, 4)) break;
+        const char made = memos ? qts_interp_init_memo(&entries[i], q0, q1, q2, q3, counts, 4, &memos[i])
+                                : qts_interp_init(&entries[i], q0, q1, q2, q3, counts, 4);
+        if (!made) break;
     }
     dt_data_unlock(h);
 }

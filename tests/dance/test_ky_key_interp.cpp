@@ -621,7 +621,8 @@ TEST_F(KeyInterpolation, KeptSplineSegmentsAlongADanceMatchFreshSplines)
     // segment through a run of keys, every step of each: turns from a few degrees to
     // nearly a half turn between keys (so the sines and arccosines reach both ends of
     // their tables), held joints, keys stored with either sign, and segments of their
-    // own lengths. Each step must be what a fresh spline array of the same four keys gives.
+    // own lengths; then segments out of order (a seek back, a skip ahead). Each step must
+    // be what a fresh spline array of the same four keys gives.
     std::mt19937 random(23);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     std::uniform_int_distribution<int32_t> spacing(1, 36);
@@ -650,10 +651,13 @@ TEST_F(KeyInterpolation, KeptSplineSegmentsAlongADanceMatchFreshSplines)
     int32_t at[kKeys];
     at[0] = 0;
     for (int k = 1; k < kKeys; ++k) at[k] = at[k - 1] + spacing(random);
+    std::vector<int> segments;
+    for (int k = 1; k + 2 < kKeys; ++k) segments.push_back(k);
+    for (int k : {4, 2, 3, 6, 1, 2, 5}) segments.push_back(k);
     for (int level : kVectorLevels) {
         const int used = kyf_test_vector_level_set(level);
         kyf_linear_interp_cache_reset();
-        for (int k = 1; k + 2 < kKeys; ++k) {
+        for (int k : segments) {
             int32_t counts[4] = {at[k] - at[k - 1], at[k + 1] - at[k], at[k + 2] - at[k + 1], 0};
             DT_DATA_HEADER_TYPE_STRUCT** fresh = uq_spline_interp_data_create_f(n);
             ASSERT_NE(fresh, nullptr);
