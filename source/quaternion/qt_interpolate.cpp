@@ -1048,9 +1048,18 @@ void qti_lanes_advance(qts_track_lanes* l, int32_t step)
     }
     for (; l->at < step; ++l->at)
         for (int p = 0; p < 2; ++p) {
-            float* phi = l->phi[p];
-            const float* delta = l->delta[p];
-            for (int32_t i = 0; i < m; ++i) phi[i] += delta[i];
+            // Arrays of their own in the lanes' block, a whole number of eights: the loop
+            // runs four lanes at a time (each lane's sum is the same single float addition).
+            float* __restrict phi = l->phi[p];
+            const float* __restrict delta = l->delta[p];
+            typedef float four_floats __attribute__((vector_size(16)));
+            for (int32_t i = 0; i < m; i += 4) {
+                four_floats x, d;
+                std::memcpy(&x, phi + i, sizeof x);
+                std::memcpy(&d, delta + i, sizeof d);
+                x += d;
+                std::memcpy(phi + i, &x, sizeof x);
+            }
         }
 }
 
