@@ -59,7 +59,7 @@ UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** uq_spline_interp_data_create_f(int32_t n);
 // Prepares every entry for the segment start[i] -> end[i] between prev[i] and next[i];
 // counts[0..2] are the steps of the previous, this and the next segment, the same for
 // every entry. An entry whose block cannot be had is left as it was (error posted).
-// memos, when given, holds one tangent memo per entry (qts_interp_init), kept by the
+// memos, when given, holds one tangent memo per entry (qts_interp_init_memo), kept by the
 // caller from one segment to the next.
 void uq_spline_interp_initialize(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* prev,
                                  uq_quaternion* start, uq_quaternion* end, uq_quaternion* next,
