@@ -67,6 +67,32 @@ struct kyf_segment {
     const int16_t* arccosines_from = nullptr;
 };
 
+// A segment's lanes through plain pointers: stores through the vectors themselves would
+// make the compiler fetch every vector's data again after each one.
+struct kyf_lanes {
+    const UQ_QUATERNION* start;
+    const UQ_QUATERNION* end;
+    int32_t* held;
+    int32_t* linear;
+    int32_t* spherical;
+    int32_t *ls[4], *le[4], *ss[4], *se[4];
+    int32_t* angle;
+    int32_t* sine;
+};
+
+kyf_lanes kyf_lanes_of(kyf_segment& s)
+{
+    kyf_lanes v{s.start.data(), s.end.data(), s.held.data(), s.linear.data(), s.spherical.data(), {}, {}, {}, {},
+                s.angle.data(), s.sine.data()};
+    for (int c = 0; c < 4; ++c) {
+        v.ls[c] = s.ls[c].data();
+        v.le[c] = s.le[c].data();
+        v.ss[c] = s.ss[c].data();
+        v.se[c] = s.se[c].data();
+    }
+    return v;
+}
+
 kyf_segment kyf_kept;
 
 struct kyf_spline_segment {
@@ -182,31 +208,16 @@ KYF_AVX512 bool kyf_layout_avx512(kyf_segment& s, size_t* held_count, size_t* li
     const __m256i one = _mm256_set1_epi32(1), unit = _mm256_set1_epi32(16384), zero = _mm256_setzero_si256();
     const __m256i all = _mm256_set1_epi32(-1), low16 = _mm256_set1_epi32(0xffff);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    // The lanes through plain pointers: stores through the vectors would make the
-    // compiler fetch every vector's data again after each one.
-    const UQ_QUATERNION* start = s.start.data();
-    const UQ_QUATERNION* end = s.end.data();
+    const kyf_lanes v = kyf_lanes_of(s);
     const int32_t* arccosines = s.arccosines.data();
     const int32_t* sines = s.sines.data();
-    int32_t* held_lanes = s.held.data();
-    int32_t* linear_lanes = s.linear.data();
-    int32_t* spherical_lanes = s.spherical.data();
-    int32_t *ls[4], *le[4], *ss[4], *se[4];
-    for (int c = 0; c < 4; ++c) {
-        ls[c] = s.ls[c].data();
-        le[c] = s.le[c].data();
-        ss[c] = s.ss[c].data();
-        se[c] = s.se[c].data();
-    }
-    int32_t* angles = s.angle.data();
-    int32_t* sines_of_arcs = s.sine.data();
     size_t h = 0, l = 0, p = 0;
     for (int32_t j = 0; j < n; j += 8) {
         const int32_t count = n - j < 8 ? n - j : 8;
         const __mmask8 valid = __mmask8((1u << count) - 1);
         const __mmask32 words = count == 8 ? ~__mmask32(0) : __mmask32((1u << (4 * count)) - 1);
-        const __m512i a16 = _mm512_maskz_loadu_epi16(words, start + j);
-        const __m512i b16 = _mm512_maskz_loadu_epi16(words, end + j);
+        const __m512i a16 = _mm512_maskz_loadu_epi16(words, v.start + j);
+        const __m512i b16 = _mm512_maskz_loadu_epi16(words, v.end + j);
         __m256i a[4], b[4];
         __m256i dot = zero;
         __mmask8 differs = 0;
@@ -242,30 +253,30 @@ KYF_AVX512 bool kyf_layout_avx512(kyf_segment& s, size_t* held_count, size_t* li
         const __m256i joint = _mm256_add_epi32(_mm256_set1_epi32(j), lanes);
         // Only the classes the eight joints fall in are written; eight spherical joints
         // (the usual case: a moving dancer) go to their lanes as they are.
-        if (held) kyf_put8(held_lanes + h, held, joint);
+        if (held) kyf_put8(v.held + h, held, joint);
         if (linear) {
-            kyf_put8(linear_lanes + l, linear, joint);
+            kyf_put8(v.linear + l, linear, joint);
             for (int c = 0; c < 4; ++c) {
-                kyf_put8(ls[c] + l, linear, a[c]);
-                kyf_put8(le[c] + l, linear, b[c]);
+                kyf_put8(v.ls[c] + l, linear, a[c]);
+                kyf_put8(v.le[c] + l, linear, b[c]);
             }
         }
         if (spherical == 0xff) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(spherical_lanes + p), joint);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.spherical + p), joint);
             for (int c = 0; c < 4; ++c) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(ss[c] + p), a[c]);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(se[c] + p), b[c]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.ss[c] + p), a[c]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.se[c] + p), b[c]);
             }
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(angles + p), arc);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sines_of_arcs + p), sine);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.angle + p), arc);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.sine + p), sine);
         } else if (spherical) {
-            kyf_put8(spherical_lanes + p, spherical, joint);
+            kyf_put8(v.spherical + p, spherical, joint);
             for (int c = 0; c < 4; ++c) {
-                kyf_put8(ss[c] + p, spherical, a[c]);
-                kyf_put8(se[c] + p, spherical, b[c]);
+                kyf_put8(v.ss[c] + p, spherical, a[c]);
+                kyf_put8(v.se[c] + p, spherical, b[c]);
             }
-            kyf_put8(angles + p, spherical, arc);
-            kyf_put8(sines_of_arcs + p, spherical, sine);
+            kyf_put8(v.angle + p, spherical, arc);
+            kyf_put8(v.sine + p, spherical, sine);
         }
         h += size_t(__builtin_popcount(held));
         l += size_t(__builtin_popcount(linear));
@@ -320,22 +331,7 @@ void kyf_layout(kyf_segment& s)
         s.arccosines_from = fr_arccos_table_ptr;
     }
     const int32_t n = s.n;
-    const UQ_QUATERNION* start = s.start.data();
-    const UQ_QUATERNION* end = s.end.data();
-    // The lanes through plain pointers: stores through the vectors would make the
-    // compiler fetch every vector's data again after each one.
-    int32_t* held = s.held.data();
-    int32_t* linear = s.linear.data();
-    int32_t* spherical = s.spherical.data();
-    int32_t *ls[4], *le[4], *ss[4], *se[4];
-    for (int c = 0; c < 4; ++c) {
-        ls[c] = s.ls[c].data();
-        le[c] = s.le[c].data();
-        ss[c] = s.ss[c].data();
-        se[c] = s.se[c].data();
-    }
-    int32_t* angle = s.angle.data();
-    int32_t* sines_of_arcs = s.sine.data();
+    const kyf_lanes v = kyf_lanes_of(s);
     size_t h = 0, l = 0, p = 0;
     bool laid = false;
 #if defined(__x86_64__)
@@ -345,24 +341,24 @@ void kyf_layout(kyf_segment& s)
     const int32_t plain_joints = laid ? 0 : n;
     for (int32_t j = 0; j < plain_joints; ++j) {
         UQ_INTERP_DATA_TYPE e;
-        uq_linear_interp_entry_prepare(&e, start[j], end[j]);
+        uq_linear_interp_entry_prepare(&e, v.start[j], v.end[j]);
         if (e.constant || e.angle == 0) {
-            held[h++] = j;
+            v.held[h++] = j;
         } else if (e.linear) {
-            linear[l] = j;
+            v.linear[l] = j;
             for (int c = 0; c < 4; ++c) {
-                ls[c][l] = kyf_component(e.start, c);
-                le[c][l] = kyf_component(e.end, c);
+                v.ls[c][l] = kyf_component(e.start, c);
+                v.le[c][l] = kyf_component(e.end, c);
             }
             ++l;
         } else {
-            spherical[p] = j;
+            v.spherical[p] = j;
             for (int c = 0; c < 4; ++c) {
-                ss[c][p] = kyf_component(e.start, c);
-                se[c][p] = kyf_component(e.end, c);
+                v.ss[c][p] = kyf_component(e.start, c);
+                v.se[c][p] = kyf_component(e.end, c);
             }
-            angle[p] = e.angle;
-            sines_of_arcs[p] = e.sine;
+            v.angle[p] = e.angle;
+            v.sine[p] = e.sine;
             ++p;
         }
     }
@@ -374,23 +370,23 @@ void kyf_layout(kyf_segment& s)
     const size_t ns = (real + 7) & ~size_t(7);
     s.ns = ns;
     for (; p < ns; ++p) {
-        spherical[p] = spherical[real - 1];
+        v.spherical[p] = v.spherical[real - 1];
         for (int c = 0; c < 4; ++c) {
-            ss[c][p] = ss[c][real - 1];
-            se[c][p] = se[c][real - 1];
+            v.ss[c][p] = v.ss[c][real - 1];
+            v.se[c][p] = v.se[c][real - 1];
         }
-        angle[p] = angle[real - 1];
-        sines_of_arcs[p] = sines_of_arcs[real - 1];
+        v.angle[p] = v.angle[real - 1];
+        v.sine[p] = v.sine[real - 1];
     }
     // The spare lanes repeat the last joint, so an eight holding them is never together.
     for (size_t i = 0; i < ns; i += 8) {
         bool together = true;
-        for (size_t k = 1; k < 8; ++k) together = together && spherical[i + k] == spherical[i] + int32_t(k);
+        for (size_t k = 1; k < 8; ++k) together = together && v.spherical[i + k] == v.spherical[i] + int32_t(k);
         s.together[i / 8] = together;
     }
     // The divisions in a pass of their own, where they overlap.
     double* inverse_sine = s.inverse_sine.data();
-    for (size_t i = 0; i < ns; ++i) inverse_sine[i] = kyf_inverse(sines_of_arcs[i]);
+    for (size_t i = 0; i < ns; ++i) inverse_sine[i] = kyf_inverse(v.sine[i]);
 }
 
 // The slerp's weighted sums divided by the arc's sine, then the quick normalisation,
