@@ -5,7 +5,6 @@
 #include "dr_dancer.h"
 #include "em_error_mgr.h"
 #include "fgf_frame_api.h"
-#include "hk_hooks.h"
 #include "pob_part_object_api.h"
 #include "sk_skeleton.h"
 #include "skl_skeleton_api.h"
@@ -57,11 +56,6 @@ O3_OBJECT_3D_TYPE_STRUCT** box_make()
     return object;
 }
 
-DT_DATA_HEADER_TYPE_STRUCT** marker_hook(int32_t document, const COORD3* point)
-{
-    return hit_point_figure_create_f(document, point);
-}
-
 } // namespace
 
 DT_DATA_HEADER_TYPE_STRUCT** sphere_figure_create_f(int32_t document, const COORD3* point)
@@ -95,5 +89,3 @@ DT_DATA_HEADER_TYPE_STRUCT** hit_point_figure_create_f(int32_t document, const C
 {
     return sphere_figure_create_f(document, point);
 }
-
-void hpf_hit_point_figure_hooks_install() { hk_hooks.hit_point_figure_create = marker_hook; }

@@ -1,8 +1,9 @@
 // The hit-point marker: a small figure that shows where a ray from the mouse meets a
 // figure (a grey ball on its first joint, a red box on its second). Views draw it by
 // making it a dancer of their document for the one frame they draw and deleting it
-// again; they reach it through the core's hooks, since it is built with the host API's
-// skeleton and part-object builders, which stand above the renderer.
+// again; they reach it through the animation view's hit_point_figure_create hook, which
+// the program installs with hit_point_figure_create_f, since the marker is built with
+// the host API's skeleton and part-object builders, which stand above the renderer.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,3 @@
 DT_DATA_HEADER_TYPE_STRUCT** sphere_figure_create_f(int32_t document, const COORD3* point);
 // The same marker.
 DT_DATA_HEADER_TYPE_STRUCT** hit_point_figure_create_f(int32_t document, const COORD3* point);
-
-// Lets views make the marker (the core's hit_point_figure_create hook).
-void hpf_hit_point_figure_hooks_install();

@@ -9,6 +9,7 @@
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
 #include "dc_documents.h"
+#include "dch_document_hooks.h"
 #include "di_dialogs.h"
 #include "di_dialogs_internal.h"
 #include "dn_dance.h"
@@ -611,6 +612,8 @@ void fc_file_commands_install()
     dance_window_hooks_install();
     fc_hooks.model_file_read = [](const FM_FILE_IDENTIFIER_TYPE* file) { return fc_file_model_file_read_f(file, 0); };
     fc_hooks.animation_file_read = animation_file_read;
+    // The documents name the program's own file by the application's name.
+    dch_hooks.application_name_get = apl_application_name_get;
 }
 
 void fc_test_reset()
