@@ -30,6 +30,7 @@
 #include "st_strings.h"
 #include "vw_redraw_interrupt.h"
 #include "vw_view_window.h"
+#include "wc_window_commands.h"
 #include "ws_window_save.h"
 #include "wsp_document_preview.h"
 #include "vwc_view_window.h"
@@ -614,6 +615,20 @@ void fc_file_commands_install()
     fc_hooks.animation_file_read = animation_file_read;
     // The documents name the program's own file by the application's name.
     dch_hooks.application_name_get = apl_application_name_get;
+}
+
+void fc_shell_commands_install()
+{
+    fc_file_commands_install();
+    // A plug-in file the user opens from the plug-ins folder registers its formats (or is
+    // listed as one that failed to load); the file commands refuse one from elsewhere.
+    fc_hooks.plugin_file_register = [](const FM_FILE_IDENTIFIER_TYPE* file) {
+        flt_filter_file_register_f(file);
+        return true;
+    };
+    wc_window_commands_install();
+    // A clone opens with the placement kept for its window, moved down and right.
+    wc_hooks.window_clone = ws_window_save_clone_f;
 }
 
 void fc_test_reset()

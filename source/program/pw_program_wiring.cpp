@@ -55,8 +55,6 @@
 #include "tv_time_view.h"
 #include "ut_events.h"
 #include "vw_view_window.h"
-#include "wc_window_commands.h"
-#include "ws_window_save.h"
 
 namespace {
 
@@ -174,18 +172,10 @@ void pw_program_wiring_install()
     acw_animation_camera_window_install();
     acc_animation_camera_commands_install();
 
-    // tv_shell_commands: the File menu's commands, the files of the launch and of open
-    // requests, the application's dialogs and alerts, the application's name; a plug-in
-    // file the user opens from the plug-ins folder registers its formats (or is listed
-    // as one that failed to load); the file commands refuse one from elsewhere. A clone
-    // opens with the placement kept for its window, moved down and right.
-    fc_file_commands_install();
-    fc_hooks.plugin_file_register = [](const FM_FILE_IDENTIFIER_TYPE* file) {
-        flt_filter_file_register_f(file);
-        return true;
-    };
-    wc_window_commands_install();
-    wc_hooks.window_clone = ws_window_save_clone_f;
+    // tv_shell_commands: the File and Window menus' commands, the files of the launch
+    // and of open requests, the application's dialogs, alerts and name, plug-in files
+    // the user opens, and clones of windows.
+    fc_shell_commands_install();
 
     // tv_import_export: Export Again repeats a dance's last export; Export runs the
     // export dialog; Convert stays disabled until its dialog is installed. The preference
