@@ -11,6 +11,8 @@
 #include <string>
 
 #include "pw_program_wiring.h"
+#include "gm_graphic_mgr.h"
+#include "skj_joint_data.h"
 
 #include "acc_animation_camera_commands.h"
 #include "amf_animation_file.h"
@@ -364,4 +366,23 @@ TEST(ProgramWiring, AMissedInstallFailsByName)
     EXPECT_NONFATAL_FAILURE(all_tables_check(), "hk_hooks.error_display is not installed");
     hk_hooks.error_display = error_display;
     all_tables_check();
+}
+
+// Hooks that did nothing in the running program before the wiring installed them reach
+// the program's own implementations: joints take the colour map's entries.
+TEST(ProgramWiring, JointsTakeTheColourMapsEntries)
+{
+    program_wiring_run();
+    bool any_coloured = false;
+    for (int16_t joint = 0; joint < SKJ_JOINT_COLOR_COUNT; ++joint) {
+        gm_color_type joint_color{};
+        skj_joint_color_get(nullptr, joint, &joint_color);
+        gm_color_type entry{};
+        gm_color_map_get(int16_t(SKJ_JOINT_COLOR_FIRST_INDEX + joint), &entry);
+        EXPECT_EQ(joint_color.red, entry.red) << "joint " << joint;
+        EXPECT_EQ(joint_color.green, entry.green) << "joint " << joint;
+        EXPECT_EQ(joint_color.blue, entry.blue) << "joint " << joint;
+        any_coloured = any_coloured || joint_color.red || joint_color.green || joint_color.blue;
+    }
+    EXPECT_TRUE(any_coloured) << "every joint came out black";
 }
