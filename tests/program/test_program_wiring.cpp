@@ -3,16 +3,17 @@
 // drag layer), and looks at every member of every hook table. A member may stay empty
 // only with its reason written beside it; a table that grows a member no longer builds
 // here until its row is written.
+//
+// The tables through which playback hands frames up and the camera window and renderer
+// are reached (da_hooks, dw_camera_window_hooks, ric_window_hooks, rvw_view_hooks,
+// sf_stage_floor_figure_hooks, ssb_stage_floor_hooks) are giving way to interfaces and
+// are not listed here.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
-#include <string>
-
-#include "pw_program_wiring.h"
-#include "gm_graphic_mgr.h"
-#include "skj_joint_data.h"
+#include <type_traits>
 
 #include "acc_animation_camera_commands.h"
 #include "amf_animation_file.h"
@@ -29,15 +30,18 @@
 #include "flt_filters.h"
 #include "fmh_file_hooks.h"
 #include "fnv_frame_number_view.h"
+#include "gm_graphic_mgr.h"
 #include "hk_hooks.h"
 #include "jts_joint_selection.h"
 #include "kye_key_transform.h"
 #include "mdf_model_files.h"
 #include "mn_menus.h"
 #include "pf_preferences.h"
+#include "pw_program_wiring.h"
 #include "rea_range_edit_absolute.h"
 #include "sdc_skeleton_document.h"
 #include "skh_skeleton_hooks.h"
+#include "skj_joint_data.h"
 #include "veh_view_hooks.h"
 #include "vwh_view_window_hooks.h"
 #include "wc_window_commands.h"
@@ -62,12 +66,9 @@ void expect_installed(const char* table_name, const Table& table, const member_r
     static_assert(std::is_trivially_copyable_v<Table>);
     std::array<word, N> members;
     std::memcpy(members.data(), &table, sizeof table);
-    for (size_t i = 0; i < N; ++i) {
-        const bool installed = members[i] != nullptr;
-        if (rows[i].may_stay_empty)
-            continue;
-        EXPECT_TRUE(installed) << table_name << "." << rows[i].name << " is not installed";
-    }
+    for (size_t i = 0; i < N; ++i)
+        if (!rows[i].may_stay_empty)
+            EXPECT_NE(members[i], nullptr) << table_name << "." << rows[i].name << " is not installed";
 }
 
 constexpr member_row k_hk_hooks[] = {
