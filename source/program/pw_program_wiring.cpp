@@ -26,7 +26,6 @@
 #include "fc_file_commands.h"
 #include "flt_filters.h"
 #include "gm_graphic_mgr.h"
-#include "hk_hooks.h"
 #include "hms_human_skeleton.h"
 #include "hpf_hit_point_figure.h"
 #include "hsd_human_outline.h"
@@ -92,10 +91,9 @@ void pw_program_wiring_install()
     skh_hooks.color_map_get = color_map_entry_get;
 
     // tv_dance and tv_body_outline: the built-in body's tables are made after the view
-    // windows and dropped when memory runs short (they are rebuilt on demand); its
-    // outline draws built-in-body figures in the outline style with the body option.
+    // windows; its outline draws built-in-body figures in the outline style with the
+    // body option.
     in_hooks.unit_body_initialize = [] { bd_body_initialize(); };
-    hk_hooks.unit_body_free = bd_body_free;
     hsd_human_outline_install();
     // Dances: their stored types (the record store's key-frame tables among them), the
     // documents' dance kind, and the colour map from which new dancers take colours.

@@ -76,7 +76,7 @@ constexpr member_row k_hk_hooks[] = {
     {"debug_alert", nullptr},
     {"debugger_message", "no debugger-message service on this platform: writing to stderr is the service"},
     {"alert_prepare", "alerts are made from their resources when shown; there is no template to ready"},
-    {"unit_body_free", nullptr},
+    {"unit_body_free", "the unit body's tables are made only at start-up: freed, the outline would be gone for good"},
 };
 constexpr member_row k_dth_hooks[] = {
     {"key_frame_write_table_create", nullptr},
