@@ -28,7 +28,6 @@
 #include "dtu_undo.h"
 #include "dw_dance_window.h"
 #include "gen_geometry.h"
-#include "hk_hooks.h"
 #include "ifs_indexed_face_set.h"
 #include "mm_memory_mgr.h"
 #include "ut_events.h"
@@ -1208,8 +1207,8 @@ void amv_animation_view_class::hit_point_local_get(coord3* point)
 bool amv_animation_view_class::hit_point_submit_f(const coord3* point)
 {
     llri_low_level_renderer_intf* renderer = renderer_get_f();
-    if (!renderer || !point || !hk_hooks.hit_point_figure_create) return false;
-    DT_DATA_HEADER_TYPE_STRUCT** marker = hk_hooks.hit_point_figure_create(animation_, point);
+    if (!renderer || !point || !amv_view_hooks.hit_point_figure_create) return false;
+    DT_DATA_HEADER_TYPE_STRUCT** marker = amv_view_hooks.hit_point_figure_create(animation_, point);
     if (!marker) return false;
     const int32_t id = dr_dancer_id_get_f(marker);
     bool drawn = false;
@@ -1225,8 +1224,8 @@ bool amv_animation_view_class::hit_point_submit_f(const coord3* point)
 bool amv_animation_view_class::submit_with_hit_point_f()
 {
     DT_DATA_HEADER_TYPE_STRUCT** marker = nullptr;
-    if (hk_hooks.hit_point_figure_create) {
-        marker = hk_hooks.hit_point_figure_create(animation_, &hit_point_);
+    if (amv_view_hooks.hit_point_figure_create) {
+        marker = amv_view_hooks.hit_point_figure_create(animation_, &hit_point_);
         if (!marker && em_error_occurred_f()) return false;
     }
     if (!marker) return submit_f();

@@ -6,7 +6,6 @@
 #include "drf_dancer_frame.h"
 #include "em_error_mgr.h"
 #include "gm_2d_types.h"
-#include "hk_hooks.h"
 #include "pob_part_object_build.h"
 #include "sk_skeleton.h"
 #include "sk_skeleton_build.h"
@@ -57,11 +56,6 @@ O3_OBJECT_3D_TYPE_STRUCT** box_make()
     return object;
 }
 
-DT_DATA_HEADER_TYPE_STRUCT** marker_hook(int32_t document, const COORD3* point)
-{
-    return hit_point_figure_create_f(document, point);
-}
-
 } // namespace
 
 DT_DATA_HEADER_TYPE_STRUCT** sphere_figure_create_f(int32_t document, const COORD3* point)
@@ -96,5 +90,3 @@ DT_DATA_HEADER_TYPE_STRUCT** hit_point_figure_create_f(int32_t document, const C
 {
     return sphere_figure_create_f(document, point);
 }
-
-void hpf_hit_point_figure_hooks_install() { hk_hooks.hit_point_figure_create = marker_hook; }

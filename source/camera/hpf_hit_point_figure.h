@@ -1,7 +1,8 @@
 // The hit-point marker: a small figure that shows where a ray from the mouse meets a
 // figure (a grey ball on its first joint, a red box on its second). Views draw it by
 // making it a dancer of their document for the one frame they draw and deleting it
-// again; they reach it through the core's hooks.
+// again; they reach it through the animation view's hit_point_figure_create hook, which
+// the program's wiring installs with hit_point_figure_create_f.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,3 @@
 DT_DATA_HEADER_TYPE_STRUCT** sphere_figure_create_f(int32_t document, const COORD3* point);
 // The same marker.
 DT_DATA_HEADER_TYPE_STRUCT** hit_point_figure_create_f(int32_t document, const COORD3* point);
-
-// Lets views make the marker (the core's hit_point_figure_create hook).
-void hpf_hit_point_figure_hooks_install();

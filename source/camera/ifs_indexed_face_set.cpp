@@ -9,7 +9,7 @@
 
 #include "em_error_mgr.h"
 #include "gmt_geometry.h"
-#include "hk_hooks.h"
+#include "skh_skeleton_hooks.h"
 #include "jat_joint_attributes.h"
 #include "mm_memory_mgr.h"
 #include "pob_part_object_faces.h"
@@ -701,7 +701,7 @@ void ifs_skin_face_set_delete(ifs_indexed_face_set_class* set) { obc_object_disp
 
 void ifs_skin_hooks_install()
 {
-    hk_hooks.skin_face_set_create = ifs_skin_face_set_create;
-    hk_hooks.skin_face_set_vertices_get = ifs_skin_face_set_vertices_get;
-    hk_hooks.skin_face_set_delete = ifs_skin_face_set_delete;
+    skh_hooks.skin_face_set_create = ifs_skin_face_set_create;
+    skh_hooks.skin_face_set_vertices_get = ifs_skin_face_set_vertices_get;
+    skh_hooks.skin_face_set_delete = ifs_skin_face_set_delete;
 }

@@ -5,7 +5,7 @@
 #include "dt_data.h"
 #include "em_error_mgr.h"
 #include "gm_graphic_mgr.h"
-#include "hk_hooks.h"
+#include "veh_view_hooks.h"
 #include "vw_view_window.h"
 
 namespace {
@@ -124,7 +124,7 @@ uint8_t dft_dialog_from_template_class::item_create_f(int16_t item)
     uint8_t role = 0;
     if (item == item_id_default_get_f()) role = item == item_id_cancel_get_f() ? 3 : 1;
     else if (item == item_id_cancel_get_f()) role = 2;
-    if (hk_hooks.template_button_create) return hk_hooks.template_button_create(this, item, role);
+    if (veh_hooks.template_button_create) return veh_hooks.template_button_create(this, item, role);
     em_log_printf("Template %d item %d: no button class is installed\n", int(template_id_), int(item));
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gm_2d.h"
-#include "hk_hooks.h"
+#include "veh_view_hooks.h"
 #include "st_strings.h"
 #include "ut_utilities.h"
 #include "wm_current_window.h"
@@ -671,7 +671,7 @@ uint8_t ve_view_class::help_topic_get_f(char* text, int16_t size)
 
 uint8_t ve_view_class::drag_acceptable_f(void* drag, gm_2d_point_type* point)
 {
-    return hk_hooks.drag_view_acceptable ? hk_hooks.drag_view_acceptable(drag, point, this) : 0;
+    return veh_hooks.drag_view_acceptable ? veh_hooks.drag_view_acceptable(drag, point, this) : 0;
 }
 
 uint8_t ve_view_class::drag_data_acceptable_f(void*, gm_2d_point_type*, int32_t)
@@ -709,7 +709,7 @@ void ve_view_class::drag_hilite_hide(void* drag)
     current_view_push_set();
     gm_2d_rect_type rect;
     drag_hilite_rect_get(&rect);
-    if (hk_hooks.drag_hilite_hide) hk_hooks.drag_hilite_hide(drag, &rect);
+    if (veh_hooks.drag_hilite_hide) veh_hooks.drag_hilite_hide(drag, &rect);
     current_view_pop();
 }
 
@@ -719,7 +719,7 @@ void ve_view_class::drag_hilite_show(void* drag)
     color_setup();
     gm_2d_rect_type rect;
     drag_hilite_rect_get(&rect);
-    if (hk_hooks.drag_hilite_show) hk_hooks.drag_hilite_show(drag, &rect);
+    if (veh_hooks.drag_hilite_show) veh_hooks.drag_hilite_show(drag, &rect);
     current_view_pop();
 }
 

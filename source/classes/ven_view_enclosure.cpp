@@ -9,7 +9,7 @@
 #include "dgt_dialog_template.h"
 #include "em_error_mgr.h"
 #include "gm_2d.h"
-#include "hk_hooks.h"
+#include "veh_view_hooks.h"
 #include "st_strings.h"
 #include "ut_utilities.h"
 #include "vw_redraw_interrupt.h"
@@ -894,7 +894,7 @@ uint8_t ven_view_enclosure_class::item_create_f(int16_t item)
     case DGT_ITEM_RADIO_BUTTON:
     case DGT_ITEM_STATIC_TEXT:
     case DGT_ITEM_EDIT_TEXT:
-        if (hk_hooks.template_item_create) return hk_hooks.template_item_create(this, type, item);
+        if (veh_hooks.template_item_create) return veh_hooks.template_item_create(this, type, item);
         em_log_printf("Template %d item %d of type %d: no view class for it is installed\n", int(template_id_),
                       int(item), int(type));
         return 0;

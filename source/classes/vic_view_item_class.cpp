@@ -1,6 +1,6 @@
 #include "vic_view_item_class.h"
 
-#include "hk_hooks.h"
+#include "veh_view_hooks.h"
 
 #include <cstring>
 
@@ -350,7 +350,7 @@ void vic_view_item_class::owner_items_selection_changed(int32_t) {}
 void vic_view_item_class::scroll_info_dispose(vic_scroll_info_type** info)
 {
     // The axis's bar goes with its record, so that no bar reads a freed record.
-    if ((*info)->scroll_bar && hk_hooks.scroll_bar_dispose) hk_hooks.scroll_bar_dispose((*info)->scroll_bar);
+    if ((*info)->scroll_bar && veh_hooks.scroll_bar_dispose) veh_hooks.scroll_bar_dispose((*info)->scroll_bar);
     mm_handle_dispose(reinterpret_cast<char**>(info));
 }
 
@@ -371,14 +371,14 @@ bool vic_view_item_class::scroll_initialize_e(int16_t bar_id, int16_t axis, int1
     s.owner_item = this;
     s.scroll_bar = nullptr;
     if (bar_id != -1) {
-        void* bar = hk_hooks.scroll_bar_create
-                        ? hk_hooks.scroll_bar_create(this, bar_id, top, left, bottom, right, info)
+        void* bar = veh_hooks.scroll_bar_create
+                        ? veh_hooks.scroll_bar_create(this, bar_id, top, left, bottom, right, info)
                         : nullptr;
         if (!bar && !em_error_occurred_f()) em_error_report(VIC_ERROR_NOT_MADE, EM_CLASS_VIEW_ITEM);
         (*info)->scroll_bar = static_cast<sc_scroll_bar_class*>(bar);
     }
     if (em_error_occurred_f()) {
-        if ((*info)->scroll_bar && hk_hooks.scroll_bar_dispose) hk_hooks.scroll_bar_dispose((*info)->scroll_bar);
+        if ((*info)->scroll_bar && veh_hooks.scroll_bar_dispose) veh_hooks.scroll_bar_dispose((*info)->scroll_bar);
         mm_handle_dispose(reinterpret_cast<char**>(info));
         return true;
     }
@@ -400,7 +400,7 @@ uint8_t vic_view_item_class::scroll_value_set_f(int16_t axis, int32_t value)
     if (value > s.max) value = s.max;
     if (value == s.value) return 0;
     s.value = value;
-    if (s.scroll_bar && hk_hooks.scroll_bar_value_set) hk_hooks.scroll_bar_value_set(info, value);
+    if (s.scroll_bar && veh_hooks.scroll_bar_value_set) veh_hooks.scroll_bar_value_set(info, value);
     return 1;
 }
 
@@ -437,8 +437,8 @@ void vic_view_item_class::scroll()
     draw_flag_set_f(was);
     // With a vertical bar the scroll bar layer moves the drawn pixels and draws what
     // was uncovered; otherwise the whole item is redrawn.
-    if (scroll_v_ && (*scroll_v_)->scroll_bar && hk_hooks.view_item_scroll) {
-        hk_hooks.view_item_scroll(this, moved[0], moved[1]);
+    if (scroll_v_ && (*scroll_v_)->scroll_bar && veh_hooks.view_item_scroll) {
+        veh_hooks.view_item_scroll(this, moved[0], moved[1]);
         return;
     }
     update(1);

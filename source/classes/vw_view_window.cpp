@@ -19,6 +19,7 @@
 #include "fm_files.h"
 #include "pl_window.h"
 #include "st_strings.h"
+#include "sv3_simple_view_3d.h"
 #include "vwc_view_window.h"
 #include "vwh_view_window_hooks.h"
 #include "vi_view_item.h"
@@ -914,6 +915,9 @@ void vw_view_window_hooks_install()
     dc_hooks.visible_window_documents_get = hook_visible_window_documents_get;
     dc_hooks.document_windows_dispose = hook_document_windows_dispose;
     dc_hooks.all_windows_dispose = hook_all_windows_dispose;
+    // The menus name window kinds and simple views with the views' own texts.
+    mni_hooks.window_kind_name_get = [](int16_t kind, char* out) { vw_view_window_kind_name_get_f(kind, out); };
+    mni_hooks.simple_view_name_get = [](int16_t view, char* out) { return !sv3_simple_view_3d_name_get_e(view, out); };
     vwo_view_window_old_hooks_install();
 }
 

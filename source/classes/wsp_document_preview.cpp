@@ -6,7 +6,7 @@
 #include "dc_documents.h"
 #include "em_error_mgr.h"
 #include "fmp_file_preview.h"
-#include "hk_hooks.h"
+#include "dch_document_hooks.h"
 #include "mm_memory_mgr.h"
 #include "pl_media.h"
 #include "pl_window.h"
@@ -55,6 +55,6 @@ void wsp_preview_hooks_install()
 {
     // The thumbnails are drawn and encoded by the program's own image layer, which is
     // always there.
-    hk_hooks.media_available = []() -> uint8_t { return 1; };
-    hk_hooks.view_item_thumbnail_get = wsp_view_item_thumbnail_get;
+    dch_hooks.media_available = []() -> uint8_t { return 1; };
+    dch_hooks.view_item_thumbnail_get = wsp_view_item_thumbnail_get;
 }

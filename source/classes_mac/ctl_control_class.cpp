@@ -6,7 +6,7 @@
 #include "btn_button.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
-#include "hk_hooks.h"
+#include "veh_view_hooks.h"
 #include "pl_controls.h"
 #include "st_strings.h"
 #include "txv_text_view.h"
@@ -234,6 +234,6 @@ uint8_t ctl_template_button_create(void* enclosure_object, int16_t item, uint8_t
 
 void ctl_template_hooks_install()
 {
-    hk_hooks.template_item_create = ctl_template_item_create;
-    hk_hooks.template_button_create = ctl_template_button_create;
+    veh_hooks.template_item_create = ctl_template_item_create;
+    veh_hooks.template_button_create = ctl_template_button_create;
 }

@@ -9,7 +9,7 @@
 #include "en_environment.h"
 #include "fm_files.h"
 #include "gm_2d.h"
-#include "hk_hooks.h"
+#include "veh_view_hooks.h"
 #include "mm_memory_mgr.h"
 #include "pl_window.h"
 #include "ve_view.h"
@@ -265,8 +265,8 @@ void drg_drag_hilite_hide(void*, const gm_2d_rect_type*)
 
 void drg_drag_initialize_e()
 {
-    hk_hooks.drag_view_acceptable = drg_drag_view_acceptable_f;
-    hk_hooks.drag_hilite_show = drg_drag_hilite_show;
-    hk_hooks.drag_hilite_hide = drg_drag_hilite_hide;
+    veh_hooks.drag_view_acceptable = drg_drag_view_acceptable_f;
+    veh_hooks.drag_hilite_show = drg_drag_hilite_show;
+    veh_hooks.drag_hilite_hide = drg_drag_hilite_hide;
     in_hooks.files_drop = files_drop;
 }

@@ -2,7 +2,7 @@
 
 #include "em_error_mgr.h"
 #include "en_environment.h"
-#include "hk_hooks.h"
+#include "veh_view_hooks.h"
 #include "pl_controls.h"
 #include "pl_window.h"
 #include "vi_view_item.h"
@@ -212,10 +212,10 @@ void sc_function_draw(sc_scroll_bar_class* item)
 
 void sc_scroll_bar_hooks_install()
 {
-    hk_hooks.scroll_bar_create = sc_hook_create;
-    hk_hooks.scroll_bar_value_set = sc_hook_value_set;
-    hk_hooks.scroll_bar_dispose = sc_hook_dispose;
-    hk_hooks.view_item_scroll = [](void* item, int32_t dh, int32_t dv) {
+    veh_hooks.scroll_bar_create = sc_hook_create;
+    veh_hooks.scroll_bar_value_set = sc_hook_value_set;
+    veh_hooks.scroll_bar_dispose = sc_hook_dispose;
+    veh_hooks.view_item_scroll = [](void* item, int32_t dh, int32_t dv) {
         sc_view_item_scroll(static_cast<vic_view_item_class*>(item), dh, dv);
     };
 }

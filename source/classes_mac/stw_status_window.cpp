@@ -9,7 +9,7 @@
 #include "en_environment.h"
 #include "ev_event.h"
 #include "gm_graphic_mgr.h"
-#include "hk_hooks.h"
+#include "veh_view_hooks.h"
 #include "pl_clock.h"
 #include "pl_window.h"
 #include "smc_small_controls.h"
@@ -94,7 +94,7 @@ uint8_t stw_status_window_class::item_create_f(int16_t item)
     if (item == STW_ITEM_CANCEL) {
         // Without cancelling allowed there is no Cancel button; the item counts as made.
         if (!cancel_allowed_) return 1;
-        return hk_hooks.template_button_create ? hk_hooks.template_button_create(this, item, 2) : 0;
+        return veh_hooks.template_button_create ? veh_hooks.template_button_create(this, item, 2) : 0;
     }
     if (item == STW_ITEM_PROGRESS) {
         gm_2d_rect_type r;

@@ -18,7 +18,7 @@
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
 #include "gm_layer_convert.h"
-#include "hk_hooks.h"
+#include "veh_view_hooks.h"
 #include "mm_memory_mgr.h"
 #include "pl_text_edit.h"
 #include "sr_scrap.h"
@@ -839,9 +839,9 @@ uint8_t tev_template_item_create(void* enclosure_object, int16_t type, int16_t i
 
 void tev_template_hooks_install()
 {
-    if (hk_hooks.template_item_create == tev_template_item_create) return;
-    g_tev_next_item_create = hk_hooks.template_item_create;
-    hk_hooks.template_item_create = tev_template_item_create;
+    if (veh_hooks.template_item_create == tev_template_item_create) return;
+    g_tev_next_item_create = veh_hooks.template_item_create;
+    veh_hooks.template_item_create = tev_template_item_create;
 }
 
 // ---------------------------------------------------------------------------------

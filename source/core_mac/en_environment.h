@@ -61,6 +61,11 @@ struct in_hooks_type {
 };
 extern in_hooks_type in_hooks;
 
+// What the shell provides to the layers below it (commands, menus and icons to the
+// documents and the file layer, the program's exit, the object store's disposal). The
+// program's wiring calls it; in_initialize calls it again, which changes nothing.
+void in_shell_hooks_install();
+
 // Start-up, in the order main calls them.
 void en_enviroment_initialize();
 bool in_initialize();

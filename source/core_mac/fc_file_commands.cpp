@@ -9,6 +9,7 @@
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
 #include "dc_documents.h"
+#include "dch_document_hooks.h"
 #include "di_dialogs.h"
 #include "di_dialogs_internal.h"
 #include "dn_dance.h"
@@ -29,6 +30,7 @@
 #include "st_strings.h"
 #include "vw_redraw_interrupt.h"
 #include "vw_view_window.h"
+#include "wc_window_commands.h"
 #include "ws_window_save.h"
 #include "wsp_document_preview.h"
 #include "vwc_view_window.h"
@@ -611,6 +613,22 @@ void fc_file_commands_install()
     dance_window_hooks_install();
     fc_hooks.model_file_read = [](const FM_FILE_IDENTIFIER_TYPE* file) { return fc_file_model_file_read_f(file, 0); };
     fc_hooks.animation_file_read = animation_file_read;
+    // The documents name the program's own file by the application's name.
+    dch_hooks.application_name_get = apl_application_name_get;
+}
+
+void fc_shell_commands_install()
+{
+    fc_file_commands_install();
+    // A plug-in file the user opens from the plug-ins folder registers its formats (or is
+    // listed as one that failed to load); the file commands refuse one from elsewhere.
+    fc_hooks.plugin_file_register = [](const FM_FILE_IDENTIFIER_TYPE* file) {
+        flt_filter_file_register_f(file);
+        return true;
+    };
+    wc_window_commands_install();
+    // A clone opens with the placement kept for its window, moved down and right.
+    wc_hooks.window_clone = ws_window_save_clone_f;
 }
 
 void fc_test_reset()

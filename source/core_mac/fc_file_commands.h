@@ -75,6 +75,11 @@ uint8_t fc_command_browser(int16_t command, intptr_t parameter, int32_t target, 
 // launch's file opener and the documents' save question and notices.
 void fc_file_commands_install();
 
+// The shell commands library's one install: the file commands above, the window
+// commands, the plug-in files the user opens (registered with the filters), and clones
+// that open where their window was kept.
+void fc_shell_commands_install();
+
 // Before a new dance or a stance palette opens: true to go on, false when the user
 // stopped it.
 bool fc_close_open_dances_f(int16_t command);

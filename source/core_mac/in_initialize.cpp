@@ -12,7 +12,8 @@
 #include "fm_files.h"
 #include "fp_file_path.h"
 #include "fr_fraction.h"
-#include "hk_hooks.h"
+#include "fmh_file_hooks.h"
+#include "dch_document_hooks.h"
 #include "gm_graphic_mgr.h"
 #include "mm_memory_mgr.h"
 #include "mn_menus.h"
@@ -22,6 +23,7 @@
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
 #include "um_matrix.h"
+#include "wdm_window_menu.h"
 #include "wt_wait.h"
 
 namespace {
@@ -40,24 +42,34 @@ void step(void (*call)(), const char* log_line, bool checked)
     if (checked) check();
 }
 
-// The calls from the layers below that the shell answers.
-void hooks_install()
+} // namespace
+
+void in_shell_hooks_install()
 {
     dc_hooks.commands_enable_mark = cm_commands_enable_handle;
     dc_hooks.command_enable_set = cm_command_enable_set;
     dc_hooks.command_name_get = cm_command_name_get_f;
     dc_hooks.command_menu_text_set = cm_command_string_set;
+    // A document opened again brings its windows to the front through the Window menu.
+    dc_hooks.document_select = wdm_document_select;
     pf_hooks.program_exit = en_enviroment_exit;
     dtm_object_dispose_hook = obc_object_dispose;
     // The lower layers' menus go through the shell's menu module, not around it.
-    hk_hooks.menu_chop = mn_menu_chop;
-    hk_hooks.menu_item_append = mn_item_append;
-    hk_hooks.menu_item_enable_set = mn_item_enable_set;
-    hk_hooks.menu_item_count_get = mn_menu_item_count_get_f;
-    hk_hooks.menu_item_string_get = mn_item_string_get;
+    fmh_hooks.menu_chop = mn_menu_chop;
+    fmh_hooks.menu_item_append = mn_item_append;
+    fmh_hooks.menu_item_enable_set = mn_item_enable_set;
+    fmh_hooks.menu_item_icon_set = mn_item_icon_set;
+    dch_hooks.menu_item_count_get = mn_menu_item_count_get_f;
+    dch_hooks.menu_item_find = mn_menu_item_find_f;
+    dch_hooks.menu_item_string_get = mn_item_string_get;
+    // File formats and places show the program's colour icons, drawn by the graphics
+    // manager; an icon record lives until the program ends, as the file layer keeps it.
+    fmh_hooks.icon_get = [](int32_t id) -> void* { return gm_icon_get_f(id); };
+    dch_hooks.icon_draw = [](void* icon, const gm_2d_rect_type* rect) {
+        gm_2d_rect_type drawn = *rect;
+        gm_icon_draw(icon, &drawn);
+    };
 }
-
-} // namespace
 
 bool in_initialize()
 {
@@ -72,7 +84,7 @@ bool in_initialize()
         em_error_display();
     }
     em_log_printf(" em_error_display");
-    hooks_install();
+    in_shell_hooks_install();
     wm_initialize();
     em_log_printf("wm_initialize");
 

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "dtd_dictionary.h"
-#include "hk_hooks.h"
+#include "dth_data_hooks.h"
 #include "kfd_key_frame_data.h"
 #include "sk_skeleton.h"
 
@@ -221,7 +221,7 @@ void dn_dance_types_register()
     dtd_type_tables_register(dn_type_tables, int32_t(std::size(dn_type_tables)));
     // Dancers carry skeletons (and their colour tables) of their own.
     sk_skeleton_types_register();
-    hk_hooks.key_frame_write_table_create = kfd_key_frame_data_write_declaration_table_create_f;
-    hk_hooks.key_frame_read_table_create = kfd_key_frame_data_read_declaration_table_create_f;
-    hk_hooks.key_frame_table_dispose = kfd_key_frame_data_declaration_table_dispose;
+    dth_hooks.key_frame_write_table_create = kfd_key_frame_data_write_declaration_table_create_f;
+    dth_hooks.key_frame_read_table_create = kfd_key_frame_data_read_declaration_table_create_f;
+    dth_hooks.key_frame_table_dispose = kfd_key_frame_data_declaration_table_dispose;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "em_error_mgr.h"
+#include "fmd_file_dialogs.h"
+#include "fmh_file_hooks.h"
 #include "mm_memory_mgr.h"
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
@@ -88,6 +90,11 @@ fn_function_ptr_type dc_document_function_get_f(int16_t kind, int16_t function_i
     if (kind < 0 || kind > DC_DOCUMENT_KIND_MAX || kind == 5) return nullptr;
     if (g_kind_tables[kind]) return fn_function_ptr_get_from_function_table_f(g_kind_tables[kind], function_id);
     return fn_function_ptr_get_f(dc_function_directory, kind, function_id);
+}
+
+void dc_documents_install()
+{
+    fmh_hooks.any_file_choose = fmd_any_file_choose_f;
 }
 
 void dc_initialize()

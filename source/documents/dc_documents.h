@@ -146,6 +146,10 @@ struct dc_hooks_type {
 constexpr int16_t DC_WINDOW_MESSAGE_SAVE_DATA = 17;
 extern dc_hooks_type dc_hooks;
 
+// What the documents provide to the file layer below them: the open dialog for any
+// file, with which the search for a moved file lets the user locate it by hand.
+void dc_documents_install();
+
 // Table and records.
 void dc_initialize();
 int32_t dc_document_allocate_f(int16_t kind);

@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "em_error_mgr.h"
-#include "hk_hooks.h"
+#include "fmh_file_hooks.h"
+#include "dch_document_hooks.h"
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
 #include "ut_utilities.h"
@@ -27,7 +28,7 @@ void* g_recent_places_icon = nullptr;
 
 void* recent_places_icon()
 {
-    if (!g_recent_places_icon && hk_hooks.icon_get) g_recent_places_icon = hk_hooks.icon_get(RSC_ICON_RECENT_PLACES);
+    if (!g_recent_places_icon && fmh_hooks.icon_get) g_recent_places_icon = fmh_hooks.icon_get(RSC_ICON_RECENT_PLACES);
     return g_recent_places_icon;
 }
 
@@ -78,11 +79,11 @@ uint8_t fid_file_identifier_display_data_get_f(FID_FILE_IDENTIFIER_DISPLAY_DATA_
 void fid_file_identifier_display_icon_draw(FID_FILE_IDENTIFIER_DISPLAY_DATA_TYPE* data, gm_2d_rect_type* rect)
 {
     if (!data || !data->icon || !rect) return;
-    if (!hk_hooks.icon_draw) {
+    if (!dch_hooks.icon_draw) {
         em_log_printf("No icon drawing is installed: a file's icon is not drawn");
         return;
     }
-    hk_hooks.icon_draw(data->icon, rect);
+    dch_hooks.icon_draw(data->icon, rect);
 }
 
 uint8_t fid_file_identifier_display_name_get_f(FID_FILE_IDENTIFIER_DISPLAY_DATA_TYPE*,
@@ -94,7 +95,7 @@ uint8_t fid_file_identifier_display_name_get_f(FID_FILE_IDENTIFIER_DISPLAY_DATA_
     fmi_file_identifier_current_application_get(&program);
     if (!fmi_file_identifier_not_real_file_f(&program) && fm_file_identifiers_equal(file, &program)) {
         char name[ST_STRING_SIZE] = "";
-        if (hk_hooks.application_name_get) hk_hooks.application_name_get(name);
+        if (dch_hooks.application_name_get) dch_hooks.application_name_get(name);
         else ut_application_name_get(name);
         st_str_copy_f(out, name, bound);
         return 1;

@@ -9,7 +9,8 @@
 
 #include "dt_data.h"
 #include "em_error_mgr.h"
-#include "hk_hooks.h"
+#include "fmh_file_hooks.h"
+#include "dch_document_hooks.h"
 #include "pf_preferences.h"
 #include "pl_presenters.h"
 #include "pl_window.h"
@@ -81,13 +82,13 @@ DT_DATA_HEADER_TYPE_STRUCT** list_add(void* map)
 
 int16_t menu_item_count(int16_t menu)
 {
-    if (hk_hooks.menu_item_count_get) return hk_hooks.menu_item_count_get(menu);
+    if (dch_hooks.menu_item_count_get) return dch_hooks.menu_item_count_get(menu);
     return pl::menu_item_count(menu);
 }
 
 int16_t menu_item_find(int16_t menu, const char* text)
 {
-    if (hk_hooks.menu_item_find) return hk_hooks.menu_item_find(menu, text);
+    if (dch_hooks.menu_item_find) return dch_hooks.menu_item_find(menu, text);
     int16_t count = pl::menu_item_count(menu);
     for (int16_t item = 1; item <= count; ++item)
         if (pl::menu_item_text(menu, item) == text) return item;
@@ -96,8 +97,8 @@ int16_t menu_item_find(int16_t menu, const char* text)
 
 void menu_item_append(int16_t menu, const char* text)
 {
-    if (hk_hooks.menu_item_append)
-        hk_hooks.menu_item_append(menu, text);
+    if (fmh_hooks.menu_item_append)
+        fmh_hooks.menu_item_append(menu, text);
     else
         pl::menu_item_append(menu, text);
 }
@@ -105,8 +106,8 @@ void menu_item_append(int16_t menu, const char* text)
 void menu_item_string_get(int16_t menu, int16_t item, char* out)
 {
     out[0] = 0;
-    if (hk_hooks.menu_item_string_get)
-        hk_hooks.menu_item_string_get(menu, item, out);
+    if (dch_hooks.menu_item_string_get)
+        dch_hooks.menu_item_string_get(menu, item, out);
     else
         st_str_copy_f(out, pl::menu_item_text(menu, item).c_str(), 256);
 }
@@ -209,9 +210,9 @@ void fmd_kind_active_menu_map_item_kind_active_set(void* map, int16_t entry, int
 
 int32_t fmd_kind_active_menu_map_item_filters_add(void* map, int16_t entry, int32_t filter_kind)
 {
-    int32_t count = hk_hooks.filter_count_get ? hk_hooks.filter_count_get(filter_kind) : 0;
+    int32_t count = dch_hooks.filter_count_get ? dch_hooks.filter_count_get(filter_kind) : 0;
     for (int32_t i = 0; i < count; ++i) {
-        int32_t format = hk_hooks.filter_format_get_by_index(filter_kind, i);
+        int32_t format = dch_hooks.filter_format_get_by_index(filter_kind, i);
         if (format == 0) return 0;
         fmd_kind_active_menu_map_item_format_active_set(map, entry, format);
     }
@@ -225,16 +226,16 @@ int16_t fmd_kind_active_menu_map_format_add_f(void* map, int32_t format)
     int16_t entry = fmd_kind_active_menu_map_item_add_f(map, name);
     if (entry == 0) return 0;
     fmd_kind_active_menu_map_item_format_active_set(map, entry, format);
-    if (hk_hooks.menu_item_icon_set)
-        hk_hooks.menu_item_icon_set(menu_of(map), entry, ffr_file_format_icon_small_get_f(format));
+    if (fmh_hooks.menu_item_icon_set)
+        fmh_hooks.menu_item_icon_set(menu_of(map), entry, ffr_file_format_icon_small_get_f(format));
     return entry;
 }
 
 void fmd_kind_active_menu_map_filters_add(void* map, int32_t filter_kind)
 {
-    int32_t count = hk_hooks.filter_count_get ? hk_hooks.filter_count_get(filter_kind) : 0;
+    int32_t count = dch_hooks.filter_count_get ? dch_hooks.filter_count_get(filter_kind) : 0;
     for (int32_t i = 0; i < count; ++i) {
-        int32_t format = hk_hooks.filter_format_get_by_index(filter_kind, i);
+        int32_t format = dch_hooks.filter_format_get_by_index(filter_kind, i);
         if (format == 0) return;
         if (fmd_kind_active_menu_map_format_add_f(map, format) == 0) return;
     }

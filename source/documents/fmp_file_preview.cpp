@@ -14,7 +14,7 @@
 #include <string>
 
 #include "em_error_mgr.h"
-#include "hk_hooks.h"
+#include "dch_document_hooks.h"
 #include "mm_memory_mgr.h"
 
 namespace {
@@ -178,7 +178,7 @@ void preview_write(const FM_FILE_IDENTIFIER_TYPE* file, void* view_item)
     mm_pointer_dispose(url);
     std::string folder = cache_folder();
     if (folder.empty()) return;
-    char** thumbnail = hk_hooks.view_item_thumbnail_get(view_item, FMP_THUMBNAIL_SIZE);
+    char** thumbnail = dch_hooks.view_item_thumbnail_get(view_item, FMP_THUMBNAIL_SIZE);
     if (!thumbnail) return;
     std::string png = tagged_png(*thumbnail, mm_handle_size_get_f(thumbnail), address,
                                  int64_t(info.modified) - kSeconds1904To1970);
@@ -194,8 +194,8 @@ void preview_write(const FM_FILE_IDENTIFIER_TYPE* file, void* view_item)
 
 void fmp_file_preview_add(const FM_FILE_IDENTIFIER_TYPE* file, void* view_item)
 {
-    if (!file || !view_item || !hk_hooks.view_item_thumbnail_get) return;
-    if (!hk_hooks.media_available || !hk_hooks.media_available()) return;
+    if (!file || !view_item || !dch_hooks.view_item_thumbnail_get) return;
+    if (!dch_hooks.media_available || !dch_hooks.media_available()) return;
     if (!mm_memory_check_f() || mm_out_of_memory_f() || em_error_occurred_f()) return;
     // Nothing from here on may leave an error behind: the file is saved either way.
     em_error_count_guard keep;

@@ -7,7 +7,7 @@
 
 #include "dt_data.h"
 #include "em_error_mgr.h"
-#include "hk_hooks.h"
+#include "dch_document_hooks.h"
 #include "pf_preferences.h"
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
@@ -26,7 +26,7 @@ struct page_type {
     uint32_t format;
     int16_t name_id;
     int16_t resource_id;   // the page's icon and its option-panel template
-    hk_filter_entry_type entry;
+    dch_filter_entry_type entry;
 };
 
 const page_type kPages[] = {
@@ -41,7 +41,7 @@ const page_type kPages[] = {
 // leaves everything to the dialog and changes nothing.
 bool panel_reachable()
 {
-    return hk_hooks.panel_item_value_set && hk_hooks.panel_item_value_get && hk_hooks.panel_item_str_set;
+    return dch_hooks.panel_item_value_set && dch_hooks.panel_item_value_get && dch_hooks.panel_item_str_set;
 }
 
 DT_DATA_HEADER_TYPE_STRUCT** options_directory(intptr_t options)
@@ -71,19 +71,19 @@ int32_t hit_offset(intptr_t first_item, intptr_t hit_item)
 
 void item_value_set(intptr_t panel, intptr_t first_item, int32_t offset, int32_t value)
 {
-    hk_hooks.panel_item_value_set(reinterpret_cast<void*>(panel), int16_t(int16_t(first_item) + offset), value);
+    dch_hooks.panel_item_value_set(reinterpret_cast<void*>(panel), int16_t(int16_t(first_item) + offset), value);
 }
 
 int32_t item_value_get(intptr_t panel, intptr_t first_item, int32_t offset)
 {
-    return hk_hooks.panel_item_value_get(reinterpret_cast<void*>(panel), int16_t(int16_t(first_item) + offset));
+    return dch_hooks.panel_item_value_get(reinterpret_cast<void*>(panel), int16_t(int16_t(first_item) + offset));
 }
 
 void item_text_set_to_window_kind(intptr_t panel, intptr_t first_item, int32_t offset, int16_t window_kind)
 {
     char name[ST_STRING_SIZE] = "";
-    if (hk_hooks.window_kind_name_get) hk_hooks.window_kind_name_get(window_kind, name);
-    hk_hooks.panel_item_str_set(reinterpret_cast<void*>(panel), int16_t(int16_t(first_item) + offset), name);
+    if (dch_hooks.window_kind_name_get) dch_hooks.window_kind_name_get(window_kind, name);
+    dch_hooks.panel_item_str_set(reinterpret_cast<void*>(panel), int16_t(int16_t(first_item) + offset), name);
 }
 
 // The joint-menu display record of the directory, made and appended when missing.
@@ -107,14 +107,14 @@ DT_DATA_DIRECTORY_TYPE_STRUCT** joint_menu_display_record(intptr_t options)
 
 void pff_preference_filters_register()
 {
-    if (!hk_hooks.filter_format_register) {
+    if (!dch_hooks.filter_format_register) {
         em_log_printf("No filter registry is installed: the preference pages are not registered");
         return;
     }
     for (const page_type& page : kPages) {
         char name[ST_STRING_SIZE];
         if (!st_string_get_f(name, page.name_id)) name[0] = 0;
-        void* filter = hk_hooks.filter_format_register(PFF_FILTER_KIND_PREFERENCES, int32_t(page.format), 0,
+        void* filter = dch_hooks.filter_format_register(PFF_FILTER_KIND_PREFERENCES, int32_t(page.format), 0,
                                                        page.resource_id, name, page.entry, page.resource_id, 0,
                                                        nullptr);
         if (!filter) {

@@ -8,7 +8,7 @@
 #include "dtd_dictionary.h"
 #include "dts_internal.h"
 #include "dts_swap.h"
-#include "hk_hooks.h"
+#include "dth_data_hooks.h"
 
 int32_t dtb_swap_bytes(int32_t value)
 {
@@ -166,8 +166,8 @@ const dtd_field_entry_type* dts_table_choose(DT_DATA_HEADER_TYPE_STRUCT** record
 {
     *from_hook = false;
     if (const dtd_field_entry_type* table = dtb_kind_table_find(kind)) return table;
-    auto create = big_endian ? hk_hooks.key_frame_read_table_create
-                             : hk_hooks.key_frame_write_table_create;
+    auto create = big_endian ? dth_hooks.key_frame_read_table_create
+                             : dth_hooks.key_frame_write_table_create;
     if (create) {
         if (const dtd_field_entry_type* table = create(record)) {
             *from_hook = true;
@@ -181,7 +181,7 @@ const dtd_field_entry_type* dts_table_choose(DT_DATA_HEADER_TYPE_STRUCT** record
 
 void dts_table_release(const dtd_field_entry_type* table, bool from_hook)
 {
-    if (from_hook && hk_hooks.key_frame_table_dispose) hk_hooks.key_frame_table_dispose(table);
+    if (from_hook && dth_hooks.key_frame_table_dispose) dth_hooks.key_frame_table_dispose(table);
 }
 
 int64_t dts_min(int64_t a, int64_t b)

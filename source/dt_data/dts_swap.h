@@ -4,7 +4,7 @@
 // swap shows a record field by field (the data browser).
 //
 // Kinds without a declaration record may get their table from the key-frame hooks of
-// hk_hooks.h (the dance subsystem installs them); otherwise only the header is converted.
+// dth_data_hooks.h (the dance subsystem installs them); otherwise only the header is converted.
 #pragma once
 
 #include <cstdint>

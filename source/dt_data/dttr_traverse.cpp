@@ -6,7 +6,7 @@
 #include "dt_data_internal.h"
 #include "dtd_dictionary.h"
 #include "dts_swap.h"
-#include "hk_hooks.h"
+#include "dth_data_hooks.h"
 #include "st_strings.h"
 
 float dttr_unit_scale = 1.0f;
@@ -249,8 +249,8 @@ const dtd_field_entry_type* dttr_table_choose(DT_DATA_HEADER_TYPE_STRUCT** recor
     *from_hook = false;
     if (!record) return nullptr;
     if (const dtd_field_entry_type* table = dtb_kind_table_find((*record)->kind)) return table;
-    if (hk_hooks.key_frame_write_table_create) {
-        if (const dtd_field_entry_type* table = hk_hooks.key_frame_write_table_create(record)) {
+    if (dth_hooks.key_frame_write_table_create) {
+        if (const dtd_field_entry_type* table = dth_hooks.key_frame_write_table_create(record)) {
             *from_hook = true;
             return table;
         }
@@ -272,11 +272,11 @@ const dtd_field_entry_type* dttr_data_kind_table_find_f(DT_DATA_HEADER_TYPE_STRU
 void dttr_data_kind_table_release(const dtd_field_entry_type* table)
 {
     // Only key-frame tables are handed back; the dictionary's tables are static.
-    if (!table || !hk_hooks.key_frame_table_dispose) return;
+    if (!table || !dth_hooks.key_frame_table_dispose) return;
     if (table == DT_DATA_HEADER_TYPE_dtd_type || table == DT_DATA_SMALL_HEADER_TYPE_dtd_type) return;
     for (const dtd_kind_record_type* record = dtd_data_declaration_table; record->type_name; ++record)
         if (dtd_kind_record_table_get_f(record) == table) return;
-    hk_hooks.key_frame_table_dispose(table);
+    dth_hooks.key_frame_table_dispose(table);
 }
 
 int dttr_data_traverse_shallow_using_table_f(DT_DATA_HEADER_TYPE_STRUCT** record,
@@ -306,6 +306,6 @@ int dttr_data_traverse_shallow_using_table_f(DT_DATA_HEADER_TYPE_STRUCT** record
                                       visitor, header->element_count > 1);
     }
     dt_data_unlock(record);
-    if (from_hook && hk_hooks.key_frame_table_dispose) hk_hooks.key_frame_table_dispose(table);
+    if (from_hook && dth_hooks.key_frame_table_dispose) dth_hooks.key_frame_table_dispose(table);
     return 1;
 }

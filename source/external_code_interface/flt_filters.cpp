@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "em_error_mgr.h"
-#include "hk_hooks.h"
+#include "dch_document_hooks.h"
 #include "ief_image_file_write.h"
 #include "iif_image_files.h"
 #include "pf_preferences.h"
@@ -501,7 +501,7 @@ DT_DATA_HEADER_TYPE_STRUCT** fdt_filter_data_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT
 namespace {
 
 void* hook_filter_format_register(int32_t kind, int32_t format, uint8_t in_plugin, int16_t icon_id, const char* name,
-                                  hk_filter_entry_type entry, int16_t panel_id, int16_t second_id,
+                                  dch_filter_entry_type entry, int16_t panel_id, int16_t second_id,
                                   const FM_FILE_IDENTIFIER_TYPE* plugin_file)
 {
     int16_t errors = em_error_count_get_f();
@@ -517,9 +517,9 @@ void* hook_filter_format_register(int32_t kind, int32_t format, uint8_t in_plugi
 
 void flt_filter_hooks_install()
 {
-    hk_hooks.filter_format_register = hook_filter_format_register;
-    hk_hooks.filter_count_get = flt_filter_count_get_f;
-    hk_hooks.filter_format_get_by_index = flt_filter_format_get_by_index_f;
+    dch_hooks.filter_format_register = hook_filter_format_register;
+    dch_hooks.filter_count_get = flt_filter_count_get_f;
+    dch_hooks.filter_format_get_by_index = flt_filter_format_get_by_index_f;
 }
 
 void flt_test_reset()

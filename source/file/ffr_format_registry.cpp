@@ -7,7 +7,7 @@
 #include "dt_data.h"
 #include "em_error_mgr.h"
 #include "fm_internal.h"
-#include "hk_hooks.h"
+#include "fmh_file_hooks.h"
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
 
@@ -60,7 +60,7 @@ bool lists_extension(DT_DATA_HEADER_TYPE_STRUCT** record, const char* extension)
 
 void* icon(int32_t id)
 {
-    return hk_hooks.icon_get ? hk_hooks.icon_get(id) : nullptr;
+    return fmh_hooks.icon_get ? fmh_hooks.icon_get(id) : nullptr;
 }
 
 // The names of the formats that are not file kinds, from their string list.
@@ -270,7 +270,7 @@ int32_t ffr_file_format_get_f(const FM_FILE_IDENTIFIER_TYPE* identifier)
 
 void fm_file_kind_formats_register()
 {
-    if (!hk_hooks.icon_get) em_log_printf("No icons are installed: the file formats are registered without icons");
+    if (!fmh_hooks.icon_get) em_log_printf("No icons are installed: the file formats are registered without icons");
     for (int16_t kind = 1; kind < FM_FILE_KIND_COUNT; ++kind) {
         int32_t format = fm_file_kind_format_get_f(kind);
         char name[ST_STRING_SIZE];

@@ -15,7 +15,7 @@
 
 #include "em_error_mgr.h"
 #include "fm_internal.h"
-#include "hk_hooks.h"
+#include "fmh_file_hooks.h"
 #include "st_strings.h"
 #include "tv_dates.h"
 
@@ -303,8 +303,8 @@ struct search_state {
 
 int16_t search_poll(const search_state& state)
 {
-    if (!state.polled || !hk_hooks.modeless_dialog_poll) return FP_NOT_FOUND;
-    switch (hk_hooks.modeless_dialog_poll(FP_SEARCH_DIALOG)) {
+    if (!state.polled || !fmh_hooks.modeless_dialog_poll) return FP_NOT_FOUND;
+    switch (fmh_hooks.modeless_dialog_poll(FP_SEARCH_DIALOG)) {
     case 1: return FP_LOCATE;
     case 2: return FP_CANCELLED;
     default: return FP_NOT_FOUND;
@@ -497,13 +497,13 @@ int16_t fp_file_path_locate_file_f(fp_file_path_hndl path)
     if (quick_tries(path, names)) return FP_FOUND;
     search_state state;
     state.name = names.file;
-    state.polled = hk_hooks.modeless_dialog_show && hk_hooks.modeless_dialog_show(FP_SEARCH_DIALOG, names.file.c_str());
+    state.polled = fmh_hooks.modeless_dialog_show && fmh_hooks.modeless_dialog_show(FP_SEARCH_DIALOG, names.file.c_str());
     int16_t answer = search_volumes(state);
-    if (state.polled && hk_hooks.modeless_dialog_dispose) hk_hooks.modeless_dialog_dispose(FP_SEARCH_DIALOG);
+    if (state.polled && fmh_hooks.modeless_dialog_dispose) fmh_hooks.modeless_dialog_dispose(FP_SEARCH_DIALOG);
     if (answer == FP_NOT_FOUND) {
         int16_t button = 0;
-        if (hk_hooks.caution_alert)
-            button = hk_hooks.caution_alert(FP_NOT_FOUND_ALERT, names.file.c_str());
+        if (fmh_hooks.caution_alert)
+            button = fmh_hooks.caution_alert(FP_NOT_FOUND_ALERT, names.file.c_str());
         else
             em_log_printf("No alerts are installed: \"%s\" was not found", names.file.c_str());
         answer = button == 1 ? FP_LOCATE : FP_CANCELLED;
@@ -519,13 +519,13 @@ int16_t fp_file_path_locate_file_f(fp_file_path_hndl path)
 bool fp_file_path_manual_locate_f(fp_file_path_hndl path)
 {
     if (!usable(path)) return false;
-    if (!hk_hooks.any_file_choose) {
+    if (!fmh_hooks.any_file_choose) {
         em_log_printf("No open dialog is installed: \"%s\" cannot be located by hand", names_load(path).file.c_str());
         return false;
     }
     FM_FILE_IDENTIFIER_TYPE chosen;
     fmi_file_identifier_null_set(&chosen);
-    if (!hk_hooks.any_file_choose(&chosen)) return false;
+    if (!fmh_hooks.any_file_choose(&chosen)) return false;
     fp_file_path_set_e(path, &chosen);
     return true;
 }
@@ -595,18 +595,18 @@ void fp_file_path_menu_build(fp_file_path_hndl path, int16_t menu, int16_t items
 {
     if (!usable(path)) return;
     path_names names = names_load(path);
-    if (!hk_hooks.menu_item_append) {
+    if (!fmh_hooks.menu_item_append) {
         em_log_printf("No menus are installed: the folder menu of \"%s\" is not built", names.file.c_str());
         return;
     }
     auto item_add = [&](const std::string& text, bool enabled, void* icon) {
-        hk_hooks.menu_item_append(menu, text.c_str());
+        fmh_hooks.menu_item_append(menu, text.c_str());
         ++items_to_keep;
-        if (hk_hooks.menu_item_enable_set) hk_hooks.menu_item_enable_set(menu, items_to_keep, enabled ? 1 : 0);
-        if (hk_hooks.menu_item_icon_set) hk_hooks.menu_item_icon_set(menu, items_to_keep, icon);
+        if (fmh_hooks.menu_item_enable_set) fmh_hooks.menu_item_enable_set(menu, items_to_keep, enabled ? 1 : 0);
+        if (fmh_hooks.menu_item_icon_set) fmh_hooks.menu_item_icon_set(menu, items_to_keep, icon);
     };
-    if (hk_hooks.menu_chop) hk_hooks.menu_chop(menu, items_to_keep);
-    if (hk_hooks.menu_item_enable_set) hk_hooks.menu_item_enable_set(menu, 0, 1);
+    if (fmh_hooks.menu_chop) fmh_hooks.menu_chop(menu, items_to_keep);
+    if (fmh_hooks.menu_item_enable_set) fmh_hooks.menu_item_enable_set(menu, 0, 1);
     FM_FILE_IDENTIFIER_TYPE file;
     fmi_file_identifier_null_set(&file);
     fp_file_identifier_set_e(path, &file);

@@ -5,7 +5,7 @@
 #include "dt_data.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
-#include "hk_hooks.h"
+#include "dch_document_hooks.h"
 #include "pf_preferences.h"
 #include "pff_preference_filters.h"
 #include "rsc_resource_ids.h"
@@ -94,7 +94,7 @@ int32_t pdc_preferences_dialog_class::do_f(DT_DATA_HEADER_TYPE_STRUCT** director
 void pdc_preferences_dialog_install()
 {
     // The windows page names its boxes after the window kinds they open.
-    hk_hooks.window_kind_name_get = [](int16_t kind, char* out) { vw_view_window_kind_name_get_f(kind, out); };
+    dch_hooks.window_kind_name_get = [](int16_t kind, char* out) { vw_view_window_kind_name_get_f(kind, out); };
     pf_hooks.preferences_dialog_do = [](DT_DATA_HEADER_TYPE_STRUCT** directory, const char* title,
                                         int32_t filter_kind, uint8_t panel_formats_only) {
         pdc_preferences_dialog_class::do_f(directory, filter_kind < 0 ? 0 : filter_kind, 0, 0, 0,

@@ -4,7 +4,7 @@
 
 #include "bdv_border_view.h"
 #include "fpc_filter_panel.h"
-#include "hk_hooks.h"
+#include "dch_document_hooks.h"
 #include "pmc_popup_menu.h"
 #include "st_strings.h"
 
@@ -183,7 +183,7 @@ bdv_border_view* pdm_item_group_border_create_f(void* panel, int16_t id, int16_t
 
 void pdm_panel_hooks_install()
 {
-    hk_hooks.panel_item_value_set = &pdm_item_value_set;
-    hk_hooks.panel_item_value_get = &pdm_item_value_get_f;
-    hk_hooks.panel_item_str_set = &pdm_item_str_set;
+    dch_hooks.panel_item_value_set = &pdm_item_value_set;
+    dch_hooks.panel_item_value_get = &pdm_item_value_get_f;
+    dch_hooks.panel_item_str_set = &pdm_item_str_set;
 }

@@ -9,7 +9,7 @@
 
 #include "em_error_mgr.h"
 #include "gmt_geometry.h"
-#include "hk_hooks.h"
+#include "skh_skeleton_hooks.h"
 #include "mm_memory_mgr.h"
 #include "mx_matrix.h"
 #include "pob_part_object.h"
@@ -404,15 +404,15 @@ ifs_indexed_face_set_class** skg_skeleton_geometry_list_transform_indexed_face_s
     auto** sets = reinterpret_cast<ifs_indexed_face_set_class**>(
         mm_pointer_create_clear_f(count * int32_t(sizeof(ifs_indexed_face_set_class*))));
     if (!sets) return nullptr;
-    if (count > 0 && !hk_hooks.skin_face_set_create)
+    if (count > 0 && !skh_hooks.skin_face_set_create)
         em_log_printf("skinned face sets: the renderer's face sets are not installed");
     for (int32_t j = 0; j < count; ++j) {
         DT_DATA_DIRECTORY_TYPE_STRUCT** mesh = skg_skeleton_geometry_get_by_index_f(skeleton, j);
         DT_DATA_DIRECTORY_TYPE_STRUCT** layers =
             attributes ? dt_data_element_hndl_find_f(attributes, GMT_DATA_KIND_LAYER_DIRECTORY, j) : nullptr;
         ifs_indexed_face_set_class* set =
-            mesh && hk_hooks.skin_face_set_create
-                ? hk_hooks.skin_face_set_create(mesh, layers, scale, texture_coordinates, normals)
+            mesh && skh_hooks.skin_face_set_create
+                ? skh_hooks.skin_face_set_create(mesh, layers, scale, texture_coordinates, normals)
                 : nullptr;
         if (!set) {
             skg_indexed_face_set_array_dispose(skeleton, sets);
@@ -420,7 +420,7 @@ ifs_indexed_face_set_class** skg_skeleton_geometry_list_transform_indexed_face_s
         }
         sets[j] = set;
         int32_t vertex_count = 0;
-        coord3* vertices = hk_hooks.skin_face_set_vertices_get ? hk_hooks.skin_face_set_vertices_get(set, &vertex_count)
+        coord3* vertices = skh_hooks.skin_face_set_vertices_get ? skh_hooks.skin_face_set_vertices_get(set, &vertex_count)
                                                                : nullptr;
         // The skinning indexes the vertices by control point: a set with fewer cannot take it.
         if (!vertices || vertex_count < gmt_geometry_control_points_count_get_f(mesh)) {
@@ -439,7 +439,7 @@ void skg_indexed_face_set_array_dispose(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton
     if (!sets) return;
     const int32_t count = skg_skeleton_geometry_count_get_f(skeleton);
     for (int32_t j = 0; j < count; ++j)
-        if (sets[j] && hk_hooks.skin_face_set_delete) hk_hooks.skin_face_set_delete(sets[j]);
+        if (sets[j] && skh_hooks.skin_face_set_delete) skh_hooks.skin_face_set_delete(sets[j]);
     mm_pointer_dispose(reinterpret_cast<char*>(sets));
 }
 

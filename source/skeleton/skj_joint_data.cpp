@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "em_error_mgr.h"
-#include "hk_hooks.h"
+#include "skh_skeleton_hooks.h"
 #include "jts_joint_selection.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
@@ -413,8 +413,8 @@ void skj_joint_color_get(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint
                          gm_color_type* out)
 {
     uint16_t color[4] = {0, 0, 0, 0};
-    if (hk_hooks.color_map_get)
-        hk_hooks.color_map_get(skj_joint_color_index_get_f(skeleton, joint), color);
+    if (skh_hooks.color_map_get)
+        skh_hooks.color_map_get(skj_joint_color_index_get_f(skeleton, joint), color);
     std::memcpy(out, color, SKJ_COLOR_SIZE);
 }
 

@@ -38,7 +38,7 @@
 #include "pix_pixmap.h"
 #include "sf_stage_floor_figure.h"
 #include "hpf_hit_point_figure.h"
-#include "hk_hooks.h"
+#include "amv_animation_view.h"
 #include "tv_test_support.h"
 
 namespace {
@@ -1093,11 +1093,11 @@ protected:
     void SetUp() override
     {
         CameraWindow::SetUp();
-        hpf_hit_point_figure_hooks_install();
+        amv_view_hooks.hit_point_figure_create = hit_point_figure_create_f;
     }
     void TearDown() override
     {
-        hk_hooks.hit_point_figure_create = nullptr;
+        amv_view_hooks.hit_point_figure_create = nullptr;
         CameraWindow::TearDown();
     }
     // A camera window looking straight along z from the eye at z = -1 (zoom 18000),
@@ -1226,7 +1226,7 @@ TEST_F(HitPointMarker, AViewShowingChosenDancersShowsTheMarkerOnlyWhileDrawing)
 
 TEST_F(HitPointMarker, WithoutAMarkerBuilderTheViewIsDrawnWithoutIt)
 {
-    hk_hooks.hit_point_figure_create = nullptr;
+    amv_view_hooks.hit_point_figure_create = nullptr;
     const int32_t doc = figure_dance(3.0f, 0.0f);
     amv_animation_view_class* v = straight_view(doc);
     const drawn_frame plain = frame_draw(v, [](amv_animation_view_class* view) { return view->submit_f(); });

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dt_data.h"
-#include "hk_hooks.h"
+#include "skh_skeleton_hooks.h"
 #include "ifs_indexed_face_set.h"
 #include "jat_joint_attributes.h"
 #include "mm_memory_mgr.h"
@@ -73,7 +73,7 @@ coord3* normals_array(std::initializer_list<COORD3> values)
 class FaceSets : public testing::Test {
 protected:
     void SetUp() override { dtm_object_dispose_hook = obc_object_dispose; }
-    void TearDown() override { hk_hooks_reset(); }
+    void TearDown() override { skh_hooks_reset(); }
 };
 
 TEST_F(FaceSets, QuadsAndPentagonsBecomeFansAroundTheirFirstCorner)
@@ -245,13 +245,13 @@ TEST_F(FaceSets, SphericalMappingPutsThePolesAtTheEndsOfV)
 
 TEST_F(FaceSets, SkinMeshHooksGiveFaceSetsOnceInstalled)
 {
-    EXPECT_EQ(hk_hooks.skin_face_set_create, nullptr);
+    EXPECT_EQ(skh_hooks.skin_face_set_create, nullptr);
     ifs_skin_hooks_install();
-    ASSERT_NE(hk_hooks.skin_face_set_create, nullptr);
+    ASSERT_NE(skh_hooks.skin_face_set_create, nullptr);
     // A missing skin mesh gives no face set.
-    EXPECT_EQ(hk_hooks.skin_face_set_create(nullptr, nullptr, 1.0f, 0, 1), nullptr);
+    EXPECT_EQ(skh_hooks.skin_face_set_create(nullptr, nullptr, 1.0f, 0, 1), nullptr);
     int32_t count = -1;
-    EXPECT_EQ(hk_hooks.skin_face_set_vertices_get(nullptr, &count), nullptr);
+    EXPECT_EQ(skh_hooks.skin_face_set_vertices_get(nullptr, &count), nullptr);
     EXPECT_EQ(count, 0);
 }
 

@@ -434,7 +434,7 @@ TEST_F(ViewsTest, APlainViewShowsItsHighlightThroughTheDragLayer)
     auto* plain = make_view<TestEnclosure>(root, 1, {5, 5, 25, 45});
     gm_2d_point_type p = pt(10, 10);
     EXPECT_EQ(plain->ve_view_class::drag_acceptable_f(nullptr, &p), 0);
-    hk_hooks.drag_hilite_show = hilite_show;
+    veh_hooks.drag_hilite_show = hilite_show;
     plain->ve_view_class::drag_tracking_enter(nullptr);
     EXPECT_EQ(views_log(), (std::vector<std::string>{"show 5,5,25,45"}));
 }
@@ -565,7 +565,7 @@ protected:
     {
         en_dialog_item_scale_x = 1.0f;
         en_dialog_item_scale_y = 1.0f;
-        hk_hooks.template_item_create = nullptr;
+        veh_hooks.template_item_create = nullptr;
         ViewsTest::TearDown();
     }
 };
@@ -641,7 +641,7 @@ TEST_F(TemplateTest, TemplateItemsBecomeChildrenWithTheItemNumberAsId)
     make_root(300, 200);
     ASSERT_EQ(root->template_set_f(3900), 1);
     EXPECT_EQ(root->template_id_get_f(), 3900);
-    hk_hooks.template_item_create = make_template_control;
+    veh_hooks.template_item_create = make_template_control;
     EXPECT_FALSE(root->template_items_create_e());
     EXPECT_EQ(root->child_count_get_f(), 3);  // button, text, border; types 0 and 7 make nothing
     char text[32];
@@ -684,7 +684,7 @@ TEST_F(TemplateTest, CreationStopsAtTheFirstItemThatLeavesAnError)
 {
     make_root(300, 200);
     root->template_set_f(3900);
-    hk_hooks.template_item_create = fail_on_second_item;
+    veh_hooks.template_item_create = fail_on_second_item;
     EXPECT_TRUE(root->template_items_create_e());
     EXPECT_EQ(root->child_count_get_f(), 1);  // item 1 stays
     EXPECT_TRUE(em_error_occurred_f());

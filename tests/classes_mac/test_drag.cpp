@@ -54,9 +54,9 @@ protected:
     }
     void TearDown() override
     {
-        hk_hooks.drag_view_acceptable = nullptr;
-        hk_hooks.drag_hilite_show = nullptr;
-        hk_hooks.drag_hilite_hide = nullptr;
+        veh_hooks.drag_view_acceptable = nullptr;
+        veh_hooks.drag_hilite_show = nullptr;
+        veh_hooks.drag_hilite_hide = nullptr;
         in_hooks.files_drop = nullptr;
         ToolboxTest::TearDown();
         std::error_code ignored;

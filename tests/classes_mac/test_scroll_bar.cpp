@@ -182,7 +182,7 @@ TEST_F(ScrollBarTest, AnItemWithAVerticalBarScrollsItsPixelsAndOneWithoutIsRedra
     EXPECT_EQ(plain->updates, 1);
     EXPECT_EQ(plain->setup_v, 0);
     // Nor when the scroll bar layer is not installed.
-    hk_hooks.view_item_scroll = nullptr;
+    veh_hooks.view_item_scroll = nullptr;
     item->updates = 0;
     item->setup_v = 0;
     ASSERT_EQ(item->scroll_value_add_f(1, -1), 1);

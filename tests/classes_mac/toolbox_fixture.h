@@ -14,6 +14,7 @@
 #include "ev_event.h"
 #include "gm_graphic_mgr.h"
 #include "hk_hooks.h"
+#include "veh_view_hooks.h"
 #include "os_off_screen.h"
 #include "pl_controls.h"
 #include "pl_graphics.h"

@@ -26,7 +26,7 @@
 #include "dnd_dance_document.h"
 #include "vw_view_window.h"
 #include "fmp_file_preview.h"
-#include "hk_hooks.h"
+#include "dch_document_hooks.h"
 #include "vwc_view_window.h"
 #include "vwo_view_window_old.h"
 #include "ws_window_save.h"
@@ -698,10 +698,10 @@ TEST_F(FileCommands, SavingADanceHandsTheFirstViewOfItsStageWindowToThePreview)
     static void* drawn = nullptr;
     static int16_t drawn_size = 0;
     drawn = nullptr;
-    hk_hooks.media_available = []() -> uint8_t { return 1; };
+    dch_hooks.media_available = []() -> uint8_t { return 1; };
     // The views' thumbnail drawing comes with the stage; here it only tells what it was
     // asked to draw, and draws nothing, so no preview is kept and the save goes on.
-    hk_hooks.view_item_thumbnail_get = [](void* item, int16_t size) -> char** {
+    dch_hooks.view_item_thumbnail_get = [](void* item, int16_t size) -> char** {
         drawn = item;
         drawn_size = size;
         return nullptr;
@@ -724,8 +724,8 @@ TEST_F(FileCommands, SavingADanceHandsTheFirstViewOfItsStageWindowToThePreview)
     EXPECT_FALSE(em_error_occurred_f()) << error_message();
     EXPECT_EQ(drawn, static_cast<void*>(view));
     EXPECT_EQ(drawn_size, FMP_THUMBNAIL_SIZE);
-    hk_hooks.media_available = nullptr;
-    hk_hooks.view_item_thumbnail_get = nullptr;
+    dch_hooks.media_available = nullptr;
+    dch_hooks.view_item_thumbnail_get = nullptr;
     dc_document_changed_clear(dance);
 }
 
@@ -787,7 +787,7 @@ TEST_F(FileCommands, SavingADanceKeepsAFramedThumbnailOfItsStageViewInTheDesktop
     EXPECT_EQ(middle[3], 0);
     const uint8_t* corner = image.pixels.data();
     EXPECT_LT(corner[1], 200) << "the frame darkens the edge";
-    hk_hooks.media_available = nullptr;
-    hk_hooks.view_item_thumbnail_get = nullptr;
+    dch_hooks.media_available = nullptr;
+    dch_hooks.view_item_thumbnail_get = nullptr;
     dc_document_changed_clear(dance);
 }

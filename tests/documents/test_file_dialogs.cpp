@@ -12,7 +12,8 @@
 #include "dt_data.h"
 #include "em_error_mgr.h"
 #include "fmd_file_dialogs.h"
-#include "hk_hooks.h"
+#include "fmh_file_hooks.h"
+#include "dch_document_hooks.h"
 #include "pl_presenters.h"
 #include "pl_window.h"
 
@@ -35,15 +36,15 @@ protected:
         fmd_test_reset();
         ffr_test_reset();
         g_menus = &menus_;
-        hk_hooks.menu_item_count_get = [](int16_t menu) { return int16_t((*g_menus)[menu].size()); };
-        hk_hooks.menu_item_find = [](int16_t menu, const char* text) {
+        dch_hooks.menu_item_count_get = [](int16_t menu) { return int16_t((*g_menus)[menu].size()); };
+        dch_hooks.menu_item_find = [](int16_t menu, const char* text) {
             auto& items = (*g_menus)[menu];
             for (size_t i = 0; i < items.size(); ++i)
                 if (items[i] == text) return int16_t(i + 1);
             return int16_t(0);
         };
-        hk_hooks.menu_item_append = [](int16_t menu, const char* text) { (*g_menus)[menu].push_back(text); };
-        hk_hooks.menu_item_string_get = [](int16_t menu, int16_t item, char* out) {
+        fmh_hooks.menu_item_append = [](int16_t menu, const char* text) { (*g_menus)[menu].push_back(text); };
+        dch_hooks.menu_item_string_get = [](int16_t menu, int16_t item, char* out) {
             std::snprintf(out, 256, "%s", (*g_menus)[menu].at(size_t(item - 1)).c_str());
         };
         ASSERT_TRUE(ffr_file_format_add_f(kDance, "Dance"));

@@ -17,7 +17,8 @@
 #include "fid_file_identifier_display.h"
 #include "fmp_file_preview.h"
 #include "gm_2d_types.h"
-#include "hk_hooks.h"
+#include "fmh_file_hooks.h"
+#include "dch_document_hooks.h"
 #include "mm_memory_mgr.h"
 #include "pl_presenters.h"
 
@@ -104,7 +105,7 @@ protected:
     {
         DocumentsTest::SetUp();
         g_recent_icon_requests = 0;
-        hk_hooks.icon_get = [](int32_t id) {
+        fmh_hooks.icon_get = [](int32_t id) {
             if (id == 426) ++g_recent_icon_requests;
             return fake_icon(id);
         };
@@ -166,7 +167,7 @@ TEST_F(FileDisplayTest, OtherFilesShowTheirOwnIconElseTheGivenTypesIcon)
 
 TEST_F(FileDisplayTest, NoIconFoundLeavesTheDataAsItWas)
 {
-    hk_hooks.icon_get = nullptr;
+    fmh_hooks.icon_get = nullptr;
     ffr_test_reset();
     fm_file_kind_formats_register();
     FID_FILE_IDENTIFIER_DISPLAY_DATA_TYPE data = {fake_icon(1)};
@@ -179,7 +180,7 @@ TEST_F(FileDisplayTest, DrawingDrawsTheHeldIconIntoTheRectangleUntilItIsDisposed
 {
     std::vector<std::pair<void*, gm_2d_rect_type>> drawn;
     g_drawn = &drawn;
-    hk_hooks.icon_draw = [](void* icon, const gm_2d_rect_type* rect) { g_drawn->push_back({icon, *rect}); };
+    dch_hooks.icon_draw = [](void* icon, const gm_2d_rect_type* rect) { g_drawn->push_back({icon, *rect}); };
     FID_FILE_IDENTIFIER_DISPLAY_DATA_TYPE data = {};
     FM_FILE_IDENTIFIER_TYPE file = file_in_dir("walk.ova");
     ASSERT_EQ(fid_file_identifier_display_data_get_f(&data, &file, int32_t(fourcc("DAN2")), nullptr, 0), 1);
@@ -200,7 +201,7 @@ TEST_F(FileDisplayTest, DrawingDrawsTheHeldIconIntoTheRectangleUntilItIsDisposed
 
 TEST_F(FileDisplayTest, TheProgramsOwnFileIsShownWithTheApplicationsName)
 {
-    hk_hooks.application_name_get = [](char* out) { std::snprintf(out, 256, "Tervaly"); };
+    dch_hooks.application_name_get = [](char* out) { std::snprintf(out, 256, "Tervaly"); };
     FM_FILE_IDENTIFIER_TYPE program;
     fmi_file_identifier_current_application_get(&program);
     ASSERT_FALSE(fmi_file_identifier_not_real_file_f(&program));
@@ -257,8 +258,8 @@ protected:
     {
         DocumentsTest::SetUp();
         g_preview = &script_;
-        hk_hooks.media_available = [] { return g_preview->media; };
-        hk_hooks.view_item_thumbnail_get = [](void* item, int16_t max_size) -> char** {
+        dch_hooks.media_available = [] { return g_preview->media; };
+        dch_hooks.view_item_thumbnail_get = [](void* item, int16_t max_size) -> char** {
             ++g_preview->asked;
             g_preview->item = item;
             g_preview->max_size = max_size;
@@ -359,7 +360,7 @@ TEST_F(FilePreviewTest, APreviewThatCannotBeMadeIsSkippedSilently)
     };
     const skip_case cases[] = {
         {"no media framework", [](preview_script& s) { s.media = 0; }, 0},
-        {"no media hook", [](preview_script&) { hk_hooks.media_available = nullptr; }, 0},
+        {"no media hook", [](preview_script&) { dch_hooks.media_available = nullptr; }, 0},
         {"less than 250,000 bytes to be had",
          [](preview_script&) { mm_test_byte_limit_set(mm_test_live_bytes_get() + 200000); }, 0},
         {"the views could not draw it", [](preview_script& s) { s.picture = nullptr; }, 1},
@@ -373,7 +374,7 @@ TEST_F(FilePreviewTest, APreviewThatCannotBeMadeIsSkippedSilently)
     for (const skip_case& c : cases) {
         SCOPED_TRACE(c.why);
         script_ = preview_script{};
-        hk_hooks.media_available = [] { return g_preview->media; };
+        dch_hooks.media_available = [] { return g_preview->media; };
         c.arrange(script_);
         fmp_file_preview_add(&file_, &item_);
         mm_test_byte_limit_set(-1);

@@ -9,7 +9,7 @@
 #include "documents_fixture.h"
 #include "dt_data.h"
 #include "em_error_mgr.h"
-#include "hk_hooks.h"
+#include "dch_document_hooks.h"
 #include "pf_preferences.h"
 #include "pff_preference_filters.h"
 
@@ -30,7 +30,7 @@ struct registration {
     uint8_t in_plugin;
     int16_t icon_id;
     std::string name;
-    hk_filter_entry_type entry;
+    dch_filter_entry_type entry;
     int16_t panel_id, second_panel_id;
     bool plugin_file;
 };
@@ -42,14 +42,14 @@ protected:
     {
         DocumentsTest::SetUp();
         g_panel = &panel_;
-        hk_hooks.panel_item_value_set = [](void* panel, int16_t item, int32_t value) {
+        dch_hooks.panel_item_value_set = [](void* panel, int16_t item, int32_t value) {
             EXPECT_EQ(panel, static_cast<void*>(g_panel));
             g_panel->values[item] = value;
             ++g_panel->sets;
         };
-        hk_hooks.panel_item_value_get = [](void*, int16_t item) { return g_panel->values[item]; };
-        hk_hooks.panel_item_str_set = [](void*, int16_t item, const char* text) { g_panel->texts[item] = text; };
-        hk_hooks.window_kind_name_get = [](int16_t kind, char* out) {
+        dch_hooks.panel_item_value_get = [](void*, int16_t item) { return g_panel->values[item]; };
+        dch_hooks.panel_item_str_set = [](void*, int16_t item, const char* text) { g_panel->texts[item] = text; };
+        dch_hooks.window_kind_name_get = [](int16_t kind, char* out) {
             std::string name = "window kind " + std::to_string(kind);
             std::snprintf(out, 256, "%s", name.c_str());
         };
@@ -70,7 +70,7 @@ protected:
     {
         return reinterpret_cast<PF_PREFERENCES_TYPE*>(*dt_data_field_hndl_get_f(directory_, DT_DATA_KIND_PREFERENCES));
     }
-    int32_t call(hk_filter_entry_type page, int32_t selector, int16_t hit = 0)
+    int32_t call(dch_filter_entry_type page, int32_t selector, int16_t hit = 0)
     {
         return page(selector, reinterpret_cast<intptr_t>(directory_), reinterpret_cast<intptr_t>(&panel_), kFirst,
                     selector == PFF_SELECTOR_ITEM_HIT ? reinterpret_cast<intptr_t>(&hit) : 0, 0, 0, 0, 0);
@@ -90,8 +90,8 @@ TEST_F(PreferencePagesTest, RegistersTheFourPagesInOrderAsBuiltInFiltersOfThePre
 {
     std::vector<registration> registered;
     g_registered = &registered;
-    hk_hooks.filter_format_register = [](int32_t kind, int32_t format, uint8_t in_plugin, int16_t icon_id,
-                                         const char* name, hk_filter_entry_type entry, int16_t panel_id,
+    dch_hooks.filter_format_register = [](int32_t kind, int32_t format, uint8_t in_plugin, int16_t icon_id,
+                                         const char* name, dch_filter_entry_type entry, int16_t panel_id,
                                          int16_t second_panel_id, const FM_FILE_IDENTIFIER_TYPE* file) -> void* {
         g_registered->push_back({kind, format, in_plugin, icon_id, name, entry, panel_id, second_panel_id, file != nullptr});
         return g_registered;
@@ -103,7 +103,7 @@ TEST_F(PreferencePagesTest, RegistersTheFourPagesInOrderAsBuiltInFiltersOfThePre
         uint32_t format;
         const char* name;
         int16_t resource;
-        hk_filter_entry_type entry;
+        dch_filter_entry_type entry;
     };
     const expected_page expected[] = {
         {fourcc("GENE"), "General", 2353, &pff_preference_filter_general_f},
@@ -132,7 +132,7 @@ TEST_F(PreferencePagesTest, WithoutAFilterRegistryNothingIsRegisteredAndNoErrorI
     em_test_reset();
     const std::string log = std::string(em_log_folder_get()) + "/OV log 2";
     std::remove(log.c_str());
-    hk_hooks.filter_format_register = nullptr;
+    dch_hooks.filter_format_register = nullptr;
     pff_preference_filters_register();
     EXPECT_FALSE(em_error_occurred_f());
     em_test_reset();   // closes the log
@@ -240,7 +240,7 @@ TEST_F(PreferencePagesTest, JointNamesPageMakesItsRecordShowsAllOnAndKeepsWhatTh
 TEST_F(PreferencePagesTest, OtherSelectorsAreNotHandledAndChangeNothing)
 {
     preferences()->units = 3.3;
-    for (hk_filter_entry_type page : {&pff_preference_filter_general_f, &pff_preference_filter_units_f,
+    for (dch_filter_entry_type page : {&pff_preference_filter_general_f, &pff_preference_filter_units_f,
                                       &pff_preference_filter_windows_f, &pff_preference_filter_joint_names_f})
         for (int32_t selector : {0, 2, 3, 5, 6, int32_t(fourcc("IMPA"))})
             EXPECT_EQ(call(page, selector), PFF_NOT_HANDLED) << selector;
@@ -250,7 +250,7 @@ TEST_F(PreferencePagesTest, OtherSelectorsAreNotHandledAndChangeNothing)
 
 TEST_F(PreferencePagesTest, WithoutThePanelsHooksThePagesLeaveEverythingToTheDialog)
 {
-    hk_hooks.panel_item_value_get = nullptr;
+    dch_hooks.panel_item_value_get = nullptr;
     preferences()->close_animations_on_open_and_create = 1;
     EXPECT_EQ(call(&pff_preference_filter_general_f, PFF_SELECTOR_ITEM_HIT, kFirst + 2), PFF_NOT_HANDLED);
     EXPECT_EQ(call(&pff_preference_filter_joint_names_f, PFF_SELECTOR_ITEMS_SET), PFF_NOT_HANDLED);
@@ -268,7 +268,7 @@ TEST_F(PreferencePagesTest, AGeneralRecordMissingFromTheDirectoryIsNotTouched)
     ASSERT_EQ(dt_data_field_hndl_get_f(empty, DT_DATA_KIND_PREFERENCES), nullptr);
     int32_t children = dt_data_element_count_get_f(empty);
     int16_t hit = kFirst;
-    for (hk_filter_entry_type page : {&pff_preference_filter_general_f, &pff_preference_filter_units_f,
+    for (dch_filter_entry_type page : {&pff_preference_filter_general_f, &pff_preference_filter_units_f,
                                       &pff_preference_filter_windows_f})
         EXPECT_EQ(page(PFF_SELECTOR_ITEM_HIT, reinterpret_cast<intptr_t>(empty), reinterpret_cast<intptr_t>(&panel_),
                        kFirst, reinterpret_cast<intptr_t>(&hit), 0, 0, 0, 0),

@@ -13,7 +13,7 @@
 #include "dts_swap.h"
 #include "em_error_mgr.h"
 #include "fm_files.h"
-#include "hk_hooks.h"
+#include "dth_data_hooks.h"
 #include "image_test_util.h"
 #include "records_test_util.h"
 
@@ -138,8 +138,8 @@ class RecordImage : public ::testing::Test {
 protected:
     void install_key_frame_hooks()
     {
-        hk_hooks.key_frame_write_table_create = short_heights_write;
-        hk_hooks.key_frame_read_table_create = short_heights_read;
+        dth_hooks.key_frame_write_table_create = short_heights_write;
+        dth_hooks.key_frame_read_table_create = short_heights_read;
     }
 };
 

@@ -11,7 +11,7 @@
 #include "dtd_dictionary.h"
 #include "dts_swap.h"
 #include "em_error_mgr.h"
-#include "hk_hooks.h"
+#include "dth_data_hooks.h"
 #include "records_test_util.h"
 
 namespace {
@@ -64,9 +64,9 @@ protected:
     }
     void install_key_frame_hooks()
     {
-        hk_hooks.key_frame_write_table_create = write_table;
-        hk_hooks.key_frame_read_table_create = read_table;
-        hk_hooks.key_frame_table_dispose = table_back;
+        dth_hooks.key_frame_write_table_create = write_table;
+        dth_hooks.key_frame_read_table_create = read_table;
+        dth_hooks.key_frame_table_dispose = table_back;
     }
 };
 

@@ -17,7 +17,7 @@
 #include "fp_file_path.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
-#include "hk_hooks.h"
+#include "dch_document_hooks.h"
 #include "lib_host_functions.h"
 #include "mm_memory_mgr.h"
 #include "pl_libraries.h"
@@ -506,17 +506,17 @@ TEST_F(PluginFramework, OptionPanelMessagesReachTheLoadedFilterWithTheirWords)
 
 TEST_F(PluginFramework, TheCoresFilterHooksReachTheRegistry)
 {
-    hk_hooks_type saved = hk_hooks;
+    dch_hooks_type saved = dch_hooks;
     flt_filter_hooks_install();
     const int32_t kind = 10;
-    void* record = hk_hooks.filter_format_register(kind, int32_t(fourcc("GENE")), 0, 0, "General", nullptr, 0, 0,
+    void* record = dch_hooks.filter_format_register(kind, int32_t(fourcc("GENE")), 0, 0, "General", nullptr, 0, 0,
                                                    nullptr);
     EXPECT_EQ(record, flt_filter_format_data_hndl_get_f(kind, int32_t(fourcc("GENE"))));
-    hk_hooks.filter_format_register(kind, int32_t(fourcc("UNIT")), 0, 0, "Units", nullptr, 0, 0, nullptr);
-    EXPECT_EQ(hk_hooks.filter_count_get(kind), 2);
-    EXPECT_EQ(hk_hooks.filter_format_get_by_index(kind, 0), int32_t(fourcc("UNIT")));
-    EXPECT_EQ(hk_hooks.filter_format_get_by_index(kind, 2), 0);
-    hk_hooks = saved;
+    dch_hooks.filter_format_register(kind, int32_t(fourcc("UNIT")), 0, 0, "Units", nullptr, 0, 0, nullptr);
+    EXPECT_EQ(dch_hooks.filter_count_get(kind), 2);
+    EXPECT_EQ(dch_hooks.filter_format_get_by_index(kind, 0), int32_t(fourcc("UNIT")));
+    EXPECT_EQ(dch_hooks.filter_format_get_by_index(kind, 2), 0);
+    dch_hooks = saved;
 }
 
 TEST_F(PluginFramework, StartUpScansThePlugInsFolderBesideTheProgram)

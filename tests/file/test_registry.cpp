@@ -6,7 +6,7 @@
 
 #include "dt_data.h"
 #include "files_fixture.h"
-#include "hk_hooks.h"
+#include "fmh_file_hooks.h"
 #include "mm_memory_mgr.h"
 #include "st_strings.h"
 
@@ -105,7 +105,7 @@ TEST_F(RegistryTest, NamesOfTheBuiltInFormats)
 
 TEST_F(RegistryTest, IconsComeFromTheGraphicsHook)
 {
-    hk_hooks.icon_get = scripted_icon;
+    fmh_hooks.icon_get = scripted_icon;
     fm_file_kind_formats_register();
     EXPECT_EQ(icon_id(ffr_file_format_icon_small_get_f(code("DAN2"))), 301);
     EXPECT_EQ(icon_id(ffr_file_format_icon_small_get_f(code("OVHS"))), 319);

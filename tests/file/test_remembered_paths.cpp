@@ -12,7 +12,7 @@
 #include "files_fixture.h"
 #include "fm_internal.h"
 #include "fp_file_path.h"
-#include "hk_hooks.h"
+#include "fmh_file_hooks.h"
 #include "mm_memory_mgr.h"
 #include "pl_files.h"
 #include "st_strings.h"
@@ -338,22 +338,22 @@ search_script* g_script = nullptr;
 void search_hooks_install(search_script& script)
 {
     g_script = &script;
-    hk_hooks.modeless_dialog_show = [](int16_t id, const char* name) -> uint8_t {
+    fmh_hooks.modeless_dialog_show = [](int16_t id, const char* name) -> uint8_t {
         EXPECT_EQ(id, FP_SEARCH_DIALOG);
         EXPECT_STREQ(name, "gone.ova");
         ++g_script->shown;
         return 1;
     };
-    hk_hooks.modeless_dialog_poll = [](int16_t) -> int16_t {
+    fmh_hooks.modeless_dialog_poll = [](int16_t) -> int16_t {
         ++g_script->polls;
         return g_script->poll_answer;
     };
-    hk_hooks.modeless_dialog_dispose = [](int16_t) { ++g_script->disposed; };
-    hk_hooks.caution_alert = [](int16_t, const char*) -> int16_t {
+    fmh_hooks.modeless_dialog_dispose = [](int16_t) { ++g_script->disposed; };
+    fmh_hooks.caution_alert = [](int16_t, const char*) -> int16_t {
         ++g_script->alerts;
         return 2;
     };
-    hk_hooks.any_file_choose = [](FM_FILE_IDENTIFIER_TYPE* chosen) -> uint8_t {
+    fmh_hooks.any_file_choose = [](FM_FILE_IDENTIFIER_TYPE* chosen) -> uint8_t {
         if (!g_script->choose) return 0;
         *chosen = g_script->choice;
         return 1;
@@ -390,7 +390,7 @@ TEST_F(RememberedPathsTest, TheSearchDialogEndsTheSearchOrHandsOverToTheUser)
     EXPECT_EQ(fp_file_path_update_e(path), FP_FOUND);
 
     // Without an open dialog nothing can be chosen.
-    hk_hooks.any_file_choose = nullptr;
+    fmh_hooks.any_file_choose = nullptr;
     EXPECT_FALSE(fp_file_path_manual_locate_f(path));
 }
 
@@ -495,16 +495,16 @@ TEST_F(RememberedPathsTest, FolderMenuOfAPath)
     static std::vector<menu_item> items;
     static int chopped_to = -1;
     items.clear();
-    hk_hooks.icon_get = [](int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); };
-    hk_hooks.menu_chop = [](int16_t, int16_t keep) { chopped_to = keep; };
-    hk_hooks.menu_item_append = [](int16_t menu, const char* text) {
+    fmh_hooks.icon_get = [](int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); };
+    fmh_hooks.menu_chop = [](int16_t, int16_t keep) { chopped_to = keep; };
+    fmh_hooks.menu_item_append = [](int16_t menu, const char* text) {
         EXPECT_EQ(menu, 60);
         items.push_back({text});
     };
-    hk_hooks.menu_item_enable_set = [](int16_t, int16_t item, uint8_t enable) {
+    fmh_hooks.menu_item_enable_set = [](int16_t, int16_t item, uint8_t enable) {
         if (item > 0) items.at(size_t(item - 1)).enabled = enable;
     };
-    hk_hooks.menu_item_icon_set = [](int16_t, int16_t item, void* icon) {
+    fmh_hooks.menu_item_icon_set = [](int16_t, int16_t item, void* icon) {
         items.at(size_t(item - 1)).icon = reinterpret_cast<intptr_t>(icon);
     };
     fm_file_kind_formats_register();
@@ -618,7 +618,7 @@ TEST_F(RememberedPathsTest, DepthFirstSearchOfAFolder)
     search_hooks_install(script);
     static int polls_before_cancel;
     polls_before_cancel = 3;
-    hk_hooks.modeless_dialog_poll = [](int16_t) -> int16_t { return --polls_before_cancel > 0 ? 0 : 2; };
+    fmh_hooks.modeless_dialog_poll = [](int16_t) -> int16_t { return --polls_before_cancel > 0 ? 0 : 2; };
     EXPECT_EQ(fp_path_folder_search(dir_ + "/Root", "none.ova", true, volume, folder_id), FP_CANCELLED);
     EXPECT_EQ(polls_before_cancel, 0);
 }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "hk_hooks.h"
+#include "skh_skeleton_hooks.h"
 #include "pob_parts_test_util.h"
 #include "qt_quaternion.h"
 #include "sjv_joints_values.h"
@@ -375,9 +375,9 @@ TEST_F(SkinTest, SkinnedFaceSetsComeFromTheRendererAndAreSkinnedInPlace)
     EXPECT_EQ(skg_skeleton_geometry_list_transform_indexed_face_sets_get_f(skeleton, transforms, nullptr, 1, 1, 1.0f),
               nullptr);
 
-    hk_hooks.skin_face_set_create = scripted_create;
-    hk_hooks.skin_face_set_vertices_get = scripted_vertices;
-    hk_hooks.skin_face_set_delete = scripted_delete;
+    skh_hooks.skin_face_set_create = scripted_create;
+    skh_hooks.skin_face_set_vertices_get = scripted_vertices;
+    skh_hooks.skin_face_set_delete = scripted_delete;
     scripted_deleted = 0;
     ifs_indexed_face_set_class** sets =
         skg_skeleton_geometry_list_transform_indexed_face_sets_get_f(skeleton, transforms, nullptr, 1, 1, 1.0f);

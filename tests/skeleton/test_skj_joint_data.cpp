@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "hk_hooks.h"
+#include "skh_skeleton_hooks.h"
 #include "sk_test_figure.h"
 
 using namespace sk_test;
@@ -213,7 +213,7 @@ TEST_F(JointData, ColoursCycleThroughEighteenMapEntries)
     uint16_t color[4] = {9, 9, 9, 9};
     skj_joint_color_get(skeleton, 19, reinterpret_cast<gm_color_type*>(color));
     EXPECT_EQ(color[0] + color[1] + color[2] + color[3], 0);  // no colour map installed
-    hk_hooks.color_map_get = test_color_map;
+    skh_hooks.color_map_get = test_color_map;
     skj_joint_color_get(skeleton, 19, reinterpret_cast<gm_color_type*>(color));
     EXPECT_EQ(color[0], 205);
     EXPECT_EQ(color[3], 3);

@@ -7,10 +7,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "dch_document_hooks.h"
 #include "dt_data.h"
+#include "dth_data_hooks.h"
 #include "dtu_undo.h"
 #include "em_error_mgr.h"
 #include "fm_files.h"
+#include "fmh_file_hooks.h"
 #include "fp_file_path.h"
 #include "fr_fraction.h"
 #include "hk_hooks.h"
@@ -20,14 +23,21 @@
 #include "pl_files.h"
 #include "um_matrix.h"
 #include "uq_quaternion.h"
+#include "veh_view_hooks.h"
 #include "pl_resources.h"
 #include "qt_interpolate.h"
 #include "rm_resources.h"
+#include "skh_skeleton_hooks.h"
 #include "ut_utilities.h"
 
 void tv_test_reset_program_state()
 {
     hk_hooks_reset();
+    dth_hooks_reset();
+    fmh_hooks_reset();
+    dch_hooks_reset();
+    veh_hooks_reset();
+    skh_hooks_reset();
     dt_data_test_reset();
     dtu_test_reset();
     pl::clock_use_fake(false);

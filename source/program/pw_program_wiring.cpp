@@ -1,0 +1,187 @@
+#include "pw_program_wiring.h"
+
+#include <cstdint>
+
+#include "acc_animation_camera_commands.h"
+#include "acw_animation_camera_window.h"
+#include "amv_animation_view.h"
+#include "bd_body_dots.h"
+#include "cpw_control_panel_window.h"
+#include "da_dance_animate.h"
+#include "dc_documents.h"
+#include "de_dance_edit.h"
+#include "dec_dance_edit_commands.h"
+#include "dn_dance_types.h"
+#include "dn_hooks.h"
+#include "dnc_dance_commands.h"
+#include "dnd_dance_document.h"
+#include "dnt_dance_timer.h"
+#include "drc_dancer_commands.h"
+#include "dw_dance_window.h"
+#include "dw_dance_window_commands.h"
+#include "edc_export_file_dialog.h"
+#include "ef_export_file.h"
+#include "em_error_mgr.h"
+#include "en_environment.h"
+#include "fc_file_commands.h"
+#include "flt_filters.h"
+#include "gm_graphic_mgr.h"
+#include "hms_human_skeleton.h"
+#include "hpf_hit_point_figure.h"
+#include "hsd_human_outline.h"
+#include "ifs_indexed_face_set.h"
+#include "iif_image_files.h"
+#include "jat_joint_attributes.h"
+#include "mdh_model_file_hooks.h"
+#include "mir_mirror.h"
+#include "pdc_preferences_dialog.h"
+#include "pdm_dialog_items.h"
+#include "pix_pixmap.h"
+#include "psp_paste_params.h"
+#include "ric_renderer_choice.h"
+#include "rnv_render_view.h"
+#include "rrd_renderer_dialog.h"
+#include "rst_render_settings.h"
+#include "sf_stage_floor.h"
+#include "sf_stage_floor_figure.h"
+#include "sg_stage_window.h"
+#include "skh_skeleton_hooks.h"
+#include "snp_snap.h"
+#include "snpc_snap_commands.h"
+#include "sv_stage_view.h"
+#include "tbx_toolbox.h"
+#include "tl_timeline_window.h"
+#include "tv_time_view.h"
+#include "ut_events.h"
+#include "vw_view_window.h"
+
+namespace {
+
+// An entry of the graphics manager's colour map as four unsigned 16-bit values (red,
+// green, blue, matte), the form the dance model and the skeletons take colours in.
+void color_map_entry_get(int16_t index, uint16_t* color)
+{
+    gm_color_type entry{color[0], color[1], color[2], color[3]};
+    gm_color_map_get(index, &entry);
+    color[0] = entry.red;
+    color[1] = entry.green;
+    color[2] = entry.blue;
+    color[3] = entry.matte;
+}
+
+} // namespace
+
+void pw_program_wiring_install()
+{
+    // tv_shell: commands, menus and icons for the documents and the file layer; the
+    // program's exit; the object store's disposal.
+    in_shell_hooks_install();
+    // tv_documents: the open dialog for any file, for the search for a moved file.
+    dc_documents_install();
+    // tv_views: the window registry answers the shell's and the documents' calls from
+    // here on; the menus name window kinds and simple views with the views' texts.
+    vw_view_window_hooks_install();
+    // tv_toolbox: template buttons, check boxes, radio buttons, texts and text fields,
+    // the scroll bars of items, colour-grid menus, and the drag layer.
+    tbx_toolbox_install();
+
+    // tv_skeleton: the reference figure is read at start-up (the program does not start
+    // without it); joints take their colours from the graphics manager's colour map.
+    in_hooks.human_skeleton_get = hms_human_skeleton_startup_f;
+    skh_hooks.color_map_get = color_map_entry_get;
+
+    // tv_dance and tv_body_outline: the built-in body's tables are made after the view
+    // windows; its outline draws built-in-body figures in the outline style with the
+    // body option.
+    in_hooks.unit_body_initialize = [] { bd_body_initialize(); };
+    hsd_human_outline_install();
+    // Dances: their stored types (the record store's key-frame tables among them), the
+    // documents' dance kind, and the colour map from which new dancers take colours.
+    dn_dance_types_register();
+    dnd_dance_document_kind_install();
+    dn_hooks.color_map_size_get = gm_color_map_size_get_f;
+    dn_hooks.color_map_get = [](int16_t index, uint16_t* color) -> bool {
+        color_map_entry_get(index, color);
+        return !em_error_occurred_f();
+    };
+    dn_hooks.colors_available_get = gm_colors_available_get_f;
+    // Paste parameters and mirror settings are kept in the preferences, snap settings
+    // with the dancers.
+    psp_paste_params_types_register();
+    snp_snap_types_register();
+    mir_mirror_types_register();
+
+    // tv_plugin_host: built-in and plug-in filters register at start-up, and a held
+    // Option key stops the scan of plug-in files; model files reach the model-import
+    // filters and dances; image figures give their joint its picture as a texture; the
+    // documents' file dialogs and preference pages list and register filters.
+    in_hooks.filters_register = flr_filters_register_e;
+    mdh_model_file_hooks_install();
+    iif_image_file_hooks_install();
+    flt_hooks.option_key_down = ut_option_key_down_f;
+    flt_filter_hooks_install();
+
+    // tv_surfaces and tv_render: joint textures, materials and their pixmaps and the
+    // render settings are stored records; renderers find their views through the view
+    // framework; skin meshes become the renderer's face sets.
+    rst_render_settings_types_register();
+    pix_pixmap_types_register();
+    jat_joint_attributes_types_register();
+    rnv_view_hooks_install();
+    ifs_skin_hooks_install();
+
+    // tv_stage (playback, the stage, the timeline, the control panel and the dance
+    // windows' protocol and commands). The clocks' and the floor's stored types come
+    // before the views that keep them; the stage window before the timeline, whose frame
+    // readout the frame-number views then follow.
+    dnt_dance_timer_types_register();
+    da_dance_animate_hooks_install();
+    sf_stage_floor_types_register();
+    sf_stage_floor_hooks_install();
+    sf_stage_floor_figure_hooks_install();
+    sv_stage_view_types_register();
+    tv_time_view_types_register();
+    sv_stage_view_hooks_install();
+    sg_stage_window_install();
+    tl_timeline_window_install();
+    dw_dance_window_hooks_install();
+    cp_control_panel_install();
+    dw_dance_window_commands_install();
+    dnc_dance_commands_install();
+    drc_dancer_commands_install();
+    dec_dance_edit_commands_install();
+    snpc_snap_commands_install();
+    // The dance model asks the dance windows for a window's selection and redraws the
+    // dancers' attributes after an edit through them.
+    dn_hooks.window_selection_get = dn_dance_window_selection_get;
+    de_hooks.dance_windows_attributes_update = dw_dance_windows_update_attributes;
+
+    // tv_scene (the 3D animation views and the camera window): playback draws each
+    // dancer through the views' submitters; the views draw the hit-point marker where a
+    // ray from the mouse meets a figure; the renderer choice and the camera window.
+    amv_playback_hooks_install();
+    amv_view_hooks.hit_point_figure_create = hit_point_figure_create_f;
+    ric_commands_install();
+    ric_window_hooks_install();
+    // A camera window is titled with the renderer its dance draws with.
+    dn_hooks.window_renderer_name_get = [](int32_t window, char* out) {
+        return ric_current_renderer_name_get_f(vw_view_window_document_id_get_f(window), out);
+    };
+    acw_animation_camera_window_install();
+    acc_animation_camera_commands_install();
+
+    // tv_shell_commands: the File and Window menus' commands, the files of the launch
+    // and of open requests, the application's dialogs, alerts and name, plug-in files
+    // the user opens, and clones of windows.
+    fc_shell_commands_install();
+
+    // tv_import_export: Export Again repeats a dance's last export; Export runs the
+    // export dialog; Convert stays disabled until its dialog is installed. The preference
+    // pages reach their panels' items through the dialog item functions; the preference
+    // commands open the preferences dialog.
+    ef_export_commands_install();
+    edc_export_dialog_install();
+    edc_hooks.render_settings_dialog_do = rrd_renderer_dialog_class::do_f;
+    pdm_panel_hooks_install();
+    pdc_preferences_dialog_install();
+}
