@@ -129,27 +129,27 @@ int main(int argc, char** argv)
     // colours.
     dn_dance_types_register();
     dnt_dance_timer_types_register();
+    // Playback runs a dance for the dance model; each playing view is the sink of its
+    // frames, so nothing more is installed for drawing them.
     da_dance_animate_hooks_install();
     // The stage floor: its stored layout and a new dance's floor from the user's saved one.
     sf_stage_floor_types_register();
     sf_stage_floor_hooks_install();
     sf_stage_floor_figure_hooks_install();
-    // The stage: its view's stored settings, playback drawing its dancers, the stage
-    // window, the dance windows' protocol and shared commands.
+    // The stage: its view's stored settings, the stage window, the dance windows'
+    // protocol and shared commands.
     sv_stage_view_types_register();
     tv_time_view_types_register();
-    sv_stage_view_hooks_install();
     sg_stage_window_install();
     tl_timeline_window_install();
     dw_dance_window_hooks_install();
-    // The control panel window and the playback's frame feedback to it.
+    // The control panel window (a playing view tells it the frame through its sink).
     cp_control_panel_install();
     dw_dance_window_commands_install();
     dnc_dance_commands_install();
     drc_dancer_commands_install();
     dec_dance_edit_commands_install();
     snpc_snap_commands_install();
-    amv_playback_hooks_install();
     // The hit-point marker the 3D views draw where a ray from the mouse meets a figure.
     hpf_hit_point_figure_hooks_install();
     ric_commands_install();

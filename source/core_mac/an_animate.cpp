@@ -253,3 +253,31 @@ int16_t an_animate_f(gm_2d_rect_type* rect, int32_t object_count, an_foreground_
     animation_free(an, true);
     return code;
 }
+
+int16_t an_animate_unbuffered_f(int32_t object_count, an_foreground_function_type foreground_function,
+                                intptr_t parameter)
+{
+    // No buffers and no background: every off-screen step does nothing, and the frames
+    // run through the same loop and result codes as a buffered animation.
+    an_animation_type an{};
+    an.foreground_function = foreground_function;
+    an.parameter = parameter;
+    an.smear = 1;
+    an.object_count = object_count;
+    an.first_frame = 1;
+    if (object_count < 0) {
+        em_error_report_with_string("The animation was given %ld objects.", long(object_count));
+        return AN_ANIMATE_FAILED;
+    }
+    an.current = object_rects_create(object_count);
+    an.previous = object_rects_create(object_count);
+    if (em_error_occurred_f() || !an.current || !an.previous) {
+        animation_free(an, false);
+        return AN_ANIMATE_FAILED;
+    }
+    dt_data_lock(record_of(an.current));
+    dt_data_lock(record_of(an.previous));
+    const int16_t code = frames_run(an);
+    animation_free(an, true);
+    return code;
+}
