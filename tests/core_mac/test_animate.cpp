@@ -187,6 +187,15 @@ protected:
         hk_hooks.error_display = count_error_display;
     }
 
+    // A fresh scene in the test's window whose foreground function answers `codes`.
+    void scene_start(const std::vector<int16_t>& codes)
+    {
+        scene = Scene{};
+        scene.window = window;
+        scene.port = port;
+        scene.codes = codes;
+    }
+
     int16_t run(int32_t objects, unsigned char smear = 0, an_recorder_class* recorder = nullptr,
                 bool check_memory = true)
     {
@@ -325,10 +334,7 @@ TEST_F(Animate, ForegroundCodesDecideWhatIsRecordedShownAndReturned)
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        scene = Scene{};
-        scene.window = window;
-        scene.port = port;
-        scene.codes = c.codes;
+        scene_start(c.codes);
         TestRecorder* recorder = new TestRecorder(view.right - view.left, view.bottom - view.top, -1);
         ASSERT_NE(recorder, nullptr);
         EXPECT_EQ(run(2, 0, recorder), c.result);
@@ -570,10 +576,7 @@ TEST_F(Animate, UnbufferedFramesRunTheSameCodesWithoutBuffersOrBackground)
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        scene = Scene{};
-        scene.window = window;
-        scene.port = port;
-        scene.codes = c.codes;
+        scene_start(c.codes);
         scene.window_take();
         const int64_t live = mm_test_live_bytes_get();
         EXPECT_EQ(an_animate_unbuffered_f(2, scene_foreground, reinterpret_cast<intptr_t>(&scene)), c.result);

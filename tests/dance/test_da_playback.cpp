@@ -128,6 +128,10 @@ protected:
     void TearDown() override
     {
         da_dance_animate_data_dispose(record_);
+        if (windows_made_) {
+            pl::window_layer_reset();
+            pl::graphics_layer_reset();
+        }
         for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
             if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
         pf_test_reset();
@@ -159,11 +163,25 @@ protected:
         return record_ ? da_animate_data_get(record_) : nullptr;
     }
 
+    // A window to play into through the frame driver, and the dance model's way to run
+    // playback; the window layers are reset at the end of the test.
+    void driver_window()
+    {
+        pl::start(0, nullptr);
+        pl::window_layer_reset();
+        pl::graphics_layer_reset();
+        const int32_t window = pl::window_create(pl::Rect{60, 40, 140, 160}, "Stage", true, pl::WindowStyle{}, 0);
+        pl::set_port(pl::window_port(window));
+        da_dance_animate_hooks_install();
+        windows_made_ = true;
+    }
+
     // Continuous play for the record, as the playing view sets it.
     void continuous_play_set(bool on) { da_animate_data_get(record_)->continuous_play = on ? 1 : 0; }
 
     recording_sink sink_;
     da_animate_data_hndl_type record_ = nullptr;
+    bool windows_made_ = false;
 };
 
 UQ_QUATERNION about_x(int16_t w, int16_t x)
@@ -575,12 +593,7 @@ TEST_F(Playback, WaitingInputPausesWithinTenTicksAndStopsTheClock)
 
 TEST_F(Playback, DanceRunsThroughTheFrameDriverToItsLastFrame)
 {
-    pl::start(0, nullptr);
-    pl::window_layer_reset();
-    pl::graphics_layer_reset();
-    const int32_t window = pl::window_create(pl::Rect{60, 40, 140, 160}, "Stage", true, pl::WindowStyle{}, 0);
-    pl::set_port(pl::window_port(window));
-    da_dance_animate_hooks_install();
+    driver_window();
     static int background_calls;
     background_calls = 0;
     const int32_t doc = dance(2);
@@ -606,8 +619,6 @@ TEST_F(Playback, DanceRunsThroughTheFrameDriverToItsLastFrame)
     EXPECT_EQ(fields->keys_locked, 0);
     EXPECT_EQ(int32_t(fields->head.restart), 1);
     EXPECT_EQ(fields->draw_params.view_rect.right, 120);
-    pl::window_layer_reset();
-    pl::graphics_layer_reset();
 }
 
 // ---- the frame sink ----
@@ -677,12 +688,7 @@ TEST_F(Playback, FramesDancersAndPosesReachTheSinkInOrder)
 // one more frame. Without input the run goes on to the last frame.
 TEST_F(Playback, InputPendingStopsAPlayThroughTheDriver)
 {
-    pl::start(0, nullptr);
-    pl::window_layer_reset();
-    pl::graphics_layer_reset();
-    const int32_t window = pl::window_create(pl::Rect{60, 40, 140, 160}, "Stage", true, pl::WindowStyle{}, 0);
-    pl::set_port(pl::window_port(window));
-    da_dance_animate_hooks_install();
+    driver_window();
     const int32_t doc = dance(1);
     put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 6, 0x1000);
     dn_dance_frame_rate_set(doc, 3600);
@@ -709,8 +715,6 @@ TEST_F(Playback, InputPendingStopsAPlayThroughTheDriver)
         da_dance_animate_data_dispose(record_);
         record_ = nullptr;
     }
-    pl::window_layer_reset();
-    pl::graphics_layer_reset();
 }
 
 // A frame that comes late is skipped, but the range's last frame is always drawn, told
