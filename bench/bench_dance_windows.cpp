@@ -58,7 +58,6 @@ bool bench_dance_windows_ready()
         sf_stage_floor_types_register();
         sv_stage_view_types_register();
         sf_stage_floor_hooks_install();
-        sv_stage_view_hooks_install();
         da_dance_animate_hooks_install();
         dw_dance_window_hooks_install();
         sg_stage_window_install();

@@ -179,12 +179,12 @@ void playback_with_read_back(benchmark::State& state)
     renderer->dir_light_create_f(0.8f, &white, &sun, 0);
     renderer->camera_translate_f(LLR_AXIS_Z, -9.0f);
     renderer->camera_translate_f(LLR_AXIS_Y, -1.0f);
-    amv_playback_hooks_install();
     const int32_t doc = keyed_dance(kFrames);
     int64_t frames = 0;
+    amv_figure_submit_sink_class sink;
     for (auto _ : state) {
         DT_DATA_HEADER_TYPE_STRUCT** record =
-            dn_dance_animate_initialize_f(doc, nullptr, nullptr, 0, kFrames, nullptr, false);
+            dn_dance_animate_initialize_f(doc, &sink, nullptr, 0, kFrames, nullptr, false);
         DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
         fields->head.use_timer = 0;
         fields->frame_number_updates = 0;

@@ -30,6 +30,9 @@
 #include "gen_geometry.h"
 #include "ifs_indexed_face_set.h"
 #include "mm_memory_mgr.h"
+#include "pf_preferences.h"
+#include "pl_window.h"
+#include "sv_stage_view.h"
 #include "ut_events.h"
 
 namespace {
@@ -45,6 +48,14 @@ constexpr int32_t kErrorTextSize = 256;
 void background_adapter(da_animate_data_hndl_type state, gm_2d_rect_type* rect)
 {
     amv_dance_animate_function_background(state, rect);
+}
+
+// The user's continuous-play preference; off without the preferences.
+bool continuous_play_preference()
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES);
+    return record && (*record)->size >= int32_t(sizeof(PF_PREFERENCES_TYPE)) &&
+           reinterpret_cast<const PF_PREFERENCES_TYPE*>(*record)->continuous_play != 0;
 }
 
 } // namespace
@@ -495,8 +506,11 @@ void amv_animation_view_class::draw()
     llri_low_level_renderer_intf* renderer = renderer_get_f();
     if (renderer) renderer->parameters_set_f(render_settings_);
     if (animate_data_) {
+        // The frame rendered is on the screen already: draw one and pause, not the one
+        // more frame a 2D view draws before its off-screen buffer is shown.
         da_animate_data_get(animate_data_)->draw_once = 1;
-        animate_do_f();
+        da_animate_data_get(animate_data_)->pause_next_time = 1;
+        animate_step_f();
         if (animate_data_) da_animate_data_get(animate_data_)->draw_once = 0;
         return;
     }
@@ -594,7 +608,8 @@ bool amv_dance_animate_function_background(da_animate_data_hndl_type state, gm_2
 {
     if (!state) return false;
     DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(state);
-    auto* view = dynamic_cast<amv_animation_view_class*>(fields->view_item);
+    auto* sink = dynamic_cast<amv_playback_sink_class*>(fields->sink);
+    amv_animation_view_class* view = sink ? sink->view_get_f() : nullptr;
     if (!view) return false;
     view->textures_update(fields->head.current_frame, false, false);
     return view->stage_submit_f();
@@ -603,7 +618,7 @@ bool amv_dance_animate_function_background(da_animate_data_hndl_type state, gm_2
 bool amv_animation_view_class::animate_start_f(int32_t start_frame, int32_t end_frame,
                                                DS_DANCE_SELECTION_TYPE_STRUCT** selection, bool flag)
 {
-    animate_data_ = dn_dance_animate_initialize_f(animation_, this, background_adapter, start_frame, end_frame,
+    animate_data_ = dn_dance_animate_initialize_f(animation_, &playback_sink_, background_adapter, start_frame, end_frame,
                                                   selection, flag);
     if (!animate_data_) return false;
     da_animate_data_get(animate_data_)->background_each_frame = 1;
@@ -619,7 +634,7 @@ bool amv_animation_view_class::animate_start_f(int32_t start_frame, int32_t end_
     return true;
 }
 
-int16_t amv_animation_view_class::animate_do_f()
+int16_t amv_animation_view_class::animate_step_f()
 {
     llri_low_level_renderer_intf* renderer = renderer_get_f();
     if (!renderer || !animate_data_) return AMV_PLAY_FAILED;
@@ -634,37 +649,12 @@ int16_t amv_animation_view_class::animate_do_f()
     } else {
         da_dance_animate_frame_rate_set(state, dn_dance_frame_rate_get_f(animation_), dn_dance_tempo_get_f(animation_));
     }
-    da_animate_data_get(state)->head.restart = 1;
-    const bool single = da_animate_data_get(state)->draw_once != 0;
-    int16_t result = AMV_PLAY_LAST_FRAME;
-    for (;;) {
-        if (!single && daf_event_available(state)) {
-            result = AMV_PLAY_EVENT_PENDING;
-            break;
-        }
-        const int32_t started = renderer->rendering_start_f();
-        int32_t stopped = 0;
-        if (started == 0) {
-            const int32_t time = daf_current_time_get_f(state);
-            do {
-                if (result != AMV_PLAY_FAILED) result = daf_dance_animate_frame_f(state, nullptr, time);
-                stopped = renderer->rendering_stop_f();
-            } while (stopped == 2);
-        }
-        if (started != 0 || stopped != 0) result = AMV_PLAY_FAILED;
-        if (result == AMV_PLAY_DRAW_AGAIN) continue;
-        if (result != AMV_PLAY_GO_ON && result != AMV_PLAY_LAST_FRAME) break;
-        if (recorder) {
-            renderer->pixmap_lock_f();
-            DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* pixmap = renderer->pixmap_get_f();
-            const int16_t recorded = recorder->pixmap_frame_record_f(pixmap, &rect);
-            renderer->pixmap_unlock_f();
-            if (em_error_occurred_f() || recorded != 0) break;
-        }
-        if (single || result == AMV_PLAY_LAST_FRAME) break;
-        result = AMV_PLAY_GO_ON;
-    }
-    da_dance_animate_pause(state);
+    DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(state);
+    fields->continuous_play = continuous_play_preference() ? 1 : 0;
+    const bool single = fields->draw_once != 0;
+    playback_sink_.record_rect_set(rect);
+    const DA_DRAW_PARAMS_TYPE params{rect, gm_2d_rect_type{}, nullptr};
+    const int16_t result = da_dance_animate_run_f(state, &params);
     if (recorder) renderer->offscreen_pixmap_release();
     if (recorder && em_error_occurred_f()) {
         animate_stop();
@@ -699,25 +689,32 @@ void amv_animation_view_class::animate_stop()
 void amv_animation_view_class::idle()
 {
     current_view_push_set();
-    animate_do_f();
+    animate_step_f();
     ve_view_class::current_view_pop();
 }
 
-// ---- playback's dancers ----
+// ---- where playback goes ----
 
-namespace {
-
-void dancer_submit(da_animate_data_hndl_type record, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element, uint16_t turn,
-                   bool dispose)
+bool amv_playback_sink_class::frame_begin(DT_DATA_HEADER_TYPE_STRUCT**)
 {
-    auto* figure = static_cast<fsb_figure_submit_class*>(element->figure_submit);
-    if (dispose) {
-        obc_object_dispose(figure);
-        element->figure_submit = nullptr;
-        return;
-    }
+    llri_low_level_renderer_intf* renderer = view_->renderer_get_f();
+    return renderer && renderer->rendering_start_f() == 0;
+}
+
+bool amv_figure_submit_sink_class::frame_begin(DT_DATA_HEADER_TYPE_STRUCT**) { return true; }
+
+da_frame_end_type amv_figure_submit_sink_class::frame_end(DT_DATA_HEADER_TYPE_STRUCT**) { return DA_FRAME_END_DONE; }
+
+bool amv_figure_submit_sink_class::input_pending() { return false; }
+
+bool amv_figure_submit_sink_class::frame_shown(int32_t) { return false; }
+
+void amv_figure_submit_sink_class::dancer_frame(DT_DATA_HEADER_TYPE_STRUCT** record,
+                                           DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element, uint16_t turn)
+{
     auto* renderer = static_cast<llri_low_level_renderer_intf*>(da_animate_data_get(record)->renderer);
     if (!renderer || !element->dancer) return;
+    auto* figure = static_cast<fsb_figure_submit_class*>(element->figure_submit);
     if (!figure) {
         figure = new fsb_figure_submit_class(renderer, element->dancer);
         if (!figure) return;
@@ -731,9 +728,33 @@ void dancer_submit(da_animate_data_hndl_type record, DA_DANCER_ANIMATE_DATA_TYPE
     figure->submit_f();
 }
 
-} // namespace
+da_frame_end_type amv_playback_sink_class::frame_end(DT_DATA_HEADER_TYPE_STRUCT** record)
+{
+    llri_low_level_renderer_intf* renderer = view_->renderer_get_f();
+    if (!renderer) return DA_FRAME_END_FAILED;
+    const int32_t stopped = renderer->rendering_stop_f();
+    if (stopped == 2) return DA_FRAME_END_AGAIN;
+    if (stopped != 0) return DA_FRAME_END_FAILED;
+    da_dance_recorder_class* recorder = da_dance_animate_recorder_obj_get_f(record);
+    if (!recorder) return DA_FRAME_END_DONE;
+    renderer->pixmap_lock_f();
+    DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* pixmap = renderer->pixmap_get_f();
+    const int16_t recorded = recorder->pixmap_frame_record_f(pixmap, &record_rect_);
+    renderer->pixmap_unlock_f();
+    return em_error_occurred_f() || recorded != 0 ? DA_FRAME_END_STOP : DA_FRAME_END_DONE;
+}
 
-void amv_playback_hooks_install() { da_hooks.dancer_submit = dancer_submit; }
+void amv_figure_submit_sink_class::dancer_release(DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element)
+{
+    obc_object_dispose(static_cast<fsb_figure_submit_class*>(element->figure_submit));
+    element->figure_submit = nullptr;
+}
+
+bool amv_playback_sink_class::input_pending() { return ut_user_event_available_f(); }
+
+bool amv_playback_sink_class::button_held() { return pl::button(); }
+
+bool amv_playback_sink_class::frame_shown(int32_t frame) { return sv_control_panel_frame_show_f(frame); }
 
 // ---- the mouse: picking, selection and figure drags ----
 

@@ -12,7 +12,7 @@
 #include "rnv_render_view.h"
 #include "sub_submitters.h"
 
-// Playback results of animate_do_f.
+// Playback results of animate_step_f (the frame driver's codes).
 enum : int16_t {
     AMV_PLAY_GO_ON = 0,
     AMV_PLAY_RANGE_ENDED = 1,
@@ -32,6 +32,45 @@ constexpr int32_t AMV_MESSAGE_PLAYBACK_ENDED = int32_t(fourcc("AMVC"));
 constexpr int32_t AMV_NO_RENDERER_STRING = 17043;
 // Renderer parameter 12: anti-aliasing.
 constexpr int32_t AMV_PARAMETER_ANTI_ALIASING = 12;
+
+class amv_animation_view_class;
+
+// Playback's dancers handed to the record's renderer: each through a figure submitter
+// kept per dancer while the play runs. The caller brackets each frame with the
+// renderer's start and stop; nothing asks for a pause and no frame is told.
+class amv_figure_submit_sink_class : public da_frame_sink_intf {
+public:
+    bool frame_begin(DT_DATA_HEADER_TYPE_STRUCT** record) override;
+    void dancer_frame(DT_DATA_HEADER_TYPE_STRUCT** record, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element,
+                      uint16_t turn) override;
+    da_frame_end_type frame_end(DT_DATA_HEADER_TYPE_STRUCT** record) override;
+    void dancer_release(DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element) override;
+    bool input_pending() override;
+    bool frame_shown(int32_t frame) override;
+};
+
+// Where an animation view's playback goes: each frame rendered between the renderer's
+// start and stop (again when the renderer asks), each finished image handed to the
+// record's recorder, the user's events and mouse button asked of the event layer, the
+// frame told to the control panel.
+class amv_playback_sink_class : public amv_figure_submit_sink_class {
+public:
+    explicit amv_playback_sink_class(amv_animation_view_class* view) : view_(view) {}
+    amv_animation_view_class* view_get_f() const { return view_; }
+    // The rectangle a recorder records, set before each run.
+    void record_rect_set(const gm_2d_rect_type& rect) { record_rect_ = rect; }
+
+    bool frame_begin(DT_DATA_HEADER_TYPE_STRUCT** record) override;
+    da_frame_end_type frame_end(DT_DATA_HEADER_TYPE_STRUCT** record) override;
+    bool input_pending() override;
+    bool button_held() override;
+    bool frame_shown(int32_t frame) override;
+    bool frames_buffered() const override { return false; }
+
+private:
+    amv_animation_view_class* view_;
+    gm_2d_rect_type record_rect_{};
+};
 
 class amv_animation_view_class : public rnv_render_view_class {
 public:
@@ -117,7 +156,9 @@ public:
     virtual JTS_JOINTS_SELECTION_TYPE_STRUCT** joints_selection_set_e(JTS_JOINTS_SELECTION_TYPE_STRUCT** selection);
     virtual bool animate_start_f(int32_t start_frame, int32_t end_frame, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
                                  bool flag);
-    virtual int16_t animate_do_f();
+    // One idle step of a play: runs the playback record through the frame driver until
+    // an event waits (2) or the play ends (the view then stops playing).
+    virtual int16_t animate_step_f();
     virtual void animate_stop();
     // which 2: the stage figure; 1: the dance selection's dancers; else the displayed
     // dancers (all when none).
@@ -203,6 +244,7 @@ protected:
     // Whether the armed drag's edit has been opened (by its first applied move).
     bool drag_edit_open_ = false;
     da_animate_data_hndl_type animate_ending_ = nullptr;
+    amv_playback_sink_class playback_sink_{this};
     // Set while a click's pick pass draws the figures.
     bool pick_pass_ = false;
 
@@ -239,6 +281,3 @@ bool amv_dance_animate_function_background(da_animate_data_hndl_type state, gm_2
 bool dn_dance_frame_bounding_box_get_f(int32_t document, int32_t frame, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
                                        float box[6]);
 
-// Lets playback draw each dancer through a figure submitter kept per dancer while the
-// playback runs (the program installs it at start-up).
-void amv_playback_hooks_install();

@@ -125,13 +125,6 @@ uint8_t continuous_play_value()
     return p && p->continuous_play ? 1 : 0;
 }
 
-bool frame_number_feedback(int32_t frame)
-{
-    cpw_control_panel_window_class* panel = cpw_control_panel_window_get_f();
-    if (!panel) return false;
-    return cpw_control_panel_frame_number_change(vw_id_get_f(panel), frame);
-}
-
 } // namespace
 
 // ---- the tempo scale ----
@@ -433,5 +426,4 @@ bool cp_control_panel_slider_thumb_rect_value_get(ve_view_class* item, gm_2d_rec
 void cp_control_panel_install()
 {
     vw_class_function_new_set(CP_WINDOW_KIND, cpw_control_panel_window_class_new_f);
-    da_hooks.control_panel_frame_number_change = frame_number_feedback;
 }

@@ -213,6 +213,28 @@ void animation_free(an_animation_type& an, bool locked)
     os_off_screen_deallocate(an.background_buffer);
 }
 
+// Makes the object records, readies the first frame (`prepare`, when given), runs the
+// frames and frees everything the animation made, on every way out.
+int16_t animation_run(an_animation_type& an, void (*prepare)(an_animation_type&))
+{
+    if (an.object_count < 0) {
+        em_error_report_with_string("The animation was given %ld objects.", long(an.object_count));
+    } else {
+        an.current = object_rects_create(an.object_count);
+        an.previous = object_rects_create(an.object_count);
+    }
+    if (em_error_occurred_f() || !an.current || !an.previous) {
+        animation_free(an, false);
+        return AN_ANIMATE_FAILED;
+    }
+    dt_data_lock(record_of(an.current));
+    dt_data_lock(record_of(an.previous));
+    if (prepare) prepare(an);
+    const int16_t code = frames_run(an);
+    animation_free(an, true);
+    return code;
+}
+
 } // namespace
 
 int16_t an_animate_f(gm_2d_rect_type* rect, int32_t object_count, an_foreground_function_type foreground_function,
@@ -232,24 +254,21 @@ int16_t an_animate_f(gm_2d_rect_type* rect, int32_t object_count, an_foreground_
         an.rect.bottom = int16_t(an.rect.top + recorder->height_get_f());
         an.rect.right = int16_t(an.rect.left + recorder->width_get_f());
     }
-
     an.drawing_buffer = os_off_screen_allocate(&an.rect);
     if (!smear) an.background_buffer = os_off_screen_allocate(&an.rect);
-    if (object_count < 0) {
-        em_error_report_with_string("The animation was given %ld objects.", long(object_count));
-    } else {
-        an.current = object_rects_create(object_count);
-        an.previous = object_rects_create(object_count);
-    }
-    if (em_error_occurred_f() || !an.current || !an.previous) {
-        animation_free(an, false);
-        return AN_ANIMATE_FAILED;
-    }
+    return animation_run(an, background_prepare);
+}
 
-    dt_data_lock(record_of(an.current));
-    dt_data_lock(record_of(an.previous));
-    background_prepare(an);
-    const int16_t code = frames_run(an);
-    animation_free(an, true);
-    return code;
+int16_t an_animate_unbuffered_f(int32_t object_count, an_foreground_function_type foreground_function,
+                                intptr_t parameter)
+{
+    // No buffers and no background: every off-screen step does nothing, and the frames
+    // run through the same loop and result codes as a buffered animation.
+    an_animation_type an{};
+    an.foreground_function = foreground_function;
+    an.parameter = parameter;
+    an.smear = 1;
+    an.object_count = object_count;
+    an.first_frame = 1;
+    return animation_run(an, nullptr);
 }

@@ -90,6 +90,13 @@ int16_t an_animate_f(gm_2d_rect_type* rect, int32_t object_count, an_foreground_
                      an_background_function_type background_function, intptr_t parameter, unsigned char smear,
                      an_recorder_class* recorder);
 
+// The same frame loop for a caller that shows each frame itself (a renderer draws into
+// its own surface): no off-screen buffers, no background function, no recorder; the
+// foreground function's codes mean the same. Answers its last code, or 3 when the
+// object records cannot be made.
+int16_t an_animate_unbuffered_f(int32_t object_count, an_foreground_function_type foreground_function,
+                                intptr_t parameter);
+
 // The rectangle of object `index` in an object-rectangle record (no check of the index).
 gm_2d_rect_type an_object_rect_get_f(AN_OBJECT_RECTS_TYPE** rects, int32_t index);
 void an_object_rect_set(AN_OBJECT_RECTS_TYPE** rects, int32_t index, const gm_2d_rect_type& rect);

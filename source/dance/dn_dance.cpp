@@ -539,10 +539,7 @@ DT_DATA_HEADER_TYPE_STRUCT** dn_dance_frame_get_f(int32_t document, int32_t fram
 int16_t dn_dance_animate_f(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** playback,
                            const void* draw_parameters)
 {
-    if (!playback) return 0;
-    // The leading flag asks the driver to re-align the clock before the next frame.
-    if ((*playback)->fixed_size > DT_DATA_HEADER_SIZE)
-        reinterpret_cast<char*>(*playback)[DT_DATA_HEADER_SIZE] = 1;
-    if (!dn_hooks.dance_animate) return 0;
+    // Playback marks its own record to re-align the clock before the first frame.
+    if (!playback || !dn_hooks.dance_animate) return 0;
     return dn_hooks.dance_animate(document, playback, draw_parameters);
 }

@@ -95,7 +95,7 @@ bool dn_dance_version_1_check_f(int32_t document);
 DT_DATA_HEADER_TYPE_STRUCT** dn_dance_frame_get_f(int32_t document, int32_t frame,
                                                   DT_DATA_HEADER_TYPE_STRUCT** selection,
                                                   bool selected_only, bool range);
-// Marks the playback record for a restart and hands it to the playback driver
-// (dn_hooks.dance_animate) with the drawing parameters.
+// Hands the playback record to playback (dn_hooks.dance_animate), which re-aligns its
+// clock and runs it with the drawing parameters.
 int16_t dn_dance_animate_f(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** playback,
                            const void* draw_parameters);

@@ -130,10 +130,12 @@ void pw_program_wiring_install()
     rnv_view_hooks_install();
     ifs_skin_hooks_install();
 
-    // tv_stage (playback, the stage, the timeline, the control panel and the dance
-    // windows' protocol and commands). The clocks' and the floor's stored types come
-    // before the views that keep them; the stage window before the timeline, whose frame
-    // readout the frame-number views then follow.
+    // tv_playback and tv_stage (playback, the stage, the timeline, the control panel and
+    // the dance windows' protocol and commands). Playback runs a dance for the dance
+    // model; each playing view is the sink of its frames, so nothing more is installed
+    // for drawing them. The clocks' and the floor's stored types come before the views
+    // that keep them; the stage window before the timeline, whose frame readout the
+    // frame-number views then follow.
     dnt_dance_timer_types_register();
     da_dance_animate_hooks_install();
     sf_stage_floor_types_register();
@@ -141,7 +143,6 @@ void pw_program_wiring_install()
     sf_stage_floor_figure_hooks_install();
     sv_stage_view_types_register();
     tv_time_view_types_register();
-    sv_stage_view_hooks_install();
     sg_stage_window_install();
     tl_timeline_window_install();
     dw_dance_window_hooks_install();
@@ -156,10 +157,9 @@ void pw_program_wiring_install()
     dn_hooks.window_selection_get = dn_dance_window_selection_get;
     de_hooks.dance_windows_attributes_update = dw_dance_windows_update_attributes;
 
-    // tv_scene (the 3D animation views and the camera window): playback draws each
-    // dancer through the views' submitters; the views draw the hit-point marker where a
-    // ray from the mouse meets a figure; the renderer choice and the camera window.
-    amv_playback_hooks_install();
+    // tv_scene (the 3D animation views and the camera window): the views draw the
+    // hit-point marker where a ray from the mouse meets a figure; the renderer choice and
+    // the camera window.
     amv_view_hooks.hit_point_figure_create = hit_point_figure_create_f;
     ric_commands_install();
     ric_window_hooks_install();

@@ -17,6 +17,7 @@
 #include "jts_joint_selection.h"
 #include "ky_key_frame.h"
 #include "pf_preferences.h"
+#include "pl_window.h"
 #include "sf_stage_floor.h"
 #include "sg_stage_window.h"
 #include "um_matrix.h"
@@ -69,9 +70,39 @@ bool has_field(ve_view_class* view, int32_t end)
 
 int16_t fixed(double value) { return int16_t(value * 16384.0); }
 
-// Playback draws each dancer with the pose, place and turn it computed, in the view's
+// The general preferences, when they are there whole.
+const PF_PREFERENCES_TYPE* general_preferences()
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES);
+    if (!record || (*record)->size < int32_t(sizeof(PF_PREFERENCES_TYPE))) return nullptr;
+    return reinterpret_cast<const PF_PREFERENCES_TYPE*>(*record);
+}
+
+}   // namespace
+
+// ---- where playback goes ----
+
+bool sv_stage_playback_sink_class::frame_begin(DT_DATA_HEADER_TYPE_STRUCT**) { return true; }
+
+da_frame_end_type sv_stage_playback_sink_class::frame_end(DT_DATA_HEADER_TYPE_STRUCT**) { return DA_FRAME_END_DONE; }
+
+bool sv_stage_playback_sink_class::input_pending() { return ut_user_event_available_f(); }
+
+bool sv_stage_playback_sink_class::button_held() { return pl::button(); }
+
+bool sv_control_panel_frame_show_f(int32_t frame)
+{
+    cpw_control_panel_window_class* panel = cpw_control_panel_window_get_f();
+    if (!panel) return false;
+    return cpw_control_panel_frame_number_change(vw_id_get_f(panel), frame);
+}
+
+bool sv_stage_playback_sink_class::frame_shown(int32_t frame) { return sv_control_panel_frame_show_f(frame); }
+
+// Each dancer is drawn with the pose, place and turn playback computed, in the view's
 // drawing parameters.
-void dancer_draw(da_animate_data_hndl_type record, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element, uint16_t turn)
+void sv_stage_playback_sink_class::dancer_frame(DT_DATA_HEADER_TYPE_STRUCT** record,
+                                                DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element, uint16_t turn)
 {
     DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
     SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT p{};
@@ -102,16 +133,9 @@ void dancer_draw(da_animate_data_hndl_type record, DA_DANCER_ANIMATE_DATA_TYPE_S
     if (p.bounds.top != -32000) fields->draw_params.bounds_rect = p.bounds;
 }
 
-}   // namespace
-
 void sv_stage_view_types_register()
 {
     dtd_type_table_register("SV_STAGE_VIEW_TYPE", SV_STAGE_VIEW_TYPE_dtd_type);
-}
-
-void sv_stage_view_hooks_install()
-{
-    da_hooks.dancer_draw = dancer_draw;
 }
 
 void sv_stage_view_scales_get(float size, int16_t* xy, int16_t* z)
@@ -459,15 +483,22 @@ uint8_t svc_stage_view_class::contents_bounds_get_f(uint8_t mode, gm_2d_rect_typ
 
 // ---- playback ----
 
+bool svc_stage_view_class::continuous_play_get_f() const
+{
+    const PF_PREFERENCES_TYPE* preferences = general_preferences();
+    return continuous_play_enabled_ && preferences && preferences->continuous_play;
+}
+
 void svc_stage_view_class::animate_start(int32_t first, int32_t last, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
                                          bool whole_screen)
 {
     if (document_id_ < 0) return;
     deactivate();
     DT_DATA_HEADER_TYPE_STRUCT** record = dn_dance_animate_initialize_f(
-        document_id_, this, svc_dance_animate_function_background, first, last, selection, whole_screen);
+        document_id_, &playback_sink_, svc_dance_animate_function_background, first, last, selection, whole_screen);
     if (!record) return;
     da_animate_data_get(record)->frame_number_updates = update_control_panel_ ? 1 : 0;
+    da_animate_data_get(record)->continuous_play = continuous_play_get_f() ? 1 : 0;
     animate_data_ = record;
     vi_view_item_idle_set(this, 0);
 }
@@ -502,24 +533,20 @@ void svc_stage_view_class::idle()
     int16_t result = 2;
     bool stop_at_last_frame = false;
     if (width_get_f() >= 0 && height_get_f() >= 0) {
-        DT_DATA_HEADER_TYPE_STRUCT** record = pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES);
-        PF_PREFERENCES_TYPE* preferences =
-            record && (*record)->size >= int32_t(sizeof(PF_PREFERENCES_TYPE))
-                ? reinterpret_cast<PF_PREFERENCES_TYPE*>(*record) : nullptr;
+        const PF_PREFERENCES_TYPE* preferences = general_preferences();
         if (!preferences) {
             // Without the preferences the playback cannot run: it ends here, and the
             // window hears of it, rather than leaving the view playing forever.
             result = 0;
         } else {
-            const uint8_t continuous = preferences->continuous_play;
-            if (!continuous_play_enabled_) preferences->continuous_play = 0;
+            stop_at_last_frame = preferences->stop_at_last_frame != 0;
+            // A change of the preference made while playing takes effect at once.
+            fields = da_animate_data_get(animate_data_);
+            fields->continuous_play = continuous_play_get_f() ? 1 : 0;
             playback_params_.view_rect = bounds_;
             playback_params_.bounds_rect = {};
             playback_params_.skeleton_parameters = &params_;
             result = dn_dance_animate_f(document_id_, animate_data_, &playback_params_);
-            preferences = reinterpret_cast<PF_PREFERENCES_TYPE*>(*record);
-            preferences->continuous_play = continuous;
-            stop_at_last_frame = preferences->stop_at_last_frame != 0;
         }
     }
     um_pop();
@@ -556,7 +583,8 @@ void svc_stage_view_class::idle()
 
 void svc_dance_animate_function_background(da_animate_data_hndl_type record, gm_2d_rect_type* rect)
 {
-    svc_stage_view_class* view = dynamic_cast<svc_stage_view_class*>(da_animate_data_get(record)->view_item);
+    auto* sink = dynamic_cast<sv_stage_playback_sink_class*>(da_animate_data_get(record)->sink);
+    svc_stage_view_class* view = sink ? sink->view_get_f() : nullptr;
     if (!view) return;
     SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT p = *view->draw_params_get_f();
     view->color_setup();

@@ -57,8 +57,31 @@ constexpr int32_t SV_STAGE_VIEW_OLD_SIZE = 120;
 constexpr int32_t SV_MESSAGE_PLAYBACK_STOPPED = int32_t(fourcc("SVCC"));
 
 void sv_stage_view_types_register();
-// Lets playback draw its dancers by the 2D skeleton drawing.
-void sv_stage_view_hooks_install();
+class svc_stage_view_class;
+
+// Shows a playing frame in the control panel; false when there is none. The one place
+// through which playback tells a window of its frame.
+bool sv_control_panel_frame_show_f(int32_t frame);
+
+// Where a stage view's playback goes: each dancer drawn flat by the 2D skeleton drawing
+// in the view's drawing parameters, the current frame told to the control panel, and
+// the user's events and mouse button asked of the event layer.
+class sv_stage_playback_sink_class : public da_frame_sink_intf {
+public:
+    explicit sv_stage_playback_sink_class(svc_stage_view_class* view) : view_(view) {}
+    svc_stage_view_class* view_get_f() const { return view_; }
+
+    bool frame_begin(DT_DATA_HEADER_TYPE_STRUCT** record) override;
+    void dancer_frame(DT_DATA_HEADER_TYPE_STRUCT** record, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element,
+                      uint16_t turn) override;
+    da_frame_end_type frame_end(DT_DATA_HEADER_TYPE_STRUCT** record) override;
+    bool input_pending() override;
+    bool button_held() override;
+    bool frame_shown(int32_t frame) override;
+
+private:
+    svc_stage_view_class* view_;
+};
 
 class svc_stage_view_class : public v3c_view_3d_class {
 public:
@@ -140,9 +163,15 @@ protected:
     da_animate_data_hndl_type animate_data_ = nullptr;
     SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT params_{};
     DA_DRAW_PARAMS_TYPE playback_params_{};
+    sv_stage_playback_sink_class playback_sink_{this};
+
+    // Continuous play for this run: the user's preference, where this view allows it;
+    // false without the preferences.
+    bool continuous_play_get_f() const;
 };
 
-// The playback background of a stage view: clears the rectangle and draws the floor.
+// The playback background of a stage view (the record's sink is the view's): clears the
+// rectangle and draws the floor.
 void svc_dance_animate_function_background(da_animate_data_hndl_type record, gm_2d_rect_type* rect);
 
 // Accessors of a view's settings record, for callers that hold a view.

@@ -98,7 +98,6 @@ protected:
         ViewsTest::SetUp();
         kyf_test_reset();
         dn_hooks_reset();
-        da_hooks_reset();
         dn_dance_types_register();
         ASSERT_FALSE(fr_fraction_math_init_e());
         um_initialize();
@@ -115,7 +114,6 @@ protected:
         view_ = nullptr;
         for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
             if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
-        da_hooks_reset();
         em_error_reset();
         kyf_linear_interp_cache_reset();
         ViewsTest::TearDown();
@@ -367,8 +365,6 @@ protected:
         AnimationView::SetUp();
         pl::clock_use_fake(true);
         pl::clock_advance(5000);
-        amv_playback_hooks_install();
-        daf_test_reset();
         frames_recorder::frames = 0;
         frames_recorder::fail_at = -1;
         frames_recorder::rects.clear();
@@ -409,7 +405,7 @@ protected:
 TEST_F(Playing, EveryFrameGoesToTheRecorderAtItsSizeAndPlaybackEnds)
 {
     start(-1);
-    const int16_t result = view_->animate_do_f();
+    const int16_t result = view_->animate_step_f();
     EXPECT_EQ(result, AMV_PLAY_RANGE_ENDED);
     EXPECT_FALSE(view_->animating_f());
     EXPECT_GE(frames_recorder::frames, 4);
@@ -448,7 +444,7 @@ TEST_F(Playing, AFailingRecorderStopsPlaybackWithItsErrorShown)
         shown = text;
         return 1;
     };
-    const int16_t result = view_->animate_do_f();
+    const int16_t result = view_->animate_step_f();
     hk_hooks.error_display = nullptr;
     EXPECT_NE(shown.find("the movie file is full"), std::string::npos) << shown;
     EXPECT_EQ(result, AMV_PLAY_FAILED);
@@ -534,7 +530,7 @@ TEST_F(Playing, AWaitingEventHandsControlBackWithPlaybackKept)
     key.what = pl::event_key_down;
     pl::post_event(key);
     pl::clock_advance(20);
-    EXPECT_EQ(view_->animate_do_f(), AMV_PLAY_EVENT_PENDING);
+    EXPECT_EQ(view_->animate_step_f(), AMV_PLAY_EVENT_PENDING);
     EXPECT_TRUE(view_->animating_f()) << "the next idle pass goes on from here";
     EXPECT_EQ(r_.count("rendering_start_f"), 0);
     EXPECT_EQ(r_.count("exit_f"), 0);

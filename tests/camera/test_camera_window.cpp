@@ -104,7 +104,6 @@ protected:
         jts_joint_selection_types_register();
         ws_window_save_types_register();
         rnv_view_hooks_install();
-        amv_playback_hooks_install();
         ric_window_hooks_install();
         acw_animation_camera_window_install();
         acc_animation_camera_commands_install();

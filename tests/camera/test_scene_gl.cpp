@@ -178,7 +178,6 @@ TEST_F(SceneGl, PlaybackDrawsEachFrameThroughTheSubmittersAndTheFiguresMove)
     ASSERT_EQ(b.bind_status, 0);
     colour4f white{1, 1, 1, 1};
     ASSERT_EQ(b.r->ambient_light_create_f(0.8f, &white), 0);
-    amv_playback_hooks_install();
     const int32_t doc = new_dance();
     for (int d = 0; d < 2; ++d) {
         DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(doc, boxes_chain(3));
@@ -192,7 +191,8 @@ TEST_F(SceneGl, PlaybackDrawsEachFrameThroughTheSubmittersAndTheFiguresMove)
         drf_dancer_frame_turn_set(dancer, 8, 90.0f, 1);
     }
     dn_dance_frame_rate_set(doc, 3600);
-    da_animate_data_hndl_type record = dn_dance_animate_initialize_f(doc, nullptr, nullptr, 0, 8, nullptr, false);
+    amv_figure_submit_sink_class sink;
+    da_animate_data_hndl_type record = dn_dance_animate_initialize_f(doc, &sink, nullptr, 0, 8, nullptr, false);
     ASSERT_NE(record, nullptr);
     da_animate_data_get(record)->head.use_timer = 0;
     da_animate_data_get(record)->frame_number_updates = 0;
@@ -398,7 +398,6 @@ TEST_F(ReferenceFigureGl, APlayedDanceOfTwoFiguresShowsTheWalkAndTheRaisedArms)
     colour4f white{1, 1, 1, 1};
     ASSERT_EQ(b.r->ambient_light_create_f(0.8f, &white), 0);
     fresh_view_camera(b.r.get());
-    amv_playback_hooks_install();
     const int32_t doc = new_dance();
     DT_DATA_HEADER_TYPE_STRUCT** walker = add_figure(doc);
     DT_DATA_HEADER_TYPE_STRUCT** raiser = add_figure(doc);
@@ -413,7 +412,8 @@ TEST_F(ReferenceFigureGl, APlayedDanceOfTwoFiguresShowsTheWalkAndTheRaisedArms)
     put_angles(raiser, 8, pose_of(raiser, {{10, -90.0}, {15, 90.0}}));
 
     dn_dance_frame_rate_set(doc, 3600);
-    da_animate_data_hndl_type record = dn_dance_animate_initialize_f(doc, nullptr, nullptr, 0, 8, nullptr, false);
+    amv_figure_submit_sink_class sink;
+    da_animate_data_hndl_type record = dn_dance_animate_initialize_f(doc, &sink, nullptr, 0, 8, nullptr, false);
     ASSERT_NE(record, nullptr);
     da_animate_data_get(record)->head.use_timer = 0;
     da_animate_data_get(record)->frame_number_updates = 0;

@@ -187,6 +187,15 @@ protected:
         hk_hooks.error_display = count_error_display;
     }
 
+    // A fresh scene in the test's window whose foreground function answers `codes`.
+    void scene_start(const std::vector<int16_t>& codes)
+    {
+        scene = Scene{};
+        scene.window = window;
+        scene.port = port;
+        scene.codes = codes;
+    }
+
     int16_t run(int32_t objects, unsigned char smear = 0, an_recorder_class* recorder = nullptr,
                 bool check_memory = true)
     {
@@ -325,10 +334,7 @@ TEST_F(Animate, ForegroundCodesDecideWhatIsRecordedShownAndReturned)
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        scene = Scene{};
-        scene.window = window;
-        scene.port = port;
-        scene.codes = c.codes;
+        scene_start(c.codes);
         TestRecorder* recorder = new TestRecorder(view.right - view.left, view.bottom - view.top, -1);
         ASSERT_NE(recorder, nullptr);
         EXPECT_EQ(run(2, 0, recorder), c.result);
@@ -556,3 +562,29 @@ TEST_F(Animate, MoreObjectsThanAShortCountsAreAllShown)
 }
 
 } // namespace
+
+// A caller that shows its frames itself runs the same loop without buffers: the codes
+// end or repeat frames as they do buffered, the background is never drawn, and the
+// driver leaves nothing behind.
+TEST_F(Animate, UnbufferedFramesRunTheSameCodesWithoutBuffersOrBackground)
+{
+    const CodeCase cases[] = {
+        {"last frame first", {5}, 5, 0, {}},
+        {"stop at once", {2}, 2, 0, {}},
+        {"redo twice, then two frames", {4, 4, 0, 5}, 5, 0, {}},
+        {"stop after a frame", {0, 1}, 1, 0, {}},
+    };
+    for (const CodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene_start(c.codes);
+        scene.window_take();
+        const int64_t live = mm_test_live_bytes_get();
+        EXPECT_EQ(an_animate_unbuffered_f(2, scene_foreground, reinterpret_cast<intptr_t>(&scene)), c.result);
+        EXPECT_EQ(mm_test_live_bytes_get(), live) << "the driver left memory behind";
+        EXPECT_EQ(scene.calls, int(c.codes.size()));
+        EXPECT_EQ(scene.background_calls, 0);
+        EXPECT_EQ(os_correct_current_off_screen_get_f(), nullptr);
+        EXPECT_EQ(pl::current_port(), port);
+        em_error_reset();
+    }
+}

@@ -1,7 +1,9 @@
 // Playing a dance: the record's speed and ticks, choosing frames from clock time, the
-// key cursors and interpolation between keys, the per-frame loop with a recorder, and
-// the mends (a speed below one frame a minute, a clock that went back, looping to the
-// start of the played range).
+// key cursors and interpolation between keys, the per-frame loop with a recorder, the
+// frame sink that receives every frame, and the mends (a speed below one frame a
+// minute, a clock that went back, looping to the start of the played range, the last
+// frame always shown and left current).
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -62,6 +64,58 @@ public:
     int* disposed = nullptr;
 };
 
+// Writes down everything a playback hands its sink, in order: "begin F", "dancer I"
+// (with the pose, place and turn it came with), "end", "shown F", "release I".
+class recording_sink : public da_frame_sink_intf {
+public:
+    struct dancer_seen {
+        int32_t frame;
+        int32_t dancer_id;
+        UQ_QUATERNION second_joint;  // the dancers here are chains of three joints
+        float x;
+        uint16_t turn;
+    };
+    bool frame_begin(DT_DATA_HEADER_TYPE_STRUCT** record) override
+    {
+        events.push_back("begin " + std::to_string(da_animate_data_get(record)->head.current_frame));
+        return true;
+    }
+    void dancer_frame(DT_DATA_HEADER_TYPE_STRUCT** record, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element,
+                      uint16_t turn) override
+    {
+        events.push_back("dancer " + std::to_string(element->dancer_id));
+        dancers.push_back({da_animate_data_get(record)->head.current_frame, element->dancer_id,
+                           element->orientations ? element->orientations[1] : UQ_QUATERNION{}, element->location.x,
+                           turn});
+    }
+    da_frame_end_type frame_end(DT_DATA_HEADER_TYPE_STRUCT**) override
+    {
+        events.push_back("end");
+        return DA_FRAME_END_DONE;
+    }
+    void dancer_release(DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element) override
+    {
+        events.push_back("release " + std::to_string(element->dancer_id));
+    }
+    bool input_pending() override
+    {
+        ++input_asked;
+        return input;
+    }
+    bool button_held() override { return held; }
+    bool frame_shown(int32_t frame) override
+    {
+        shown.push_back(frame);
+        return true;
+    }
+    std::vector<std::string> events;
+    std::vector<dancer_seen> dancers;
+    std::vector<int32_t> shown;
+    bool input = false;
+    bool held = false;
+    int input_asked = 0;
+};
+
 class Playback : public DanceTest {
 protected:
     void SetUp() override
@@ -69,13 +123,15 @@ protected:
         DanceTest::SetUp();
         pl::clock_use_fake(true);
         pl::clock_advance(5000);
-        da_hooks_reset();
-        daf_test_reset();
         snd_sound_mute_set(false);
     }
     void TearDown() override
     {
         da_dance_animate_data_dispose(record_);
+        if (windows_made_) {
+            pl::window_layer_reset();
+            pl::graphics_layer_reset();
+        }
         for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
             if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
         pf_test_reset();
@@ -87,7 +143,7 @@ protected:
     // A bare record (no clock, no dancers) over [first, last).
     DA_ANIMATE_DATA_TYPE_STRUCT* bare(int32_t first, int32_t last, int32_t rate = 180, float tempo = 1.0f)
     {
-        record_ = da_dance_animate_data_create_f(nullptr, first, last, rate, tempo, nullptr);
+        record_ = da_dance_animate_data_create_f(&sink_, first, last, rate, tempo, nullptr);
         EXPECT_NE(record_, nullptr);
         return da_animate_data_get(record_);
     }
@@ -102,24 +158,30 @@ protected:
 
     DA_ANIMATE_DATA_TYPE_STRUCT* play(int32_t doc, int32_t first, int32_t last)
     {
-        record_ = dn_dance_animate_initialize_f(doc, nullptr, nullptr, first, last, nullptr, false);
+        record_ = dn_dance_animate_initialize_f(doc, &sink_, nullptr, first, last, nullptr, false);
         EXPECT_NE(record_, nullptr);
         return record_ ? da_animate_data_get(record_) : nullptr;
     }
 
-    // The general preferences with continuous play on or off.
-    static void continuous_play_set(bool on)
+    // A window to play into through the frame driver, and the dance model's way to run
+    // playback; the window layers are reset at the end of the test.
+    void driver_window()
     {
-        pf_preferences_types_register();
-        const int32_t id = dc_document_allocate_f(DC_DOCUMENT_KIND_PREFERENCES);
-        ASSERT_GE(id, 0);
-        pf_preferences_document_create(id);
-        DT_DATA_HEADER_TYPE_STRUCT** general = pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES);
-        ASSERT_NE(general, nullptr);
-        reinterpret_cast<PF_PREFERENCES_TYPE*>(*general)->continuous_play = on ? 1 : 0;
+        pl::start(0, nullptr);
+        pl::window_layer_reset();
+        pl::graphics_layer_reset();
+        const int32_t window = pl::window_create(pl::Rect{60, 40, 140, 160}, "Stage", true, pl::WindowStyle{}, 0);
+        pl::set_port(pl::window_port(window));
+        da_dance_animate_hooks_install();
+        windows_made_ = true;
     }
 
+    // Continuous play for the record, as the playing view sets it.
+    void continuous_play_set(bool on) { da_animate_data_get(record_)->continuous_play = on ? 1 : 0; }
+
+    recording_sink sink_;
     da_animate_data_hndl_type record_ = nullptr;
+    bool windows_made_ = false;
 };
 
 UQ_QUATERNION about_x(int16_t w, int16_t x)
@@ -311,7 +373,6 @@ TEST_F(Playback, LinearPoseHalfwayIsBetweenTheKeys)
 
 TEST_F(Playback, RecorderSeesEveryFrameOnceAndPlaybackEndsInsteadOfLooping)
 {
-    continuous_play_set(true);
     const int32_t doc = dance(2);
     for (int d = 0; d < 2; ++d) put_turn(dn_dancer_hndl_indexed_get_f(doc, d), 30, 0x1000);
     const int32_t k = 2;  // in-between images a frame
@@ -319,6 +380,7 @@ TEST_F(Playback, RecorderSeesEveryFrameOnceAndPlaybackEndsInsteadOfLooping)
     dn_dance_frame_rate_set(doc, 3600 / (k + 1));
     DA_ANIMATE_DATA_TYPE_STRUCT* fields = play(doc, 0, frames);
     ASSERT_NE(fields, nullptr);
+    continuous_play_set(true);
     auto* recorder = new counting_recorder;
     int disposed = 0;
     recorder->disposed = &disposed;
@@ -351,7 +413,7 @@ TEST_F(Playback, EmptyRangeDrawsNothingAndEmptySelectionEndsAtOnce)
 
     const int32_t doc = dance(2);
     DT_DATA_HEADER_TYPE_STRUCT** selection = dt_data_create_f(DT_DATA_KIND_DANCE_SELECTION, 0, 0);
-    record_ = dn_dance_animate_initialize_f(doc, nullptr, nullptr, 0, 10, selection, false);
+    record_ = dn_dance_animate_initialize_f(doc, &sink_, nullptr, 0, 10, selection, false);
     dt_data_dispose(selection);
     ASSERT_NE(record_, nullptr);
     EXPECT_EQ(da_dance_animate_dancer_count_get_f(record_), 0);
@@ -361,16 +423,16 @@ TEST_F(Playback, EmptyRangeDrawsNothingAndEmptySelectionEndsAtOnce)
 
     // With continuous play an empty range has no start to go back to: it ends too,
     // rather than wrapping without ever drawing.
-    continuous_play_set(true);
     bare(5, 5);
+    continuous_play_set(true);
     EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_END);
 }
 
 TEST_F(Playback, ContinuousPlayStartsAgainAtTheStartOfTheRange)
 {
-    continuous_play_set(true);
     const int32_t doc = dance(0);
     ASSERT_NE(play(doc, 0, 10), nullptr);
+    continuous_play_set(true);
     ASSERT_FALSE(da_dance_animate_frame_set(record_, 5));
     // Nothing has keys: the frame drawn is final, and play goes on from frame 0, the
     // start of the range, not from frame 5 where it was last set going.
@@ -406,15 +468,14 @@ TEST_F(Playback, DeletedDancerIsNoLongerDrawnButKeepsItsElement)
 {
     const int32_t doc = dance(2);
     for (int d = 0; d < 2; ++d) put_turn(dn_dancer_hndl_indexed_get_f(doc, d), 30, 0x1000);
-    static int drawn;
-    drawn = 0;
-    da_hooks.dancer_draw = [](da_animate_data_hndl_type, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT*, uint16_t) { ++drawn; };
     ASSERT_NE(play(doc, 0, 60), nullptr);
     ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 0), DA_FRAME_DRAWN);
-    EXPECT_EQ(drawn, 2);
+    EXPECT_EQ(sink_.dancers.size(), 2u);
     ASSERT_FALSE(dr_dancer_delete_e(doc, 1));
     ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, 20), DA_FRAME_DRAWN);
-    EXPECT_EQ(drawn, 3);
+    EXPECT_EQ(sink_.dancers.size(), 3u);
+    EXPECT_EQ(sink_.events.back(), "end");
+    EXPECT_EQ(std::count(sink_.events.begin(), sink_.events.end(), "release 1"), 1) << "the sink lets go of it";
     EXPECT_EQ(da_dance_animate_dancer_count_get_f(record_), 2);
     EXPECT_EQ(da_dance_animate_dancer_get(record_, 1)->dancer, nullptr);
 }
@@ -511,17 +572,14 @@ TEST_F(Playback, DanceFollowsItsSoundtrack)
     pl::audio_close();
 }
 
-TEST_F(Playback, WaitingKeyPressPausesWithinTenTicksAndStopsTheClock)
+TEST_F(Playback, WaitingInputPausesWithinTenTicksAndStopsTheClock)
 {
-    pl::start(0, nullptr);
-    pl::window_layer_reset();
     const int32_t doc = dance(1);
     put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 90, 0x1000);
     ASSERT_NE(play(doc, 0, 100), nullptr);
     EXPECT_EQ(da_dance_animate_foreground_function(reinterpret_cast<intptr_t>(record_), nullptr), DA_FRAME_DRAWN);
-    pl::Event key{};
-    key.what = pl::event_key_down;
-    pl::post_event(key);
+    // The sink says a key press waits.
+    sink_.input = true;
     pl::clock_advance(5);
     EXPECT_EQ(da_dance_animate_foreground_function(reinterpret_cast<intptr_t>(record_), nullptr), DA_FRAME_DRAWN)
         << "events are looked for at most every 10 ticks";
@@ -531,17 +589,11 @@ TEST_F(Playback, WaitingKeyPressPausesWithinTenTicksAndStopsTheClock)
     const int32_t stopped = timer->ticks_get(timer);
     pl::clock_advance(120);
     EXPECT_EQ(timer->ticks_get(timer), stopped) << "the time until the next run does not count";
-    pl::window_layer_reset();
 }
 
 TEST_F(Playback, DanceRunsThroughTheFrameDriverToItsLastFrame)
 {
-    pl::start(0, nullptr);
-    pl::window_layer_reset();
-    pl::graphics_layer_reset();
-    const int32_t window = pl::window_create(pl::Rect{60, 40, 140, 160}, "Stage", true, pl::WindowStyle{}, 0);
-    pl::set_port(pl::window_port(window));
-    da_dance_animate_hooks_install();
+    driver_window();
     static int background_calls;
     background_calls = 0;
     const int32_t doc = dance(2);
@@ -567,6 +619,153 @@ TEST_F(Playback, DanceRunsThroughTheFrameDriverToItsLastFrame)
     EXPECT_EQ(fields->keys_locked, 0);
     EXPECT_EQ(int32_t(fields->head.restart), 1);
     EXPECT_EQ(fields->draw_params.view_rect.right, 120);
-    pl::window_layer_reset();
-    pl::graphics_layer_reset();
+}
+
+// ---- the frame sink ----
+
+// Every frame reaches the sink as: begin, each dancer with its pose and turn, end; the
+// frame becomes current after it is drawn, and the pose and turn come from the keys.
+TEST_F(Playback, FramesDancersAndPosesReachTheSinkInOrder)
+{
+    const int32_t doc = dance(2);
+    const UQ_QUATERNION straight = about_x(16384, 0), turned = about_x(0, 16384);
+    for (int d = 0; d < 2; ++d) {
+        DT_DATA_HEADER_TYPE_STRUCT* *dancer = dn_dancer_hndl_indexed_get_f(doc, d);
+        put_angles(dancer, 0, {straight, straight, straight});
+        put_angles(dancer, 4, {straight, turned, straight});
+        put_turn(dancer, 0, 0);
+        put_turn(dancer, 4, uint16_t(0x2000 * (d + 1)));
+    }
+    dn_dance_frame_rate_set(doc, 3600);  // one frame a tick
+    DA_ANIMATE_DATA_TYPE_STRUCT* fields = play(doc, 0, 10);
+    ASSERT_NE(fields, nullptr);
+    fields->head.use_timer = 0;
+    int16_t result = DA_FRAME_DRAWN;
+    for (int calls = 0; result == DA_FRAME_DRAWN && calls < 50; ++calls)
+        result = daf_dance_animate_frame_f(record_, nullptr, daf_current_time_get_f(record_));
+    EXPECT_EQ(result, DA_FRAME_LAST) << "the keys end at frame 4";
+
+    // Frame 0 takes the call at the origin and its own; then one frame a call, each
+    // begin, two dancers, end.
+    const std::vector<int32_t> drawn{0, 0, 1, 2, 3, 4};
+    ASSERT_EQ(sink_.events.size(), drawn.size() * 4);
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        SCOPED_TRACE(k);
+        const size_t at = k * 4;
+        EXPECT_EQ(sink_.events[at], "begin " + std::to_string(drawn[k]));
+        // Dancers at the same depth come in either order.
+        std::vector<std::string> both{sink_.events[at + 1], sink_.events[at + 2]};
+        std::sort(both.begin(), both.end());
+        EXPECT_EQ(both, (std::vector<std::string>{"dancer 0", "dancer 1"}));
+        EXPECT_EQ(sink_.events[at + 3], "end");
+    }
+    ASSERT_EQ(sink_.dancers.size(), drawn.size() * 2);
+    // Each dancer's turn and second joint go from the keys of frame 0 to those of
+    // frame 4, never back.
+    for (int32_t d = 0; d < 2; ++d) {
+        SCOPED_TRACE(d);
+        std::vector<recording_sink::dancer_seen> mine;
+        for (const recording_sink::dancer_seen& seen : sink_.dancers)
+            if (seen.dancer_id == d) mine.push_back(seen);
+        ASSERT_EQ(mine.size(), drawn.size());
+        EXPECT_EQ(mine.front().turn, 0);
+        EXPECT_EQ(mine.front().second_joint.w, straight.w);
+        EXPECT_EQ(mine.back().turn, 0x2000 * (d + 1));
+        EXPECT_NEAR(mine.back().second_joint.w, turned.w, 2);
+        EXPECT_NEAR(mine.back().second_joint.axis.x, turned.axis.x, 2);
+        for (size_t k = 1; k < mine.size(); ++k) {
+            EXPECT_GE(mine[k].turn, mine[k - 1].turn) << k;
+            EXPECT_LE(mine[k].second_joint.w, mine[k - 1].second_joint.w) << k;
+        }
+    }
+    // Frames 1 to 3 follow within five ticks of frame 0 and are not told; frame 4 ends
+    // the play and is.
+    EXPECT_EQ(sink_.shown, (std::vector<int32_t>{0, 4}));
+    EXPECT_EQ(int32_t(da_animate_data_get(record_)->head.current_frame), 4);
+}
+
+// The sink's waiting input ends a run through the driver at once; a held button after
+// one more frame. Without input the run goes on to the last frame.
+TEST_F(Playback, InputPendingStopsAPlayThroughTheDriver)
+{
+    driver_window();
+    const int32_t doc = dance(1);
+    put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 6, 0x1000);
+    dn_dance_frame_rate_set(doc, 3600);
+    const DA_DRAW_PARAMS_TYPE params{gm_2d_rect_type{0, 0, 80, 120}, gm_2d_rect_type{}, nullptr};
+    const struct {
+        bool input, held;
+        int16_t result;
+        size_t frames;
+    } cases[] = {
+        {true, false, DA_FRAME_PAUSED, 0},
+        {false, true, DA_FRAME_PAUSED, 2},
+        {false, false, DA_FRAME_LAST, 8},  // frame 0 twice (the origin call), then 1 to 6
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.input) + std::to_string(c.held));
+        sink_ = recording_sink{};
+        sink_.input = c.input;
+        sink_.held = c.held;
+        ASSERT_NE(play(doc, 0, 20), nullptr);
+        da_animate_data_get(record_)->head.use_timer = 0;
+        EXPECT_EQ(dn_dance_animate_f(doc, record_, &params), c.result);
+        EXPECT_EQ(std::count(sink_.events.begin(), sink_.events.end(), "end"), long(c.frames));
+        EXPECT_GE(sink_.input_asked, 1) << "the engine asks the sink, not the mouse";
+        da_dance_animate_data_dispose(record_);
+        record_ = nullptr;
+    }
+}
+
+// A frame that comes late is skipped, but the range's last frame is always drawn, told
+// and left current, however late it comes; the play ends on it.
+TEST_F(Playback, TheLastFrameIsShownAndLeftCurrentEvenWhenLate)
+{
+    const int32_t doc = dance(1);
+    // Keys beyond the played range: only the range says where the play ends.
+    put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 30, 0x1000);
+    ASSERT_NE(play(doc, 0, 5), nullptr);
+    ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, daf_current_time_get_f(record_)), DA_FRAME_DRAWN);
+    // Far past the end (20 ticks a frame).
+    pl::clock_advance(400);
+    EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, daf_current_time_get_f(record_)), DA_FRAME_DRAWN);
+    EXPECT_EQ(int32_t(da_animate_data_get(record_)->head.current_frame), 4);
+    EXPECT_EQ(sink_.events[sink_.events.size() - 3], "begin 4");
+    EXPECT_EQ(sink_.shown.back(), 4);
+    pl::clock_advance(20);
+    EXPECT_EQ(daf_dance_animate_frame_f(record_, nullptr, daf_current_time_get_f(record_)), DA_FRAME_END);
+    EXPECT_EQ(int32_t(da_animate_data_get(record_)->head.current_frame), 4) << "not the end frame past it";
+}
+
+// Continuous play is the record's own: it loops whatever the stored preference says,
+// and the preferences stay as they were.
+TEST_F(Playback, ContinuousPlayLoopsWithoutTouchingThePreferences)
+{
+    pf_preferences_types_register();
+    const int32_t id = dc_document_allocate_f(DC_DOCUMENT_KIND_PREFERENCES);
+    ASSERT_GE(id, 0);
+    pf_preferences_document_create(id);
+    DT_DATA_HEADER_TYPE_STRUCT** general = pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES);
+    ASSERT_NE(general, nullptr);
+    reinterpret_cast<PF_PREFERENCES_TYPE*>(*general)->continuous_play = 0;
+    const std::string before(reinterpret_cast<const char*>(*general), size_t((*general)->size));
+
+    const int32_t doc = dance(1);
+    put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 2, 0x1000);
+    dn_dance_frame_rate_set(doc, 3600);
+    ASSERT_NE(play(doc, 1, 10), nullptr);
+    continuous_play_set(true);
+    da_animate_data_get(record_)->head.use_timer = 0;
+    for (int calls = 0; calls < 12; ++calls)
+        ASSERT_EQ(daf_dance_animate_frame_f(record_, nullptr, daf_current_time_get_f(record_)), DA_FRAME_DRAWN)
+            << "continuous play never ends";
+    // Frames 1 and 2 (the last key), again and again from the start of the range.
+    std::vector<std::string> begins;
+    for (const std::string& e : sink_.events)
+        if (e.rfind("begin", 0) == 0) begins.push_back(e);
+    EXPECT_GE(std::count(begins.begin(), begins.end(), "begin 2"), 3);
+    EXPECT_EQ(std::count(begins.begin(), begins.end(), "begin 1") + std::count(begins.begin(), begins.end(), "begin 2"),
+              long(begins.size()));
+    general = pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(*general), size_t((*general)->size)), before);
 }

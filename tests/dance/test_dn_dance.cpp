@@ -204,13 +204,15 @@ TEST_F(DanceRecord, OneFrameCopyOfTheDanceHoldsEachDancersValueThere)
     dt_data_dispose(selection);
 }
 
-TEST_F(DanceRecord, AnimateMarksTheRestartAndHandsOverToThePlaybackDriver)
+TEST_F(DanceRecord, AnimateHandsOverToThePlaybackDriver)
 {
     const int32_t doc = new_dance();
     DT_DATA_HEADER_TYPE_STRUCT** playback = dt_data_create_without_template_f(8, 238, 284, 1);
     ASSERT_NE(playback, nullptr);
+    const std::string before(reinterpret_cast<const char*>(*playback), size_t((*playback)->size));
     EXPECT_EQ(dn_dance_animate_f(doc, playback, nullptr), 0) << "no driver: nothing plays";
-    EXPECT_EQ(reinterpret_cast<char*>(*playback)[84], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(*playback), size_t((*playback)->size)), before)
+        << "the dance model writes nothing into playback's record";
     static int calls = 0;
     dn_hooks.dance_animate = [](int32_t, DT_DATA_HEADER_TYPE_STRUCT**, const void*) -> int16_t {
         ++calls;

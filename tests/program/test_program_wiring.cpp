@@ -4,8 +4,8 @@
 // only with its reason written beside it; a table that grows a member no longer builds
 // here until its row is written.
 //
-// The tables through which playback hands frames up and the camera window and renderer
-// are reached (da_hooks, dw_camera_window_hooks, ric_window_hooks, rvw_view_hooks,
+// The tables through which the camera window and renderer
+// are reached (dw_camera_window_hooks, ric_window_hooks, rvw_view_hooks,
 // sf_stage_floor_figure_hooks, ssb_stage_floor_hooks) are giving way to interfaces and
 // are not listed here.
 #include <gtest/gtest-spi.h>

@@ -24,7 +24,6 @@ protected:
         ToolboxTest::SetUp();
         kyf_test_reset();
         dn_hooks_reset();
-        da_hooks_reset();
         dn_dance_types_register();
         ASSERT_FALSE(fr_fraction_math_init_e());
         um_initialize();
@@ -33,7 +32,6 @@ protected:
         sf_stage_floor_types_register();
         sv_stage_view_types_register();
         sf_stage_floor_hooks_install();
-        sv_stage_view_hooks_install();
         da_dance_animate_hooks_install();
         dw_dance_window_hooks_install();
         sg_stage_window_install();

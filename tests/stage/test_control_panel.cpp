@@ -21,7 +21,9 @@
 #include "mn_menus.h"
 #include "slv_slider_view.h"
 #include "smc_small_controls.h"
+#include "sg_stage_window.h"
 #include "stage_fixture.h"
+#include "sv_stage_view.h"
 #include "tev_text_edit_view.h"
 #include "tv_test_support.h"
 
@@ -42,7 +44,6 @@ protected:
     {
         ct_command_tables_reset();
         vw_class_function_new_set(CP_WINDOW_KIND, nullptr);
-        da_hooks.control_panel_frame_number_change = nullptr;
         StageTest::TearDown();
     }
 
@@ -264,11 +265,10 @@ TEST_F(ControlPanel, PlaybackFeedbackMovesOnlyTheFieldAndTheFrameSlider)
     int32_t stage = -1;
     dance_with_stage(100, &stage);
     // Without a panel the playback hears that there is none.
-    ASSERT_NE(da_hooks.control_panel_frame_number_change, nullptr);
-    EXPECT_FALSE(da_hooks.control_panel_frame_number_change(5));
+    EXPECT_FALSE(sv_control_panel_frame_show_f(5));
     cpw_control_panel_window_class* p = panel_open();
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(da_hooks.control_panel_frame_number_change(41));
+    EXPECT_TRUE(sv_control_panel_frame_show_f(41));
     EXPECT_EQ(field_text(p), "42");
     EXPECT_EQ(p->frame_slider_->value_get_f(), 41);
     // The dance windows keep their own frame.
@@ -291,22 +291,29 @@ TEST_F(ControlPanel, PlayPressedInThePanelPlaysTheDanceAndTheFieldFollowsIt)
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(field_text(p), "1");
 
-    // Every frame the playback sends to the panel, with what the field shows after it.
-    static cpw_control_panel_window_class* panel = nullptr;
-    static std::vector<std::pair<int32_t, std::string>> shown;
-    static bool (*feedback)(int32_t) = nullptr;
-    panel = p;
-    shown.clear();
-    feedback = da_hooks.control_panel_frame_number_change;
-    da_hooks.control_panel_frame_number_change = [](int32_t frame) {
-        const bool answer = feedback(frame);
-        shown.emplace_back(frame, field_text(panel));
-        return answer;
+    // Every frame the playback sends to the panel, with what the field shows after it:
+    // the stage view's own sink, watched.
+    struct watching_sink : sv_stage_playback_sink_class {
+        using sv_stage_playback_sink_class::sv_stage_playback_sink_class;
+        bool frame_shown(int32_t frame) override
+        {
+            const bool answer = sv_stage_playback_sink_class::frame_shown(frame);
+            shown.emplace_back(frame, field_text(panel));
+            return answer;
+        }
+        cpw_control_panel_window_class* panel = nullptr;
+        std::vector<std::pair<int32_t, std::string>> shown;
     };
 
     // What the play button tells its window when it is released over it.
     p->childs_message_f(p->play_button_, 0, 0);
     ASSERT_TRUE(sg_stage_animated_f(stage));
+    svc_stage_view_class* view = sg_stage_view_get_f(stage);
+    ASSERT_NE(view, nullptr);
+    watching_sink watcher(view);
+    watcher.panel = p;
+    da_animate_data_get(view->animate_data_get_f())->sink = &watcher;
+    const auto& shown = watcher.shown;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (sg_stage_animated_f(stage) && std::chrono::steady_clock::now() < until) {
         vw_view_window_idle();

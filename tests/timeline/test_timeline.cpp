@@ -20,7 +20,9 @@
 #include "kyd_key_frame_draw.h"
 #include "dt_data_walk.h"
 #include "snp_snap.h"
+#include "sg_stage_window.h"
 #include "stage_fixture.h"
+#include "sv_stage_view.h"
 #include "rb_rotate_bar.h"
 #include "tl_timeline_window.h"
 #include "tv_time_view.h"
@@ -704,7 +706,7 @@ int32_t red_column(const std::vector<uint32_t>& p, int32_t width, int32_t y, int
 // the playback loop until an event waits, and while it runs only the panel's frame field
 // follows it; when it ends the timeline's red current-frame marker moves to the frame the
 // dance stopped on: back to where it started, or, with "stop at last frame", to the last
-// frame played.
+// frame played. With "Synchronize Windows" off the marker stays where it was.
 TEST_F(Timeline, ANoteWrittenThenPlayFromTheControlPanelMovesTheMarker)
 {
     mni_menus_initialize();
@@ -720,7 +722,6 @@ TEST_F(Timeline, ANoteWrittenThenPlayFromTheControlPanelMovesTheMarker)
         {
             ct_command_tables_reset();
             vw_class_function_new_set(CP_WINDOW_KIND, nullptr);
-            da_hooks.control_panel_frame_number_change = nullptr;
         }
     } restore;
 
@@ -758,15 +759,20 @@ TEST_F(Timeline, ANoteWrittenThenPlayFromTheControlPanelMovesTheMarker)
     const int32_t panel_window = vw_view_window_create_f(CP_WINDOW_KIND, -1, &rect, 0, "Control Panel");
     auto* panel = dynamic_cast<cpw_control_panel_window_class*>(vw_view_window_obj_get_f(panel_window));
     ASSERT_NE(panel, nullptr);
-    // Every frame the playback sends to the panel.
-    static std::vector<int32_t> shown;
-    static bool (*feedback)(int32_t) = nullptr;
-    feedback = da_hooks.control_panel_frame_number_change;
-    ASSERT_NE(feedback, nullptr);
-    da_hooks.control_panel_frame_number_change = [](int32_t frame) {
-        shown.push_back(frame);
-        return feedback(frame);
+    // Every frame the playback sends to the panel: the stage view's own sink, watched.
+    struct watching_sink : sv_stage_playback_sink_class {
+        using sv_stage_playback_sink_class::sv_stage_playback_sink_class;
+        bool frame_shown(int32_t frame) override
+        {
+            shown.push_back(frame);
+            return sv_stage_playback_sink_class::frame_shown(frame);
+        }
+        std::vector<int32_t> shown;
     };
+    svc_stage_view_class* stage_view = sg_stage_view_get_f(stage);
+    ASSERT_NE(stage_view, nullptr);
+    watching_sink watcher(stage_view);
+    std::vector<int32_t>& shown = watcher.shown;
 
     // The marker's line runs down from under the header through the dancer's row.
     gm_2d_rect_type header{};
@@ -781,34 +787,45 @@ TEST_F(Timeline, ANoteWrittenThenPlayFromTheControlPanelMovesTheMarker)
 
     const struct {
         uint8_t stop_at_last_frame;
+        uint8_t dont_synchronize;
         int32_t ends_on;
-    } cases[] = {{0, 5}, {1, 20}};
+        int32_t marker_on;
+    } cases[] = {{0, 0, 5, 5}, {1, 1, 20, 5}, {1, 0, 20, 20}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.stop_at_last_frame));
+        SCOPED_TRACE(std::to_string(c.stop_at_last_frame) + std::to_string(c.dont_synchronize));
         prefs->stop_at_last_frame = c.stop_at_last_frame;
+        prefs->dont_sychronize_windows = c.dont_synchronize;
+        const int32_t marker_before = tl_time_line_current_frame_get_f(w);
+        // A play that would start on the last key starts from the beginning.
+        const int32_t starts_on = dw_dance_window_current_frame_get_f(stage) >= 20 ? 0 : 5;
         shown.clear();
         // Play, pressed in the panel.
         panel->childs_message_f(panel->play_button_, 0, 0);
         ASSERT_TRUE(sg_stage_animated_f(stage));
+        da_animate_data_get(stage_view->animate_data_get_f())->sink = &watcher;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (sg_stage_animated_f(stage) && std::chrono::steady_clock::now() < until) {
             vw_view_window_idle();
+            // While it plays only the panel follows; the marker waits for the end.
+            if (sg_stage_animated_f(stage)) EXPECT_EQ(tl_time_line_current_frame_get_f(w), marker_before);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         EXPECT_FALSE(sg_stage_animated_f(stage));
-        // The panel's field went forward from the clicked frame towards the end.
+        // The panel's field went forward from the frame the play started on towards the
+        // end, and showed the last frame.
         ASSERT_GE(shown.size(), 3u);
-        EXPECT_EQ(shown.front(), 5);
+        EXPECT_EQ(shown.front(), starts_on);
         for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i], shown[i - 1]) << i;
-        EXPECT_GT(shown.back(), 10);
-        // The windows took the frame the playback ended on, and the marker is drawn there.
+        EXPECT_EQ(shown.back(), 20);
+        // The stage took the frame the playback ended on; the timeline too while the
+        // windows are synchronised, and its marker is drawn there.
         EXPECT_EQ(dw_dance_window_current_frame_get_f(stage), c.ends_on);
-        EXPECT_EQ(tl_time_line_current_frame_get_f(w), c.ends_on);
+        EXPECT_EQ(tl_time_line_current_frame_get_f(w), c.marker_on);
         vw_view_window_draw(w, 1);
         image = pixels(w, &width);
         const int32_t x = red_column(image, width, row_y, content.left);
-        EXPECT_GE(x, content.left + c.ends_on * cw);
-        EXPECT_LT(x, content.left + (c.ends_on + 1) * cw);
+        EXPECT_GE(x, content.left + c.marker_on * cw);
+        EXPECT_LT(x, content.left + (c.marker_on + 1) * cw);
     }
 
     DT_DATA_HEADER_TYPE_STRUCT** notes = dt_data_field_hndl_get_f(dn_dancer_hndl_indexed_get_f(doc, 0), DT_DATA_KIND_DANCER_NOTES);

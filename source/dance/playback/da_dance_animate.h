@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "an_animate.h"
+#include "da_frame_sink.h"
 #include "da_interp_time.h"
 #include "gm_2d_types.h"
 
 struct TIM_TIMER_STRUCT;
-class vic_view_item_class;
 class da_dance_recorder_class;
 
 constexpr int32_t DA_ANIMATE_DATA_KIND = 8;
@@ -36,7 +36,7 @@ struct DA_ANIMATE_DATA_TYPE_STRUCT {
     DA_ANIMATE_DATA_HEAD_TYPE_STRUCT head;
     DA_DRAW_PARAMS_TYPE draw_params;
     da_background_function_type background_function;
-    vic_view_item_class* view_item;
+    da_frame_sink_intf* sink;  // who shows the frames: the view that plays
     TIM_TIMER_STRUCT* timer;
     uint8_t record_locked;
     uint8_t keys_locked;
@@ -51,38 +51,32 @@ struct DA_ANIMATE_DATA_TYPE_STRUCT {
     uint8_t background_each_frame;
     int32_t document_id;
     void* renderer;  // dancers go to this renderer instead of 2D drawing
+    // At the end of the range play starts again at `start_frame` (no recorder only).
+    // The view sets it from the user's preference and its own setting.
+    uint8_t continuous_play;
+    // Kept from frame to frame: the system ticks of the last look for user events; a
+    // pause asked for on the previous frame (the button held, or drawing once).
+    uint8_t pause_next_time;
+    int32_t last_event_check_time;
+    // The frame shown to the sink last: its time, and whether the sink still listens
+    // (asked again at every restart).
+    int32_t frame_shown_time;
+    uint8_t frame_shown_listening;
+    // The frame drawn last ends the play (no key ahead, or the range's last frame).
+    uint8_t frame_final;
 };
 static_assert(offsetof(DA_ANIMATE_DATA_TYPE_STRUCT, head) == 0, "interpolation reads the head at the start");
-
-// What the playback asks of the layers that draw. Nothing installed: a dancer draws
-// nothing and covers no screen bounds; nothing is submitted to a renderer; no control
-// panel shows the frame.
-struct da_hooks_type {
-    // Draws one dancer in 2D with its pose (`element->orientations`), place
-    // (`element->location`) and turn (unsigned, 65536 a turn), filling
-    // `record->draw_params.bounds_rect` with the screen bounds it covered.
-    void (*dancer_draw)(da_animate_data_hndl_type record, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element,
-                        uint16_t turn);
-    // Hands one dancer to the record's renderer; disposes of the element's submitter
-    // when `dispose` is set.
-    void (*dancer_submit)(da_animate_data_hndl_type record, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element,
-                          uint16_t turn, bool dispose);
-    // Shows the frame in the control panel; false when there is no control panel.
-    bool (*control_panel_frame_number_change)(int32_t frame);
-};
-extern da_hooks_type da_hooks;
-void da_hooks_reset();
 
 // Playback draws without its background buffer while set (dancers leave trails).
 extern bool da_smear_flag;
 
 // ---- the record (set-up, speed, jumps, pause, run, disposal) ----
 
-DT_DATA_HEADER_TYPE_STRUCT** dn_dance_animate_initialize_f(int32_t document, vic_view_item_class* view_item,
+DT_DATA_HEADER_TYPE_STRUCT** dn_dance_animate_initialize_f(int32_t document, da_frame_sink_intf* sink,
                                                            da_background_function_type background,
                                                            int32_t first_frame, int32_t last_frame,
                                                            DT_DATA_HEADER_TYPE_STRUCT** selection, bool flag);
-DT_DATA_HEADER_TYPE_STRUCT** da_dance_animate_data_create_f(vic_view_item_class* view_item, int32_t first_frame,
+DT_DATA_HEADER_TYPE_STRUCT** da_dance_animate_data_create_f(da_frame_sink_intf* sink, int32_t first_frame,
                                                             int32_t last_frame, int32_t frame_rate, float tempo,
                                                             da_background_function_type background);
 bool da_dance_animate_dancer_add_e(da_animate_data_hndl_type record, DT_DATA_HEADER_TYPE_STRUCT** dancer,
@@ -92,9 +86,11 @@ bool da_dance_animate_frame_set(da_animate_data_hndl_type record, int32_t frame)
 void da_dance_animate_frame_rate_set(da_animate_data_hndl_type record, int32_t frame_rate, float tempo);
 void da_dance_animate_pause(da_animate_data_hndl_type record);
 int16_t da_dance_animate_f(da_animate_data_hndl_type record);
-// Lets the dance model run playback (dn_dance_animate_f): the view's drawing parameters
-// (a DA_DRAW_PARAMS_TYPE, or null to keep the record's) are copied in, then the record
-// runs through the driver.
+// One run of a view's play: the record is marked to re-align its clock, the view's
+// drawing parameters (null: keep the record's) are copied in, then the record runs
+// through the driver; the driver's result.
+int16_t da_dance_animate_run_f(da_animate_data_hndl_type record, const DA_DRAW_PARAMS_TYPE* draw_parameters);
+// Lets the dance model run playback (dn_dance_animate_f) by da_dance_animate_run_f.
 void da_dance_animate_hooks_install();
 void da_dance_animate_data_dispose(da_animate_data_hndl_type record);
 da_dance_recorder_class* da_dance_animate_recorder_obj_get_f(da_animate_data_hndl_type record);
@@ -141,8 +137,6 @@ struct DA_DANCER_DEPTH_TABLE_TYPE {
 int da_depth_table_qsort_compare(const void* a, const void* b);
 void daf_talking_notes_frame_init(DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element, da_animate_data_hndl_type record);
 void daf_talking_notes_frame_end(da_animate_data_hndl_type record, int32_t count);
-// Forgets the event-poll time and a pending pause (tests).
-void daf_test_reset();
 
 // ---- key interpolation during playback ----
 

@@ -20,13 +20,7 @@
 #include "uq_interp.h"
 #include "ut_utilities.h"
 
-da_hooks_type da_hooks = {};
 bool da_smear_flag = false;
-
-void da_hooks_reset()
-{
-    da_hooks = {};
-}
 
 namespace {
 
@@ -35,8 +29,8 @@ const int32_t kCursorKinds[DA_KEY_COUNT] = {DT_DATA_KIND_KEY_BODY_ANGLES, KY_DAT
                                              DT_DATA_KIND_KEY_TURNS, KY_DATA_KIND_HEIGHTS,
                                              DT_DATA_KIND_DANCER_NOTES};
 
-// The control panel updates the frame it shows at most this often during playback.
-constexpr int32_t kControlPanelTicks = 5;
+// The sink hears of the current frame at most this often during playback (ticks).
+constexpr int32_t kFrameShownTicks = 5;
 
 int32_t ticks_per_frame_of(int32_t rate_x_tempo)
 {
@@ -102,7 +96,7 @@ int32_t da_rate_x_tempo_get_f(int32_t frame_rate, float tempo)
     return int32_t(product);
 }
 
-DT_DATA_HEADER_TYPE_STRUCT** da_dance_animate_data_create_f(vic_view_item_class* view_item, int32_t first_frame,
+DT_DATA_HEADER_TYPE_STRUCT** da_dance_animate_data_create_f(da_frame_sink_intf* sink, int32_t first_frame,
                                                             int32_t last_frame, int32_t frame_rate, float tempo,
                                                             da_background_function_type background)
 {
@@ -124,7 +118,7 @@ DT_DATA_HEADER_TYPE_STRUCT** da_dance_animate_data_create_f(vic_view_item_class*
     fields->head.current_frame = first_frame;
     fields->head.time_origin = -1;
     fields->background_function = background;
-    fields->view_item = view_item;
+    fields->sink = sink;
     fields->start_frame = first_frame;
     fields->last_frame_time = -1;
     fields->frame_rate = frame_rate;
@@ -134,13 +128,13 @@ DT_DATA_HEADER_TYPE_STRUCT** da_dance_animate_data_create_f(vic_view_item_class*
     return record;
 }
 
-DT_DATA_HEADER_TYPE_STRUCT** dn_dance_animate_initialize_f(int32_t document, vic_view_item_class* view_item,
+DT_DATA_HEADER_TYPE_STRUCT** dn_dance_animate_initialize_f(int32_t document, da_frame_sink_intf* sink,
                                                            da_background_function_type background,
                                                            int32_t first_frame, int32_t last_frame,
                                                            DT_DATA_HEADER_TYPE_STRUCT** selection, bool flag)
 {
     DT_DATA_HEADER_TYPE_STRUCT** record =
-        da_dance_animate_data_create_f(view_item, first_frame, last_frame, dn_dance_frame_rate_get_f(document),
+        da_dance_animate_data_create_f(sink, first_frame, last_frame, dn_dance_frame_rate_get_f(document),
                                        dn_dance_tempo_get_f(document), background);
     if (!record) return nullptr;
     TIM_TIMER_STRUCT* timer = dnt_dance_timer_create_f(document, flag);
@@ -319,12 +313,18 @@ void da_background_for_driver(intptr_t parameter, gm_2d_rect_type* rect)
 int16_t da_dance_animate_for_dance(int32_t, DT_DATA_HEADER_TYPE_STRUCT** record, const void* draw_parameters)
 {
     if (!record || dt_data_kind_get_f(record) != DA_ANIMATE_DATA_KIND) return 0;
-    if (draw_parameters)
-        da_animate_data_get(record)->draw_params = *static_cast<const DA_DRAW_PARAMS_TYPE*>(draw_parameters);
-    return da_dance_animate_f(record);
+    return da_dance_animate_run_f(record, static_cast<const DA_DRAW_PARAMS_TYPE*>(draw_parameters));
 }
 
 } // namespace
+
+int16_t da_dance_animate_run_f(da_animate_data_hndl_type record, const DA_DRAW_PARAMS_TYPE* draw_parameters)
+{
+    // Every run re-aligns the clock before its first frame.
+    da_animate_data_get(record)->head.restart = 1;
+    if (draw_parameters) da_animate_data_get(record)->draw_params = *draw_parameters;
+    return da_dance_animate_f(record);
+}
 
 void da_dance_animate_hooks_install()
 {
@@ -336,9 +336,14 @@ int16_t da_dance_animate_f(da_animate_data_hndl_type record)
     DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
     gm_2d_rect_type rect = fields->draw_params.view_rect;
     const int32_t count = da_dance_animate_dancer_count_get_f(record);
-    const int16_t result = an_animate_f(&rect, count, da_dance_animate_foreground_function, da_background_for_driver,
-                                        reinterpret_cast<intptr_t>(record), da_smear_flag ? 1 : 0,
-                                        fields->recorder);
+    const auto parameter = reinterpret_cast<intptr_t>(record);
+    // A sink that shows its frames itself (a renderer) needs no off-screen buffers, and
+    // records its own images.
+    const int16_t result =
+        fields->sink && !fields->sink->frames_buffered()
+            ? an_animate_unbuffered_f(count, da_dance_animate_foreground_function, parameter)
+            : an_animate_f(&rect, count, da_dance_animate_foreground_function, da_background_for_driver, parameter,
+                           da_smear_flag ? 1 : 0, fields->recorder);
     da_dance_animate_pause(record);
     return result;
 }
@@ -362,7 +367,8 @@ void da_dance_animate_data_dispose(da_animate_data_hndl_type record)
         DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element = da_dance_animate_dancer_get(record, i);
         sjv_joints_values_dispose(element->joint_values);
         da_dance_animate_interp_data_dispose(element->interp_data);
-        if (element->figure_submit && da_hooks.dancer_submit) da_hooks.dancer_submit(record, element, 0, true);
+        if (fields->sink) fields->sink->dancer_release(element);
+        element->figure_submit = nullptr;
         for (DA_KEY_DATA_TYPE_STRUCT& cursor : element->key_data) dt_data_dispose(cursor.scratch);
         tts_speech_channel_dispose(static_cast<tts_speech_channel_type>(element->speech_channel));
     }
@@ -388,20 +394,21 @@ void da_dance_animate_renderer_set(da_animate_data_hndl_type record, void* rende
 
 void da_foreground_task(da_animate_data_hndl_type record, int32_t time, int32_t previous_frame)
 {
-    // Kept across frames: when the control panel last showed a frame, and whether there
-    // is one (looked up again on every restart).
-    static int32_t last_time = 0;
-    static bool panel = false;
-    const DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
+    DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
     const bool restart = fields->head.restart;
     if (restart) {
-        last_time = 0;
-        panel = da_hooks.control_panel_frame_number_change != nullptr;
+        fields->frame_shown_time = 0;
+        fields->frame_shown_listening = fields->sink != nullptr;
     }
-    if (!panel) return;
+    if (!fields->frame_shown_listening) return;
     const int32_t frame = fields->head.current_frame;
-    if ((time - last_time > kControlPanelTicks && frame != previous_frame) || restart || fields->recorder) {
-        panel = da_hooks.control_panel_frame_number_change(frame);
-        last_time = time;
+    // Between restarts the frame is told at most every few ticks, but the frame a play
+    // ends on is always told, so that it is the one left showing.
+    if ((time - fields->frame_shown_time > kFrameShownTicks && frame != previous_frame) || restart ||
+        fields->recorder || fields->frame_final) {
+        const bool listening = fields->sink->frame_shown(frame);
+        fields = da_animate_data_get(record);
+        fields->frame_shown_listening = listening;
+        fields->frame_shown_time = time;
     }
 }

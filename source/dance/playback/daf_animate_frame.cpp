@@ -13,13 +13,10 @@
 #include "gm_graphic_mgr.h"
 #include "ky_key_frame.h"
 #include "ky_key_interp.h"
-#include "pf_preferences.h"
-#include "pl_window.h"
 #include "sjv_joints_values.h"
 #include "tim_timer.h"
 #include "tts_speech.h"
 #include "um_matrix.h"
-#include "ut_events.h"
 #include "ut_utilities.h"
 
 namespace {
@@ -27,14 +24,11 @@ namespace {
 // User events are looked for at most this often (ticks of system time).
 constexpr int32_t kEventPollTicks = 10;
 
-int32_t g_last_event_check_time = 0;
-bool g_pause_next_time = false;
-
-bool continuous_play()
+// The sink lets go of what it keeps for the element's dancer.
+void dancer_release(DA_ANIMATE_DATA_TYPE_STRUCT* fields, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element)
 {
-    DT_DATA_HEADER_TYPE_STRUCT** preferences = pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES);
-    if (!preferences || (*preferences)->fixed_size < int32_t(sizeof(PF_PREFERENCES_TYPE))) return false;
-    return reinterpret_cast<PF_PREFERENCES_TYPE*>(*preferences)->continuous_play != 0;
+    if (fields->sink) fields->sink->dancer_release(element);
+    element->figure_submit = nullptr;
 }
 
 void clock_stop(DA_ANIMATE_DATA_TYPE_STRUCT* fields)
@@ -60,8 +54,7 @@ bool element_dancer_refresh(DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element, DT_DATA
         element->joint_values = nullptr;
         element->orientations = nullptr;
     }
-    if (element->figure_submit && da_hooks.dancer_submit) da_hooks.dancer_submit(record, element, 0, true);
-    element->figure_submit = nullptr;
+    dancer_release(fields, element);
     if (!ky_key_frame_skeleton_get_f(dancer)) return false;
     if (dr_dancer_joint_angles_interp_mode_get_f(dancer) != 1)
         element->interp_data = itm_dancer_interpolation_data_create_f(dancer);
@@ -76,12 +69,6 @@ bool element_dancer_refresh(DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element, DT_DATA
 
 } // namespace
 
-void daf_test_reset()
-{
-    g_last_event_check_time = 0;
-    g_pause_next_time = false;
-}
-
 int16_t da_dance_animate_foreground_function(intptr_t parameter, AN_OBJECT_RECTS_TYPE** rects)
 {
     auto record = reinterpret_cast<da_animate_data_hndl_type>(parameter);
@@ -94,9 +81,10 @@ bool daf_event_available(da_animate_data_hndl_type record)
     DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
     if (fields->draw_once) return false;
     const int32_t now = ut_ticks_get_f();
-    if (now - g_last_event_check_time <= kEventPollTicks) return false;
-    g_last_event_check_time = now;
-    if (!ut_user_event_available_f()) return false;
+    if (now - fields->last_event_check_time <= kEventPollTicks) return false;
+    fields->last_event_check_time = now;
+    if (!fields->sink || !fields->sink->input_pending()) return false;
+    fields = da_animate_data_get(record);
     clock_stop(fields);
     return true;
 }
@@ -127,18 +115,70 @@ int16_t daf_current_frame_set_f(da_animate_data_hndl_type record, int32_t time)
 {
     DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
     const int64_t elapsed = (int64_t(time) - fields->head.time_origin) * fields->head.rate_x_tempo;
-    int32_t frame = fields->head.current_frame;
+    const int32_t end = fields->head.end_frame;
+    const int32_t previous = fields->head.current_frame;
+    int32_t frame = previous;
     // Frames whose slot has passed are never drawn; nothing beyond the end is counted.
-    while (frame < fields->head.end_frame && (int64_t(frame) - fields->head.base_frame + 1) * 3600 < elapsed) ++frame;
-    fields->head.current_frame = frame;
-    if (frame < fields->head.end_frame) return DA_CHOOSE_DRAW;
-    // An empty range has nothing to go back to.
-    if (fields->recorder || !continuous_play() || fields->start_frame >= fields->head.end_frame) return DA_CHOOSE_END;
+    while (frame < end && (int64_t(frame) - fields->head.base_frame + 1) * 3600 < elapsed) ++frame;
+    // The range's last frame is drawn even when its slot has passed, so that a play
+    // always shows, and leaves current, the frame it ends on.
+    if (frame >= end && previous < end - 1) frame = end - 1;
+    if (frame < end) {
+        fields->head.current_frame = frame;
+        return DA_CHOOSE_DRAW;
+    }
+    // The frame drawn last stays current. An empty range has nothing to go back to.
+    if (fields->recorder || !fields->continuous_play || fields->start_frame >= end) return DA_CHOOSE_END;
     clock_stop(fields);
     fields->head.restart = 1;
     da_dance_animate_frame_set(record, fields->start_frame);
     return DA_CHOOSE_WRAPPED;
 }
+
+namespace {
+
+// The frame's dancers go to the sink in the order of the depth table (or in element
+// order without one); with object rectangles, rectangle k is the screen bounds of the
+// k-th dancer drawn.
+void dancers_hand_over(da_animate_data_hndl_type record, AN_OBJECT_RECTS_TYPE** rects, bool rectangles,
+                       const std::vector<DA_DANCER_DEPTH_TABLE_TYPE>* depth, int32_t time)
+{
+    const int32_t count = da_dance_animate_dancer_count_get_f(record);
+    int32_t position = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t index = depth ? (size_t(k) < depth->size() ? (*depth)[size_t(k)].index : -1) : k;
+        if (index < 0) break;
+        DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element = da_dance_animate_dancer_get(record, index);
+        if (!element->dancer) continue;
+        daf_dancer_draw(position, time, element, record);
+        if (rectangles && position < dt_data_element_count_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(rects)))
+            an_object_rect_set(rects, position, da_animate_data_get(record)->draw_params.bounds_rect);
+        ++position;
+    }
+}
+
+// The frame's background and dancers through the sink, again while the sink asks for
+// the frame once more.
+da_frame_end_type frame_hand_over(da_animate_data_hndl_type record, AN_OBJECT_RECTS_TYPE** rects, bool restart,
+                                  const std::vector<DA_DANCER_DEPTH_TABLE_TYPE>* depth, int32_t time)
+{
+    for (;;) {
+        DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
+        da_frame_sink_intf* sink = fields->sink;
+        if (sink && !sink->frame_begin(record)) return DA_FRAME_END_FAILED;
+        fields = da_animate_data_get(record);
+        if (fields->background_each_frame) {
+            if (fields->background_function) fields->background_function(record, nullptr);
+            if (restart && rects) dt_data_element_count_set_e(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(rects), 0);
+        }
+        const bool rectangles = rects && !da_animate_data_get(record)->background_each_frame;
+        dancers_hand_over(record, rects, rectangles, depth, time);
+        const da_frame_end_type end = sink ? sink->frame_end(record) : DA_FRAME_END_DONE;
+        if (end != DA_FRAME_END_AGAIN) return end;
+    }
+}
+
+} // namespace
 
 int16_t daf_dance_animate_frame_f(da_animate_data_hndl_type record, AN_OBJECT_RECTS_TYPE** rects, int32_t time)
 {
@@ -155,7 +195,6 @@ int16_t daf_dance_animate_frame_f(da_animate_data_hndl_type record, AN_OBJECT_RE
     const int16_t chosen = daf_current_frame_set_f(record, time);
     if (chosen != DA_CHOOSE_DRAW) return chosen;
     fields = da_animate_data_get(record);
-    if (fields->frame_number_updates) da_foreground_task(record, time, previous_frame);
 
     const int32_t count = da_dance_animate_dancer_count_get_f(record);
     const bool depth_sorted = gm_colors_available_get_f() != 2 && !fields->renderer;
@@ -168,8 +207,7 @@ int16_t daf_dance_animate_frame_f(da_animate_data_hndl_type record, AN_OBJECT_RE
         if (!dancer) {
             // The dancer left the dance: its element stays, undrawn.
             element->dancer = nullptr;
-            if (element->figure_submit && da_hooks.dancer_submit) da_hooks.dancer_submit(record, element, 0, true);
-            element->figure_submit = nullptr;
+            dancer_release(fields, element);
             continue;
         }
         if (!element_dancer_refresh(element, dancer, record)) {
@@ -190,47 +228,40 @@ int16_t daf_dance_animate_frame_f(da_animate_data_hndl_type record, AN_OBJECT_RE
         final &= daf_rotation_interp(time, element, record);
     }
     if (fields->recorder) fields->recorder->frame_start(record);
-    const bool rectangles = rects && !fields->background_each_frame;
-    if (fields->background_each_frame) {
-        if (fields->background_function) fields->background_function(record, nullptr);
-        if (restart && rects) dt_data_element_count_set_e(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(rects), 0);
-    }
     if (depth_sorted && !depth.empty()) std::qsort(depth.data(), depth.size(), sizeof depth[0], da_depth_table_qsort_compare);
-    int32_t position = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        const int32_t index = depth_sorted ? (size_t(k) < depth.size() ? depth[size_t(k)].index : -1) : k;
-        if (index < 0) break;
-        DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element = da_dance_animate_dancer_get(record, index);
-        if (!element->dancer) continue;
-        daf_dancer_draw(position, time, element, record);
-        if (rectangles && position < dt_data_element_count_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(rects)))
-            an_object_rect_set(rects, position, fields->draw_params.bounds_rect);
-        ++position;
-    }
+    const da_frame_end_type handed = frame_hand_over(record, rects, restart, depth_sorted ? &depth : nullptr, time);
+    fields = da_animate_data_get(record);
     if (fields->recorder) fields->recorder->frame_end(record);
 
     fields->keys_locked = 1;
     fields->last_frame_time = time;
     if (restart && fields->timer) fields->timer->start(fields->timer);
     daf_talking_notes_frame_end(record, count);
+    // The frame drawn is current now; the last one of a play is always told.
+    fields->frame_final = final || fields->head.current_frame >= fields->head.end_frame - 1;
+    if (fields->frame_number_updates) da_foreground_task(record, time, previous_frame);
+    fields = da_animate_data_get(record);
     fields->head.restart = 0;
+    if (handed == DA_FRAME_END_FAILED) return AN_ANIMATE_FAILED;
+    if (handed == DA_FRAME_END_STOP) return DA_FRAME_END;
 
-    const bool mouse_down = pl::button();
-    if (final && !mouse_down) {
-        if (fields->recorder || !continuous_play()) return DA_FRAME_LAST;
+    const bool button_held = fields->sink && fields->sink->button_held();
+    fields = da_animate_data_get(record);
+    if (final && !button_held) {
+        if (fields->recorder || !fields->continuous_play) return DA_FRAME_LAST;
         clock_stop(fields);
         fields->head.restart = 1;
         da_dance_animate_frame_set(record, fields->start_frame);
         return DA_FRAME_DRAWN;
     }
-    if (mouse_down || fields->draw_once) {
-        if (!g_pause_next_time) {
-            g_pause_next_time = true;
+    if (button_held || fields->draw_once) {
+        if (!fields->pause_next_time) {
+            fields->pause_next_time = 1;
             return DA_FRAME_DRAWN;
         }
         if (!fields->draw_once) clock_stop(fields);
         else if (!fields->head.use_timer) fields->counter_ticks = time;
-        g_pause_next_time = false;
+        fields->pause_next_time = 0;
         return DA_FRAME_PAUSED;
     }
     return DA_FRAME_DRAWN;
@@ -240,12 +271,8 @@ void daf_dancer_draw(int32_t, int32_t, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* eleme
 {
     DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
     const uint16_t turn = daf_turn_get_f(element);
-    if (fields->renderer) {
-        if (da_hooks.dancer_submit) da_hooks.dancer_submit(record, element, turn, false);
-        return;
-    }
-    fields->draw_params.bounds_rect = gm_2d_rect_type{};
-    if (da_hooks.dancer_draw) da_hooks.dancer_draw(record, element, turn);
+    if (!fields->renderer) fields->draw_params.bounds_rect = gm_2d_rect_type{};
+    if (fields->sink) fields->sink->dancer_frame(record, element, turn);
 }
 
 int da_depth_table_qsort_compare(const void* a, const void* b)
