@@ -41,12 +41,7 @@ protected:
     void SetUp() override
     {
         GraphicsTest::SetUp();
-        kyf_test_reset();
-        dn_hooks_reset();
-        dn_dance_types_register();
-        ASSERT_FALSE(fr_fraction_math_init_e());
-        um_initialize();
-        dc_initialize();
+        dance_state_reset();
         skd_test_reset();
         dr_dancer_draw_test_reset();
         ffr_test_reset();
@@ -83,12 +78,7 @@ protected:
     // A figure file of a chain of n joints.
     FM_FILE_IDENTIFIER_TYPE figure_file(const std::string& name, int16_t joints)
     {
-        std::fclose(std::fopen((root_ + "/" + name).c_str(), "w"));
-        FM_FILE_IDENTIFIER_TYPE file = file_at(name);
-        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = chain_skeleton(joints);
-        EXPECT_FALSE(sdc_skeleton_file_save_e(skeleton, &file));
-        dt_data_dispose(skeleton);
-        return file;
+        return chain_figure_file(root_ + "/" + name, joints);
     }
 
     int32_t new_dance_document()

@@ -214,14 +214,7 @@ protected:
     // A figure file of a chain of n joints.
     FM_FILE_IDENTIFIER_TYPE figure_file(const std::string& name, int16_t joints)
     {
-        const std::string path = root_ + "/" + name;
-        std::fclose(std::fopen(path.c_str(), "w"));
-        FM_FILE_IDENTIFIER_TYPE file{};
-        EXPECT_TRUE(fm_file_identifier_from_path_f(&file, path.c_str()));
-        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = chain_skeleton(joints);
-        EXPECT_FALSE(sdc_skeleton_file_save_e(skeleton, &file));
-        dt_data_dispose(skeleton);
-        return file;
+        return chain_figure_file(root_ + "/" + name, joints);
     }
 
     // A dancer whose keys hold n quaternions, with or without a skeleton of its own,
