@@ -1,12 +1,15 @@
 // One frame of a figure read and written through the host API.
 #include "fgf_frame_api.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "chn_channels.h"
 #include "dr_dancer.h"
 #include "dn_dance_types.h"
 #include "drf_dancer_frame.h"
+#include "dt_data_ordered.h"
 #include "dt_data_walk.h"
 #include "em_error_mgr.h"
 #include "qt_quaternion.h"
@@ -96,38 +99,102 @@ void fgf_frame_joint_orientation_get(fig_figure_hndl figure, int32_t frame, int1
     drf_dancer_frame_joint_orientation_get(figure, float(frame), joint, out, with_turn);
 }
 
+namespace {
+
+// What keying joints of one figure needs, looked up once however many keys are written.
+struct fgf_joint_keys {
+    fig_figure_hndl figure = nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** body = nullptr;  // the body-angle keys; null when split into channels
+    int32_t payload = 0;                           // bytes a key holds after its element header
+    int32_t per_key = 0;                           // whole quaternions among them
+    std::vector<char> key;                         // the values of the key being written
+    std::vector<uq_quaternion> pose;               // the pose the keys give at a new key's frame
+};
+
+fgf_joint_keys fgf_joint_keys_get(fig_figure_hndl figure)
+{
+    fgf_joint_keys keys;
+    keys.figure = figure;
+    if (chn_channels_orientation_separate_check_f(figure)) return keys;
+    keys.body = dt_data_field_hndl_get_f(figure, DT_DATA_KIND_KEY_BODY_ANGLES);
+    if (keys.body) {
+        keys.payload = std::max<int32_t>(dt_data_element_size_get_f(keys.body) - 16, 0);
+        keys.per_key = keys.payload / int32_t(sizeof(uq_quaternion));
+    }
+    return keys;
+}
+
+// A key written without undo marks leaves the array as an undoable replace without a
+// stamp would only while no command's undo rests on the array.
+bool fgf_in_place_keeps_undo(DT_DATA_HEADER_TYPE_STRUCT** body)
+{
+    return (*body)->fixed_size >= DT_DATA_HEADER_SIZE && (*body)->last_action_stamp == 0;
+}
+
+// Keys one joint: into the key at the frame when there is one, else into a new key made
+// of the pose the keys give there. Both go through the key store's setter; no pose
+// record is made.
+void fgf_joint_key_write(fgf_joint_keys& keys, int32_t frame, int16_t joint, QUATERNION* q)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** body = keys.body;
+    const int32_t index = body ? dt_data_element_index_equal_get_f(body, frame) : -1;
+    if (!body || joint >= keys.per_key || (index < 0 && (frame < 0 || !fgf_in_place_keeps_undo(body)))) {
+        // Split channels, a joint the keys do not hold, or an array under a command's undo:
+        // the dancer's own writer keeps those right.
+        drf_dancer_frame_joint_orientation_set_without_undo_e(keys.figure, float(frame), joint, q, FGF_NO_STAMP);
+        return;
+    }
+    keys.key.assign(size_t(keys.payload), 0);
+    if (index >= 0) {
+        std::memcpy(keys.key.data(), dt_data_element_index_ptr_get_f(body, index) + 16, keys.key.size());
+    } else {
+        const uq_quaternion identity{16384, {0, 0, 0}};
+        for (int32_t j = 0; j < keys.per_key; ++j)
+            std::memcpy(keys.key.data() + size_t(j) * sizeof identity, &identity, sizeof identity);
+        const int16_t given = ky_key_frame_angles_values_get_f(keys.figure, frame, keys.pose);
+        const size_t n = size_t(std::clamp<int32_t>(given, 0, keys.per_key));
+        if (n) std::memcpy(keys.key.data(), keys.pose.data(), n * sizeof(uq_quaternion));
+    }
+    uq_quaternion value;
+    uq_convert_float_to_unit(&value, q);
+    std::memcpy(keys.key.data() + size_t(joint) * sizeof value, &value, sizeof value);
+    ky_key_frame_key_values_set_f(body, frame, keys.key.data(), int32_t(keys.key.size()));
+}
+
+} // namespace
+
 void fgf_frame_joint_orientation_set(fig_figure_hndl figure, int32_t frame, int16_t joint, QUATERNION* q)
 {
     if (!q || !fgf_joint_valid(figure, joint)) return;
-    drf_dancer_frame_joint_orientation_set_without_undo_e(figure, float(frame), joint, q, FGF_NO_STAMP);
+    fgf_joint_keys keys = fgf_joint_keys_get(figure);
+    fgf_joint_key_write(keys, frame, joint, q);
 }
 
 int32_t fgf_frame_joint_orientations_set(fig_figure_hndl figure, int16_t joint, int32_t count, int32_t* frames,
                                          QUATERNION* orientations)
 {
     if (!frames || !orientations || !fgf_joint_valid(figure, joint)) return 0;
+    fgf_joint_keys keys = fgf_joint_keys_get(figure);
     int32_t done = 0;
-    for (int32_t i = 0; i < count; ++i, ++done)
-        fgf_frame_joint_orientation_set(figure, frames[i], joint, &orientations[i]);
+    for (int32_t i = 0; i < count; ++i, ++done) fgf_joint_key_write(keys, frames[i], joint, &orientations[i]);
     return done;
 }
 
 void fgf_frame_all_joints_orientation_set(fig_figure_hndl figure, float frame, QUATERNION* orientations)
 {
     if (!figure || !orientations) return;
-    DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(figure);
-    if (!pose) return;
-    const int16_t count = sjv_joints_values_orientation_count_get_f(pose);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dr_dancer_skeleton_get_f(figure);
+    // As many orientations as a pose of the skeleton holds, in joint order.
+    const int16_t count =
+        skeleton && sk_skeleton_validate_f(skeleton) ? skj_joints_orientation_active_count_get_f(skeleton) : 0;
     DT_DATA_HEADER_TYPE_STRUCT** keys = dt_data_field_hndl_get_f(figure, DT_DATA_KIND_KEY_BODY_ANGLES);
-    if (count > 0 && keys && dt_data_element_size_get_f(keys) == KY_BODY_ANGLES_ELEMENT_SIZE(count)) {
-        sjv_joints_values_lock(pose);
-        uq_quaternion* values = sjv_joints_values_orientation_ptr_get_f(pose);
-        uq_convert_float_to_unit_array(values, orientations, count);
-        // The whole pose is the key's payload, written without undo marks.
-        sdt_sparse_data_element_set_f(keys, int32_t(frame), values);
-        sjv_joints_values_unlock(pose);
-    }
-    sjv_joints_values_dispose(pose);
+    if (count <= 0 || !keys || dt_data_element_size_get_f(keys) != KY_BODY_ANGLES_ELEMENT_SIZE(count)) return;
+    // A frame is truncated toward zero; one that is no frame at all writes nothing.
+    if (!(frame > -1.0f && frame < float(KY_FRAME_AFTER_ALL))) return;
+    std::vector<uq_quaternion> values(static_cast<size_t>(count));
+    uq_convert_float_to_unit_array(values.data(), orientations, count);
+    // The whole pose is the key's payload, written without undo marks.
+    ky_key_frame_key_values_set_f(keys, int32_t(frame), values.data(), int32_t(values.size() * sizeof(uq_quaternion)));
 }
 
 uint8_t fgf_frame_joint_orientation_key_f(fig_figure_hndl figure, int32_t frame, int16_t, uint8_t with_turn)

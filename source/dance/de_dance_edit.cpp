@@ -113,7 +113,11 @@ bool de_dance_edit_end_f(int32_t document, int16_t command)
     }
     const int16_t errors = em_error_count_get_f();
     em_error_count_set(0);
-    if (DT_DATA_HEADER_TYPE_STRUCT** dance = dn_dance_data_hndl_get_f(document)) dtu_data_changes_rollback_f(dance);
+    if (DT_DATA_HEADER_TYPE_STRUCT** dance = dn_dance_data_hndl_get_f(document)) {
+        dtu_data_changes_rollback_f(dance);
+        // Dancers the rollback put back are the kept copies, which come without figures.
+        dn_dance_figures_bind_e(dance, false);
+    }
     de_dance_edit_rollback(document);
     dc_document_undo_clear(document);
     dc_document_undo_command_name_set(int16_t(document));
@@ -218,7 +222,11 @@ bool de_dance_edit_undo(int32_t document)
         // the stamped changes are toggled, redo toggles them back before swapping out.
         const bool redo = state == DC_UNDO_STATE_REDO;
         if (redo) de_each_dancer(document, ky_key_frame_undo, stamp);
-        if (DT_DATA_HEADER_TYPE_STRUCT** dance = dn_dance_data_hndl_get_f(document)) dtu_data_undo_f(dance, stamp);
+        if (DT_DATA_HEADER_TYPE_STRUCT** dance = dn_dance_data_hndl_get_f(document)) {
+            dtu_data_undo_f(dance, stamp);
+            // Dancers the undo put back are the kept copies, which come without figures.
+            dn_dance_figures_bind_e(dance, false);
+        }
         if (!redo) de_each_dancer(document, ky_key_frame_undo, stamp);
         break;
     }
@@ -565,6 +573,8 @@ bool de_dance_edit_dances_merge_e(int32_t document, DT_DATA_HEADER_TYPE_STRUCT**
         if (dt_data_field_hndl_get_f(record, DT_DATA_KIND_DANCER_INFO)) {
             DT_DATA_HEADER_TYPE_STRUCT** copy = dt_data_duplicate_f(record);
             if (!copy) break;
+            // The copy wears the figure the source was bound to.
+            ky_key_frame_skeleton_binding_share_e(copy, record);
             DT_DATA_HEADER_TYPE_STRUCT** dancers = dt_data_field_hndl_get_f(dance, DT_DATA_KIND_DANCERS_ARRAY);
             if (dn_dancer_insert_e(document, copy)) {
                 if (!dancers || dt_data_element_data_hndl_index_get_f(dancers, copy) < 0) dt_data_dispose(copy);

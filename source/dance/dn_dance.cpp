@@ -354,9 +354,10 @@ DT_DATA_HEADER_TYPE_STRUCT** dn_dancer_add_from_skeleton_file_f(int32_t document
         // only hold.
         dt_data_reference_add_f(copy, DT_REF_KIND_STORE_REFERENCES_ON_DISK);
         dt_data_dispose(copy);
-        dtm_data_memory_only_field_set_f(dancer, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
         if (DT_DATA_HEADER_TYPE_STRUCT** attributes = dt_data_field_hndl_get_f(dancer, DR_DATA_KIND_JOINT_ATTRIBUTES))
             dt_data_element_data_hndl_delete(dancer, attributes);
+        // What the figure lent to the attributes just dropped is lent again.
+        ky_key_frame_skeleton_bind_and_tell_e(dancer);
     }
     if (file) {
         dr_dancer_skeleton_file_set_f(dancer, file);
@@ -410,6 +411,34 @@ bool dn_dancer_insert_e(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** dancer)
     if (!array || !dancer) return true;
     if (dt_data_element_hndl_insert_e(array, dancer, -1)) return true;
     dr_dancer_ids_adjust(document);
+    // A copied record comes without its figure.
+    if (!ky_key_frame_skeleton_bound_f(dancer) && ky_key_frame_skeleton_bind_and_tell_e(dancer)) return true;
+    return em_error_occurred_f();
+}
+
+bool dn_dance_figures_bind_e(DT_DATA_HEADER_TYPE_STRUCT** dance, bool tell)
+{
+    if (!dance || !dt_data_is_directory_f(dance)) return em_error_occurred_f();
+    const int16_t before = em_error_count_get_f();
+    bool unbound = false;
+    auto bind_children = [&](DT_DATA_HEADER_TYPE_STRUCT** parent) {
+        if (!parent || !dt_data_is_directory_f(parent)) return;
+        for (int32_t i = 0; i < dt_data_element_count_get_f(parent); ++i) {
+            DT_DATA_HEADER_TYPE_STRUCT** dancer = dt_data_element_hndl_get_f(parent, i);
+            if (!dancer || dt_data_kind_get_f(dancer) != DT_DATA_KIND_DANCER || ky_key_frame_skeleton_bound_f(dancer))
+                continue;
+            ky_key_frame_skeleton_bind_e(dancer);
+            unbound = unbound || !ky_key_frame_skeleton_bound_f(dancer);
+        }
+    };
+    bind_children(dt_data_field_hndl_get_f(dance, DT_DATA_KIND_DANCERS_ARRAY));
+    bind_children(dt_data_field_hndl_get_f(dance, DT_DATA_KIND_STAGE_FLOOR));
+    if (unbound) return true;
+    if (em_error_count_get_f() > before) {
+        // Only a stack of our own is shown: an earlier failure stays the caller's.
+        if (tell && before == 0) em_error_display();
+        em_error_count_set(before);
+    }
     return em_error_occurred_f();
 }
 

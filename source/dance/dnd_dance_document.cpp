@@ -306,6 +306,10 @@ uint8_t dn_dance_function_open(int32_t document, int32_t file_reference)
             std::memcpy(reinterpret_cast<char*>(*floor) + DND_STAGE_FLOOR_OLD_SIZE, &units, sizeof units);
         }
     }
+    if (em_error_occurred_f()) return 1;
+    // Every figure is bound here, once, on the repaired keys: a model file that moved is
+    // told now, and no draw or key read resolves anything later.
+    dn_dance_figures_bind_e(dance_root(document), true);
     return em_error_occurred_f();
 }
 

@@ -9,6 +9,7 @@
 #include "dt_data_walk.h"
 #include "dts_swap.h"
 #include "em_error_mgr.h"
+#include "ky_key_frame.h"
 
 namespace {
 
@@ -221,7 +222,8 @@ int16_t kfd_key_frame_data_set_without_undo_f(DT_DATA_HEADER_TYPE_STRUCT** dance
     DT_DATA_HEADER_TYPE_STRUCT** array = nullptr;
     if (int16_t result = kfd_array_for_set(dancer, kind, type, count, &array)) return result;
     std::vector<char> payload = kfd_payload(array, data, type, count);
-    if (sdt_sparse_data_element_set_f(array, frame, payload.data()) < 0) return KFD_RESULT_FAILED;
+    if (ky_key_frame_key_values_set_f(array, frame, payload.data(), int32_t(payload.size())) < 0)
+        return KFD_RESULT_FAILED;
     return KFD_RESULT_DONE;
 }
 

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "dr_dancer.h"
 #include "dt_data_ordered.h"
 #include "em_error_mgr.h"
 #include "fp_file_path.h"
 #include "hms_human_skeleton.h"
 #include "jat_dancer_attributes.h"
 #include "pix_pixmap.h"
+#include "rsc_resource_ids.h"
 #include "sk_skeleton_copy.h"
 #include "skc_skeleton_compare.h"
 #include "ky_key_interp.h"
@@ -72,7 +74,6 @@ void ky_model_file_name(DT_DATA_HEADER_TYPE_STRUCT** dancer, char* out, int16_t 
 // stored quaternion, named so that the user sees which model file is missing.
 DT_DATA_DIRECTORY_TYPE_STRUCT** ky_placeholder_skeleton(DT_DATA_HEADER_TYPE_STRUCT** dancer)
 {
-    em_error_reset();
     const int16_t joints = ky_key_frame_joint_count_get_f(dancer);
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_unlinked_create_f(joints);
     if (!skeleton) return nullptr;
@@ -134,48 +135,59 @@ bool ky_key_frame_skeleton_set_e(DT_DATA_HEADER_TYPE_STRUCT** dancer,
     if (angles && figure && dt_data_element_count_get_f(angles) == 0)
         dt_data_element_size_set(angles, KY_BODY_ANGLES_ELEMENT_SIZE(
                                              skj_joints_orientation_active_count_get_f(figure)));
-    // The size may differ from what a resolution before it saw.
-    dtm_data_memory_only_field_set_f(dancer, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
-    return em_error_occurred_f();
+    if (em_error_occurred_f()) return true;
+    // A new skeleton is a new figure: bound now, with the key size it was given.
+    return ky_key_frame_skeleton_bind_and_tell_e(dancer);
 }
 
 namespace {
 
+// What the model-file steps found.
+struct ky_model_lookup {
+    DT_DATA_DIRECTORY_TYPE_STRUCT** figure = nullptr;
+    bool file_missing = false;  // no figure could be loaded from the file, its new name or a match
+};
+
+// Stores the model file without binding again: the resolution that calls it is binding.
+bool ky_model_path_store(DT_DATA_HEADER_TYPE_STRUCT** dancer, const FM_FILE_IDENTIFIER_TYPE* identifier);
+
 // The figure of the dancer's model file (steps that need the file: the file itself, its
 // file under the new name of an old model, a file found to match the dancer's own
-// skeleton), or null. Load failures are not reported.
-DT_DATA_DIRECTORY_TYPE_STRUCT** ky_model_figure(DT_DATA_HEADER_TYPE_STRUCT** dancer,
-                                                DT_DATA_DIRECTORY_TYPE_STRUCT** own)
+// skeleton), or null. Load failures are not reported: whether the file was missing is
+// the caller's to tell.
+ky_model_lookup ky_model_figure(DT_DATA_HEADER_TYPE_STRUCT** dancer, DT_DATA_DIRECTORY_TYPE_STRUCT** own)
 {
+    em_error_count_guard load_failures_are_no_errors;
+    ky_model_lookup found;
     FM_FILE_IDENTIFIER_TYPE file{};
-    DT_DATA_DIRECTORY_TYPE_STRUCT** candidate = nullptr;
     const bool have = ky_keyframe_skeleton_file_identifier_get_f(dancer, &file);
     // A remembered name is a name inside a folder, never a way out of it.
     const bool usable = have && ky_model_file_leaf_name_valid_f(file.file_name);
+    bool loaded = false;
     if (usable) {
-        candidate = hms_human_skeleton_get_by_file_identifier_f(&file);
-        if (candidate && own && !skc_skeletons_heiarchy_equal_f(candidate, own)) candidate = nullptr;
+        found.figure = hms_human_skeleton_get_by_file_identifier_f(&file);
+        loaded = found.figure != nullptr;
+        if (found.figure && own && !skc_skeletons_heiarchy_equal_f(found.figure, own)) found.figure = nullptr;
     }
-    if (!candidate || !own) em_error_reset();
-    if (!candidate && usable) {
+    if (!found.figure && usable) {
         if (const char* renamed = ky_model_file_new_name_get_f(file.file_name)) {
             FM_FILE_IDENTIFIER_TYPE current = file;
             st_str_copy_f(current.file_name, renamed, int16_t(sizeof current.file_name));
-            candidate = hms_human_skeleton_get_by_file_identifier_f(&current);
-            em_error_reset();
-            if (candidate && own && !hms_human_skeleton_file_skeleton_match_f(own, &current))
-                candidate = nullptr;
+            found.figure = hms_human_skeleton_get_by_file_identifier_f(&current);
+            loaded = loaded || found.figure != nullptr;
+            if (found.figure && own && !hms_human_skeleton_file_skeleton_match_f(own, &current))
+                found.figure = nullptr;
         }
     }
-    if (!candidate && own) {
-        FM_FILE_IDENTIFIER_TYPE found{};
-        if (hms_human_skeleton_file_search_f(own, &found) && ky_keyframe_skeleton_file_set_f(dancer, &found)) {
-            candidate = hms_human_skeleton_get_by_file_identifier_f(&found);
-            em_error_reset();
+    if (!found.figure && own) {
+        FM_FILE_IDENTIFIER_TYPE match{};
+        if (hms_human_skeleton_file_search_f(own, &match) && ky_model_path_store(dancer, &match)) {
+            found.figure = hms_human_skeleton_get_by_file_identifier_f(&match);
+            loaded = loaded || found.figure != nullptr;
         }
-        em_error_reset();
     }
-    return candidate;
+    found.file_missing = !loaded;
+    return found;
 }
 
 // What the resolved figure brings with it: a reference figure shares its joint maps; a
@@ -228,39 +240,101 @@ void ky_figure_textures_share(DT_DATA_HEADER_TYPE_STRUCT** dancer, DT_DATA_DIREC
     }
 }
 
+// Tells the user which figure a dancer could not be given: its model file, or (without
+// one) any figure that fits its keys.
+void ky_unresolved_report(DT_DATA_HEADER_TYPE_STRUCT** dancer, bool file_missing)
+{
+    char dancer_name[256] = "";
+    dr_dancer_name_get(dancer, dancer_name);
+    if (file_missing) {
+        char file_name[256] = "";
+        ky_model_file_name(dancer, file_name, int16_t(sizeof file_name));
+        em_error_report_with_string_resource(RSC_TEXT_DANCER_FIGURE_FILE_MISSING, file_name, dancer_name);
+    } else {
+        em_error_report_with_string_resource(RSC_TEXT_DANCER_FIGURE_UNFIT, dancer_name);
+    }
+}
+
 } // namespace
 
-DT_DATA_DIRECTORY_TYPE_STRUCT** ky_key_frame_skeleton_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer)
+bool ky_key_frame_skeleton_bind_e(DT_DATA_HEADER_TYPE_STRUCT** dancer)
 {
-    if (!dancer) return nullptr;
-    if (DT_DATA_HEADER_TYPE_STRUCT** cached = dtm_data_memory_only_field_data_hndl_get_f(dancer))
-        return cached;
+    if (!dancer) return em_error_occurred_f();
+    // The old binding goes first: what it held may be what is resolved again.
+    dtm_data_memory_only_field_set_f(dancer, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
     DT_DATA_DIRECTORY_TYPE_STRUCT** own = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_SKELETON);
-    DT_DATA_DIRECTORY_TYPE_STRUCT** candidate = ky_model_path(dancer) ? ky_model_figure(dancer, own) : own;
-    if (!candidate) candidate = own;
+    bool file_missing = false;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** candidate = own;
+    if (ky_model_path(dancer)) {
+        const ky_model_lookup found = ky_model_figure(dancer, own);
+        candidate = found.figure ? found.figure : own;
+        file_missing = found.file_missing;
+    }
     if (!candidate) {
+        em_error_count_guard no_reference_figure_is_no_error;
         candidate = hms_human_skeleton_get_f();
-        if (!candidate) em_error_reset();
     }
     if (candidate && !ky_skeleton_fits(dancer, candidate)) candidate = nullptr;
-    if (candidate && !ky_figure_adopt(dancer, candidate, own)) em_error_reset();
+    if (candidate) {
+        // A figure whose joint maps or stored copy could not be made is still the figure.
+        em_error_count_guard adoption_is_optional;
+        ky_figure_adopt(dancer, candidate, own);
+    }
     DT_DATA_DIRECTORY_TYPE_STRUCT** result = candidate;
     if (result) {
         dt_data_reference_add_f(result, DT_REF_KIND_STORE_ORIGINAL_DATA_ON_DISK);
     } else {
         result = ky_placeholder_skeleton(dancer);
-        if (!result) {
-            dtm_data_memory_only_field_set_f(dancer, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
-            return nullptr;
-        }
+        if (!result) return true;
     }
     // The field now holds the result's hold and releases it with the dancer.
     if (!dtm_data_memory_only_field_data_hndl_set_f(dancer, result)) {
         dt_data_dispose(result);
-        return nullptr;
+        return true;
     }
     if (result != own) ky_figure_textures_share(dancer, result);
-    return result;
+    if (file_missing || !candidate) ky_unresolved_report(dancer, file_missing);
+    return em_error_occurred_f();
+}
+
+bool ky_key_frame_skeleton_bind_and_tell_e(DT_DATA_HEADER_TYPE_STRUCT** dancer)
+{
+    const int16_t before = em_error_count_get_f();
+    ky_key_frame_skeleton_bind_e(dancer);
+    if (!ky_key_frame_skeleton_bound_f(dancer)) return true;
+    if (em_error_count_get_f() > before) {
+        // Only a stack of our own is shown: an earlier failure stays the caller's.
+        if (before == 0) em_error_display();
+        em_error_count_set(before);
+    }
+    return em_error_occurred_f();
+}
+
+bool ky_key_frame_skeleton_bound_f(DT_DATA_HEADER_TYPE_STRUCT** dancer)
+{
+    return dancer && dtm_data_memory_only_field_data_hndl_get_f(dancer) != nullptr;
+}
+
+DT_DATA_DIRECTORY_TYPE_STRUCT** ky_key_frame_skeleton_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer)
+{
+    if (!dancer) return nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** bound = dtm_data_memory_only_field_data_hndl_get_f(dancer);
+    // Every path that makes or changes a dancer binds it; one that reaches here unbound
+    // is a caller's fault, answered as "no skeleton" like any other missing figure.
+    if (!bound) em_debug_printf("ky_key_frame_skeleton_get_f: dancer %ld is not bound", long(dt_data_id_get_f(dancer)));
+    return bound;
+}
+
+bool ky_key_frame_skeleton_binding_share_e(DT_DATA_HEADER_TYPE_STRUCT** copy, DT_DATA_HEADER_TYPE_STRUCT** source)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** bound = source ? dtm_data_memory_only_field_data_hndl_get_f(source) : nullptr;
+    if (!copy || !bound || dtm_data_memory_only_field_data_hndl_get_f(copy) == bound) return em_error_occurred_f();
+    dt_data_reference_add_f(bound, DT_REF_KIND_STORE_ORIGINAL_DATA_ON_DISK);
+    if (!dtm_data_memory_only_field_data_hndl_set_f(copy, bound)) {
+        dt_data_dispose(bound);
+        return true;
+    }
+    return em_error_occurred_f();
 }
 
 bool ky_keyframe_skeleton_file_identifier_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
@@ -317,6 +391,37 @@ DT_DATA_HEADER_TYPE_STRUCT** ky_key_frame_joints_values_get_f(DT_DATA_HEADER_TYP
     ky_key_frame_interp_angles_get_f(dancer, frame, pose);
     sjv_joints_values_orientation_normalize(pose);
     return pose;
+}
+
+int16_t ky_key_frame_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
+                                         std::vector<UQ_QUATERNION>& values)
+{
+    values.clear();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
+    if (!skeleton) return -1;
+    // The entries a pose record of the skeleton holds, filled the way that record would be.
+    const int16_t count = sk_skeleton_validate_f(skeleton) ? skj_joints_orientation_active_count_get_f(skeleton) : 0;
+    const int16_t joints = skj_joint_count_get_f(skeleton);
+    values.assign(size_t(std::max<int16_t>(std::max(count, joints), 0)), UQ_QUATERNION{0, {0, 0, 0}});
+    const int16_t limit = std::min(count, joints);
+    sjv_joints_orientation_default_get(skeleton, values.data(), nullptr);
+    std::fill(values.begin() + std::max<int16_t>(limit, 0), values.end(), UQ_QUATERNION{0, {0, 0, 0}});
+    ky_key_frame_interp_angles_values_get_f(dancer, frame, skeleton, values.data(), count);
+    sjv_joints_orientation_normalize(values.data(), limit);
+    values.resize(size_t(std::max<int16_t>(count, 0)));
+    return count;
+}
+
+// ---- writing one key without undo ----
+
+int32_t ky_key_frame_key_values_set_f(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t frame, const void* values,
+                                      int32_t size)
+{
+    // Ids below 0 are no frames (-1 marks an invalid element); the store's searches end
+    // at the frame after all frames.
+    if (!ky_key_array_check_f(array) || !values || frame < 0 || frame >= KY_FRAME_AFTER_ALL) return -1;
+    if (size != ky_payload_size(array)) return -1;
+    return sdt_sparse_data_element_set_f(array, frame, values);
 }
 
 // ---- searches ----
@@ -514,7 +619,7 @@ DT_DATA_HEADER_TYPE_STRUCT** ky_duplicate(DT_DATA_HEADER_TYPE_STRUCT** dancer, i
             failed = ky_key_frame_key_frame_element_e(dancer, child, part, frame, kCopyStamp);
         failed = failed || em_error_occurred_f();
     }
-    if (failed) {
+    if (failed || ky_key_frame_skeleton_binding_share_e(copy, dancer)) {
         dt_data_dispose(copy);
         return nullptr;
     }
@@ -536,8 +641,9 @@ DT_DATA_HEADER_TYPE_STRUCT** ky_key_frame_duplicate_selection_f(DT_DATA_HEADER_T
     return ky_duplicate(dancer, start, end, frame, true);
 }
 
-bool ky_keyframe_skeleton_file_set_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
-                                     const FM_FILE_IDENTIFIER_TYPE* identifier)
+namespace {
+
+bool ky_model_path_store(DT_DATA_HEADER_TYPE_STRUCT** dancer, const FM_FILE_IDENTIFIER_TYPE* identifier)
 {
     if (!dancer) return false;
     DT_DATA_HEADER_TYPE_STRUCT** path = ky_model_path(dancer);
@@ -555,6 +661,16 @@ bool ky_keyframe_skeleton_file_set_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
     } else if (path) {
         dt_data_element_data_hndl_delete(dancer, path);
     }
-    dtm_data_memory_only_field_set_f(dancer, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
+    return true;
+}
+
+} // namespace
+
+bool ky_keyframe_skeleton_file_set_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
+                                     const FM_FILE_IDENTIFIER_TYPE* identifier)
+{
+    if (!ky_model_path_store(dancer, identifier)) return false;
+    // Another model is another figure.
+    ky_key_frame_skeleton_bind_and_tell_e(dancer);
     return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dn_dance_types.h"
 #include "dt_data_walk.h"
@@ -24,8 +25,30 @@ bool ky_key_array_check_f(DT_DATA_HEADER_TYPE_STRUCT** record);
 // ---- skeleton link ----
 bool ky_key_frame_skeleton_set_e(DT_DATA_HEADER_TYPE_STRUCT** dancer,
                                  DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton);
-// The dancer's skeleton, resolved once and cached; a placeholder stands in when none can
-// be had. Null only when even the placeholder cannot be made.
+// Binds the dancer's figure: finds its skeleton (its model file, under an old model's new
+// name, a figures-folder file matching its own skeleton, its own skeleton, the reference
+// figure), checks that it fits the keys, lets the dancer adopt it (joint maps of the
+// reference figure, a stored copy of a model's skeleton), builds a placeholder when
+// nothing fits, and lends the figure's textures to the dancer. The result is kept in the
+// dancer's memory-only field until the next binding. What it could not resolve (a model
+// file that is gone, no fitting figure) is posted on the error stack, naming the dancer
+// and the file; the dancer is bound all the same. Unbound (and true) only when not even
+// the placeholder could be made. Returns the error flag.
+// It runs when a dance opens, when a dancer is made, added or imported, and when its
+// skeleton or model file changes; nothing else resolves a figure.
+bool ky_key_frame_skeleton_bind_e(DT_DATA_HEADER_TYPE_STRUCT** dancer);
+// The same for one dancer outside a dance's opening: what could not be resolved is shown
+// to the user at once and taken off the stack again, so the caller goes on; true only
+// when the dancer could not be bound.
+bool ky_key_frame_skeleton_bind_and_tell_e(DT_DATA_HEADER_TYPE_STRUCT** dancer);
+bool ky_key_frame_skeleton_bound_f(DT_DATA_HEADER_TYPE_STRUCT** dancer);
+// A copy of a bound dancer shares the original's figure instead of binding again.
+bool ky_key_frame_skeleton_binding_share_e(DT_DATA_HEADER_TYPE_STRUCT** copy,
+                                           DT_DATA_HEADER_TYPE_STRUCT** source);
+// The bound skeleton: a plain read. Never null for a bound dancer (a placeholder stands
+// in for a figure that cannot be had). A dancer that was never bound answers null: every
+// path that makes a dancer binds it, so that is a fault of the caller, logged to the
+// debug output.
 DT_DATA_DIRECTORY_TYPE_STRUCT** ky_key_frame_skeleton_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer);
 bool ky_keyframe_skeleton_file_identifier_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
                                                 FM_FILE_IDENTIFIER_TYPE* identifier);
@@ -36,6 +59,20 @@ int16_t ky_key_frame_joint_count_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer);
 DT_DATA_HEADER_TYPE_STRUCT** ky_key_frame_joints_values_create_f(DT_DATA_HEADER_TYPE_STRUCT** dancer);
 DT_DATA_HEADER_TYPE_STRUCT** ky_key_frame_joints_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
                                                               double frame);
+
+// The dancer's interpolated, normalised body angles at the frame, as
+// ky_key_frame_joints_values_get_f gives them, into a plain array (one entry per active
+// joint of its skeleton) instead of a new pose record. The entry count; -1 without a
+// skeleton.
+int16_t ky_key_frame_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
+                                         std::vector<UQ_QUATERNION>& values);
+
+// The one setter of a key's values outside undo: writes `size` bytes (the array's whole
+// payload) as the key at the frame, over the live key there or as a new key in frame
+// order with zero stamps. The element's index, or -1 (nothing written) for no key array,
+// a frame outside 0 to KY_FRAME_AFTER_ALL - 1, or a size that is not the payload's.
+int32_t ky_key_frame_key_values_set_f(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t frame, const void* values,
+                                      int32_t size);
 
 // Whether a remembered model-file name may be used as a file name inside a folder: not
 // empty, no '/', no "..", no control characters.

@@ -471,24 +471,33 @@ int16_t ky_key_frame_interp_angles_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, do
                                          DT_DATA_HEADER_TYPE_STRUCT** pose)
 {
     if (!dancer || !pose) return KY_INTERP_NO_KEY;
-    // Playback asks for every frame: each record is looked up once here and what is
-    // read from it is handed on, rather than found again by every helper.
     DT_DATA_HEADER_TYPE_STRUCT** orientations = sjv_joints_values_orientation_hndl_get_f(pose);
     dt_data_lock(orientations);
-    DT_DATA_HEADER_TYPE_STRUCT** array = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES);
-    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sjv_skeleton_hndl_get_f(pose);
-    const int16_t joints = skeleton ? skj_joints_orientation_active_count_get_f(skeleton) : 0;
     const int16_t count = int16_t(dt_data_element_count_get_f(orientations));
+    auto* out = orientations ? reinterpret_cast<UQ_QUATERNION*>(dt_data_element_index_ptr_get_f(orientations, 0))
+                             : nullptr;
+    const int16_t result =
+        ky_key_frame_interp_angles_values_get_f(dancer, frame, sjv_skeleton_hndl_get_f(pose), out, count);
+    dt_data_unlock(orientations);
+    return result;
+}
+
+int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
+                                                DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, UQ_QUATERNION* values,
+                                                int16_t count)
+{
+    if (!dancer) return KY_INTERP_NO_KEY;
+    // Playback asks for every frame: each record is looked up once here and what is
+    // read from it is handed on, rather than found again by every helper.
+    DT_DATA_HEADER_TYPE_STRUCT** array = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES);
+    const int16_t joints = skeleton ? skj_joints_orientation_active_count_get_f(skeleton) : 0;
     // Joints a key holds: its contents are one quaternion per joint.
     const int32_t payload = array ? dt_data_element_size_get_f(array) - kElementHeaderSize : 0;
     const int32_t key_joints = payload > 0 ? payload / kQuaternionSize : 0;
     // The callbacks read and write one quaternion per joint of the pose's skeleton: keys
     // or a pose with fewer would be read or written past their end.
-    if (!array || !skeleton || joints > count || joints > key_joints) {
-        dt_data_unlock(orientations);
-        return KY_INTERP_NO_KEY;
-    }
-    char* out = dt_data_element_index_ptr_get_f(orientations, 0);
+    if (!array || !skeleton || joints > count || joints > key_joints) return KY_INTERP_NO_KEY;
+    char* out = reinterpret_cast<char*>(values);
     const int32_t out_size = int32_t(count) * kQuaternionSize;
     int16_t result;
     switch (dr_dancer_joint_angles_interp_mode_get_f(dancer)) {
@@ -509,7 +518,6 @@ int16_t ky_key_frame_interp_angles_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, do
                                                        skeleton, joints);
         break;
     }
-    dt_data_unlock(orientations);
     return result;
 }
 

@@ -95,6 +95,11 @@ int16_t lli_laban_linear_interp_function_single_angle_f(double frame, int32_t k1
 // a body-angle array (the pose is left as it was).
 int16_t ky_key_frame_interp_angles_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
                                          DT_DATA_HEADER_TYPE_STRUCT** pose);
+// The same into a plain array of `count` quaternions for the skeleton's active joints,
+// for writers that make many keys and keep no pose record per key.
+int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
+                                                DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, UQ_QUATERNION* out,
+                                                int16_t count);
 // One joint from the body-angle keys, linear between keys in every mode.
 void itm_frame_joint_orientation_get(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
                                      int16_t joint, QUATERNION* out);

@@ -323,7 +323,8 @@ DT_DATA_HEADER_TYPE_STRUCT** ky_key_frame_selection_duplicate_f(DT_DATA_HEADER_T
             dt_data_element_insert_duplicate_e(copy, child, -1);
         }
     }
-    if (em_error_count_get_f() != errors || em_error_occurred_f()) {
+    if (em_error_count_get_f() != errors || em_error_occurred_f() ||
+        ky_key_frame_skeleton_binding_share_e(copy, dancer)) {
         dt_data_dispose(copy);
         return nullptr;
     }

@@ -512,7 +512,13 @@ DT_DATA_HEADER_TYPE_STRUCT** paste_source_get(const DNC_DANCE_PASTE_REQUEST_TYPE
         return copy;
     }
     if (em_error_count_get_f() > 0) return nullptr;
-    return g_scrap ? dt_data_duplicate_f(g_scrap) : nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** copy = g_scrap ? dt_data_duplicate_f(g_scrap) : nullptr;
+    // A duplicate's dancers come without figures; the clipboard's own were bound.
+    if (copy && dn_dance_figures_bind_e(copy, false)) {
+        dt_data_dispose(copy);
+        return nullptr;
+    }
+    return copy;
 }
 
 } // namespace

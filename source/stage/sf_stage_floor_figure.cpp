@@ -267,6 +267,9 @@ DT_DATA_HEADER_TYPE_STRUCT** sf_stage_floor_figure_get_or_create_f(DT_DATA_HEADE
                 sk_skeleton_hndl_dispose(skeleton);
             return nullptr;
         }
+    } else if (!ky_key_frame_skeleton_bound_f(figure) && ky_key_frame_skeleton_bind_and_tell_e(figure)) {
+        // A copied floor's figure comes without its binding.
+        return nullptr;
     }
     return figure;
 }
@@ -290,7 +293,7 @@ bool sf_stage_floor_create_geometry_f(DT_DATA_HEADER_TYPE_STRUCT** floor)
     }
     sk_skeleton_hndl_dispose(rebuilt);
     // What the figure resolved from its old skeleton is resolved again.
-    dtm_data_memory_only_field_set_f(figure, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
+    if (ky_key_frame_skeleton_bind_and_tell_e(figure)) return false;
     if (!figure_color_table_replace(figure, skeleton) || em_error_occurred_f()) return false;
     ++(*floor)->stamp;
     return true;

@@ -11,6 +11,11 @@
 #include "em_error_mgr.h"
 #include "fgf_frame_api.h"
 #include "fig_figure_api.h"
+#include "drf_dancer_frame.h"
+#include "ky_key_frame.h"
+#include "mm_memory_mgr.h"
+#include "sjv_joints_values.h"
+#include "uq_quaternion.h"
 #include "jat_joint_attributes.h"
 #include "pix_pixmap.h"
 #include "pob_part_object_api.h"
@@ -164,6 +169,111 @@ TEST_F(FigureApi, OrientationsAreKeyedAndReadBack)
     EXPECT_NEAR(std::fabs(back.axis.y), h, 1e-3f);
     fgf_frame_joint_orientation_get(figure, 12, 0, &back, 0);
     EXPECT_NEAR(back.w, 1.0f, 1e-3f);
+}
+
+namespace {
+
+// Handles the memory manager gives out while `step` runs: every record is one, and
+// within a test handle numbers are given in order.
+template <typename Step> uint32_t handles_made_by(Step step)
+{
+    char** probe = mm_handle_create_f(0);
+    const uint32_t first = mm_handle_number_get_f(probe);
+    mm_handle_dispose(probe);
+    step();
+    probe = mm_handle_create_f(0);
+    const uint32_t last = mm_handle_number_get_f(probe);
+    mm_handle_dispose(probe);
+    return last - first - 1;
+}
+
+// The live keys of an array as stored: frame and payload bytes.
+std::vector<std::pair<int32_t, std::vector<char>>> stored_keys(DT_DATA_HEADER_TYPE_STRUCT** array)
+{
+    std::vector<std::pair<int32_t, std::vector<char>>> keys;
+    const int32_t payload = dt_data_element_size_get_f(array) - 16;
+    for (int32_t i = dt_data_element_next_get_f(array, -1); i >= 0; i = dt_data_element_next_get_f(array, i)) {
+        const char* element = dt_data_element_index_ptr_get_f(array, i);
+        DT_ELEMENT_HEADER_TYPE_STRUCT header;
+        std::memcpy(&header, element, sizeof header);
+        keys.emplace_back(header.id, std::vector<char>(element + 16, element + 16 + payload));
+    }
+    return keys;
+}
+
+} // namespace
+
+// The API's key writes give the keys the dancer's own writer gave (keys between, on and
+// after existing keys; a whole pose at a fractional frame) and make no record per key.
+TEST_F(FigureApi, KeyWritesGiveTheDancersKeysWithoutARecordPerKey)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** reference = dn_test::lone_dancer(3);
+    ASSERT_NE(reference, nullptr);
+    for (DT_DATA_HEADER_TYPE_STRUCT** dancer : {figure, reference}) {
+        dn_test::put_angles(dancer, 0, {{16384, {0, 0, 0}}, {11585, {11585, 0, 0}}, {16384, {0, 0, 0}}});
+        dn_test::put_angles(dancer, 10, {{11585, {0, 11585, 0}}, {16384, {0, 0, 0}}, {0, {0, 16384, 0}}});
+    }
+    const float h = std::sqrt(0.5f);
+    int32_t frames[] = {4, 10, 15, 7, 4, 20};
+    QUATERNION turns[] = {{h, 0, h, 0}, {h, h, 0, 0}, {0, 0, 0, 1}, {h, 0, 0, h}, {1, 0, 0, 0}, {h, 0, h, 0}};
+    constexpr int32_t n = int32_t(sizeof frames / sizeof frames[0]);
+    for (int32_t i = 0; i < n; ++i)
+        drf_dancer_frame_joint_orientation_set_without_undo_e(reference, float(frames[i]), 2, &turns[i], 0);
+    EXPECT_EQ(handles_made_by([&] { EXPECT_EQ(fgf_frame_joint_orientations_set(figure, 2, n, frames, turns), n); }),
+              0u);
+    EXPECT_EQ(handles_made_by([&] { fgf_frame_joint_orientation_set(figure, 30, 1, &turns[0]); }), 0u);
+    drf_dancer_frame_joint_orientation_set_without_undo_e(reference, 30.0f, 1, &turns[0], 0);
+
+    // A whole pose, as the API wrote it before: a pose record filled and stored.
+    QUATERNION pose[3] = {{1, 0, 0, 0}, {h, 0, h, 0}, {0, 1, 0, 0}};
+    for (float frame : {12.7f, 10.0f}) {
+        DT_DATA_HEADER_TYPE_STRUCT** values = ky_key_frame_joints_values_create_f(reference);
+        ASSERT_NE(values, nullptr);
+        sjv_joints_values_lock(values);
+        uq_convert_float_to_unit_array(sjv_joints_values_orientation_ptr_get_f(values), pose, 3);
+        sdt_sparse_data_element_set_f(dn_test::keys_of(reference, DT_DATA_KIND_KEY_BODY_ANGLES), int32_t(frame),
+                                      sjv_joints_values_orientation_ptr_get_f(values));
+        sjv_joints_values_unlock(values);
+        sjv_joints_values_dispose(values);
+        EXPECT_EQ(handles_made_by([&] { fgf_frame_all_joints_orientation_set(figure, frame, pose); }), 0u);
+    }
+    // No frame at all writes nothing.
+    fgf_frame_all_joints_orientation_set(figure, -5.0f, pose);
+    fgf_frame_all_joints_orientation_set(figure, std::nanf(""), pose);
+
+    const auto written = stored_keys(dn_test::keys_of(figure, DT_DATA_KIND_KEY_BODY_ANGLES));
+    EXPECT_EQ(written.size(), 8u);
+    EXPECT_EQ(written, stored_keys(dn_test::keys_of(reference, DT_DATA_KIND_KEY_BODY_ANGLES)));
+    EXPECT_FALSE(em_error_occurred_f());
+    dt_data_dispose(reference);
+}
+
+// The key store's setter writes only whole keys of real frames into key arrays.
+TEST_F(FigureApi, KeyStoreSetterRefusesWhatIsNoKey)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** turns = dn_test::keys_of(figure, DT_DATA_KIND_KEY_TURNS);
+    const uint16_t angle = 100;
+    struct Case {
+        const char* name;
+        DT_DATA_HEADER_TYPE_STRUCT** array;
+        int32_t frame;
+        int32_t size;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a turn key", turns, 3, int32_t(sizeof angle), true},
+        {"frame -1 marks an invalid element", turns, -1, int32_t(sizeof angle), false},
+        {"beyond every frame", turns, KY_FRAME_AFTER_ALL, int32_t(sizeof angle), false},
+        {"part of a key", dn_test::keys_of(figure, KY_DATA_KIND_LOCATIONS), 3, int32_t(sizeof angle), false},
+        {"not a key array", dn_test::keys_of(figure, DT_DATA_KIND_DANCER_INFO), 3, int32_t(sizeof angle), false},
+    };
+    for (const Case& c : cases) {
+        const int32_t before = c.array ? dt_data_element_count_get_f(c.array) : 0;
+        const int32_t index = ky_key_frame_key_values_set_f(c.array, c.frame, &angle, c.size);
+        EXPECT_EQ(index >= 0, c.written) << c.name;
+        if (!c.written && c.array) EXPECT_EQ(dt_data_element_count_get_f(c.array), before) << c.name;
+    }
+    EXPECT_EQ(fgf_frame_value_get_f(figure, 3, FGF_CHANNEL_TURN), ky_turn_angle_to_degrees_f(angle));
 }
 
 TEST_F(FigureApi, MaxFramesAndTheAltitudeFixOfAFigureWithoutKeys)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dc_documents.h"
@@ -14,9 +16,11 @@
 #include "dr_dancer.h"
 #include "dt_data_ordered.h"
 #include "em_error_mgr.h"
+#include "fm_files.h"
 #include "fr_fraction.h"
 #include "ky_fast_interp.h"
 #include "ky_key_frame.h"
+#include "sdc_skeleton_document.h"
 #include "sk_skeleton.h"
 #include "um_matrix.h"
 
@@ -36,6 +40,29 @@ inline DT_DATA_DIRECTORY_TYPE_STRUCT** chain_skeleton(int16_t n)
     }
     sk_skeleton_hndl_edit_end_f(skeleton);
     return skeleton;
+}
+
+// A figure file at the path holding a chain of n joints.
+inline FM_FILE_IDENTIFIER_TYPE chain_figure_file(const std::string& path, int16_t joints)
+{
+    std::fclose(std::fopen(path.c_str(), "w"));
+    FM_FILE_IDENTIFIER_TYPE file{};
+    EXPECT_TRUE(fm_file_identifier_from_path_f(&file, path.c_str()));
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = chain_skeleton(joints);
+    EXPECT_FALSE(sdc_skeleton_file_save_e(skeleton, &file));
+    dt_data_dispose(skeleton);
+    return file;
+}
+
+// The state of the dance layers every dance test starts from.
+inline void dance_state_reset()
+{
+    kyf_test_reset();
+    dn_hooks_reset();
+    dn_dance_types_register();
+    ASSERT_FALSE(fr_fraction_math_init_e());
+    um_initialize();
+    dc_initialize();
 }
 
 // A dancer record on its own, with a chain skeleton of n joints.
@@ -65,15 +92,7 @@ inline void put_turn(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame, uint16_
 
 class DanceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        kyf_test_reset();
-        dn_hooks_reset();
-        dn_dance_types_register();
-        ASSERT_FALSE(fr_fraction_math_init_e());
-        um_initialize();
-        dc_initialize();
-    }
+    void SetUp() override { dance_state_reset(); }
     void TearDown() override { kyf_linear_interp_cache_reset(); }
 
     // A new dance document with its record tree.

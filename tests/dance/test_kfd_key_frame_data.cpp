@@ -102,6 +102,12 @@ TEST_F(KeyFrameData, ExistingDataSetNeedsAKeyAndWithoutUndoMakesOne)
     EXPECT_EQ(kfd_key_frame_existing_data_set_f(dancer, kTest, 3, &other, DTV_TYPE_SHORT, 1),
               KFD_RESULT_DONE);
     EXPECT_EQ(kfd_key_frame_short_get_f(dancer, kTest, 3, 0), -9);
+    // Frames below 0 are no frames (id -1 marks an invalid element): nothing is written.
+    for (int32_t frame : {-1, -7, KY_FRAME_AFTER_ALL})
+        EXPECT_EQ(kfd_key_frame_data_set_without_undo_f(dancer, kTest, frame, &value, DTV_TYPE_SHORT, 1),
+                  KFD_RESULT_FAILED)
+            << frame;
+    EXPECT_EQ(dt_data_element_count_get_f(keys_of(dancer, kTest)), 1);
 }
 
 TEST_F(KeyFrameData, SettersRefuseAnArrayOfAnotherLayout)

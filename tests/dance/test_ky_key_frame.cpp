@@ -214,18 +214,11 @@ protected:
     // A figure file of a chain of n joints.
     FM_FILE_IDENTIFIER_TYPE figure_file(const std::string& name, int16_t joints)
     {
-        const std::string path = root_ + "/" + name;
-        std::fclose(std::fopen(path.c_str(), "w"));
-        FM_FILE_IDENTIFIER_TYPE file{};
-        EXPECT_TRUE(fm_file_identifier_from_path_f(&file, path.c_str()));
-        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = chain_skeleton(joints);
-        EXPECT_FALSE(sdc_skeleton_file_save_e(skeleton, &file));
-        dt_data_dispose(skeleton);
-        return file;
+        return chain_figure_file(root_ + "/" + name, joints);
     }
 
     // A dancer whose keys hold n quaternions, with or without a skeleton of its own,
-    // remembering the file as its model.
+    // remembering the file as its model, not bound yet (as a dancer read from a file).
     DT_DATA_HEADER_TYPE_STRUCT** dancer_of(int16_t joints, bool own, FM_FILE_IDENTIFIER_TYPE file)
     {
         DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(joints);
@@ -245,16 +238,25 @@ protected:
 TEST_F(FigureResolution, FigureOfAnotherJointCountGivesAPlaceholderOfTheStoredJoints)
 {
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_of(20, false, figure_file("Tall Dancer.ovs", 21));
+    dr_dancer_name_set(dancer, "Tall");
+    // Bound all the same, and the stand-in is told, naming the dancer.
+    EXPECT_TRUE(ky_key_frame_skeleton_bind_e(dancer));
+    ASSERT_EQ(em_error_count_get_f(), 1);
+    char message[256] = "";
+    EXPECT_NE(std::string(em_error_message_get(message, int16_t(sizeof message))).find("Tall"), std::string::npos)
+        << message;
+    em_error_reset();
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
     ASSERT_NE(skeleton, nullptr);
     EXPECT_EQ(skj_joint_count_get_f(skeleton), 20);
     EXPECT_EQ(joint_name(skeleton, 0), "Tall Dancer.ovs");
     EXPECT_EQ(joint_name(skeleton, 1), "not in Models Folder");
     EXPECT_EQ(ky_key_frame_skeleton_get_f(dancer), skeleton) << "resolved once";
-    EXPECT_FALSE(em_error_occurred_f()) << "a figure that does not fit is not an error";
+    EXPECT_FALSE(em_error_occurred_f()) << "reading the bound figure tells nothing";
     dt_data_dispose(dancer);
 
     DT_DATA_HEADER_TYPE_STRUCT** own = dancer_of(20, true, figure_file("Tall Dancer.ovs", 21));
+    EXPECT_FALSE(ky_key_frame_skeleton_bind_e(own)) << "its own skeleton fits: nothing to tell";
     EXPECT_EQ(ky_key_frame_skeleton_get_f(own), keys_of(own, DT_DATA_KIND_SKELETON));
     dt_data_dispose(own);
 }
@@ -262,6 +264,7 @@ TEST_F(FigureResolution, FigureOfAnotherJointCountGivesAPlaceholderOfTheStoredJo
 TEST_F(FigureResolution, FittingModelFigureIsKeptAsTheDancersCopy)
 {
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_of(6, false, figure_file("Six.ovs", 6));
+    EXPECT_FALSE(ky_key_frame_skeleton_bind_e(dancer));
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
     ASSERT_NE(skeleton, nullptr);
     EXPECT_EQ(skj_joint_count_get_f(skeleton), 6);
@@ -279,6 +282,7 @@ TEST_F(FigureResolution, OldModelNameFindsTheFigureUnderItsNewName)
     std::filesystem::remove(root_ + "/M_BALLET.OVS");
     file = missing;
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_of(5, false, file);
+    EXPECT_FALSE(ky_key_frame_skeleton_bind_e(dancer)) << "found under the new name: nothing to tell";
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
     ASSERT_NE(skeleton, nullptr);
     EXPECT_NE(joint_name(skeleton, 1), "not in Models Folder") << "not the placeholder";
@@ -295,6 +299,8 @@ TEST_F(FigureResolution, ModelNameThatLeavesItsFolderIsNotFollowed)
     ASSERT_TRUE(fm_file_identifier_from_path_f(&inner, (root_ + "/inner/x.ovs").c_str()));
     st_str_copy_f(inner.file_name, "../Five.ovs", int16_t(sizeof inner.file_name));
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_of(5, false, inner);
+    EXPECT_TRUE(ky_key_frame_skeleton_bind_e(dancer)) << "the model is told as not found";
+    em_error_reset();
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
     ASSERT_NE(skeleton, nullptr);
     EXPECT_EQ(keys_of(dancer, DT_DATA_KIND_SKELETON), nullptr) << "the figure beside was not loaded";
@@ -328,6 +334,7 @@ TEST_F(FigureResolution, DancerWearsItsModelsTexturesWhereItHasNoneOfItsOwn)
     dt_data_memory_only_set(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(jot_joint_texture_get_from_dancer_f(dancer, 3)),
                             1);
 
+    EXPECT_FALSE(ky_key_frame_skeleton_bind_e(dancer));
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
     ASSERT_EQ(skeleton, figure) << "the model's figure, not the dancer's stored copy";
     EXPECT_FALSE(em_error_occurred_f());
@@ -357,7 +364,7 @@ TEST_F(FigureResolution, DancerShownWithItsOwnSkeletonGetsNoCopies)
     DT_DATA_DIRECTORY_TYPE_STRUCT** own = keys_of(dancer, DT_DATA_KIND_SKELETON);
     ASSERT_TRUE(jot_texture_create_and_add_f(jat_skeleton_attributes_array_get_or_create_f(own),
                                              pix_pixmap_create_f(), 1));
-    dtm_data_memory_only_field_set_f(dancer, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
+    EXPECT_FALSE(ky_key_frame_skeleton_bind_e(dancer));
     ASSERT_EQ(ky_key_frame_skeleton_get_f(dancer), own);
     EXPECT_EQ(jot_joint_texture_get_from_dancer_f(dancer, 1), nullptr);
     EXPECT_EQ(jat_attributes_array_get_f(dancer), nullptr) << "nothing was added to the dancer";
