@@ -142,7 +142,10 @@ int main(int argc, char** argv)
     sg_stage_window_install();
     tl_timeline_window_install();
     dw_dance_window_hooks_install();
-    // The control panel window and the playback's frame feedback to it.
+    // The control panel window and the playback's frame feedback to it; the panel also
+    // registers as a listener of the dances, so that the dance windows' protocol tells
+    // it of new frames, new front windows and new dance lengths (the camera window, a
+    // dance window like the stage and the timeline, needs no hook of the protocol).
     cp_control_panel_install();
     dw_dance_window_commands_install();
     dnc_dance_commands_install();
