@@ -135,6 +135,8 @@ DT_DATA_HEADER_TYPE_STRUCT** dwc_dance_window_class::animate_data_get_f() { retu
 
 int16_t dwc_dance_window_class::body_type_get_f() { return 0; }
 
+bool dwc_dance_window_class::notes_edit_f() { return false; }
+
 void dwc_dance_window_class::selection_show() {}
 
 void dwc_dance_window_class::dance_selection_copy(DS_DANCE_SELECTION_TYPE_STRUCT** selection)

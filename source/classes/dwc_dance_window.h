@@ -80,6 +80,9 @@ public:
     virtual DT_DATA_HEADER_TYPE_STRUCT** animate_data_get_f();
     // The 2D figure drawing style of the window (0: none).
     virtual int16_t body_type_get_f();
+    // Whether the window edits dancers' notes in place in its window data; false by
+    // default.
+    virtual bool notes_edit_f();
     // Scrolls so that the selection shows; nothing by default.
     virtual void selection_show();
     // Takes a copy of the caller's selection (the caller keeps its own) and tells the

@@ -32,6 +32,7 @@ public:
     int32_t current_frame_get_f() override;
     // Moves only when the frame differs.
     void current_frame_set(int32_t frame) override;
+    bool notes_edit_f() override { return true; }
     // The vertical scroll range follows the number of dancers.
     void dancer_count_changed() override;
     // A note being edited is stored first.
