@@ -168,6 +168,11 @@ void tl_timeline_window_class::current_frame_set(int32_t frame)
     if (current_frame_get_f() != frame) tl_time_line_current_frame_set(vw_id_get_f(this), frame);
 }
 
+void tl_timeline_window_class::number_of_frames_changed(int32_t count)
+{
+    if (ve_view_class* view = child_find_f(TL_ITEM_TIME_VIEW)) vi_item_scroll_max_set(view, 0, count);
+}
+
 void tl_timeline_window_class::dancer_count_changed()
 {
     if (ve_view_class* view = child_find_f(TL_ITEM_TIME_VIEW))

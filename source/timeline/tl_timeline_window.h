@@ -33,7 +33,8 @@ public:
     // Moves only when the frame differs.
     void current_frame_set(int32_t frame) override;
     bool notes_edit_f() override { return true; }
-    // The vertical scroll range follows the number of dancers.
+    // The scroll ranges follow the number of frames and the number of dancers.
+    void number_of_frames_changed(int32_t count) override;
     void dancer_count_changed() override;
     // A note being edited is stored first.
     void dancer_delete(int32_t dancer_id) override;

@@ -402,6 +402,20 @@ TEST_F(Timeline, TheCurrentFrameIsScrolledIntoView)
     EXPECT_EQ(view->scroll_value_get_f(0), centred) << "a frame in view does not scroll";
 }
 
+TEST_F(Timeline, ALongerDanceCanBeScrolledToItsNewFrames)
+{
+    const int32_t doc = dance(1, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    gm_2d_rect_type b{};
+    view->bounds_get(&b);
+    const int32_t columns = (b.right - b.left - 85) / 50;
+    dn_dance_number_of_frames_set(doc, 400);
+    tl_time_line_current_frame_set(w, 300);
+    EXPECT_EQ(view->scroll_value_get_f(0), 300 - columns / 2);
+}
+
 TEST_F(Timeline, NarrowColumnsShowBodyKeysAsTicksOrIcons)
 {
     const int32_t doc = dance(1, 40);
