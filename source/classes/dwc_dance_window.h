@@ -52,6 +52,8 @@ public:
     virtual void simple_view_change(int16_t view);
     virtual v3c_view_3d_class* view_3d_get_f();
 
+    // The frame field; the protocol asks current_frame_get_f, which a window that keeps
+    // its frame elsewhere overrides.
     int32_t frame_get_f() const { return frame_; }
     virtual uint8_t display_with_attributes_get_f() { return display_with_attributes_; }
     virtual void display_with_attributes_set(uint8_t flag) { display_with_attributes_ = flag; }
