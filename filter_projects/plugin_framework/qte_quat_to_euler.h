@@ -10,9 +10,10 @@
 // qt_to_mx are used through the plug-in's bound pointers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "tvh_host_api.h"
+#include "tvh_host_records.h"
 
 namespace QTE {
 
@@ -26,7 +27,7 @@ struct quaternion {
     float w;
     tvh_coord3 axis;
 };
-static_assert(sizeof(quaternion) == 16);
+static_assert(sizeof(quaternion) == sizeof(tvh_quaternion) && offsetof(quaternion, axis) == offsetof(tvh_quaternion, x));
 
 typedef tvh_coord3 coord3;
 

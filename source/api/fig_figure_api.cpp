@@ -14,6 +14,7 @@
 #include "mm_memory_mgr.h"
 #include "mx_matrix.h"
 #include "sk_skeleton.h"
+#include "sk_skeleton_build.h"
 #include "skj_joint_data.h"
 
 namespace {
@@ -357,29 +358,5 @@ float fig_figure_joint_length_get(fig_figure_hndl figure, int16_t joint)
 
 float fig_figure_joint_point_weight_get_f(fig_figure_hndl figure, int16_t joint, COORD3* point)
 {
-    if (!point || !fig_joint_valid(figure, joint)) return 0.0f;
-    skl_skeleton_hndl skeleton = fig_skeleton(figure);
-    const int16_t base = skl_skeleton_joint_mesh_joint_get_f(skeleton, joint);
-    if (base < 0 || base >= skj_joint_count_get_f(skeleton)) return 0.0f;
-    const int code = skj_joint_axis_get_f(skeleton, base);
-    const int c = ((code % 3) + 3) % 3;
-    const float s = code >= 3 ? -1.0f : 1.0f;
-    auto component = [c](const COORD3& v) { return c == 0 ? v.x : c == 1 ? v.y : v.z; };
-    COORD3 to_joint;
-    skj_total_offset_between_joints_get(skeleton, base, joint, &to_joint);
-    float start = component(to_joint);
-    float end = s * 3.4028235e38f;
-    const int16_t child = skj_first_child_get_f(skeleton, joint);
-    if (child >= 0 && skl_skeleton_joint_mesh_joint_get_f(skeleton, child) == base) {
-        COORD3 to_child;
-        skj_total_offset_between_joints_get(skeleton, base, child, &to_child);
-        end = component(to_child);
-    }
-    float p = component(*point) / sk_skeleton_unitize_scale_factor_get_f(skeleton);
-    start *= s;
-    end *= s;
-    p *= s;
-    if (start <= p && p < end) return 1.0f;
-    if (joint == base && p < start) return 1.0f;
-    return 0.0f;
+    return skj_joint_point_weight_get_f(fig_skeleton(figure), joint, point);
 }

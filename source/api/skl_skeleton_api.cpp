@@ -11,6 +11,7 @@
 #include "qt_quaternion.h"
 #include "rsc_resource_ids.h"
 #include "sk_joint_geometry.h"
+#include "sk_skeleton_build.h"
 #include "skj_joint_data.h"
 #include "uq_quaternion.h"
 
@@ -70,33 +71,12 @@ void skl_skeleton_dispose(skl_skeleton_hndl skeleton)
 
 int16_t skl_skeleton_joint_create_f(skl_skeleton_hndl skeleton, char* name)
 {
-    if (!skeleton) return -1;
-    // Joint ids are 16-bit and -1 means none: the 32,768th joint has no id to take.
-    if (skj_joint_count_get_f(skeleton) >= INT16_MAX) {
-        em_error_report_with_string_resource(RSC_TEXT_API_JOINTS_TOO_MANY);
-        return -1;
-    }
-    const int16_t joint = skj_joint_create_f(skeleton);
-    if (joint < 0) return -1;
-    if (name) {
-        char copy[SKJ_JOINT_NAME_SIZE];
-        std::strncpy(copy, name, sizeof copy - 1);
-        copy[sizeof copy - 1] = 0;
-        skj_joint_name_set_e(skeleton, joint, copy);
-    }
-    return em_error_occurred_f() ? int16_t(-1) : joint;
+    return skj_joint_named_create_f(skeleton, name);
 }
 
 void skl_skeleton_parent_set(skl_skeleton_hndl skeleton, int16_t joint, int16_t parent)
 {
-    if (!skl_joint_valid(skeleton, joint) || (parent != -1 && !skl_joint_valid(skeleton, parent))) return;
-    // A joint under itself or under one of its descendants would close a loop that every
-    // walk of the skeleton follows forever.
-    if (parent == joint || (parent != -1 && skj_joint_ancestor_check_f(skeleton, parent, joint) > 0)) {
-        em_error_report_with_string_resource(RSC_TEXT_API_PARENT_REFUSED);
-        return;
-    }
-    skj_joint_parent_set_e(skeleton, joint, parent);
+    skj_joint_parent_link_e(skeleton, joint, parent);
 }
 
 void skl_skeleton_root_set(skl_skeleton_hndl skeleton, int16_t joint)
@@ -212,15 +192,7 @@ int32_t skl_skeleton_part_object_attach_f(skl_skeleton_hndl skeleton, int16_t jo
 
 int32_t skl_skeleton_skel_completed_f(skl_skeleton_hndl skeleton, char*)
 {
-    if (!skeleton || em_error_occurred_f()) return 0;
-    sk_skeleton_hndl_edit_end_f(skeleton);
-    if (em_error_occurred_f()) return 0;
-    sk_skeleton_contours_add_e(skeleton);
-    if (em_error_occurred_f()) return 0;
-    sk_skeleton_outlines_add_e(skeleton);
-    if (em_error_occurred_f()) return 0;
-    sk_skeleton_floating_point_objects_remove(skeleton);
-    return em_error_occurred_f() ? 0 : 1;
+    return sk_skeleton_build_complete_f(skeleton) ? 1 : 0;
 }
 
 int32_t skl_skeleton_list_add_f(DT_DATA_DIRECTORY_TYPE_STRUCT** list, skl_skeleton_hndl skeleton)
@@ -232,8 +204,7 @@ int32_t skl_skeleton_list_add_f(DT_DATA_DIRECTORY_TYPE_STRUCT** list, skl_skelet
 
 float skl_skeleton_scale_factor_get_f(skl_skeleton_hndl skeleton)
 {
-    const float units = skeleton ? sk_skeleton_units_per_meter_get_f(skeleton) : 1.0f;
-    return (1.0f / 16384.0f) / units;
+    return sk_skeleton_scale_factor_get_f(skeleton);
 }
 
 int32_t skl_skeleton_traverse_f(skl_skeleton_hndl skeleton, int16_t start, skl_traverse_function_type callback,
@@ -281,18 +252,13 @@ int32_t skl_skeleton_joint_data_get_f(skl_skeleton_hndl skeleton, int16_t joint,
 
 void skl_skeleton_joint_color_set(skl_skeleton_hndl skeleton, int16_t joint, rgbms* color)
 {
-    if (!color || !skl_joint_valid(skeleton, joint)) return;
-    skj_skeleton_joint_data_set_e(skeleton, joint, SKJ_DATA_KIND_COLOR, int16_t(sizeof(rgbms)), color);
+    // rgbms has the graphics manager colour's layout: red, green, blue, matte.
+    if (color) skj_joint_color_set_e(skeleton, joint, reinterpret_cast<const gm_color_type*>(color));
 }
 
 int16_t skl_skeleton_joint_mesh_joint_get_f(skl_skeleton_hndl skeleton, int16_t joint)
 {
-    int16_t base = -1;
-    if (!skl_joint_valid(skeleton, joint) ||
-        !skj_skeleton_joint_data_get_f(skeleton, joint, SKJ_SKELETON_DATA_KIND_DEFORM_BASE_JOINT, &base,
-                                       int16_t(sizeof base)))
-        return -1;
-    return base;
+    return skj_joint_mesh_joint_get_f(skeleton, joint);
 }
 
 int32_t skl_skeleton_joint_texture_set_f(skl_skeleton_hndl skeleton, int16_t joint, pix_pixmap_hndl image)
@@ -349,12 +315,7 @@ int32_t skl_skeleton_joint_texture_path_set_f(skl_skeleton_hndl skeleton, int16_
 
 int32_t skl_skeleton_joint_texture_mapping_set_f(skl_skeleton_hndl skeleton, int16_t joint, int32_t mapping)
 {
-    if (!skl_joint_valid(skeleton, joint)) return 0;
-    jot_joint_texture_hndl texture = jot_skeleton_joint_texture_get_or_create_f(skeleton, joint);
-    if (!texture) return 0;
-    (*texture)->mapping_type = char(mapping);
-    ++(*texture)->changed_stamp;
-    return 1;
+    return jot_skeleton_joint_texture_mapping_set_f(skeleton, joint, mapping) ? 1 : 0;
 }
 
 int32_t skl_skeleton_joint_texture_wrap_set_f(skl_skeleton_hndl skeleton, int16_t joint, uint8_t wrap_s, uint8_t wrap_t)
@@ -408,19 +369,7 @@ int32_t skl_skeleton_joint_texture_coordinates_set_f(skl_skeleton_hndl skeleton,
 int32_t skl_skeleton_joint_normals_set_f(skl_skeleton_hndl skeleton, int16_t joint, int32_t binding, int32_t count,
                                          COORD3* normals)
 {
-    if (count < 0 || (count > 0 && !normals) || !skl_joint_valid(skeleton, joint)) return 0;
-    jon_joint_normals_hndl record = jon_joint_normals_get_from_skeleton_f(skeleton, joint);
-    if (!record) {
-        record = jon_joint_normals_create_f();
-        if (!record) return 0;
-        if (!jon_skeleton_normals_hndl_insert_f(record, skeleton, joint)) return 0;
-    }
-    auto** data = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(record);
-    if (dt_data_element_count_set_e(data, count)) return 0;
-    if (count > 0) dt_data_elements_set(data, normals, 0, count);
-    (*record)->num_coords = count;
-    (*record)->binding_type = char(binding);
-    return em_error_occurred_f() ? 0 : 1;
+    return jon_skeleton_joint_normals_set_f(skeleton, joint, binding, count, normals) ? 1 : 0;
 }
 
 int32_t skl_skeleton_joint_transparency_set_f(skl_skeleton_hndl skeleton, int16_t joint, float transparency)

@@ -1,8 +1,7 @@
 // The hit-point marker: a small figure that shows where a ray from the mouse meets a
 // figure (a grey ball on its first joint, a red box on its second). Views draw it by
 // making it a dancer of their document for the one frame they draw and deleting it
-// again; they reach it through the core's hooks, since it is built with the host API's
-// skeleton and part-object builders, which stand above the renderer.
+// again; they reach it through the core's hooks.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 #include "em_error_mgr.h"
 #include "kca_component_manager.h"
 #include "mn_menus.h"
-#include "rgl_renderer_opengl.h"
+#include "rgl_renderer_factory.h"
 #include "rst_render_settings.h"
 #include "vw_view_window.h"
 #include "vwc_view_window.h"
@@ -70,8 +70,8 @@ int32_t window_document(vwc_view_window_class* window) { return window ? window-
 
 llri_low_level_renderer_intf* ric_renderer_built_in_f(const char*)
 {
-    auto* renderer = new rgl_renderer_opengl_class(nullptr);
-    built_in_renderers().insert(renderer);
+    llri_low_level_renderer_intf* renderer = rgl_renderer_opengl_create_f();
+    if (renderer) built_in_renderers().insert(renderer);
     return renderer;
 }
 

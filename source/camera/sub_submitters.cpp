@@ -32,8 +32,6 @@
 #include "vw_redraw_interrupt.h"
 #include "wt_wait.h"
 
-ssb_stage_floor_hooks_type ssb_stage_floor_hooks = {};
-
 namespace {
 
 constexpr int32_t kAnotherPass = 2;

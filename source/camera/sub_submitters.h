@@ -20,6 +20,7 @@
 #include "llri_low_level_renderer.h"
 #include "obc_object.h"
 #include "odf_object_deform.h"
+#include "ssb_stage_floor_hooks.h"
 
 typedef DT_DATA_HEADER_TYPE_STRUCT SJV_JOINTS_VALUES_TYPE_STRUCT;
 typedef DT_DATA_HEADER_TYPE_STRUCT JTS_JOINTS_SELECTION_TYPE_STRUCT;
@@ -187,23 +188,7 @@ protected:
 
 // ---- the stage ----
 
-// What the stage submitter reads of the stage floor record, whose layout and floor figure
-// belong to the stage. The stage installs these; nothing installed: no floor figure (the
-// frame is drawn without stage), no colour to read (the background colour is left as it
-// is) and pattern 0.
-struct ssb_stage_floor_hooks_type {
-    // The floor figure (a dancer record kept in the floor), made when missing; null when
-    // it cannot be had.
-    DT_DATA_HEADER_TYPE_STRUCT** (*figure_get_or_create)(DT_DATA_HEADER_TYPE_STRUCT** floor);
-    // The floor figure when it exists, else null.
-    DT_DATA_HEADER_TYPE_STRUCT** (*figure_get)(DT_DATA_HEADER_TYPE_STRUCT** floor);
-    // The floor's background colour (16-bit red, green, blue and matte); false when it
-    // cannot be read.
-    bool (*background_color_get)(DT_DATA_HEADER_TYPE_STRUCT** floor, gm_color_type* color);
-    // The floor's pattern (2: the two-colour pattern).
-    int8_t (*pattern_get)(DT_DATA_HEADER_TYPE_STRUCT** floor);
-};
-extern ssb_stage_floor_hooks_type ssb_stage_floor_hooks;
+// What the stage submitter reads of the stage floor: ssb_stage_floor_hooks.h.
 
 // Joints of the floor figure.
 enum : int16_t {

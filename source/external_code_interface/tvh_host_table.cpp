@@ -78,7 +78,35 @@
 #include "anm_animation_api.h"
 #include "efo_export_file_options.h"
 #include "tvh_host_api.h"
+#include "tvh_host_records.h"
+#include "gmt_geometry.h"
+#include "jtm_joint_maps.h"
+#include "jat_joint_attributes.h"
 #include "vr_version.h"
+
+// The record layouts plug-ins take from tvh_host_records.h are the host's own.
+static_assert(TVH_RECORD_HEADER_SIZE == size_t(DT_DATA_SMALL_HEADER_SIZE) &&
+              TVH_RECORD_HEADER_SIZE == sizeof(DT_DATA_SMALL_HEADER_TYPE_STRUCT));
+static_assert(sizeof(tvh_quaternion) == sizeof(QUATERNION) && offsetof(QUATERNION, axis) == offsetof(tvh_quaternion, x));
+static_assert(sizeof(tvh_file_identifier) == sizeof(FM_FILE_IDENTIFIER_TYPE) &&
+              offsetof(tvh_file_identifier, directory_id) == offsetof(FM_FILE_IDENTIFIER_TYPE, directory_id) &&
+              offsetof(tvh_file_identifier, file_kind) == offsetof(FM_FILE_IDENTIFIER_TYPE, file_kind));
+static_assert(sizeof(tvh_joint_map_entry) == sizeof(JTM_JOINT_MAP_TYPE_STRUCT) &&
+              offsetof(tvh_joint_map_entry, xform) == offsetof(JTM_JOINT_MAP_TYPE_STRUCT, xform) &&
+              offsetof(tvh_joint_map_entry, offset) == offsetof(JTM_JOINT_MAP_TYPE_STRUCT, offset));
+static_assert(TVH_RECORD_HEADER_SIZE + sizeof(tvh_link_info_fields) == sizeof(GMT_GEOMETRY_JOINT_LINK_INFO_TYPE) &&
+              TVH_RECORD_HEADER_SIZE + offsetof(tvh_link_info_fields, associate_model_name) ==
+                  offsetof(GMT_GEOMETRY_JOINT_LINK_INFO_TYPE, associate_model_name));
+static_assert(TVH_RECORD_HEADER_SIZE + sizeof(tvh_material_fields) == sizeof(JOM_JOINT_MATERIAL_TYPE_STRUCT) &&
+              TVH_RECORD_HEADER_SIZE + offsetof(tvh_material_fields, surface_type) ==
+                  offsetof(JOM_JOINT_MATERIAL_TYPE_STRUCT, surface_type));
+static_assert(sizeof(tvh_face) == sizeof(pob_part_face_type) &&
+              offsetof(tvh_face, indices) == offsetof(pob_part_face_type, indices));
+static_assert(sizeof(tvh_part_face_set) == sizeof(pob_indexed_face_set_type) &&
+              offsetof(tvh_part_face_set, points) == offsetof(pob_indexed_face_set_type, points));
+static_assert(sizeof(tvh_mesh_face_set) == sizeof(ifs_indexed_face_set_struct) &&
+              offsetof(tvh_mesh_face_set, uv_coords) == offsetof(ifs_indexed_face_set_struct, uv_coords) &&
+              offsetof(tvh_mesh_face_set, faces) == offsetof(ifs_indexed_face_set_struct, faces));
 
 namespace {
 

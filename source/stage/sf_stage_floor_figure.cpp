@@ -7,13 +7,14 @@
 #include "dr_dancer.h"
 #include "em_error_mgr.h"
 #include "ky_key_frame.h"
-#include "pob_part_object_api.h"
+#include "pob_part_object_build.h"
+#include "jat_joint_attributes.h"
 #include "sf_stage_floor.h"
 #include "sk_skeleton.h"
+#include "sk_skeleton_build.h"
 #include "skj_joint_data.h"
-#include "skl_skeleton_api.h"
+#include "ssb_stage_floor_hooks.h"
 #include "st_strings.h"
-#include "sub_submitters.h"
 
 namespace {
 
@@ -95,11 +96,6 @@ O3_OBJECT_3D_TYPE_STRUCT** object_make(DT_DATA_HEADER_TYPE_STRUCT** floor, Fill 
     return object;
 }
 
-rgbms rgbms_of(const GM_COLOR_TYPE& c)
-{
-    return {c.red, c.green, c.blue, c.matte};
-}
-
 // Makes a joint holding the object (which the skeleton then owns) with its colour and
 // name; -1 on failure, the object then disposed unless the skeleton took it.
 int16_t joint_make(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, O3_OBJECT_3D_TYPE_STRUCT** object, int16_t parent,
@@ -108,36 +104,35 @@ int16_t joint_make(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, O3_OBJECT_3D_TYPE_S
     if (!object) return -1;
     char name[256] = {0};
     st_string_get_f(name, name_id);
-    const int16_t joint = skl_skeleton_joint_create_f(skeleton, name);
+    const int16_t joint = skj_joint_named_create_f(skeleton, name);
     if (joint < 0) {
         pob_part_object_obj_free(object);
         return -1;
     }
-    if (!skl_skeleton_part_object_attach_f(skeleton, joint, object)) {
+    if (skj_joint_object_3d_set_e(skeleton, joint, object) || em_error_occurred_f()) {
         if (skj_joint_object_3d_get_f(skeleton, joint) != object) pob_part_object_obj_free(object);
         return -1;
     }
-    if (parent >= 0) skl_skeleton_parent_set(skeleton, joint, parent);
-    rgbms value = rgbms_of(colour);
-    skl_skeleton_joint_color_set(skeleton, joint, &value);
+    if (parent >= 0) skj_joint_parent_link_e(skeleton, joint, parent);
+    skj_joint_color_set_e(skeleton, joint, &colour);
     return em_error_occurred_f() ? int16_t(-1) : joint;
 }
 
 bool normals_up_set(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
 {
-    COORD3 up = {0.0f, 1.0f, 0.0f};
-    return skl_skeleton_joint_normals_set_f(skeleton, joint, kNormalsBinding, 1, &up) == 1;
+    const COORD3 up = {0.0f, 1.0f, 0.0f};
+    return jon_skeleton_joint_normals_set_f(skeleton, joint, kNormalsBinding, 1, &up);
 }
 
 // A new memory-only skeleton 'SFSK' with the floor's geometry; null on failure.
 DT_DATA_DIRECTORY_TYPE_STRUCT** floor_skeleton_build(DT_DATA_HEADER_TYPE_STRUCT** floor)
 {
-    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skl_skeleton_skel_create_f(nullptr);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
     if (!skeleton) return nullptr;
     dt_data_id_set(skeleton, SF_FLOOR_SKELETON_ID);
     dt_data_memory_only_set(skeleton, 1);
     if (!sf_stage_floor_add_geometry_to_skeleton_f(skeleton, floor) || em_error_occurred_f()) {
-        skl_skeleton_dispose(skeleton);
+        sk_skeleton_hndl_dispose(skeleton);
         return nullptr;
     }
     return skeleton;
@@ -218,7 +213,7 @@ bool sf_stage_floor_add_geometry_to_skeleton_f(DT_DATA_DIRECTORY_TYPE_STRUCT** s
 
     const int16_t plane = joint_make(skeleton, sf_create_plane_f(floor), -1, stage, kNamePlane);
     if (plane < 0 || !normals_up_set(skeleton, plane) ||
-        !skl_skeleton_joint_texture_mapping_set_f(skeleton, plane, kTextureMappingPlane))
+        !jot_skeleton_joint_texture_mapping_set_f(skeleton, plane, kTextureMappingPlane))
         return false;
     const int16_t even = joint_make(skeleton, sf_create_fg_floor_geometry_f(floor), plane, stage, kNameEvenCells);
     if (even < 0 || !normals_up_set(skeleton, even)) return false;
@@ -232,8 +227,8 @@ bool sf_stage_floor_add_geometry_to_skeleton_f(DT_DATA_DIRECTORY_TYPE_STRUCT** s
         return false;
     }
     const int16_t back = joint_make(skeleton, sphere, plane, background, kNameBackground);
-    if (back < 0 || !skl_skeleton_joint_texture_mapping_set_f(skeleton, back, kTextureMappingSphere)) return false;
-    return skl_skeleton_skel_completed_f(skeleton, nullptr) == 1;
+    if (back < 0 || !jot_skeleton_joint_texture_mapping_set_f(skeleton, back, kTextureMappingSphere)) return false;
+    return sk_skeleton_build_complete_f(skeleton);
 }
 
 DT_DATA_HEADER_TYPE_STRUCT** sf_stage_floor_figure_get_or_create_f(DT_DATA_HEADER_TYPE_STRUCT** floor)
@@ -261,7 +256,7 @@ DT_DATA_HEADER_TYPE_STRUCT** sf_stage_floor_figure_get_or_create_f(DT_DATA_HEADE
         DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = floor_skeleton_build(floor);
         if (!skeleton) return nullptr;
         if (!figure_color_table_replace(figure, skeleton)) {
-            skl_skeleton_dispose(skeleton);
+            sk_skeleton_hndl_dispose(skeleton);
             return nullptr;
         }
         if (ky_key_frame_skeleton_set_e(figure, skeleton) || em_error_occurred_f()) {
@@ -269,7 +264,7 @@ DT_DATA_HEADER_TYPE_STRUCT** sf_stage_floor_figure_get_or_create_f(DT_DATA_HEADE
             if (sf_stage_floor_figure_skeleton_find_f(figure) == skeleton)
                 dt_data_element_data_hndl_delete(figure, skeleton);
             else
-                skl_skeleton_dispose(skeleton);
+                sk_skeleton_hndl_dispose(skeleton);
             return nullptr;
         }
     }
@@ -290,10 +285,10 @@ bool sf_stage_floor_create_geometry_f(DT_DATA_HEADER_TYPE_STRUCT** floor)
     DT_DATA_DIRECTORY_TYPE_STRUCT** rebuilt = floor_skeleton_build(floor);
     if (!rebuilt) return false;
     if (dt_data_copy_e(rebuilt, skeleton)) {
-        skl_skeleton_dispose(rebuilt);
+        sk_skeleton_hndl_dispose(rebuilt);
         return false;
     }
-    skl_skeleton_dispose(rebuilt);
+    sk_skeleton_hndl_dispose(rebuilt);
     // What the figure resolved from its old skeleton is resolved again.
     dtm_data_memory_only_field_set_f(figure, 0, DT_MEMORY_ONLY_FIELD_KIND_NULL);
     if (!figure_color_table_replace(figure, skeleton) || em_error_occurred_f()) return false;

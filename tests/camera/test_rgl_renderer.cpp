@@ -14,6 +14,7 @@
 #include "pl_resources.h"
 #include "pl_window.h"
 #include "render_test_util.h"
+#include "rgl_renderer_factory.h"
 #include "rst_render_settings.h"
 
 namespace {
@@ -132,6 +133,19 @@ TEST(OpenGlRenderer, AnswersItsOwnIdentity)
     EXPECT_FALSE(r->has_modal_configure_f());
     EXPECT_EQ(r->error_string_get_f(nullptr), nullptr);
     // The one reference handed out above is the last: giving it back destroys it.
+    EXPECT_EQ(r->reference_release_f(), 0);
+}
+
+// Programs make the built-in renderer only through its factory and hold it by the
+// interface; what they hold is the renderer above, with no reference taken yet.
+TEST(OpenGlRenderer, TheFactoryMakesTheBuiltInRendererBehindItsInterface)
+{
+    llri_low_level_renderer_intf* r = rgl_renderer_opengl_create_f();
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(dynamic_cast<rgl_renderer_opengl_class*>(r), nullptr);
+    EXPECT_EQ(*r->type_get_f(), INTF_ID_RENDERER);
+    EXPECT_EQ(r->id_get_f(), int32_t(fourcc("rogl")));
+    EXPECT_EQ(r->reference_add_f(), 1);
     EXPECT_EQ(r->reference_release_f(), 0);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fbc_filter_base.h"
+#include "tvh_host_records.h"
 
 const uint32_t ecb_binding_family = TVH_BIND_OTHER;
 
@@ -47,27 +48,10 @@ constexpr int32_t kChannelFloorX = 1;
 constexpr int32_t kChannelHeight = 1000001;
 constexpr int32_t kChannelFloorZ = 3;
 
-struct quat {
-    float w, x, y, z;
-};
-static_assert(sizeof(quat) == 16);
-
-#pragma pack(push, 2)
-struct joint_range {
-    int16_t start_joint;
-    int16_t end_joint;
-};
-struct joint_map_entry {
-    joint_range source;
-    joint_range dest;
-    uint8_t mirror;
-    uint8_t pad;
-    quat xform;
-    quat offset;
-};
-#pragma pack(pop)
-static_assert(sizeof(joint_map_entry) == 42);
-static_assert(offsetof(joint_map_entry, dest) == 4 && offsetof(joint_map_entry, xform) == 10);
+// The host's quaternion and joint-map entry (tvh_host_records.h).
+using quat = tvh_quaternion;
+using joint_range = tvh_joint_range;
+using joint_map_entry = tvh_joint_map_entry;
 
 bool error_pending()
 {

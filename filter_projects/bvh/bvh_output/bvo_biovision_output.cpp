@@ -27,26 +27,15 @@
 
 #include "lbf_library.h"
 #include "qte_quat_to_euler.h"
+#include "tvh_host_records.h"
 
 const uint32_t ecb_binding_family = TVH_BIND_OTHER;
 
 namespace {
 
-#pragma pack(push, 2)
-// The host's file identifier, as every plug-in receives it.
-struct file_identifier {
-    char file_name[256];
-    int16_t volume_ref_num;
-    int32_t directory_id;
-    int16_t file_kind;
-};
-#pragma pack(pop)
-static_assert(sizeof(file_identifier) == 264);
-
-struct un_coord3 {
-    int16_t x, y, z;
-};
-static_assert(sizeof(un_coord3) == 6);
+// The host's file identifier and fixed-point point (tvh_host_records.h).
+using file_identifier = tvh_file_identifier;
+using un_coord3 = tvh_un_coord3;
 
 constexpr int32_t kFormatBvh = lbf_fourcc("BVHF");
 constexpr int32_t kKindExport = 1;

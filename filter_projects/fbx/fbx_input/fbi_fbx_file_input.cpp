@@ -20,6 +20,7 @@
 
 #include "fbc_filter_base.h"
 #include "fbx_common.h"
+#include "tvh_host_records.h"
 
 const uint32_t ecb_binding_family = TVH_BIND_FBX_IMPORT;
 
@@ -63,68 +64,19 @@ constexpr int32_t kChannelPositionX = 1;
 constexpr int32_t kChannelHeight = 2;
 constexpr int32_t kChannelPositionZ = 3;
 
-// Host records the plug-in fills in, in their stored layout (2-byte packing after a
-// small record header of 44 bytes).
-constexpr size_t kSmallHeader = 44;
-
-struct quat {
-    float w, x, y, z;
-};
-struct colour4f {
-    float r, g, b, a;
-};
-struct rgbms {
-    uint16_t red, green, blue, matte;
-};
-static_assert(sizeof(quat) == 16 && sizeof(colour4f) == 16 && sizeof(rgbms) == 8);
-
-struct face_type {
-    int32_t num_indices;
-    int32_t* indices;
-};
-struct face_set_type {
-    int32_t num_faces;
-    face_type* faces;
-    int32_t num_points;
-    tvh_coord3* points;
-};
-
-#pragma pack(push, 2)
-struct link_info_fields {
-    int32_t mode;
-    char name[256];
-    float transform_matrix[4][4];
-    tvh_coord3 transform_translation;
-    tvh_coord3 transform_rotation;
-    tvh_coord3 transform_scaling;
-    float transform_link_matrix[4][4];
-    tvh_coord3 transform_link_translation;
-    tvh_coord3 transform_link_rotation;
-    tvh_coord3 transform_link_scaling;
-    char associate_model_name[256];
-    float associate_model_matrix[4][4];
-    tvh_coord3 associate_model_translation;
-    tvh_coord3 associate_model_rotation;
-    tvh_coord3 associate_model_scaling;
-};
-struct material_fields {
-    float shininess;
-    float transparency;
-    int16_t surface_type;
-    char unused[18];
-};
-#pragma pack(pop)
-static_assert(sizeof(link_info_fields) == 816);
-static_assert(offsetof(link_info_fields, transform_link_matrix) == 360);
-static_assert(offsetof(link_info_fields, associate_model_name) == 460);
-static_assert(offsetof(link_info_fields, associate_model_scaling) == 804);
-static_assert(sizeof(material_fields) == 28);
-static_assert(offsetof(material_fields, surface_type) == 8);
+// Host records the plug-in fills in, in their stored layout (tvh_host_records.h).
+using quat = tvh_quaternion;
+using colour4f = tvh_colour4f;
+using rgbms = tvh_rgbms;
+using face_type = tvh_face;
+using face_set_type = tvh_part_face_set;
+using link_info_fields = tvh_link_info_fields;
+using material_fields = tvh_material_fields;
 
 template <typename T>
 T* fields_of(intptr_t locked)
 {
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(locked) + kSmallHeader);
+    return tvh_record_fields<T>(locked);
 }
 
 bool error_pending()

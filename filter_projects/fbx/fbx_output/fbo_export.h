@@ -11,6 +11,7 @@
 
 #include "fbx.h"
 #include "fob_fbx_output_base.h"
+#include "tvh_host_records.h"
 
 // The plug-in's own texts.
 constexpr int32_t FBO_STRING_JOB = 22001;
@@ -32,9 +33,8 @@ constexpr int32_t FBO_DONE = 0;
 constexpr int32_t FBO_TOO_MANY_JOINTS = 3;
 constexpr int32_t FBO_FAILED = 4;
 
-struct fbo_coord3 {
-    float x, y, z;
-};
+// A point as the host hands it over (tvh_host_api.h).
+using fbo_coord3 = tvh_coord3;
 
 class fbo_export_class : public fob_fbx_output_base_class {
 public:

@@ -22,9 +22,8 @@ constexpr int32_t kChannelNote = 200;
 constexpr int16_t kEulerOrderXyz = 12;
 const char* const kAxes[3] = {"X", "Y", "Z"};
 
-struct quaternion_value {
-    float w, x, y, z;
-};
+// The host's quaternion (tvh_host_records.h).
+using quaternion_value = tvh_quaternion;
 
 // Room for `count` more keys, its memory made ready in one call: a long take keyed
 // at every frame fills tens of megabytes of keys, and taking their pages one fault

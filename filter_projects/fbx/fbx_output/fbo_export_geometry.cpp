@@ -18,22 +18,9 @@ constexpr int32_t kJpegType = lbf_fourcc("JPEG");
 constexpr int32_t kJpegCreator = lbf_fourcc("ogle");
 constexpr size_t kFileIdentifierSize = 264;
 
-// The host's face set as it hands it over.
-struct face_type {
-    int32_t num_indices;
-    int32_t* indices;
-};
-struct face_set_type {
-    void* set;
-    int32_t num_vertices;
-    fbo_coord3* vertices;
-    int32_t num_uv_coords;
-    float (*uv_coords)[2];
-    int32_t num_normals;
-    fbo_coord3* normals;
-    int32_t num_faces;
-    face_type* faces;
-};
+// The host's face set as it hands it over (tvh_host_records.h).
+using face_type = tvh_face;
+using face_set_type = tvh_mesh_face_set;
 
 // Where the fields we read lie in a joint texture record ('JOTT').
 constexpr size_t kTextureScale = 44;

@@ -202,6 +202,11 @@ bool jot_joint_texture_dispose_from_group_f(jat_joint_attrib_group_array_hndl_ty
 bool jot_joint_texture_dispose_f(jot_joint_texture_hndl texture);
 jot_joint_texture_hndl jot_skeleton_joint_texture_get_or_create_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
                                                                   int16_t joint);
+// Sets how the joint's texture coordinates are generated (jot_joint_mapping_type) in
+// its texture record of the skeleton, made when missing, and marks the texture
+// changed; false for a joint outside the skeleton or when no record can be had.
+bool jot_skeleton_joint_texture_mapping_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint,
+                                              int32_t mapping);
 // A new texture holding the pixmap, replacing the joint's texture in the array.
 bool jot_texture_create_and_add_f(jat_joint_attrib_array_hndl_type array, pix_pixmap_hndl pixmap, int16_t joint);
 // Replaces the group's texture (used by every texture insert).
@@ -238,6 +243,11 @@ jon_joint_normals_hndl jon_joint_normals_get_f(jat_joint_attrib_group_array_hndl
 jon_joint_normals_hndl jon_joint_normals_get_from_skeleton_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint);
 bool jon_skeleton_normals_hndl_insert_f(jon_joint_normals_hndl normals, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
                                         int16_t joint);
+// The joint's normals record of the skeleton (made and inserted when missing) set to
+// `count` normals and the binding; false for a joint outside the skeleton, a negative
+// count, missing normals or a record-store failure.
+bool jon_skeleton_joint_normals_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, int32_t binding,
+                                      int32_t count, const COORD3* normals);
 
 // ---- texture coordinates ----
 

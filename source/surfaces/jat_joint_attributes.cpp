@@ -10,6 +10,7 @@
 #include "gmt_geometry.h"
 #include "map_mapped_array.h"
 #include "rsc_resource_ids.h"
+#include "sk_skeleton.h"
 #include "skg_skeleton_geometry.h"
 
 namespace {
@@ -542,4 +543,34 @@ bool jtc_skeleton_texture_coordinates_hndl_insert_f(jtc_joint_texture_coordinate
     if (!coordinates || !skeleton || joint < 0) return false;
     return jat_attrib_record_replace_f(jat_skeleton_attributes_array_get_or_create_f(skeleton), joint,
                                        rec(coordinates));
+}
+
+bool jot_skeleton_joint_texture_mapping_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint,
+                                              int32_t mapping)
+{
+    if (!skeleton || joint < 0 || joint >= skj_joint_count_get_f(skeleton)) return false;
+    jot_joint_texture_hndl texture = jot_skeleton_joint_texture_get_or_create_f(skeleton, joint);
+    if (!texture) return false;
+    (*texture)->mapping_type = char(mapping);
+    ++(*texture)->changed_stamp;
+    return true;
+}
+
+bool jon_skeleton_joint_normals_set_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, int32_t binding,
+                                      int32_t count, const COORD3* normals)
+{
+    if (count < 0 || (count > 0 && !normals) || !skeleton || joint < 0 || joint >= skj_joint_count_get_f(skeleton))
+        return false;
+    jon_joint_normals_hndl record = jon_joint_normals_get_from_skeleton_f(skeleton, joint);
+    if (!record) {
+        record = jon_joint_normals_create_f();
+        if (!record) return false;
+        if (!jon_skeleton_normals_hndl_insert_f(record, skeleton, joint)) return false;
+    }
+    auto** data = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(record);
+    if (dt_data_element_count_set_e(data, count)) return false;
+    if (count > 0) dt_data_elements_set(data, normals, 0, count);
+    (*record)->num_coords = count;
+    (*record)->binding_type = char(binding);
+    return !em_error_occurred_f();
 }

@@ -8,6 +8,7 @@
 #include "em_error_mgr.h"
 #include "fp_file_path.h"
 #include "jat_dancer_attributes.h"
+#include "sk_skeleton.h"
 #include "tv_test_support.h"
 
 namespace {
@@ -143,6 +144,60 @@ TEST_F(SurfaceRecords, TexturesCompareByPixmapRecordAndPlacement)
     jot_joint_texture_dispose_f(copy);
     jot_joint_texture_dispose_f(b);
     jot_joint_texture_dispose_f(a);
+}
+
+} // namespace
+
+namespace {
+
+// A skeleton's surface setters (what the floor figure and the plug-in API build with):
+// refused input changes nothing, a second call replaces the first.
+TEST_F(SurfaceRecords, ASkeletonsNormalsAndTextureMappingAreSetInPlaceAndRefusedOutsideIt)
+{
+    sk_skeleton_types_register();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
+    ASSERT_NE(skeleton, nullptr);
+    ASSERT_EQ(skj_joint_create_f(skeleton), 0);
+    ASSERT_EQ(skj_joint_create_f(skeleton), 1);
+    const COORD3 normals[2] = {{0, 1, 0}, {1, 0, 0}};
+    struct refused {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton;
+        int16_t joint;
+        int32_t count;
+        const COORD3* normals;
+    };
+    const refused cases[] = {{nullptr, 0, 1, normals}, {skeleton, -1, 1, normals}, {skeleton, 2, 1, normals},
+                             {skeleton, 0, -1, normals}, {skeleton, 0, 1, nullptr}};
+    for (const refused& c : cases)
+        EXPECT_FALSE(jon_skeleton_joint_normals_set_f(c.skeleton, c.joint, 2, c.count, c.normals));
+    EXPECT_FALSE(jot_skeleton_joint_texture_mapping_set_f(nullptr, 0, 1));
+    EXPECT_FALSE(jot_skeleton_joint_texture_mapping_set_f(skeleton, -1, 1));
+    EXPECT_FALSE(jot_skeleton_joint_texture_mapping_set_f(skeleton, 2, 1));
+    EXPECT_EQ(jon_joint_normals_get_from_skeleton_f(skeleton, 0), nullptr);
+    EXPECT_EQ(jot_joint_texture_get_from_skeleton_f(skeleton, 0), nullptr);
+
+    ASSERT_TRUE(jon_skeleton_joint_normals_set_f(skeleton, 1, 2, 2, normals));
+    ASSERT_TRUE(jon_skeleton_joint_normals_set_f(skeleton, 1, 1, 1, normals + 1));
+    jon_joint_normals_hndl set = jon_joint_normals_get_from_skeleton_f(skeleton, 1);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ((*set)->num_coords, 1);
+    EXPECT_EQ((*set)->binding_type, 1);
+    auto** data = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(set);
+    ASSERT_EQ(dt_data_element_count_get_f(data), 1);
+    COORD3 read = {};
+    dt_data_elements_get_f(data, &read, 0, 1, int32_t(sizeof read));
+    EXPECT_EQ(read.x, 1.0f);
+    EXPECT_EQ(read.y, 0.0f);
+
+    ASSERT_TRUE(jot_skeleton_joint_texture_mapping_set_f(skeleton, 0, JOT_MAPPING_TYPE_SPHERICAL));
+    jot_joint_texture_hndl texture = jot_joint_texture_get_from_skeleton_f(skeleton, 0);
+    ASSERT_NE(texture, nullptr);
+    const int32_t stamp = (*texture)->changed_stamp;
+    ASSERT_TRUE(jot_skeleton_joint_texture_mapping_set_f(skeleton, 0, JOT_MAPPING_TYPE_FLAT_Y));
+    EXPECT_EQ((*texture)->mapping_type, JOT_MAPPING_TYPE_FLAT_Y);
+    EXPECT_EQ((*texture)->changed_stamp, stamp + 1);
+    EXPECT_FALSE(em_error_occurred_f());
+    sk_skeleton_hndl_dispose(skeleton);
 }
 
 } // namespace
