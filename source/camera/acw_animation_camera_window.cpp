@@ -59,18 +59,6 @@ void acw_animation_camera_window_install()
 {
     vw_class_function_new_set(DW_KIND_CAMERA, acw_animation_camera_window_class_new_f);
     rb_zb_item_tables_install();
-    dw_camera_window_hooks.animate_start = [](int32_t window, int16_t mode, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
-                                              bool whole_screen) {
-        acw_animation_camera_window_class* camera = acw_animation_camera_window_get_f(window);
-        return camera && camera->animate_start_f(mode, selection, whole_screen);
-    };
-    dw_camera_window_hooks.animate_stop = [](int32_t window) {
-        if (acw_animation_camera_window_class* camera = acw_animation_camera_window_get_f(window)) camera->animate_stop();
-    };
-    dw_camera_window_hooks.animate_data_get = [](int32_t window) -> da_animate_data_hndl_type {
-        acw_animation_camera_window_class* camera = acw_animation_camera_window_get_f(window);
-        return camera && camera->animation_view_get_f() ? camera->animation_view_get_f()->animate_data_get_f() : nullptr;
-    };
     ric_window_hooks.window_view_get = [](vwc_view_window_class* window) -> amv_animation_view_class* {
         auto* camera = dynamic_cast<acw_animation_camera_window_class*>(window);
         return camera ? camera->animation_view_get_f() : nullptr;
@@ -130,6 +118,18 @@ void acw_animation_camera_window_class::create_e()
     render_settings_hndl_change(rst_render_settings_dir_get_with_elements_f(document, 0));
     if (!view->render_settings_hndl_get_f() && !em_error_occurred_f())
         em_error_report_with_string_resource(AMV_NO_RENDERER_STRING);
+}
+
+void acw_animation_camera_window_class::activate()
+{
+    arw_animation_render_window_class::activate();
+    dw_dance_window_front_changed(vw_id_get_f(this));
+}
+
+void acw_animation_camera_window_class::deactivate()
+{
+    arw_animation_render_window_class::deactivate();
+    dw_dance_window_front_changed(vw_id_get_f(this));
 }
 
 void acw_animation_camera_window_class::moved()
@@ -258,6 +258,11 @@ bool acw_animation_camera_window_class::animate_start_f(int16_t mode, DS_DANCE_S
     return true;
 }
 
+DT_DATA_HEADER_TYPE_STRUCT** acw_animation_camera_window_class::animate_data_get_f()
+{
+    return animation_view_ ? animation_view_->animate_data_get_f() : nullptr;
+}
+
 void acw_animation_camera_window_class::animate_stop()
 {
     if (!animation_view_ || !animation_view_->animating_f()) return;
@@ -283,6 +288,7 @@ void acw_animation_camera_window_class::animate_cleanup(da_animate_data_hndl_typ
         if (ve_view_class* readout = child_find_f(ACW_ITEM_FRAME_READOUT)) readout->touch(nullptr);
     }
     cm_commands_enable_handle();
+    dw_dance_window_front_changed(vw_id_get_f(this));
 }
 
 void acw_animation_camera_window_class::retained_objects_clear()

@@ -36,6 +36,9 @@ public:
 class acw_animation_camera_window_class : public arw_animation_render_window_class {
 public:
     void dispose() override;
+    // The window's own, then whoever follows the front dance window hears of it.
+    void activate() override;
+    void deactivate() override;
     int32_t childs_message_f(ve_view_class* child, int32_t message, int32_t argument) override;
     void childs_selection_changed(ve_view_class* child, ve_view_class* originator, int32_t argument) override;
     // Both answer whether an error is pending.
@@ -56,8 +59,10 @@ public:
 
     // Playback of the dance from the window's frame: mode 2 plays the selection's range
     // when it spans more than one frame; whole screen takes the screen for the view.
-    bool animate_start_f(int16_t mode, DS_DANCE_SELECTION_TYPE_STRUCT** selection, bool whole_screen);
-    void animate_stop();
+    bool animate_start_f(int16_t mode, DS_DANCE_SELECTION_TYPE_STRUCT** selection, bool whole_screen) override;
+    void animate_stop() override;
+    // The view's playback record while it plays.
+    DT_DATA_HEADER_TYPE_STRUCT** animate_data_get_f() override;
     // After playback ended (the view's notice): back to the window and to the frame to
     // show (the frame reached, or where it started when it ran to its end without the
     // preference to stay on the last frame).

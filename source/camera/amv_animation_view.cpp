@@ -32,7 +32,7 @@
 #include "mm_memory_mgr.h"
 #include "pf_preferences.h"
 #include "pl_window.h"
-#include "sv_stage_view.h"
+#include "dw_dance_window_listeners.h"
 #include "ut_events.h"
 
 namespace {
@@ -754,7 +754,7 @@ bool amv_playback_sink_class::input_pending() { return ut_user_event_available_f
 
 bool amv_playback_sink_class::button_held() { return pl::button(); }
 
-bool amv_playback_sink_class::frame_shown(int32_t frame) { return sv_control_panel_frame_show_f(frame); }
+bool amv_playback_sink_class::frame_shown(int32_t frame) { return dw_dance_listeners_playback_frame_shown(frame); }
 
 // ---- the mouse: picking, selection and figure drags ----
 

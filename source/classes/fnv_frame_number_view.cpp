@@ -11,8 +11,6 @@
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
 
-fnv_hooks_type fnv_hooks;
-
 namespace {
 
 constexpr int16_t FNV_TEXT_SIZE = 9;
@@ -22,13 +20,6 @@ constexpr int16_t FNV_TIME_SIZE = 40;
 dwc_dance_window_class* fnv_window_of(ve_view_class* view)
 {
     return dynamic_cast<dwc_dance_window_class*>(view->root_get_f());
-}
-
-// A dance window of the older kind: its frame and selection through the hook.
-bool fnv_other_window_state(ve_view_class* view, int32_t* frame, DS_DANCE_SELECTION_TYPE_STRUCT*** selection)
-{
-    auto* window = dynamic_cast<vwc_view_window_class*>(view->root_get_f());
-    return window && fnv_hooks.window_frame_get && fnv_hooks.window_frame_get(window, frame, selection);
 }
 
 void fnv_text(const char* text)
@@ -60,21 +51,14 @@ fnv_frame_number_view* fnv_frame_number_view::create_frame_number_view_f(
 DS_DANCE_SELECTION_TYPE_STRUCT** fnv_frame_number_view::selection_hndl_get_f()
 {
     dwc_dance_window_class* window = fnv_window_of(this);
-    if (window) return window->dance_selection_get_f();
-    int32_t frame = 0;
-    DS_DANCE_SELECTION_TYPE_STRUCT** selection = nullptr;
-    return fnv_other_window_state(this, &frame, &selection) ? selection : nullptr;
+    return window ? window->dance_selection_get_f() : nullptr;
 }
 
 void fnv_frame_number_view::draw()
 {
     dwc_dance_window_class* window = fnv_window_of(this);
-    int32_t frame = 0;
-    DS_DANCE_SELECTION_TYPE_STRUCT** selection = nullptr;
     if (window && dc_document_kind_get_f(window->document_id_get_f()) == DC_DOCUMENT_KIND_DANCE)
-        selection_draw(selection_hndl_get_f(), window->frame_get_f());
-    else if (!window && fnv_other_window_state(this, &frame, &selection))
-        selection_draw(selection, frame);
+        selection_draw(selection_hndl_get_f(), window->current_frame_get_f());
     current_view_push_set();
     gm_color_foreground_set(1);
     gm_2d_move_to(bounds_.left, bounds_.top);

@@ -17,15 +17,6 @@ constexpr int32_t FNV_FRAME_SHARE = -2;
 
 class vwc_view_window_class;
 
-// The frame and range selection of a dance window that keeps them outside the dance
-// window class (the older dance windows keep them in their window data); installed by
-// the module of those windows. Not installed, or false: the window shows no frame.
-struct fnv_hooks_type {
-    bool (*window_frame_get)(vwc_view_window_class* window, int32_t* frame,
-                             DS_DANCE_SELECTION_TYPE_STRUCT*** selection);
-};
-extern fnv_hooks_type fnv_hooks;
-
 class fnv_frame_number_view : public vic_view_item_class {
 public:
     // Null (nothing left behind) when an error is pending afterwards.

@@ -11,6 +11,7 @@
 #include "dc_documents.h"
 #include "dn_dance.h"
 #include "dw_dance_window.h"
+#include "dw_dance_window_listeners.h"
 #include "em_error_mgr.h"
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
@@ -124,6 +125,26 @@ uint8_t continuous_play_value()
     const PF_PREFERENCES_TYPE* p = general_preferences();
     return p && p->continuous_play ? 1 : 0;
 }
+
+// The panel follows the dances through the protocol's notices: whatever changed, it
+// shows its target again (the target is found anew, so a change in another dance costs
+// one refresh and shows nothing different). A frame shown during playback moves only
+// its frame field and slider.
+class cpl_control_panel_listener_class : public dw_dance_listener_intf {
+public:
+    void frame_changed(int32_t, int32_t, int32_t) override { cp_control_panel_update(); }
+    void selection_changed(int32_t, int32_t, DS_DANCE_SELECTION_TYPE_STRUCT**) override {}
+    void dancers_changed(int32_t) override {}
+    void number_of_frames_changed(int32_t, int32_t) override { cp_control_panel_update(); }
+    bool playback_frame_shown(int32_t frame) override
+    {
+        cpw_control_panel_window_class* panel = cpw_control_panel_window_get_f();
+        if (!panel) return false;
+        return cpw_control_panel_frame_number_change(vw_id_get_f(panel), frame);
+    }
+};
+
+cpl_control_panel_listener_class g_listener;
 
 } // namespace
 
@@ -393,8 +414,6 @@ void cp_control_panel_update()
     if (cpw_control_panel_window_class* panel = cpw_control_panel_window_get_f()) panel->refresh_contents();
 }
 
-void cp_control_panel_touch() {}
-
 bool cpw_control_panel_frame_number_change(int32_t window, int32_t frame)
 {
     auto* panel = dynamic_cast<cpw_control_panel_window_class*>(vw_view_window_obj_get_f(window));
@@ -426,4 +445,5 @@ bool cp_control_panel_slider_thumb_rect_value_get(ve_view_class* item, gm_2d_rec
 void cp_control_panel_install()
 {
     vw_class_function_new_set(CP_WINDOW_KIND, cpw_control_panel_window_class_new_f);
+    dw_dance_listener_add(&g_listener);
 }

@@ -2,8 +2,8 @@
 // previous, stop, next, play and last frame), a frame slider, a frame number field, a
 // tempo slider and the continuous-play switch. It has no document: it acts on its
 // target, the dance window that is playing or else the front document window, and
-// follows it through the refresh calls that the dance windows make when they change
-// their current frame or become active.
+// follows it as a listener of the dances (it hears when a dance window changes its
+// current frame or comes to the front, and when a dance's length changes).
 #pragma once
 
 #include <cstdint>
@@ -85,8 +85,6 @@ int32_t cpw_control_panel_target_window_get_f();
 int32_t cp_control_panel_slider_max_get_f();
 // Refreshes the control panel when there is one.
 void cp_control_panel_update();
-// Kept for the windows that tell the panel they close; nothing needs doing then.
-void cp_control_panel_touch();
 // The panel at that window index shows the frame in its field and frame slider.
 // False when there is no control panel at that index.
 bool cpw_control_panel_frame_number_change(int32_t window, int32_t frame);
@@ -102,5 +100,6 @@ bool cp_control_panel_slider_thumb_rect_value_get(ve_view_class* item, gm_2d_rec
 int32_t cp_control_panel_tempo_to_slider_f(float tempo);
 float cp_control_panel_slider_to_tempo_f(int32_t value, int32_t maximum);
 
-// Installs the window kind's class and the playback's frame feedback.
+// Installs the window kind's class and the playback's frame feedback, and registers the
+// panel as a listener of the dances.
 void cp_control_panel_install();

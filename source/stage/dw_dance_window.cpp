@@ -1,5 +1,6 @@
-// The dance windows' shared protocol: queries by window kind, the current frame and the
-// selection carried to every window of a dance, the redraw fan-out after an edit.
+// The dance windows' shared protocol: queries and changes asked of each window through
+// its dance window class, the current frame and the selection carried to every window
+// of a dance, the redraw fan-out after an edit, and the notices to the listeners.
 #include "dw_dance_window.h"
 
 #include <cstdlib>
@@ -10,25 +11,18 @@
 #include "dn_dance.h"
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
-#include "cpw_control_panel_window.h"
 #include "dr_dancer.h"
 #include "dt_data_walk.h"
-#include "dwc_dance_window.h"
+#include "dw_dance_window_listeners.h"
 #include "em_error_mgr.h"
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
-#include "ky_key_frame.h"
 #include "pf_preferences.h"
 #include "sf_stage_floor.h"
-#include "sg_stage_window.h"
-#include "tl_timeline_window.h"
-#include "sv_stage_view.h"
 #include "vi_view_item.h"
 #include "vw_redraw_interrupt.h"
 #include "vw_view_window.h"
 #include "wa_window_arrange.h"
-
-dw_camera_window_hooks_type dw_camera_window_hooks{};
 
 namespace {
 
@@ -42,18 +36,10 @@ int16_t kind_of(int32_t window)
     return w ? w->kind_get_f() : int16_t(-1);
 }
 
-dwc_dance_window_class* member_of(int32_t window)
-{
-    vwc_view_window_class* w = window_of(window);
-    return dw_dance_window_class_member_f(w) ? dynamic_cast<dwc_dance_window_class*>(w) : nullptr;
-}
-
 DW_DANCE_WINDOW_DATA_TYPE* data_of(int32_t window)
 {
-    const int16_t kind = kind_of(window);
-    if (kind != DW_KIND_STAGE && kind != DW_KIND_TIMELINE && kind != DW_KIND_STANCE_EDIT) return nullptr;
-    auto* holder = dynamic_cast<dw_dance_window_data_holder*>(window_of(window));
-    return holder ? holder->dance_window_data_get_f() : nullptr;
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    return w ? w->dance_window_data_get_f() : nullptr;
 }
 
 const PF_PREFERENCES_TYPE* preferences()
@@ -82,27 +68,6 @@ std::vector<int32_t> windows_front_to_back(int32_t document, int16_t kind)
     return out;
 }
 
-void item_touch(int32_t window, int16_t item)
-{
-    if (ve_view_class* v = vi_view_item_hndl_get_f(window, item)) v->touch(nullptr);
-}
-
-void selection_copy_into(DS_DANCE_SELECTION_TYPE_STRUCT** into, DS_DANCE_SELECTION_TYPE_STRUCT** from)
-{
-    if (!into || into == from) return;
-    dn_dance_selection_clear(into);
-    if (!from) return;
-    // Entries are kept newest first: copy from the oldest so the order stays.
-    for (int32_t i = dn_dance_selection_count_get_f(from) - 1; i >= 0; --i) {
-        const int32_t id = dn_dance_selection_dancer_id_get_f(from, i);
-        int32_t start = 0, end = 0;
-        if (!dn_dance_selection_get_f(from, id, &start, &end)) continue;
-        if (dn_dance_selection_insert_e(into, id, start, end)) return;
-        dn_dance_selection_fade_in_set(into, id, dn_dance_selection_fade_in_get_f(from, id));
-        dn_dance_selection_fade_out_set(into, id, dn_dance_selection_fade_out_get_f(from, id));
-    }
-}
-
 // The frame-count hook of the dance model: the count, then every window follows.
 void number_of_frames_set(int32_t document, int32_t count)
 {
@@ -114,11 +79,10 @@ void number_of_frames_set(int32_t document, int32_t count)
     }
     reinterpret_cast<DN_DANCE_INFO_TYPE_STRUCT*>(*info)->number_of_frames = count;
     for (int32_t window : windows_by_index(document, -1)) {
-        if (kind_of(window) == DW_KIND_STAGE && sg_stage_current_frame_get_f(window) > count)
-            sg_stage_current_frame_set(window, count);
+        if (dwc_dance_window_class* w = dw_dance_window_get_f(window)) w->number_of_frames_changed(count);
         vw_view_window_touch(window, nullptr);
     }
-    cp_control_panel_update();
+    dw_dance_listeners_number_of_frames_changed(document, count);
     dc_document_changed_set(document);
 }
 
@@ -129,10 +93,16 @@ void dw_dance_window_hooks_install()
     dn_hooks.number_of_frames_set = number_of_frames_set;
 }
 
+dwc_dance_window_class* dw_dance_window_get_f(int32_t window)
+{
+    return dynamic_cast<dwc_dance_window_class*>(window_of(window));
+}
+
 // ---- queries ----
 
 bool dw_dance_window_class_member_f(vwc_view_window_class* window)
 {
+    // The windows that keep their frame and selection in the class's own fields.
     if (!window) return false;
     const int16_t kind = window->kind_get_f();
     return (kind == DW_KIND_FIGURE_EDITOR || kind == DW_KIND_CAMERA) &&
@@ -141,63 +111,49 @@ bool dw_dance_window_class_member_f(vwc_view_window_class* window)
 
 DS_DANCE_SELECTION_TYPE_STRUCT** dn_dance_window_selection_get(int32_t window)
 {
-    if (dwc_dance_window_class* m = member_of(window)) return m->dance_selection_get_f();
-    const DW_DANCE_WINDOW_DATA_TYPE* data = data_of(window);
-    return data ? data->dance_selection : nullptr;
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    return w ? w->dance_selection_get_f() : nullptr;
 }
 
 int32_t dw_dance_window_current_frame_get_f(int32_t window)
 {
-    if (dwc_dance_window_class* m = member_of(window)) return m->frame_get_f();
-    const int16_t kind = kind_of(window);
-    if (kind != DW_KIND_STAGE && kind != DW_KIND_TIMELINE) return 0;
-    const DW_DANCE_WINDOW_DATA_TYPE* data = data_of(window);
-    return data ? data->current_frame : 0;
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    return w ? w->current_frame_get_f() : 0;
 }
 
 int32_t dw_dance_window_number_of_frames_get_f(int32_t window)
 {
-    const int16_t kind = kind_of(window);
-    if (kind == DW_KIND_FIGURE_EDITOR || kind == DW_KIND_CAMERA || kind == DW_KIND_STAGE || kind == DW_KIND_TIMELINE)
-        return dn_dance_number_of_frames_get_f(window_of(window)->document_id_get_f());
-    return 0;
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    return w ? w->number_of_frames_get_f() : 0;
 }
 
 int32_t dw_dance_window_last_key_frame_get_f(int32_t window)
 {
-    const int16_t kind = kind_of(window);
-    if (kind == DW_KIND_FIGURE_EDITOR || kind == DW_KIND_CAMERA || kind == DW_KIND_STAGE || kind == DW_KIND_TIMELINE)
-        return dn_dance_last_key_frame_get_f(window_of(window)->document_id_get_f()) - 1;
-    return 0;
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    return w ? w->last_key_frame_get_f() : 0;
 }
 
 DT_DATA_HEADER_TYPE_STRUCT** dw_dance_window_stage_floor_get_f(int32_t window)
 {
-    if (dwc_dance_window_class* m = member_of(window)) return m->stage_floor_get_f();
-    if (kind_of(window) == DW_KIND_STAGE) return dn_dance_stage_floor_get_f(window_of(window)->document_id_get_f());
-    return nullptr;
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    return w ? w->stage_floor_get_f() : nullptr;
 }
 
 bool dw_dance_window_display_with_attributes_get_f(int32_t window)
 {
-    if (dwc_dance_window_class* m = member_of(window)) return m->display_with_attributes_get_f() != 0;
-    if (kind_of(window) == DW_KIND_STAGE) return sg_stage_display_with_attributes_get_f(window);
-    return false;
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    return w && w->display_with_attributes_get_f() != 0;
 }
 
 void dw_dance_window_display_with_attributes_set(int32_t window, bool flag)
 {
-    if (dwc_dance_window_class* m = member_of(window)) {
-        m->display_with_attributes_set(flag ? 1 : 0);
-        return;
-    }
-    if (kind_of(window) == DW_KIND_STAGE) sg_stage_display_with_attributes_set(window, flag);
+    if (dwc_dance_window_class* w = dw_dance_window_get_f(window)) w->display_with_attributes_set(flag ? 1 : 0);
 }
 
 JTS_JOINTS_SELECTION_TYPE_STRUCT** dw_dance_window_joints_selected_get_f(int32_t window)
 {
-    dwc_dance_window_class* m = member_of(window);
-    return m ? m->joints_selection_get_f() : nullptr;
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    return w ? w->joints_selection_get_f() : nullptr;
 }
 
 DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** dw_dance_window_data_active_get_f(int32_t window)
@@ -215,18 +171,14 @@ DW_DANCE_WINDOW_DATA_TYPE* dw_dance_window_data_hndl_get_f(int32_t window) { ret
 
 da_animate_data_hndl_type dw_dance_window_animate_data_get_f(int32_t window)
 {
-    if (kind_of(window) == DW_KIND_CAMERA)
-        return dw_camera_window_hooks.animate_data_get ? dw_camera_window_hooks.animate_data_get(window) : nullptr;
-    if (kind_of(window) == DW_KIND_STAGE) return sv_stage_view_animate_data_get_f(sg_stage_view_get_f(window));
-    return nullptr;
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    return w ? w->animate_data_get_f() : nullptr;
 }
 
 int16_t dw_dance_window_body_type_get_f(int32_t window)
 {
-    const int16_t kind = kind_of(window);
-    if (kind == DW_KIND_FIGURE_EDITOR) return 1;
-    if (kind == DW_KIND_STAGE) return sv_stage_view_body_type_get_f(sg_stage_view_get_f(window));
-    return 0;
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    return w ? w->body_type_get_f() : int16_t(0);
 }
 
 DS_DANCE_SELECTION_TYPE_STRUCT** dw_dance_window_range_selection_get_f(int32_t window)
@@ -238,8 +190,7 @@ DS_DANCE_SELECTION_TYPE_STRUCT** dw_dance_window_range_selection_get_f(int32_t w
 
 void dn_dance_window_selection_show(int32_t window)
 {
-    if (kind_of(window) == DW_KIND_STAGE) sg_stage_selection_show(window);
-    if (kind_of(window) == DW_KIND_TIMELINE) tl_time_line_selection_show(window);
+    if (dwc_dance_window_class* w = dw_dance_window_get_f(window)) w->selection_show();
 }
 
 int32_t dn_dance_animate_view_window_find_f(int32_t document)
@@ -276,20 +227,15 @@ int32_t dw_enter_body_view_window_find_f(int32_t document, int32_t dancer_id, in
 
 void dw_dance_window_current_frame_set(int32_t window, int32_t frame)
 {
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    if (!w) return;
     vw_view_window_interupt_redraw_timer_set(60);
-    if (dwc_dance_window_class* m = member_of(window)) m->frame_change(frame);
-    if (dw_dance_window_current_frame_get_f(window) != frame) {
-        switch (kind_of(window)) {
-        case DW_KIND_FIGURE_EDITOR:
-            if (dwc_dance_window_class* m = member_of(window)) m->frame_change(frame);
-            break;
-        case DW_KIND_STAGE: sg_stage_current_frame_set(window, frame); break;
-        case DW_KIND_TIMELINE: tl_time_line_current_frame_set(window, frame); break;
-        default: break;  // the pictures window follows with its own window
-        }
-    }
+    w->current_frame_set(frame);
     if (vw_view_window_interupt_redraw()) vw_view_window_touch(window, nullptr);
     vw_view_window_interupt_redraw_timer_clear();
+    // The window may have closed itself meanwhile.
+    if (dw_dance_window_get_f(window) == w)
+        dw_dance_listeners_frame_changed(w->document_id_get_f(), window, w->current_frame_get_f());
 }
 
 void dw_dance_window_current_frame_set_all(int32_t window, int32_t frame)
@@ -309,41 +255,17 @@ int32_t dw_dance_window_current_frame_set_all_except(int32_t window, int32_t fra
     return 0;
 }
 
+void dw_dance_window_front_changed(int32_t window)
+{
+    if (dwc_dance_window_class* w = dw_dance_window_get_f(window))
+        dw_dance_listeners_frame_changed(w->document_id_get_f(), window, w->current_frame_get_f());
+}
+
 // ---- the selection ----
 
 void dn_dance_window_selection_set(int32_t window, DS_DANCE_SELECTION_TYPE_STRUCT** selection)
 {
-    const int16_t kind = kind_of(window);
-    if (kind == DW_KIND_STAGE) {
-        DS_DANCE_SELECTION_TYPE_STRUCT** own = sg_stage_selection_get_f(window);
-        if (!own) return;
-        selection_copy_into(own, selection);
-        vw_view_window_selection_changed(window);
-        item_touch(window, SG_ITEM_STAGE_VIEW);
-        dw_dance_window_current_frame_set(window, dn_dance_selection_start_get_f(selection));
-        // Moving the stage to a frame rewrote the selection's ranges: take it again.
-        selection_copy_into(own, selection);
-        return;
-    }
-    if (kind == DW_KIND_FIGURE_EDITOR) {
-        dwc_dance_window_class* m = member_of(window);
-        if (!m) return;
-        DS_DANCE_SELECTION_TYPE_STRUCT** copy = selection;
-        if (selection != m->dance_selection_get_f()) {
-            copy = dn_dance_selection_create_f();
-            if (!copy) return;
-            selection_copy_into(copy, selection);
-        }
-        m->frame_set(dn_dance_selection_start_get_f(copy));
-        m->dance_selection_change(copy);
-        return;
-    }
-    if (kind == DW_KIND_TIMELINE || kind == DW_KIND_STANCE_EDIT || kind == DW_KIND_CAMERA) {
-        DS_DANCE_SELECTION_TYPE_STRUCT** own = dn_dance_window_selection_get(window);
-        if (!own) return;
-        selection_copy_into(own, selection);
-        vw_view_window_selection_changed(window);
-    }
+    if (dwc_dance_window_class* w = dw_dance_window_get_f(window)) w->dance_selection_copy(selection);
 }
 
 void dw_dance_windows_selection_synchonize(int32_t document, int32_t origin,
@@ -352,23 +274,12 @@ void dw_dance_windows_selection_synchonize(int32_t document, int32_t origin,
     const PF_PREFERENCES_TYPE* p = preferences();
     if (!p) return;
     if (!p->dont_sychronize_windows) {
-        for (int32_t window : windows_by_index(document, kind)) {
-            const int16_t k = kind_of(window);
-            if (window == origin) continue;
-            if (k == DW_KIND_FIGURE_EDITOR) {
-                if (!selection || dn_dance_selection_count_get_f(selection) != 1) continue;
-                const int32_t dancer = dn_dance_selection_dancer_id_get_f(selection, 0);
-                const int32_t editing = dw_enter_body_view_window_find_f(document, dancer, 0);
-                if (editing != -1 && editing != window) continue;
-                dn_dance_window_selection_set(window, selection);
-            } else if (k == DW_KIND_STAGE || k == DW_KIND_STANCE_PALETTE || k == DW_KIND_TIMELINE ||
-                       k == DW_KIND_CAMERA) {
-                dn_dance_window_selection_set(window, selection);
-                if (k == DW_KIND_TIMELINE) dn_dance_window_selection_show(window);
-            }
-        }
+        for (int32_t window : windows_by_index(document, kind))
+            if (dwc_dance_window_class* w = dw_dance_window_get_f(window))
+                w->selection_synchronize(selection, window == origin);
     }
     dc_document_window_titles_update_f(document);
+    dw_dance_listeners_selection_changed(document, origin, selection);
 }
 
 // ---- redraws ----
@@ -378,32 +289,12 @@ void dn_dance_windows_update_minimal_low_level(int32_t document, int32_t window,
                                                DS_DANCE_SELECTION_TYPE_STRUCT** selection, int16_t kind,
                                                DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** active)
 {
-    for (int32_t w : windows_by_index(document, kind)) {
-        if (w == excluded || !window_of(w)) continue;
-        switch (kind_of(w)) {
-        case DW_KIND_FIGURE_EDITOR:
-            // The figure editor refreshes its pose from the dance when it is built.
-            break;
-        case DW_KIND_STAGE:
-            item_touch(w, SG_ITEM_STAGE_VIEW);
-            item_touch(w, SG_ITEM_INFO_STRIP);
-            sg_stage_window_edit_values_set(w);
-            if (sg_stage_paths_flag_get_f(w)) item_touch(w, SG_ITEM_FRAME_READOUT);
-            break;
-        case DW_KIND_STANCE_PALETTE:
-            vw_view_window_resize(w);
-            vw_view_window_touch(w, nullptr);
-            break;
-        case DW_KIND_TIMELINE:
-            if (changed)
-                tl_time_line_update_minimal(w, changed, selection, active);
-            else
-                item_touch(w, 0);
-            break;
-        default:
-            vw_view_window_touch(w, nullptr);
-            break;
-        }
+    for (int32_t i : windows_by_index(document, kind)) {
+        if (i == excluded || !window_of(i)) continue;
+        if (dwc_dance_window_class* w = dw_dance_window_get_f(i))
+            w->dance_update(i == window, changed, selection, active);
+        else
+            vw_view_window_touch(i, nullptr);
     }
     if (dc_document_kind_get_f(document) == 1) dc_document_window_titles_update_f(document);
     if (selection) dw_dance_windows_selection_synchonize(document, excluded != -1 ? excluded : window, selection, -1);
@@ -447,23 +338,15 @@ void dn_dance_windows_update_minimal_data_kind(int32_t document, int32_t window,
 
 void dw_dance_windows_update_attributes(int32_t document, DS_DANCE_SELECTION_TYPE_STRUCT** selection)
 {
-    for (int32_t w : windows_by_index(document, -1)) {
-        if (kind_of(w) == DW_KIND_STAGE) {
-            item_touch(w, 0);
-        } else if (dwc_dance_window_class* m = member_of(w); m && kind_of(w) == DW_KIND_FIGURE_EDITOR) {
-            DS_DANCE_SELECTION_TYPE_STRUCT** own = m->dance_selection_get_f();
-            if (own && dn_dance_selection_count_get_f(own) > 0 &&
-                dn_dance_selection_get_f(selection, dn_dance_selection_dancer_id_get_f(own, 0), nullptr, nullptr))
-                item_touch(w, 0);
-        }
-    }
+    for (int32_t i : windows_by_index(document, -1))
+        if (dwc_dance_window_class* w = dw_dance_window_get_f(i)) w->attributes_update(selection);
 }
 
 void dn_dancer_count_change_handle(int32_t document)
 {
-    const int32_t dancers = dn_dancer_count_get_f(document);
-    for (int32_t w : windows_by_index(document, DW_KIND_TIMELINE))
-        if (ve_view_class* v = vi_view_item_hndl_get_f(w, 0)) vi_item_scroll_max_set(v, 1, dancers);
+    for (int32_t i : windows_by_index(document, -1))
+        if (dwc_dance_window_class* w = dw_dance_window_get_f(i)) w->dancer_count_changed();
+    dw_dance_listeners_dancers_changed(document);
 }
 
 void ds_dancer_delete_from_window_selections(int32_t document, int32_t dancer_id)
@@ -472,26 +355,8 @@ void ds_dancer_delete_from_window_selections(int32_t document, int32_t dancer_id
         DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_window_selection_get(w);
         if (s && dn_dance_selection_get_f(s, dancer_id, nullptr, nullptr)) vw_view_window_dispose(w);
     }
-    for (int32_t w : windows_by_index(document, -1)) {
-        if (!window_of(w)) continue;
-        DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_window_selection_get(w);
-        const int16_t k = kind_of(w);
-        if (s && (k == DW_KIND_TIMELINE || k == DW_KIND_STAGE || k == DW_KIND_CAMERA))
-            dn_dance_selection_delete(s, dancer_id);
-        if (!s) continue;
-        // Dancer ids are positions in the dance: the later ones close up.
-        DS_DANCE_SELECTION_TYPE_STRUCT** renumbered = dn_dance_selection_create_f();
-        if (!renumbered) continue;
-        for (int32_t i = dn_dance_selection_count_get_f(s) - 1; i >= 0; --i) {
-            const int32_t id = dn_dance_selection_dancer_id_get_f(s, i);
-            int32_t start = 0, end = 0;
-            dn_dance_selection_get_f(s, id, &start, &end);
-            dn_dance_selection_insert_e(renumbered, id > dancer_id ? id - 1 : id, start, end);
-        }
-        selection_copy_into(s, renumbered);
-        dn_dance_selection_dispose(renumbered);
-        vw_view_window_selection_changed(w);
-    }
+    for (int32_t i : windows_by_index(document, -1))
+        if (dwc_dance_window_class* w = dw_dance_window_get_f(i)) w->dancer_delete(dancer_id);
     if (DT_DATA_HEADER_TYPE_STRUCT** dance = dn_dance_data_hndl_get_f(document))
         if (DT_DATA_HEADER_TYPE_STRUCT** stored = dt_data_field_hndl_get_f(dance, DT_DATA_KIND_DANCE_SELECTION))
             dn_dance_selection_clear(stored);
@@ -501,6 +366,7 @@ void ds_dancer_delete_from_window_selections(int32_t document, int32_t dancer_id
         const int32_t stage = vw_view_window_create_f(DW_KIND_STAGE, document, &rect, 0, "");
         if (stage != -1) vw_view_window_select(stage);
     }
+    dw_dance_listeners_dancers_changed(document);
 }
 
 // ---- playback ----
@@ -508,19 +374,13 @@ void ds_dancer_delete_from_window_selections(int32_t document, int32_t dancer_id
 bool dw_dance_window_animate_start_f(int32_t window, int16_t range_mode, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
                                      bool whole_screen)
 {
-    if (kind_of(window) == DW_KIND_CAMERA) {
-        const bool started = dw_camera_window_hooks.animate_start &&
-                             dw_camera_window_hooks.animate_start(window, range_mode, selection, whole_screen);
-        cm_commands_enable_handle();
-        return started && !em_error_occurred_f();
-    }
-    if (kind_of(window) != DW_KIND_STAGE) return false;
-    sg_stage_animate_start(window, range_mode, selection, whole_screen);
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    if (!w || !w->animate_start_f(range_mode, selection, whole_screen)) return false;
     const int32_t playing = dn_dance_animate_view_window_find_f(-1);
     if (playing == -1) return false;
     cm_commands_enable_handle();
     if (em_error_occurred_f()) {
-        sg_stage_animation_stop(playing);
+        dw_dance_window_animate_stop(playing);
         return false;
     }
     return true;
@@ -528,16 +388,15 @@ bool dw_dance_window_animate_start_f(int32_t window, int16_t range_mode, DS_DANC
 
 void dw_dance_window_animate_stop(int32_t window)
 {
-    if (kind_of(window) == DW_KIND_STAGE) sg_stage_animation_stop(window);
-    if (kind_of(window) == DW_KIND_CAMERA && dw_camera_window_hooks.animate_stop) dw_camera_window_hooks.animate_stop(window);
+    if (dwc_dance_window_class* w = dw_dance_window_get_f(window)) w->animate_stop();
 }
 
 // ---- window data ----
 
 bool dw_dance_window_data_active_create(vwc_view_window_class* window)
 {
-    auto* holder = dynamic_cast<dw_dance_window_data_holder*>(window);
-    DW_DANCE_WINDOW_DATA_TYPE* data = holder ? holder->dance_window_data_get_f() : nullptr;
+    auto* w = dynamic_cast<dwc_dance_window_class*>(window);
+    DW_DANCE_WINDOW_DATA_TYPE* data = w ? w->dance_window_data_get_f() : nullptr;
     if (!data) return em_error_occurred_f();
     DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** active = ac_data_active_create_f();
     if (!active) return true;
@@ -551,8 +410,8 @@ bool dw_dance_window_data_active_create(vwc_view_window_class* window)
 
 void dw_dance_window_data_active_dispose(vwc_view_window_class* window)
 {
-    auto* holder = dynamic_cast<dw_dance_window_data_holder*>(window);
-    DW_DANCE_WINDOW_DATA_TYPE* data = holder ? holder->dance_window_data_get_f() : nullptr;
+    auto* w = dynamic_cast<dwc_dance_window_class*>(window);
+    DW_DANCE_WINDOW_DATA_TYPE* data = w ? w->dance_window_data_get_f() : nullptr;
     if (!data || !data->data_active) return;
     dt_data_dispose(data->data_active);
     data->data_active = nullptr;

@@ -3,11 +3,14 @@
 // its dance selection, its active data kinds, its stage floor) whatever its kind, and
 // that carry a change made in one window to the other windows of the same dance.
 //
-// Kinds that take part: 1 figure editor and 15 animation camera (dance window class
-// members), 2 stage, 4 timeline and 5 stance edit (windows with dance window data),
-// 3 stance palette, 6 print preview and 9 pictures. A window that lacks what is asked
-// (another kind, no window data, no selection) gives the none result: 0, null, false or
-// -1; the changers then leave it alone.
+// Every window over a dance is a dance window class (dwc_dance_window.h); the protocol
+// asks each through that class's virtual operations and never by its kind, so a new
+// kind of window takes part by overriding them. Window kinds appear here only to find
+// windows of a kind (the figure editors of a dancer, the windows that can play). A
+// window that lacks what is asked (no dance window, no window data, no selection)
+// gives the none result: 0, null, false or -1; the changers then leave it alone.
+// Windows that follow a dance without being dance windows hear of the changes through
+// the listeners (dw_dance_window_listeners.h).
 #pragma once
 
 #include <cstdint>
@@ -15,11 +18,13 @@
 #include "ds_dance_selection.h"
 #include "dt_data.h"
 #include "dt_data_walk.h"
-#include "da_dance_animate.h"
+#include "dwc_dance_window.h"
+#include "gm_2d_types.h"
 
 class vwc_view_window_class;
 class ve_view_class;
-typedef DT_DATA_HEADER_TYPE_STRUCT JTS_JOINTS_SELECTION_TYPE_STRUCT;
+// The playback record of a playing window.
+typedef DT_DATA_HEADER_TYPE_STRUCT** da_animate_data_hndl_type;
 
 // Window kinds of the dance windows.
 enum : int16_t {
@@ -45,13 +50,8 @@ struct DW_DANCE_WINDOW_DATA_TYPE {
     DT_DATA_HEADER_TYPE_STRUCT** text_data;            // borrowed from the dancer
 };
 
-// Windows that carry dance window data derive from this as well.
-class dw_dance_window_data_holder {
-public:
-    virtual ~dw_dance_window_data_holder() = default;
-    // Null before the create message made it or after dispose freed it.
-    virtual DW_DANCE_WINDOW_DATA_TYPE* dance_window_data_get_f() = 0;
-};
+// The dance window at that index, null for any other window.
+dwc_dance_window_class* dw_dance_window_get_f(int32_t window);
 
 // ---- queries ----
 bool dw_dance_window_class_member_f(vwc_view_window_class* window);
@@ -107,23 +107,20 @@ void dw_dance_windows_update_attributes(int32_t document, DS_DANCE_SELECTION_TYP
 void dn_dancer_count_change_handle(int32_t document);
 void ds_dancer_delete_from_window_selections(int32_t document, int32_t dancer_id);
 
+// A dance window came to the front or left it: the listeners hear of the frame it
+// shows, which is the one that followers of the front window show from now on.
+void dw_dance_window_front_changed(int32_t window);
+
 // ---- playback ----
-// The camera window's playback, which its own layer installs; nothing installed: a
-// camera window does not play and has no playback state.
-struct dw_camera_window_hooks_type {
-    bool (*animate_start)(int32_t window, int16_t range_mode, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
-                          bool whole_screen);
-    void (*animate_stop)(int32_t window);
-    da_animate_data_hndl_type (*animate_data_get)(int32_t window);
-};
-extern dw_camera_window_hooks_type dw_camera_window_hooks;
+// True when playback runs; a window that does not play, or an error posted while
+// starting (playback is then stopped again), gives false.
 bool dw_dance_window_animate_start_f(int32_t window, int16_t range_mode, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
                                      bool whole_screen);
 void dw_dance_window_animate_stop(int32_t window);
 
 // ---- window data ----
-// Makes the window's active array (kinds 11, 'KYLf', 'KYHf', 15 and 33 active); whether
-// an error is pending.
+// Makes the window's active array (kinds 11, 'KYLf', 'KYHf', 15 and 33 active) in its
+// window data; whether an error is pending.
 bool dw_dance_window_data_active_create(vwc_view_window_class* window);
 void dw_dance_window_data_active_dispose(vwc_view_window_class* window);
 // Old-window message 20: each dancer's colour into its colour-map entry, then item 0

@@ -1,6 +1,8 @@
 // The dance windows' shared commands, done through the dance window protocol.
 #include "dw_dance_window_commands.h"
 
+#include <initializer_list>
+
 #include "cm_command_mgr.h"
 #include "cmc_color_menu.h"
 #include "ct_command_tables.h"

@@ -22,8 +22,8 @@ constexpr int32_t kNotesKind = 33;
 
 bool edits_text(int32_t window)
 {
-    const int16_t kind = vw_view_window_kind_get_f(window);
-    return kind == DW_KIND_TIMELINE || kind == DW_KIND_STANCE_EDIT;
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    return w && w->notes_edit_f();
 }
 
 bool notes_record_usable(DT_DATA_HEADER_TYPE_STRUCT** notes)

@@ -27,7 +27,6 @@
 #include "smc_small_controls.h"
 #include "sv_stage_view.h"
 #include "tev_text_edit_view.h"
-#include "cpw_control_panel_window.h"
 #include "ut_events.h"
 #include "vi_view_item.h"
 #include "vw_view_window.h"
@@ -111,8 +110,8 @@ public:
 private:
     DW_DANCE_WINDOW_DATA_TYPE* window_data()
     {
-        auto* holder = dynamic_cast<dw_dance_window_data_holder*>(root_get_f());
-        return holder ? holder->dance_window_data_get_f() : nullptr;
+        auto* window = dynamic_cast<dwc_dance_window_class*>(root_get_f());
+        return window ? window->dance_window_data_get_f() : nullptr;
     }
 };
 
@@ -197,7 +196,6 @@ void dispose(vwc_view_window_class* window, void*)
     delete s->data_;
     s->data_ = nullptr;
     if (g_last_child && g_last_child->root_get_f() == window) g_last_child = nullptr;
-    cp_control_panel_touch();
 }
 
 void selection_size(vwc_view_window_class* window, void* block)
@@ -209,10 +207,10 @@ void selection_size(vwc_view_window_class* window, void* block)
         s && s->data_ && s->data_->dance_selection ? dn_dance_selection_size_get_f(s->data_->dance_selection) : 0;
 }
 
-void activate(vwc_view_window_class*, void*)
+void activate(vwc_view_window_class* window, void*)
 {
-    // The control panel follows the front dance window.
-    cp_control_panel_update();
+    // Whoever follows the front dance window follows another one now.
+    dw_dance_window_front_changed(index_of(window));
 }
 
 void resize(vwc_view_window_class* window, void*)
@@ -355,15 +353,6 @@ void create(vwc_view_window_class* window, void*)
     vw_view_window_selection_changed(index_of(window));
 }
 
-bool frame_readout_state(vwc_view_window_class* window, int32_t* frame, DS_DANCE_SELECTION_TYPE_STRUCT*** selection)
-{
-    auto* s = dynamic_cast<sg_stage_window_class*>(window);
-    if (!s || !s->data_) return false;
-    *frame = s->data_->current_frame;
-    *selection = s->data_->dance_selection;
-    return true;
-}
-
 }   // namespace
 
 // ---- the window class ----
@@ -376,7 +365,6 @@ void sg_stage_window_install()
     vw_function_table_set(DW_KIND_STAGE, _sg_window_function_table);
     rb_zb_item_tables_install();
     si_stage_info_install();
-    fnv_hooks.window_frame_get = frame_readout_state;
 }
 
 SG_RIGHT_BARS_LAYOUT sg_stage_window_right_bars_layout_get(int32_t height)
@@ -432,7 +420,7 @@ int32_t sg_stage_window_class::childs_message_f(ve_view_class* child, int32_t me
     auto* field = dynamic_cast<sgf_number_field_class*>(child);
     if (!row || !field || !data_ || !data_->dance_selection ||
         dn_dance_selection_count_get_f(data_->dance_selection) == 0)
-        return vwo_view_window_old_class::childs_message_f(child, message, argument);
+        return dwc_dance_window_class::childs_message_f(child, message, argument);
     const int32_t document = document_id_;
     DT_DATA_HEADER_TYPE_STRUCT** dancer =
         dn_dancer_hndl_get_f(document, dn_dance_selection_dancer_id_get_f(data_->dance_selection, 0));
@@ -453,6 +441,80 @@ int32_t sg_stage_window_class::childs_message_f(ve_view_class* child, int32_t me
     dc_document_changed_set(document);
     return 0;
 }
+
+// ---- the dance window protocol's operations ----
+
+DS_DANCE_SELECTION_TYPE_STRUCT** sg_stage_window_class::dance_selection_get_f()
+{
+    return data_ ? data_->dance_selection : nullptr;
+}
+
+int32_t sg_stage_window_class::current_frame_get_f() { return data_ ? data_->current_frame : 0; }
+
+void sg_stage_window_class::current_frame_set(int32_t frame)
+{
+    if (current_frame_get_f() != frame) sg_stage_current_frame_set(index_of(this), frame);
+}
+
+void sg_stage_window_class::number_of_frames_changed(int32_t count)
+{
+    if (current_frame_get_f() > count) sg_stage_current_frame_set(index_of(this), count);
+}
+
+DT_DATA_HEADER_TYPE_STRUCT** sg_stage_window_class::stage_floor_get_f()
+{
+    return dn_dance_stage_floor_get_f(document_id_get_f());
+}
+
+uint8_t sg_stage_window_class::display_with_attributes_get_f()
+{
+    return sg_stage_display_with_attributes_get_f(index_of(this)) ? 1 : 0;
+}
+
+void sg_stage_window_class::display_with_attributes_set(uint8_t flag)
+{
+    sg_stage_display_with_attributes_set(index_of(this), flag != 0);
+}
+
+DT_DATA_HEADER_TYPE_STRUCT** sg_stage_window_class::animate_data_get_f()
+{
+    return sv_stage_view_animate_data_get_f(stage_view_get_f());
+}
+
+int16_t sg_stage_window_class::body_type_get_f() { return sv_stage_view_body_type_get_f(stage_view_get_f()); }
+
+void sg_stage_window_class::selection_show() { sg_stage_selection_show(index_of(this)); }
+
+void sg_stage_window_class::dance_selection_copy(DS_DANCE_SELECTION_TYPE_STRUCT** selection)
+{
+    DS_DANCE_SELECTION_TYPE_STRUCT** own = dance_selection_get_f();
+    if (!own) return;
+    dwc_dance_selection_copy_into(own, selection);
+    selection_changed();
+    item_touch(this, SG_ITEM_STAGE_VIEW);
+    dw_dance_window_current_frame_set(index_of(this), dn_dance_selection_start_get_f(selection));
+    // Moving the stage to a frame rewrote the selection's ranges: take it again.
+    dwc_dance_selection_copy_into(own, selection);
+}
+
+void sg_stage_window_class::dance_update(bool, DS_DANCE_SELECTION_TYPE_STRUCT**, DS_DANCE_SELECTION_TYPE_STRUCT**,
+                                         DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT**)
+{
+    item_touch(this, SG_ITEM_STAGE_VIEW);
+    item_touch(this, SG_ITEM_INFO_STRIP);
+    edit_values_set();
+    if (sg_stage_paths_flag_get_f(index_of(this))) item_touch(this, SG_ITEM_FRAME_READOUT);
+}
+
+void sg_stage_window_class::attributes_update(DS_DANCE_SELECTION_TYPE_STRUCT**) { item_touch(this, SG_ITEM_STAGE_VIEW); }
+
+bool sg_stage_window_class::animate_start_f(int16_t mode, DS_DANCE_SELECTION_TYPE_STRUCT** selection, bool whole_screen)
+{
+    sg_stage_animate_start(index_of(this), mode, selection, whole_screen);
+    return true;
+}
+
+void sg_stage_window_class::animate_stop() { sg_stage_animation_stop(index_of(this)); }
 
 // ---- window-level operations ----
 
@@ -530,7 +592,6 @@ void sg_stage_current_frame_set(int32_t window, int32_t frame)
     item_touch(s, SG_ITEM_FRAME_READOUT);
     item_touch(s, SG_ITEM_INFO_STRIP);
     cm_commands_enable_handle();
-    cp_control_panel_update();
 }
 
 void sg_stage_selection_show(int32_t window)

@@ -10,7 +10,7 @@
 
 #include "ds_dance_selection.h"
 #include "dw_dance_window.h"
-#include "vwo_view_window_old.h"
+#include "dwc_dance_window.h"
 
 class svc_stage_view_class;
 
@@ -36,11 +36,32 @@ enum : int16_t {
     SG_ITEM_LOCATION_ICON = 17,
 };
 
-class sg_stage_window_class : public vwo_view_window_old_class, public dw_dance_window_data_holder {
+// A dance window whose frame, selection and active data kinds live in its window data;
+// its behaviour comes from its message table, and the dance window protocol reaches it
+// through the overrides below.
+class sg_stage_window_class : public dwc_dance_window_class {
 public:
     void color_setup() override;
     int32_t childs_message_f(ve_view_class* child, int32_t message, int32_t argument) override;
     DW_DANCE_WINDOW_DATA_TYPE* dance_window_data_get_f() override { return data_; }
+    DS_DANCE_SELECTION_TYPE_STRUCT** dance_selection_get_f() override;
+    int32_t current_frame_get_f() override;
+    // Moves only when the frame differs: the move rewrites the selection's range.
+    void current_frame_set(int32_t frame) override;
+    void number_of_frames_changed(int32_t count) override;
+    DT_DATA_HEADER_TYPE_STRUCT** stage_floor_get_f() override;
+    uint8_t display_with_attributes_get_f() override;
+    void display_with_attributes_set(uint8_t flag) override;
+    DT_DATA_HEADER_TYPE_STRUCT** animate_data_get_f() override;
+    int16_t body_type_get_f() override;
+    void selection_show() override;
+    void dance_selection_copy(DS_DANCE_SELECTION_TYPE_STRUCT** selection) override;
+    void dance_update(bool given, DS_DANCE_SELECTION_TYPE_STRUCT** changed, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
+                      DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** active) override;
+    void attributes_update(DS_DANCE_SELECTION_TYPE_STRUCT** selection) override;
+    // Starts playback on the stage (true: the protocol then checks that it runs).
+    bool animate_start_f(int16_t mode, DS_DANCE_SELECTION_TYPE_STRUCT** selection, bool whole_screen) override;
+    void animate_stop() override;
 
     // Fills the number fields from the selection's first dancer at the current frame.
     void edit_values_set();

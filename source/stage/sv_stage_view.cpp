@@ -10,6 +10,7 @@
 #include "dr_dancer_draw.h"
 #include "dtd_dictionary.h"
 #include "dw_dance_window.h"
+#include "dw_dance_window_listeners.h"
 #include "em_error_mgr.h"
 #include "gm_2d.h"
 #include "gm_3d.h"
@@ -90,14 +91,7 @@ bool sv_stage_playback_sink_class::input_pending() { return ut_user_event_availa
 
 bool sv_stage_playback_sink_class::button_held() { return pl::button(); }
 
-bool sv_control_panel_frame_show_f(int32_t frame)
-{
-    cpw_control_panel_window_class* panel = cpw_control_panel_window_get_f();
-    if (!panel) return false;
-    return cpw_control_panel_frame_number_change(vw_id_get_f(panel), frame);
-}
-
-bool sv_stage_playback_sink_class::frame_shown(int32_t frame) { return sv_control_panel_frame_show_f(frame); }
+bool sv_stage_playback_sink_class::frame_shown(int32_t frame) { return dw_dance_listeners_playback_frame_shown(frame); }
 
 // Each dancer is drawn with the pose, place and turn playback computed, in the view's
 // drawing parameters.

@@ -59,12 +59,8 @@ constexpr int32_t SV_MESSAGE_PLAYBACK_STOPPED = int32_t(fourcc("SVCC"));
 void sv_stage_view_types_register();
 class svc_stage_view_class;
 
-// Shows a playing frame in the control panel; false when there is none. The one place
-// through which playback tells a window of its frame.
-bool sv_control_panel_frame_show_f(int32_t frame);
-
 // Where a stage view's playback goes: each dancer drawn flat by the 2D skeleton drawing
-// in the view's drawing parameters, the current frame told to the control panel, and
+// in the view's drawing parameters, the current frame told to the dances' listeners (the control panel), and
 // the user's events and mouse button asked of the event layer.
 class sv_stage_playback_sink_class : public da_frame_sink_intf {
 public:

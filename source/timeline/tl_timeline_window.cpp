@@ -21,7 +21,6 @@ namespace {
 
 constexpr int16_t kTextSize = 9;
 constexpr int16_t kFrameReadoutKind = 17;
-constexpr int16_t kWindowKindControlPanel = 7;
 constexpr int16_t kZoomValue = 50, kZoomMinimum = 1, kZoomMaximum = 100;
 
 tl_timeline_window_class* timeline_of(int32_t window)
@@ -39,13 +38,6 @@ DW_DANCE_WINDOW_DATA_TYPE* data_of(int32_t window)
 void item_touch(vwc_view_window_class* w, int16_t id)
 {
     if (ve_view_class* v = w ? w->child_find_f(id) : nullptr) v->touch(nullptr);
-}
-
-// The control panel follows the front dance window's frame.
-void control_panel_refresh()
-{
-    const int32_t panel = vw_view_window_find_f(-1, kWindowKindControlPanel, -2, 1);
-    if (panel != -1) vw_view_window_touch(panel, nullptr);
 }
 
 void create(vwc_view_window_class* window, void*)
@@ -71,8 +63,9 @@ void create(vwc_view_window_class* window, void*)
                                                                    kZoomMinimum, kZoomMaximum, 1);
     if (!zoom) return;
     zoom->owner_item_id_set(TL_ITEM_TIME_VIEW);
+    // The readout shows the current frame, not the selection.
     if (!fnv_frame_number_view::create_frame_number_view_f(window, TL_ITEM_FRAME_READOUT, kFrameReadoutKind, -16, 0, 0,
-                                                            130, 1, 1, 1, 1))
+                                                            130, 0, 1, 1, 1))
         return;
 }
 
@@ -85,10 +78,10 @@ void dispose(vwc_view_window_class* window, void*)
     if (t->data_->dance_selection) dn_dance_selection_dispose(t->data_->dance_selection);
     delete t->data_;
     t->data_ = nullptr;
-    control_panel_refresh();
 }
 
-void activate(vwc_view_window_class*, void*) { control_panel_refresh(); }
+// Whoever follows the front dance window follows another one now.
+void activate(vwc_view_window_class* window, void*) { dw_dance_window_front_changed(vw_id_get_f(window)); }
 
 void selection_changed(vwc_view_window_class* window, void*) { window->touch(nullptr); }
 
@@ -139,20 +132,6 @@ const FN_TABLE_RECORD_TYPE _tl_window_function_table[] = {
 
 vwc_view_window_class* timeline_class_new_f() { return new tl_timeline_window_class; }
 
-// The frame readout shows the timeline's frame; other windows keep the earlier answer.
-bool (*g_previous_frame_get)(vwc_view_window_class*, int32_t*, DS_DANCE_SELECTION_TYPE_STRUCT***) = nullptr;
-
-bool frame_readout_state(vwc_view_window_class* window, int32_t* frame, DS_DANCE_SELECTION_TYPE_STRUCT*** selection)
-{
-    auto* t = dynamic_cast<tl_timeline_window_class*>(window);
-    if (!t) return g_previous_frame_get ? g_previous_frame_get(window, frame, selection) : false;
-    if (!t->data_) return false;
-    *frame = t->data_->current_frame;
-    // The readout shows the current frame, not the selection.
-    *selection = nullptr;
-    return true;
-}
-
 uint8_t answer(bool enabled) { return enabled ? 1 : 0; }
 
 } // namespace
@@ -163,10 +142,6 @@ void tl_timeline_window_install()
     vw_function_table_set(DW_KIND_TIMELINE, _tl_window_function_table);
     tv_time_view_install();
     rb_zb_item_tables_install();
-    if (fnv_hooks.window_frame_get != frame_readout_state) {
-        g_previous_frame_get = fnv_hooks.window_frame_get;
-        fnv_hooks.window_frame_get = frame_readout_state;
-    }
     ct_command_function_install_f("tl_command_function_view", tl_command_function_view);
     ct_command_function_install_f("tl_command_function_show_jumps_and_turns", tl_command_function_show_jumps_and_turns);
     ct_command_function_install_f("tl_command_function_command_function_drawing_style_f",
@@ -175,8 +150,58 @@ void tl_timeline_window_install()
 
 void tl_timeline_window_class::update(unsigned char erase)
 {
-    vwo_view_window_old_class::update(erase);
-if (data_ && data_->text_edit) te_text_edit_update(data_->text_edit);
+    dwc_dance_window_class::update(erase);
+    if (data_ && data_->text_edit) te_text_edit_update(data_->text_edit);
+}
+
+// ---- the dance window protocol's operations ----
+
+DS_DANCE_SELECTION_TYPE_STRUCT** tl_timeline_window_class::dance_selection_get_f()
+{
+    return data_ ? data_->dance_selection : nullptr;
+}
+
+int32_t tl_timeline_window_class::current_frame_get_f() { return data_ ? data_->current_frame : 0; }
+
+void tl_timeline_window_class::current_frame_set(int32_t frame)
+{
+    if (current_frame_get_f() != frame) tl_time_line_current_frame_set(vw_id_get_f(this), frame);
+}
+
+void tl_timeline_window_class::number_of_frames_changed(int32_t count)
+{
+    if (ve_view_class* view = child_find_f(TL_ITEM_TIME_VIEW)) vi_item_scroll_max_set(view, 0, count);
+}
+
+void tl_timeline_window_class::dancer_count_changed()
+{
+    if (ve_view_class* view = child_find_f(TL_ITEM_TIME_VIEW))
+        vi_item_scroll_max_set(view, 1, dn_dancer_count_get_f(document_id_get_f()));
+}
+
+void tl_timeline_window_class::dancer_delete(int32_t dancer_id)
+{
+    dw_dance_window_text_edit_off(vw_id_get_f(this));
+    dwc_dance_window_class::dancer_delete(dancer_id);
+}
+
+void tl_timeline_window_class::selection_show() { tl_time_line_selection_show(vw_id_get_f(this)); }
+
+void tl_timeline_window_class::selection_synchronize(DS_DANCE_SELECTION_TYPE_STRUCT** selection, bool origin)
+{
+    if (origin) return;
+    dance_selection_copy(selection);
+    selection_show();
+}
+
+void tl_timeline_window_class::dance_update(bool, DS_DANCE_SELECTION_TYPE_STRUCT** changed,
+                                            DS_DANCE_SELECTION_TYPE_STRUCT** selection,
+                                            DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** active)
+{
+    if (changed)
+        tl_time_line_update_minimal(vw_id_get_f(this), changed, selection, active);
+    else if (ve_view_class* view = child_find_f(TL_ITEM_TIME_VIEW))
+        view->touch(nullptr);
 }
 
 tv_time_view_class* tl_time_view_get_f(int32_t window)
@@ -212,7 +237,6 @@ void tl_time_line_current_frame_set(int32_t window, int32_t frame)
         t->data_->current_frame = frame;
         view->touch(nullptr);
         item_touch(t, TL_ITEM_FRAME_READOUT);
-        control_panel_refresh();
     }
     gm_2d_rect_type b{};
     view->bounds_get(&b);
@@ -225,7 +249,6 @@ void tl_time_line_current_frame_set(int32_t window, int32_t frame)
         if (view->scroll_value_set_f(0, std::max<int32_t>(0, frame - columns / 2)) == 1) vi_view_item_scroll(view);
         view->touch(nullptr);
         item_touch(t, TL_ITEM_FRAME_READOUT);
-        control_panel_refresh();
     }
 }
 

@@ -10,7 +10,7 @@
 #include "ds_dance_selection.h"
 #include "dt_data_walk.h"
 #include "dw_dance_window.h"
-#include "vwo_view_window_old.h"
+#include "dwc_dance_window.h"
 
 class tv_time_view_class;
 
@@ -22,9 +22,28 @@ enum : int16_t {
     TL_ITEM_ZOOM_BAR = 4,
 };
 
-class tl_timeline_window_class : public vwo_view_window_old_class, public dw_dance_window_data_holder {
+// A dance window whose frame, selection, active data kinds and note edit live in its
+// window data; its behaviour comes from its message table, and the dance window
+// protocol reaches it through the overrides below.
+class tl_timeline_window_class : public dwc_dance_window_class {
 public:
     DW_DANCE_WINDOW_DATA_TYPE* dance_window_data_get_f() override { return data_; }
+    DS_DANCE_SELECTION_TYPE_STRUCT** dance_selection_get_f() override;
+    int32_t current_frame_get_f() override;
+    // Moves only when the frame differs.
+    void current_frame_set(int32_t frame) override;
+    bool notes_edit_f() override { return true; }
+    // The scroll ranges follow the number of frames and the number of dancers.
+    void number_of_frames_changed(int32_t count) override;
+    void dancer_count_changed() override;
+    // A note being edited is stored first.
+    void dancer_delete(int32_t dancer_id) override;
+    void selection_show() override;
+    // Takes the selection and scrolls to show it.
+    void selection_synchronize(DS_DANCE_SELECTION_TYPE_STRUCT** selection, bool origin) override;
+    // Only what changed is drawn again when both selections are given.
+    void dance_update(bool given, DS_DANCE_SELECTION_TYPE_STRUCT** changed, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
+                      DT_DATA_ACTIVE_ARRAY_TYPE_STRUCT** active) override;
     // The note being edited draws itself last, over what the items drew.
     void update(unsigned char erase) override;
     DW_DANCE_WINDOW_DATA_TYPE* data_ = nullptr;

@@ -30,6 +30,16 @@ public:
     void selection_changed() override { ++selection_changes; }
 };
 
+// A dance window that keeps its frame and selection outside the class's fields, as the
+// stage and the timeline keep theirs in their window data.
+class ElsewhereDanceWindow : public dwc_dance_window_class {
+public:
+    int32_t current_frame_get_f() override { return kept_frame; }
+    DS_DANCE_SELECTION_TYPE_STRUCT** dance_selection_get_f() override { return kept_selection; }
+    int32_t kept_frame = 0;
+    DS_DANCE_SELECTION_TYPE_STRUCT** kept_selection = nullptr;
+};
+
 class DanceViewsTest : public ToolboxTest {
 protected:
     void SetUp() override
@@ -187,6 +197,29 @@ TEST_F(DanceViewsTest, DrawingReadsTheWindowsFrameAndSelection)
     pl::draw_log_stop();
     EXPECT_EQ(all, number(7) + " " + number(10) + "-" + number(19) + "  ");
     EXPECT_TRUE(top_line);
+}
+
+TEST_F(DanceViewsTest, APlacardReadsTheFrameAndSelectionWhereverItsWindowKeepsThem)
+{
+    auto* elsewhere = new ElsewhereDanceWindow;
+    gm_2d_rect_type r = {100, 100, 300, 500};
+    ASSERT_NE(elsewhere->init_view_window(4, document, &r, 0, "Elsewhere", 1, 0, 0, VW_WINDOW_LAYER_DOCUMENT), -1);
+    fnv_frame_number_view* shown = fnv_frame_number_view::create_frame_number_view_f(elsewhere, 9, 17, 180, 0, 200,
+                                                                                    400, 1, 1, 1, 0);
+    ASSERT_NE(shown, nullptr);
+    DS_DANCE_SELECTION_TYPE_STRUCT** kept = selection_of(3, 6);
+    elsewhere->kept_selection = kept;
+    elsewhere->kept_frame = 5;
+    EXPECT_EQ(shown->selection_hndl_get_f(), kept);
+    pl::draw_log_start();
+    shown->draw();
+    std::string all;
+    for (const pl::DrawRecord& d : pl::draw_log_take())
+        if (d.op == "text") all += d.text;
+    pl::draw_log_stop();
+    EXPECT_EQ(all, number(5) + " " + number(3) + "-" + number(5) + "  ");
+    elsewhere->kept_selection = nullptr;
+    dn_dance_selection_dispose(kept);
 }
 
 TEST_F(DanceViewsTest, AClickAsksForAFrameToGoTo)

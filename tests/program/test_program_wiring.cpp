@@ -5,7 +5,7 @@
 // here until its row is written.
 //
 // The tables through which the camera window and renderer
-// are reached (dw_camera_window_hooks, ric_window_hooks, rvw_view_hooks,
+// are reached (ric_window_hooks, rvw_view_hooks,
 // sf_stage_floor_figure_hooks, ssb_stage_floor_hooks) are giving way to interfaces and
 // are not listed here.
 #include <gtest/gtest-spi.h>
@@ -29,7 +29,6 @@
 #include "fc_file_commands.h"
 #include "flt_filters.h"
 #include "fmh_file_hooks.h"
-#include "fnv_frame_number_view.h"
 #include "gm_graphic_mgr.h"
 #include "hk_hooks.h"
 #include "jts_joint_selection.h"
@@ -142,9 +141,6 @@ constexpr member_row k_veh_hooks[] = {
     {"scroll_bar_value_set", nullptr},
     {"scroll_bar_dispose", nullptr},
     {"view_item_scroll", nullptr},
-};
-constexpr member_row k_fnv_hooks[] = {
-    {"window_frame_get", nullptr},
 };
 constexpr member_row k_in_hooks[] = {
     {"window_manager_initialize", "the shell brings its window manager up itself"},
@@ -320,7 +316,6 @@ void all_tables_check()
     expect_installed("dc_hooks", dc_hooks, k_dc_hooks);
     expect_installed("pf_hooks", pf_hooks, k_pf_hooks);
     expect_installed("veh_hooks", veh_hooks, k_veh_hooks);
-    expect_installed("fnv_hooks", fnv_hooks, k_fnv_hooks);
     expect_installed("in_hooks", in_hooks, k_in_hooks);
     expect_installed("mni_hooks", mni_hooks, k_mni_hooks);
     expect_installed("vwh_hooks", vwh_hooks, k_vwh_hooks);

@@ -9,6 +9,7 @@
 #include "drf_dancer_frame.h"
 #include "dw_dance_window.h"
 #include "dw_dance_window_commands.h"
+#include "dw_dance_window_listeners.h"
 #include "pf_preferences.h"
 #include "pl_clock.h"
 #include "sf_stage_floor.h"
@@ -34,6 +35,7 @@ protected:
         sf_stage_floor_hooks_install();
         da_dance_animate_hooks_install();
         dw_dance_window_hooks_install();
+        dw_dance_listeners_reset();
         sg_stage_window_install();
         sc_scroll_bar_hooks_install();
     }

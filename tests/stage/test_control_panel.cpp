@@ -24,6 +24,7 @@
 #include "sg_stage_window.h"
 #include "stage_fixture.h"
 #include "sv_stage_view.h"
+#include "dw_dance_window_listeners.h"
 #include "tev_text_edit_view.h"
 #include "tv_test_support.h"
 
@@ -265,10 +266,10 @@ TEST_F(ControlPanel, PlaybackFeedbackMovesOnlyTheFieldAndTheFrameSlider)
     int32_t stage = -1;
     dance_with_stage(100, &stage);
     // Without a panel the playback hears that there is none.
-    EXPECT_FALSE(sv_control_panel_frame_show_f(5));
+    EXPECT_FALSE(dw_dance_listeners_playback_frame_shown(5));
     cpw_control_panel_window_class* p = panel_open();
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(sv_control_panel_frame_show_f(41));
+    EXPECT_TRUE(dw_dance_listeners_playback_frame_shown(41));
     EXPECT_EQ(field_text(p), "42");
     EXPECT_EQ(p->frame_slider_->value_get_f(), 41);
     // The dance windows keep their own frame.

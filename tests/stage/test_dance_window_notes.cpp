@@ -19,13 +19,15 @@ namespace {
 
 // A window of the timeline's kind that carries dance window data and ends its note
 // edit when it goes, as the timeline does.
-class notes_window_class : public vwo_view_window_old_class, public dw_dance_window_data_holder {
+class notes_window_class : public dwc_dance_window_class {
 public:
     DW_DANCE_WINDOW_DATA_TYPE* dance_window_data_get_f() override { return &data_; }
+    DS_DANCE_SELECTION_TYPE_STRUCT** dance_selection_get_f() override { return data_.dance_selection; }
+    bool notes_edit_f() override { return true; }
     void dispose() override
     {
         dw_dance_window_text_edit_off(vw_id_get_f(this));
-        vwo_view_window_old_class::dispose();
+        dwc_dance_window_class::dispose();
     }
     DW_DANCE_WINDOW_DATA_TYPE data_{};
 };

@@ -383,15 +383,21 @@ TEST_F(Timeline, ViewAndStyleCommands)
     EXPECT_EQ(view->settings_f()->show_jumps_and_turns, 1);
 }
 
+// The whole frame columns of the time view's content.
+int32_t visible_columns(tv_time_view_class* view)
+{
+    gm_2d_rect_type b{};
+    view->bounds_get(&b);
+    return (b.right - b.left - 85) / 50;
+}
+
 TEST_F(Timeline, TheCurrentFrameIsScrolledIntoView)
 {
     const int32_t doc = dance(1, 400);
     const int32_t w = timeline(doc);
     tv_time_view_class* view = tl_time_view_get_f(w);
     ASSERT_NE(view, nullptr);
-    gm_2d_rect_type b{};
-    view->bounds_get(&b);
-    const int32_t columns = (b.right - b.left - 85) / 50;
+    const int32_t columns = visible_columns(view);
     tl_time_line_current_frame_set(w, 100);
     EXPECT_EQ(tl_time_line_current_frame_get_f(w), 100);
     const int32_t centred = 100 - columns / 2;
@@ -402,6 +408,17 @@ TEST_F(Timeline, TheCurrentFrameIsScrolledIntoView)
     EXPECT_EQ(view->scroll_value_get_f(0), centred);
     tl_time_line_current_frame_set(w, centred + 2);
     EXPECT_EQ(view->scroll_value_get_f(0), centred) << "a frame in view does not scroll";
+}
+
+TEST_F(Timeline, ALongerDanceCanBeScrolledToItsNewFrames)
+{
+    const int32_t doc = dance(1, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    dn_dance_number_of_frames_set(doc, 400);
+    tl_time_line_current_frame_set(w, 300);
+    EXPECT_EQ(view->scroll_value_get_f(0), 300 - visible_columns(view) / 2);
 }
 
 TEST_F(Timeline, NarrowColumnsShowBodyKeysAsTicksOrIcons)

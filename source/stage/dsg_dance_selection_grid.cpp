@@ -31,19 +31,6 @@ int16_t clamp16(int32_t v)
     return int16_t(std::clamp<int32_t>(v, -32000, 32000));
 }
 
-void selection_copy_into(DS_DANCE_SELECTION_TYPE_STRUCT** to, DS_DANCE_SELECTION_TYPE_STRUCT** from)
-{
-    if (to == from) return;
-    dn_dance_selection_clear(to);
-    // Entries are kept newest first: insert from the oldest so the order survives.
-    for (int32_t i = dn_dance_selection_count_get_f(from) - 1; i >= 0; --i) {
-        const int32_t id = dn_dance_selection_dancer_id_get_f(from, i);
-        int32_t start = 0, end = 0;
-        dn_dance_selection_get_f(from, id, &start, &end);
-        dn_dance_selection_insert_e(to, id, start, end);
-    }
-}
-
 // The rebuilt working selection for the rows between the anchor and r.
 void rebuild(DS_DANCE_SELECTION_TYPE_STRUCT** work, int32_t document, int32_t anchor_frame, int32_t anchor_row,
              int32_t f, int32_t r, bool whole_rows, bool whole_columns)
@@ -78,8 +65,8 @@ void ds_dance_selection_window_function_selection_size_get(vwc_view_window_class
 {
     auto* block = static_cast<VW_FUNCTION_PARAMETER_TYPE*>(parameter);
     if (!block) return;
-    auto* holder = dynamic_cast<dw_dance_window_data_holder*>(window);
-    DW_DANCE_WINDOW_DATA_TYPE* data = holder ? holder->dance_window_data_get_f() : nullptr;
+    auto* dance_window = dynamic_cast<dwc_dance_window_class*>(window);
+    DW_DANCE_WINDOW_DATA_TYPE* data = dance_window ? dance_window->dance_window_data_get_f() : nullptr;
     block->selection_size.size =
         data && data->dance_selection ? dn_dance_selection_size_get_f(data->dance_selection) : 0;
 }
@@ -114,7 +101,7 @@ bool ds_dance_selection_click_f(ve_view_class* item, DS_DANCE_SELECTION_TYPE_STR
         }
         if (p.x > x0) entered = true;
         if ((dx != 0 || dy != 0) && !releasing) {
-            if (!first) selection_copy_into(selection, work);
+            if (!first) dwc_dance_selection_copy_into(selection, work);
             vi_item_scroll_value_add_f(item, 1, dy);
             vi_item_scroll_value_add_f(item, 0, dx);
             vi_view_item_scroll(item);
@@ -153,7 +140,7 @@ bool ds_dance_selection_click_f(ve_view_class* item, DS_DANCE_SELECTION_TYPE_STR
         gm_mouse_get(&p);
     }
     gm_color_foreground_set(1);
-    if (changed) selection_copy_into(selection, work);
+    if (changed) dwc_dance_selection_copy_into(selection, work);
     dn_dance_selection_dispose(work);
     return changed;
 }
