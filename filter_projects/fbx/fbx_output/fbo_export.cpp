@@ -14,6 +14,8 @@ namespace {
 constexpr int32_t kNameSize = 256;
 constexpr int32_t kPathSize = 1024;
 constexpr int32_t kFilePathKind = 26;
+// The host's text naming the reference figure's file.
+constexpr int32_t kReferenceFigureFileString = 15031;
 
 void text_copy(char* to, const std::string& from, size_t size)
 {
@@ -301,7 +303,15 @@ bool fbo_export_class::traverse_and_export_geometry_f(int16_t joint, fbx::SceneN
             if (hms_human_skeleton_name_get_from_file_id_f(ecb_word(file), ecb_word(skeleton_name)))
                 fbc_fbx_node_property_string_set(node, FBC_FBX_SKELETON_NAME_PROPERTY, skeleton_name);
         } else if (hms_human_skeleton_check_f(skeleton_)) {
-            fbc_fbx_node_property_string_set(node, FBC_FBX_SKELETON_NAME_PROPERTY, "Male");
+            // A dancer on the reference figure holds no file of its own: it goes by the
+            // name of the reference figure's file, by which the import finds the figure
+            // again ("Male" only where the program names no such file).
+            char reference[kNameSize] = "";
+            st_string_get_f(ecb_word(reference), kReferenceFigureFileString);
+            char skeleton_name[kNameSize] = "";
+            if (reference[0]) fme_file_extension_remove(ecb_word(reference), ecb_word(skeleton_name), kNameSize);
+            fbc_fbx_node_property_string_set(node, FBC_FBX_SKELETON_NAME_PROPERTY,
+                                             skeleton_name[0] ? skeleton_name : "Male");
         }
         attribute->skeleton_type = fbx::SkeletonType::root;
     } else {

@@ -1,0 +1,101 @@
+// Our own FBX files back through our own import: a dance exported by the FBX export
+// plug-in and opened again by the FBX import plug-in, both loaded from the test's
+// plug-ins folder, gives back its figures with the same joints, parents and order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "anm_animation_api.h"
+#include "dn_dance.h"
+#include "em_error_mgr.h"
+#include "fbx.h"
+#include "fbx_export_test_host.h"
+#include "fig_figure_api.h"
+#include "skj_joint_data.h"
+#include "skl_skeleton_api.h"
+#include "tv_test_support.h"
+
+namespace {
+
+struct joint_row {
+    std::string name;
+    std::string parent;
+};
+
+std::string name_of(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
+{
+    char name[256] = "";
+    skl_skeleton_joint_name_get(skeleton, joint, name);
+    return name;
+}
+
+// The joints of a skeleton in id order, each with its parent's name.
+std::vector<joint_row> rows_of(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    std::vector<joint_row> rows;
+    for (int16_t j = 0; j < skl_skeleton_joint_count_get_f(skeleton); ++j) {
+        const int16_t parent = skl_skeleton_joint_parent_get_e(skeleton, j);
+        rows.push_back({name_of(skeleton, j), parent < 0 ? std::string() : name_of(skeleton, parent)});
+    }
+    return rows;
+}
+
+class FbxRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = tv_test_temp_dir();
+        ASSERT_TRUE(fbx_export_test_host_start(root_, true)) << fbx_export_test_error_text();
+    }
+    void TearDown() override
+    {
+        for (auto* options : options_) dt_data_dispose(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(options));
+        fbx_export_test_host_stop();
+    }
+
+    // Exports the dance in the format and imports the file again: the new document.
+    int32_t export_and_import(intptr_t animation, int32_t format, const std::string& name)
+    {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** options = fbx_export_test_options_create(format, 0, 10);
+        EXPECT_NE(options, nullptr);
+        options_.push_back(options);
+        const std::string path = root_ + "/" + name;
+        EXPECT_EQ(fbx_export_test_export(int32_t(animation), path, options), 0) << fbx_export_test_error_text();
+        int32_t document = -99;
+        EXPECT_EQ(fbx_export_test_import(path, format, &document), 0) << fbx_export_test_error_text();
+        EXPECT_FALSE(em_error_occurred_f()) << fbx_export_test_error_text();
+        EXPECT_GE(document, 0) << fbx_export_test_error_text();
+        return document;
+    }
+
+    std::string root_;
+    std::vector<DT_DATA_DIRECTORY_TYPE_STRUCT**> options_;
+};
+
+} // namespace
+
+// The reference figure goes out under the name of its figure file and comes back as
+// that figure, in both writers' files.
+TEST_F(FbxRoundTrip, TheReferenceFigureComesBackWithItsJointsParentsAndOrder)
+{
+    const intptr_t animation = anm_animation_create_f();
+    ASSERT_NE(animation, -1);
+    anm_animation_frame_rate_set(animation, 30.0f);
+    ASSERT_NE(anm_animation_figure_add_f(animation, nullptr, 0), nullptr) << fbx_export_test_error_text();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** sent = fig_figure_get_skel(anm_animation_figure_get_by_index_f(animation, 0));
+    for (int32_t format : {FBX_TEST_FORMAT_BINARY, FBX_TEST_FORMAT_ASCII}) {
+        SCOPED_TRACE(format);
+        const int32_t document = export_and_import(animation, format, format == FBX_TEST_FORMAT_BINARY ? "ref.fbx"
+                                                                                                    : "ref_ascii.fbx");
+        ASSERT_GE(document, 0);
+        ASSERT_EQ(anm_animation_figure_count_get_f(document), 1);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** back = fig_figure_get_skel(anm_animation_figure_get_by_index_f(document, 0));
+        const std::vector<joint_row> a = rows_of(sent), b = rows_of(back);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t j = 0; j < a.size(); ++j) {
+            EXPECT_EQ(a[j].name, b[j].name) << j;
+            EXPECT_EQ(a[j].parent, b[j].parent) << a[j].name;
+        }
+    }
+}
