@@ -41,6 +41,16 @@ std::vector<joint_row> rows_of(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
     return rows;
 }
 
+// A skeleton's children of one joint in sibling order.
+std::vector<std::string> children_of(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
+{
+    std::vector<std::string> names;
+    for (int16_t c = skl_skeleton_joint_first_child_get_f(skeleton, joint); c != -1;
+         c = skl_skeleton_joint_next_sibling_get_f(skeleton, c))
+        names.push_back(name_of(skeleton, c));
+    return names;
+}
+
 class FbxRoundTrip : public ::testing::Test {
 protected:
     void SetUp() override
@@ -73,6 +83,25 @@ protected:
     std::vector<DT_DATA_DIRECTORY_TYPE_STRUCT**> options_;
 };
 
+// A figure of a skeleton of its own: the pelvis's children a, b, c, and b's children b1,
+// b2, made in that order (depth first, as an import makes them).
+DT_DATA_DIRECTORY_TYPE_STRUCT** branching_skeleton()
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skl_skeleton_skel_create_f(const_cast<char*>(""));
+    const char* names[] = {"pelvis", "a", "b", "b1", "b2", "c"};
+    const int16_t parents[] = {-1, 0, 0, 2, 2, 0};
+    const COORD3 offsets[] = {{0, 1, 0}, {0.1f, 0, 0}, {0, 0.2f, 0}, {0, 0.3f, 0}, {0, 0, 0.3f}, {-0.1f, 0, 0}};
+    for (int i = 0; i < 6; ++i) {
+        const int16_t joint = skl_skeleton_joint_create_f(skeleton, const_cast<char*>(names[i]));
+        EXPECT_EQ(joint, i);
+        if (parents[i] >= 0) skl_skeleton_parent_set(skeleton, joint, parents[i]);
+        else skl_skeleton_root_set(skeleton, joint);
+        skl_skeleton_offset_set(skeleton, joint, offsets[i]);
+    }
+    skl_skeleton_skel_completed_f(skeleton, nullptr);
+    return skeleton;
+}
+
 } // namespace
 
 // The reference figure goes out under the name of its figure file and comes back as
@@ -89,6 +118,43 @@ TEST_F(FbxRoundTrip, TheReferenceFigureComesBackWithItsJointsParentsAndOrder)
         const int32_t document = export_and_import(animation, format, format == FBX_TEST_FORMAT_BINARY ? "ref.fbx"
                                                                                                     : "ref_ascii.fbx");
         ASSERT_GE(document, 0);
+        ASSERT_EQ(anm_animation_figure_count_get_f(document), 1);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** back = fig_figure_get_skel(anm_animation_figure_get_by_index_f(document, 0));
+        const std::vector<joint_row> a = rows_of(sent), b = rows_of(back);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t j = 0; j < a.size(); ++j) {
+            EXPECT_EQ(a[j].name, b[j].name) << j;
+            EXPECT_EQ(a[j].parent, b[j].parent) << a[j].name;
+        }
+    }
+}
+
+// A figure of its own skeleton is built again from the file's nodes: siblings in the
+// figure's order, so the joints come back in the same order with the same parents.
+TEST_F(FbxRoundTrip, SiblingsKeepTheFiguresOrder)
+{
+    const intptr_t animation = anm_animation_create_f();
+    ASSERT_NE(animation, -1);
+    anm_animation_frame_rate_set(animation, 30.0f);
+    ASSERT_NE(anm_animation_figure_add_f(animation, branching_skeleton(), 0), nullptr) << fbx_export_test_error_text();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** sent = fig_figure_get_skel(anm_animation_figure_get_by_index_f(animation, 0));
+    // The skeleton links each new child in front of its siblings: the order of the ids
+    // is the figure's, not that of its sibling links.
+    ASSERT_EQ(children_of(sent, 0), (std::vector<std::string> {"c", "b", "a"}));
+    for (int32_t format : {FBX_TEST_FORMAT_BINARY, FBX_TEST_FORMAT_ASCII}) {
+        SCOPED_TRACE(format);
+        const std::string name = format == FBX_TEST_FORMAT_BINARY ? "own.fbx" : "own_ascii.fbx";
+        const int32_t document = export_and_import(animation, format, name);
+        ASSERT_GE(document, 0);
+        // The file holds the children in the figure's order.
+        fbx::Scene scene;
+        fbx::Importer importer;
+        ASSERT_TRUE(importer.initialize(root_ + "/" + name) && importer.import_scene(scene, nullptr));
+        ASSERT_EQ(scene.root()->child_count(), 1u);
+        std::vector<std::string> in_file;
+        for (const fbx::SceneNode* child : scene.root()->child(0)->children) in_file.push_back(child->name);
+        EXPECT_EQ(in_file, (std::vector<std::string> {"a", "b", "c"}));
+        // The imported figure: the same joints in the same order with the same parents.
         ASSERT_EQ(anm_animation_figure_count_get_f(document), 1);
         DT_DATA_DIRECTORY_TYPE_STRUCT** back = fig_figure_get_skel(anm_animation_figure_get_by_index_f(document, 0));
         const std::vector<joint_row> a = rows_of(sent), b = rows_of(back);

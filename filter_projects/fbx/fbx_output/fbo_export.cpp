@@ -2,8 +2,10 @@
 // merge, and the scene's skeleton nodes.
 #include "fbo_export.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "fbx_common.h"
 
@@ -336,16 +338,17 @@ bool fbo_export_class::traverse_and_export_geometry_f(int16_t joint, fbx::SceneN
     node->set_default_scaling(1, 1, 1);
     parent->add_child(node);
 
-    const int16_t sibling = skj_next_sibling_get_f(skeleton_, joint);
-    if (sibling != -1) {
-        mx_push();
-        const bool walked = traverse_and_export_geometry_f(sibling, parent);
-        mx_pop();
-        if (!walked || em_error_occurred_f()) return false;
-    }
     joint_geometry_export_f(joint, node);
-    const int16_t child = skj_first_child_get_f(skeleton_, joint);
-    if (child != -1) {
+    // The children in the figure's order, which is the order of their ids: the skeleton
+    // links each new child in front of its siblings, so its sibling chain runs the other
+    // way, and an import makes the joints in the order the file gives them.
+    std::vector<int16_t> children;
+    const int16_t count = skl_skeleton_joint_count_get_f(skeleton_);
+    for (int16_t child = skj_first_child_get_f(skeleton_, joint);
+         child != -1 && int16_t(children.size()) < count; child = skj_next_sibling_get_f(skeleton_, child))
+        children.push_back(child);
+    std::sort(children.begin(), children.end());
+    for (int16_t child : children) {
         mx_push();
         const bool walked = traverse_and_export_geometry_f(child, node);
         mx_pop();
