@@ -622,6 +622,62 @@ TEST_F(FbxImport, KeyTimesBecomeFramesAtThirtyPerSecond)
     }
 }
 
+// A key at a whole frame's time keeps that frame, however its product with the rate
+// rounds (123 / 30 s comes out just under 123).
+TEST_F(FbxImport, KeysAtWholeFramesKeepTheirFrames)
+{
+    SceneFile f;
+    fbx::SceneNode* hips = f.node("Hips");
+    constexpr int32_t kFrames = 2000;
+    for (int32_t frame = 0; frame < kFrames; ++frame)
+        for (const char* axis : {"X", "Y", "Z"}) {
+            f.curve(hips, "Walk", true, axis)->add_key(seconds(frame / 30.0), axis[0] == 'X' ? frame % 90 : 0,
+                                                       fbx::Interpolation::linear);
+            f.curve(hips, "Walk", false, axis)->add_key(seconds(frame / 30.0), frame, fbx::Interpolation::linear);
+        }
+    const int32_t document = import(f.save("whole_frames.fbx", true));
+    int32_t missing = 0;
+    for (int32_t frame = 0; frame < kFrames; ++frame) {
+        const bool keyed = chn_channel_joint_orientation_is_key_f(figure(document), frame, 0) &&
+                           fgf_frame_value_key_f(figure(document), frame, FGF_CHANNEL_POSITION_X);
+        if (!keyed) ++missing;
+        EXPECT_TRUE(keyed) << frame;
+        if (missing > 5) break;
+    }
+    EXPECT_NEAR(fgf_frame_value_get_f(figure(document), 123, FGF_CHANNEL_POSITION_X), 1.23f, 1e-5);
+    QUATERNION q {};
+    fgf_frame_joint_orientation_get(figure(document), 123, 0, &q, 0);
+    // 123 % 90 = 33 degrees about X, turned the other way here.
+    expect_quat(q, float(std::cos(33 * M_PI / 360)), -float(std::sin(33 * M_PI / 360)), 0, 0, "frame 123");
+}
+
+// Keys faster than the dance's 30 frames a second: each frame keeps the key at its own
+// time, so a 120-a-second motion plays on time.
+TEST_F(FbxImport, AFrameKeepsTheKeyAtItsOwnTime)
+{
+    SceneFile f;
+    fbx::SceneNode* hips = f.node("Hips");
+    for (int32_t k = 0; k <= 12; ++k)
+        for (const char* axis : {"X", "Y", "Z"}) {
+            f.curve(hips, "Walk", true, axis)->add_key(seconds(k / 120.0), axis[0] == 'X' ? 10.0 * k : 0,
+                                                       fbx::Interpolation::linear);
+            f.curve(hips, "Walk", false, axis)->add_key(seconds(k / 120.0), axis[0] == 'X' ? k : 0,
+                                                        fbx::Interpolation::linear);
+        }
+    const int32_t document = import(f.save("fast.fbx"));
+    for (int32_t frame = 0; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_TRUE(chn_channel_joint_orientation_is_key_f(figure(document), frame, 0));
+        // The key at frame / 30 s is key 4 × frame: 40 × frame degrees, 4 × frame centimetres.
+        QUATERNION q {};
+        fgf_frame_joint_orientation_get(figure(document), frame, 0, &q, 0);
+        const double half = 40.0 * frame * M_PI / 360.0;
+        expect_quat(q, float(std::cos(half)), -float(std::sin(half)), 0, 0, "rotation");
+        EXPECT_NEAR(fgf_frame_value_get_f(figure(document), frame, FGF_CHANNEL_POSITION_X), 0.04f * frame, 1e-5);
+    }
+    EXPECT_FALSE(chn_channel_joint_orientation_is_key_f(figure(document), 4, 0));
+}
+
 TEST_F(FbxImport, CurvesOfUnequalKeyCountsWriteAtEveryKeyTime)
 {
     const struct {

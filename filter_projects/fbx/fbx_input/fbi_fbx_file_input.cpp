@@ -1073,10 +1073,14 @@ int32_t fbi_fbx_file_input_class::frame_count_f()
 
 namespace {
 
+// Far below a frame: a key written at a whole frame's time whose product comes out just
+// under the whole number (123 / 30 s gives 122.99999…) keeps its frame.
+constexpr double kFrameTolerance = 1e-6;
+
 // A key's frame: 30 frames per second from the take's start, moved by the take's place.
 int32_t key_frame(int64_t time, int32_t offset)
 {
-    const double frame = std::trunc(kFramesPerSecond * fbx::ticks_to_seconds(time));
+    const double frame = std::trunc(kFramesPerSecond * fbx::ticks_to_seconds(time) + kFrameTolerance);
     if (!(frame >= 0) || frame > double(INT32_MAX / 2)) return -1;
     return int32_t(frame) + offset;
 }
@@ -1100,9 +1104,13 @@ void fbi_fbx_file_input_class::joint_rotation_keys_add(fbx::SceneNode* node, con
     if (!curves) return;
     const fbx::Curve* axis[3] = {curves->curve("X"), curves->curve("Y"), curves->curve("Z")};
     if (!axis[0] || !axis[1] || !axis[2]) return;
+    // Keys come in time order. Where a file has more keys than frames, a frame keeps the
+    // first of its keys, the one at (or nearest after) the frame's own time.
+    int32_t previous = -1;
     auto write = [&](int64_t time, const double angles[3]) {
         const int32_t frame = key_frame(time, offset);
-        if (frame < 0) return;
+        if (frame < 0 || frame == previous) return;
+        previous = frame;
         tvh_coord3 a {float(angles[0] * kAngleSigns[0]), float(angles[1] * kAngleSigns[1]),
                       float(angles[2] * kAngleSigns[2])};
         quat q {1, 0, 0, 0};
@@ -1139,9 +1147,12 @@ void fbi_fbx_file_input_class::position_channel_keys_add(const fbx::Curve* curve
 {
     if (!curve) return;
     const float sign = kAxisSigns[channel - 1];
+    int32_t previous = -1;
     for (const fbx::Key& key : curve->keys) {
         const int32_t frame = key_frame(key.time, offset);
-        if (frame < 0) continue;
+        // A frame keeps the first of its keys, as the rotations do.
+        if (frame < 0 || frame == previous) continue;
+        previous = frame;
         fgf_frame_value_set_f(figure, frame, channel, float(key.value) * scale_ * sign);
         last = std::max(last, frame);
     }
