@@ -270,6 +270,62 @@ TEST_F(FbxImport, NodeOffsetsAreMetresWithZMirrored)
     }
 }
 
+// A file in another unit than centimetres says so in its global settings; its lengths
+// are scaled by that unit: a file in metres gives a dancer as tall as one in
+// centimetres.
+TEST_F(FbxImport, LengthsFollowTheFilesUnit)
+{
+    const struct {
+        const char* what;
+        const char* block;  // "" for no global settings at all
+        fbx::Value factor;
+        double metres_per_unit;
+    } cases[] = {
+        {"no settings", "", fbx::Value::of_double(0), 0.01},
+        {"centimetres", "Properties70", fbx::Value::of_double(1), 0.01},
+        {"metres", "Properties70", fbx::Value::of_double(100), 1.0},
+        {"inches", "Properties70", fbx::Value::of_double(2.54), 0.0254},
+        {"metres, old settings", "Properties60", fbx::Value::of_double(100), 1.0},
+        {"a whole number", "Properties70", fbx::Value::of_int(100), 1.0},
+        {"zero", "Properties70", fbx::Value::of_double(0), 0.01},
+        {"negative", "Properties70", fbx::Value::of_double(-100), 0.01},
+        {"beyond any unit", "Properties70", fbx::Value::of_double(1e30), 0.01},
+        {"not a number", "Properties70", fbx::Value::of_double(NAN), 0.01},
+        {"a word", "Properties70", fbx::Value::of_string("100"), 0.01},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneFile f;
+        fbx::SceneNode* hips = f.node("Hips");
+        f.node("Spine", hips)->set_default_translation(0, 90, 20);
+        f.curve(hips, "Walk", false, "Z")->add_key(seconds(1), 250);
+        f.quad(f.node("Prop", nullptr, false));
+        if (c.block[0]) {
+            fbx::Node settings("GlobalSettings");
+            settings.add("Version").values.push_back(fbx::Value::of_int(1000));
+            fbx::Node& p = settings.add(c.block).add(c.block[10] == '7' ? "P" : "Property");
+            p.values = {fbx::Value::of_string("UnitScaleFactor"), fbx::Value::of_string("double")};
+            if (c.block[10] == '7') p.values.push_back(fbx::Value::of_string("Number"));
+            p.values.push_back(fbx::Value::of_string(""));
+            p.values.push_back(c.factor);
+            f.scene.global_settings = settings;
+        }
+        const int32_t document = import(f.save("units.fbx"));
+        const double m = c.metres_per_unit;
+        COORD3 offset {};
+        fig_figure_joint_offset_get(figure(document), 1, &offset);
+        EXPECT_NEAR(offset.y, 90 * m, 1e-4 * m);
+        EXPECT_NEAR(offset.z, -20 * m, 1e-4 * m);
+        EXPECT_NEAR(fgf_frame_value_get_f(figure(document), 30, FGF_CHANNEL_POSITION_Z), -250 * m, 1e-4 * m);
+        std::vector<COORD3> points;
+        ASSERT_EQ(faces(document, 0, &points, 1).size(), 1u);
+        ASSERT_EQ(points.size(), 4u);
+        EXPECT_NEAR(points[0].x, 100 * m, 1e-4 * m);
+        EXPECT_NEAR(points[2].z, -100 * m, 1e-4 * m);
+        fbx_import_documents_dispose();
+    }
+}
+
 TEST_F(FbxImport, JointsAreMadeInTheFileOrderDepthFirst)
 {
     SceneFile f;

@@ -5,7 +5,8 @@
 // and a skin mesh, or a skeleton the program already has, named by the node), and then
 // writes the takes' rotation and root-translation curves as key frames.
 //
-// File frame to ours: lengths are centimetres (x 0.01) and Z is mirrored, so points and
+// File frame to ours: lengths are centimetres (x 0.01) times the file's unit
+// (UnitScaleFactor, 100 for a file in metres) and Z is mirrored, so points and
 // offsets are multiplied by (+1, +1, -1) and rotation angles by (-1, -1, +1).
 //
 // Everything read from the file is checked before it is used: a polygon corner, a
@@ -1260,6 +1261,8 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
         scene_ = nullptr;
         return loaded == LBF_NOT_THIS_FORMAT && !error_pending() ? LBF_NOT_THIS_FORMAT : LBF_FAILED;
     }
+    // Lengths in the file's own unit: centimetres unless the file says otherwise.
+    scale_ = kScale * float(scene_->unit_scale_factor());
 
     char text[FBC_STRING_SIZE] = "";
     string_get_f(text, kStringStatusTitle);
