@@ -565,6 +565,27 @@ TEST_F(FbxImport, SkinClustersOnOtherNodesAreSkippedAndOnesWithoutWeightsAreRefu
     EXPECT_FALSE(fbx_import_dance_open());
 }
 
+// A cluster without a point binds nothing: it is passed over and the skin is built of
+// the others.
+TEST_F(FbxImport, AnEmptyClusterIsPassedOver)
+{
+    SceneFile f;
+    fbx::SceneNode* hips = f.node("Hips");
+    fbx::SceneNode* spine = f.node("Spine", hips);
+    fbx::Mesh* mesh = f.quad(f.node("Body", nullptr, false));
+    f.skin(mesh, hips, {0, 1, 2});
+    f.skin(mesh, spine, {});
+    f.skin(mesh, spine, {3});
+    const int32_t document = import(f.save("empty_cluster.fbx"));
+    EXPECT_TRUE(fbx_import_shown_messages().empty());
+    ASSERT_EQ(dn_dancer_count_get_f(document), 1);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** s = skeleton(document);
+    ASSERT_EQ(skg_skeleton_geometry_count_get_f(s), 1);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** geometry = skg_skeleton_geometry_get_by_index_f(s, 0);
+    EXPECT_EQ(gmt_geometry_joint_link_count_get_f(geometry), 2);
+    EXPECT_NE(gmt_geometry_joint_link_group_get_by_joint_id_f(geometry, 1), nullptr);
+}
+
 TEST_F(FbxImport, IndexesOutsideTheirArraysAreRefused)
 {
     // Polygon corners and cluster points the reader checks itself: the file is refused.

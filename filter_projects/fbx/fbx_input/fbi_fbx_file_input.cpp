@@ -837,6 +837,8 @@ bool fbi_fbx_file_input_class::geometry_joint_links_add_f(intptr_t geometry, int
             text_copy(link_name, cluster->link->name);
             const int16_t joint = skl_skeleton_joint_id_get_f(skeleton, ecb_word(link_name));
             if (joint < 0) continue;
+            // An empty cluster binds nothing.
+            if (cluster->indices.empty() && cluster->weights.empty()) continue;
             if (cluster->indices.empty() || cluster->weights.empty()) return false;
             intptr_t group = gmt_geometry_joint_link_group_get_or_add_f(geometry, 0, joint, ecb_word(link_name));
             if (!group) return false;
