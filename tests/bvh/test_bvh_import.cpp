@@ -264,12 +264,26 @@ TEST_F(BvhImport, MotionCutShortKeepsTheCompleteFrames)
         // The second frame turns the chest so that the kept frame is recognisable.
         text.replace(text.find("0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0"), 35,
                      "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 90 0 0");
+        bvh_test_shown_messages();
         import_result r = import(text);
         ASSERT_EQ(r.answer, 0) << c.what << ": " << message();
         EXPECT_FALSE(em_error_occurred_f()) << c.what << ": " << message();
+        // The user is told how much of the motion the dance holds.
+        const std::string said = "The motion ended after 2 of the " + std::to_string(c.frames_declared) +
+                                 " frames the file declares; the dance keeps those 2 frames.";
+        EXPECT_EQ(bvh_test_shown_messages(), std::vector<std::string> {said}) << c.what;
         expect_quat(orientation(r.document, 1, 1), kHalf, 0, 0, kHalf, c.what);
         // The broken third line keys nothing: the last key is at frame 1.
         EXPECT_EQ(fig_figure_max_frames_get(figure(r.document)), 1) << c.what;
+    }
+    // A whole motion, and values beyond the last frame declared, say nothing.
+    for (const char* extra : {"", "0 0 0 0 0 0 0 0 0\n"}) {
+        const std::string text =
+            two_joints("Zrotation Xrotation Yrotation", "0.04", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 90 0 0"}) + extra;
+        import_result r = import(text);
+        ASSERT_EQ(r.answer, 0) << message();
+        EXPECT_TRUE(bvh_test_shown_messages().empty()) << extra;
+        EXPECT_EQ(fig_figure_max_frames_get(figure(r.document)), 1);
     }
 }
 

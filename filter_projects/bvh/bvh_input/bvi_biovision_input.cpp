@@ -28,6 +28,7 @@ constexpr int32_t kStringBadFrameTime = 15650;
 constexpr int32_t kStringTooDeep = 15651;
 constexpr int32_t kStringTooManyJoints = 15652;
 constexpr int32_t kStringCountTooLong = 15653;
+constexpr int32_t kStringMotionCutShort = 15654;
 
 // Limits that keep a hostile file from exhausting the stack or the joint ids.
 constexpr int kMaxDepth = 256;
@@ -375,6 +376,19 @@ struct reader {
         library->string_get_f(text, id);
         em_error_report_with_string(ecb_word(text), long(buffer.line()));
     }
+
+    // Shown to the user now and taken off the stack again: the motion that was read
+    // stays, and the import goes on to answer with its dance.
+    void warn_cut_short(int32_t read, int32_t declared)
+    {
+        if (error_pending()) return;
+        char text[FBC_STRING_SIZE] = "";
+        library->string_get_f(text, kStringMotionCutShort);
+        const int16_t errors = em_error_count_get_f();
+        em_error_report_with_string(ecb_word(text), long(read), long(declared), long(read));
+        em_error_display();
+        em_error_count_set(errors);
+    }
 };
 
 bool starts_with(const char* token, const char* keyword)
@@ -707,6 +721,7 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                     double value = 0;
                     if (!is_number(buffer.getnext(), &value)) {
                         motion_finish(states, animation);
+                        r.warn_cut_short(j, count);
                         return result;
                     }
                     if (n.joint >= 0 && n.joint == s.root) {
