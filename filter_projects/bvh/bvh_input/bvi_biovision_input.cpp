@@ -391,6 +391,33 @@ struct reader {
     }
 };
 
+// A ROOT without channels at the origin over a single child is a fixed reference point
+// under the body (the child carries the travel), not a part of it: its bone would stand
+// from the floor to the hips, drawn over the legs. Its part object stays empty.
+void reference_root_bone_drop(const reader& r, intptr_t skeleton)
+{
+    const int16_t root = skl_skeleton_root_id_get_f(skeleton);
+    const int16_t child = root < 0 ? -1 : skl_skeleton_joint_first_child_get_f(skeleton, root);
+    if (child < 0 || skl_skeleton_joint_next_sibling_get_f(skeleton, child) != -1) return;
+    int children = 0;
+    bool still = false;
+    for (const ChannelClass::node& n : r.channels.nodes()) {
+        if (n.skeleton != skeleton) continue;
+        if (n.joint == root)
+            still = n.order.code[0] == -1 && n.offset.x == 0 && n.offset.y == 0 && n.offset.z == 0;
+        // End Sites and JOINTs left uncreated add bones to the root too.
+        if (n.parent == root && n.joint != root) ++children;
+    }
+    if (!still || children != 1) return;
+    auto found = g_GeometryMap.find(root);
+    if (found == g_GeometryMap.end() || !found->second) return;
+    // An empty part object in its place: the figure is drawn from its root down.
+    const intptr_t empty = pob_part_object_obj_create_f(0);
+    if (!empty) return;
+    pob_part_object_obj_free(found->second);
+    found->second = empty;
+}
+
 bool starts_with(const char* token, const char* keyword)
 {
     return token && std::strncmp(token, keyword, std::strlen(keyword)) == 0;
@@ -846,6 +873,7 @@ int32_t bvi_biovision_file_read_f(lbc_library_base_class* library, FM_FILE_IDENT
                 result = 3;
                 break;
             }
+            reference_root_bone_drop(r, skeleton);
             if (!geometry_attach(skeleton)) {
                 skl_skeleton_dispose(skeleton);
                 stop = true;   // the attach's error is on the stack; the figures so far stay
