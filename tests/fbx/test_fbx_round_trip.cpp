@@ -3,10 +3,15 @@
 // plug-ins folder, gives back its figures with the same joints, parents and order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "anm_animation_api.h"
+#include "dr_dancer.h"
+#include "drf_dancer_frame.h"
+#include "fgf_frame_api.h"
 #include "dn_dance.h"
 #include "em_error_mgr.h"
 #include "fbx.h"
@@ -64,12 +69,14 @@ protected:
         fbx_export_test_host_stop();
     }
 
-    // Exports the dance in the format and imports the file again: the new document.
-    int32_t export_and_import(intptr_t animation, int32_t format, const std::string& name)
+    // Exports the dance in the format and imports the file again: the new document. With
+    // `every_frame` every frame is keyed, not only the key frames.
+    int32_t export_and_import(intptr_t animation, int32_t format, const std::string& name, bool every_frame = false)
     {
         DT_DATA_DIRECTORY_TYPE_STRUCT** options = fbx_export_test_options_create(format, 0, 10);
         EXPECT_NE(options, nullptr);
         options_.push_back(options);
+        if (every_frame) dtv_data_variable_char_set_f(fbx_export_test_fbx_options_get(options, format), 2, 0);
         const std::string path = root_ + "/" + name;
         EXPECT_EQ(fbx_export_test_export(int32_t(animation), path, options), 0) << fbx_export_test_error_text();
         int32_t document = -99;
@@ -162,6 +169,61 @@ TEST_F(FbxRoundTrip, SiblingsKeepTheFiguresOrder)
         for (size_t j = 0; j < a.size(); ++j) {
             EXPECT_EQ(a[j].name, b[j].name) << j;
             EXPECT_EQ(a[j].parent, b[j].parent) << a[j].name;
+        }
+    }
+}
+
+// The joints of a moving figure stand where they stood at every frame after the round
+// trip through either writer, within what 16-bit keys explain.
+TEST_F(FbxRoundTrip, JointsStandWhereTheyStoodAtEveryFrame)
+{
+    const intptr_t animation = anm_animation_create_f();
+    ASSERT_NE(animation, -1);
+    anm_animation_frame_rate_set(animation, 30.0f);
+    fig_figure_hndl figure = anm_animation_figure_add_f(animation, branching_skeleton(), 0);
+    ASSERT_NE(figure, nullptr) << fbx_export_test_error_text();
+    // Every joint turns about its own axis at frames 0, 5 and 10; the figure travels.
+    for (int32_t frame : {0, 5, 10}) {
+        for (int16_t j = 0; j < 6; ++j) {
+            const double half = (10.0 + 7.0 * j + 3.0 * frame) * M_PI / 360.0;
+            const double axis[3] = {std::sin(double(j)), std::cos(double(j)), 0.3};
+            const double n = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+            QUATERNION q {float(std::cos(half)),
+                          {float(std::sin(half) * axis[0] / n), float(std::sin(half) * axis[1] / n),
+                           float(std::sin(half) * axis[2] / n)}};
+            fgf_frame_joint_orientation_set(figure, frame, j, &q);
+        }
+        fgf_frame_value_set_f(figure, frame, 1, 0.05f * frame);
+        fgf_frame_value_set_f(figure, frame, 3, -0.02f * frame);
+    }
+    auto places = [](intptr_t document) {
+        std::vector<COORD3> out;
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = anm_animation_figure_get_by_index_f(document, 0);
+        dr_dancer_pin_to_floor_set(dancer, false);
+        for (int32_t frame = 0; frame <= 10; ++frame)
+            for (int16_t j = 0; j < 6; ++j) {
+                COORD3 origin {}, at {};
+                drf_dancer_frame_joint_position_get(dancer, float(frame), j, &origin, &at);
+                out.push_back(at);
+            }
+        return out;
+    };
+    const std::vector<COORD3> sent = places(animation);
+    for (int32_t format : {FBX_TEST_FORMAT_BINARY, FBX_TEST_FORMAT_ASCII}) {
+        SCOPED_TRACE(format);
+        const int32_t document = export_and_import(
+            animation, format, format == FBX_TEST_FORMAT_BINARY ? "moving.fbx" : "moving_ascii.fbx", true);
+        ASSERT_GE(document, 0);
+        const std::vector<COORD3> back = places(document);
+        ASSERT_EQ(back.size(), sent.size());
+        for (size_t i = 0; i < sent.size(); ++i) {
+            // The import stands each frame's figure on the floor: heights are compared
+            // from the root of the same frame, the travel along the floor as it is.
+            const COORD3 a = sent[i], b = back[i];
+            const float lift = back[i - i % 6].y - sent[i - i % 6].y;
+            const float d = std::max({std::fabs(a.x - b.x), std::fabs(a.y + lift - b.y), std::fabs(a.z - b.z)});
+            EXPECT_LT(d, 5e-4f) << "frame " << i / 6 << " joint " << i % 6 << " (" << a.x << ", " << a.y << ", "
+                                << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
         }
     }
 }
