@@ -46,6 +46,20 @@ std::vector<joint_row> rows_of(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
     return rows;
 }
 
+// The document holds one figure with the skeleton's joints in the same order, each under
+// the parent of the same name.
+void expect_same_joints(DT_DATA_DIRECTORY_TYPE_STRUCT** sent, int32_t document)
+{
+    ASSERT_EQ(anm_animation_figure_count_get_f(document), 1);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** back = fig_figure_get_skel(anm_animation_figure_get_by_index_f(document, 0));
+    const std::vector<joint_row> a = rows_of(sent), b = rows_of(back);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t j = 0; j < a.size(); ++j) {
+        EXPECT_EQ(a[j].name, b[j].name) << j;
+        EXPECT_EQ(a[j].parent, b[j].parent) << a[j].name;
+    }
+}
+
 // A skeleton's children of one joint in sibling order.
 std::vector<std::string> children_of(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
 {
@@ -125,14 +139,7 @@ TEST_F(FbxRoundTrip, TheReferenceFigureComesBackWithItsJointsParentsAndOrder)
         const int32_t document = export_and_import(animation, format, format == FBX_TEST_FORMAT_BINARY ? "ref.fbx"
                                                                                                     : "ref_ascii.fbx");
         ASSERT_GE(document, 0);
-        ASSERT_EQ(anm_animation_figure_count_get_f(document), 1);
-        DT_DATA_DIRECTORY_TYPE_STRUCT** back = fig_figure_get_skel(anm_animation_figure_get_by_index_f(document, 0));
-        const std::vector<joint_row> a = rows_of(sent), b = rows_of(back);
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t j = 0; j < a.size(); ++j) {
-            EXPECT_EQ(a[j].name, b[j].name) << j;
-            EXPECT_EQ(a[j].parent, b[j].parent) << a[j].name;
-        }
+        expect_same_joints(sent, document);
     }
 }
 
@@ -161,15 +168,7 @@ TEST_F(FbxRoundTrip, SiblingsKeepTheFiguresOrder)
         std::vector<std::string> in_file;
         for (const fbx::SceneNode* child : scene.root()->child(0)->children) in_file.push_back(child->name);
         EXPECT_EQ(in_file, (std::vector<std::string> {"a", "b", "c"}));
-        // The imported figure: the same joints in the same order with the same parents.
-        ASSERT_EQ(anm_animation_figure_count_get_f(document), 1);
-        DT_DATA_DIRECTORY_TYPE_STRUCT** back = fig_figure_get_skel(anm_animation_figure_get_by_index_f(document, 0));
-        const std::vector<joint_row> a = rows_of(sent), b = rows_of(back);
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t j = 0; j < a.size(); ++j) {
-            EXPECT_EQ(a[j].name, b[j].name) << j;
-            EXPECT_EQ(a[j].parent, b[j].parent) << a[j].name;
-        }
+        expect_same_joints(sent, document);
     }
 }
 
