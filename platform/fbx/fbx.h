@@ -428,6 +428,11 @@ public:
     Object* find(int64_t object_id) const;
     void clear();
 
+    // The file's length unit in centimetres (GlobalSettings' UnitScaleFactor): 1 for a
+    // file in centimetres and for one that does not say, 100 for one in metres. A
+    // value that is no number or lies outside 1e-6 … 1e6 counts as 1.
+    double unit_scale_factor() const;
+
     DocumentInfo info;
     int32_t file_version = 7400;
     // What the model does not know, kept to be written back: object records,

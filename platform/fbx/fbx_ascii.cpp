@@ -1,6 +1,6 @@
 // The ASCII encoding: "Name: value, value {" lines with nested blocks, ';' comments,
 // quoted strings and, in 7.x files, "*N { a: … }" arrays. 6.x files write long lists
-// as plain values wrapped after a comma. Read into the same node tree as binary files.
+// as plain values wrapped before or after a comma. Read into the same node tree as binary files.
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -74,6 +74,7 @@ private:
         ++p_;
         for (;;) {
             skip_space(false);
+            if (p_ < end_ && *p_ == '\n' && !node.values.empty() && list_goes_on()) continue;
             if (p_ == end_ || *p_ == '\n' || *p_ == '}' || *p_ == ';') return true;
             if (*p_ == '{') {
                 ++p_;
@@ -91,6 +92,23 @@ private:
                 skip_space(true);  // a list may go on on the next line
             }
         }
+    }
+
+    // A value list also goes on when its next line begins with the comma (6.x writers
+    // wrap long lists so). At the line's end: true past that comma, else nothing read.
+    bool list_goes_on()
+    {
+        const uint8_t* at = p_;
+        const int32_t line = line_;
+        skip_space(true);
+        if (p_ < end_ && *p_ == ',') {
+            ++p_;
+            skip_space(true);
+            return true;
+        }
+        p_ = at;
+        line_ = line;
+        return false;
     }
 
     bool parse_value(Value& v)

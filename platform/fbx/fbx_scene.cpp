@@ -1,6 +1,7 @@
 // The scene model's objects: properties, curves and their evaluation, nodes, meshes,
 // clusters and the scene that owns them all.
 #include <algorithm>
+#include <cmath>
 
 #include "fbx.h"
 
@@ -371,6 +372,24 @@ Object* Scene::find(int64_t object_id) const
     for (const auto& object : objects_)
         if (object->id == object_id) return object.get();
     return nullptr;
+}
+
+double Scene::unit_scale_factor() const
+{
+    // 7.x: "P: name, type, label, flags, value"; 6.x: "Property: name, type, flags, value".
+    for (const char* block_name : {"Properties70", "Properties60"}) {
+        const Node* block = global_settings.child(block_name);
+        if (!block) continue;
+        const size_t head = block_name[10] == '7' ? 4 : 3;
+        for (const Node& p : block->children) {
+            if (p.values.size() <= head || !p.values[0].is_string() || p.values[0].bytes != "UnitScaleFactor")
+                continue;
+            const double factor = p.values[head].as_double();
+            // Real units run from micrometres to kilometres; beyond that a file is hostile.
+            return p.values[head].is_number() && factor >= 1e-6 && factor <= 1e6 ? factor : 1.0;
+        }
+    }
+    return 1.0;
 }
 
 } // namespace fbx

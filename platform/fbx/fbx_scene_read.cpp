@@ -32,6 +32,16 @@ void split_object_name(const std::string& full, std::string& class_name, std::st
     name = full;
 }
 
+// One spelling of an object's name for every version and encoding: "Class::name".
+// Binary 6.x files name objects as "name\0\1Class" in their records, connections and
+// takes alike, where ASCII ones write "Class::name".
+std::string object_key(const std::string& full)
+{
+    std::string class_name, name;
+    split_object_name(full, class_name, name);
+    return class_name.empty() ? full : class_name + "::" + name;
+}
+
 std::string string_at(const Node& node, size_t i)
 {
     return i < node.values.size() && node.values[i].is_string() ? node.values[i].bytes : std::string();
@@ -854,8 +864,8 @@ private:
     {
         if (c.name != "Connect" || c.values.size() < 3) return;
         Connection link{string_at(c, 0), 0, 0, string_at(c, 3)};
-        auto child = named_.find(string_at(c, 1));
-        std::string parent_name = string_at(c, 2);
+        auto child = named_.find(object_key(string_at(c, 1)));
+        const std::string parent_name = object_key(string_at(c, 2));
         Object* parent = parent_name == "Model::Scene" ? scene_.root() : nullptr;
         if (!parent) {
             auto at = named_.find(parent_name);
@@ -901,7 +911,7 @@ private:
             take->description = child_string(t, "Comments");
             for (const Node& m : t.children) {
                 if (m.name != "Model") continue;
-                auto node = models_.find(string_at(m, 0));
+                auto node = models_.find(object_key(string_at(m, 0)));
                 if (node == models_.end()) continue;
                 const Node* transform = nullptr;
                 for (const Node& ch : m.children)

@@ -277,9 +277,24 @@ void qt_twist(quaternion* twist, quaternion* swing, quaternion* q, coord3* axis)
     *twist = tw;
 }
 
+void qt_unit_for_matrix(float& w, float& x, float& y, float& z)
+{
+    const float n = w * w + x * x + y * y + z * z;
+    if (!(n > 0.0f) || n == 1.0f || !std::isfinite(n)) return;
+    const float s = 1.0f / std::sqrt(n);
+    w *= s;
+    x *= s;
+    y *= s;
+    z *= s;
+}
+
 void qt_multmatrix(quaternion* q)
 {
-    const float w = q->w, x = q->axis.x, y = q->axis.y, z = q->axis.z;
+    // The product below is |q|^2 times the rotation. Keys are stored in 16 bits, and
+    // their quaternions come back a little short of unit length: unnormalised, every
+    // matrix of a chain would shrink what it carries, and the limbs with it.
+    float w = q->w, x = q->axis.x, y = q->axis.y, z = q->axis.z;
+    qt_unit_for_matrix(w, x, y, z);
     float a[4][4] = {{w, z, -y, x}, {-z, w, x, y}, {y, -x, w, z}, {-x, -y, -z, w}};
     float b[4][4] = {{w, z, -y, -x}, {-z, w, x, -y}, {y, -x, w, -z}, {x, y, z, w}};
     mx_multiply(a);

@@ -27,4 +27,7 @@ void qt_align(quaternion* r, coord3* a, coord3* b);
 char qt_align2(quaternion* r, coord3* a, coord3* b);
 void qt_twist(quaternion* twist, quaternion* swing, quaternion* q, coord3* axis);
 void qt_multmatrix(quaternion* q);
+// Scales (w, x, y, z) to unit length, as the rotation matrices are built from: left as
+// it is when already of length 1 or of length 0.
+void qt_unit_for_matrix(float& w, float& x, float& y, float& z);
 void qt_print(quaternion* q);

@@ -106,11 +106,14 @@ quaternion sjv_range_rotation(const sjv_posed& posed, const JTR_JOINT_RANGE_TYPE
 // The joint's local matrix as the stack would build it: a translation by the offset
 // (not for the root, which stays at the origin), then the quaternion's matrix, which
 // for a quaternion of squared length n is n times the rotation with n in the corner.
+// The stored 16-bit orientation is scaled to unit length first, as qt_multmatrix does:
+// a short one would shrink the offsets of every joint below it.
 // Offsets are translations in row 3; the rotation rows carry no w part.
 void sjv_local_matrix(const sjv_posed& posed, int16_t joint, float (*m)[4])
 {
     quaternion q = posed.at(joint);
-    const float w = q.w, x = q.axis.x, y = q.axis.y, z = q.axis.z;
+    float w = q.w, x = q.axis.x, y = q.axis.y, z = q.axis.z;
+    qt_unit_for_matrix(w, x, y, z);
     const float n = w * w + x * x + y * y + z * z;
     m[0][0] = w * w + x * x - y * y - z * z;
     m[0][1] = 2.0f * (x * y + w * z);

@@ -15,6 +15,7 @@
 #include "flt_filters.h"
 #include "fp_file_path.h"
 #include "fr_fraction.h"
+#include "hk_hooks.h"
 #include "ky_fast_interp.h"
 #include "mdh_model_file_hooks.h"
 #include "pl_libraries.h"
@@ -30,11 +31,29 @@ namespace {
 const int32_t kImport = 4;
 const int32_t kBvh = int32_t(fourcc("BVHF"));
 const int32_t kIMPA = int32_t(fourcc("IMPA"));
+std::vector<std::string> g_shown;
+
+int16_t shown_record()
+{
+    char text[512] = "";
+    em_error_message_get(text, sizeof text);
+    g_shown.emplace_back(text);
+    return 1;
+}
 } // namespace
+
+std::vector<std::string> bvh_test_shown_messages()
+{
+    std::vector<std::string> shown;
+    shown.swap(g_shown);
+    return shown;
+}
 
 bool bvh_test_host_start(const std::string& root, bool with_export)
 {
     if (!plugin_test_host_start(root, TV_TEST_FIGURES_DIR)) return false;
+    hk_hooks.error_display = shown_record;
+    g_shown.clear();
 #ifdef TV_TEST_BVH_EXPORT_PLUGIN
     const bool installed =
         with_export ? plugin_test_host_plugins_install(root, {{TV_TEST_BVH_PLUGIN, "bvh_import.so"},
@@ -60,6 +79,7 @@ void bvh_test_documents_dispose()
 
 void bvh_test_host_stop()
 {
+    hk_hooks.error_display = nullptr;
     plugin_test_host_stop();
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Sets everything up under the folder (which must exist) with the plug-in and its
 // resource file copied into <root>/plug-ins (and the export plug-in with its own when
@@ -15,6 +16,8 @@ bool bvh_test_host_start(const std::string& root, bool with_export = false);
 void bvh_test_host_stop();
 // Writes the bytes to the path and imports it: the filter's answer, the document word.
 int32_t bvh_test_import(const std::string& path, const std::string& bytes, int32_t* document);
+// Messages shown to the user during the imports since the last call (motion cut short).
+std::vector<std::string> bvh_test_shown_messages();
 // Disposes every open document and clears the error stack.
 void bvh_test_documents_dispose();
 

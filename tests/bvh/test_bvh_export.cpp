@@ -11,15 +11,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "amf_animation_file.h"
 #include "anm_animation_api.h"
 #include "bvh_test_host.h"
 #include "dn_dance.h"
+#include "dr_dancer.h"
+#include "drf_dancer_frame.h"
 #include "dt_data.h"
 #include "efo_export_file_options.h"
 #include "em_error_mgr.h"
@@ -625,3 +629,54 @@ TEST_F(BvhExport, AssimpReadsWhatWeWrite)
 }
 
 } // namespace
+
+// As a user does it: the six-channel walk opened through the open command's path, played
+// frame by frame, exported through Save As and opened again. Every joint stands where it
+// stood at every frame, within what 16-bit keys explain.
+TEST_F(BvhExport, AWalkOpensPlaysExportsAndOpensAgainWithItsJointsInPlace)
+{
+    FM_FILE_IDENTIFIER_TYPE source {};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&source, (std::string(TV_TEST_BVH_DATA) + "/six_channel_walk.bvh").c_str()));
+    em_error_reset();
+    const int32_t opened = amf_animation_file_read_f(&source, 1, 0);
+    ASSERT_GE(opened, 0) << message();
+    constexpr int32_t kFrames = 8;
+    auto places = [](int32_t document) {
+        std::map<std::string, std::vector<COORD3>> out;
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(document, 0);
+        // Where the keys put the joints: without the lift that stands the lowest point of
+        // each frame's shapes on the floor (the shapes are not what is compared).
+        dr_dancer_pin_to_floor_set(dancer, false);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = fig_figure_get_skel(dancer);
+        for (int16_t j = 0; j < skj_joint_count_get_f(skeleton); ++j) {
+            char name[256] = "";
+            skj_joint_name_get_e(skeleton, j, name);
+            for (int32_t frame = 0; frame < kFrames; ++frame) {
+                COORD3 origin {}, at {};
+                drf_dancer_frame_joint_position_get(dancer, float(frame), j, &origin, &at);
+                out[name].push_back(at);
+            }
+        }
+        return out;
+    };
+    const auto played = places(opened);
+    ASSERT_EQ(played.size(), 16u);
+    // The hips travel 5 cm a frame (inches in the file's reading) along the file's Z.
+    EXPECT_NEAR(played.at("Hips")[7].z - played.at("Hips")[0].z, -35 * 0.0254f, 1e-3);
+    ASSERT_EQ(export_dance(opened, "walk_again.bvh", 0, kFrames - 1), 0) << message();
+    FM_FILE_IDENTIFIER_TYPE written = file_at("walk_again.bvh");
+    em_error_reset();
+    const int32_t again = amf_animation_file_read_f(&written, 1, 0);
+    ASSERT_GE(again, 0) << message();
+    EXPECT_EQ(dn_dance_frame_rate_get_f(again), dn_dance_frame_rate_get_f(opened));
+    const auto back = places(again);
+    ASSERT_EQ(back.size(), played.size());
+    for (const auto& [name, frames] : played) {
+        ASSERT_EQ(back.count(name), 1u) << name;
+        for (int32_t frame = 0; frame < kFrames; ++frame) {
+            const COORD3 a = frames[size_t(frame)], b = back.at(name)[size_t(frame)];
+            const float d = std::max({std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z)});
+            EXPECT_LT(d, 5e-3f) << name << " frame " << frame << " (" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
+        }
+    }
+}

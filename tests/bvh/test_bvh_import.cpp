@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -264,12 +265,26 @@ TEST_F(BvhImport, MotionCutShortKeepsTheCompleteFrames)
         // The second frame turns the chest so that the kept frame is recognisable.
         text.replace(text.find("0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0"), 35,
                      "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 90 0 0");
+        bvh_test_shown_messages();
         import_result r = import(text);
         ASSERT_EQ(r.answer, 0) << c.what << ": " << message();
         EXPECT_FALSE(em_error_occurred_f()) << c.what << ": " << message();
+        // The user is told how much of the motion the dance holds.
+        const std::string said = "The motion ended after 2 of the " + std::to_string(c.frames_declared) +
+                                 " frames the file declares; the dance keeps those 2 frames.";
+        EXPECT_EQ(bvh_test_shown_messages(), std::vector<std::string> {said}) << c.what;
         expect_quat(orientation(r.document, 1, 1), kHalf, 0, 0, kHalf, c.what);
         // The broken third line keys nothing: the last key is at frame 1.
         EXPECT_EQ(fig_figure_max_frames_get(figure(r.document)), 1) << c.what;
+    }
+    // A whole motion, and values beyond the last frame declared, say nothing.
+    for (const char* extra : {"", "0 0 0 0 0 0 0 0 0\n"}) {
+        const std::string text =
+            two_joints("Zrotation Xrotation Yrotation", "0.04", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 90 0 0"}) + extra;
+        import_result r = import(text);
+        ASSERT_EQ(r.answer, 0) << message();
+        EXPECT_TRUE(bvh_test_shown_messages().empty()) << extra;
+        EXPECT_EQ(fig_figure_max_frames_get(figure(r.document)), 1);
     }
 }
 
@@ -569,6 +584,57 @@ TEST_F(BvhImport, EveryJointGetsOneBoneTowardsEachChild)
     }
 }
 
+// A body under a fixed reference ROOT at the origin, every joint with six channels whose
+// positions repeat its OFFSET, lengths in centimetres: the reference point is no part of
+// the body and gets no bone, which would stand from the floor to the hips over the legs
+// (drawn, the legs were one column); every other joint keeps one bone towards each child.
+TEST_F(BvhImport, AFixedReferenceRootIsNoPartOfTheBody)
+{
+    std::ifstream in(std::string(TV_TEST_BVH_DATA) + "/six_channel_walk.bvh", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    import_result r = import(text.str());
+    ASSERT_EQ(r.answer, 0) << message();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = fig_figure_get_skel(figure(r.document));
+    ASSERT_EQ(skj_joint_count_get_f(skeleton), 16);
+    EXPECT_EQ(joint_name(skeleton, 0), "Root");
+    // Its part object is there (the figure is drawn from the root down) and empty.
+    DT_DATA_HEADER_TYPE_STRUCT** reference = skj_joint_object_3d_get_f(skeleton, 0);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(o3_object_points_count_get_f(reference), 0);
+    // The hips: bones to both legs and the spine; the chest: neck and both arms.
+    for (int16_t joint : {1, 9}) {
+        DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, joint);
+        ASSERT_NE(object, nullptr) << joint;
+        EXPECT_EQ(o3_object_points_count_get_f(object), 72) << joint;
+    }
+    for (int16_t joint = 2; joint < 16; ++joint)
+        if (joint != 9) EXPECT_NE(skj_joint_object_3d_get_f(skeleton, joint), nullptr) << joint;
+    // The hips carry the travel: 5 cm a frame along the file's Z.
+    EXPECT_NEAR(fgf_frame_value_get_f(figure(r.document), 7, 3) - fgf_frame_value_get_f(figure(r.document), 0, 3),
+                -35 * 0.0254f, 1e-3);
+
+    // A ROOT that moves, one with more than one child, or one away from the origin is a
+    // part of the body and keeps its bone.
+    const struct {
+        const char* what;
+        const char* root;
+    } kept[] = {
+        {"channels", "OFFSET 0 0 0\nCHANNELS 3 Zrotation Xrotation Yrotation\n"},
+        {"away from the origin", "OFFSET 0 1 0\nCHANNELS 0\n"},
+        {"two children", "OFFSET 0 0 0\nJOINT Other\n{\nOFFSET 1 0 0\nEnd Site\n{\nOFFSET 1 0 0\n}\n}\n"},
+    };
+    for (const auto& c : kept) {
+        import_result k = import(std::string("HIERARCHY\nROOT Root\n{\n") + c.root +
+                                 "JOINT Hips\n{\nOFFSET 0 35 0\nEnd Site\n{\nOFFSET 0 5 0\n}\n}\n}\n"
+                                 "MOTION\nFrames: 0\nFrame Time: 0.04\n");
+        ASSERT_EQ(k.answer, 0) << c.what << ": " << message();
+        DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(fig_figure_get_skel(figure(k.document)), 0);
+        ASSERT_NE(object, nullptr) << c.what;
+        EXPECT_GE(o3_object_points_count_get_f(object), 24) << c.what;
+    }
+}
+
 TEST_F(BvhImport, TheFuzzCorpusAndTheFixturesReplayCleanly)
 {
     // Truncated and hostile files (counts in the billions, deep nesting, "Frames:" far
@@ -690,3 +756,4 @@ TEST_F(BvhImport, TheUsersCancelHalfWayLeavesNoDocument)
     EXPECT_EQ(whole_calls, 10);
     EXPECT_EQ(fig_figure_max_frames_get(figure(whole.document)), 99);
 }
+

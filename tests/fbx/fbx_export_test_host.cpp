@@ -25,15 +25,29 @@
 
 namespace {
 const int32_t kExport = 1;
+const int32_t kImport = 4;
 } // namespace
 
-bool fbx_export_test_host_start(const std::string& root)
+bool fbx_export_test_host_start(const std::string& root, bool with_import)
 {
     if (!plugin_test_host_start(root, TV_TEST_FIGURES_DIR)) return false;
     iif_image_import_filters_register();
     qtg_export_file_formats_register_f();
-    return plugin_test_host_plugins_install(root, {{TV_TEST_FBX_EXPORT_PLUGIN, "fbx_export.so"},
-                                                   {TV_TEST_FBX_EXPORT_RESOURCES, "fbx_export.json"}}) &&
+#ifdef TV_TEST_FBX_PLUGIN
+    const bool installed =
+        with_import ? plugin_test_host_plugins_install(root, {{TV_TEST_FBX_EXPORT_PLUGIN, "fbx_export.so"},
+                                                              {TV_TEST_FBX_EXPORT_RESOURCES, "fbx_export.json"},
+                                                              {TV_TEST_FBX_PLUGIN, "fbx_import.so"},
+                                                              {TV_TEST_FBX_RESOURCES, "fbx_import.json"}})
+                    : plugin_test_host_plugins_install(root, {{TV_TEST_FBX_EXPORT_PLUGIN, "fbx_export.so"},
+                                                              {TV_TEST_FBX_EXPORT_RESOURCES, "fbx_export.json"}});
+#else
+    // Built without the import's place (the benchmarks): the export alone.
+    if (with_import) return false;
+    const bool installed = plugin_test_host_plugins_install(root, {{TV_TEST_FBX_EXPORT_PLUGIN, "fbx_export.so"},
+                                                                   {TV_TEST_FBX_EXPORT_RESOURCES, "fbx_export.json"}});
+#endif
+    return installed && (!with_import || flt_filter_format_data_hndl_get_f(kImport, FBX_TEST_FORMAT_BINARY)) &&
            flt_filter_format_data_hndl_get_f(kExport, FBX_TEST_FORMAT_BINARY) &&
            flt_filter_format_data_hndl_get_f(kExport, FBX_TEST_FORMAT_ASCII);
 }
@@ -75,6 +89,17 @@ int32_t fbx_export_test_export(int32_t document, const std::string& path, DT_DAT
     FM_FILE_IDENTIFIER_TYPE file {};
     if (!fm_file_identifier_from_path_f(&file, path.c_str())) return -1;
     return ef_export_file_f(document, -1, &file, options);
+}
+
+int32_t fbx_export_test_import(const std::string& path, int32_t format, int32_t* document)
+{
+    em_error_reset();
+    FM_FILE_IDENTIFIER_TYPE file {};
+    if (!fm_file_identifier_from_path_f(&file, path.c_str())) return -1;
+    *document = -99;
+    return flt_filter_load_and_call_f(kImport, format, int32_t(fourcc("IMPA")), nullptr, &file, document,
+                                      reinterpret_cast<void*>(intptr_t(1)), reinterpret_cast<void*>(intptr_t(1)),
+                                      nullptr, nullptr, nullptr);
 }
 
 std::string fbx_export_test_error_text()

@@ -13,9 +13,9 @@
 constexpr int32_t FBX_TEST_FORMAT_BINARY = int32_t(fourcc("FBX0"));
 constexpr int32_t FBX_TEST_FORMAT_ASCII = int32_t(fourcc("FBX0")) + 1;
 
-// Sets everything up under the folder (which must exist). False when the plug-in did not
-// register its formats.
-bool fbx_export_test_host_start(const std::string& root);
+// Sets everything up under the folder (which must exist), with the FBX import beside the
+// export when asked. False when a plug-in did not register its formats.
+bool fbx_export_test_host_start(const std::string& root, bool with_import = false);
 void fbx_export_test_host_stop();
 // Disposes every open document and clears the error stack.
 void fbx_export_test_documents_dispose();
@@ -29,5 +29,8 @@ DT_DATA_DIRECTORY_TYPE_STRUCT** fbx_export_test_fbx_options_get(DT_DATA_DIRECTOR
                                                                  int32_t format);
 // Exports the dance into the path with the options: the filter's answer.
 int32_t fbx_export_test_export(int32_t document, const std::string& path, DT_DATA_DIRECTORY_TYPE_STRUCT** options);
+// Imports the file through the FBX import of the format ('FBX0' binary, 'FBX1' text), as
+// the open command does: the filter's answer; the new document's word in `document`.
+int32_t fbx_export_test_import(const std::string& path, int32_t format, int32_t* document);
 // The text of the error on top of the stack, or "".
 std::string fbx_export_test_error_text();

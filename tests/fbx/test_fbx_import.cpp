@@ -270,6 +270,62 @@ TEST_F(FbxImport, NodeOffsetsAreMetresWithZMirrored)
     }
 }
 
+// A file in another unit than centimetres says so in its global settings; its lengths
+// are scaled by that unit: a file in metres gives a dancer as tall as one in
+// centimetres.
+TEST_F(FbxImport, LengthsFollowTheFilesUnit)
+{
+    const struct {
+        const char* what;
+        const char* block;  // "" for no global settings at all
+        fbx::Value factor;
+        double metres_per_unit;
+    } cases[] = {
+        {"no settings", "", fbx::Value::of_double(0), 0.01},
+        {"centimetres", "Properties70", fbx::Value::of_double(1), 0.01},
+        {"metres", "Properties70", fbx::Value::of_double(100), 1.0},
+        {"inches", "Properties70", fbx::Value::of_double(2.54), 0.0254},
+        {"metres, old settings", "Properties60", fbx::Value::of_double(100), 1.0},
+        {"a whole number", "Properties70", fbx::Value::of_int(100), 1.0},
+        {"zero", "Properties70", fbx::Value::of_double(0), 0.01},
+        {"negative", "Properties70", fbx::Value::of_double(-100), 0.01},
+        {"beyond any unit", "Properties70", fbx::Value::of_double(1e30), 0.01},
+        {"not a number", "Properties70", fbx::Value::of_double(NAN), 0.01},
+        {"a word", "Properties70", fbx::Value::of_string("100"), 0.01},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneFile f;
+        fbx::SceneNode* hips = f.node("Hips");
+        f.node("Spine", hips)->set_default_translation(0, 90, 20);
+        f.curve(hips, "Walk", false, "Z")->add_key(seconds(1), 250);
+        f.quad(f.node("Prop", nullptr, false));
+        if (c.block[0]) {
+            fbx::Node settings("GlobalSettings");
+            settings.add("Version").values.push_back(fbx::Value::of_int(1000));
+            fbx::Node& p = settings.add(c.block).add(c.block[10] == '7' ? "P" : "Property");
+            p.values = {fbx::Value::of_string("UnitScaleFactor"), fbx::Value::of_string("double")};
+            if (c.block[10] == '7') p.values.push_back(fbx::Value::of_string("Number"));
+            p.values.push_back(fbx::Value::of_string(""));
+            p.values.push_back(c.factor);
+            f.scene.global_settings = settings;
+        }
+        const int32_t document = import(f.save("units.fbx"));
+        const double m = c.metres_per_unit;
+        COORD3 offset {};
+        fig_figure_joint_offset_get(figure(document), 1, &offset);
+        EXPECT_NEAR(offset.y, 90 * m, 1e-4 * m);
+        EXPECT_NEAR(offset.z, -20 * m, 1e-4 * m);
+        EXPECT_NEAR(fgf_frame_value_get_f(figure(document), 30, FGF_CHANNEL_POSITION_Z), -250 * m, 1e-4 * m);
+        std::vector<COORD3> points;
+        ASSERT_EQ(faces(document, 0, &points, 1).size(), 1u);
+        ASSERT_EQ(points.size(), 4u);
+        EXPECT_NEAR(points[0].x, 100 * m, 1e-4 * m);
+        EXPECT_NEAR(points[2].z, -100 * m, 1e-4 * m);
+        fbx_import_documents_dispose();
+    }
+}
+
 TEST_F(FbxImport, JointsAreMadeInTheFileOrderDepthFirst)
 {
     SceneFile f;
@@ -509,6 +565,27 @@ TEST_F(FbxImport, SkinClustersOnOtherNodesAreSkippedAndOnesWithoutWeightsAreRefu
     EXPECT_FALSE(fbx_import_dance_open());
 }
 
+// A cluster without a point binds nothing: it is passed over and the skin is built of
+// the others.
+TEST_F(FbxImport, AnEmptyClusterIsPassedOver)
+{
+    SceneFile f;
+    fbx::SceneNode* hips = f.node("Hips");
+    fbx::SceneNode* spine = f.node("Spine", hips);
+    fbx::Mesh* mesh = f.quad(f.node("Body", nullptr, false));
+    f.skin(mesh, hips, {0, 1, 2});
+    f.skin(mesh, spine, {});
+    f.skin(mesh, spine, {3});
+    const int32_t document = import(f.save("empty_cluster.fbx"));
+    EXPECT_TRUE(fbx_import_shown_messages().empty());
+    ASSERT_EQ(dn_dancer_count_get_f(document), 1);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** s = skeleton(document);
+    ASSERT_EQ(skg_skeleton_geometry_count_get_f(s), 1);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** geometry = skg_skeleton_geometry_get_by_index_f(s, 0);
+    EXPECT_EQ(gmt_geometry_joint_link_count_get_f(geometry), 2);
+    EXPECT_NE(gmt_geometry_joint_link_group_get_by_joint_id_f(geometry, 1), nullptr);
+}
+
 TEST_F(FbxImport, IndexesOutsideTheirArraysAreRefused)
 {
     // Polygon corners and cluster points the reader checks itself: the file is refused.
@@ -620,6 +697,62 @@ TEST_F(FbxImport, KeyTimesBecomeFramesAtThirtyPerSecond)
         const bool keyed = frame == 0 || frame == 1 || frame == 30;
         EXPECT_EQ(chn_channel_joint_orientation_is_key_f(figure(document), frame, 0), keyed) << frame;
     }
+}
+
+// A key at a whole frame's time keeps that frame, however its product with the rate
+// rounds (123 / 30 s comes out just under 123).
+TEST_F(FbxImport, KeysAtWholeFramesKeepTheirFrames)
+{
+    SceneFile f;
+    fbx::SceneNode* hips = f.node("Hips");
+    constexpr int32_t kFrames = 2000;
+    for (int32_t frame = 0; frame < kFrames; ++frame)
+        for (const char* axis : {"X", "Y", "Z"}) {
+            f.curve(hips, "Walk", true, axis)->add_key(seconds(frame / 30.0), axis[0] == 'X' ? frame % 90 : 0,
+                                                       fbx::Interpolation::linear);
+            f.curve(hips, "Walk", false, axis)->add_key(seconds(frame / 30.0), frame, fbx::Interpolation::linear);
+        }
+    const int32_t document = import(f.save("whole_frames.fbx", true));
+    int32_t missing = 0;
+    for (int32_t frame = 0; frame < kFrames; ++frame) {
+        const bool keyed = chn_channel_joint_orientation_is_key_f(figure(document), frame, 0) &&
+                           fgf_frame_value_key_f(figure(document), frame, FGF_CHANNEL_POSITION_X);
+        if (!keyed) ++missing;
+        EXPECT_TRUE(keyed) << frame;
+        if (missing > 5) break;
+    }
+    EXPECT_NEAR(fgf_frame_value_get_f(figure(document), 123, FGF_CHANNEL_POSITION_X), 1.23f, 1e-5);
+    QUATERNION q {};
+    fgf_frame_joint_orientation_get(figure(document), 123, 0, &q, 0);
+    // 123 % 90 = 33 degrees about X, turned the other way here.
+    expect_quat(q, float(std::cos(33 * M_PI / 360)), -float(std::sin(33 * M_PI / 360)), 0, 0, "frame 123");
+}
+
+// Keys faster than the dance's 30 frames a second: each frame keeps the key at its own
+// time, so a 120-a-second motion plays on time.
+TEST_F(FbxImport, AFrameKeepsTheKeyAtItsOwnTime)
+{
+    SceneFile f;
+    fbx::SceneNode* hips = f.node("Hips");
+    for (int32_t k = 0; k <= 12; ++k)
+        for (const char* axis : {"X", "Y", "Z"}) {
+            f.curve(hips, "Walk", true, axis)->add_key(seconds(k / 120.0), axis[0] == 'X' ? 10.0 * k : 0,
+                                                       fbx::Interpolation::linear);
+            f.curve(hips, "Walk", false, axis)->add_key(seconds(k / 120.0), axis[0] == 'X' ? k : 0,
+                                                        fbx::Interpolation::linear);
+        }
+    const int32_t document = import(f.save("fast.fbx"));
+    for (int32_t frame = 0; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_TRUE(chn_channel_joint_orientation_is_key_f(figure(document), frame, 0));
+        // The key at frame / 30 s is key 4 × frame: 40 × frame degrees, 4 × frame centimetres.
+        QUATERNION q {};
+        fgf_frame_joint_orientation_get(figure(document), frame, 0, &q, 0);
+        const double half = 40.0 * frame * M_PI / 360.0;
+        expect_quat(q, float(std::cos(half)), -float(std::sin(half)), 0, 0, "rotation");
+        EXPECT_NEAR(fgf_frame_value_get_f(figure(document), frame, FGF_CHANNEL_POSITION_X), 0.04f * frame, 1e-5);
+    }
+    EXPECT_FALSE(chn_channel_joint_orientation_is_key_f(figure(document), 4, 0));
 }
 
 TEST_F(FbxImport, CurvesOfUnequalKeyCountsWriteAtEveryKeyTime)

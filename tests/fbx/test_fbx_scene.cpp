@@ -147,6 +147,71 @@ TEST(FbxScene, EveryFixtureReadsIntoTheSameScene)
     }
 }
 
+namespace {
+
+// Every "Class::name" string of the tree as binary 6.x writers spell it: "name\0\1Class".
+void binary_object_names(fbx::Node& node)
+{
+    for (fbx::Value& v : node.values) {
+        const size_t mark = v.type == 'S' ? v.bytes.find("::") : std::string::npos;
+        if (mark != std::string::npos)
+            v.bytes = v.bytes.substr(mark + 2) + std::string("\0\1", 2) + v.bytes.substr(0, mark);
+    }
+    for (fbx::Node& child : node.children) binary_object_names(child);
+}
+
+} // namespace
+
+// Binary 6.1 names objects "name\0\1Model" in its records, connections and takes; the
+// parents and the curves are found however a file spells them.
+TEST(FbxScene, BinaryOldFilesNameObjectsTheirOwnWay)
+{
+    fbx::Document document;
+    fbx::Error error;
+    const std::string bytes = fbx_file_bytes(fbx_fixture("scene_61.fbx"));
+    ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), document, error));
+    ASSERT_EQ(document.version, 6100);
+    for (fbx::Node& node : document.nodes) binary_object_names(node);
+    const std::string renamed = fbx::write_binary(document, false);
+    ASSERT_NE(renamed.find(std::string("Hips\0\1Model", 11)), std::string::npos);
+    ASSERT_EQ(renamed.find("Model::"), std::string::npos);
+    const std::string path = tv_test_temp_dir() + "/named_61.fbx";
+    fbx_file_put(path, renamed);
+    fbx::Scene scene;
+    ASSERT_TRUE(load(path, scene, &error)) << error.text;
+    expect_fixture_scene(scene, "binary 6.1 names");
+}
+
+// ASCII 6.1 writers wrap a long list before its comma as well as after it.
+TEST(FbxScene, OldTextListsGoOnOnLinesThatBeginWithTheComma)
+{
+    std::string text = fbx_file_bytes(fbx_fixture("scene_61_ascii.fbx"));
+    // Every wrapped list wrapped the other way: the comma begins the next line.
+    size_t wrapped = 0;
+    for (size_t at = text.find(",\n"); at != std::string::npos; at = text.find(",\n", at)) {
+        size_t next = at + 2;
+        while (next < text.size() && (text[next] == '\t' || text[next] == ' ')) ++next;
+        text.erase(at, 1);
+        text.insert(next - 1, ",");
+        ++wrapped;
+        at = next;
+    }
+    ASSERT_EQ(wrapped, 2u);
+    // And one list going on over a comment and a blank line.
+    const size_t vertices = text.find("Vertices: 0,0,0");
+    ASSERT_NE(vertices, std::string::npos);
+    text.replace(vertices, 15, "Vertices: 0\n\t\t; wrapped\n\n\t\t,0,0");
+    const std::string path = tv_test_temp_dir() + "/wrapped_61.fbx";
+    fbx_file_put(path, text);
+    fbx::Scene scene;
+    fbx::Error error;
+    ASSERT_TRUE(load(path, scene, &error)) << error.text;
+    expect_fixture_scene(scene, "lists wrapped before the comma");
+    // A comma that begins a line with nothing before it is still damage.
+    fbx_file_put(path, "; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 6100\n}\n,1\n");
+    EXPECT_FALSE(load(path, scene, &error));
+}
+
 TEST(FbxScene, OldFilesKeepTheirLinkMode)
 {
     fbx::Scene scene;

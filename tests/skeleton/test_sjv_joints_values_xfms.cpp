@@ -292,6 +292,34 @@ TEST_F(PoseProducts, BoneVectorsJoinTheParentToTheJoint)
     }
 }
 
+// Keys are kept in 16 bits: a stored quaternion falls short of unit length by up to a
+// few units of 2^-14 in each part. Every joint matrix is built from the unit rotation,
+// so that the limbs below keep their lengths: the bones joining the joints' places are
+// as long as the offsets, far within what the 16 bits of a turn explain.
+TEST_F(PoseProducts, ShortStoredQuaternionsLeaveTheLimbsTheirLengths)
+{
+    auto shorter = [](int16_t part) { return int16_t(part > 0 ? part - 2 : part < 0 ? part + 2 : 0); };
+    for (int16_t j = 0; j < JOINT_COUNT; ++j) {
+        uq_quaternion q = rotation(float(17 + 23 * j), {std::sin(float(j)), std::cos(float(j)), 0.4f});
+        q.w = shorter(q.w);
+        q.axis.x = shorter(q.axis.x);
+        q.axis.y = shorter(q.axis.y);
+        q.axis.z = shorter(q.axis.z);
+        sjv_joint_orientation_set(pose, j, &q);
+    }
+    for (int16_t j = 0; j < JOINT_COUNT; ++j) {
+        if (parent(j) < 0) continue;
+        coord3 origin = {0, 0, 0}, here, there;
+        sjv_joint_coord_transform(pose, j, &origin, &here, 1);
+        sjv_joint_coord_transform(pose, parent(j), &origin, &there, 1);
+        const double length = (eigen_of(here) - eigen_of(there)).norm();
+        const double offset = eigen_of(kFigure[j].offset).norm();
+        EXPECT_NEAR(length, offset, 2e-6 + 1e-6 * offset) << j;
+        // And the place itself, against Eigen's unit rotations.
+        EXPECT_TRUE(close(here, frame(j) * Eigen::Vector3d::Zero(), 1e-5)) << j;
+    }
+}
+
 TEST_F(PoseProducts, ARootTurnedAWholeTurnLeavesTheBonesWhereTheyAre)
 {
     // (-1, 0, 0, 0) is the same rotation as the identity.

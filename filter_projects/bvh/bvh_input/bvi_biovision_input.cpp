@@ -29,6 +29,7 @@ constexpr int32_t kStringBadFrameTime = 15650;
 constexpr int32_t kStringTooDeep = 15651;
 constexpr int32_t kStringTooManyJoints = 15652;
 constexpr int32_t kStringCountTooLong = 15653;
+constexpr int32_t kStringMotionCutShort = 15654;
 
 // Limits that keep a hostile file from exhausting the stack or the joint ids.
 constexpr int kMaxDepth = 256;
@@ -359,7 +360,47 @@ struct reader {
         library->string_get_f(text, id);
         em_error_report_with_string(ecb_word(text), long(buffer.line()));
     }
+
+    // Shown to the user now and taken off the stack again: the motion that was read
+    // stays, and the import goes on to answer with its dance.
+    void warn_cut_short(int32_t read, int32_t declared)
+    {
+        if (error_pending()) return;
+        char text[FBC_STRING_SIZE] = "";
+        library->string_get_f(text, kStringMotionCutShort);
+        const int16_t errors = em_error_count_get_f();
+        em_error_report_with_string(ecb_word(text), long(read), long(declared), long(read));
+        em_error_display();
+        em_error_count_set(errors);
+    }
 };
+
+// A ROOT without channels at the origin over a single child is a fixed reference point
+// under the body (the child carries the travel), not a part of it: its bone would stand
+// from the floor to the hips, drawn over the legs. Its part object stays empty.
+void reference_root_bone_drop(const reader& r, intptr_t skeleton)
+{
+    const int16_t root = skl_skeleton_root_id_get_f(skeleton);
+    const int16_t child = root < 0 ? -1 : skl_skeleton_joint_first_child_get_f(skeleton, root);
+    if (child < 0 || skl_skeleton_joint_next_sibling_get_f(skeleton, child) != -1) return;
+    int children = 0;
+    bool still = false;
+    for (const ChannelClass::node& n : r.channels.nodes()) {
+        if (n.skeleton != skeleton) continue;
+        if (n.joint == root)
+            still = n.order.code[0] == -1 && n.offset.x == 0 && n.offset.y == 0 && n.offset.z == 0;
+        // End Sites and JOINTs left uncreated add bones to the root too.
+        if (n.parent == root && n.joint != root) ++children;
+    }
+    if (!still || children != 1) return;
+    auto found = g_GeometryMap.find(root);
+    if (found == g_GeometryMap.end() || !found->second) return;
+    // An empty part object in its place: the figure is drawn from its root down.
+    const intptr_t empty = pob_part_object_obj_create_f(0);
+    if (!empty) return;
+    pob_part_object_obj_free(found->second);
+    found->second = empty;
+}
 
 bool starts_with(const char* token, const char* keyword)
 {
@@ -691,6 +732,7 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                     double value = 0;
                     if (!is_number(buffer.getnext(), &value)) {
                         motion_finish(states, animation);
+                        r.warn_cut_short(j, count);
                         return result;
                     }
                     if (n.joint >= 0 && n.joint == s.root) {
@@ -815,6 +857,7 @@ int32_t bvi_biovision_file_read_f(lbc_library_base_class* library, FM_FILE_IDENT
                 result = 3;
                 break;
             }
+            reference_root_bone_drop(r, skeleton);
             if (!geometry_attach(skeleton)) {
                 skl_skeleton_dispose(skeleton);
                 stop = true;   // the attach's error is on the stack; the figures so far stay

@@ -5,7 +5,8 @@
 // and a skin mesh, or a skeleton the program already has, named by the node), and then
 // writes the takes' rotation and root-translation curves as key frames.
 //
-// File frame to ours: lengths are centimetres (x 0.01) and Z is mirrored, so points and
+// File frame to ours: lengths are centimetres (x 0.01) times the file's unit
+// (UnitScaleFactor, 100 for a file in metres) and Z is mirrored, so points and
 // offsets are multiplied by (+1, +1, -1) and rotation angles by (-1, -1, +1).
 //
 // Everything read from the file is checked before it is used: a polygon corner, a
@@ -788,6 +789,8 @@ bool fbi_fbx_file_input_class::geometry_joint_links_add_f(intptr_t geometry, int
             text_copy(link_name, cluster->link->name);
             const int16_t joint = skl_skeleton_joint_id_get_f(skeleton, ecb_word(link_name));
             if (joint < 0) continue;
+            // An empty cluster binds nothing.
+            if (cluster->indices.empty() && cluster->weights.empty()) continue;
             if (cluster->indices.empty() || cluster->weights.empty()) return false;
             intptr_t group = gmt_geometry_joint_link_group_get_or_add_f(geometry, 0, joint, ecb_word(link_name));
             if (!group) return false;
@@ -1025,10 +1028,14 @@ int32_t fbi_fbx_file_input_class::frame_count_f()
 
 namespace {
 
+// Far below a frame: a key written at a whole frame's time whose product comes out just
+// under the whole number (123 / 30 s gives 122.99999…) keeps its frame.
+constexpr double kFrameTolerance = 1e-6;
+
 // A key's frame: 30 frames per second from the take's start, moved by the take's place.
 int32_t key_frame(int64_t time, int32_t offset)
 {
-    const double frame = std::trunc(kFramesPerSecond * fbx::ticks_to_seconds(time));
+    const double frame = std::trunc(kFramesPerSecond * fbx::ticks_to_seconds(time) + kFrameTolerance);
     if (!(frame >= 0) || frame > double(INT32_MAX / 2)) return -1;
     return int32_t(frame) + offset;
 }
@@ -1052,9 +1059,13 @@ void fbi_fbx_file_input_class::joint_rotation_keys_add(fbx::SceneNode* node, con
     if (!curves) return;
     const fbx::Curve* axis[3] = {curves->curve("X"), curves->curve("Y"), curves->curve("Z")};
     if (!axis[0] || !axis[1] || !axis[2]) return;
+    // Keys come in time order. Where a file has more keys than frames, a frame keeps the
+    // first of its keys, the one at (or nearest after) the frame's own time.
+    int32_t previous = -1;
     auto write = [&](int64_t time, const double angles[3]) {
         const int32_t frame = key_frame(time, offset);
-        if (frame < 0) return;
+        if (frame < 0 || frame == previous) return;
+        previous = frame;
         tvh_coord3 a {float(angles[0] * kAngleSigns[0]), float(angles[1] * kAngleSigns[1]),
                       float(angles[2] * kAngleSigns[2])};
         quat q {1, 0, 0, 0};
@@ -1091,9 +1102,12 @@ void fbi_fbx_file_input_class::position_channel_keys_add(const fbx::Curve* curve
 {
     if (!curve) return;
     const float sign = kAxisSigns[channel - 1];
+    int32_t previous = -1;
     for (const fbx::Key& key : curve->keys) {
         const int32_t frame = key_frame(key.time, offset);
-        if (frame < 0) continue;
+        // A frame keeps the first of its keys, as the rotations do.
+        if (frame < 0 || frame == previous) continue;
+        previous = frame;
         fgf_frame_value_set_f(figure, frame, channel, float(key.value) * scale_ * sign);
         last = std::max(last, frame);
     }
@@ -1201,6 +1215,8 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
         scene_ = nullptr;
         return loaded == LBF_NOT_THIS_FORMAT && !error_pending() ? LBF_NOT_THIS_FORMAT : LBF_FAILED;
     }
+    // Lengths in the file's own unit: centimetres unless the file says otherwise.
+    scale_ = kScale * float(scene_->unit_scale_factor());
 
     char text[FBC_STRING_SIZE] = "";
     string_get_f(text, kStringStatusTitle);

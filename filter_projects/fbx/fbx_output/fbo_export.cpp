@@ -2,8 +2,10 @@
 // merge, and the scene's skeleton nodes.
 #include "fbo_export.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "fbx_common.h"
 
@@ -14,6 +16,8 @@ namespace {
 constexpr int32_t kNameSize = 256;
 constexpr int32_t kPathSize = 1024;
 constexpr int32_t kFilePathKind = 26;
+// The host's text naming the reference figure's file.
+constexpr int32_t kReferenceFigureFileString = 15031;
 
 void text_copy(char* to, const std::string& from, size_t size)
 {
@@ -301,7 +305,15 @@ bool fbo_export_class::traverse_and_export_geometry_f(int16_t joint, fbx::SceneN
             if (hms_human_skeleton_name_get_from_file_id_f(ecb_word(file), ecb_word(skeleton_name)))
                 fbc_fbx_node_property_string_set(node, FBC_FBX_SKELETON_NAME_PROPERTY, skeleton_name);
         } else if (hms_human_skeleton_check_f(skeleton_)) {
-            fbc_fbx_node_property_string_set(node, FBC_FBX_SKELETON_NAME_PROPERTY, "Male");
+            // A dancer on the reference figure holds no file of its own: it goes by the
+            // name of the reference figure's file, by which the import finds the figure
+            // again ("Male" only where the program names no such file).
+            char reference[kNameSize] = "";
+            st_string_get_f(ecb_word(reference), kReferenceFigureFileString);
+            char skeleton_name[kNameSize] = "";
+            if (reference[0]) fme_file_extension_remove(ecb_word(reference), ecb_word(skeleton_name), kNameSize);
+            fbc_fbx_node_property_string_set(node, FBC_FBX_SKELETON_NAME_PROPERTY,
+                                             skeleton_name[0] ? skeleton_name : "Male");
         }
         attribute->skeleton_type = fbx::SkeletonType::root;
     } else {
@@ -326,16 +338,17 @@ bool fbo_export_class::traverse_and_export_geometry_f(int16_t joint, fbx::SceneN
     node->set_default_scaling(1, 1, 1);
     parent->add_child(node);
 
-    const int16_t sibling = skj_next_sibling_get_f(skeleton_, joint);
-    if (sibling != -1) {
-        mx_push();
-        const bool walked = traverse_and_export_geometry_f(sibling, parent);
-        mx_pop();
-        if (!walked || em_error_occurred_f()) return false;
-    }
     joint_geometry_export_f(joint, node);
-    const int16_t child = skj_first_child_get_f(skeleton_, joint);
-    if (child != -1) {
+    // The children in the figure's order, which is the order of their ids: the skeleton
+    // links each new child in front of its siblings, so its sibling chain runs the other
+    // way, and an import makes the joints in the order the file gives them.
+    std::vector<int16_t> children;
+    const int16_t count = skl_skeleton_joint_count_get_f(skeleton_);
+    for (int16_t child = skj_first_child_get_f(skeleton_, joint);
+         child != -1 && int16_t(children.size()) < count; child = skj_next_sibling_get_f(skeleton_, child))
+        children.push_back(child);
+    std::sort(children.begin(), children.end());
+    for (int16_t child : children) {
         mx_push();
         const bool walked = traverse_and_export_geometry_f(child, node);
         mx_pop();
