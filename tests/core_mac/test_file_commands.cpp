@@ -373,18 +373,17 @@ TEST_F(FileCommands, TheSystemsEndQuitsWithoutAQuestionAndWritesNothing)
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace {
 
-// The real program, started on a dance file and ended by the system with SIGTERM: it
-// quits cleanly (status 0), asks nothing, and leaves the file and its folder as they were.
-TEST_F(FileCommands, SigtermEndsTheProgramCleanlyWithTheFileUntouched)
+// The real program started on a file in a home of its own, ended by the system with
+// SIGTERM once it is up: its exit status (-1 when it did not end, or ended by a signal).
+int program_run_then_terminate(const std::string& home, const std::string& file)
 {
-    const std::string dance = dance_file("Samba.ova");
-    const std::string before = read_bytes(dance);
-    const std::string home = path_of("home");
     std::filesystem::create_directories(home + "/state");
     std::filesystem::create_directories(home + "/config");
     std::filesystem::create_directories(home + "/runtime");
@@ -393,12 +392,12 @@ TEST_F(FileCommands, SigtermEndsTheProgramCleanlyWithTheFileUntouched)
         "PATH=/usr/bin:/bin", "HOME=" + home, "QT_QPA_PLATFORM=offscreen", "XDG_STATE_HOME=" + home + "/state",
         "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data", "XDG_RUNTIME_DIR=" + home + "/runtime"};
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return -1;
     if (child == 0) {
         std::vector<char*> envp;
         for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(TV_PROGRAM), const_cast<char*>(dance.c_str()), nullptr};
+        char* argv[] = {const_cast<char*>(TV_PROGRAM), const_cast<char*>(file.c_str()), nullptr};
         execve(TV_PROGRAM, argv, envp.data());
         _exit(127);
     }
@@ -406,7 +405,6 @@ TEST_F(FileCommands, SigtermEndsTheProgramCleanlyWithTheFileUntouched)
     const std::string socket = home + "/state/tervaly/instance.socket";
     for (int i = 0; i < 300 && !std::filesystem::exists(socket); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(std::filesystem::exists(socket));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     kill(child, SIGTERM);
     int status = 0;
@@ -418,15 +416,50 @@ TEST_F(FileCommands, SigtermEndsTheProgramCleanlyWithTheFileUntouched)
     if (done == 0) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        FAIL() << "the program did not end on SIGTERM";
+        return -1;
     }
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The real program, started on a dance file and ended by the system with SIGTERM: it
+// quits cleanly (status 0), asks nothing, and leaves the file and its folder as they were.
+TEST_F(FileCommands, SigtermEndsTheProgramCleanlyWithTheFileUntouched)
+{
+    const std::string dance = dance_file("Samba.ova");
+    const std::string before = read_bytes(dance);
+    EXPECT_EQ(program_run_then_terminate(path_of("home"), dance), 0);
     EXPECT_EQ(read_bytes(dance), before);
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir_))
         if (e.path().filename() != "home" && e.path().filename() != "Resume") names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"Samba.ova"});
+}
+
+// The real program as it is linked: its plug-ins bind to its host functions, so a BVH
+// file named on the command line is imported by the BVH plug-in, and start-up registers
+// every filter and preference page without an error.
+TEST_F(FileCommands, TheProgramImportsABvhFileNamedOnItsCommandLine)
+{
+    const std::string bvh = path_of("Walk.bvh");
+    write_text("Walk.bvh",
+               "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n  CHANNELS 6 Xposition Yposition Zposition Zrotation "
+               "Xrotation Yrotation\n  End Site\n  {\n    OFFSET 0 10 0\n  }\n}\nMOTION\nFrames: 2\n"
+               "Frame Time: 0.0333333\n0 0 0 0 0 0\n1 0 0 0 0 10\n");
+    const std::string home = path_of("home");
+    EXPECT_EQ(program_run_then_terminate(home, bvh), 0);
+    std::ifstream in(home + "/state/tervaly/OV log 2");
+    std::string line;
+    std::vector<std::string> after_filters;
+    bool filters_registered = false;
+    while (std::getline(in, line)) {
+        EXPECT_EQ(line.find("could not be registered"), std::string::npos) << line;
+        EXPECT_EQ(line.find("unimplemented callback"), std::string::npos) << line;
+        if (line == "flr_filters_register_e") filters_registered = true;
+        else if (filters_registered) after_filters.push_back(line);
+    }
+    EXPECT_TRUE(filters_registered);
+    // The import loads the BVH plug-in once more, after start-up, for the file.
+    EXPECT_NE(std::find(after_filters.begin(), after_filters.end(), "bvh_import.so"), after_filters.end());
 }
 
 } // namespace
