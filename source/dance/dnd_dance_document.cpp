@@ -315,9 +315,10 @@ uint8_t dn_dance_function_open(int32_t document, int32_t file_reference)
 
 uint8_t dnd_dance_document_save_e(int32_t document, int32_t file_reference)
 {
+    // Both stamps are the program's own version (the one About shows), so a dance this
+    // program wrote never warns when this program opens it again.
     version_add(document, DND_VERSION_SAVED, program_version(), RSC_TEXT_DANCE_VERSION_SAVED);
-    version_add(document, DND_VERSION_OLDEST_READER, VR_VERSION_TYPE_STRUCT {3, 1, 0, 0},
-                RSC_TEXT_DANCE_VERSION_OLDEST_READER);
+    version_add(document, DND_VERSION_OLDEST_READER, program_version(), RSC_TEXT_DANCE_VERSION_OLDEST_READER);
     VR_VERSION_TYPE_STRUCT system {};
     vr_version_os_get_f(&system);
     if (DT_DATA_HEADER_TYPE_STRUCT** root = dance_root(document))

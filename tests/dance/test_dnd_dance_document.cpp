@@ -19,6 +19,7 @@
 #include "fuzz_dance_document.h"
 #include "skj_joint_data.h"
 #include "tv_test_support.h"
+#include "vr_version.h"
 
 using namespace dn_test;
 
@@ -202,6 +203,34 @@ TEST_F(DanceFile, SavedAndReopenedDanceHoldsTheSameRecords)
     ASSERT_GT(first.size(), size_t(DC_FILE_HEADER_SIZE));
     EXPECT_TRUE(std::equal(first.begin() + DC_FILE_HEADER_SIZE, first.end(), second.begin() + DC_FILE_HEADER_SIZE,
                            second.end()));
+}
+
+// A dance this program wrote opens again in this program without a version warning:
+// the versions it is stamped with are the one the program reports (and the About box shows).
+TEST_F(DanceFile, OwnDanceReopensWithoutAVersionWarning)
+{
+    save_and_close(keyed_dance(), "own.ova");
+    const int32_t id = opened("own.ova");
+    ASSERT_NE(id, DC_DOCUMENT_NONE) << error_text();
+    DT_DATA_HEADER_TYPE_STRUCT** root = dt_data_hndl(dc_document_data_hndl_get_f(id));
+    ASSERT_NE(root, nullptr);
+
+    VR_VERSION_TYPE_STRUCT program {};
+    vr_version_get_f(&program);
+    for (int32_t stamp : {DND_VERSION_SAVED, DND_VERSION_OLDEST_READER}) {
+        SCOPED_TRACE(stamp);
+        DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_element_hndl_find_f(root, DTVR_DATA_KIND_VERSION, stamp);
+        ASSERT_NE(record, nullptr);
+        VR_VERSION_TYPE_STRUCT stored {};
+        std::memcpy(&stored, reinterpret_cast<char*>(*record) + sizeof(DT_DATA_SMALL_HEADER_TYPE_STRUCT),
+                    sizeof stored);
+        EXPECT_TRUE(vr_version_compare_f(&stored, VR_OPERATOR_EQUAL, &program))
+            << stored.major << "." << stored.minor << " against " << program.major << "." << program.minor;
+    }
+    char warning[512] = "";
+    EXPECT_FALSE(dtvr_data_version_warning_get_f(root, warning)) << warning;
+    EXPECT_TRUE(dtvr_data_version_compatable_check_f(root));
+    EXPECT_FALSE(em_error_occurred_f()) << error_text();
 }
 
 TEST_F(DanceFile, FileKindTellsWhetherOlderVersionsCanReadIt)
