@@ -275,6 +275,46 @@ TEST_F(CommandManager, MenuItemOperationsGoThroughTheMap)
     EXPECT_FALSE(cm_command_menu_find_f(12, nullptr, nullptr));
 }
 
+// The Edit menu's first item always names what it will do: "Can’t Undo" with nothing
+// to undo, "Undo <command>" and, once undone, "Redo <command>", from the program's own
+// command names as the program wires them.
+TEST_F(CommandManager, TheUndoItemCarriesTheTextOfEachUndoState)
+{
+    mni_menus_initialize();
+    const dc_hooks_type saved = dc_hooks;
+    dc_hooks.command_name_get = cm_command_name_get_f;
+    dc_hooks.command_menu_text_set = cm_command_string_set;
+    const int32_t dance = dance_document();
+    ASSERT_GE(dance, 0);
+
+    struct Case {
+        int16_t state;
+        int16_t last_command;
+        const char* text;
+    };
+    const Case cases[] = {
+        {DC_UNDO_STATE_NONE, 0, "Can’t Undo"},
+        {DC_UNDO_STATE_UNDO, 13, "Undo Cut"},
+        {DC_UNDO_STATE_REDO, 13, "Redo Cut"},
+        {DC_UNDO_STATE_UNDO, 16, "Undo Clear"},
+        {DC_UNDO_STATE_REDO, 16, "Redo Clear"},
+        {DC_UNDO_STATE_NONE, 16, "Can’t Undo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        dc_document_undo_state_set(dance, c.state);
+        dc_document_command_set(dance, c.last_command);   // renames the item
+        char text[256] = "stale";
+        cm_command_string_get_f(12, text, 0);
+        EXPECT_STREQ(text, c.text);
+        // The item is the menu's first one, and its text is what the menu shows.
+        int16_t menu = 0, item = 0;
+        ASSERT_TRUE(cm_command_menu_find_f(12, &menu, &item));
+        EXPECT_EQ(pl::menu_item_text(menu, item), c.text);
+    }
+    dc_hooks = saved;
+}
+
 TEST_F(CommandManager, NamesAreFoundIgnoringCase)
 {
     char name[256];
