@@ -59,10 +59,6 @@ void acw_animation_camera_window_install()
 {
     vw_class_function_new_set(DW_KIND_CAMERA, acw_animation_camera_window_class_new_f);
     rb_zb_item_tables_install();
-    ric_window_hooks.window_view_get = [](vwc_view_window_class* window) -> amv_animation_view_class* {
-        auto* camera = dynamic_cast<acw_animation_camera_window_class*>(window);
-        return camera ? camera->animation_view_get_f() : nullptr;
-    };
 }
 
 acw_animation_camera_window_class* acw_animation_camera_window_get_f(int32_t window)

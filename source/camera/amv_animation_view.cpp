@@ -12,6 +12,7 @@
 #include "drf_dancer_frame.h"
 #include "drt_dancer_textures.h"
 #include "ds_dance_selection.h"
+#include "hpf_hit_point_figure.h"
 #include "dt_data.h"
 #include "em_error_mgr.h"
 #include "gm_2d.h"
@@ -1228,8 +1229,8 @@ void amv_animation_view_class::hit_point_local_get(coord3* point)
 bool amv_animation_view_class::hit_point_submit_f(const coord3* point)
 {
     llri_low_level_renderer_intf* renderer = renderer_get_f();
-    if (!renderer || !point || !amv_view_hooks.hit_point_figure_create) return false;
-    DT_DATA_HEADER_TYPE_STRUCT** marker = amv_view_hooks.hit_point_figure_create(animation_, point);
+    if (!renderer || !point) return false;
+    DT_DATA_HEADER_TYPE_STRUCT** marker = hit_point_figure_create_f(animation_, point);
     if (!marker) return false;
     const int32_t id = dr_dancer_id_get_f(marker);
     bool drawn = false;
@@ -1244,11 +1245,8 @@ bool amv_animation_view_class::hit_point_submit_f(const coord3* point)
 
 bool amv_animation_view_class::submit_with_hit_point_f()
 {
-    DT_DATA_HEADER_TYPE_STRUCT** marker = nullptr;
-    if (amv_view_hooks.hit_point_figure_create) {
-        marker = amv_view_hooks.hit_point_figure_create(animation_, &hit_point_);
-        if (!marker && em_error_occurred_f()) return false;
-    }
+    DT_DATA_HEADER_TYPE_STRUCT** marker = hit_point_figure_create_f(animation_, &hit_point_);
+    if (!marker && em_error_occurred_f()) return false;
     if (!marker) return submit_f();
     const int32_t id = dr_dancer_id_get_f(marker);
     // A view that shows chosen dancers shows the marker too, for as long as it is drawn.

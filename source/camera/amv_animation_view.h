@@ -264,11 +264,6 @@ struct amv_view_hooks_type {
     // Opens the figure editor on the picked dancer and joint (a double-click on the
     // same joint). Not installed: nothing happens.
     void (*figure_enter)(amv_animation_view_class* view);
-    // The hit-point marker, a small figure made a new dancer of the document and
-    // standing at the point (scene coordinates); the dancer, which the caller deletes
-    // again once it is drawn, or null when it cannot be made. Not installed: no marker
-    // is made (null), so views draw no hit point.
-    DT_DATA_HEADER_TYPE_STRUCT** (*hit_point_figure_create)(int32_t document, const COORD3* point);
 };
 extern amv_view_hooks_type amv_view_hooks;
 

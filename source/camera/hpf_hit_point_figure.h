@@ -1,8 +1,7 @@
 // The hit-point marker: a small figure that shows where a ray from the mouse meets a
 // figure (a grey ball on its first joint, a red box on its second). Views draw it by
 // making it a dancer of their document for the one frame they draw and deleting it
-// again; they reach it through the animation view's hit_point_figure_create hook, which
-// the program's wiring installs with hit_point_figure_create_f.
+// again.
 #pragma once
 
 #include <cstdint>

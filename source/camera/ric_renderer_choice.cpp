@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "acw_animation_camera_window.h"
 #include "amv_animation_view.h"
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
@@ -19,7 +20,6 @@
 #include "vwc_view_window.h"
 #include "wt_wait.h"
 
-ric_window_hooks_type ric_window_hooks = {};
 
 namespace {
 
@@ -260,13 +260,39 @@ bool ric_save_render_settings_f(int32_t document, llri_low_level_renderer_intf* 
     return ok;
 }
 
+// ---- the windows the commands act on ----
+
+namespace {
+
+// The front visible window of the kind (-1: any kind), null for none.
+vwc_view_window_class* front_window_get(int16_t kind)
+{
+    for (int32_t index = vw_view_window_find_f(-1, kind, -2, 1); index >= 0;
+         index = vw_view_window_find_f(-1, kind, index, 1)) {
+        if (vw_view_window_visable_get_f(index)) return vw_view_window_obj_get_f(index);
+    }
+    return nullptr;
+}
+
+// The view window of a window index, null for none.
+vwc_view_window_class* window_get(int32_t window) { return window >= 0 ? vw_view_window_obj_get_f(window) : nullptr; }
+
+// The animation view of a camera window, null for none or another kind of window.
+amv_animation_view_class* window_view_get(vwc_view_window_class* window)
+{
+    auto* camera = dynamic_cast<acw_animation_camera_window_class*>(window);
+    return camera ? camera->animation_view_get_f() : nullptr;
+}
+
+}   // namespace
+
 // ---- commands ----
 
 bool ric_swap_renderers_f(vwc_view_window_class* window, const char* name)
 {
     const int32_t document = window_document(window);
     amv_animation_view_class* view =
-        window && ric_window_hooks.window_view_get ? ric_window_hooks.window_view_get(window) : nullptr;
+        window_view_get(window);
     if (!window || document < 0 || !view || !name) return false;
     char current[RIC_NAME_SIZE] = {0};
     if (ric_current_renderer_name_get_f(document, current) && std::strncmp(current, name, RIC_NAME_SIZE) == 0) {
@@ -290,15 +316,15 @@ void ric_mark_chosen_renderer(int32_t document, int16_t menu)
     int32_t lookup = document;
     if (is_dance_document(document)) {
         vwc_view_window_class* camera =
-            ric_window_hooks.front_window_get ? ric_window_hooks.front_window_get(RIC_CAMERA_WINDOW_KIND) : nullptr;
+            front_window_get(RIC_CAMERA_WINDOW_KIND);
         if (camera && camera->active_get_f()) {
             amv_animation_view_class* view =
-                ric_window_hooks.window_view_get ? ric_window_hooks.window_view_get(camera) : nullptr;
+                window_view_get(camera);
             if (!view || !view->renderer_get_f()) return;
             lookup = RIC_PREFERENCES_DOCUMENT;
         } else {
             vwc_view_window_class* front =
-                ric_window_hooks.front_window_get ? ric_window_hooks.front_window_get(-1) : nullptr;
+                front_window_get(-1);
             lookup = window_document(front);
         }
     }
@@ -357,7 +383,7 @@ uint8_t ric_command_function_renderer_choose(int16_t, intptr_t, int32_t target, 
     cm_command_submenu_set(RIC_COMMAND_RENDERERS, s_renderer_submenu_id);
     cm_menu_command_function_set(s_renderer_submenu_id, ric_menu_command_renderer_choose_f);
     s_first_time = false;
-    vwc_view_window_class* front = ric_window_hooks.front_window_get ? ric_window_hooks.front_window_get(-1) : nullptr;
+    vwc_view_window_class* front = front_window_get(-1);
     const int32_t document = window_document(front);
     if (is_dance_document(document)) ric_mark_chosen_renderer(document, s_renderer_submenu_id);
     return 1;
@@ -369,7 +395,7 @@ uint8_t ric_menu_command_renderer_choose_f(int16_t menu, int16_t item, char mode
     char name[RIC_NAME_SIZE] = {0};
     mn_item_string_get(menu, item, name);
     vwc_view_window_class* camera =
-        ric_window_hooks.front_window_get ? ric_window_hooks.front_window_get(RIC_CAMERA_WINDOW_KIND) : nullptr;
+        front_window_get(RIC_CAMERA_WINDOW_KIND);
     if (camera && camera->active_get_f()) {
         const int32_t document = window_document(camera);
         if (mode == 1) {
@@ -381,7 +407,7 @@ uint8_t ric_menu_command_renderer_choose_f(int16_t menu, int16_t item, char mode
         return 1;
     }
     if (mode == 0) return 1;
-    vwc_view_window_class* front = ric_window_hooks.front_window_get ? ric_window_hooks.front_window_get(-1) : nullptr;
+    vwc_view_window_class* front = front_window_get(-1);
     const int32_t document = window_document(front);
     if (is_dance_document(document) && ric_current_renderer_name_set_f(document, name)) {
         // A new camera window on the choice; without the camera window's command
@@ -395,10 +421,10 @@ uint8_t ric_menu_command_renderer_choose_f(int16_t menu, int16_t item, char mode
 uint8_t ric_command_function_renderer_configure(int16_t, intptr_t, int32_t window, char mode)
 {
     if (window == -1 || mode > 1) return 0;
-    vwc_view_window_class* view_window = ric_window_hooks.window_get ? ric_window_hooks.window_get(window) : nullptr;
+    vwc_view_window_class* view_window = window_get(window);
     if (!view_window) return 0;
     amv_animation_view_class* view =
-        ric_window_hooks.window_view_get ? ric_window_hooks.window_view_get(view_window) : nullptr;
+        window_view_get(view_window);
     llri_low_level_renderer_intf* renderer = view ? view->renderer_get_f() : nullptr;
     if (!renderer || !renderer->has_modal_configure_f()) return 0;
     if (mode == 0) return 1;
@@ -407,18 +433,6 @@ uint8_t ric_command_function_renderer_configure(int16_t, intptr_t, int32_t windo
     if (document >= 0 && renderer->modal_configure_f(view_window))
         return ric_save_render_settings_f(document, renderer) ? 1 : 0;
     return 0;
-}
-
-void ric_window_hooks_install()
-{
-    ric_window_hooks.front_window_get = [](int16_t kind) -> vwc_view_window_class* {
-        for (int32_t index = vw_view_window_find_f(-1, kind, -2, 1); index >= 0;
-             index = vw_view_window_find_f(-1, kind, index, 1)) {
-            if (vw_view_window_visable_get_f(index)) return vw_view_window_obj_get_f(index);
-        }
-        return nullptr;
-    };
-    ric_window_hooks.window_get = [](int32_t window) { return window >= 0 ? vw_view_window_obj_get_f(window) : nullptr; };
 }
 
 void ric_commands_install()

@@ -40,21 +40,6 @@ bool ric_current_renderer_name_get_f(int32_t document, char* dst);
 bool ric_current_renderer_name_set_f(int32_t document, const char* name);
 bool ric_save_render_settings_f(int32_t document, llri_low_level_renderer_intf* renderer);
 
-// What the renderer commands need of the windows above this layer. Nothing installed:
-// no window is found (the commands answer false), command 177 is not run.
-struct ric_window_hooks_type {
-    // The front visible window of the kind (-1: any kind), null for none.
-    vwc_view_window_class* (*front_window_get)(int16_t kind);
-    // The animation view of a camera window, null for none.
-    amv_animation_view_class* (*window_view_get)(vwc_view_window_class* window);
-    // The view window of a window index, null for none.
-    vwc_view_window_class* (*window_get)(int32_t window);
-};
-extern ric_window_hooks_type ric_window_hooks;
-// Installs the window lookups over the window registry (start-up); the camera window
-// installs window_view_get itself.
-void ric_window_hooks_install();
-
 bool ric_swap_renderers_f(vwc_view_window_class* window, const char* name);
 void ric_mark_chosen_renderer(int32_t document, int16_t menu);
 uint8_t ric_command_function_renderer_choose(int16_t command, intptr_t word, int32_t target, char mode);

@@ -1,7 +1,7 @@
 // What the renderer's stage submitter reads of the stage floor record, whose layout and
-// floor figure belong to the stage. The table lives with the renderer, below both the
-// submitters and the stage, so that the stage can install its answers without
-// linking the 3D drawing above it, and the 3D drawing reads them without the stage.
+// floor figure belong to the dance windows' stage floor. The floor installs its answers
+// at start-up (sf_stage_floor_figure_hooks_install); drawing tests leave the table empty
+// to draw frames without a stage.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "dt_data.h"
 #include "gm_2d_types.h"
 
-// The stage installs these; nothing installed: no floor figure (the frame is drawn
+// Nothing installed: no floor figure (the frame is drawn
 // without stage), no colour to read (the background colour is left as it is) and
 // pattern 0.
 struct ssb_stage_floor_hooks_type {

@@ -27,7 +27,6 @@
 #include "flt_filters.h"
 #include "gm_graphic_mgr.h"
 #include "hms_human_skeleton.h"
-#include "hpf_hit_point_figure.h"
 #include "hsd_human_outline.h"
 #include "ifs_indexed_face_set.h"
 #include "iif_image_files.h"
@@ -157,12 +156,9 @@ void pw_program_wiring_install()
     dn_hooks.window_selection_get = dn_dance_window_selection_get;
     de_hooks.dance_windows_attributes_update = dw_dance_windows_update_attributes;
 
-    // tv_scene (the 3D animation views and the camera window): the views draw the
-    // hit-point marker where a ray from the mouse meets a figure; the renderer choice and
+    // tv_scene (the 3D animation views and the camera window): the renderer choice and
     // the camera window.
-    amv_view_hooks.hit_point_figure_create = hit_point_figure_create_f;
     ric_commands_install();
-    ric_window_hooks_install();
     // A camera window is titled with the renderer its dance draws with.
     dn_hooks.window_renderer_name_get = [](int32_t window, char* out) {
         return ric_current_renderer_name_get_f(vw_view_window_document_id_get_f(window), out);

@@ -14,6 +14,7 @@
 #include "jts_joint_selection.h"
 #include "ky_key_frame.h"
 #include "pf_preferences.h"
+#include "sf_stage_floor_figure.h"
 #include "sk_skeleton.h"
 
 namespace {
@@ -115,11 +116,10 @@ bool sf_stage_floor_visable_get_f(DT_DATA_HEADER_TYPE_STRUCT** floor)
 
 namespace {
 
-// The floor figure, made when missing where the builder is installed.
+// The floor figure, made when missing.
 DT_DATA_HEADER_TYPE_STRUCT** figure_of(DT_DATA_HEADER_TYPE_STRUCT** floor)
 {
-    if (sf_stage_floor_figure_hooks.figure_get_or_create) return sf_stage_floor_figure_hooks.figure_get_or_create(floor);
-    return sf_stage_floor_figure_find_f(floor);
+    return sf_stage_floor_figure_get_or_create_f(floor);
 }
 
 // Sets the colour-table entries of the figure's joints `a` and `b`; false when the
@@ -163,8 +163,6 @@ bool texture_add(DT_DATA_HEADER_TYPE_STRUCT** floor, JOT_JOINT_TEXTURE_TYPE_STRU
 
 }   // namespace
 
-sf_stage_floor_figure_hooks_type sf_stage_floor_figure_hooks = {};
-
 bool sf_stage_floor_change_color_f(DT_DATA_HEADER_TYPE_STRUCT** floor, int16_t which, GM_COLOR_TYPE* color)
 {
     SF_STAGE_FLOOR_TYPE* f = fields(floor);
@@ -182,7 +180,7 @@ bool sf_stage_floor_change_color_f(DT_DATA_HEADER_TYPE_STRUCT** floor, int16_t w
     // The record holds the colour the figure is rebuilt from; the figure's joints follow
     // it when the figure can be had.
     DT_DATA_HEADER_TYPE_STRUCT** figure = figure_of(floor);
-    if (!figure) return !sf_stage_floor_figure_hooks.figure_get_or_create;
+    if (!figure) return false;
     if (first < 0) return true;
     GM_COLOR_TYPE value = *color;
     return figure_joints_recolour(figure, first, second, &value);

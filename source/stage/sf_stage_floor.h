@@ -81,19 +81,12 @@ enum : int16_t {
 constexpr float SF_FLOOR_BORDER_DEPTH = 0.3f;
 constexpr float SF_FLOOR_BACKGROUND_RADIUS = 100.0f;
 
-// What makes the floor figure, installed by the layer that builds part objects. Nothing
-// installed: the operations below use the figure only when the floor already holds one.
-struct sf_stage_floor_figure_hooks_type {
-    DT_DATA_HEADER_TYPE_STRUCT** (*figure_get_or_create)(DT_DATA_HEADER_TYPE_STRUCT** floor);
-};
-extern sf_stage_floor_figure_hooks_type sf_stage_floor_figure_hooks;
-
 // The floor figure the floor holds (its kind-3 child 'STAH'), never made here; null
 // without one. Makes the floor a directory of child records first.
 DT_DATA_HEADER_TYPE_STRUCT** sf_stage_floor_figure_find_f(DT_DATA_HEADER_TYPE_STRUCT** floor);
 // The figure's own skeleton (null when it has none, as after reading).
 DT_DATA_DIRECTORY_TYPE_STRUCT** sf_stage_floor_figure_skeleton_find_f(DT_DATA_HEADER_TYPE_STRUCT** figure);
-// The floor figure's skeleton, the figure made when missing (through the hooks).
+// The floor figure's skeleton, the figure made when missing.
 DT_DATA_DIRECTORY_TYPE_STRUCT** sf_stage_floor_skeleton_get_f(DT_DATA_HEADER_TYPE_STRUCT** floor);
 // The part object of a joint of the floor figure; null when there is none.
 DT_DATA_HEADER_TYPE_STRUCT** sf_stage_floor_get_geometry_f(DT_DATA_HEADER_TYPE_STRUCT** floor, int16_t joint);

@@ -157,7 +157,9 @@ bool figure_color_table_replace(DT_DATA_HEADER_TYPE_STRUCT** figure, DT_DATA_DIR
     return !em_error_occurred_f();
 }
 
-bool background_color_get(DT_DATA_HEADER_TYPE_STRUCT** floor, gm_color_type* color)
+}   // namespace
+
+bool sf_stage_floor_background_color_get_f(DT_DATA_HEADER_TYPE_STRUCT** floor, gm_color_type* color)
 {
     const SF_STAGE_FLOOR_TYPE* f = fields(floor);
     if (!f || !color) return false;
@@ -165,21 +167,18 @@ bool background_color_get(DT_DATA_HEADER_TYPE_STRUCT** floor, gm_color_type* col
     return true;
 }
 
-int8_t pattern_get(DT_DATA_HEADER_TYPE_STRUCT** floor)
+int8_t sf_stage_floor_pattern_get_f(DT_DATA_HEADER_TYPE_STRUCT** floor)
 {
     const SF_STAGE_FLOOR_TYPE* f = fields(floor);
     return f ? int8_t(f->pattern) : int8_t(0);
 }
 
-}   // namespace
-
 void sf_stage_floor_figure_hooks_install()
 {
-    sf_stage_floor_figure_hooks.figure_get_or_create = sf_stage_floor_figure_get_or_create_f;
     ssb_stage_floor_hooks.figure_get_or_create = sf_stage_floor_figure_get_or_create_f;
     ssb_stage_floor_hooks.figure_get = sf_stage_floor_figure_find_f;
-    ssb_stage_floor_hooks.background_color_get = background_color_get;
-    ssb_stage_floor_hooks.pattern_get = pattern_get;
+    ssb_stage_floor_hooks.background_color_get = sf_stage_floor_background_color_get_f;
+    ssb_stage_floor_hooks.pattern_get = sf_stage_floor_pattern_get_f;
 }
 
 O3_OBJECT_3D_TYPE_STRUCT** sf_create_plane_f(DT_DATA_HEADER_TYPE_STRUCT** floor)

@@ -1,7 +1,7 @@
 // The floor figure of the stage floor built from part objects: its memory-only skeleton
 // 'SFSK' with the floor's plane, its two sets of checkerboard cells and a background
-// sphere, coloured from the floor record; and the hooks through which the stage's own
-// operations and the renderer's stage submitter reach it.
+// sphere, coloured from the floor record; and the floor's answers to the renderer's
+// stage submitter.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,14 @@
 #include "dt_data.h"
 #include "pob_part_object.h"
 
-// Installs the floor figure's builder for the stage and the floor's answers for the
-// renderer's stage submitter.
+#include "gm_2d_types.h"
+
+// The floor's background colour (16-bit red, green, blue and matte); false for no floor
+// or no colour to write to.
+bool sf_stage_floor_background_color_get_f(DT_DATA_HEADER_TYPE_STRUCT** floor, gm_color_type* color);
+// The floor's pattern (SF_PATTERN_...); 0 for no floor.
+int8_t sf_stage_floor_pattern_get_f(DT_DATA_HEADER_TYPE_STRUCT** floor);
+// Installs the floor's answers for the renderer's stage submitter (ssb_stage_floor_hooks).
 void sf_stage_floor_figure_hooks_install();
 
 // The floor figure, made when missing; when the floor holds one without a skeleton (as

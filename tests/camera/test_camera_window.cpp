@@ -104,7 +104,6 @@ protected:
         jts_joint_selection_types_register();
         ws_window_save_types_register();
         rnv_view_hooks_install();
-        ric_window_hooks_install();
         acw_animation_camera_window_install();
         acc_animation_camera_commands_install();
         amv_animation_view_class::pick_ids_reset();
@@ -1089,16 +1088,6 @@ const uint8_t* pixel_at(const drawn_frame& f, double x, double y)
 
 class HitPointMarker : public CameraWindow {
 protected:
-    void SetUp() override
-    {
-        CameraWindow::SetUp();
-        amv_view_hooks.hit_point_figure_create = hit_point_figure_create_f;
-    }
-    void TearDown() override
-    {
-        amv_view_hooks.hit_point_figure_create = nullptr;
-        CameraWindow::TearDown();
-    }
     // A camera window looking straight along z from the eye at z = -1 (zoom 18000),
     // panned to (0, -1): the scene point (0, 1, z) lies in the middle of the view.
     amv_animation_view_class* straight_view(int32_t doc)
@@ -1221,24 +1210,6 @@ TEST_F(HitPointMarker, AViewShowingChosenDancersShowsTheMarkerOnlyWhileDrawing)
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 8);
     EXPECT_EQ(dn_dancer_count_get_f(doc), 1);
-}
-
-TEST_F(HitPointMarker, WithoutAMarkerBuilderTheViewIsDrawnWithoutIt)
-{
-    amv_view_hooks.hit_point_figure_create = nullptr;
-    const int32_t doc = figure_dance(3.0f, 0.0f);
-    amv_animation_view_class* v = straight_view(doc);
-    const drawn_frame plain = frame_draw(v, [](amv_animation_view_class* view) { return view->submit_f(); });
-    const coord3 at{0.0f, 1.0f, 0.0f};
-    v->hit_point_set(&at);
-    const drawn_frame marked =
-        frame_draw(v, [](amv_animation_view_class* view) { return view->submit_with_hit_point_f(); });
-    EXPECT_TRUE(frames_differ(plain, marked).empty());
-    v->current_view_push_set();
-    EXPECT_FALSE(v->hit_point_submit_f(&at)) << "nothing to draw is no success";
-    ve_view_class::current_view_pop();
-    EXPECT_EQ(dn_dancer_count_get_f(doc), 1);
-    EXPECT_FALSE(em_error_occurred_f());
 }
 
 TEST_F(HitPointMarker, TheMarkerFigureIsAnUnpinnedDancerStandingAtThePoint)

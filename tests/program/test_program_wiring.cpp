@@ -3,11 +3,6 @@
 // drag layer), and looks at every member of every hook table. A member may stay empty
 // only with its reason written beside it; a table that grows a member no longer builds
 // here until its row is written.
-//
-// The tables through which the camera window and renderer
-// are reached (ric_window_hooks, rvw_view_hooks,
-// sf_stage_floor_figure_hooks, ssb_stage_floor_hooks) are giving way to interfaces and
-// are not listed here.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -38,9 +33,11 @@
 #include "pf_preferences.h"
 #include "pw_program_wiring.h"
 #include "rea_range_edit_absolute.h"
+#include "rvw_view_hooks.h"
 #include "sdc_skeleton_document.h"
 #include "skh_skeleton_hooks.h"
 #include "skj_joint_data.h"
+#include "ssb_stage_floor_hooks.h"
 #include "veh_view_hooks.h"
 #include "vwh_view_window_hooks.h"
 #include "wc_window_commands.h"
@@ -283,10 +280,20 @@ constexpr member_row k_flt_hooks[] = {
 };
 constexpr member_row k_amv_view_hooks[] = {
     {"figure_enter", "the figure editor is not built yet"},
-    {"hit_point_figure_create", nullptr},
 };
 constexpr member_row k_acc_hooks[] = {
     {"stage_texture_dialog", "the texture dialog is not built yet"},
+};
+// The OpenGL renderer sits below the views it draws into.
+constexpr member_row k_rvw_view_hooks[] = {
+    {"bounds_get", nullptr},
+    {"window_get", nullptr},
+};
+constexpr member_row k_ssb_stage_floor_hooks[] = {
+    {"figure_get_or_create", nullptr},
+    {"figure_get", nullptr},
+    {"background_color_get", nullptr},
+    {"pattern_get", nullptr},
 };
 constexpr member_row k_edc_hooks[] = {
     {"render_settings_dialog_do", nullptr},
@@ -333,6 +340,8 @@ void all_tables_check()
     expect_installed("flt_hooks", flt_hooks, k_flt_hooks);
     expect_installed("amv_view_hooks", amv_view_hooks, k_amv_view_hooks);
     expect_installed("acc_hooks", acc_hooks, k_acc_hooks);
+    expect_installed("rvw_view_hooks", rvw_view_hooks, k_rvw_view_hooks);
+    expect_installed("ssb_stage_floor_hooks", ssb_stage_floor_hooks, k_ssb_stage_floor_hooks);
     expect_installed("edc_hooks", edc_hooks, k_edc_hooks);
     expect_installed("ef_hooks", ef_hooks, k_ef_hooks);
 }

@@ -2,14 +2,32 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dn_test_dance.h"
 #include "dt_data.h"
 #include "gm_2d.h"
 #include "graphics_fixture.h"
+#include "jts_joint_selection.h"
 #include "sf_stage_floor.h"
 
 namespace {
 
-using StageFloor = GraphicsTest;
+// A colour change also recolours the floor's figure, which is made from the dance
+// model's records.
+class StageFloor : public GraphicsTest {
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::SetUp();
+        dn_test::dance_state_reset();
+        jts_joint_selection_types_register();
+        sf_stage_floor_types_register();
+    }
+    void TearDown() override
+    {
+        kyf_linear_interp_cache_reset();
+        GraphicsTest::TearDown();
+    }
+};
 
 SF_STAGE_FLOOR_TYPE* floor_of(DT_DATA_HEADER_TYPE_STRUCT** f) { return reinterpret_cast<SF_STAGE_FLOOR_TYPE*>(*f); }
 
@@ -50,6 +68,8 @@ TEST_F(StageFloor, NewFloorTakesTheDefaultsAndTheColourMapEntries)
     EXPECT_EQ(floor_of(f)->stage_color.red, entry3.red);
     ASSERT_TRUE(sf_stage_floor_change_color_f(f, 0, &red));
     EXPECT_EQ(floor_of(f)->stage_color.green, 0);
+    // The colour changes made the floor's figure.
+    EXPECT_NE(sf_stage_floor_figure_find_f(f), nullptr);
     dt_data_dispose(f);
 }
 

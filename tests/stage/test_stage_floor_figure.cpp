@@ -85,7 +85,6 @@ protected:
         DanceTest::SetUp();
         jts_joint_selection_types_register();
         sf_stage_floor_types_register();
-        sf_stage_floor_figure_hooks = {};
         ssb_stage_floor_hooks = {};
         em_error_reset();
     }
@@ -93,7 +92,6 @@ protected:
     {
         for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
             if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
-        sf_stage_floor_figure_hooks = {};
         ssb_stage_floor_hooks = {};
         em_error_reset();
         DanceTest::TearDown();
@@ -402,7 +400,6 @@ protected:
         rst_render_settings_types_register();
         sf_stage_floor_types_register();
         ssb_stage_floor_hooks = {};
-        sf_stage_floor_figure_hooks = {};
         em_error_reset();
         make_root(400, 300);
     }
@@ -412,7 +409,6 @@ protected:
         for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
             if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
         ssb_stage_floor_hooks = {};
-        sf_stage_floor_figure_hooks = {};
         em_error_reset();
         kyf_linear_interp_cache_reset();
         ViewsTest::TearDown();
