@@ -306,11 +306,13 @@ void read_document_info(const Node& scene_info, DocumentInfo& info)
     }
 }
 
-void read_object_common(const Node& record, bool seven, Object& object, const std::vector<const char*>& read_here)
+// A property block is read in the form its name says, whatever the file's version: a
+// 7.x block kept in a 6.x record would be written again beside the properties.
+void read_object_common(const Node& record, Object& object, const std::vector<const char*>& read_here)
 {
     for (const Node& c : record.children) {
-        if (c.name == (seven ? "Properties70" : "Properties60")) {
-            read_properties(c, seven, object.properties);
+        if (c.name == "Properties70" || c.name == "Properties60") {
+            read_properties(c, c.name == "Properties70", object.properties);
             continue;
         }
         bool taken = false;
@@ -415,7 +417,7 @@ private:
         Object* object = nullptr;
         if (record.name == "Model") {
             auto* node = scene_.create_node(name);
-            read_object_common(record, true, *node, {});
+            read_object_common(record, *node, {});
             object = node;
         } else if (record.name == "NodeAttribute" && (is_skeleton_word(sub) || sub == "Null")) {
             if (sub == "Null") {
@@ -425,7 +427,7 @@ private:
                 skeleton->skeleton_type = skeleton_type_of(sub);
                 object = skeleton;
             }
-            read_object_common(record, true, *object, {});
+            read_object_common(record, *object, {});
         } else if (record.name == "Geometry" && sub == "Mesh") {
             auto* mesh = scene_.create_mesh(name);
             for (const Node& c : record.children)
@@ -434,7 +436,7 @@ private:
             object = mesh;
         } else if (record.name == "Deformer" && sub == "Skin") {
             object = scene_.create_skin(name);
-            read_object_common(record, true, *object, {});
+            read_object_common(record, *object, {});
         } else if (record.name == "Deformer" && sub == "Cluster") {
             auto* cluster = scene_.create_cluster(name);
             for (const Node& c : record.children)
@@ -444,17 +446,17 @@ private:
         } else if (record.name == "Material") {
             auto* material = scene_.create_material(name, false);
             material->shading_model = child_string(record, "ShadingModel");
-            read_object_common(record, true, *material, {"ShadingModel"});
+            read_object_common(record, *material, {"ShadingModel"});
             object = material;
         } else if (record.name == "Texture") {
             auto* texture = scene_.create_texture(name);
             texture->file_name = child_string(record, "FileName");
             texture->relative_file_name = child_string(record, "RelativeFilename");
-            read_object_common(record, true, *texture, {"FileName", "RelativeFilename"});
+            read_object_common(record, *texture, {"FileName", "RelativeFilename"});
             object = texture;
         } else if (record.name == "ObjectMetaData") {
             object = scene_.create_meta_data(name);
-            read_object_common(record, true, *object, {});
+            read_object_common(record, *object, {});
         } else if (record.name == "AnimationStack") {
             Take* take = scene_.create_take(name);
             take->id = id;
@@ -812,7 +814,7 @@ private:
                 Mesh* mesh = scene_.create_mesh(name);
                 if (!read_mesh_record(record, *mesh, nullptr, error_)) return false;
                 node->attribute = mesh;
-                read_object_common(record, false, *node, {});
+                read_object_common(record, *node, {});
                 // The geometry's records were taken by the mesh; keep the others.
                 std::vector<Node> rest;
                 for (Node& c : node->kept)
@@ -828,7 +830,7 @@ private:
                 } else if (sub == "Null") {
                     node->attribute = scene_.create_null_attribute(name);
                 }
-                read_object_common(record, false, *node, {});
+                read_object_common(record, *node, {});
             }
             models_[full] = node;
             model_list_.push_back(node);
@@ -836,17 +838,17 @@ private:
         } else if (record.name == "Material") {
             Material* material = scene_.create_material(name, false);
             material->shading_model = child_string(record, "ShadingModel");
-            read_object_common(record, false, *material, {"ShadingModel"});
+            read_object_common(record, *material, {"ShadingModel"});
             named_[full] = material;
         } else if (record.name == "Texture") {
             Texture* texture = scene_.create_texture(name);
             texture->file_name = child_string(record, "FileName");
             texture->relative_file_name = child_string(record, "RelativeFilename");
-            read_object_common(record, false, *texture, {"FileName", "RelativeFilename"});
+            read_object_common(record, *texture, {"FileName", "RelativeFilename"});
             named_[full] = texture;
         } else if (record.name == "Deformer" && sub == "Skin") {
             Skin* skin = scene_.create_skin(name);
-            read_object_common(record, false, *skin, {});
+            read_object_common(record, *skin, {});
             named_[full] = skin;
         } else if (record.name == "Deformer" && sub == "Cluster") {
             Cluster* cluster = scene_.create_cluster(name);

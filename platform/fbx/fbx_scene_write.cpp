@@ -175,7 +175,13 @@ public:
         doc_.nodes.push_back(std::move(objects));
         doc_.nodes.push_back(std::move(connections));
         takes();
-        for (const Node& kept : scene_.kept_sections) doc_.nodes.push_back(kept);
+        // A kept section of a name written above (a 6.x file's own FileId or Documents)
+        // would be written twice, and read back it would not be kept again.
+        const size_t own = doc_.nodes.size();
+        for (const Node& kept : scene_.kept_sections)
+            if (std::none_of(doc_.nodes.begin(), doc_.nodes.begin() + long(own),
+                             [&](const Node& n) { return n.name == kept.name; }))
+                doc_.nodes.push_back(kept);
         // The records stay where they are from here on.
         if (deferred_) {
             const Node* records = doc_.child("Objects");
@@ -187,11 +193,26 @@ public:
     // A kept record is written only where a reader takes it for an object: an id that is
     // not 0 and a name after it. Records of a 6.x file have no ids, and stray records
     // (a layer element outside its geometry) have no name, so neither can stand among
-    // 7.x objects.
+    // 7.x objects. Nor is a record written that the reader would make one of the
+    // model's own objects of (a 7.x record found in a 6.x file): it would come back as
+    // that object and be written anew, not as it came.
     static bool kept_object_written(const Node& kept)
     {
         return kept.values.size() >= 2 && (kept.values[0].type == 'L' || kept.values[0].type == 'I') &&
-               kept.values[0].as_long() != 0;
+               kept.values[0].as_long() != 0 && !read_as_model_object(kept);
+    }
+
+    // The records the 7.x reader takes up whatever they are connected to.
+    static bool read_as_model_object(const Node& record)
+    {
+        const std::string sub = record.values.size() > 2 && record.values[2].is_string() ? record.values[2].bytes
+                                                                                          : std::string();
+        const std::string& kind = record.name;
+        return kind == "Model" || kind == "Material" || kind == "Texture" || kind == "ObjectMetaData" ||
+               kind == "AnimationStack" || (kind == "Geometry" && sub == "Mesh") ||
+               (kind == "Deformer" && (sub == "Skin" || sub == "Cluster")) ||
+               (kind == "NodeAttribute" && (sub == "Root" || sub == "Limb" || sub == "LimbNode" ||
+                                            sub == "Effector" || sub == "Null"));
     }
 
     void header()

@@ -19,6 +19,7 @@
 #include "mdh_model_file_hooks.h"
 #include "pl_libraries.h"
 #include "sdc_skeleton_document.h"
+#include "skd_skeleton_draw.h"
 #include "sk_skeleton.h"
 #include "um_matrix.h"
 
@@ -60,6 +61,9 @@ void fbx_export_test_documents_dispose()
 void fbx_export_test_host_stop()
 {
     plugin_test_host_stop();
+    // The drawing keeps its work points between calls; their memory went with the host,
+    // so the next host's first import must not resize them.
+    skd_test_reset();
 }
 
 DT_DATA_DIRECTORY_TYPE_STRUCT** fbx_export_test_options_create(int32_t format, int32_t first, int32_t last)

@@ -19,6 +19,7 @@
 #include "mdh_model_file_hooks.h"
 #include "pl_libraries.h"
 #include "sdc_skeleton_document.h"
+#include "skd_skeleton_draw.h"
 #include "sk_skeleton.h"
 #include "um_matrix.h"
 
@@ -86,6 +87,9 @@ void fbx_import_host_stop()
 {
     hk_hooks.error_display = nullptr;
     plugin_test_host_stop();
+    // The drawing keeps its work points between calls; their memory went with the host,
+    // so the next host's first import must not resize them.
+    skd_test_reset();
 }
 
 int32_t fbx_import_file(const std::string& path, int32_t format, int32_t* document, bool figures, bool animation)

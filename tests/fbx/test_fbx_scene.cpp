@@ -413,6 +413,10 @@ TEST(FbxScene, OddOldFilesWriteAsTheyReadBack)
         {"fuzz_fbx/unknown_record_61.fbx", 0},          // a record of an unknown kind, no id
         {"fuzz_fbx/stray_layer_element_61.fbx", 0},     // a layer element among the objects
         {"fuzz_fbx/two_models_one_name_61.fbx", 2},     // the first was left out of the tree
+        {"fuzz_fbx/properties70_in_61.fbx", 1},         // a 7.x property block in a 6.x record
+        {"fuzz_fbx/geometry_74_form_in_61.fbx", 0},     // a 7.x geometry record among 6.x objects
+        {"fuzz_fbx/documents_in_61.fbx", 0},            // 7.x sections the writer writes itself
+        {"fuzz_fbx/rewrite_differs_61.fbx", 10},        // a damaged 6.x file of 7.x records
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
