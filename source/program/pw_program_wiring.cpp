@@ -89,9 +89,8 @@ void pw_program_wiring_install()
     in_hooks.human_skeleton_get = hms_human_skeleton_startup_f;
     skh_hooks.color_map_get = color_map_entry_get;
 
-    // tv_dance and tv_body_outline: the built-in body's tables are made after the view
-    // windows; its outline draws built-in-body figures in the outline style with the
-    // body option.
+    // tv_dance: the built-in body's tables are made after the view windows; its outline
+    // draws built-in-body figures in the outline style with the body option.
     in_hooks.unit_body_initialize = [] { bd_body_initialize(); };
     hsd_human_outline_install();
     // Dances: their stored types (the record store's key-frame tables among them), the
@@ -129,8 +128,9 @@ void pw_program_wiring_install()
     rnv_view_hooks_install();
     ifs_skin_hooks_install();
 
-    // tv_playback and tv_stage (playback, the stage, the timeline, the control panel and
-    // the dance windows' protocol and commands). Playback runs a dance for the dance
+    // tv_playback, tv_dance_windows and tv_stage (playback; the dance windows' protocol,
+    // commands and the stage floor; the stage, the timeline and the control panel, which
+    // listens to the dances). Playback runs a dance for the dance
     // model; each playing view is the sink of its frames, so nothing more is installed
     // for drawing them. The clocks' and the floor's stored types come before the views
     // that keep them; the stage window before the timeline, whose frame readout the
