@@ -2,6 +2,7 @@
 // from the window, and its part of the document's saved windows.
 #include "acw_animation_camera_window.h"
 
+#include "acc_animation_camera_commands.h"
 #include "cm_command_mgr.h"
 #include "dc_documents.h"
 #include "dn_dance.h"
@@ -15,6 +16,7 @@
 #include "pf_preferences.h"
 #include "rb_rotate_bar.h"
 #include "ric_renderer_choice.h"
+#include "rnv_render_view.h"
 #include "rst_render_settings.h"
 #include "vw_view_window.h"
 #include "ws_window_save_types.h"
@@ -303,4 +305,12 @@ void acw_animation_camera_windows_retained_objects_clear(int32_t document)
          w = vw_view_window_find_f(document, DW_KIND_CAMERA, w, 1))
         if (acw_animation_camera_window_class* camera = acw_animation_camera_window_get_f(w))
             camera->retained_objects_clear();
+}
+
+void acw_scene_install()
+{
+    rnv_view_hooks_install();
+    ric_commands_install();
+    acw_animation_camera_window_install();
+    acc_animation_camera_commands_install();
 }

@@ -83,6 +83,9 @@ private:
 vwc_view_window_class* acw_animation_camera_window_class_new_f();
 // Installs kind 15 in the window-kind table.
 void acw_animation_camera_window_install();
+// The 3D scene's start-up: the render views' hooks, the renderer choice's commands, the
+// camera window and its commands.
+void acw_scene_install();
 // The camera window object of that index, null for any other window.
 acw_animation_camera_window_class* acw_animation_camera_window_get_f(int32_t window);
 // Every camera window of the document forgets its renderer's retained objects (a

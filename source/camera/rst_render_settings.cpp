@@ -7,6 +7,7 @@
 #include "dc_documents.h"
 #include "dtd_dictionary.h"
 #include "em_error_mgr.h"
+#include "ifs_indexed_face_set.h"
 
 namespace {
 
@@ -239,4 +240,10 @@ bool rst_render_settings_dispose_f(rst_render_settings_hndl_type dir)
 {
     dt_data_dispose(dir);
     return !em_error_occurred_f();
+}
+
+void rst_render_install()
+{
+    rst_render_settings_types_register();
+    ifs_skin_hooks_install();
 }

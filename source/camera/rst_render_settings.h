@@ -59,6 +59,9 @@ typedef DT_DATA_DIRECTORY_TYPE_STRUCT** rst_render_settings_hndl_type;
 
 // Hands the three kinds' field tables to the record store.
 void rst_render_settings_types_register();
+// Rendering's start-up: the render settings are a stored type; skin meshes become the
+// renderers' face sets.
+void rst_render_install();
 
 // The 'RSTS' directory with that id in the document's root record, added when missing;
 // null when the document has no record tree.

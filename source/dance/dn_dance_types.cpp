@@ -4,10 +4,15 @@
 
 #include <iterator>
 
+#include "dnd_dance_document.h"
 #include "dtd_dictionary.h"
 #include "dth_data_hooks.h"
+#include "hsd_human_outline.h"
 #include "kfd_key_frame_data.h"
+#include "mir_mirror.h"
+#include "psp_paste_params.h"
 #include "sk_skeleton.h"
+#include "snp_snap.h"
 
 namespace {
 
@@ -224,4 +229,16 @@ void dn_dance_types_register()
     dth_hooks.key_frame_write_table_create = kfd_key_frame_data_write_declaration_table_create_f;
     dth_hooks.key_frame_read_table_create = kfd_key_frame_data_read_declaration_table_create_f;
     dth_hooks.key_frame_table_dispose = kfd_key_frame_data_declaration_table_dispose;
+}
+
+void dn_dance_library_install()
+{
+    hsd_human_outline_install();
+    dn_dance_types_register();
+    dnd_dance_document_kind_install();
+    // Paste parameters and mirror settings are kept in the preferences, snap settings
+    // with the dancers.
+    psp_paste_params_types_register();
+    snp_snap_types_register();
+    mir_mirror_types_register();
 }

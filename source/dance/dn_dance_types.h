@@ -204,3 +204,6 @@ int32_t ky_key_kind_element_size_get_f(int32_t kind);
 // key-frame table builders for body angles and typed per-key data (with the
 // skeleton's tables, which dancers carry). Safe to call again.
 void dn_dance_types_register();
+// The dance model's start-up: its stored types (paste parameters, snap and mirror
+// settings among them), the documents' dance kind and the built-in figure outline.
+void dn_dance_library_install();

@@ -3,13 +3,14 @@
 
 #include <cstring>
 
-#include "em_error_mgr.h"
 #include "dch_document_hooks.h"
+#include "em_error_mgr.h"
 #include "ief_image_file_write.h"
 #include "iif_image_files.h"
+#include "lib_library.h"
+#include "mdh_model_file_hooks.h"
 #include "pf_preferences.h"
 #include "pff_preference_filters.h"
-#include "lib_library.h"
 #include "rm_resources.h"
 #include "rsc_resource_ids.h"
 #include "sdc_skeleton_document.h"
@@ -526,4 +527,11 @@ void flt_test_reset()
 {
     dt_data_dispose(g_registry);
     g_registry = nullptr;
+}
+
+void flt_plugin_host_install()
+{
+    mdh_model_file_hooks_install();
+    iif_image_file_hooks_install();
+    flt_filter_hooks_install();
 }

@@ -175,6 +175,9 @@ DT_DATA_HEADER_TYPE_STRUCT** fdt_filter_data_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT
 
 // Lets the lower layers register and list filters through the core's hooks.
 void flt_filter_hooks_install();
+// The plug-in host's start-up: the filter registry's hooks, and model and image files
+// reaching the model-import filters and joints' textures.
+void flt_plugin_host_install();
 
 // Forgets the registry (tests).
 void flt_test_reset();

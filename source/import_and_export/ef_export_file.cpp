@@ -7,11 +7,14 @@
 #include "ct_command_tables.h"
 #include "dc_documents.h"
 #include "dn_dance.h"
+#include "edc_export_file_dialog.h"
 #include "efo_export_file_options.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
 #include "fmd_file_dialogs.h"
 #include "fp_file_path.h"
+#include "pdc_preferences_dialog.h"
+#include "pdm_dialog_items.h"
 #include "pf_preferences.h"
 #include "psp_paste_params.h"
 #include "st_strings.h"
@@ -319,4 +322,12 @@ void ef_test_reset()
     g_export_again_initial_text[0] = '\0';
     g_export_again_initial_saved = false;
     ef_hooks = ef_hooks_type{};
+}
+
+void ef_import_export_install()
+{
+    ef_export_commands_install();
+    edc_export_dialog_install();
+    pdm_panel_hooks_install();
+    pdc_preferences_dialog_install();
 }

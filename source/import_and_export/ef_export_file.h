@@ -81,5 +81,8 @@ extern ef_hooks_type ef_hooks;
 // Installs the three command functions in the command tables and hands the options'
 // byte-order table over (start-up).
 void ef_export_commands_install();
+// Import and export's start-up: the export commands and dialog, the preference pages'
+// item functions and the preferences dialog.
+void ef_import_export_install();
 // Forgets Export Again's remembered menu text and the hooks (tests).
 void ef_test_reset();

@@ -2,23 +2,15 @@
 
 #include <cstdint>
 
-#include "acc_animation_camera_commands.h"
 #include "acw_animation_camera_window.h"
 #include "amv_animation_view.h"
 #include "bd_body_dots.h"
-#include "cpw_control_panel_window.h"
 #include "da_dance_animate.h"
 #include "dc_documents.h"
 #include "de_dance_edit.h"
-#include "dec_dance_edit_commands.h"
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
-#include "dnc_dance_commands.h"
-#include "dnd_dance_document.h"
-#include "dnt_dance_timer.h"
-#include "drc_dancer_commands.h"
 #include "dw_dance_window.h"
-#include "dw_dance_window_commands.h"
 #include "edc_export_file_dialog.h"
 #include "ef_export_file.h"
 #include "em_error_mgr.h"
@@ -27,30 +19,13 @@
 #include "flt_filters.h"
 #include "gm_graphic_mgr.h"
 #include "hms_human_skeleton.h"
-#include "hsd_human_outline.h"
-#include "ifs_indexed_face_set.h"
-#include "iif_image_files.h"
-#include "jat_joint_attributes.h"
-#include "mdh_model_file_hooks.h"
-#include "mir_mirror.h"
-#include "pdc_preferences_dialog.h"
-#include "pdm_dialog_items.h"
-#include "pix_pixmap.h"
-#include "psp_paste_params.h"
 #include "ric_renderer_choice.h"
-#include "rnv_render_view.h"
+#include "pix_pixmap.h"
 #include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
-#include "sf_stage_floor.h"
-#include "sf_stage_floor_figure.h"
 #include "sg_stage_window.h"
 #include "skh_skeleton_hooks.h"
-#include "snp_snap.h"
-#include "snpc_snap_commands.h"
-#include "sv_stage_view.h"
 #include "tbx_toolbox.h"
-#include "tl_timeline_window.h"
-#include "tv_time_view.h"
 #include "ut_events.h"
 #include "vw_view_window.h"
 
@@ -92,79 +67,51 @@ void pw_program_wiring_install()
     // tv_dance: the built-in body's tables are made after the view windows; its outline
     // draws built-in-body figures in the outline style with the body option.
     in_hooks.unit_body_initialize = [] { bd_body_initialize(); };
-    hsd_human_outline_install();
-    // Dances: their stored types (the record store's key-frame tables among them), the
-    // documents' dance kind, and the colour map from which new dancers take colours.
-    dn_dance_types_register();
-    dnd_dance_document_kind_install();
+    // Dances: their stored types (the record store's key-frame tables, paste parameters,
+    // snap and mirror settings among them), the documents' dance kind, and the colour
+    // map from which new dancers take colours.
+    dn_dance_library_install();
     dn_hooks.color_map_size_get = gm_color_map_size_get_f;
     dn_hooks.color_map_get = [](int16_t index, uint16_t* color) -> bool {
         color_map_entry_get(index, color);
         return !em_error_occurred_f();
     };
     dn_hooks.colors_available_get = gm_colors_available_get_f;
-    // Paste parameters and mirror settings are kept in the preferences, snap settings
-    // with the dancers.
-    psp_paste_params_types_register();
-    snp_snap_types_register();
-    mir_mirror_types_register();
 
     // tv_plugin_host: built-in and plug-in filters register at start-up, and a held
     // Option key stops the scan of plug-in files; model files reach the model-import
     // filters and dances; image figures give their joint its picture as a texture; the
     // documents' file dialogs and preference pages list and register filters.
     in_hooks.filters_register = flr_filters_register_e;
-    mdh_model_file_hooks_install();
-    iif_image_file_hooks_install();
     flt_hooks.option_key_down = ut_option_key_down_f;
-    flt_filter_hooks_install();
+    flt_plugin_host_install();
 
     // tv_surfaces and tv_render: joint textures, materials and their pixmaps and the
     // render settings are stored records; renderers find their views through the view
     // framework; skin meshes become the renderer's face sets.
-    rst_render_settings_types_register();
-    pix_pixmap_types_register();
-    jat_joint_attributes_types_register();
-    rnv_view_hooks_install();
-    ifs_skin_hooks_install();
+    pix_surfaces_install();
+    rst_render_install();
 
-    // tv_playback, tv_dance_windows and tv_stage (playback; the dance windows' protocol,
-    // commands and the stage floor; the stage, the timeline and the control panel, which
-    // listens to the dances). Playback runs a dance for the dance
-    // model; each playing view is the sink of its frames, so nothing more is installed
-    // for drawing them. The clocks' and the floor's stored types come before the views
-    // that keep them; the stage window before the timeline, whose frame readout the
-    // frame-number views then follow.
-    dnt_dance_timer_types_register();
-    da_dance_animate_hooks_install();
-    sf_stage_floor_types_register();
-    sf_stage_floor_hooks_install();
-    sf_stage_floor_figure_hooks_install();
-    sv_stage_view_types_register();
-    tv_time_view_types_register();
-    sg_stage_window_install();
-    tl_timeline_window_install();
-    dw_dance_window_hooks_install();
-    cp_control_panel_install();
-    dw_dance_window_commands_install();
-    dnc_dance_commands_install();
-    drc_dancer_commands_install();
-    dec_dance_edit_commands_install();
-    snpc_snap_commands_install();
+    // tv_playback, tv_dance_windows and tv_stage: the clocks' stored type and the engine;
+    // the stage floor, the dance windows' protocol and shared commands; the stage, the
+    // timeline, the control panel (which listens to the dances) and their commands. Each
+    // playing view is the sink of its frames, so nothing more is installed for drawing
+    // them. Stored types come before the views that keep them.
+    da_playback_install();
+    dw_dance_windows_install();
+    sg_stage_install();
     // The dance model asks the dance windows for a window's selection and redraws the
     // dancers' attributes after an edit through them.
     dn_hooks.window_selection_get = dn_dance_window_selection_get;
     de_hooks.dance_windows_attributes_update = dw_dance_windows_update_attributes;
 
-    // tv_scene (the 3D animation views and the camera window): the renderer choice and
-    // the camera window.
-    ric_commands_install();
+    // tv_scene (the 3D animation views and the camera window): the render views reach
+    // their renderers, the renderer choice and the camera window.
+    acw_scene_install();
     // A camera window is titled with the renderer its dance draws with.
     dn_hooks.window_renderer_name_get = [](int32_t window, char* out) {
         return ric_current_renderer_name_get_f(vw_view_window_document_id_get_f(window), out);
     };
-    acw_animation_camera_window_install();
-    acc_animation_camera_commands_install();
 
     // tv_shell_commands: the File and Window menus' commands, the files of the launch
     // and of open requests, the application's dialogs, alerts and name, plug-in files
@@ -175,9 +122,6 @@ void pw_program_wiring_install()
     // export dialog; Convert stays disabled until its dialog is installed. The preference
     // pages reach their panels' items through the dialog item functions; the preference
     // commands open the preferences dialog.
-    ef_export_commands_install();
-    edc_export_dialog_install();
+    ef_import_export_install();
     edc_hooks.render_settings_dialog_do = rrd_renderer_dialog_class::do_f;
-    pdm_panel_hooks_install();
-    pdc_preferences_dialog_install();
 }

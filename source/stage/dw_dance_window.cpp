@@ -13,12 +13,14 @@
 #include "dn_hooks.h"
 #include "dr_dancer.h"
 #include "dt_data_walk.h"
+#include "dw_dance_window_commands.h"
 #include "dw_dance_window_listeners.h"
 #include "em_error_mgr.h"
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
 #include "pf_preferences.h"
 #include "sf_stage_floor.h"
+#include "sf_stage_floor_figure.h"
 #include "vi_view_item.h"
 #include "vw_redraw_interrupt.h"
 #include "vw_view_window.h"
@@ -471,4 +473,13 @@ bool dw_dance_window_stage_drag_f(ve_view_class* item, gm_2d_point_type* point, 
         last = now;
     }
     return true;
+}
+
+void dw_dance_windows_install()
+{
+    sf_stage_floor_types_register();
+    sf_stage_floor_hooks_install();
+    sf_stage_floor_figure_hooks_install();
+    dw_dance_window_hooks_install();
+    dw_dance_window_commands_install();
 }

@@ -133,3 +133,6 @@ bool dw_dance_window_stage_drag_f(ve_view_class* item, gm_2d_point_type* point, 
 
 // Installs the dance model's frame-count hook (the windows follow a new frame count).
 void dw_dance_window_hooks_install();
+// The dance windows' start-up: the stage floor (its stored type, its defaults and its
+// figure), the protocol's calls from the dance model and the commands the windows share.
+void dw_dance_windows_install();

@@ -9,11 +9,15 @@
 
 #include "clr_color.h"
 #include "cm_command_mgr.h"
+#include "cpw_control_panel_window.h"
 #include "dc_documents.h"
-#include "dws_dance_window_save.h"
+#include "dec_dance_edit_commands.h"
 #include "dn_dance.h"
+#include "dnc_dance_commands.h"
 #include "dr_dancer.h"
+#include "drc_dancer_commands.h"
 #include "drf_dancer_frame.h"
+#include "dws_dance_window_save.h"
 #include "em_error_mgr.h"
 #include "fnv_frame_number_view.h"
 #include "gm_2d.h"
@@ -25,8 +29,11 @@
 #include "sf_stage_floor.h"
 #include "si_stage_info.h"
 #include "smc_small_controls.h"
+#include "snpc_snap_commands.h"
 #include "sv_stage_view.h"
 #include "tev_text_edit_view.h"
+#include "tl_timeline_window.h"
+#include "tv_time_view.h"
 #include "ut_events.h"
 #include "vi_view_item.h"
 #include "vw_view_window.h"
@@ -693,4 +700,17 @@ void sg_stage_animate_cleanup(int32_t window)
     dc_document_window_titles_update_f(s->document_id_get_f());
     vw_view_window_selection_changed(window);
     cm_commands_enable_handle();
+}
+
+void sg_stage_install()
+{
+    sv_stage_view_types_register();
+    tv_time_view_types_register();
+    sg_stage_window_install();
+    tl_timeline_window_install();
+    cp_control_panel_install();
+    dnc_dance_commands_install();
+    drc_dancer_commands_install();
+    dec_dance_edit_commands_install();
+    snpc_snap_commands_install();
 }

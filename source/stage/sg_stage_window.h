@@ -77,6 +77,10 @@ public:
 
 // Installs the class and message table of window kind 2 and the item kinds it places.
 void sg_stage_window_install();
+// The stage library's start-up: the views' stored types, then the stage window before
+// the timeline (whose frame readout the frame-number views follow), the control panel
+// and the dance, dancer, edit and snap commands.
+void sg_stage_install();
 vwc_view_window_class* sg_stage_window_class_new_f();
 
 DS_DANCE_SELECTION_TYPE_STRUCT** sg_stage_selection_get_f(int32_t window);

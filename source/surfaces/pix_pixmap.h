@@ -129,3 +129,5 @@ int32_t greater_or_equal_power_of_two_f(int32_t value);
 
 // Hands the field tables of 'PIXM' and 'PIXI' to the type dictionary. Safe to call again.
 void pix_pixmap_types_register();
+// The surface records' start-up: pixmaps, joint textures and materials are stored types.
+void pix_surfaces_install();

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "dtd_dictionary.h"
+#include "jat_joint_attributes.h"
 #include "pix_pixmap.h"
 
 namespace {
@@ -36,4 +37,10 @@ const dtd_type_table_entry pix_type_tables[] = {
 void pix_pixmap_types_register()
 {
     dtd_type_tables_register(pix_type_tables, int32_t(std::size(pix_type_tables)));
+}
+
+void pix_surfaces_install()
+{
+    pix_pixmap_types_register();
+    jat_joint_attributes_types_register();
 }

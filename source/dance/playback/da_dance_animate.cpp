@@ -412,3 +412,9 @@ void da_foreground_task(da_animate_data_hndl_type record, int32_t time, int32_t 
         fields->frame_shown_time = time;
     }
 }
+
+void da_playback_install()
+{
+    dnt_dance_timer_types_register();
+    da_dance_animate_hooks_install();
+}

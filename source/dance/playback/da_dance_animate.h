@@ -92,6 +92,9 @@ int16_t da_dance_animate_f(da_animate_data_hndl_type record);
 int16_t da_dance_animate_run_f(da_animate_data_hndl_type record, const DA_DRAW_PARAMS_TYPE* draw_parameters);
 // Lets the dance model run playback (dn_dance_animate_f) by da_dance_animate_run_f.
 void da_dance_animate_hooks_install();
+// Playback's start-up: the clocks' stored type and the engine's calls from the dance
+// model.
+void da_playback_install();
 void da_dance_animate_data_dispose(da_animate_data_hndl_type record);
 da_dance_recorder_class* da_dance_animate_recorder_obj_get_f(da_animate_data_hndl_type record);
 void da_dance_animate_recorder_obj_set(da_animate_data_hndl_type record, da_dance_recorder_class* recorder);
