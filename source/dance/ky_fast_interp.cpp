@@ -620,6 +620,7 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
     const uint8_t* together = s.together.data();
     const int32_t *ss[4], *se[4];
     int32_t* unnormalised[4];
+    #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) {
         ss[c] = s.ss[c].data();
         se[c] = s.se[c].data();
@@ -641,6 +642,7 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
         const __m256d inverse_low = _mm256_loadu_pd(inverse_sines + i);
         const __m256d inverse_high = _mm256_loadu_pd(inverse_sines + i + 4);
         __m256i q = zero;
+        #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
             const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[c] + i));
             const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(se[c] + i));
@@ -670,6 +672,7 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
         const __m256d length_high = _mm256_setr_pd(inverse_lengths[index[4]], inverse_lengths[index[5]],
                                                    inverse_lengths[index[6]], inverse_lengths[index[7]]);
         __m256i result[4];
+        #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(unnormalised[c] + i));
             result[c] = kyf_divide8_avx2(_mm256_slli_epi32(v, 14), length_low, length_high);

@@ -1366,6 +1366,7 @@ QTI_AVX2 unsigned qti_units4(__m128* c, uq_quaternion* out)
     // root and the divisions are then skipped.
     if (!_mm256_testz_pd(scale, scale)) {
         const __m256d length = _mm256_sqrt_pd(n);
+        #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             const __m256d d = _mm256_cvtps_pd(c[k]);
             c[k] = _mm256_cvtpd_ps(_mm256_blendv_pd(d, _mm256_div_pd(d, length), scale));
@@ -1374,11 +1375,13 @@ QTI_AVX2 unsigned qti_units4(__m128* c, uq_quaternion* out)
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 whole = _mm_or_ps(_mm_cmpge_ps(c[0], one), _mm_cmple_ps(c[0], _mm_set1_ps(-1.0f)));
     c[0] = _mm_blendv_ps(c[0], one, whole);
+    #pragma GCC unroll 4
     for (int k = 1; k < 4; ++k) c[k] = _mm_andnot_ps(whole, c[k]);
     const __m128 factor = _mm_set1_ps(fr_1_float), limit = _mm_set1_ps(2147483648.0f);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
     __m128i u[4];
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         const __m128 scaled = _mm_mul_ps(c[k], factor);
         fits = _mm_and_ps(fits, _mm_cmplt_ps(_mm_and_ps(scaled, magnitude), limit));
@@ -1408,6 +1411,7 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
     const float* path_phi[2];
     double* entry[2][4];
     for (int p = 0; p < 2; ++p) {
+        #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             wide_a[p][k] = l->wide_a[p][k];
             wide_b[p][k] = l->wide_b[p][k];
@@ -1423,6 +1427,7 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
     double* arc_phi = l->arc_phi;
     const double* blend = l->wide_blend;
     for (int32_t i = 0; i < padded; i += 4)
+#pragma GCC unroll 2
         for (int p = 0; p < 2; ++p) {
             __m256d sp, cp;
             qti_sin_cos_near4(_mm256_cvtps_pd(_mm_loadu_ps(path_phi[p] + i)), &sp, &cp);
@@ -1431,6 +1436,7 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
             const __m256d inverse = _mm256_loadu_pd(path_inverse[p] + i);
             const __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
             const __m256d wb = _mm256_mul_pd(sp, inverse);
+            #pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
                 const __m256d a = _mm256_loadu_pd(wide_a[p][k] + i), b = _mm256_loadu_pd(wide_b[p][k] + i);
                 _mm256_storeu_pd(entry[p][k] + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(
@@ -1439,6 +1445,7 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
         }
     for (int32_t i = 0; i < padded; i += 4) {
         __m256d cosine = _mm256_mul_pd(_mm256_loadu_pd(entry[0][0] + i), _mm256_loadu_pd(entry[1][0] + i));
+        #pragma GCC unroll 4
         for (int k = 1; k < 4; ++k)
             cosine = _mm256_add_pd(cosine, _mm256_mul_pd(_mm256_loadu_pd(entry[0][k] + i),
                                                          _mm256_loadu_pd(entry[1][k] + i)));
@@ -1466,12 +1473,14 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
         wa = _mm256_blendv_pd(wa, _mm256_sub_pd(one, t), straight);
         wb = _mm256_blendv_pd(wb, t, straight);
         __m128 r[4];
+        #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
             r[k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(entry[0][k] + i), wa),
                                                  _mm256_mul_pd(_mm256_loadu_pd(entry[1][k] + i), wb)));
         const int32_t count = l->n - i < 4 ? l->n - i : 4;
         if (units) {
             alignas(16) float c[4][4];
+            #pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) _mm_store_ps(c[k], r[k]);
             // Four whole lanes go straight to the output; the last four of a dancer whose
             // joints are not a multiple of four through a copy.
