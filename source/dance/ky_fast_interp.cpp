@@ -560,6 +560,50 @@ bool kyf_spherical_step_plain(kyf_segment& s, size_t first, size_t ns, UQ_QUATER
 // the divisions and the square root in two halves of four doubles. Every operation is the
 // one the plain loop does on each lane (exact conversions, one rounding per
 // multiplication, division and square root, truncation), so the results are the same bits.
+// A segment's step lanes through plain pointers: the steps' stores through the vectors
+// themselves could be taken to change the vectors' own pointers, which would be fetched
+// again after each one.
+struct kyf_step_arrays {
+    const int32_t* sines;
+    const int32_t* angles;
+    int32_t* hs;
+    int32_t* os;
+    const double* inverse_sines;
+    int32_t* squares;
+    const int32_t* joints;
+    const uint8_t* together;
+    const int32_t *ss[4], *se[4];
+    int32_t* unnormalised[4];
+};
+
+kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
+{
+    kyf_step_arrays v{s.sines.data(), s.angle.data(), s.hs.data(), s.os.data(), s.inverse_sine.data(),
+                      s.square.data(), s.spherical.data(), s.together.data(), {}, {}, {}};
+    for (int c = 0; c < 4; ++c) {
+        v.ss[c] = s.ss[c].data();
+        v.se[c] = s.se[c].data();
+        v.unnormalised[c] = s.unnormalised[c].data();
+    }
+    return v;
+}
+
+// The arc sines at the fraction t of `whole` (a multiple of eight) spherical lanes, as
+// the plain loop takes them: hs = sin(angle - a), os = sin(a), a = t x angle. Their places
+// in the table first, eight lanes at a time, then the table's plain reads.
+KYF_AVX2 void kyf_arc_sines_avx2(const kyf_step_arrays& v, int16_t t, size_t whole)
+{
+    const __m256i fraction = _mm256_set1_epi32(t), low16 = _mm256_set1_epi32(0xffff);
+    for (size_t i = 0; i < whole; i += 8) {
+        const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.angles + i));
+        const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low16);
+        const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low16), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.hs + i), rest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.os + i), _mm256_srli_epi32(a, 4));
+    }
+    kyf_table_read(v.sines, v.hs, v.os, whole);
+}
+
 // numerator / divisor truncated, eight lanes, with the divisors' enlarged reciprocals in
 // two halves.
 KYF_AVX2 inline __m256i kyf_divide8_avx2(__m256i numerator, __m256d low, __m256d high)
@@ -608,58 +652,34 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
     const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
     const __m256i below = _mm256_set1_epi32(-1);
-    const __m256i fraction = _mm256_set1_epi32(t), low16 = _mm256_set1_epi32(0xffff);
-    // The lanes through plain pointers (see kyf_spherical_step_avx512).
-    const int32_t* sines = s.sines.data();
-    const int32_t* angles = s.angle.data();
-    int32_t* hs = s.hs.data();
-    int32_t* os = s.os.data();
-    const double* inverse_sines = s.inverse_sine.data();
-    int32_t* squares = s.square.data();
-    const int32_t* joints = s.spherical.data();
-    const uint8_t* together = s.together.data();
-    const int32_t *ss[4], *se[4];
-    int32_t* unnormalised[4];
-    #pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c) {
-        ss[c] = s.ss[c].data();
-        se[c] = s.se[c].data();
-        unnormalised[c] = s.unnormalised[c].data();
-    }
+    const kyf_step_arrays arrays = kyf_step_arrays_of(s);
     __m256i any_wrapped = zero;
     const size_t whole = ns & ~size_t(7);
+    kyf_arc_sines_avx2(arrays, t, whole);
     for (size_t i = 0; i < whole; i += 8) {
-        const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(angles + i));
-        const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low16);
-        const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low16), 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(hs + i), rest);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(os + i), _mm256_srli_epi32(a, 4));
-    }
-    kyf_table_read(sines, hs, os, whole);
-    for (size_t i = 0; i < whole; i += 8) {
-        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hs + i));
-        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(os + i));
-        const __m256d inverse_low = _mm256_loadu_pd(inverse_sines + i);
-        const __m256d inverse_high = _mm256_loadu_pd(inverse_sines + i + 4);
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.hs + i));
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.os + i));
+        const __m256d inverse_low = _mm256_loadu_pd(arrays.inverse_sines + i);
+        const __m256d inverse_high = _mm256_loadu_pd(arrays.inverse_sines + i + 4);
         __m256i q = zero;
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
-            const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[c] + i));
-            const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(se[c] + i));
+            const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
+            const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
             const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
                                                  _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
             // The sum cut to 16 bits and multiplied by 16384 in two shifts.
             const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
             const __m256i v = kyf_wrap8_avx2(kyf_divide8_avx2(numerator, inverse_low, inverse_high));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(unnormalised[c] + i), v);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised[c] + i), v);
             // (v x v) >> 14 cut to 16 bits in two shifts.
             q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(squares + i), q);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
         any_wrapped = _mm256_or_si256(any_wrapped, _mm256_cmpgt_epi32(below, q));
     }
     for (size_t i = 0; i < whole; i += 8) {
-        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(squares + i));
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.squares + i));
         // Unsigned "x <= 2" as max(x, 2) == 2.
         const __m256i near_zero = _mm256_cmpeq_epi32(_mm256_max_epu32(_mm256_add_epi32(q, one), two), two);
         const __m256i near_unit = _mm256_cmpeq_epi32(_mm256_max_epu32(_mm256_sub_epi32(q, low), two), two);
@@ -672,12 +692,12 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
         const __m256d length_high = _mm256_setr_pd(inverse_lengths[index[4]], inverse_lengths[index[5]],
                                                    inverse_lengths[index[6]], inverse_lengths[index[7]]);
         __m256i result[4];
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(unnormalised[c] + i));
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised[c] + i));
             result[c] = kyf_divide8_avx2(_mm256_slli_epi32(v, 14), length_low, length_high);
         }
-        kyf_store8_avx2(result, joints + i, together[i / 8] != 0, out);
+        kyf_store8_avx2(result, arrays.joints + i, arrays.together[i / 8] != 0, out);
     }
     *wrapped = !_mm256_testz_si256(any_wrapped, any_wrapped);
     return whole;
@@ -736,62 +756,36 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
     const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
     const __m256i below = _mm256_set1_epi32(-1);
-    const __m256i fraction = _mm256_set1_epi32(t), low16 = _mm256_set1_epi32(0xffff);
-    // The lanes through plain pointers: the stores below could otherwise be taken to
-    // change the vectors' own pointers, which would be fetched again after each one.
-    const int32_t* sines = s.sines.data();
-    const int32_t* angles = s.angle.data();
-    int32_t* hs = s.hs.data();
-    int32_t* os = s.os.data();
-    const double* inverse_sines = s.inverse_sine.data();
-    int32_t* squares = s.square.data();
-    const int32_t* joints = s.spherical.data();
-    const uint8_t* together = s.together.data();
-    const int32_t *ss[4], *se[4];
-    int32_t* unnormalised[4];
-    for (int c = 0; c < 4; ++c) {
-        ss[c] = s.ss[c].data();
-        se[c] = s.se[c].data();
-        unnormalised[c] = s.unnormalised[c].data();
-    }
+    const kyf_step_arrays arrays = kyf_step_arrays_of(s);
     __mmask8 any_wrapped = 0;
     const size_t whole = ns & ~size_t(7);
-    // The arc sines' places in the table first: hs = sin(angle - a), os = sin(a),
-    // a = t x angle, as the plain loop.
-    for (size_t i = 0; i < whole; i += 8) {
-        const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(angles + i));
-        const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low16);
-        const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low16), 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(hs + i), rest);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(os + i), _mm256_srli_epi32(a, 4));
-    }
-    kyf_table_read(sines, hs, os, whole);
+    kyf_arc_sines_avx2(arrays, t, whole);
     // The components and squared lengths next, in a loop of their own: its rounds do not
     // wait on one another, and the table reads of the last loop start from memory.
     for (size_t i = 0; i < whole; i += 8) {
-        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hs + i));
-        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(os + i));
-        const __m512d inverse = _mm512_loadu_pd(inverse_sines + i);
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.hs + i));
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.os + i));
+        const __m512d inverse = _mm512_loadu_pd(arrays.inverse_sines + i);
         __m256i q = zero;
         for (int c = 0; c < 4; ++c) {
-            const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[c] + i));
-            const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(se[c] + i));
+            const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
+            const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
             const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
                                                  _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
             // The sum cut to 16 bits and multiplied by 16384 in two shifts: its low 16
             // bits to the top, then down by two with the sign.
             const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
             const __m256i v = kyf_wrap8(kyf_divide8(numerator, inverse));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(unnormalised[c] + i), v);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised[c] + i), v);
             // (v x v) >> 14 cut to 16 bits in two shifts: bits 14 .. 29 of the square are
             // moved to the top and brought down with the sign.
             q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(squares + i), q);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
         any_wrapped |= _mm256_cmplt_epi32_mask(q, below);
     }
     for (size_t i = 0; i < whole; i += 8) {
-        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(squares + i));
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.squares + i));
         const __mmask8 keep = _mm256_cmple_epu32_mask(_mm256_add_epi32(q, one), two) |
                               _mm256_cmple_epu32_mask(_mm256_sub_epi32(q, low), two) |
                               _mm256_cmplt_epi32_mask(q, zero);
@@ -805,13 +799,13 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
                            inverse_lengths[index[6]], inverse_lengths[index[7]]);
         __m256i result[4];
         for (int c = 0; c < 4; ++c) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(unnormalised[c] + i));
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised[c] + i));
             result[c] = kyf_divide8(_mm256_slli_epi32(v, 14), inverse_length);
         }
         // Eight joints one after another (the usual case: a moving dancer slerps every
         // joint) take one store of their eight quaternions.
-        if (together[i / 8]) kyf_store8_together(result, out + joints[i]);
-        else kyf_store8(result, joints + i, out);
+        if (arrays.together[i / 8]) kyf_store8_together(result, out + arrays.joints[i]);
+        else kyf_store8(result, arrays.joints + i, out);
     }
     *wrapped = any_wrapped != 0;
     return whole;

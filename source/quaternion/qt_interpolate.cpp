@@ -1088,6 +1088,48 @@ void qti_lane_step(const qts_track_lanes* l, int32_t i, quaternion* out)
     qti_blend_slerp(on[0], on[1], l->blend[i], out);
 }
 
+// A lanes block's path arrays through plain pointers: the steps' stores through the
+// block's own pointers could be taken to change them, and they would be fetched again
+// after each one.
+struct qti_path_arrays {
+    const double *wide_a[2][4], *wide_b[2][4], *path_sine[2], *path_cosine[2], *path_inverse[2];
+    const float* path_phi[2];
+    double* entry[2][4];
+};
+
+inline qti_path_arrays qti_path_arrays_of(const qts_track_lanes* l)
+{
+    qti_path_arrays v;
+    for (int p = 0; p < 2; ++p) {
+        for (int k = 0; k < 4; ++k) {
+            v.wide_a[p][k] = l->wide_a[p][k];
+            v.wide_b[p][k] = l->wide_b[p][k];
+            v.entry[p][k] = l->on[p][k];
+        }
+        v.path_sine[p] = l->sine[p];
+        v.path_cosine[p] = l->cosine[p];
+        v.path_inverse[p] = l->inverse[p];
+        v.path_phi[p] = l->phi[p];
+    }
+    return v;
+}
+
+// The lanes of `scalar` from lane i on that the vector units left, the plain way: the
+// blended quaternion (component k of lane j at c[k x stride + j]), or the lane's plain
+// step where `whole` marks it, normalised and converted. Lanes past the tracks are skipped.
+inline void qti_units_alone(const qts_track_lanes* l, int32_t i, unsigned scalar, unsigned whole, const float* c,
+                            int stride, uq_quaternion* units)
+{
+    for (; scalar; scalar &= scalar - 1) {
+        const int32_t j = __builtin_ctz(scalar);
+        if (i + j >= l->n) continue;
+        quaternion q{c[j], {c[stride + j], c[2 * stride + j], c[3 * stride + j]}};
+        if (whole & (1u << j)) qti_lane_step(l, i + j, &q);
+        qt_normalize(&q);
+        uq_convert_float_to_unit(&units[i + j], &q);
+    }
+}
+
 #if defined(__x86_64__)
 #define QTI_AVX512 __attribute__((target("avx512f,avx512vl,avx512dq")))
 
@@ -1235,46 +1277,32 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
 {
     const __m512d one = _mm512_set1_pd(1.0);
     const int32_t padded = l->padded;
-    // The lanes through plain pointers: the stores below could otherwise be taken to
-    // change the lanes' own pointers, which would be fetched again after each one.
-    const double *wide_a[2][4], *wide_b[2][4], *path_sine[2], *path_cosine[2], *path_inverse[2];
-    const float* path_phi[2];
-    double* entry[2][4];
-    for (int p = 0; p < 2; ++p) {
-        for (int k = 0; k < 4; ++k) {
-            wide_a[p][k] = l->wide_a[p][k];
-            wide_b[p][k] = l->wide_b[p][k];
-            entry[p][k] = l->on[p][k];
-        }
-        path_sine[p] = l->sine[p];
-        path_cosine[p] = l->cosine[p];
-        path_inverse[p] = l->inverse[p];
-        path_phi[p] = l->phi[p];
-    }
+    // The lanes through plain pointers (see qti_path_arrays).
+    const qti_path_arrays v = qti_path_arrays_of(l);
     // The path entries first, in a loop of their own: its rounds do not wait on one
     // another, and the final blends' long chains then start from memory.
     for (int32_t i = 0; i < padded; i += 8)
 #pragma GCC unroll 2
         for (int p = 0; p < 2; ++p) {
             __m512d sp, cp;
-            qti_sin_cos_near8(qti_widen8(_mm256_loadu_ps(path_phi[p] + i)), &sp, &cp);
-            const __m512d sine = _mm512_loadu_pd(path_sine[p] + i);
-            const __m512d cosine = _mm512_loadu_pd(path_cosine[p] + i);
-            const __m512d inverse = _mm512_loadu_pd(path_inverse[p] + i);
+            qti_sin_cos_near8(qti_widen8(_mm256_loadu_ps(v.path_phi[p] + i)), &sp, &cp);
+            const __m512d sine = _mm512_loadu_pd(v.path_sine[p] + i);
+            const __m512d cosine = _mm512_loadu_pd(v.path_cosine[p] + i);
+            const __m512d inverse = _mm512_loadu_pd(v.path_inverse[p] + i);
             const __m512d wa = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(sine, cp), _mm512_mul_pd(cosine, sp)), inverse);
             const __m512d wb = _mm512_mul_pd(sp, inverse);
             // float(a wa + b wb) per component, kept in double.
 #pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
-                const __m512d a = _mm512_loadu_pd(wide_a[p][k] + i), b = _mm512_loadu_pd(wide_b[p][k] + i);
-                _mm512_storeu_pd(entry[p][k] + i,
+                const __m512d a = _mm512_loadu_pd(v.wide_a[p][k] + i), b = _mm512_loadu_pd(v.wide_b[p][k] + i);
+                _mm512_storeu_pd(v.entry[p][k] + i,
                                  qti_widen8(qti_narrow8(_mm512_add_pd(_mm512_mul_pd(a, wa), _mm512_mul_pd(b, wb)))));
             }
         }
     for (int32_t i = 0; i < padded; i += 8) {
         __m512d on[2][4];
 #pragma GCC unroll 8
-        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(entry[m / 4][m % 4] + i);
+        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(v.entry[m / 4][m % 4] + i);
         __m512d cosine = _mm512_mul_pd(on[0][0], on[1][0]);
         for (int k = 1; k < 4; ++k) cosine = _mm512_add_pd(cosine, _mm512_mul_pd(on[0][k], on[1][k]));
         const __m512d t = _mm512_loadu_pd(l->wide_blend + i);
@@ -1287,7 +1315,7 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
     for (int32_t i = 0; i < padded; i += 8) {
         __m512d on[2][4];
 #pragma GCC unroll 8
-        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(entry[m / 4][m % 4] + i);
+        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(v.entry[m / 4][m % 4] + i);
         const __m512d cosine = _mm512_loadu_pd(l->arc_cosine + i);
         const __m512d sine = _mm512_loadu_pd(l->arc_sine + i);
         const __m512d phi = _mm512_loadu_pd(l->arc_phi + i);
@@ -1315,14 +1343,7 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
             alignas(16) uq_quaternion u[8];
             unsigned scalar = qti_units8(r, count == 8 ? units + i : u) | whole;
             if (count < 8) std::memcpy(units + i, u, size_t(count) * sizeof(uq_quaternion));
-            for (; scalar; scalar &= scalar - 1) {
-                const int32_t j = __builtin_ctz(scalar);
-                if (i + j >= l->n) continue;
-                quaternion q{c[0][j], {c[1][j], c[2][j], c[3][j]}};
-                if (whole & (1u << j)) qti_lane_step(l, i + j, &q);
-                qt_normalize(&q);
-                uq_convert_float_to_unit(&units[i + j], &q);
-            }
+            qti_units_alone(l, i, scalar, whole, c[0], int(sizeof c[0] / sizeof c[0][0]), units);
             continue;
         }
         // Four quaternions of four components: the lanes' components in turn.
@@ -1366,7 +1387,7 @@ QTI_AVX2 unsigned qti_units4(__m128* c, uq_quaternion* out)
     // root and the divisions are then skipped.
     if (!_mm256_testz_pd(scale, scale)) {
         const __m256d length = _mm256_sqrt_pd(n);
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             const __m256d d = _mm256_cvtps_pd(c[k]);
             c[k] = _mm256_cvtpd_ps(_mm256_blendv_pd(d, _mm256_div_pd(d, length), scale));
@@ -1375,13 +1396,13 @@ QTI_AVX2 unsigned qti_units4(__m128* c, uq_quaternion* out)
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 whole = _mm_or_ps(_mm_cmpge_ps(c[0], one), _mm_cmple_ps(c[0], _mm_set1_ps(-1.0f)));
     c[0] = _mm_blendv_ps(c[0], one, whole);
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int k = 1; k < 4; ++k) c[k] = _mm_andnot_ps(whole, c[k]);
     const __m128 factor = _mm_set1_ps(fr_1_float), limit = _mm_set1_ps(2147483648.0f);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
     __m128i u[4];
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         const __m128 scaled = _mm_mul_ps(c[k], factor);
         fits = _mm_and_ps(fits, _mm_cmplt_ps(_mm_and_ps(scaled, magnitude), limit));
@@ -1406,22 +1427,7 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d sign = _mm256_set1_pd(-0.0), near = _mm256_set1_pd(0.001);
     const int32_t padded = l->padded;
-    // The lanes through plain pointers (see qti_lanes_step8).
-    const double *wide_a[2][4], *wide_b[2][4], *path_sine[2], *path_cosine[2], *path_inverse[2];
-    const float* path_phi[2];
-    double* entry[2][4];
-    for (int p = 0; p < 2; ++p) {
-        #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            wide_a[p][k] = l->wide_a[p][k];
-            wide_b[p][k] = l->wide_b[p][k];
-            entry[p][k] = l->on[p][k];
-        }
-        path_sine[p] = l->sine[p];
-        path_cosine[p] = l->cosine[p];
-        path_inverse[p] = l->inverse[p];
-        path_phi[p] = l->phi[p];
-    }
+    const qti_path_arrays v = qti_path_arrays_of(l);
     double* arc_cosine = l->arc_cosine;
     double* arc_sine = l->arc_sine;
     double* arc_phi = l->arc_phi;
@@ -1430,25 +1436,25 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
 #pragma GCC unroll 2
         for (int p = 0; p < 2; ++p) {
             __m256d sp, cp;
-            qti_sin_cos_near4(_mm256_cvtps_pd(_mm_loadu_ps(path_phi[p] + i)), &sp, &cp);
-            const __m256d sine = _mm256_loadu_pd(path_sine[p] + i);
-            const __m256d cosine = _mm256_loadu_pd(path_cosine[p] + i);
-            const __m256d inverse = _mm256_loadu_pd(path_inverse[p] + i);
+            qti_sin_cos_near4(_mm256_cvtps_pd(_mm_loadu_ps(v.path_phi[p] + i)), &sp, &cp);
+            const __m256d sine = _mm256_loadu_pd(v.path_sine[p] + i);
+            const __m256d cosine = _mm256_loadu_pd(v.path_cosine[p] + i);
+            const __m256d inverse = _mm256_loadu_pd(v.path_inverse[p] + i);
             const __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
             const __m256d wb = _mm256_mul_pd(sp, inverse);
-            #pragma GCC unroll 4
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
-                const __m256d a = _mm256_loadu_pd(wide_a[p][k] + i), b = _mm256_loadu_pd(wide_b[p][k] + i);
-                _mm256_storeu_pd(entry[p][k] + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(
+                const __m256d a = _mm256_loadu_pd(v.wide_a[p][k] + i), b = _mm256_loadu_pd(v.wide_b[p][k] + i);
+                _mm256_storeu_pd(v.entry[p][k] + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(
                                                       _mm256_add_pd(_mm256_mul_pd(a, wa), _mm256_mul_pd(b, wb)))));
             }
         }
     for (int32_t i = 0; i < padded; i += 4) {
-        __m256d cosine = _mm256_mul_pd(_mm256_loadu_pd(entry[0][0] + i), _mm256_loadu_pd(entry[1][0] + i));
-        #pragma GCC unroll 4
+        __m256d cosine = _mm256_mul_pd(_mm256_loadu_pd(v.entry[0][0] + i), _mm256_loadu_pd(v.entry[1][0] + i));
+#pragma GCC unroll 4
         for (int k = 1; k < 4; ++k)
-            cosine = _mm256_add_pd(cosine, _mm256_mul_pd(_mm256_loadu_pd(entry[0][k] + i),
-                                                         _mm256_loadu_pd(entry[1][k] + i)));
+            cosine = _mm256_add_pd(cosine, _mm256_mul_pd(_mm256_loadu_pd(v.entry[0][k] + i),
+                                                         _mm256_loadu_pd(v.entry[1][k] + i)));
         const __m256d t = _mm256_loadu_pd(blend + i);
         const __m256d sine = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_sub_pd(one, cosine), _mm256_add_pd(one, cosine)));
         const __m256d theta = qti_acos_near4(cosine, sine);
@@ -1473,28 +1479,21 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
         wa = _mm256_blendv_pd(wa, _mm256_sub_pd(one, t), straight);
         wb = _mm256_blendv_pd(wb, t, straight);
         __m128 r[4];
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
-            r[k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(entry[0][k] + i), wa),
-                                                 _mm256_mul_pd(_mm256_loadu_pd(entry[1][k] + i), wb)));
+            r[k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(v.entry[0][k] + i), wa),
+                                                 _mm256_mul_pd(_mm256_loadu_pd(v.entry[1][k] + i), wb)));
         const int32_t count = l->n - i < 4 ? l->n - i : 4;
         if (units) {
             alignas(16) float c[4][4];
-            #pragma GCC unroll 4
+#pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) _mm_store_ps(c[k], r[k]);
             // Four whole lanes go straight to the output; the last four of a dancer whose
             // joints are not a multiple of four through a copy.
             alignas(16) uq_quaternion u[4];
             unsigned scalar = qti_units4(r, count == 4 ? units + i : u) | whole;
             if (count < 4) std::memcpy(units + i, u, size_t(count) * sizeof(uq_quaternion));
-            for (; scalar; scalar &= scalar - 1) {
-                const int32_t j = __builtin_ctz(scalar);
-                if (i + j >= l->n) continue;
-                quaternion q{c[0][j], {c[1][j], c[2][j], c[3][j]}};
-                if (whole & (1u << j)) qti_lane_step(l, i + j, &q);
-                qt_normalize(&q);
-                uq_convert_float_to_unit(&units[i + j], &q);
-            }
+            qti_units_alone(l, i, scalar, whole, c[0], int(sizeof c[0] / sizeof c[0][0]), units);
             continue;
         }
         __m128 w = r[0], x = r[1], y = r[2], z = r[3];
