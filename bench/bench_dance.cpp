@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_chain.h"
+#include "bench_vector_level.h"
 #include "dn_dance_types.h"
 #include "dr_dancer.h"
 #include "dt_data_walk.h"
@@ -62,6 +63,7 @@ void run(benchmark::State& state, int32_t spacing, int samples_per_frame, char m
     const int32_t frames = 3000;
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_with_keys(frames, spacing, mode);
     DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(dancer);
+    state.SetLabel(bench_vector_level_apply());
     for (auto _ : state) {
         for (int32_t frame = 0; frame < frames; ++frame) {
             for (int s = 0; s < samples_per_frame; ++s) {

@@ -11,6 +11,7 @@
 #include "fr_fraction.h"
 #include "mm_memory_mgr.h"
 #include "qt_quaternion.h"
+#include "bench_vector_level.h"
 #include "um_matrix.h"
 #include "uq_interp.h"
 #include "uq_quaternion.h"
@@ -116,6 +117,7 @@ void BM_UqLinearInterp(benchmark::State& state)
     auto keys = bench_keys(joints, segments + 1, 6);
     UQ_INTERP_DATA_ARRAY_TYPE** h = uq_linear_interp_data_create_f(joints);
     std::vector<uq_quaternion> out(joints);
+    state.SetLabel(bench_vector_level_apply());
     for (auto _ : state) {
         for (int f = 0; f < frames; ++f) {
             const int segment = f / spacing, step = f % spacing;
@@ -143,6 +145,7 @@ void BM_UqSplineInterp(benchmark::State& state)
     UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h = uq_spline_interp_data_create_f(joints);
     int32_t counts[3] = {spacing, spacing, spacing};
     std::vector<uq_quaternion> out(joints);
+    state.SetLabel(bench_vector_level_apply());
     for (auto _ : state) {
         for (int f = 0; f < frames; ++f) {
             const int segment = f / spacing, step = f % spacing;

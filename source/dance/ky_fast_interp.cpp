@@ -26,6 +26,7 @@
 
 #include "dt_data.h"
 #include "fr_fraction.h"
+#include "qt_vector_level.h"
 #include "uq_interp.h"
 #include "uq_quaternion.h"
 
@@ -155,18 +156,6 @@ const double* kyf_inverse_length_table()
     return table.data();
 }
 
-#if defined(__x86_64__)
-// The widest vector step the processor has: 2 eight joints at a time, 1 four, 0 none.
-// Tests may lower it to check each narrower step on a processor that has a wider one.
-const int kyf_vector_level_found = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                                           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
-                                       ? 2
-                                   : __builtin_cpu_supports("avx2") ? 1
-                                                                    : 0;
-#else
-const int kyf_vector_level_found = 0;
-#endif
-int kyf_vector_level = kyf_vector_level_found;
 
 #if defined(__x86_64__)
 #define KYF_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
@@ -287,6 +276,142 @@ KYF_AVX512 bool kyf_layout_avx512(kyf_segment& s, size_t* held_count, size_t* li
     *spherical_count = p;
     return true;
 }
+
+#define KYF_AVX2 __attribute__((target("avx2")))
+
+KYF_AVX2 inline __m256i kyf_wrap8_avx2(__m256i x)
+{
+    return _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
+}
+
+// The components of `count` (1 .. 8) quaternions from q on, one vector per component in
+// 32-bit lanes; lanes past count are 0.
+KYF_AVX2 inline void kyf_components8(const UQ_QUATERNION* q, int32_t count, __m256i* c)
+{
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const int* words = reinterpret_cast<const int*>(q);
+    // Two 32-bit words a quaternion: only those of the count are read.
+    __m256i first = _mm256_maskload_epi32(words, _mm256_cmpgt_epi32(_mm256_set1_epi32(2 * count), lanes));
+    __m256i second = _mm256_maskload_epi32(words + 8, _mm256_cmpgt_epi32(_mm256_set1_epi32(2 * count - 8), lanes));
+    // In each 128-bit half, w0 x0 y0 z0 w1 x1 y1 z1 becomes w0 w1 x0 x1 y0 y1 z0 z1; then
+    // the halves' pairs are put together: w of four quaternions, x, y, z.
+    const __m256i pair_order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
+                                                3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i half_order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    first = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(first, pair_order), half_order);
+    second = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(second, pair_order), half_order);
+    // Words of w for the eight, then x; then y, then z.
+    const __m256i wx = _mm256_permute4x64_epi64(_mm256_permute2x128_si256(first, second, 0x20), 0xd8);
+    const __m256i yz = _mm256_permute4x64_epi64(_mm256_permute2x128_si256(first, second, 0x31), 0xd8);
+    c[0] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(wx));
+    c[1] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(wx, 1));
+    c[2] = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(yz));
+    c[3] = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(yz, 1));
+}
+
+KYF_AVX2 inline unsigned kyf_mask8(__m256i m)
+{
+    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(m)));
+}
+
+// kyf_layout_avx512 in AVX2: the same integer steps on each lane, the tables read with
+// plain loads, and eight joints that are not all slerped put in their classes' lanes one
+// at a time.
+KYF_AVX2 bool kyf_layout_avx2(kyf_segment& s, size_t* held_count, size_t* linear_count, size_t* spherical_count)
+{
+    if (s.sines.size() < 4096 || s.arccosines.size() < 1024) return false;
+    const int32_t n = s.n;
+    const __m256i one = _mm256_set1_epi32(1), unit = _mm256_set1_epi32(16384), zero = _mm256_setzero_si256();
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const kyf_lanes v = kyf_lanes_of(s);
+    const int32_t* arccosines = s.arccosines.data();
+    const int32_t* sines = s.sines.data();
+    size_t h = 0, l = 0, p = 0;
+    for (int32_t j = 0; j < n; j += 8) {
+        const int32_t count = n - j < 8 ? n - j : 8;
+        const unsigned valid = (1u << count) - 1;
+        __m256i a[4], b[4];
+        kyf_components8(v.start + j, count, a);
+        kyf_components8(v.end + j, count, b);
+        __m256i dot = zero, differs = zero;
+        for (int c = 0; c < 4; ++c) {
+            // Integer sums do not depend on the order the plain path adds in.
+            dot = _mm256_add_epi32(dot, _mm256_srai_epi32(_mm256_mullo_epi32(a[c], b[c]), 14));
+            differs = _mm256_or_si256(differs, _mm256_cmpgt_epi32(_mm256_abs_epi32(_mm256_sub_epi32(a[c], b[c])), one));
+        }
+        // The sum cut to 16 bits, then held within -1 .. 1; a negative cosine turns the
+        // end to the other side, its components negated in 16 bits.
+        __m256i cosine = kyf_wrap8_avx2(dot);
+        cosine = _mm256_max_epi32(_mm256_min_epi32(cosine, unit), _mm256_sub_epi32(zero, unit));
+        const __m256i negative = _mm256_cmpgt_epi32(zero, cosine);
+        cosine = _mm256_abs_epi32(cosine);
+        for (int c = 0; c < 4; ++c)
+            b[c] = _mm256_blendv_epi8(b[c], kyf_wrap8_avx2(_mm256_sub_epi32(zero, b[c])), negative);
+        // The arc: 0 for a cosine of 1 and for a constant joint, else the table's entry;
+        // then its sine.
+        const __m256i no_arc =
+            _mm256_or_si256(_mm256_cmpeq_epi32(cosine, unit), _mm256_xor_si256(differs, _mm256_set1_epi32(-1)));
+        alignas(32) int32_t arcs[8], arc_sines[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(arcs), _mm256_andnot_si256(no_arc, _mm256_srli_epi32(cosine, 4)));
+        const unsigned none = kyf_mask8(no_arc);
+        for (int k = 0; k < 8; ++k) {
+            arcs[k] = none & (1u << k) ? 0 : arccosines[arcs[k]] & 0xffff;
+            arc_sines[k] = sines[arcs[k] >> 4];
+        }
+        const __m256i arc = _mm256_load_si256(reinterpret_cast<const __m256i*>(arcs));
+        const __m256i sine = _mm256_load_si256(reinterpret_cast<const __m256i*>(arc_sines));
+        const unsigned held = ((kyf_mask8(differs) ^ 0xffu) | kyf_mask8(_mm256_cmpeq_epi32(arc, zero))) & valid;
+        const unsigned linear_arc = kyf_mask8(_mm256_cmpgt_epi32(cosine, _mm256_set1_epi32(16283))) |
+                                    kyf_mask8(_mm256_cmpgt_epi32(_mm256_set1_epi32(101), _mm256_abs_epi32(sine)));
+        const unsigned linear = linear_arc & valid & ~held;
+        const unsigned spherical = valid & ~held & ~linear_arc;
+        if (spherical == 0xff) {
+            // Eight slerped joints (the usual case: a moving dancer) go to their lanes as
+            // they are.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.spherical + p),
+                                _mm256_add_epi32(_mm256_set1_epi32(j), lanes));
+            for (int c = 0; c < 4; ++c) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.ss[c] + p), a[c]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.se[c] + p), b[c]);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.angle + p), arc);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.sine + p), sine);
+            p += 8;
+            continue;
+        }
+        alignas(32) int32_t starts[4][8], ends[4][8];
+        for (int c = 0; c < 4; ++c) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(starts[c]), a[c]);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ends[c]), b[c]);
+        }
+        for (int k = 0; k < count; ++k) {
+            const unsigned bit = 1u << k;
+            if (held & bit) {
+                v.held[h++] = j + k;
+            } else if (linear & bit) {
+                v.linear[l] = j + k;
+                for (int c = 0; c < 4; ++c) {
+                    v.ls[c][l] = starts[c][k];
+                    v.le[c][l] = ends[c][k];
+                }
+                ++l;
+            } else {
+                v.spherical[p] = j + k;
+                for (int c = 0; c < 4; ++c) {
+                    v.ss[c][p] = starts[c][k];
+                    v.se[c][p] = ends[c][k];
+                }
+                v.angle[p] = arcs[k];
+                v.sine[p] = arc_sines[k];
+                ++p;
+            }
+        }
+    }
+    *held_count = h;
+    *linear_count = l;
+    *spherical_count = p;
+    return true;
+}
 #endif
 
 void kyf_size(kyf_segment& s, int32_t n)
@@ -335,7 +460,8 @@ void kyf_layout(kyf_segment& s)
     size_t h = 0, l = 0, p = 0;
     bool laid = false;
 #if defined(__x86_64__)
-    laid = kyf_vector_level >= 2 && kyf_layout_avx512(s, &h, &l, &p);
+    if (qt_vector_level >= QT_VECTOR_LEVEL_AVX512) laid = kyf_layout_avx512(s, &h, &l, &p);
+    else if (qt_vector_level == QT_VECTOR_LEVEL_AVX2) laid = kyf_layout_avx2(s, &h, &l, &p);
 #endif
     // One joint at a time where the vector layout did not run.
     const int32_t plain_joints = laid ? 0 : n;
@@ -430,94 +556,151 @@ bool kyf_spherical_step_plain(kyf_segment& s, size_t first, size_t ns, UQ_QUATER
 }
 
 #if defined(__x86_64__)
-// The same steps four joints at a time: 32-bit integer lanes for the fixed-point sums and
-// four doubles for the divisions and the square root. Every operation is the one the plain
-// loop does on each lane (exact conversions, one rounding per multiplication, division and
-// square root, truncation), so the results are the same bits.
-__attribute__((target("avx2"))) inline __m128i kyf_wrap4(__m128i x)
+// The same steps eight joints at a time in AVX2: 32-bit integer lanes in 256 bits and
+// the divisions and the square root in two halves of four doubles. Every operation is the
+// one the plain loop does on each lane (exact conversions, one rounding per
+// multiplication, division and square root, truncation), so the results are the same bits.
+// A segment's step lanes through plain pointers: the steps' stores through the vectors
+// themselves could be taken to change the vectors' own pointers, which would be fetched
+// again after each one.
+struct kyf_step_arrays {
+    const int32_t* sines;
+    const int32_t* angles;
+    int32_t* hs;
+    int32_t* os;
+    const double* inverse_sines;
+    int32_t* squares;
+    const int32_t* joints;
+    const uint8_t* together;
+    const int32_t *ss[4], *se[4];
+    int32_t* unnormalised[4];
+};
+
+kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
 {
-    return _mm_srai_epi32(_mm_slli_epi32(x, 16), 16);
+    kyf_step_arrays v{s.sines.data(), s.angle.data(), s.hs.data(), s.os.data(), s.inverse_sine.data(),
+                      s.square.data(), s.spherical.data(), s.together.data(), {}, {}, {}};
+    for (int c = 0; c < 4; ++c) {
+        v.ss[c] = s.ss[c].data();
+        v.se[c] = s.se[c].data();
+        v.unnormalised[c] = s.unnormalised[c].data();
+    }
+    return v;
 }
 
-__attribute__((target("avx2"))) inline __m128i kyf_divide4(__m128i numerator, __m256d inverse)
+// The arc sines at the fraction t of `whole` (a multiple of eight) spherical lanes, as
+// the plain loop takes them: hs = sin(angle - a), os = sin(a), a = t x angle. Their places
+// in the table first, eight lanes at a time, then the table's plain reads.
+KYF_AVX2 void kyf_arc_sines_avx2(const kyf_step_arrays& v, int16_t t, size_t whole)
 {
-    return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(numerator), inverse));
+    const __m256i fraction = _mm256_set1_epi32(t), low16 = _mm256_set1_epi32(0xffff);
+    for (size_t i = 0; i < whole; i += 8) {
+        const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.angles + i));
+        const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low16);
+        const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low16), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.hs + i), rest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.os + i), _mm256_srli_epi32(a, 4));
+    }
+    kyf_table_read(v.sines, v.hs, v.os, whole);
 }
 
-// Four joints' components, one vector per component, cut to 16 bits (as the plain
-// path's casts do) and stored as each joint's quaternion.
-__attribute__((target("avx2"))) inline void kyf_store4(const __m128i* c, const int32_t* joints, UQ_QUATERNION* out)
+// numerator / divisor truncated, eight lanes, with the divisors' enlarged reciprocals in
+// two halves.
+KYF_AVX2 inline __m256i kyf_divide8_avx2(__m256i numerator, __m256d low, __m256d high)
 {
-    const __m128i low = _mm_set1_epi32(0xffff);
-    // Masked to 16 bits, the unsigned saturation of the packs changes nothing.
-    const __m128i wx = _mm_packus_epi32(_mm_and_si128(c[0], low), _mm_and_si128(c[1], low));
-    const __m128i yz = _mm_packus_epi32(_mm_and_si128(c[2], low), _mm_and_si128(c[3], low));
-    const __m128i pairs_wx = _mm_unpacklo_epi16(wx, _mm_srli_si128(wx, 8));
-    const __m128i pairs_yz = _mm_unpacklo_epi16(yz, _mm_srli_si128(yz, 8));
-    const __m128i first = _mm_unpacklo_epi32(pairs_wx, pairs_yz);
-    const __m128i second = _mm_unpackhi_epi32(pairs_wx, pairs_yz);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[0]), first);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[1]), _mm_srli_si128(first, 8));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[2]), second);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[3]), _mm_srli_si128(second, 8));
+    const __m128i first = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(numerator)), low));
+    const __m128i second =
+        _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(numerator, 1)), high));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
 }
 
-__attribute__((target("avx2"))) size_t kyf_spherical_step_avx2(kyf_segment& s, size_t ns, UQ_QUATERNION* out,
-                                                               bool* wrapped)
+// Eight joints' components, one vector per component, cut to 16 bits (as the plain path's
+// casts do) and stored as each joint's quaternion; one store of all eight when they are
+// joints that follow one another.
+KYF_AVX2 inline void kyf_store8_avx2(const __m256i* c, const int32_t* joints, bool together, UQ_QUATERNION* out)
+{
+    const __m256i low = _mm256_set1_epi32(0xffff);
+    // Masked to 16 bits, the unsigned saturation of the packs changes nothing. Per
+    // 128-bit half: words 0..3 w (or y) of joints 0..3 of the half, words 4..7 x (or z).
+    const __m256i wx = _mm256_packus_epi32(_mm256_and_si256(c[0], low), _mm256_and_si256(c[1], low));
+    const __m256i yz = _mm256_packus_epi32(_mm256_and_si256(c[2], low), _mm256_and_si256(c[3], low));
+    const __m256i pairs_wx = _mm256_unpacklo_epi16(wx, _mm256_srli_si256(wx, 8));
+    const __m256i pairs_yz = _mm256_unpacklo_epi16(yz, _mm256_srli_si256(yz, 8));
+    // Per half: joints 0, 1 of the half in first, joints 2, 3 in second.
+    const __m256i first = _mm256_unpacklo_epi32(pairs_wx, pairs_yz);
+    const __m256i second = _mm256_unpackhi_epi32(pairs_wx, pairs_yz);
+    if (together) {
+        __m256i* to = reinterpret_cast<__m256i*>(out + joints[0]);
+        _mm256_storeu_si256(to, _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(first, second, 0x31));
+        return;
+    }
+    const __m128i halves[4] = {_mm256_castsi256_si128(first), _mm256_castsi256_si128(second),
+                               _mm256_extracti128_si256(first, 1), _mm256_extracti128_si256(second, 1)};
+    for (int k = 0; k < 4; ++k) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[2 * k]), halves[k]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[2 * k + 1]), _mm_srli_si128(halves[k], 8));
+    }
+}
+
+// The arc sines at the fraction t, the components and their squared lengths, then the
+// normalisation, each in a pass of its own as the AVX-512 step takes them; the tables are
+// read with plain loads (this processor family's gathers stall the step).
+KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out, bool* wrapped)
 {
     const double* inverse_lengths = kyf_inverse_length_table();
-    const __m128i one = _mm_set1_epi32(1), two = _mm_set1_epi32(2), zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi32(16384), low = _mm_set1_epi32(16383);
-    const __m128i below = _mm_set1_epi32(-1);
-    __m128i any_wrapped = zero;
-    size_t i = 0;
-    for (; i + 4 <= ns; i += 4) {
-        const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.hs.data() + i));
-        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.os.data() + i));
-        const __m256d inverse = _mm256_loadu_pd(s.inverse_sine.data() + i);
-        __m128i v[4];
-        __m128i q = zero;
+    const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
+    const __m256i below = _mm256_set1_epi32(-1);
+    const kyf_step_arrays arrays = kyf_step_arrays_of(s);
+    __m256i any_wrapped = zero;
+    const size_t whole = ns & ~size_t(7);
+    kyf_arc_sines_avx2(arrays, t, whole);
+    for (size_t i = 0; i < whole; i += 8) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.hs + i));
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.os + i));
+        const __m256d inverse_low = _mm256_loadu_pd(arrays.inverse_sines + i);
+        const __m256d inverse_high = _mm256_loadu_pd(arrays.inverse_sines + i + 4);
+        __m256i q = zero;
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.ss[c].data() + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.se[c].data() + i));
-            const __m128i sum = _mm_add_epi32(_mm_srai_epi32(_mm_mullo_epi32(h, a), 14),
-                                              _mm_srai_epi32(_mm_mullo_epi32(o, b), 14));
-            v[c] = kyf_wrap4(kyf_divide4(_mm_slli_epi32(kyf_wrap4(sum), 14), inverse));
-            q = _mm_add_epi32(q, kyf_wrap4(_mm_srai_epi32(_mm_mullo_epi32(v[c], v[c]), 14)));
+            const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
+            const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
+            const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
+                                                 _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
+            // The sum cut to 16 bits and multiplied by 16384 in two shifts.
+            const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
+            const __m256i v = kyf_wrap8_avx2(kyf_divide8_avx2(numerator, inverse_low, inverse_high));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised[c] + i), v);
+            // (v x v) >> 14 cut to 16 bits in two shifts.
+            q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.square.data() + i), q);
-        any_wrapped = _mm_or_si128(any_wrapped, _mm_cmplt_epi32(q, below));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
+        any_wrapped = _mm256_or_si256(any_wrapped, _mm256_cmpgt_epi32(below, q));
+    }
+    for (size_t i = 0; i < whole; i += 8) {
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.squares + i));
         // Unsigned "x <= 2" as max(x, 2) == 2.
-        const __m128i near_zero = _mm_cmpeq_epi32(_mm_max_epu32(_mm_add_epi32(q, one), two), two);
-        const __m128i near_unit = _mm_cmpeq_epi32(_mm_max_epu32(_mm_sub_epi32(q, low), two), two);
-        const __m128i negative = _mm_cmpgt_epi32(zero, q);
-        const __m128i keep = _mm_or_si128(_mm_or_si128(near_zero, near_unit), negative);
-        const __m128i base = _mm_blendv_epi8(q, full, keep);
-        // The root and the division come from the table: base lies in 2 .. 4 x 32767.
-        const __m256d inverse_length = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), inverse_lengths, base,
-                                                                _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
-        __m128i result[4];
-        for (int c = 0; c < 4; ++c) result[c] = kyf_divide4(_mm_slli_epi32(v[c], 14), inverse_length);
-        kyf_store4(result, s.spherical.data() + i, out);
+        const __m256i near_zero = _mm256_cmpeq_epi32(_mm256_max_epu32(_mm256_add_epi32(q, one), two), two);
+        const __m256i near_unit = _mm256_cmpeq_epi32(_mm256_max_epu32(_mm256_sub_epi32(q, low), two), two);
+        const __m256i keep = _mm256_or_si256(_mm256_or_si256(near_zero, near_unit), _mm256_cmpgt_epi32(zero, q));
+        const __m256i base = _mm256_blendv_epi8(q, full, keep);
+        alignas(32) int32_t index[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), base);
+        const __m256d length_low = _mm256_setr_pd(inverse_lengths[index[0]], inverse_lengths[index[1]],
+                                                  inverse_lengths[index[2]], inverse_lengths[index[3]]);
+        const __m256d length_high = _mm256_setr_pd(inverse_lengths[index[4]], inverse_lengths[index[5]],
+                                                   inverse_lengths[index[6]], inverse_lengths[index[7]]);
+        __m256i result[4];
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised[c] + i));
+            result[c] = kyf_divide8_avx2(_mm256_slli_epi32(v, 14), length_low, length_high);
+        }
+        kyf_store8_avx2(result, arrays.joints + i, arrays.together[i / 8] != 0, out);
     }
-    *wrapped = !_mm_testz_si128(any_wrapped, any_wrapped);
-    return i;
-}
-
-// The arc sines of every spherical lane at the fraction t, eight lanes at a time (ns is
-// a multiple of eight): hs = sin(angle - a), os = sin(a), a = t x angle, as the plain loop.
-__attribute__((target("avx2"))) void kyf_arc_sines_avx2(kyf_segment& s, int16_t t, size_t ns)
-{
-    const int32_t* sines = s.sines.data();
-    const __m256i fraction = _mm256_set1_epi32(t), low = _mm256_set1_epi32(0xffff);
-    for (size_t i = 0; i < ns; i += 8) {
-        const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.angle.data() + i));
-        const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low);
-        const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low), 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.hs.data() + i), _mm256_i32gather_epi32(sines, rest, 4));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.os.data() + i),
-                            _mm256_i32gather_epi32(sines, _mm256_srli_epi32(a, 4), 4));
-    }
+    *wrapped = !_mm256_testz_si256(any_wrapped, any_wrapped);
+    return whole;
 }
 
 KYF_AVX512 inline __m256i kyf_wrap8(__m256i x)
@@ -573,62 +756,36 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
     const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
     const __m256i below = _mm256_set1_epi32(-1);
-    const __m256i fraction = _mm256_set1_epi32(t), low16 = _mm256_set1_epi32(0xffff);
-    // The lanes through plain pointers: the stores below could otherwise be taken to
-    // change the vectors' own pointers, which would be fetched again after each one.
-    const int32_t* sines = s.sines.data();
-    const int32_t* angles = s.angle.data();
-    int32_t* hs = s.hs.data();
-    int32_t* os = s.os.data();
-    const double* inverse_sines = s.inverse_sine.data();
-    int32_t* squares = s.square.data();
-    const int32_t* joints = s.spherical.data();
-    const uint8_t* together = s.together.data();
-    const int32_t *ss[4], *se[4];
-    int32_t* unnormalised[4];
-    for (int c = 0; c < 4; ++c) {
-        ss[c] = s.ss[c].data();
-        se[c] = s.se[c].data();
-        unnormalised[c] = s.unnormalised[c].data();
-    }
+    const kyf_step_arrays arrays = kyf_step_arrays_of(s);
     __mmask8 any_wrapped = 0;
     const size_t whole = ns & ~size_t(7);
-    // The arc sines' places in the table first: hs = sin(angle - a), os = sin(a),
-    // a = t x angle, as the plain loop.
-    for (size_t i = 0; i < whole; i += 8) {
-        const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(angles + i));
-        const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low16);
-        const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low16), 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(hs + i), rest);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(os + i), _mm256_srli_epi32(a, 4));
-    }
-    kyf_table_read(sines, hs, os, whole);
+    kyf_arc_sines_avx2(arrays, t, whole);
     // The components and squared lengths next, in a loop of their own: its rounds do not
     // wait on one another, and the table reads of the last loop start from memory.
     for (size_t i = 0; i < whole; i += 8) {
-        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hs + i));
-        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(os + i));
-        const __m512d inverse = _mm512_loadu_pd(inverse_sines + i);
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.hs + i));
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.os + i));
+        const __m512d inverse = _mm512_loadu_pd(arrays.inverse_sines + i);
         __m256i q = zero;
         for (int c = 0; c < 4; ++c) {
-            const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss[c] + i));
-            const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(se[c] + i));
+            const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
+            const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
             const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
                                                  _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
             // The sum cut to 16 bits and multiplied by 16384 in two shifts: its low 16
             // bits to the top, then down by two with the sign.
             const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
             const __m256i v = kyf_wrap8(kyf_divide8(numerator, inverse));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(unnormalised[c] + i), v);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised[c] + i), v);
             // (v x v) >> 14 cut to 16 bits in two shifts: bits 14 .. 29 of the square are
             // moved to the top and brought down with the sign.
             q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(squares + i), q);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
         any_wrapped |= _mm256_cmplt_epi32_mask(q, below);
     }
     for (size_t i = 0; i < whole; i += 8) {
-        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(squares + i));
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.squares + i));
         const __mmask8 keep = _mm256_cmple_epu32_mask(_mm256_add_epi32(q, one), two) |
                               _mm256_cmple_epu32_mask(_mm256_sub_epi32(q, low), two) |
                               _mm256_cmplt_epi32_mask(q, zero);
@@ -642,13 +799,13 @@ KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns
                            inverse_lengths[index[6]], inverse_lengths[index[7]]);
         __m256i result[4];
         for (int c = 0; c < 4; ++c) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(unnormalised[c] + i));
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised[c] + i));
             result[c] = kyf_divide8(_mm256_slli_epi32(v, 14), inverse_length);
         }
         // Eight joints one after another (the usual case: a moving dancer slerps every
         // joint) take one store of their eight quaternions.
-        if (together[i / 8]) kyf_store8_together(result, out + joints[i]);
-        else kyf_store8(result, joints + i, out);
+        if (arrays.together[i / 8]) kyf_store8_together(result, out + arrays.joints[i]);
+        else kyf_store8(result, arrays.joints + i, out);
     }
     *wrapped = any_wrapped != 0;
     return whole;
@@ -664,11 +821,10 @@ bool kyf_spherical_step(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out
     size_t done = 0;
     bool wrapped = false;
 #if defined(__x86_64__)
-    if (kyf_vector_level >= 2) {
+    if (qt_vector_level >= QT_VECTOR_LEVEL_AVX512) {
         done = kyf_spherical_step_avx512(s, t, ns, out, &wrapped);
-    } else if (kyf_vector_level == 1) {
-        kyf_arc_sines_avx2(s, t, ns);
-        done = kyf_spherical_step_avx2(s, ns, out, &wrapped);
+    } else if (qt_vector_level == QT_VECTOR_LEVEL_AVX2) {
+        done = kyf_spherical_step_avx2(s, t, ns, out, &wrapped);
     }
 #endif
     // The lanes no vector step took, arc sines first.
@@ -776,9 +932,7 @@ void kyf_linear_interp_cache_reset()
 
 int kyf_test_vector_level_set(int level)
 {
-    kyf_vector_level = level < kyf_vector_level_found ? (level < 0 ? 0 : level) : kyf_vector_level_found;
-    qts_track_lanes_vector_set(kyf_vector_level >= 2);
-    return kyf_vector_level;
+    return qt_vector_level_set(level);
 }
 
 void kyf_test_reset()

@@ -21,8 +21,9 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
                               const int32_t* counts, int16_t step, UQ_QUATERNION* out);
 // Frees the kept segments.
 void kyf_linear_interp_cache_reset();
-// Tests: the widest vector step the linear segment may take, 0 (none), 1 (four joints)
-// or 2 (eight joints), never wider than the processor has; answers the level now in use.
+// Tests: the widest vector step the kept segments may take, 0 (none), 1 (four joints)
+// or 2 (eight joints), never wider than the processor has nor than a cap set by
+// qt_vector_level_cap; answers the level now in use.
 int kyf_test_vector_level_set(int level);
 // Clean state for tests: forgets the kept segment without freeing it (the memory manager
 // was reset under it).

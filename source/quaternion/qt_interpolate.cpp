@@ -10,6 +10,7 @@
 #include "mm_memory_mgr.h"
 #include "fr_fraction.h"
 #include "qt_quaternion.h"
+#include "qt_vector_level.h"
 #include "uq_quaternion.h"
 
 #if defined(__x86_64__)
@@ -744,19 +745,32 @@ QTI_AVX2 inline __m128i qti_trig_index4(__m256d x)
     return _mm_min_epi32(_mm_max_epi32(j, _mm_setzero_si128()), _mm_set1_epi32(kQtiTrigLast));
 }
 
-QTI_AVX2 inline __m256d qti_gather4(const double* table, __m128i j)
+// The table's sines and cosines at the four indices j, by plain 16-byte reads of their
+// pairs (this processor family's gathers stall the steps that wait on them).
+QTI_AVX2 inline void qti_table_pairs4(__m128i j, __m256d* sine, __m256d* cosine)
 {
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, j,
-                                    _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), j);
+    const qti_trig_pair* t = kQtiTrigPairs.at;
+    // Lanes: sine 0, cosine 0, sine 2, cosine 2; and the same of 1 and 3.
+    const __m256d even = _mm256_set_m128d(_mm_load_pd(&t[index[2]].sine), _mm_load_pd(&t[index[0]].sine));
+    const __m256d odd = _mm256_set_m128d(_mm_load_pd(&t[index[3]].sine), _mm_load_pd(&t[index[1]].sine));
+    *sine = _mm256_unpacklo_pd(even, odd);
+    *cosine = _mm256_unpackhi_pd(even, odd);
+}
+
+// The table's angles, j x its step: the one multiplication the table was made with.
+QTI_AVX2 inline __m256d qti_table_angle4(__m128i j)
+{
+    return _mm256_mul_pd(_mm256_cvtepi32_pd(j), _mm256_set1_pd(kQtiTrigStep));
 }
 
 QTI_AVX2 inline void qti_sin_cos_near4(__m256d x, __m256d* sine, __m256d* cosine)
 {
-    const qti_trig_table& t = kQtiTrig;
     const __m128i j = qti_trig_index4(x);
-    const __m256d ts = qti_gather4(t.sine, j);
-    const __m256d tc = qti_gather4(t.cosine, j);
-    const __m256d e = _mm256_sub_pd(x, qti_gather4(t.angle, j));
+    __m256d ts, tc;
+    qti_table_pairs4(j, &ts, &tc);
+    const __m256d e = _mm256_sub_pd(x, qti_table_angle4(j));
     const __m256d e2 = _mm256_mul_pd(e, e);
     const __m256d one = _mm256_set1_pd(1.0);
     __m256d se = _mm256_sub_pd(_mm256_set1_pd(1.0 / 120.0), _mm256_mul_pd(e2, _mm256_set1_pd(1.0 / 5040.0)));
@@ -780,16 +794,16 @@ QTI_AVX2 inline __m256d qti_acos_near4(__m256d c, __m256d sine)
     __m256d rough = _mm256_mul_pd(_mm256_cvtps_pd(root), poly);
     const __m256d negative = _mm256_cmp_pd(c, _mm256_setzero_pd(), _CMP_LT_OQ);
     rough = _mm256_blendv_pd(rough, _mm256_sub_pd(_mm256_set1_pd(kQtiPi), rough), negative);
-    const qti_trig_table& t = kQtiTrig;
     const __m128i j = qti_trig_index4(rough);
-    const __m256d s = _mm256_sub_pd(_mm256_mul_pd(sine, qti_gather4(t.cosine, j)),
-                                    _mm256_mul_pd(c, qti_gather4(t.sine, j)));
+    __m256d ts, tc;
+    qti_table_pairs4(j, &ts, &tc);
+    const __m256d s = _mm256_sub_pd(_mm256_mul_pd(sine, tc), _mm256_mul_pd(c, ts));
     const __m256d s2 = _mm256_mul_pd(s, s);
     __m256d d = _mm256_add_pd(_mm256_set1_pd(5.0 / 112.0), _mm256_mul_pd(s2, _mm256_set1_pd(35.0 / 1152.0)));
     d = _mm256_add_pd(_mm256_set1_pd(3.0 / 40.0), _mm256_mul_pd(s2, d));
     d = _mm256_add_pd(_mm256_set1_pd(1.0 / 6.0), _mm256_mul_pd(s2, d));
     d = _mm256_mul_pd(s, _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(s2, d)));
-    return _mm256_add_pd(qti_gather4(t.angle, j), d);
+    return _mm256_add_pd(qti_table_angle4(j), d);
 }
 
 // float(a wa + b wb) for four lanes of one component.
@@ -867,15 +881,13 @@ QTI_AVX2 int qti_blend_straight4(qti_blend_lanes& n)
     return i;
 }
 
-const bool kQtiHasAvx2 = __builtin_cpu_supports("avx2");
-#undef QTI_AVX2
 #endif
 
 void qti_make_lanes_run(qti_make_lanes& m)
 {
     int done = 0;
 #if defined(__x86_64__)
-    if (kQtiHasAvx2) done = qti_make4(m);
+    if (qt_vector_level >= QT_VECTOR_LEVEL_AVX2) done = qti_make4(m);
 #endif
     for (int i = done; i < m.count; ++i) {
         qti_lazy_path l{};
@@ -891,7 +903,7 @@ void qti_blend_straight_run(qti_blend_lanes& n)
 {
     int done = 0;
 #if defined(__x86_64__)
-    if (kQtiHasAvx2) done = qti_blend_straight4(n);
+    if (qt_vector_level >= QT_VECTOR_LEVEL_AVX2) done = qti_blend_straight4(n);
 #endif
     for (int i = done; i < n.count; ++i) {
         const double t = double(n.t[i]);
@@ -903,7 +915,7 @@ void qti_blend_lanes_run(qti_blend_lanes& n)
 {
     int done = 0;
 #if defined(__x86_64__)
-    if (kQtiHasAvx2) done = qti_blend_slerp4(n);
+    if (qt_vector_level >= QT_VECTOR_LEVEL_AVX2) done = qti_blend_slerp4(n);
 #endif
     for (int i = done; i < n.count; ++i)
         qti_blend_slerp(qti_lane_get<kQtiLanes>(n.a, i), qti_lane_get<kQtiLanes>(n.b, i), n.t[i], n.out[i]);
@@ -1029,14 +1041,6 @@ struct qts_track_lanes {
 
 namespace {
 
-#if defined(__x86_64__)
-const bool kQtiHasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                           __builtin_cpu_supports("avx512dq");
-#else
-const bool kQtiHasAvx512 = false;
-#endif
-bool qti_lanes_wide = kQtiHasAvx512;
-
 // Moves the path angles to the step: each entry's angle is the previous one's plus a
 // step's, added in float one step after another as the lazy path does.
 void qti_lanes_advance(qts_track_lanes* l, int32_t step)
@@ -1082,6 +1086,48 @@ void qti_lane_step(const qts_track_lanes* l, int32_t i, quaternion* out)
         on[p] = qti_path_make(&first, path, l->phi[p][i]);
     }
     qti_blend_slerp(on[0], on[1], l->blend[i], out);
+}
+
+// A lanes block's path arrays through plain pointers: the steps' stores through the
+// block's own pointers could be taken to change them, and they would be fetched again
+// after each one.
+struct qti_path_arrays {
+    const double *wide_a[2][4], *wide_b[2][4], *path_sine[2], *path_cosine[2], *path_inverse[2];
+    const float* path_phi[2];
+    double* entry[2][4];
+};
+
+inline qti_path_arrays qti_path_arrays_of(const qts_track_lanes* l)
+{
+    qti_path_arrays v;
+    for (int p = 0; p < 2; ++p) {
+        for (int k = 0; k < 4; ++k) {
+            v.wide_a[p][k] = l->wide_a[p][k];
+            v.wide_b[p][k] = l->wide_b[p][k];
+            v.entry[p][k] = l->on[p][k];
+        }
+        v.path_sine[p] = l->sine[p];
+        v.path_cosine[p] = l->cosine[p];
+        v.path_inverse[p] = l->inverse[p];
+        v.path_phi[p] = l->phi[p];
+    }
+    return v;
+}
+
+// The lanes of `scalar` from lane i on that the vector units left, the plain way: the
+// blended quaternion (component k of lane j at c[k x stride + j]), or the lane's plain
+// step where `whole` marks it, normalised and converted. Lanes past the tracks are skipped.
+inline void qti_units_alone(const qts_track_lanes* l, int32_t i, unsigned scalar, unsigned whole, const float* c,
+                            int stride, uq_quaternion* units)
+{
+    for (; scalar; scalar &= scalar - 1) {
+        const int32_t j = __builtin_ctz(scalar);
+        if (i + j >= l->n) continue;
+        quaternion q{c[j], {c[stride + j], c[2 * stride + j], c[3 * stride + j]}};
+        if (whole & (1u << j)) qti_lane_step(l, i + j, &q);
+        qt_normalize(&q);
+        uq_convert_float_to_unit(&units[i + j], &q);
+    }
 }
 
 #if defined(__x86_64__)
@@ -1231,46 +1277,32 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
 {
     const __m512d one = _mm512_set1_pd(1.0);
     const int32_t padded = l->padded;
-    // The lanes through plain pointers: the stores below could otherwise be taken to
-    // change the lanes' own pointers, which would be fetched again after each one.
-    const double *wide_a[2][4], *wide_b[2][4], *path_sine[2], *path_cosine[2], *path_inverse[2];
-    const float* path_phi[2];
-    double* entry[2][4];
-    for (int p = 0; p < 2; ++p) {
-        for (int k = 0; k < 4; ++k) {
-            wide_a[p][k] = l->wide_a[p][k];
-            wide_b[p][k] = l->wide_b[p][k];
-            entry[p][k] = l->on[p][k];
-        }
-        path_sine[p] = l->sine[p];
-        path_cosine[p] = l->cosine[p];
-        path_inverse[p] = l->inverse[p];
-        path_phi[p] = l->phi[p];
-    }
+    // The lanes through plain pointers (see qti_path_arrays).
+    const qti_path_arrays v = qti_path_arrays_of(l);
     // The path entries first, in a loop of their own: its rounds do not wait on one
     // another, and the final blends' long chains then start from memory.
     for (int32_t i = 0; i < padded; i += 8)
 #pragma GCC unroll 2
         for (int p = 0; p < 2; ++p) {
             __m512d sp, cp;
-            qti_sin_cos_near8(qti_widen8(_mm256_loadu_ps(path_phi[p] + i)), &sp, &cp);
-            const __m512d sine = _mm512_loadu_pd(path_sine[p] + i);
-            const __m512d cosine = _mm512_loadu_pd(path_cosine[p] + i);
-            const __m512d inverse = _mm512_loadu_pd(path_inverse[p] + i);
+            qti_sin_cos_near8(qti_widen8(_mm256_loadu_ps(v.path_phi[p] + i)), &sp, &cp);
+            const __m512d sine = _mm512_loadu_pd(v.path_sine[p] + i);
+            const __m512d cosine = _mm512_loadu_pd(v.path_cosine[p] + i);
+            const __m512d inverse = _mm512_loadu_pd(v.path_inverse[p] + i);
             const __m512d wa = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(sine, cp), _mm512_mul_pd(cosine, sp)), inverse);
             const __m512d wb = _mm512_mul_pd(sp, inverse);
             // float(a wa + b wb) per component, kept in double.
 #pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
-                const __m512d a = _mm512_loadu_pd(wide_a[p][k] + i), b = _mm512_loadu_pd(wide_b[p][k] + i);
-                _mm512_storeu_pd(entry[p][k] + i,
+                const __m512d a = _mm512_loadu_pd(v.wide_a[p][k] + i), b = _mm512_loadu_pd(v.wide_b[p][k] + i);
+                _mm512_storeu_pd(v.entry[p][k] + i,
                                  qti_widen8(qti_narrow8(_mm512_add_pd(_mm512_mul_pd(a, wa), _mm512_mul_pd(b, wb)))));
             }
         }
     for (int32_t i = 0; i < padded; i += 8) {
         __m512d on[2][4];
 #pragma GCC unroll 8
-        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(entry[m / 4][m % 4] + i);
+        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(v.entry[m / 4][m % 4] + i);
         __m512d cosine = _mm512_mul_pd(on[0][0], on[1][0]);
         for (int k = 1; k < 4; ++k) cosine = _mm512_add_pd(cosine, _mm512_mul_pd(on[0][k], on[1][k]));
         const __m512d t = _mm512_loadu_pd(l->wide_blend + i);
@@ -1283,7 +1315,7 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
     for (int32_t i = 0; i < padded; i += 8) {
         __m512d on[2][4];
 #pragma GCC unroll 8
-        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(entry[m / 4][m % 4] + i);
+        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(v.entry[m / 4][m % 4] + i);
         const __m512d cosine = _mm512_loadu_pd(l->arc_cosine + i);
         const __m512d sine = _mm512_loadu_pd(l->arc_sine + i);
         const __m512d phi = _mm512_loadu_pd(l->arc_phi + i);
@@ -1311,14 +1343,7 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
             alignas(16) uq_quaternion u[8];
             unsigned scalar = qti_units8(r, count == 8 ? units + i : u) | whole;
             if (count < 8) std::memcpy(units + i, u, size_t(count) * sizeof(uq_quaternion));
-            for (; scalar; scalar &= scalar - 1) {
-                const int32_t j = __builtin_ctz(scalar);
-                if (i + j >= l->n) continue;
-                quaternion q{c[0][j], {c[1][j], c[2][j], c[3][j]}};
-                if (whole & (1u << j)) qti_lane_step(l, i + j, &q);
-                qt_normalize(&q);
-                uq_convert_float_to_unit(&units[i + j], &q);
-            }
+            qti_units_alone(l, i, scalar, whole, c[0], int(sizeof c[0] / sizeof c[0][0]), units);
             continue;
         }
         // Four quaternions of four components: the lanes' components in turn.
@@ -1344,6 +1369,144 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
     }
 }
 #undef QTI_AVX512
+
+// qt_normalize, then uq_convert_float_to_unit, of four float quaternions given by
+// component: the same operations in the same order on each lane. Answers the lanes
+// whose scaled components lie past 32 bits (or are not numbers), left to the scalar steps.
+QTI_AVX2 unsigned qti_units4(__m128* c, uq_quaternion* out)
+{
+    const __m128 square = _mm_add_ps(_mm_mul_ps(c[0], c[0]),
+                                     _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[1], c[1]), _mm_mul_ps(c[2], c[2])),
+                                                _mm_mul_ps(c[3], c[3])));
+    const __m256d n = _mm256_cvtps_pd(square);
+    const __m256d sign = _mm256_set1_pd(-0.0), tolerance = _mm256_set1_pd(QT_TOLERANCE);
+    const __m256d scale = _mm256_and_pd(
+        _mm256_cmp_pd(_mm256_andnot_pd(sign, n), tolerance, _CMP_GT_OQ),
+        _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(n, _mm256_set1_pd(1.0))), tolerance, _CMP_GT_OQ));
+    // Blends of unit quaternions are nearly always within the tolerance of length 1: the
+    // root and the divisions are then skipped.
+    if (!_mm256_testz_pd(scale, scale)) {
+        const __m256d length = _mm256_sqrt_pd(n);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const __m256d d = _mm256_cvtps_pd(c[k]);
+            c[k] = _mm256_cvtpd_ps(_mm256_blendv_pd(d, _mm256_div_pd(d, length), scale));
+        }
+    }
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 whole = _mm_or_ps(_mm_cmpge_ps(c[0], one), _mm_cmple_ps(c[0], _mm_set1_ps(-1.0f)));
+    c[0] = _mm_blendv_ps(c[0], one, whole);
+#pragma GCC unroll 4
+    for (int k = 1; k < 4; ++k) c[k] = _mm_andnot_ps(whole, c[k]);
+    const __m128 factor = _mm_set1_ps(fr_1_float), limit = _mm_set1_ps(2147483648.0f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    __m128i u[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const __m128 scaled = _mm_mul_ps(c[k], factor);
+        fits = _mm_and_ps(fits, _mm_cmplt_ps(_mm_and_ps(scaled, magnitude), limit));
+        u[k] = _mm_cvttps_epi32(scaled);
+    }
+    // Each lane's four components cut to 16 bits, side by side.
+    const __m128i low = _mm_set1_epi32(0xffff);
+    const __m128i wx = _mm_packus_epi32(_mm_and_si128(u[0], low), _mm_and_si128(u[1], low));
+    const __m128i yz = _mm_packus_epi32(_mm_and_si128(u[2], low), _mm_and_si128(u[3], low));
+    const __m128i pairs_wx = _mm_unpacklo_epi16(wx, _mm_srli_si128(wx, 8));
+    const __m128i pairs_yz = _mm_unpacklo_epi16(yz, _mm_srli_si128(yz, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(pairs_wx, pairs_yz));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(pairs_wx, pairs_yz));
+    return unsigned(~_mm_movemask_ps(fits)) & 0xfu;
+}
+
+// The lanes four at a time in AVX2: the steps of qti_lanes_step8, the same operations in
+// the same order on each lane, with the lanes whose final blend the general slerp takes
+// whole left to the plain step.
+QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion* units)
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d sign = _mm256_set1_pd(-0.0), near = _mm256_set1_pd(0.001);
+    const int32_t padded = l->padded;
+    const qti_path_arrays v = qti_path_arrays_of(l);
+    double* arc_cosine = l->arc_cosine;
+    double* arc_sine = l->arc_sine;
+    double* arc_phi = l->arc_phi;
+    const double* blend = l->wide_blend;
+    for (int32_t i = 0; i < padded; i += 4)
+#pragma GCC unroll 2
+        for (int p = 0; p < 2; ++p) {
+            __m256d sp, cp;
+            qti_sin_cos_near4(_mm256_cvtps_pd(_mm_loadu_ps(v.path_phi[p] + i)), &sp, &cp);
+            const __m256d sine = _mm256_loadu_pd(v.path_sine[p] + i);
+            const __m256d cosine = _mm256_loadu_pd(v.path_cosine[p] + i);
+            const __m256d inverse = _mm256_loadu_pd(v.path_inverse[p] + i);
+            const __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
+            const __m256d wb = _mm256_mul_pd(sp, inverse);
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                const __m256d a = _mm256_loadu_pd(v.wide_a[p][k] + i), b = _mm256_loadu_pd(v.wide_b[p][k] + i);
+                _mm256_storeu_pd(v.entry[p][k] + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(
+                                                      _mm256_add_pd(_mm256_mul_pd(a, wa), _mm256_mul_pd(b, wb)))));
+            }
+        }
+    for (int32_t i = 0; i < padded; i += 4) {
+        __m256d cosine = _mm256_mul_pd(_mm256_loadu_pd(v.entry[0][0] + i), _mm256_loadu_pd(v.entry[1][0] + i));
+#pragma GCC unroll 4
+        for (int k = 1; k < 4; ++k)
+            cosine = _mm256_add_pd(cosine, _mm256_mul_pd(_mm256_loadu_pd(v.entry[0][k] + i),
+                                                         _mm256_loadu_pd(v.entry[1][k] + i)));
+        const __m256d t = _mm256_loadu_pd(blend + i);
+        const __m256d sine = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_sub_pd(one, cosine), _mm256_add_pd(one, cosine)));
+        const __m256d theta = qti_acos_near4(cosine, sine);
+        _mm256_storeu_pd(arc_cosine + i, cosine);
+        _mm256_storeu_pd(arc_sine + i, sine);
+        _mm256_storeu_pd(arc_phi + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(t, theta))));
+    }
+    // The final blends of the fours that hold a track (the last eight may hold fewer).
+    for (int32_t i = 0; i < l->n; i += 4) {
+        const __m256d cosine = _mm256_loadu_pd(arc_cosine + i);
+        const __m256d sine = _mm256_loadu_pd(arc_sine + i);
+        const __m256d t = _mm256_loadu_pd(blend + i);
+        const unsigned whole = unsigned(_mm256_movemask_pd(_mm256_or_pd(
+            _mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_EQ_OQ),
+            _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_add_pd(cosine, one)), near, _CMP_LT_OQ))));
+        const __m256d straight = _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(cosine, one)), near, _CMP_LT_OQ);
+        __m256d sp, cp;
+        qti_sin_cos_near4(_mm256_loadu_pd(arc_phi + i), &sp, &cp);
+        const __m256d inverse = _mm256_div_pd(one, sine);
+        __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
+        __m256d wb = _mm256_mul_pd(sp, inverse);
+        wa = _mm256_blendv_pd(wa, _mm256_sub_pd(one, t), straight);
+        wb = _mm256_blendv_pd(wb, t, straight);
+        __m128 r[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            r[k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(v.entry[0][k] + i), wa),
+                                                 _mm256_mul_pd(_mm256_loadu_pd(v.entry[1][k] + i), wb)));
+        const int32_t count = l->n - i < 4 ? l->n - i : 4;
+        if (units) {
+            alignas(16) float c[4][4];
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) _mm_store_ps(c[k], r[k]);
+            // Four whole lanes go straight to the output; the last four of a dancer whose
+            // joints are not a multiple of four through a copy.
+            alignas(16) uq_quaternion u[4];
+            unsigned scalar = qti_units4(r, count == 4 ? units + i : u) | whole;
+            if (count < 4) std::memcpy(units + i, u, size_t(count) * sizeof(uq_quaternion));
+            qti_units_alone(l, i, scalar, whole, c[0], int(sizeof c[0] / sizeof c[0][0]), units);
+            continue;
+        }
+        __m128 w = r[0], x = r[1], y = r[2], z = r[3];
+        _MM_TRANSPOSE4_PS(w, x, y, z);
+        const __m128 lanes[4] = {w, x, y, z};
+        for (int32_t j = 0; j < count; ++j) _mm_storeu_ps(&out[i + j].w, lanes[j]);
+        for (unsigned m = whole; m; m &= m - 1) {
+            const int32_t k = i + __builtin_ctz(m);
+            if (k < l->n) qti_lane_step(l, k, &out[k]);
+        }
+    }
+}
+#undef QTI_AVX2
 #endif
 
 }  // namespace
@@ -1475,8 +1638,11 @@ void qti_lanes_run(qts_track_lanes* l, QTS_INTERP_DATA_TYPE* tracks, quaternion*
     bool done = ends;
     if (!ends) qti_lanes_advance(l, step);
 #if defined(__x86_64__)
-    if (!done && qti_lanes_wide) {
+    if (!done && qt_vector_level >= QT_VECTOR_LEVEL_AVX512) {
         qti_lanes_step8(l, out, units);
+        done = true;
+    } else if (!done && qt_vector_level == QT_VECTOR_LEVEL_AVX2) {
+        qti_lanes_step4(l, out, units);
         done = true;
     }
 #endif
@@ -1516,10 +1682,4 @@ void qts_track_lanes_step_units(qts_track_lanes* l, QTS_INTERP_DATA_TYPE* tracks
 void qts_track_lanes_dispose(qts_track_lanes* lanes)
 {
     mm_pointer_dispose(reinterpret_cast<char*>(lanes));
-}
-
-bool qts_track_lanes_vector_set(bool wide)
-{
-    qti_lanes_wide = wide && kQtiHasAvx512;
-    return qti_lanes_wide;
 }

@@ -116,9 +116,6 @@ void qts_track_lanes_step(qts_track_lanes* lanes, QTS_INTERP_DATA_TYPE* tracks, 
 void qts_track_lanes_step_units(qts_track_lanes* lanes, QTS_INTERP_DATA_TYPE* tracks, uq_quaternion* out,
                                 int32_t step);
 void qts_track_lanes_dispose(qts_track_lanes* lanes);
-// Tests: whether the lanes may run eight at a time (only where the processor can); the
-// setting now in use.
-bool qts_track_lanes_vector_set(bool wide);
 // qts_interp_init makes a path entry only when a step first asks for it, and both take
 // their sines and arccosines from a table and short series. The two below do the same
 // with every path made at once and every sine and arccosine from the maths library: the

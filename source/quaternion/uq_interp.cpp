@@ -8,6 +8,7 @@
 #include "fr_fraction.h"
 #include "mm_memory_mgr.h"
 #include "qt_quaternion.h"
+#include "qt_vector_level.h"
 #include "tv_assert.h"
 #include "uq_quaternion.h"
 
@@ -146,7 +147,6 @@ __attribute__((target("avx2"))) bool uqi_units4(const quaternion* q, uq_quaterni
     return true;
 }
 
-const bool kUqiHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 // Normalises q and stores it in units, n quaternions.
@@ -154,7 +154,7 @@ void uqi_units(quaternion* q, int32_t n, uq_quaternion* out)
 {
     int32_t i = 0;
 #if defined(__x86_64__)
-    if (kUqiHasAvx2)
+    if (qt_vector_level >= QT_VECTOR_LEVEL_AVX2)
         for (; i + 4 <= n; i += 4)
             if (!uqi_units4(q + i, out + i))
                 for (int32_t j = i; j < i + 4; ++j) {

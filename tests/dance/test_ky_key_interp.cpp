@@ -9,6 +9,7 @@
 #include "ky_key_interp.h"
 #include "sjv_joints_values.h"
 #include "qt_quaternion.h"
+#include "qt_vector_level.h"
 #include "uq_interp.h"
 #include "uq_quaternion.h"
 
@@ -51,6 +52,15 @@ UQ_QUATERNION joint_at(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame, int16_
 bool same(const UQ_QUATERNION& a, const UQ_QUATERNION& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A fresh spline array's step without vector steps: what every level must give.
+void plain_spline_interp(DT_DATA_HEADER_TYPE_STRUCT** fresh, UQ_QUATERNION* out, int16_t step)
+{
+    const int level = qt_vector_level;
+    kyf_test_vector_level_set(0);
+    uq_spline_interp(fresh, out, step);
+    kyf_test_vector_level_set(level);
 }
 
 } // namespace
@@ -604,7 +614,7 @@ TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
                 steps.push_back(step);
             for (int16_t step : steps) {
                 std::vector<UQ_QUATERNION> a(n), b(n);
-                uq_spline_interp(fresh, a.data(), step);
+                plain_spline_interp(fresh, a.data(), step);
                 ASSERT_TRUE(kyf_spline_pose_interp_f(keys[0].data(), keys[1].data(), keys[2].data(),
                                                      keys[3].data(), n, counts, step, b.data()));
                 ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
@@ -665,7 +675,7 @@ TEST_F(KeyInterpolation, KeptSplineSegmentsAlongADanceMatchFreshSplines)
                                         keys[k + 2].data(), counts);
             for (int16_t step = 0; step <= counts[1]; ++step) {
                 std::vector<UQ_QUATERNION> want(n), got(n);
-                uq_spline_interp(fresh, want.data(), step);
+                plain_spline_interp(fresh, want.data(), step);
                 ASSERT_TRUE(kyf_spline_pose_interp_f(keys[k - 1].data(), keys[k].data(), keys[k + 1].data(),
                                                      keys[k + 2].data(), n, counts, step, got.data()));
                 for (int32_t j = 0; j < n; ++j)

@@ -14,6 +14,7 @@
 #include "mm_memory_mgr.h"
 #include "qt_interpolate.h"
 #include "qt_quaternion.h"
+#include "qt_vector_level.h"
 #include "uq_quaternion.h"
 #include "tv_test_support.h"
 
@@ -609,4 +610,109 @@ TEST_F(InterpolateTest, TracksSteppedTogetherMatchEachTrackAlone)
             mm_pointer_dispose(reinterpret_cast<char*>(together[size_t(j)].path));
         }
     }
+}
+
+TEST_F(InterpolateTest, TrackLanesStepAsEachTrackAloneAtEveryVectorLevel)
+{
+    // Segments of one length side by side, as a dancer's tracks between two keys: random
+    // arcs, equal keys, a key and its negation, turns across zero (straight final blends),
+    // opposite neighbours; 71 tracks fill neither whole fours nor whole eights. At every
+    // level the machine has, the lanes step to each track's own result, as floats and as
+    // units, in playback order and then scrubbed back.
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int32_t> steps(1, 40);
+    std::uniform_real_distribution<double> small(-0.2, 0.2);
+    constexpr int n = 71;
+    constexpr int32_t length = 30;
+    std::vector<quaternion> keys[4];
+    std::vector<int32_t> outer[2];
+    for (int j = 0; j < n; ++j) {
+        quaternion k[4];
+        for (auto& q : k) q = random_key(random);
+        switch (j % 5) {
+        case 1: k[0] = k[2] = k[3] = k[1]; break;
+        case 2: k[2] = negated(k[1]); break;
+        case 3: {
+            const Eigen::Vector3d axis = Eigen::Vector3d(small(random), small(random), 1.0).normalized();
+            for (int m = 0; m < 4; ++m)
+                k[m] = from_eigen(Eigen::Quaterniond(Eigen::AngleAxisd((m - 1.5) * 3.0 * M_PI / 180.0, axis)));
+            break;
+        }
+        case 4: k[0] = negated(k[2]); k[3] = negated(k[1]); break;
+        default: break;
+        }
+        for (int m = 0; m < 4; ++m) keys[m].push_back(k[m]);
+        outer[0].push_back(steps(random));
+        outer[1].push_back(steps(random));
+    }
+    auto prepare = [&](std::vector<QTS_INTERP_DATA_TYPE>& tracks) {
+        tracks.assign(size_t(n), QTS_INTERP_DATA_TYPE{});
+        for (size_t j = 0; j < size_t(n); ++j) {
+            int32_t counts[3] = {outer[0][j], length, outer[1][j]};
+            ASSERT_EQ(qts_interp_init(&tracks[j], keys[0][j], keys[1][j], keys[2][j], keys[3][j], counts, 4), 1);
+        }
+    };
+    auto dispose = [](std::vector<QTS_INTERP_DATA_TYPE>& tracks) {
+        for (auto& t : tracks) mm_pointer_dispose(reinterpret_cast<char*>(t.path));
+    };
+    std::vector<QTS_INTERP_DATA_TYPE> alone;
+    prepare(alone);
+    std::vector<int32_t> order;
+    for (int32_t s = 0; s <= length + 1; ++s) order.push_back(s);
+    for (int32_t s : {-1, 7, 3, 29, 2, 2, 17, 0}) order.push_back(s);
+    const int before = qt_vector_level;
+    for (int asked : {QT_VECTOR_LEVEL_PLAIN, QT_VECTOR_LEVEL_AVX2, QT_VECTOR_LEVEL_AVX512}) {
+        const int level = qt_vector_level_set(asked);
+        std::vector<QTS_INTERP_DATA_TYPE> together;
+        prepare(together);
+        qts_track_lanes* lanes = qts_track_lanes_make(together.data(), n);
+        ASSERT_NE(lanes, nullptr);
+        for (int32_t step : order) {
+            std::vector<quaternion> got(n);
+            std::vector<uq_quaternion> got_units(n);
+            qts_track_lanes_step(lanes, together.data(), got.data(), step);
+            qts_track_lanes_step_units(lanes, together.data(), got_units.data(), step);
+            for (size_t j = 0; j < size_t(n); ++j) {
+                quaternion want;
+                qts_interpolate(&alone[j], &want, step);
+                ASSERT_EQ(std::memcmp(&got[j], &want, sizeof want), 0)
+                    << "level " << qt_vector_level_name(level) << " track " << j << " step " << step;
+                qt_normalize(&want);
+                uq_quaternion want_units;
+                uq_convert_float_to_unit(&want_units, &want);
+                ASSERT_EQ(std::memcmp(&got_units[j], &want_units, sizeof want_units), 0)
+                    << "level " << qt_vector_level_name(level) << " track " << j << " step " << step;
+            }
+        }
+        qts_track_lanes_dispose(lanes);
+        dispose(together);
+    }
+    qt_vector_level_set(before);
+    dispose(alone);
+}
+
+TEST(VectorLevel, NamesAndCapHoldTheLevelWithinWhatIsFound)
+{
+    const struct {
+        const char* name;
+        int level;
+    } names[] = {{"plain", QT_VECTOR_LEVEL_PLAIN}, {"avx2", QT_VECTOR_LEVEL_AVX2},
+                 {"avx512", QT_VECTOR_LEVEL_AVX512}, {"sse", -1}, {"AVX2", -1}, {"", -1}, {nullptr, -1}};
+    for (const auto& n : names) {
+        EXPECT_EQ(qt_vector_level_parse(n.name), n.level) << (n.name ? n.name : "(null)");
+        if (n.level >= 0) {
+            EXPECT_STREQ(qt_vector_level_name(n.level), n.name);
+        }
+    }
+    const int found = qt_vector_level_found(), in_use = qt_vector_level;
+    EXPECT_EQ(qt_vector_level_set(-3), QT_VECTOR_LEVEL_PLAIN);
+    EXPECT_EQ(qt_vector_level_set(9), found);
+    // A cap lowers what is found for everyone after it; lifting it again finds no more
+    // than the processor (or a cap set before this test) allows.
+    EXPECT_EQ(qt_vector_level_cap(QT_VECTOR_LEVEL_PLAIN), QT_VECTOR_LEVEL_PLAIN);
+    EXPECT_EQ(qt_vector_level_found(), QT_VECTOR_LEVEL_PLAIN);
+    EXPECT_EQ(qt_vector_level_set(QT_VECTOR_LEVEL_AVX512), QT_VECTOR_LEVEL_PLAIN);
+    EXPECT_EQ(qt_vector_level_cap(found), found);
+    EXPECT_EQ(qt_vector_level_found(), found);
+    qt_vector_level_set(in_use);
 }

@@ -1,10 +1,12 @@
 // The main of every test executable: headless Qt, the user's folders in a private
 // temporary folder, and a clean program state before each test.
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "qt_vector_level.h"
 #include "tv_test_support.h"
 
 namespace {
@@ -29,6 +31,18 @@ int main(int argc, char** argv)
     mkdir(runtime.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("TERVALY_RESOURCE_DIR", TV_TEST_RESOURCE_DIR, 1);
+
+    // CI runs the exactness tests again with the vector steps capped, so that every level
+    // below the processor's is checked against the plain steps.
+    const char* cap = getenv("TV_VECTOR_LEVEL_CAP");
+    if (cap && *cap) {
+        const int level = qt_vector_level_parse(cap);
+        if (level < 0) {
+            fprintf(stderr, "TV_VECTOR_LEVEL_CAP must be plain, avx2 or avx512, not '%s'\n", cap);
+            return 2;
+        }
+        qt_vector_level_cap(level);
+    }
 
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new ProgramStateReset);
