@@ -21,6 +21,7 @@
 #include "fbx.h"
 #include "fbx_import_host.h"
 #include "fbx_test_files.h"
+#include "fbx_hostile_files.h"
 #include "fuzz_fbx_import.h"
 #include "fm_files.h"
 #include "fgf_frame_api.h"
@@ -878,6 +879,22 @@ TEST_F(FbxImport, BadFilesAreRefusedWithAReasonAndNoDance)
         EXPECT_EQ(document, -1) << c.what;
         EXPECT_NE(message().find(c.reason), std::string::npos) << c.what << ": " << message();
         EXPECT_FALSE(fbx_import_dance_open()) << c.what;
+    }
+}
+
+// Files whose counts and sizes would ask for gigabytes: the import says why it refused
+// them (the reader's reason on the error stack) and leaves no dance.
+TEST_F(FbxImport, HostileFilesAreRefusedWithTheReadersReason)
+{
+    const std::string path = tv_test_temp_dir() + "/hostile.fbx";
+    for (const FbxHostileFile& file : fbx_hostile_files()) {
+        fbx_file_put(path, file.make());
+        int32_t document = -99;
+        EXPECT_EQ(fbx_import_file(path, kBinary, &document), 3) << file.what;
+        EXPECT_EQ(document, -1) << file.what;
+        EXPECT_NE(message().find(file.reason), std::string::npos) << file.what << ": " << message();
+        EXPECT_FALSE(fbx_import_dance_open()) << file.what;
+        fbx_import_documents_dispose();
     }
 }
 
