@@ -740,8 +740,9 @@ void fbi_fbx_file_input_class::object_build_f(fbx::SceneNode* node, intptr_t par
     }
     face_set_type* set = mesh_object_indexed_face_set_create_f(mesh);
     if (!set) return;
-    // The part object keeps the face set it takes.
-    if (!pob_part_object_indexed_face_set_add_f(part_object, ecb_word(set))) pob_delete_indexed_face_set(ecb_word(set));
+    // The part object copies the faces; the set stays ours, added or not.
+    pob_part_object_indexed_face_set_add_f(part_object, ecb_word(set));
+    pob_delete_indexed_face_set(ecb_word(set));
 }
 
 bool fbi_fbx_file_input_class::skeleton_geometry_add_f(intptr_t skeleton, fbx::SceneNode* /*figure_node*/,
