@@ -12,6 +12,7 @@ namespace {
 std::atomic<size_t> g_held{0};
 std::atomic<size_t> g_peak{0};
 std::atomic<size_t> g_start{0};
+std::atomic<size_t> g_limit{SIZE_MAX};  // the most that may be held
 
 constexpr size_t kHeader = alignof(std::max_align_t);
 
@@ -26,6 +27,8 @@ void* take(size_t size, size_t align)
 {
     const size_t header = std::max(kHeader, align);
     if (size > SIZE_MAX - header) return nullptr;
+    const size_t limit = g_limit.load(std::memory_order_relaxed), held = g_held.load(std::memory_order_relaxed);
+    if (held > limit || size > limit - held) return nullptr;
     void* block = nullptr;
     if (align <= kHeader) block = std::malloc(size + header);
     else if (posix_memalign(&block, align, size + header) != 0) block = nullptr;
@@ -60,6 +63,14 @@ void fbx_memory_peak_reset()
     g_start.store(now);
     g_peak.store(now);
 }
+
+void fbx_memory_limit_set(size_t bytes)
+{
+    const size_t now = g_held.load();
+    g_limit.store(bytes > SIZE_MAX - now ? SIZE_MAX : now + bytes);
+}
+
+void fbx_memory_limit_clear() { g_limit.store(SIZE_MAX); }
 
 size_t fbx_memory_peak_growth()
 {

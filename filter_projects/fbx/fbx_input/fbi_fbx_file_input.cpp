@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,9 @@ private:
     void report_not_read(const char* path, const std::string& reason);
     void report_version(const fbx::Importer& importer);
     int32_t scene_load_f(FM_FILE_IDENTIFIER_TYPE* file);
+    // The import's steps; what they have made is in `dance` and `status` when one throws.
+    int32_t import_steps_f(FM_FILE_IDENTIFIER_TYPE* file, int32_t* document, uint8_t figures, uint8_t animation,
+                           intptr_t& dance, bool& status);
     void refuse_mesh(const fbx::SceneNode* node, const char* reason);
 
     // Figures and skeletons.
@@ -1199,10 +1203,33 @@ bool fbi_fbx_file_input_class::animation_add_f(intptr_t animation)
 
 // ---- the import ----
 
+// An import that runs out of memory part way gives up whole: what it made so far goes,
+// the status window closes and the memory error is on the stack.
 int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTIFIER_TYPE* file, int32_t* document,
                                                         uint8_t figures, uint8_t animation)
 {
     if (document) *document = kNoDocument;
+    intptr_t dance = -1;
+    bool status = false;
+    try {
+        return import_steps_f(file, document, figures, animation, dance, status);
+    } catch (const std::bad_alloc&) {
+        if (status) stw_status_end();
+        if (dance != -1) anm_animation_dispose(dance);
+        if (document) *document = kNoDocument;
+        file_ = nullptr;
+        node_table_.clear();
+        DestroySdkObjects(manager_);
+        manager_ = nullptr;
+        scene_ = nullptr;
+        MemoryFullReport();
+        return LBF_FAILED;
+    }
+}
+
+int32_t fbi_fbx_file_input_class::import_steps_f(FM_FILE_IDENTIFIER_TYPE* file, int32_t* document, uint8_t figures,
+                                                 uint8_t animation, intptr_t& dance, bool& status)
+{
     axis_map_set(0, 1, 2);
     // The scene of the previous import goes with its manager.
     DestroySdkObjects(manager_);
@@ -1222,6 +1249,7 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
     char text[FBC_STRING_SIZE] = "";
     string_get_f(text, kStringStatusTitle);
     stw_status_initialize_e(ecb_word(text), 1);
+    status = true;
     string_get_f(text, kStringJobType);
     stw_status_job_type_name_set_e(ecb_word(text));
     char file_name[FBC_STRING_SIZE] = "";
@@ -1230,6 +1258,7 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
     string_get_f(text, kStringReading);
     stw_status_action_name_set_e(ecb_word(text));
     if (error_pending()) {
+        status = false;
         stw_status_end();
         return LBF_FAILED;
     }
@@ -1238,9 +1267,11 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
     const int64_t range = int64_t(node_count_) * kProgressPerNode + frame_count_;
     stw_status_range_change_e(0, int32_t(std::min<int64_t>(range, INT32_MAX)));
 
-    const intptr_t dance = anm_animation_create_f();
+    dance = anm_animation_create_f();
     if (dance == -1 || error_pending()) {
         if (dance != -1) anm_animation_dispose(dance);
+        dance = -1;
+        status = false;
         stw_status_end();
         return LBF_FAILED;
     }
@@ -1262,9 +1293,11 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
         animation_add_f(dance);
         if (!error_pending()) anm_animation_altitudes_fix(dance);
     }
+    status = false;
     stw_status_end();
     if (error_pending()) {
         anm_animation_dispose(dance);
+        dance = -1;
         return LBF_FAILED;
     }
     if (document) *document = int32_t(dance);
