@@ -277,6 +277,9 @@ private:
     float scale_ = kScale;
     // The nodes joints were built from: a joint's 'fbij' data is its index here plus 1.
     std::vector<fbx::SceneNode*> node_table_;
+    // One joint's rotation keys on their way to the dancer, kept to reuse their memory.
+    std::vector<int32_t> frames_;
+    std::vector<quat> orientations_;
     char path_[FBC_STRING_SIZE] = "";
 };
 
@@ -1065,8 +1068,12 @@ void fbi_fbx_file_input_class::joint_rotation_keys_add(fbx::SceneNode* node, con
     const fbx::Curve* axis[3] = {curves->curve("X"), curves->curve("Y"), curves->curve("Z")};
     if (!axis[0] || !axis[1] || !axis[2]) return;
     // Keys come in time order. Where a file has more keys than frames, a frame keeps the
-    // first of its keys, the one at (or nearest after) the frame's own time.
+    // first of its keys, the one at (or nearest after) the frame's own time. The joint's
+    // keys are written together, so that the dancer's key arrays are looked up once a
+    // joint rather than once a key.
     int32_t previous = -1;
+    frames_.clear();
+    orientations_.clear();
     auto write = [&](int64_t time, const double angles[3]) {
         const int32_t frame = key_frame(time, offset);
         if (frame < 0 || frame == previous) return;
@@ -1076,7 +1083,8 @@ void fbi_fbx_file_input_class::joint_rotation_keys_add(fbx::SceneNode* node, con
         quat q {1, 0, 0, 0};
         qt_angles_to_quat(ecb_word(&q), ecb_word(&a), kEulerOrder);
         qt_normalize(ecb_word(&q));
-        fgf_frame_joint_orientation_set(figure, frame, joint, ecb_word(&q));
+        frames_.push_back(frame);
+        orientations_.push_back(q);
         last = std::max(last, frame);
     };
     const size_t count = axis[0]->keys.size();
@@ -1099,6 +1107,9 @@ void fbi_fbx_file_input_class::joint_rotation_keys_add(fbx::SceneNode* node, con
             write(time, angles);
         }
     }
+    if (!frames_.empty())
+        fgf_frame_joint_orientations_set(figure, joint, int32_t(frames_.size()), ecb_word(frames_.data()),
+                                         ecb_word(orientations_.data()));
     stw_status_progress_increment_e(1);
 }
 
