@@ -86,16 +86,28 @@ int32_t fbo_export_class::export_do_f(intptr_t options_directory, intptr_t docum
     try {
         return export_steps_f(options_directory, document, file);
     } catch (const std::bad_alloc&) {
-        DestroySdkObjects(manager_);
-        manager_ = nullptr;
-        scene_ = nullptr;
-        meta_data_ = nullptr;
-        nodes_.clear();
-        node_textures_.clear();
-        textures_written_.clear();
+        export_state_release();
         MemoryFullReport();
         return FBO_FAILED;
     }
+}
+
+// The scene and what an export keeps while it runs go with the export.
+void fbo_export_class::export_state_release()
+{
+    DestroySdkObjects(manager_);
+    manager_ = nullptr;
+    scene_ = nullptr;
+    meta_data_ = nullptr;
+    nodes_.clear();
+    node_textures_.clear();
+    textures_written_.clear();
+    frame_count_ = 0;
+    figure_count_ = 0;
+    figure_index_ = 0;
+    joint_total_ = 0;
+    figure_ = 0;
+    skeleton_ = 0;
 }
 
 int32_t fbo_export_class::export_steps_f(intptr_t options_directory, intptr_t document, FM_FILE_IDENTIFIER_TYPE* file)
@@ -163,18 +175,7 @@ int32_t fbo_export_class::export_steps_f(intptr_t options_directory, intptr_t do
             result = FBO_FAILED;
         }
     }
-    DestroySdkObjects(manager_);
-    manager_ = nullptr;
-    scene_ = nullptr;
-    meta_data_ = nullptr;
-    nodes_.clear();
-    node_textures_.clear();
-    frame_count_ = 0;
-    figure_count_ = 0;
-    figure_index_ = 0;
-    joint_total_ = 0;
-    figure_ = 0;
-    skeleton_ = 0;
+    export_state_release();
     return result;
 }
 
