@@ -42,6 +42,7 @@ int fuzz_fbx_import_one(const std::string& root, const uint8_t* data, size_t siz
 }
 
 #ifdef TV_FUZZ_ENTRY
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -85,6 +86,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const fs::path base = fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
     g_root = (base / ("fuzz_fbx_" + std::to_string(getpid()))).string();
     fs::create_directories(g_root);
+    // The folder holds the program's files (a few megabytes, in memory under /dev/shm):
+    // they go when the run ends.
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_root, ignored);
+    });
     TV_ASSERT(plugin_test_host_program_prepare(g_root, TV_TEST_RESOURCE_DIR), "the resource files did not open");
     TV_ASSERT(plugin_test_host_plugin_pin(g_root, {TV_TEST_FBX_PLUGIN, "fbx_import.so"}),
               "the FBX import plug-in did not load");
