@@ -33,6 +33,7 @@ enum ErrorId : int32_t {
     error_bad_argument = 7,
     error_wrong_type = 8,
     error_password = 9,
+    error_out_of_memory = 10,
 };
 
 struct Error {
@@ -504,6 +505,8 @@ public:
     bool import_scene(Scene& scene, const StreamOptions* options);
 
 private:
+    bool takes_read(const std::string& path);
+
     Error error_;
     Document document_;
     int32_t format_ = -1;

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "fbx.h"
+#include "fbx_read_budget.h"
 
 namespace fbx {
 
@@ -23,7 +25,8 @@ bool is_name_char(uint8_t c)
 
 class Parser {
 public:
-    Parser(const uint8_t* data, size_t size, Error& error) : p_(data), end_(data + size), error_(error) {}
+    Parser(const uint8_t* data, size_t size, ReadBudget& budget, Error& error)
+        : p_(data), end_(data + size), budget_(budget), error_(error) {}
 
     bool parse_nodes(std::vector<Node>& out, int depth, bool nested)
     {
@@ -39,6 +42,7 @@ public:
                 ++p_;
                 return true;
             }
+            if (!budget_.take(sizeof(Node))) return over_budget();
             out.emplace_back();
             if (!parse_node(out.back(), depth)) return false;
         }
@@ -51,6 +55,8 @@ private:
                                       std::to_string(line_) + ")");
         return false;
     }
+
+    bool over_budget() { return fail("it declares more data than a file of its size can hold"); }
 
     // Skips blanks and comments; newlines only when `lines` is set.
     void skip_space(bool lines)
@@ -83,6 +89,7 @@ private:
             if (*p_ == '*') {
                 if (!parse_array(node, depth)) return false;
             } else {
+                if (!budget_.take(sizeof(Value))) return over_budget();
                 node.values.emplace_back();
                 if (!parse_value(node.values.back())) return false;
             }
@@ -177,40 +184,75 @@ private:
         return true;
     }
 
-    // "*N { a: v, v, … }": the count must match the values that follow.
+    // "*N { a: v, v, … }": the count must match the values that follow. The numbers go
+    // straight into the array, 8 bytes each: a long array is most of a big file.
     bool parse_array(Node& node, int depth)
     {
         ++p_;
         Value count_value;
         if (p_ == end_ || !parse_number(count_value) || count_value.type != 'I' || count_value.integer < 0)
             return fail("an array count is malformed");
+        // Every value takes at least a byte of text.
+        const size_t count = size_t(count_value.integer);
+        if (count > size_t(end_ - p_)) return fail("an array's count does not match its values");
         skip_space(true);
         if (p_ == end_ || *p_ != '{') return fail("an array has no block");
         ++p_;
-        std::vector<Node> inner;
-        if (!parse_nodes(inner, depth + 1, true)) return false;
-        if (inner.size() > 1 || (inner.size() == 1 && (inner[0].name != "a" || !inner[0].children.empty())))
-            return fail("an array block holds more than its values");
-        std::vector<Value> items;
-        if (!inner.empty()) items = std::move(inner[0].values);
-        if (items.size() != size_t(count_value.integer)) return fail("an array's count does not match its values");
+        if (depth + 1 > max_depth) return fail("nodes nest deeper than allowed");
+        if (!budget_.take(sizeof(Value) + 8 * uint64_t(count))) return over_budget();
         Value array;
-        bool real = false, wide = false;
-        for (const Value& item : items) {
-            if (!item.is_number() || item.type == 'C') return fail("an array holds a value that is not a number");
-            if (item.type == 'D') real = true;
-            if (item.type == 'L') wide = true;
+        array.type = 'i';
+        array.integers.reserve(count);
+        size_t items = 0;
+        skip_space(true);
+        if (p_ < end_ && *p_ != '}') {
+            const uint8_t* start = p_;
+            while (p_ < end_ && is_name_char(*p_)) ++p_;
+            if (p_ == start || p_ == end_ || *p_ != ':') return fail("a line does not start with a name");
+            if (size_t(p_ - start) != 1 || *start != 'a') return fail("an array block holds more than its values");
+            ++p_;
+            if (!parse_array_values(array, count, items)) return false;
+            skip_space(true);
         }
-        array.type = real ? 'd' : (wide ? 'l' : 'i');
-        if (real) {
-            array.reals.reserve(items.size());
-            for (const Value& item : items) array.reals.push_back(item.as_double());
-        } else {
-            array.integers.reserve(items.size());
-            for (const Value& item : items) array.integers.push_back(item.integer);
-        }
+        if (p_ == end_) return fail("the file ends inside a block");
+        if (*p_ != '}') return fail("an array block holds more than its values");
+        ++p_;
+        if (items != count) return fail("an array's count does not match its values");
         node.values.push_back(std::move(array));
         return true;
+    }
+
+    // The "a:" line of an array block: numbers, the array's kind widened as they come
+    // (to 64-bit integers, then to reals). Stops at the end of the list.
+    bool parse_array_values(Value& array, size_t count, size_t& items)
+    {
+        Value item;
+        for (;;) {
+            skip_space(false);
+            if (p_ < end_ && *p_ == '\n' && items > 0 && list_goes_on()) continue;
+            if (p_ == end_ || *p_ == '\n' || *p_ == '}' || *p_ == ';') return true;
+            if (*p_ == '{' || *p_ == '*') return fail("an array block holds more than its values");
+            if (!parse_value(item)) return false;
+            if (!item.is_number() || item.type == 'C') return fail("an array holds a value that is not a number");
+            if (++items > count) return fail("an array's count does not match its values");
+            if (item.type == 'D' && array.type != 'd') {
+                array.type = 'd';
+                array.reals.reserve(count);
+                for (int64_t i : array.integers) array.reals.push_back(double(i));
+                std::vector<int64_t>().swap(array.integers);
+            }
+            if (array.type == 'd') {
+                array.reals.push_back(item.as_double());
+            } else {
+                if (item.type == 'L') array.type = 'l';
+                array.integers.push_back(item.integer);
+            }
+            skip_space(false);
+            if (p_ < end_ && *p_ == ',') {
+                ++p_;
+                skip_space(true);
+            }
+        }
     }
 
     static std::string unquote(const std::string& s)
@@ -230,6 +272,7 @@ private:
 
     const uint8_t* p_;
     const uint8_t* end_;
+    ReadBudget& budget_;
     Error& error_;
     int32_t line_ = 1;
 };
@@ -368,9 +411,17 @@ bool read_ascii(const uint8_t* data, size_t size, Document& document, Error& err
 {
     document = Document{};
     document.binary = false;
-    Parser parser(data, size, error);
-    if (!parser.parse_nodes(document.nodes, 0, false)) {
-        document.nodes.clear();
+    ReadBudget budget(size);
+    Parser parser(data, size, budget, error);
+    bool parsed = false;
+    try {
+        parsed = parser.parse_nodes(document.nodes, 0, false);
+    } catch (const std::bad_alloc&) {
+        error.set(error_out_of_memory, "not enough memory to read the FBX file");
+    }
+    if (!parsed) {
+        // Given back now, not when the caller drops the document.
+        std::vector<Node>().swap(document.nodes);
         return false;
     }
     int32_t version = ascii_version(data, size, document);

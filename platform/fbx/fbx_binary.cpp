@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "fbx.h"
+#include "fbx_read_budget.h"
 #include "fbx_write_curves.h"
 
 namespace fbx {
@@ -27,6 +28,8 @@ constexpr int32_t wide_offsets_from = 7500;
 // Deflate cannot shrink data by more than about 1032:1; a larger declared size is
 // a lie that would only make us allocate.
 constexpr uint64_t deflate_max_ratio = 1032;
+// The shortest value a file can hold: a type byte and one byte ('C').
+constexpr uint64_t smallest_value_bytes = 2;
 // No single array of ours or of any real scene comes near this.
 constexpr uint64_t max_array_bytes = uint64_t(1) << 31;
 // Arrays shorter than this are stored raw: compressing them gains nothing.
@@ -58,8 +61,8 @@ template <typename T> T load(const uint8_t* p)
 
 class Reader {
 public:
-    Reader(const uint8_t* data, size_t size, bool wide, Error& error)
-        : data_(data), size_(size), wide_(wide), error_(error) {}
+    Reader(const uint8_t* data, size_t size, bool wide, ReadBudget& budget, Error& error)
+        : data_(data), size_(size), wide_(wide), budget_(budget), error_(error) {}
 
     // Records from `pos` up to the closing zero record, which must lie before `end`.
     bool read_list(size_t& pos, size_t end, int depth, std::vector<Node>& out)
@@ -79,6 +82,7 @@ public:
                 pos += record_head;
                 return true;
             }
+            if (!budget_.take(sizeof(Node) + name_length)) return over_budget();
             out.emplace_back();
             if (!read_node(pos, end, depth, out.back())) return false;
         }
@@ -90,6 +94,8 @@ private:
         error_.set(error_corrupt, std::string("the FBX file is damaged: ") + what);
         return false;
     }
+
+    bool over_budget() { return fail("it declares more data than a file of its size can hold"); }
 
     uint64_t word(size_t pos) const
     {
@@ -109,11 +115,16 @@ private:
         node.name.assign(reinterpret_cast<const char*>(data_ + pos), name_length);
         pos += name_length;
         if (list_length > end_offset - pos) return fail("a node's values run past the node");
-        if (count > list_length) return fail("a node has more values than bytes");
+        if (count > list_length / smallest_value_bytes) return fail("a node has more values than bytes");
+        if (!budget_.take(count * sizeof(Value))) return over_budget();
         const size_t values_end = pos + size_t(list_length);
-        node.values.resize(size_t(count));
-        for (Value& v : node.values)
-            if (!read_value(pos, values_end, v)) return false;
+        // Values are made as they are read, so a count the bytes do not bear out
+        // costs no more than the values that were there.
+        node.values.reserve(size_t(count));
+        for (uint64_t i = 0; i < count; ++i) {
+            node.values.emplace_back();
+            if (!read_value(pos, values_end, node.values.back())) return false;
+        }
         if (pos != values_end) return fail("a node's value list has the wrong length");
         if (pos == end_offset) return true;
         if (!read_list(pos, size_t(end_offset), depth + 1, node.children)) return false;
@@ -139,6 +150,7 @@ private:
             uint32_t length = load<uint32_t>(data_ + pos);
             pos += 4;
             if (length > left - 4) break;
+            if (!budget_.take(length)) return over_budget();
             v.bytes.assign(reinterpret_cast<const char*>(data_ + pos), length);
             pos += length;
             return true;
@@ -160,15 +172,21 @@ private:
         pos += 12;
         if (stored > end - pos) return fail("an array runs past its node");
         const uint64_t bytes = count * element_size(v.type);
+        // Every element takes 8 bytes in the tree, whatever its size in the file; a
+        // compressed array of narrower elements is inflated beside it first.
+        uint64_t need = count * 8;
         const uint8_t* source = data_ + pos;
         if (encoding == 0) {
             if (stored != bytes) return fail("a raw array's length does not match its count");
         } else if (encoding == 1) {
-            if (bytes > max_array_bytes || bytes > stored * deflate_max_ratio + 64)
+            if (bytes > max_array_bytes || bytes > stored * deflate_max_ratio + 64 ||
+                bytes > stored * ReadBudget::array_ratio + ReadBudget::array_slack_bytes)
                 return fail("a compressed array declares an impossible size");
+            if (v.type != 'd' && v.type != 'l') need += bytes;
         } else {
             return fail("an array has an unknown encoding");
         }
+        if (!budget_.take(need)) return over_budget();
         pos += size_t(stored);
         // Doubles and 64-bit integers are kept in memory as the file stores them, so
         // they are inflated (or copied) straight into the value: key times and values,
@@ -255,6 +273,7 @@ private:
     const uint8_t* data_;
     size_t size_;
     bool wide_;
+    ReadBudget& budget_;
     Error& error_;
 };
 
@@ -533,10 +552,18 @@ bool read_binary(const uint8_t* data, size_t size, Document& document, Error& er
     }
     document.version = version;
     document.binary = true;
-    Reader reader(data, size, version >= wide_offsets_from, error);
+    ReadBudget budget(size);
+    Reader reader(data, size, version >= wide_offsets_from, budget, error);
     size_t pos = header_size;
-    if (!reader.read_list(pos, size, 0, document.nodes)) {
-        document.nodes.clear();
+    bool read = false;
+    try {
+        read = reader.read_list(pos, size, 0, document.nodes);
+    } catch (const std::bad_alloc&) {
+        error.set(error_out_of_memory, "not enough memory to read the FBX file");
+    }
+    if (!read) {
+        // Given back now, not when the caller drops the document.
+        std::vector<Node>().swap(document.nodes);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +32,13 @@ bool read_whole(const std::string& path, std::string& bytes, Error& error)
         error.set(error_corrupt, "\"" + path + "\" is not a readable file of a sensible size");
         return false;
     }
-    bytes.resize(size_t(info.st_size));
+    try {
+        bytes.resize(size_t(info.st_size));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        error.set(error_out_of_memory, "not enough memory to read the FBX file");
+        return false;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);

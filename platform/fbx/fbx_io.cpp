@@ -84,6 +84,21 @@ bool Importer::initialize(const std::string& path)
         return false;
     }
     if (!read_document_file(path, document_, error_)) return false;
+    try {
+        return takes_read(path);
+    } catch (const std::bad_alloc&) {
+        document_ = Document{};
+        take_info_.clear();
+        current_take_.clear();
+        error_.set(error_out_of_memory, "not enough memory to read the FBX file");
+        return false;
+    }
+}
+
+// The takes, for the console and the plug-ins' choice, without building the scene; a
+// file that needs a password is refused here.
+bool Importer::takes_read(const std::string& path)
+{
     if (const Node* header = document_.child("FBXHeaderExtension"))
         if (const Node* encryption = header->child("EncryptionType"))
             if (!encryption->values.empty() && encryption->values[0].as_long() != 0) {
@@ -91,7 +106,6 @@ bool Importer::initialize(const std::string& path)
                 document_ = Document{};
                 return false;
             }
-    // The takes, for the console and the plug-ins' choice, without building the scene.
     if (document_.version >= 7000) {
         if (const Node* objects = document_.child("Objects"))
             for (const Node& record : objects->children)
@@ -131,7 +145,14 @@ bool Importer::import_scene(Scene& scene, const StreamOptions* options)
         return false;
     }
     if (!scene_from_document(document_, scene, error_)) return false;
-    if (options) apply_import_options(scene, *options);
+    if (!options) return true;
+    try {
+        apply_import_options(scene, *options);
+    } catch (const std::bad_alloc&) {
+        scene.clear();
+        error_.set(error_out_of_memory, "not enough memory to read the FBX file");
+        return false;
+    }
     return true;
 }
 
@@ -157,16 +178,22 @@ bool Exporter::export_scene(const Scene& scene, const StreamOptions* options)
         error_.set(error_bad_argument, "no such FBX writer");
         return false;
     }
-    Document document;
     std::string bytes;
-    if (format_ == 0) {
-        // The curves' key lists are made as they are written, not held all at once.
-        DeferredCurves deferred;
-        scene_to_document(scene, document, &deferred);
-        bytes = write_binary(document, true, &deferred);
-    } else {
-        scene_to_document(scene, document);
-        bytes = write_ascii(document);
+    try {
+        Document document;
+        if (format_ == 0) {
+            // The curves' key lists are made as they are written, not held all at once.
+            DeferredCurves deferred;
+            scene_to_document(scene, document, &deferred);
+            bytes = write_binary(document, true, &deferred);
+        } else {
+            scene_to_document(scene, document);
+            bytes = write_ascii(document);
+        }
+    } catch (const std::bad_alloc&) {
+        // Nothing was written: the file on disk is as it was.
+        error_.set(error_out_of_memory, "not enough memory to write the FBX file");
+        return false;
     }
     if (!write_file_replacing(path_, bytes, error_)) return false;
     log_line("FBX file %s written, %zu bytes", path_.c_str(), bytes.size());

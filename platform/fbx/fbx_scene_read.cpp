@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <new>
+
 #include "fbx.h"
 
 namespace fbx {
@@ -963,8 +965,15 @@ bool scene_from_document(const Document& document, Scene& scene, Error& error)
                 error.set(error_password, "password-protected FBX is not supported");
                 return false;
             }
-    bool ok = document.version >= 7000 ? Reader7(document, scene, error).read()
-                                       : Reader6(document, scene, error).read();
+    bool ok = false;
+    try {
+        ok = document.version >= 7000 ? Reader7(document, scene, error).read()
+                                      : Reader6(document, scene, error).read();
+    } catch (const std::bad_alloc&) {
+        scene.clear();
+        error.set(error_out_of_memory, "not enough memory to read the FBX file");
+        return false;
+    }
     if (!ok || error.failed()) {
         error.set(error_corrupt, "the FBX file could not be read");
         scene.clear();

@@ -42,23 +42,56 @@ int fuzz_fbx_import_one(const std::string& root, const uint8_t* data, size_t siz
 }
 
 #ifdef TV_FUZZ_ENTRY
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
+#include "fbx.h"
 #include "fuzz_fbx_scene.h"
 #include "plugin_test_host.h"
 
+// Two targets are built from this file, one for each of the layer's readers:
+// TV_FUZZ_FBX_FORMAT is 0 for the binary reader, 1 for the text reader.
+#ifndef TV_FUZZ_FBX_FORMAT
+#error "TV_FUZZ_FBX_FORMAT names the reader the target fuzzes"
+#endif
+
 namespace {
+
 std::string g_root;
+std::vector<uint8_t> g_input;
+
+constexpr fbx::FileFormat kFormat = TV_FUZZ_FBX_FORMAT == 0 ? fbx::FileFormat::binary : fbx::FileFormat::ascii;
+
+// The opening of a file of the target's format: a binary 7.4 header, or the comment a
+// text file starts with.
+const std::string& format_opening()
+{
+    static const std::string opening = kFormat == fbx::FileFormat::binary
+                                           ? std::string("Kaydara FBX Binary  \0\x1a\0\xe8\x1c\0\0", 27)
+                                           : std::string("; FBX 7.4.0 project file\n");
+    return opening;
 }
 
+} // namespace
+
 // The host starts before the fuzzer does, with the plug-in's code loaded for good, so
-// that the fuzzer sees the plug-in's coverage from the first input on.
+// that the fuzzer sees the plug-in's coverage from the first input on. The inputs are
+// written to a folder in memory when there is one, so that a run writes nothing to disk.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     namespace fs = std::filesystem;
-    g_root = (fs::temp_directory_path() / ("fuzz_fbx_" + std::to_string(getpid()))).string();
+    std::error_code ignored;
+    const fs::path base = fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    g_root = (base / ("fuzz_fbx_" + std::to_string(getpid()))).string();
     fs::create_directories(g_root);
+    // The folder holds the program's files (a few megabytes, in memory under /dev/shm):
+    // they go when the run ends.
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_root, ignored);
+    });
     TV_ASSERT(plugin_test_host_program_prepare(g_root, TV_TEST_RESOURCE_DIR), "the resource files did not open");
     TV_ASSERT(plugin_test_host_plugin_pin(g_root, {TV_TEST_FBX_PLUGIN, "fbx_import.so"}),
               "the FBX import plug-in did not load");
@@ -66,8 +99,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// Bytes that are not a file of the target's format get its opening in front, so that
+// every run is spent in the target's own reader.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (fbx::detect_format(data, size) != kFormat) {
+        const std::string& opening = format_opening();
+        g_input.assign(opening.begin(), opening.end());
+        g_input.insert(g_input.end(), data, data + size);
+        data = g_input.data();
+        size = g_input.size();
+    }
     fuzz_fbx_scene_one(data, size);
     return fuzz_fbx_import_one(g_root, data, size);
 }

@@ -21,6 +21,8 @@
 #include "fbx.h"
 #include "fbx_import_host.h"
 #include "fbx_test_files.h"
+#include "fbx_hostile_files.h"
+#include "fbx_memory_peak.h"
 #include "fuzz_fbx_import.h"
 #include "fm_files.h"
 #include "fgf_frame_api.h"
@@ -879,6 +881,68 @@ TEST_F(FbxImport, BadFilesAreRefusedWithAReasonAndNoDance)
         EXPECT_NE(message().find(c.reason), std::string::npos) << c.what << ": " << message();
         EXPECT_FALSE(fbx_import_dance_open()) << c.what;
     }
+}
+
+// Files whose counts and sizes would ask for gigabytes: the import says why it refused
+// them (the reader's reason on the error stack) and leaves no dance.
+TEST_F(FbxImport, HostileFilesAreRefusedWithTheReadersReason)
+{
+    const std::string path = tv_test_temp_dir() + "/hostile.fbx";
+    for (const FbxHostileFile& file : fbx_hostile_files()) {
+        fbx_file_put(path, file.make());
+        int32_t document = -99;
+        EXPECT_EQ(fbx_import_file(path, kBinary, &document), 3) << file.what;
+        EXPECT_EQ(document, -1) << file.what;
+        EXPECT_NE(message().find(file.reason), std::string::npos) << file.what << ": " << message();
+        EXPECT_FALSE(fbx_import_dance_open()) << file.what;
+        fbx_import_documents_dispose();
+    }
+}
+
+// Memory that runs out at any point of an import, in the layer, the scene or the
+// plug-in's own steps: the import answers with an error on the stack and leaves no
+// dance, and the same file imports once there is memory again.
+TEST_F(FbxImport, RunningOutOfMemoryAnywhereEndsTheImportCleanly)
+{
+    const std::string path = fbx_fixture("fuzz_fbx/dancer_skinned.fbx");
+    fbx_memory_peak_reset();
+    int32_t document = -99;
+    ASSERT_EQ(fbx_import_file(path, kBinary, &document), 0) << message();
+    const size_t whole = fbx_memory_peak_growth();
+    fbx_import_shown_messages();
+    fbx_import_documents_dispose();
+    ASSERT_GT(whole, 0u);
+    int32_t refused = 0;
+    for (size_t limit = 0; limit < whole; limit += whole / 50 + 1) {
+        fbx_memory_limit_set(limit);
+        document = -99;
+        int32_t answer = -1;
+        try {
+            answer = fbx_import_file(path, kBinary, &document);
+        } catch (const std::bad_alloc&) {
+            // The test's host ran out before or after the plug-in did: the plug-in's
+            // entry lets nothing through, so this is not the import's to handle.
+        }
+        fbx_memory_limit_clear();
+        SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(whole));
+        if (answer == -1) {
+            fbx_import_documents_dispose();
+            continue;
+        }
+        ASSERT_TRUE(answer == 0 || answer == 3) << answer;
+        if (answer == 3) {
+            ++refused;
+            EXPECT_EQ(document, -1);
+            EXPECT_GT(em_error_count_get_f(), 0);
+            EXPECT_FALSE(fbx_import_dance_open());
+        }
+        fbx_import_shown_messages();
+        fbx_import_documents_dispose();
+    }
+    EXPECT_GT(refused, 10);
+    document = -99;
+    EXPECT_EQ(fbx_import_file(path, kBinary, &document), 0) << message();
+    fbx_import_documents_dispose();
 }
 
 // The corpus files of the import: a skinned, textured dancer whole, cut short, and with

@@ -109,8 +109,7 @@ bool InitializeSdkObjects(fbx::Manager*& manager, fbx::Scene*& scene)
     fbx::Scene* made_scene = made ? made->create_scene() : nullptr;
     if (!made_scene) {
         fbx::log_line("Unable to create the FBX manager: %s", error.failed() ? error.text.c_str() : "not enough memory");
-        if (ect_external_callback_function_implemented_f(reinterpret_cast<const void*>(em_error_report)))
-            em_error_report(kMemoryFullCode, kMemoryErrorClass);
+        MemoryFullReport();
         return false;
     }
     manager = made.release();
@@ -121,6 +120,12 @@ bool InitializeSdkObjects(fbx::Manager*& manager, fbx::Scene*& scene)
 void DestroySdkObjects(fbx::Manager* manager)
 {
     delete manager;
+}
+
+void MemoryFullReport()
+{
+    if (ect_external_callback_function_implemented_f(reinterpret_cast<const void*>(em_error_report)))
+        em_error_report(kMemoryFullCode, kMemoryErrorClass);
 }
 
 bool LoadScene(fbx::Manager* manager, fbx::Scene* scene, const char* path)

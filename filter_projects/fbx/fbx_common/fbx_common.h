@@ -25,6 +25,10 @@ bool InitializeSdkObjects(fbx::Manager*& manager, fbx::Scene*& scene);
 // Ends the manager and everything it made (its scenes among them). Null is ignored.
 void DestroySdkObjects(fbx::Manager* manager);
 
+// Puts the host's memory error on its error stack: what a plug-in
+// answers when it ran out of memory and gave up.
+void MemoryFullReport();
+
 // Reads the file into the scene with every load option on, the reader chosen by the
 // file's first bytes (the native reader when they say nothing). Logs the versions and
 // the takes; a file that needs a password fails. True when the scene was read.

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,9 @@ private:
     void report_not_read(const char* path, const std::string& reason);
     void report_version(const fbx::Importer& importer);
     int32_t scene_load_f(FM_FILE_IDENTIFIER_TYPE* file);
+    // The import's steps; what they have made is in `dance` and `status` when one throws.
+    int32_t import_steps_f(FM_FILE_IDENTIFIER_TYPE* file, int32_t* document, uint8_t figures, uint8_t animation,
+                           intptr_t& dance, bool& status);
     void refuse_mesh(const fbx::SceneNode* node, const char* reason);
 
     // Figures and skeletons.
@@ -273,6 +277,9 @@ private:
     float scale_ = kScale;
     // The nodes joints were built from: a joint's 'fbij' data is its index here plus 1.
     std::vector<fbx::SceneNode*> node_table_;
+    // One joint's rotation keys on their way to the dancer, kept to reuse their memory.
+    std::vector<int32_t> frames_;
+    std::vector<quat> orientations_;
     char path_[FBC_STRING_SIZE] = "";
 };
 
@@ -740,8 +747,9 @@ void fbi_fbx_file_input_class::object_build_f(fbx::SceneNode* node, intptr_t par
     }
     face_set_type* set = mesh_object_indexed_face_set_create_f(mesh);
     if (!set) return;
-    // The part object keeps the face set it takes.
-    if (!pob_part_object_indexed_face_set_add_f(part_object, ecb_word(set))) pob_delete_indexed_face_set(ecb_word(set));
+    // The part object copies the faces; the set stays ours, added or not.
+    pob_part_object_indexed_face_set_add_f(part_object, ecb_word(set));
+    pob_delete_indexed_face_set(ecb_word(set));
 }
 
 bool fbi_fbx_file_input_class::skeleton_geometry_add_f(intptr_t skeleton, fbx::SceneNode* /*figure_node*/,
@@ -1060,8 +1068,12 @@ void fbi_fbx_file_input_class::joint_rotation_keys_add(fbx::SceneNode* node, con
     const fbx::Curve* axis[3] = {curves->curve("X"), curves->curve("Y"), curves->curve("Z")};
     if (!axis[0] || !axis[1] || !axis[2]) return;
     // Keys come in time order. Where a file has more keys than frames, a frame keeps the
-    // first of its keys, the one at (or nearest after) the frame's own time.
+    // first of its keys, the one at (or nearest after) the frame's own time. The joint's
+    // keys are written together, so that the dancer's key arrays are looked up once a
+    // joint rather than once a key.
     int32_t previous = -1;
+    frames_.clear();
+    orientations_.clear();
     auto write = [&](int64_t time, const double angles[3]) {
         const int32_t frame = key_frame(time, offset);
         if (frame < 0 || frame == previous) return;
@@ -1071,7 +1083,8 @@ void fbi_fbx_file_input_class::joint_rotation_keys_add(fbx::SceneNode* node, con
         quat q {1, 0, 0, 0};
         qt_angles_to_quat(ecb_word(&q), ecb_word(&a), kEulerOrder);
         qt_normalize(ecb_word(&q));
-        fgf_frame_joint_orientation_set(figure, frame, joint, ecb_word(&q));
+        frames_.push_back(frame);
+        orientations_.push_back(q);
         last = std::max(last, frame);
     };
     const size_t count = axis[0]->keys.size();
@@ -1094,6 +1107,9 @@ void fbi_fbx_file_input_class::joint_rotation_keys_add(fbx::SceneNode* node, con
             write(time, angles);
         }
     }
+    if (!frames_.empty())
+        fgf_frame_joint_orientations_set(figure, joint, int32_t(frames_.size()), ecb_word(frames_.data()),
+                                         ecb_word(orientations_.data()));
     stw_status_progress_increment_e(1);
 }
 
@@ -1198,10 +1214,33 @@ bool fbi_fbx_file_input_class::animation_add_f(intptr_t animation)
 
 // ---- the import ----
 
+// An import that runs out of memory part way gives up whole: what it made so far goes,
+// the status window closes and the memory error is on the stack.
 int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTIFIER_TYPE* file, int32_t* document,
                                                         uint8_t figures, uint8_t animation)
 {
     if (document) *document = kNoDocument;
+    intptr_t dance = -1;
+    bool status = false;
+    try {
+        return import_steps_f(file, document, figures, animation, dance, status);
+    } catch (const std::bad_alloc&) {
+        if (status) stw_status_end();
+        if (dance != -1) anm_animation_dispose(dance);
+        if (document) *document = kNoDocument;
+        file_ = nullptr;
+        node_table_.clear();
+        DestroySdkObjects(manager_);
+        manager_ = nullptr;
+        scene_ = nullptr;
+        MemoryFullReport();
+        return LBF_FAILED;
+    }
+}
+
+int32_t fbi_fbx_file_input_class::import_steps_f(FM_FILE_IDENTIFIER_TYPE* file, int32_t* document, uint8_t figures,
+                                                 uint8_t animation, intptr_t& dance, bool& status)
+{
     axis_map_set(0, 1, 2);
     // The scene of the previous import goes with its manager.
     DestroySdkObjects(manager_);
@@ -1221,6 +1260,7 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
     char text[FBC_STRING_SIZE] = "";
     string_get_f(text, kStringStatusTitle);
     stw_status_initialize_e(ecb_word(text), 1);
+    status = true;
     string_get_f(text, kStringJobType);
     stw_status_job_type_name_set_e(ecb_word(text));
     char file_name[FBC_STRING_SIZE] = "";
@@ -1229,6 +1269,7 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
     string_get_f(text, kStringReading);
     stw_status_action_name_set_e(ecb_word(text));
     if (error_pending()) {
+        status = false;
         stw_status_end();
         return LBF_FAILED;
     }
@@ -1237,9 +1278,11 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
     const int64_t range = int64_t(node_count_) * kProgressPerNode + frame_count_;
     stw_status_range_change_e(0, int32_t(std::min<int64_t>(range, INT32_MAX)));
 
-    const intptr_t dance = anm_animation_create_f();
+    dance = anm_animation_create_f();
     if (dance == -1 || error_pending()) {
         if (dance != -1) anm_animation_dispose(dance);
+        dance = -1;
+        status = false;
         stw_status_end();
         return LBF_FAILED;
     }
@@ -1261,9 +1304,11 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
         animation_add_f(dance);
         if (!error_pending()) anm_animation_altitudes_fix(dance);
     }
+    status = false;
     stw_status_end();
     if (error_pending()) {
         anm_animation_dispose(dance);
+        dance = -1;
         return LBF_FAILED;
     }
     if (document) *document = int32_t(dance);

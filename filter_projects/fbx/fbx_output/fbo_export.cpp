@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "fbx_common.h"
@@ -78,7 +79,38 @@ bool fbo_export_class::file_path_get_f(FM_FILE_IDENTIFIER_TYPE* file, char* path
     return fm_file_identifier_path_get_f(ecb_word(file), ecb_word(path), size) && path[0];
 }
 
+// An export that runs out of memory part way writes nothing: the scene is only in
+// memory until it is saved whole, so the file on disk stays as it was.
 int32_t fbo_export_class::export_do_f(intptr_t options_directory, intptr_t document, FM_FILE_IDENTIFIER_TYPE* file)
+{
+    try {
+        return export_steps_f(options_directory, document, file);
+    } catch (const std::bad_alloc&) {
+        export_state_release();
+        MemoryFullReport();
+        return FBO_FAILED;
+    }
+}
+
+// The scene and what an export keeps while it runs go with the export.
+void fbo_export_class::export_state_release()
+{
+    DestroySdkObjects(manager_);
+    manager_ = nullptr;
+    scene_ = nullptr;
+    meta_data_ = nullptr;
+    nodes_.clear();
+    node_textures_.clear();
+    textures_written_.clear();
+    frame_count_ = 0;
+    figure_count_ = 0;
+    figure_index_ = 0;
+    joint_total_ = 0;
+    figure_ = 0;
+    skeleton_ = 0;
+}
+
+int32_t fbo_export_class::export_steps_f(intptr_t options_directory, intptr_t document, FM_FILE_IDENTIFIER_TYPE* file)
 {
     options_record_ = options_hndl_get_f(options_directory);
     // Options are read with their defaults when there is no record: clear what the
@@ -143,18 +175,7 @@ int32_t fbo_export_class::export_do_f(intptr_t options_directory, intptr_t docum
             result = FBO_FAILED;
         }
     }
-    DestroySdkObjects(manager_);
-    manager_ = nullptr;
-    scene_ = nullptr;
-    meta_data_ = nullptr;
-    nodes_.clear();
-    node_textures_.clear();
-    frame_count_ = 0;
-    figure_count_ = 0;
-    figure_index_ = 0;
-    joint_total_ = 0;
-    figure_ = 0;
-    skeleton_ = 0;
+    export_state_release();
     return result;
 }
 
@@ -222,6 +243,10 @@ fbx::SceneNode* fbo_export_class::joint_node_get_f(intptr_t skeleton, int16_t jo
 int32_t fbo_export_class::scene_create_f()
 {
     status_dialog_begin(1);
+    // The status window closes however the building ends, running out of memory too.
+    struct status_closer {
+        ~status_closer() { stw_status_end(); }
+    } closer;
     char text[kNameSize] = "";
     string_get_f(text, FBO_STRING_JOB);
     stw_status_job_type_name_set_e(ecb_word(text));
@@ -247,8 +272,7 @@ int32_t fbo_export_class::scene_create_f()
     version.label = "Version";
     version.set_integer(int64_t(4.1));
 
-    bool ok = geometry_export_f() && animation_export_f() && fbe_fbx_error_handle_f();
-    stw_status_end();
+    const bool ok = geometry_export_f() && animation_export_f() && fbe_fbx_error_handle_f();
     return ok ? FBO_DONE : FBO_FAILED;
 }
 

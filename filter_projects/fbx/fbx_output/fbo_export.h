@@ -43,6 +43,8 @@ public:
 
     int32_t register_f(FM_FILE_IDENTIFIER_TYPE* plug_in_file) override;
     int32_t export_do_f(intptr_t options_directory, intptr_t document, FM_FILE_IDENTIFIER_TYPE* file) override;
+    int32_t export_steps_f(intptr_t options_directory, intptr_t document, FM_FILE_IDENTIFIER_TYPE* file);
+    void export_state_release();
 
     // ---- scene and skeleton nodes
     int32_t scene_create_f();
