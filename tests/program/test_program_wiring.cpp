@@ -126,6 +126,7 @@ constexpr member_row k_dc_hooks[] = {
 };
 constexpr member_row k_pf_hooks[] = {
     {"preferences_dialog_do", nullptr},
+    {"preferences_dialog_has_pages", nullptr},
     {"program_exit", nullptr},
 };
 constexpr member_row k_veh_hooks[] = {
