@@ -134,6 +134,13 @@ bool vw_class_function_new_set(int16_t kind, vw_class_function_new_type factory)
     return false;
 }
 
+bool vw_class_function_new_installed_f(int16_t kind)
+{
+    for (const VWT_CLASS_FUNCTION_NEW_ROW_TYPE* row = vwt_class_function_new_table; row->kind != -1; ++row)
+        if (row->kind == kind) return row->factory != nullptr;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------
 // Registry and lookup
 
