@@ -32,6 +32,12 @@ constexpr fixed_key kFixedKeys[] = {
     {pl::key_keypad_clear, 94}, {pl::key_forward_delete, 94},
 };
 constexpr char kCharRightArrow = 0x1D, kCharLeftArrow = 0x1C;
+
+// The fixed keys that a text field uses to edit.
+bool fixed_key_edits_text(uint8_t key_code)
+{
+    return key_code == pl::key_home || key_code == pl::key_end || key_code == pl::key_forward_delete;
+}
 constexpr int16_t kCommandNextFrame = 23, kCommandPreviousFrame = 24;
 
 int32_t front_window(int16_t kind, int16_t layer, bool visible_only)
@@ -77,6 +83,7 @@ void command_as_menu_choice(int16_t command)
 } // namespace
 
 ev_event_filter_type ev_event_filter;
+bool (*ev_text_field_editing_hook)() = nullptr;
 
 namespace {
 const char* g_key_text = "";
@@ -112,21 +119,25 @@ void ev_event_handle_key_down(const pl::Event& event)
     if (target < 0) target = front_window(-1, VW_LAYER_DOCUMENT, true);
     if (target < 0) return;
 
+    auto key = [&](int32_t index) {
+        if (!vwh_hooks.key) return false;
+        // The event's text stays readable for the one call (the event outlives it).
+        char text[sizeof event.text + 1] = {};
+        std::memcpy(text, event.text, sizeof event.text);
+        const char* outer = g_key_text;
+        g_key_text = text;
+        const bool handled = vwh_hooks.key(index, character, char(key_code), modifiers, int32_t(event.when));
+        g_key_text = outer;
+        return handled;
+    };
     int16_t command = -1;
     for (const fixed_key& fixed : kFixedKeys)
         if (fixed.key_code == key_code) command = fixed.command;
+    // A field being edited takes its own editing keys before they step frames.
+    if (command >= 0 && fixed_key_edits_text(key_code) && ev_text_field_editing_hook &&
+        ev_text_field_editing_hook() && key(target))
+        return;
     if (command < 0) {
-        auto key = [&](int32_t index) {
-            if (!vwh_hooks.key) return false;
-            // The event's text stays readable for the one call (the event outlives it).
-            char text[sizeof event.text + 1] = {};
-            std::memcpy(text, event.text, sizeof event.text);
-            const char* outer = g_key_text;
-            g_key_text = text;
-            const bool handled = vwh_hooks.key(index, character, char(key_code), modifiers, int32_t(event.when));
-            g_key_text = outer;
-            return handled;
-        };
         if (!key(target)) {
             if (character == kCharRightArrow)
                 command = kCommandNextFrame;
@@ -441,6 +452,7 @@ uint8_t ckd_command_key_dispatch_f(char character, char, int32_t, int32_t)
 
 void ev_test_reset()
 {
+    ev_text_field_editing_hook = nullptr;
     ev_event_filter = ev_event_filter_type{};
     g_event = pl::Event{};
     focus_view_window_id = -1;
