@@ -205,6 +205,27 @@ void mouse_track(int32_t index, int32_t platform_window, int16_t button, const p
                            int32_t(pl::ticks()));
 }
 
+// The wheel's turn not yet handed over: fine-grained wheels and touch pads send parts
+// of a notch, which add up to whole notches.
+int32_t g_wheel_rest = 0;
+constexpr int32_t kWheelNotch = 120;
+
+// A wheel turn goes to the view window under the mouse (not behind a modal window), in
+// whole notches; the horizontal part is not used.
+void wheel(const pl::Event& event)
+{
+    const pl::FoundWindow found = pl::find_window(event.where);
+    const int32_t index = found.part == pl::part_content ? view_window_of(found.window) : -1;
+    if (index < 0 || !vwh_hooks.mouse_wheel) return;
+    const int32_t modal = front_window(-1, VW_LAYER_MODAL, true);
+    if (modal >= 0 && modal != index) return;
+    g_wheel_rest += int16_t(event.message >> 16);
+    const int32_t notches = g_wheel_rest / kWheelNotch;
+    g_wheel_rest -= notches * kWheelNotch;
+    if (notches == 0) return;
+    vwh_hooks.mouse_wheel(index, to_gm(pl::global_to_local(found.window, event.where)), notches);
+}
+
 void content_click(const pl::Event& event, int32_t platform_window, int32_t index, int32_t modal)
 {
     if (modal >= 0 && index != modal) {
@@ -372,6 +393,9 @@ bool ev_event_dispatch_f(pl::Event* event, uint8_t)
     case pl::event_auto_key:
         ev_event_handle_key_down(*event);
         break;
+    case pl::event_wheel:
+        wheel(*event);
+        break;
     case pl::event_key_up:
     case pl::event_disk:
         break;
@@ -453,6 +477,7 @@ uint8_t ckd_command_key_dispatch_f(char character, char, int32_t, int32_t)
 void ev_test_reset()
 {
     ev_text_field_editing_hook = nullptr;
+    g_wheel_rest = 0;
     ev_event_filter = ev_event_filter_type{};
     g_event = pl::Event{};
     focus_view_window_id = -1;

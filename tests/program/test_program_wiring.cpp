@@ -201,6 +201,7 @@ constexpr member_row k_vwh_hooks[] = {
     {"mouse_down", nullptr},
     {"mouse_move", nullptr},
     {"mouse_up", nullptr},
+    {"mouse_wheel", nullptr},
 };
 constexpr member_row k_fc_hooks[] = {
     {"plugin_file_register", nullptr},
