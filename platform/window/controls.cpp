@@ -345,6 +345,9 @@ void paint(const Control& c)
         QStyleOptionButton o;
         o.rect = to_q(c.bounds);
         o.palette = palette();
+        // The style writes the label in the palette's current group, whatever the state:
+        // an inactive box takes the inactive grey of the static texts beside it.
+        o.palette.setCurrentColorGroup(on ? QPalette::Active : QPalette::Disabled);
         o.fontMetrics = QFontMetrics(control_font());
         o.text = QString::fromStdString(c.title);
         o.state = on ? (QStyle::State_Enabled | QStyle::State_Active) : QStyle::State_None;

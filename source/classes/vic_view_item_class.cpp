@@ -1,4 +1,5 @@
 #include "vic_view_item_class.h"
+#include <algorithm>
 
 #include "veh_view_hooks.h"
 
@@ -413,6 +414,21 @@ uint8_t vic_view_item_class::scroll_value_add_f(int16_t axis, int32_t delta)
     if (value < (*info)->min) value = (*info)->min;
     if (value > (*info)->max) value = (*info)->max;
     return scroll_value_set_f(axis, int32_t(value));
+}
+
+namespace {
+// How far one notch of the wheel scrolls an item, in pixels.
+constexpr int32_t kVicWheelPixels = 40;
+} // namespace
+
+int32_t vic_view_item_class::mouse_wheel_move_f(gm_2d_point_type* point, int32_t notches, int32_t unused)
+{
+    const int32_t routed = ven_view_enclosure_class::mouse_wheel_move_f(point, notches, unused);
+    if (routed == VE_MOUSE_HANDLED || routed == VE_MOUSE_TRACK || !scroll_v_) return routed;
+    const int32_t increment = std::max<int32_t>(1, (*scroll_v_)->increment);
+    const int32_t steps = std::max<int32_t>(1, kVicWheelPixels / increment);
+    if (scroll_value_add_f(1, -notches * steps) == 1) scroll();
+    return VE_MOUSE_HANDLED;
 }
 
 void vic_view_item_class::scroll()

@@ -63,6 +63,9 @@ public:
     uint8_t keyboard_focus_set_f() override;
     uint8_t keyboard_focus_clear_f(unsigned char force) override;
     void select_default() override;
+    // A child under the point takes the wheel first; otherwise an item with a vertical
+    // scroll axis scrolls by about 40 pixels a notch (away from the user is up).
+    int32_t mouse_wheel_move_f(gm_2d_point_type* point, int32_t notches, int32_t unused) override;
 
     // ---- operations the item adds ----
     virtual bool control_add_e(vic_view_item_class* control);

@@ -134,6 +134,13 @@ bool vw_class_function_new_set(int16_t kind, vw_class_function_new_type factory)
     return false;
 }
 
+bool vw_class_function_new_installed_f(int16_t kind)
+{
+    for (const VWT_CLASS_FUNCTION_NEW_ROW_TYPE* row = vwt_class_function_new_table; row->kind != -1; ++row)
+        if (row->kind == kind) return row->factory != nullptr;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------
 // Registry and lookup
 
@@ -909,6 +916,9 @@ void vw_view_window_hooks_install()
     vwh_hooks.mouse_down = hook_mouse_down;
     vwh_hooks.mouse_move = hook_mouse_move;
     vwh_hooks.mouse_up = hook_mouse_up;
+    vwh_hooks.mouse_wheel = [](int32_t index, gm_2d_point_type local, int32_t notches) {
+        if (vwc_view_window_class* w = vw_view_window_obj_get_f(index)) w->mouse_wheel_move_f(&local, notches, 0);
+    };
 
     dc_hooks.document_windows_get = hook_document_windows_get;
     dc_hooks.window_title_set = vw_view_window_title_set;

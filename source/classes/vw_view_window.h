@@ -85,6 +85,10 @@ struct VWT_CLASS_FUNCTION_NEW_ROW_TYPE {
 extern VWT_CLASS_FUNCTION_NEW_ROW_TYPE vwt_class_function_new_table[];
 // Installs the factory of a listed kind; false for a kind the table does not list.
 bool vw_class_function_new_set(int16_t kind, vw_class_function_new_type factory);
+// Whether windows of the kind can show anything: a listed kind once its owner installed
+// its class; every other kind through the default class. A window of a listed kind
+// opened before then would stay empty.
+bool vw_class_function_new_installed_f(int16_t kind);
 // The default factory: a window of the old message-table class (vwo_view_window_old.h).
 vwc_view_window_class* vw_view_window_class_new_f();
 

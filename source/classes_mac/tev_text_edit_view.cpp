@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "dgt_dialog_template.h"
 #include "drg_drag.h"
@@ -72,7 +73,18 @@ void te_text_edit_dispose(int32_t record)
     pl::text_edit_dispose(record);
 }
 
-void te_text_edit_calculate(int32_t) {}
+void te_text_edit_calculate(int32_t record)
+{
+    auto it = g_text_handles.find(record);
+    if (it == g_text_handles.end() || !it->second || !pl::text_edit_exists(record)) return;
+    const char* written = *it->second;
+    const size_t length = strnlen(written, size_t(mm_handle_size_get_f(it->second)));
+    if (pl::text_edit_text(record) == std::string_view(written, length)) return;
+    const int32_t start = pl::text_edit_selection_start(record);
+    const int32_t end = pl::text_edit_selection_end(record);
+    pl::text_edit_text_set(record, written, length);
+    pl::text_edit_selection_set(record, start, end);
+}
 
 char** te_text_edit_text_get_e(int32_t record)
 {
@@ -906,4 +918,5 @@ tev_text_edit_view* tev_focused_field_get_f()
 void tev_edit_command_hooks_install()
 {
     cm_focus_command_function_set(focus_edit_command);
+    ev_text_field_editing_hook = [] { return tev_focused_field_get_f() != nullptr; };
 }

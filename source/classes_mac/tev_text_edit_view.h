@@ -123,7 +123,8 @@ void tev_template_hooks_install();
 // focus is not a text field being edited.
 tev_text_edit_view* tev_focused_field_get_f();
 // Lets a focused text field take the Edit commands 13 to 16 (cut, copy, paste, clear)
-// ahead of the windows' command tables, from the menu and from Ctrl+X, C and V.
+// ahead of the windows' command tables, from the menu and from Ctrl+X, C and V, and
+// its editing keys (Home, End, forward delete) ahead of the frame commands.
 void tev_edit_command_hooks_install();
 
 // ---------------------------------------------------------------------------------
@@ -134,15 +135,14 @@ void te_text_edit_dispose(int32_t record);
 void te_text_edit_activate(int32_t record);
 void te_text_edit_deactivate(int32_t record);
 void te_text_edit_idle(int32_t record);
-// Lays the record's text out again. The records lay their text out from the current
-// text and rectangles whenever they are drawn, measured or hit-tested, so the layout
-// never goes stale and there is nothing to redo; kept for callers written against
-// records that cache their line starts.
+// Takes the text a caller wrote into the record's text handle (up to its terminator,
+// or the handle's end) as the record's text, keeping the selection inside it, so that
+// the record lays it out from then on. Nothing when no handle was handed out.
 void te_text_edit_calculate(int32_t record);
 // The record's text as a handle the record owns (the text followed by a terminator,
 // which the handle's size counts), brought up to date by each call and disposed with
-// the record; null for no record or no memory (reported). Read it: writing it does
-// not change the record's text.
+// the record; null for no record or no memory (reported). Writing into it changes the
+// record's text at the next te_text_edit_calculate.
 char** te_text_edit_text_get_e(int32_t record);
 bool te_text_edit_key_e(int32_t record, int32_t character);
 bool te_text_edit_char_insert_e(int32_t record, int32_t character);

@@ -32,6 +32,12 @@ constexpr fixed_key kFixedKeys[] = {
     {pl::key_keypad_clear, 94}, {pl::key_forward_delete, 94},
 };
 constexpr char kCharRightArrow = 0x1D, kCharLeftArrow = 0x1C;
+
+// The fixed keys that a text field uses to edit.
+bool fixed_key_edits_text(uint8_t key_code)
+{
+    return key_code == pl::key_home || key_code == pl::key_end || key_code == pl::key_forward_delete;
+}
 constexpr int16_t kCommandNextFrame = 23, kCommandPreviousFrame = 24;
 
 int32_t front_window(int16_t kind, int16_t layer, bool visible_only)
@@ -77,6 +83,7 @@ void command_as_menu_choice(int16_t command)
 } // namespace
 
 ev_event_filter_type ev_event_filter;
+bool (*ev_text_field_editing_hook)() = nullptr;
 
 namespace {
 const char* g_key_text = "";
@@ -112,21 +119,25 @@ void ev_event_handle_key_down(const pl::Event& event)
     if (target < 0) target = front_window(-1, VW_LAYER_DOCUMENT, true);
     if (target < 0) return;
 
+    auto key = [&](int32_t index) {
+        if (!vwh_hooks.key) return false;
+        // The event's text stays readable for the one call (the event outlives it).
+        char text[sizeof event.text + 1] = {};
+        std::memcpy(text, event.text, sizeof event.text);
+        const char* outer = g_key_text;
+        g_key_text = text;
+        const bool handled = vwh_hooks.key(index, character, char(key_code), modifiers, int32_t(event.when));
+        g_key_text = outer;
+        return handled;
+    };
     int16_t command = -1;
     for (const fixed_key& fixed : kFixedKeys)
         if (fixed.key_code == key_code) command = fixed.command;
+    // A field being edited takes its own editing keys before they step frames.
+    if (command >= 0 && fixed_key_edits_text(key_code) && ev_text_field_editing_hook &&
+        ev_text_field_editing_hook() && key(target))
+        return;
     if (command < 0) {
-        auto key = [&](int32_t index) {
-            if (!vwh_hooks.key) return false;
-            // The event's text stays readable for the one call (the event outlives it).
-            char text[sizeof event.text + 1] = {};
-            std::memcpy(text, event.text, sizeof event.text);
-            const char* outer = g_key_text;
-            g_key_text = text;
-            const bool handled = vwh_hooks.key(index, character, char(key_code), modifiers, int32_t(event.when));
-            g_key_text = outer;
-            return handled;
-        };
         if (!key(target)) {
             if (character == kCharRightArrow)
                 command = kCommandNextFrame;
@@ -192,6 +203,27 @@ void mouse_track(int32_t index, int32_t platform_window, int16_t button, const p
     if (vwh_hooks.mouse_up)
         vwh_hooks.mouse_up(index, button, to_gm(pl::global_to_local(platform_window, last)), down.modifiers,
                            int32_t(pl::ticks()));
+}
+
+// The wheel's turn not yet handed over: fine-grained wheels and touch pads send parts
+// of a notch, which add up to whole notches.
+int32_t g_wheel_rest = 0;
+constexpr int32_t kWheelNotch = 120;
+
+// A wheel turn goes to the view window under the mouse (not behind a modal window), in
+// whole notches; the horizontal part is not used.
+void wheel(const pl::Event& event)
+{
+    const pl::FoundWindow found = pl::find_window(event.where);
+    const int32_t index = found.part == pl::part_content ? view_window_of(found.window) : -1;
+    if (index < 0 || !vwh_hooks.mouse_wheel) return;
+    const int32_t modal = front_window(-1, VW_LAYER_MODAL, true);
+    if (modal >= 0 && modal != index) return;
+    g_wheel_rest += int16_t(event.message >> 16);
+    const int32_t notches = g_wheel_rest / kWheelNotch;
+    g_wheel_rest -= notches * kWheelNotch;
+    if (notches == 0) return;
+    vwh_hooks.mouse_wheel(index, to_gm(pl::global_to_local(found.window, event.where)), notches);
 }
 
 void content_click(const pl::Event& event, int32_t platform_window, int32_t index, int32_t modal)
@@ -361,6 +393,9 @@ bool ev_event_dispatch_f(pl::Event* event, uint8_t)
     case pl::event_auto_key:
         ev_event_handle_key_down(*event);
         break;
+    case pl::event_wheel:
+        wheel(*event);
+        break;
     case pl::event_key_up:
     case pl::event_disk:
         break;
@@ -441,6 +476,8 @@ uint8_t ckd_command_key_dispatch_f(char character, char, int32_t, int32_t)
 
 void ev_test_reset()
 {
+    ev_text_field_editing_hook = nullptr;
+    g_wheel_rest = 0;
     ev_event_filter = ev_event_filter_type{};
     g_event = pl::Event{};
     focus_view_window_id = -1;

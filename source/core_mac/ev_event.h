@@ -39,6 +39,11 @@ bool ev_event_dispatch_f(pl::Event* event, uint8_t flag);
 // (the front modal window, else the focus window, else the front document window),
 // with the fixed function keys and the arrows' frame steps as menu choices.
 void ev_event_handle_key_down(const pl::Event& event);
+// Whether the window that takes the keys has a text field being edited; then the keys
+// that edit text (Home, End, forward delete; the arrows always do) go to that window first
+// and run their commands only when it leaves them. Installed by the text fields; null
+// means no field is ever being edited.
+extern bool (*ev_text_field_editing_hook)();
 // While a key event is handed to the windows: the UTF-8 text the key produced (an
 // input method's or a dead key's composed text among them); empty at any other time.
 const char* ev_key_text_get();

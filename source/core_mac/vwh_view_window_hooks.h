@@ -73,6 +73,9 @@ struct vwh_view_window_hooks_type {
     int16_t (*mouse_down)(int32_t index, int16_t button, gm_2d_point_type local, int32_t modifiers, int32_t when);
     void (*mouse_move)(int32_t index, int16_t button, gm_2d_point_type local, int32_t modifiers, int32_t when);
     void (*mouse_up)(int32_t index, int16_t button, gm_2d_point_type local, int32_t modifiers, int32_t when);
+    // The wheel turned over the window's view tree by `notches` (positive away from the
+    // user); the view under the point zooms or scrolls.
+    void (*mouse_wheel)(int32_t index, gm_2d_point_type local, int32_t notches);
 };
 
 extern vwh_view_window_hooks_type vwh_hooks;

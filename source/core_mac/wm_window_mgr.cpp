@@ -14,6 +14,22 @@
 namespace {
 
 int32_t g_wm_window_storage_array[WM_WINDOW_MAX];
+
+// A window's title without the ellipsis its command's menu item ends in: the item
+// promises a window, the window is that window ("Export…" opens "Export").
+std::string wm_title_shown(const char* title)
+{
+    std::string t = title ? title : "";
+    for (const char* ellipsis : {"\xE2\x80\xA6", "..."}) {
+        const size_t n = std::strlen(ellipsis);
+        if (t.size() > n && t.compare(t.size() - n, n, ellipsis) == 0) {
+            t.erase(t.size() - n);
+            while (!t.empty() && t.back() == ' ') t.pop_back();
+            break;
+        }
+    }
+    return t;
+}
 // The content height of a collapsed window, 0 for one that is not collapsed.
 int16_t g_wm_collapsed_height[WM_WINDOW_MAX];
 
@@ -127,7 +143,7 @@ int16_t wm_window_create_f(const gm_2d_rect_type* rect, const char* title, bool 
     gm_2d_rect_type r = *rect;
     wm_rect_fit(&r);
     const int32_t window =
-        pl::window_create(wm_pl(r), title ? title : "", visible, pl::style_from_definition(definition), reference);
+        pl::window_create(wm_pl(r), wm_title_shown(title), visible, pl::style_from_definition(definition), reference);
     if (!window) {
         em_error_report(WM_ERROR_NOT_CREATED, EM_CLASS_WINDOW_MGR);
         return -1;
@@ -171,7 +187,7 @@ void wm_window_title_set(int16_t id, const char* title)
 {
     const int32_t w = wm_window(id);
     if (!w) return;
-    const std::string t = title ? title : "";
+    const std::string t = wm_title_shown(title);
     if (pl::window_title(w) != t) pl::window_title_set(w, t);
     mn_window_menu_build();
 }

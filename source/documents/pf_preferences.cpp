@@ -347,14 +347,18 @@ char* pf_preferences_units_name_get_f(char* out)
 uint8_t pf_preferences_command_function_dialog(int16_t command, int32_t, int32_t, char mode)
 {
     if (mode > 1) return 255;
-    // Without its dialog the command has nothing to show: its items stay disabled.
-    const bool can_show = general_record() && pf_hooks.preferences_dialog_do;
+    // Without its dialog, or for one kind with no page to list, the command has nothing
+    // to show: its items stay disabled.
+    const int32_t filter_kind = command == 274 ? 4 : command == 276 ? 11 : -1;
+    const uint8_t last_flag = command != 276;
+    bool can_show = general_record() && pf_hooks.preferences_dialog_do;
+    if (can_show && filter_kind >= 0 && pf_hooks.preferences_dialog_has_pages)
+        can_show = pf_hooks.preferences_dialog_has_pages(filter_kind, last_flag);
     if (mode == 0) return can_show ? 1 : 0;
     if (can_show) {
         char title[256] = "";
         if (dc_hooks.command_name_get) dc_hooks.command_name_get(command, title);
-        int32_t filter_kind = command == 274 ? 4 : command == 276 ? 11 : -1;
-        pf_hooks.preferences_dialog_do(pf_preferences_directory_hndl_get_f(), title, filter_kind, command != 276);
+        pf_hooks.preferences_dialog_do(pf_preferences_directory_hndl_get_f(), title, filter_kind, last_flag);
     }
     return 1;
 }

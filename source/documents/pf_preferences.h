@@ -50,6 +50,9 @@ struct pf_hooks_type {
     // title, for one filter kind or all (-1); the last flag is the dialog's own.
     void (*preferences_dialog_do)(DT_DATA_HEADER_TYPE_STRUCT** directory, const char* title, int32_t filter_kind,
                                   uint8_t last_flag);
+    // Whether that dialog would list anything for one filter kind (the same flag);
+    // not installed, it is taken to.
+    bool (*preferences_dialog_has_pages)(int32_t filter_kind, uint8_t last_flag);
     // Ends the program after an error that leaves it without preferences.
     void (*program_exit)();
 };

@@ -23,6 +23,19 @@ bool filter_fields(DT_DATA_HEADER_TYPE_STRUCT** filter, FTL_FILTER_DATA_TYPE* da
 
 } // namespace
 
+int32_t ftl_filter_kind_shown_count_get_f(int32_t kind, uint8_t panel_formats_only)
+{
+    int32_t shown = 0;
+    const int32_t count = flt_filter_count_get_f(kind);
+    for (int32_t index = 0; index < count; ++index) {
+        FTL_FILTER_DATA_TYPE data;
+        if (!filter_fields(flt_filter_format_data_hndl_get_f(kind, flt_filter_format_get_by_index_f(kind, index)), &data))
+            continue;
+        if (!panel_formats_only || data.panel_template_id != 0) ++shown;
+    }
+    return shown;
+}
+
 // ---------------------------------------------------------------------------------
 // Option panel
 

@@ -63,6 +63,10 @@ private:
     int32_t user_value_ = 0;
 };
 
+// How many formats of the kind a filter list would show: every registered one, or with
+// `panel_formats_only` those that have an option panel.
+int32_t ftl_filter_kind_shown_count_get_f(int32_t kind, uint8_t panel_formats_only);
+
 class ftl_filter_list_class : public ilv_icon_list_view {
 public:
     ~ftl_filter_list_class() override;

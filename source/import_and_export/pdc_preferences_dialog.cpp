@@ -5,6 +5,7 @@
 #include "dt_data.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
+#include "fpc_filter_panel.h"
 #include "dch_document_hooks.h"
 #include "pf_preferences.h"
 #include "pff_preference_filters.h"
@@ -99,5 +100,8 @@ void pdc_preferences_dialog_install()
                                         int32_t filter_kind, uint8_t panel_formats_only) {
         pdc_preferences_dialog_class::do_f(directory, filter_kind < 0 ? 0 : filter_kind, 0, 0, 0,
                                            DC_DOCUMENT_NONE, nullptr, 0, title, panel_formats_only);
+    };
+    pf_hooks.preferences_dialog_has_pages = [](int32_t filter_kind, uint8_t panel_formats_only) {
+        return ftl_filter_kind_shown_count_get_f(filter_kind, panel_formats_only) > 0;
     };
 }

@@ -193,6 +193,40 @@ TEST_F(ViewItemTest, DisposalUnlinksControlsAndOwnersButLeavesTheControls)
     EXPECT_EQ(axis->owner_item_get_f(), nullptr);
 }
 
+TEST_F(ViewItemTest, TheWheelScrollsAnItemWithAVerticalAxisAboutFortyPixelsANotch)
+{
+    struct Case {
+        const char* what;
+        int32_t increment;  // pixels per value
+        int32_t notches;
+        int32_t value_after;
+    };
+    const Case cases[] = {
+        {"pixel steps, toward the user scrolls down", 1, -1, 500 + 40},
+        {"pixel steps, away from the user scrolls up", 1, 2, 500 - 80},
+        {"row steps of 16 pixels", 16, -1, 500 + 2},
+        {"rows taller than a notch still move one", 64, -1, 501},
+        {"clamped at the top", 1, 20, 0},
+    };
+    for (const Case& c : cases) {
+        make_root();
+        TestItem* item = make_item(root, 1, {0, 0, 100, 100}, nullptr);
+        ASSERT_FALSE(item->scroll_initialize_e(-1, 1, 0, 0, 0, 0, 0, 1000, 500, c.increment));
+        gm_2d_point_type at = {20, 20};
+        EXPECT_EQ(root->mouse_wheel_move_f(&at, c.notches, 0), VE_MOUSE_HANDLED) << c.what;
+        EXPECT_EQ(item->scroll_value_get_f(1), c.value_after) << c.what;
+        root->dispose();
+        root = nullptr;
+    }
+    // Without a vertical axis the item leaves the wheel alone.
+    make_root();
+    TestItem* flat = make_item(root, 1, {0, 0, 100, 100}, nullptr);
+    ASSERT_FALSE(flat->scroll_initialize_e(-1, 0, 0, 0, 0, 0, 0, 1000, 50, 1));
+    gm_2d_point_type at = {20, 20};
+    flat->mouse_wheel_move_f(&at, -1, 0);
+    EXPECT_EQ(flat->scroll_value_get_f(0), 50);
+}
+
 TEST_F(ViewItemTest, ScrollValuesClampAndAnswerWhetherTheyChanged)
 {
     make_root();

@@ -293,19 +293,63 @@ uint8_t window_edit(int16_t command, intptr_t, int32_t, char mode)
     return 1;
 }
 
-TEST_P(TextFieldTest, EditCommandsAndTheirKeysGoToTheFocusedFieldAheadOfTheWindow)
+// Binds the command functions to window_edit in the stage window's tables, installs the
+// text fields' hooks and gives a new field the focus in the window (a stage window).
+tev_text_edit_view* focused_field(RecordingWindow* window, std::initializer_list<const char*> functions,
+                                  const char* text)
 {
-    // The window is a stage window (kind 2), whose tables bind the dance's Edit commands.
-    for (const char* name : {"dn_command_function_dance_cut", "dn_command_function_dance_copy",
-                             "dn_command_function_dance_paste", "dn_command_function_dance_clear"})
-        ct_command_function_install_f(name, window_edit);
+    for (const char* name : functions) ct_command_function_install_f(name, window_edit);
     mni_menus_initialize();
     tev_edit_command_hooks_install();
     g_window_edits.clear();
-    RecordingWindow* window = open_window();
-    auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "hello world", 1);
+    auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, text, 1);
+    if (field && !field->keyboard_focus_set_f()) ADD_FAILURE() << "the field takes no focus";
+    return field;
+}
+
+TEST_P(TextFieldTest, AFieldBeingEditedTakesHomeEndAndForwardDeleteBeforeTheFrameCommands)
+{
+    // In a stage window Home, End and the arrows step frames.
+    auto* field = focused_field(open_window(), {"dw_dance_window_command_function_frame_change"}, "hello");
     ASSERT_NE(field, nullptr);
-    ASSERT_TRUE(field->keyboard_focus_set_f());
+    const int32_t record = field->text_edit_hndl_get_f();
+    te_text_edit_selection_set(record, 2, 2);
+    struct Case {
+        const char* what;
+        uint8_t character, key_code;
+        const char* text;
+        int32_t caret;
+    };
+    const Case cases[] = {
+        {"Home", 0x01, pl::key_home, "hello", 0},
+        {"End", 0x04, pl::key_end, "hello", 5},
+        {"Left arrow", 0x1C, pl::key_left, "hello", 4},
+        {"forward delete", 0x7F, pl::key_forward_delete, "hell", 4},
+        {"Home again", 0x01, pl::key_home, "hell", 0},
+    };
+    for (const Case& c : cases) {
+        post_key(c.character, c.key_code);
+        pump_updates();
+        EXPECT_EQ(text_of(field), c.text) << c.what;
+        EXPECT_EQ(pl::text_edit_selection_start(record), c.caret) << c.what;
+    }
+    EXPECT_TRUE(g_window_edits.empty()) << "no frame was stepped while the field was edited";
+    // Without a field being edited, End goes to the last frame again.
+    field->keyboard_focus_clear_f(0);
+    post_key(0x04, pl::key_end);
+    pump_updates();
+    ASSERT_EQ(g_window_edits.size(), 1u);
+    EXPECT_EQ(g_window_edits[0].first, 53);
+}
+
+TEST_P(TextFieldTest, EditCommandsAndTheirKeysGoToTheFocusedFieldAheadOfTheWindow)
+{
+    // The stage window's tables bind the dance's Edit commands.
+    RecordingWindow* window = open_window();
+    auto* field = focused_field(window, {"dn_command_function_dance_cut", "dn_command_function_dance_copy",
+                                         "dn_command_function_dance_paste", "dn_command_function_dance_clear"},
+                                "hello world");
+    ASSERT_NE(field, nullptr);
     const int32_t record = field->text_edit_hndl_get_f();
     auto enabled = [](int16_t command) {
         cm_commands_enable_handle();
@@ -379,6 +423,33 @@ TEST_P(TextFieldTest, WhileEditedTheFieldsTextHandleIsTheRecordsText)
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(std::string(*kept, size_t(strnlen(*kept, size_t(mm_handle_size_get_f(kept))))), "abc");
     EXPECT_EQ(te_text_edit_text_get_e(0), nullptr);
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_P(TextFieldTest, TextWrittenIntoTheHandleBecomesTheFieldsTextWhenCalculated)
+{
+    RecordingWindow* window = open_window();
+    auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "abcdef", 1);
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    const int32_t record = field->text_edit_hndl_get_f();
+    char** text = te_text_edit_text_get_e(record);
+    ASSERT_NE(text, nullptr);
+    // A shorter text written in place: the selection at the old end is kept inside it.
+    std::memcpy(*text, "xy", 3);
+    EXPECT_EQ(te_text_edit_text_size_get_f(record), 6) << "not taken before it is calculated";
+    te_text_edit_calculate(record);
+    EXPECT_EQ(te_text_edit_text_size_get_f(record), 2);
+    EXPECT_EQ(pl::text_edit_text(record), "xy");
+    EXPECT_LE(pl::text_edit_selection_end(record), 2);
+    // Typing goes on from the new text.
+    type(field, "z");
+    EXPECT_EQ(pl::text_edit_text(record), "xyz");
+    // A handle without a terminator is read up to its end.
+    text = te_text_edit_text_get_e(record);
+    std::memcpy(*text, "abcd", 4);
+    te_text_edit_calculate(record);
+    EXPECT_EQ(pl::text_edit_text(record), "abcd");
+    te_text_edit_calculate(0);
     EXPECT_FALSE(em_error_occurred_f());
 }
 

@@ -73,6 +73,33 @@ TEST_F(ToolboxTest, BorderThicknessAndTitlesGoThroughTheTable)
     EXPECT_FALSE(wm_window_screen_rect_get(70, &t));
 }
 
+TEST_F(ToolboxTest, AWindowTitleDropsTheEllipsisOfTheItemThatOpenedIt)
+{
+    struct Case {
+        const char* given;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Export\xE2\x80\xA6", "Export"},
+        {"Preferences...", "Preferences"},
+        {"Format Options \xE2\x80\xA6", "Format Options"},
+        {"Stage", "Stage"},
+        {"a.b", "a.b"},
+        {"...", "..."},
+        {"", ""},
+    };
+    const gm_2d_rect_type r = {100, 100, 200, 300};
+    for (const Case& c : cases) {
+        const int16_t id = wm_window_create_f(&r, c.given, true, 5, 0, 0);
+        ASSERT_GE(id, 0) << c.given;
+        EXPECT_EQ(pl::window_title(wm_window_ptr_get_f(id)), c.shown) << "created as " << c.given;
+        wm_window_title_set(id, "x");
+        wm_window_title_set(id, c.given);
+        EXPECT_EQ(pl::window_title(wm_window_ptr_get_f(id)), c.shown) << "retitled " << c.given;
+        wm_window_dispose(id);
+    }
+}
+
 struct ArrowCase {
     const char* what;
     gm_2d_rect_type rect;

@@ -97,6 +97,10 @@ void registry_install()
     vwh_hooks.mouse_up = [](int32_t index, int16_t, gm_2d_point_type, int32_t, int32_t) {
         g_shell_test->log_.push_back("up " + std::to_string(index));
     };
+    vwh_hooks.mouse_wheel = [](int32_t index, gm_2d_point_type p, int32_t notches) {
+        g_shell_test->log_.push_back("wheel " + std::to_string(index) + " " + std::to_string(notches) + " " +
+                                     std::to_string(p.x) + "," + std::to_string(p.y));
+    };
     dc_hooks.visible_window_documents_get = [](int16_t layer, int32_t* ids, int32_t max) {
         int32_t count = 0;
         for (const auto& w : g_shell_test->windows_)

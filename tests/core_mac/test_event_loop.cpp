@@ -127,6 +127,33 @@ TEST_F(EventLoop, FixedKeyWithoutATargetWindowDoesNothing)
     EXPECT_TRUE(calls_.empty());
 }
 
+TEST_F(EventLoop, TheWheelGoesToTheWindowUnderTheMouseInWholeNotches)
+{
+    const int32_t stage = window_add({.kind = kStage});
+    const int32_t platform = window(stage)->platform;
+    auto turn = [&](int16_t dy, pl::Point local) {
+        pl::Event e;
+        e.what = pl::event_wheel;
+        e.message = uint32_t(uint16_t(dy)) << 16;
+        e.where = pl::local_to_global(platform, local);
+        e.window = platform;
+        pass(e);
+    };
+    turn(-240, {20, 30});
+    EXPECT_TRUE(logged(log_, "wheel " + std::to_string(stage) + " -2 30,20")) << "two notches toward the user";
+    log_.clear();
+    // A fine wheel's parts of a notch add up before anything moves.
+    turn(60, {20, 30});
+    EXPECT_FALSE(logged(log_, "wheel " + std::to_string(stage) + " 1 30,20"));
+    turn(60, {20, 30});
+    EXPECT_TRUE(logged(log_, "wheel " + std::to_string(stage) + " 1 30,20"));
+    log_.clear();
+    // A modal window in front keeps the wheel from the windows behind it.
+    window_add({.kind = 7, .layer = VW_LAYER_MODAL}, pl::Rect{400, 400, 450, 450});
+    turn(120, {20, 30});
+    EXPECT_FALSE(logged(log_, "wheel " + std::to_string(stage) + " 1 30,20"));
+}
+
 TEST_F(EventLoop, ArrowBecomesAFrameCommandOnlyWhenTheWindowRefusesIt)
 {
     function_install("dw_dance_window_command_function_frame_change");

@@ -474,6 +474,9 @@ TEST_F(FileCommands, AnAnimationFileOpensAsANewDanceWithItsWindows)
     flt_filter_format_register_e(4, format, 0, 0, "XYZ", chain_animation_filter, 0, 0, nullptr);
     write_text("Jump.xyzm", "jump");
     write_text("Broken.xyzm", "broken");
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    auto* general = reinterpret_cast<PF_PREFERENCES_TYPE*>(*pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES));
+    general->edit_body = 1;
 
     g_animation_fails = false;
     FM_FILE_IDENTIFIER_TYPE jump = file(path_of("Jump.xyzm"));
@@ -486,6 +489,9 @@ TEST_F(FileCommands, AnAnimationFileOpensAsANewDanceWithItsWindows)
     dc_document_name_get(dance, name);
     EXPECT_STREQ(name, "Jump.ova");
     EXPECT_FALSE(window_titles(dance).empty());
+    // The preferences ask for a figure editor too, but none opens while no class can
+    // show one: no empty window.
+    EXPECT_EQ(vw_view_window_find_f(dance, FC_WINDOW_KIND_FIGURE_EDITOR, VW_FIND_FROM_START, 1), -1);
 
     // A motion the filter refuses leaves no dance; nothing else takes the file either.
     g_animation_fails = true;

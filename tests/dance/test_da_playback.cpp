@@ -558,15 +558,29 @@ TEST_F(Playback, DanceFollowsItsSoundtrack)
     ASSERT_FALSE(dnt_dance_timer_kind_set_e(doc, TIM_TIMER_KIND_QUICKTIME_MOVIE));
     ASSERT_NE(play(doc, 0, 100), nullptr);
     ASSERT_EQ(da_animate_data_get(record_)->timer->kind, TIM_TIMER_KIND_QUICKTIME_MOVIE);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-    int drawn = 0;
-    while (std::chrono::steady_clock::now() < until) {
-        if (daf_dance_animate_frame_f(record_, nullptr, daf_current_time_get_f(record_)) == DA_FRAME_DRAWN) ++drawn;
+    // The sound is heard as fast as the machine lets it: play until a second of it was
+    // heard (60 ticks), however long that takes, drawing the frame of each reading.
+    int32_t time = 0;
+    int32_t last_drawn = -1;
+    bool in_order = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (time < 60 && std::chrono::steady_clock::now() < until) {
+        time = daf_current_time_get_f(record_);
+        if (daf_dance_animate_frame_f(record_, nullptr, time) == DA_FRAME_DRAWN) {
+            const int32_t frame = int32_t(da_animate_data_get(record_)->head.current_frame);
+            in_order &= frame >= last_drawn;
+            last_drawn = frame;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // A second of sound is 60 ticks: frame 2 at 180 frames a minute (its slot is 41-60).
-    EXPECT_NEAR(int32_t(da_animate_data_get(record_)->head.current_frame), 2, 1);
-    EXPECT_GT(drawn, 20);
+    ASSERT_GE(time, 60) << "the soundtrack's clock moves";
+    // At 180 frames a minute a frame is 20 ticks: frame n shows from tick 20n + 1 after
+    // the time the play started at.
+    const int32_t since_start = time - da_animate_data_get(record_)->head.time_origin;
+    const int32_t frame_of_time = since_start > 0 ? (since_start - 1) / 20 : 0;
+    EXPECT_EQ(int32_t(da_animate_data_get(record_)->head.current_frame), frame_of_time);
+    EXPECT_EQ(last_drawn, frame_of_time);
+    EXPECT_TRUE(in_order) << "frames follow the sound forward";
     da_dance_animate_data_dispose(record_);
     record_ = nullptr;
     pl::audio_close();

@@ -282,6 +282,19 @@ int32_t size_of_fixed(int32_t id)
     return 100 + id;
 }
 
+TEST_F(DocumentTable, TheFileKindComesFromTheDocumentsKindNotItsOwnIdentifier)
+{
+    // The preferences file is created with file kind 18, yet as a document of kind 4 it
+    // answers 6, as every record document does; the identifier keeps what it was given.
+    const int32_t preferences = dc_document_allocate_f(4);
+    ASSERT_GE(preferences, 0);
+    dc_document_file_kind_set_e(preferences, 18);
+    EXPECT_EQ((*dc_document_hndl_get_f(preferences))->file_identifier.file_kind, 18);
+    EXPECT_EQ(dc_document_file_kind_get_f(preferences), 6);
+    EXPECT_EQ(dc_document_file_format_get_f(preferences), int32_t(fourcc("RPLV")));
+    EXPECT_EQ(dc_document_file_kind_get_f(preferences + 1000), -1) << "no such document";
+}
+
 TEST_F(DocumentTable, KindFunctionsAreLookedUpPerKind)
 {
     static const FN_TABLE_RECORD_TYPE table[] = {

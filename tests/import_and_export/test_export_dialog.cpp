@@ -649,7 +649,7 @@ TEST_F(PreferencesDialogTest, ThePreferenceCommandsOpenTheDialogOnceInstalled)
     pf_hooks.preferences_dialog_do = nullptr;
     EXPECT_EQ(pf_preferences_command_function_dialog(111, 0, 0, 0), 0);
     pdc_preferences_dialog_install();
-    for (int16_t command : {111, 274, 276}) {
+    for (int16_t command : {111, 276}) {
         EXPECT_EQ(pf_preferences_command_function_dialog(command, 0, 0, 0), 1) << command;
         // Cancelled at once, the preferences stay as they were and no dialog is left.
         post_key(27, pl::key_escape);
@@ -657,6 +657,36 @@ TEST_F(PreferencesDialogTest, ThePreferenceCommandsOpenTheDialogOnceInstalled)
         EXPECT_EQ(vw_view_window_find_f(-1, 38, -2, 1), -1) << command;
     }
     EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(PreferencesDialogTest, AKindsCommandWithNothingToListIsDisabled)
+{
+    struct Case {
+        const char* what;
+        int16_t command;
+        int32_t kind;
+        int16_t panel;
+        uint8_t enabled_after;
+    };
+    // Format Options lists only formats with an option panel; the failed plug-ins
+    // command lists every failure. The fixture has import formats without panels and
+    // one failed plug-in.
+    const Case cases[] = {
+        {"a format without options adds nothing", 274, kImport, 0, 0},
+        {"a format with options is listed", 274, kImport, 2703, 1},
+    };
+    EXPECT_EQ(pf_preferences_command_function_dialog(274, 0, 0, 0), 0) << "only formats without options";
+    EXPECT_EQ(pf_preferences_command_function_dialog(276, 0, 0, 0), 1) << "one plug-in failed";
+    // Run while disabled, it opens no empty dialog.
+    EXPECT_EQ(pf_preferences_command_function_dialog(274, 0, 0, 1), 1);
+    EXPECT_EQ(vw_view_window_find_f(-1, 38, -2, 1), -1);
+    int32_t format = int32_t(fourcc("TST0"));
+    for (const Case& c : cases) {
+        flt_filter_format_register_e(c.kind, format++, 0, 0, c.what, &silent_filter, c.panel, 0, nullptr);
+        ASSERT_FALSE(em_error_occurred_f()) << c.what;
+        EXPECT_EQ(pf_preferences_command_function_dialog(c.command, 0, 0, 0), c.enabled_after) << c.what;
+    }
+    EXPECT_EQ(pf_preferences_command_function_dialog(111, 0, 0, 0), 1) << "the preference pages are always there";
 }
 
 // ---------------------------------------------------------------------------------

@@ -126,6 +126,7 @@ constexpr member_row k_dc_hooks[] = {
 };
 constexpr member_row k_pf_hooks[] = {
     {"preferences_dialog_do", nullptr},
+    {"preferences_dialog_has_pages", nullptr},
     {"program_exit", nullptr},
 };
 constexpr member_row k_veh_hooks[] = {
@@ -200,6 +201,7 @@ constexpr member_row k_vwh_hooks[] = {
     {"mouse_down", nullptr},
     {"mouse_move", nullptr},
     {"mouse_up", nullptr},
+    {"mouse_wheel", nullptr},
 };
 constexpr member_row k_fc_hooks[] = {
     {"plugin_file_register", nullptr},

@@ -1,6 +1,7 @@
-// The soundtrack clock over real files played through SDL's dummy driver, which takes
-// the sound in real time: the clock counts about 60 ticks a second, moves when set,
-// and counts on with its tick clock once the sound has ended.
+// The soundtrack clock over real files played through SDL's dummy driver: the clock
+// reads the sound heard, 60 ticks to a second of sound, moves when set, and counts on
+// with its tick clock once the sound has ended. How fast the driver takes the sound
+// depends on the machine's load, so the checks lean on the sound, never on the wall.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "dt_data.h"
 #include "em_error_mgr.h"
 #include "fp_file_path.h"
+#include "pl_clock.h"
 #include "pl_media.h"
 #include "sound_files.h"
 #include "tim_timer.h"
@@ -19,18 +21,9 @@ namespace {
 
 using namespace std::chrono;
 
-// Reads the clock every few milliseconds (as playback reads it once a frame) for the
-// given time; the last reading.
-int32_t read_for(TIM_TIMER_STRUCT* timer, milliseconds span)
-{
-    const auto until = steady_clock::now() + span;
-    int32_t reading = timer->ticks_get(timer);
-    while (steady_clock::now() < until) {
-        std::this_thread::sleep_for(milliseconds(5));
-        reading = timer->ticks_get(timer);
-    }
-    return reading;
-}
+// The output takes sound in blocks of 1024 frames at 44.1 kHz: about 1.4 ticks, so a
+// reading can run up to two ticks ahead of what was queued when it was taken.
+constexpr int32_t kOutputBlockTicks = 2;
 
 class SoundtrackClock : public ::testing::Test {
 protected:
@@ -62,7 +55,26 @@ protected:
         return timer_;
     }
 
-    void plays_in_step_with_its_sound(const std::string& file)
+    // The clock's reading, with the tick clock read just before and just after it, so
+    // that a reading of the tick clock inside can be checked to the tick on any machine.
+    struct Bracketed {
+        uint32_t before;
+        int32_t reading;
+        uint32_t after;
+    };
+    static Bracketed bracketed(TIM_TIMER_STRUCT* timer)
+    {
+        Bracketed b;
+        b.before = pl::ticks();
+        b.reading = timer->ticks_get(timer);
+        b.after = pl::ticks();
+        return b;
+    }
+
+    // The sound is the clock: how fast it is heard depends on how busy the machine is,
+    // so nothing here is timed against the wall clock. The sound's own length bounds
+    // what the clock may read, and `sound_ticks_at_most` is that length in ticks.
+    void plays_in_step_with_its_sound(const std::string& file, int32_t sound_ticks_at_most)
     {
         TIM_TIMER_STRUCT* timer = clock_for(file);
         ASSERT_NE(timer, nullptr);
@@ -73,27 +85,47 @@ protected:
         std::this_thread::sleep_for(milliseconds(200));
         EXPECT_EQ(timer->ticks_get(timer), 0) << "not started: the sound does not move";
         timer->start(timer);
-        const int32_t second = read_for(timer, milliseconds(1000));
-        EXPECT_NEAR(second, 60, 9);
-        // Jump to 2.0 s: the reading follows at once.
-        ASSERT_FALSE(timer->ticks_set(timer, 120));
-        EXPECT_NEAR(timer->ticks_get(timer), 120, 3);
-        EXPECT_FALSE(tqm_timer_quicktime_movie_done_f(timer));
-        // The sound ends (a MIDI note's release rings on past its last event); the
-        // clock keeps the pace through the end and counts on with its tick clock.
-        const auto jumped = steady_clock::now();
-        int32_t at_end = timer->ticks_get(timer);
-        while (!tqm_timer_quicktime_movie_done_f(timer) && steady_clock::now() - jumped < seconds(8)) {
+        // It moves, forward only, until half a second of sound was heard.
+        int32_t reading = 0;
+        bool went_back = false;
+        const auto started = steady_clock::now();
+        while (reading < 30 && steady_clock::now() - started < seconds(20)) {
             std::this_thread::sleep_for(milliseconds(5));
-            at_end = timer->ticks_get(timer);
+            const int32_t next = timer->ticks_get(timer);
+            went_back |= next < reading;
+            reading = next;
+        }
+        EXPECT_GE(reading, 30) << "the started sound moves the clock";
+        EXPECT_LE(reading, sound_ticks_at_most);
+        EXPECT_FALSE(went_back);
+        // Jump to 2.0 s: the reading follows at once. Sound is only queued again by the
+        // reading itself, so it can be ahead by what the output took in between: at
+        // most a couple of its blocks.
+        ASSERT_FALSE(timer->ticks_set(timer, 120));
+        const int32_t jumped = timer->ticks_get(timer);
+        EXPECT_GE(jumped, 120);
+        EXPECT_LE(jumped, 120 + 2 * kOutputBlockTicks + 1);
+        EXPECT_FALSE(tqm_timer_quicktime_movie_done_f(timer));
+        // The sound plays to its end (a MIDI note's release rings on past its last
+        // event); until then the clock reads the sound, within its length.
+        int32_t last_heard = jumped;
+        const auto from = steady_clock::now();
+        while (steady_clock::now() - from < seconds(30)) {
+            const int32_t heard = timer->ticks_get(timer);
+            if (tqm_timer_quicktime_movie_done_f(timer)) break;
+            EXPECT_GE(heard, last_heard) << "the sound clock never goes back";
+            last_heard = heard;
+            std::this_thread::sleep_for(milliseconds(5));
         }
         ASSERT_TRUE(tqm_timer_quicktime_movie_done_f(timer));
-        const double elapsed = duration<double>(steady_clock::now() - jumped).count();
-        // The output takes the sound in its own blocks, so on a busy machine a reading
-        // can run a block or two ahead of the wall clock.
-        EXPECT_NEAR(at_end, 120 + elapsed * 60, 20);
-        const int32_t later = read_for(timer, milliseconds(500));
-        EXPECT_NEAR(later - at_end, 30, 6);
+        EXPECT_LE(last_heard, sound_ticks_at_most) << "the clock never reads past the sound";
+        // After the end the tick clock beside it counts on from the jump, tick for tick.
+        const Bracketed at_end = bracketed(timer);
+        EXPECT_GE(at_end.reading, 120);
+        std::this_thread::sleep_for(milliseconds(500));
+        const Bracketed later = bracketed(timer);
+        EXPECT_GE(later.reading - at_end.reading, int32_t(later.before - at_end.after));
+        EXPECT_LE(later.reading - at_end.reading, int32_t(later.after - at_end.before));
         // Stopped, it stands still.
         timer->stop(timer);
         const int32_t stopped = timer->ticks_get(timer);
@@ -112,7 +144,7 @@ TEST_F(SoundtrackClock, WavSoundtrackTimesPlaybackAndTheTickClockCarriesOnAfterI
 {
     const std::string file = folder_ + "/tone.wav";
     sound_files::wav_write(file, 2.5);
-    plays_in_step_with_its_sound(file);
+    plays_in_step_with_its_sound(file, 150);
 }
 
 TEST_F(SoundtrackClock, MidiSoundtrackIsRenderedWithTheSoundFont)
@@ -120,7 +152,8 @@ TEST_F(SoundtrackClock, MidiSoundtrackIsRenderedWithTheSoundFont)
     if (pl::soundfont_path().empty()) GTEST_SKIP() << "no SoundFont installed (timgm6mb-soundfont)";
     const std::string file = folder_ + "/note.mid";
     sound_files::midi_write(file, 2.5);
-    plays_in_step_with_its_sound(file);
+    // The note's release rings on for at most a few seconds more.
+    plays_in_step_with_its_sound(file, 150 + 5 * 60);
 }
 
 TEST_F(SoundtrackClock, SoundThatCannotBePlayedGivesATickClockWithTheReason)
