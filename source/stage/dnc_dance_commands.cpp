@@ -467,8 +467,7 @@ uint8_t dn_command_function_dance_window_new(int16_t command, intptr_t, int32_t 
     const int16_t kind = new_window_kind(command);
     const int32_t front = vw_view_window_find_f(document, -1, VW_FIND_FROM_START, 1);
     if (mode == 0) {
-        // Opening a window is an action, not a state: its item never carries a mark.
-        cm_command_check_set(command, 0);
+        cm_command_check_set(command, front != -1 && vw_view_window_kind_get_f(front) == kind ? 1 : 0);
         return 1;
     }
     int32_t window = -1;

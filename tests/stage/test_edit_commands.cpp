@@ -867,10 +867,9 @@ TEST_F(TimelineCommands, NewStageFromATimelineTakesItsSelectionAndIsReusedBy60Bu
     const int32_t t = timeline(doc);
     ASSERT_NE(t, -1);
     select(t, {1}, 2, 6);
-    // Asked from the timeline: both enabled; neither carries a mark, since opening a
-    // window is an action, not a state.
+    // Asked from the timeline: 61's item is checked, 60's not.
     EXPECT_TRUE(enabled(61));
-    EXPECT_FALSE(checked(61));
+    EXPECT_TRUE(checked(61));
     EXPECT_TRUE(enabled(60));
     EXPECT_FALSE(checked(60));
 
@@ -891,13 +890,6 @@ TEST_F(TimelineCommands, NewStageFromATimelineTakesItsSelectionAndIsReusedBy60Bu
     vw_view_window_screen_rect_get(t, &b);
     EXPECT_LE(a.bottom, b.top);
     EXPECT_EQ(a.left, b.left);
-
-    // With a stage in front, "New Stage Window" is still only an action: no mark.
-    int16_t menu = 0, item = 0;
-    ASSERT_TRUE(cm_command_menu_find_f(60, &menu, &item));
-    mn_item_check(menu, item, 1);
-    ASSERT_EQ(cm_command_do_f(60, 0, stage, 0), 1);
-    EXPECT_EQ(mn_item_mark_get_f(menu, item), 0);
 
     // 60 again brings that stage forward; 29 opens another one each time.
     vw_view_window_select(t);
