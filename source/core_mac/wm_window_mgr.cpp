@@ -15,11 +15,13 @@ namespace {
 
 int32_t g_wm_window_storage_array[WM_WINDOW_MAX];
 
-// A window's title without the ellipsis its command's menu item ends in: the item
-// promises a window, the window is that window ("Export…" opens "Export").
-std::string wm_title_shown(const char* title)
+// A dialog's title without the ellipsis its command's menu item ends in: the item
+// promises a dialog, the dialog is that dialog ("Export…" opens "Export"). Only modal
+// dialogs take their titles from menu items; a document window keeps its name as it is.
+std::string wm_title_shown(const char* title, const pl::WindowStyle& style)
 {
     std::string t = title ? title : "";
+    if (style.frame != pl::frame_modal && style.frame != pl::frame_movable_modal) return t;
     for (const char* ellipsis : {"\xE2\x80\xA6", "..."}) {
         const size_t n = std::strlen(ellipsis);
         if (t.size() > n && t.compare(t.size() - n, n, ellipsis) == 0) {
@@ -143,7 +145,8 @@ int16_t wm_window_create_f(const gm_2d_rect_type* rect, const char* title, bool 
     gm_2d_rect_type r = *rect;
     wm_rect_fit(&r);
     const int32_t window =
-        pl::window_create(wm_pl(r), wm_title_shown(title), visible, pl::style_from_definition(definition), reference);
+        pl::window_create(wm_pl(r), wm_title_shown(title, pl::style_from_definition(definition)), visible,
+                          pl::style_from_definition(definition), reference);
     if (!window) {
         em_error_report(WM_ERROR_NOT_CREATED, EM_CLASS_WINDOW_MGR);
         return -1;
@@ -187,7 +190,7 @@ void wm_window_title_set(int16_t id, const char* title)
 {
     const int32_t w = wm_window(id);
     if (!w) return;
-    const std::string t = wm_title_shown(title);
+    const std::string t = wm_title_shown(title, pl::window_style(w));
     if (pl::window_title(w) != t) pl::window_title_set(w, t);
     mn_window_menu_build();
 }

@@ -98,6 +98,15 @@ TEST_F(ToolboxTest, AWindowTitleDropsTheEllipsisOfTheItemThatOpenedIt)
         EXPECT_EQ(pl::window_title(wm_window_ptr_get_f(id)), c.shown) << "retitled " << c.given;
         wm_window_dispose(id);
     }
+    // A document window is named after its document, dots and all.
+    for (const int16_t definition : {0, 8}) {
+        const int16_t id = wm_window_create_f(&r, "Take 2...", true, definition, 0, 0);
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(pl::window_title(wm_window_ptr_get_f(id)), "Take 2...");
+        wm_window_title_set(id, "Take 3\xE2\x80\xA6");
+        EXPECT_EQ(pl::window_title(wm_window_ptr_get_f(id)), "Take 3\xE2\x80\xA6");
+        wm_window_dispose(id);
+    }
 }
 
 struct ArrowCase {
