@@ -71,14 +71,20 @@ struct ky_search_hint {
 
 thread_local ky_search_hint ky_hint;
 
+// The id of the key at index, which the caller knows to be live.
+int32_t ky_id(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
+{
+    int32_t id;
+    std::memcpy(&id, dt_data_element_index_ptr_get_f(array, index), sizeof id);
+    return id;
+}
+
 // The id of the live key at index, or -1 when there is none there (out of the array or
 // deleted).
 int32_t ky_live_id(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
 {
     if (index < 0 || dt_data_element_previous_get_f(array, index + 1) != index) return -1;
-    int32_t id;
-    std::memcpy(&id, dt_data_element_index_ptr_get_f(array, index), sizeof id);
-    return id;
+    return ky_id(array, index);
 }
 
 // dt_data_element_index_equal_or_less_get_f(array, id), with the live key after it in
@@ -89,16 +95,20 @@ int32_t ky_last_key_to(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t id, int32_t* 
 {
     if (ky_hint.array == array && ky_hint.index >= 0) {
         int32_t candidate = ky_hint.index;
+        // Only the hint itself needs its liveness checked: the next live key after it is
+        // live.
+        int32_t found = ky_live_id(array, candidate);
         for (int tries = 0; tries < 2 && candidate >= 0; ++tries) {
-            const int32_t found = ky_live_id(array, candidate);
             if (found < 0 || found > id) break;
             const int32_t after = dt_data_element_next_get_f(array, candidate);
-            if (after < 0 || ky_live_id(array, after) > id) {
+            const int32_t after_id = after < 0 ? -1 : ky_id(array, after);
+            if (after < 0 || after_id > id) {
                 ky_hint.index = candidate;
                 *next = after;
                 return candidate;
             }
             candidate = after;
+            found = after_id;
         }
     }
     const int32_t index = dt_data_element_index_equal_or_less_get_f(array, id);
@@ -232,7 +242,8 @@ int16_t ky_key_frame_interp_spline_get_f(DT_DATA_HEADER_TYPE_STRUCT** array, int
     if (!array || !dt_data_ordered_f(array))
         return callback(frame, -1, -1, -1, -1, nullptr, nullptr, nullptr, nullptr, out, user);
     ky_array_lock lock(array);
-    ky_key k1 = ky_key_at(array, dt_data_element_index_equal_or_less_get_f(array, frame));
+    int32_t next = -1;
+    ky_key k1 = ky_key_at(array, ky_last_key_to(array, frame, &next));
     if (k1.index < 0) {
         ky_key first = ky_key_at(array, dt_data_element_index_equal_or_greater_get_f(array, frame));
         if (first.index < 0)
@@ -244,7 +255,7 @@ int16_t ky_key_frame_interp_spline_get_f(DT_DATA_HEADER_TYPE_STRUCT** array, int
     if (k0.index < 0) k0 = k1;
     ky_key k2, k3;
     if (k1.id != frame) {
-        k2 = ky_key_at(array, dt_data_element_next_get_f(array, k1.index));
+        k2 = ky_key_at(array, next);
         if (k2.index >= 0) k3 = ky_key_at(array, dt_data_element_next_get_f(array, k2.index));
         if (k3.index < 0) k3 = k2;
     }

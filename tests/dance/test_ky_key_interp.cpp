@@ -319,6 +319,71 @@ TEST_F(KeyInterpolation, SplineSeesFourKeysAndTheirSpacings)
     dt_data_dispose(dancer);
 }
 
+// The spline driver starts from the key it found last, as the between-key driver does:
+// edits and asks of another array in between must not mislead it.
+TEST_F(KeyInterpolation, SplineDriverFollowsPlaybackAndEdits)
+{
+    auto turns = [] {
+        return dt_data_create_without_template_f(DT_DATA_KIND_KEY_TURNS, 84, 18, DT_ELEMENT_KIND_ORDERED_UNDOABLE);
+    };
+    DT_DATA_HEADER_TYPE_STRUCT** array = turns();
+    DT_DATA_HEADER_TYPE_STRUCT** other = turns();
+    const uint16_t angle = 0;
+    for (int32_t frame : {0, 10, 20, 30}) ASSERT_GE(sdt_sparse_data_element_set_f(array, frame, &angle), 0);
+    for (int32_t frame : {4, 8}) ASSERT_GE(sdt_sparse_data_element_set_f(other, frame, &angle), 0);
+    static int32_t seen[4];
+    auto record = [](int32_t, int32_t k0, int32_t k1, int32_t k2, int32_t k3, char*, char*, char*, char*,
+                     char*, void*) -> int16_t {
+        seen[0] = k0;
+        seen[1] = k1;
+        seen[2] = k2;
+        seen[3] = k3;
+        return KY_INTERP_VALUE_WRITTEN;
+    };
+    enum Edit { kNone, kAdd5, kDelete10, kDelete5, kAdd25 };
+    struct Ask {
+        Edit edit;
+        DT_DATA_HEADER_TYPE_STRUCT** array;
+        int32_t frame;
+        int32_t k0, k1, k2, k3;  // all -9 where the callback is not asked (at a key)
+        int16_t result;
+    };
+    // Deleting a key's frame moves the keys behind it one frame earlier.
+    const Ask asks[] = {
+        {kNone, array, 15, 0, 10, 20, 30, KY_INTERP_BETWEEN},
+        {kNone, array, 25, 10, 20, 30, 30, KY_INTERP_BETWEEN},
+        {kNone, array, 5, 0, 0, 10, 20, KY_INTERP_BETWEEN},
+        {kNone, array, 20, -9, -9, -9, -9, KY_INTERP_AT_KEY},
+        {kAdd5, array, 7, 0, 5, 10, 20, KY_INTERP_BETWEEN},       // keys 0 5 10 20 30
+        {kDelete10, array, 7, 0, 5, 19, 29, KY_INTERP_BETWEEN},   // keys 0 5 19 29
+        {kNone, other, 6, 4, 4, 8, 8, KY_INTERP_BETWEEN},         // another array in turn
+        {kNone, array, 20, 5, 19, 29, 29, KY_INTERP_BETWEEN},
+        {kDelete5, array, 20, 0, 18, 28, 28, KY_INTERP_BETWEEN},  // keys 0 18 28
+        {kAdd25, array, 22, 0, 18, 25, 28, KY_INTERP_BETWEEN},    // keys 0 18 25 28
+        {kNone, array, 26, 18, 25, 28, 28, KY_INTERP_BETWEEN},
+    };
+    int32_t stamp = 1;
+    for (const Ask& ask : asks) {
+        switch (ask.edit) {
+        case kNone: break;
+        case kAdd5: ASSERT_GE(sdt_sparse_data_element_set_f(array, 5, &angle), 0); break;
+        case kAdd25: ASSERT_GE(sdt_sparse_data_element_set_f(array, 25, &angle), 0); break;
+        case kDelete10: dt_data_undoable_element_delete_e(array, stamp++, 10); break;
+        case kDelete5: dt_data_undoable_element_delete_e(array, stamp++, 5); break;
+        }
+        for (int32_t& k : seen) k = -9;
+        char out[2];
+        EXPECT_EQ(ky_key_frame_interp_spline_get_f(ask.array, ask.frame, out, 2, record, nullptr), ask.result)
+            << "frame " << ask.frame;
+        EXPECT_EQ(seen[0], ask.k0) << "frame " << ask.frame;
+        EXPECT_EQ(seen[1], ask.k1) << "frame " << ask.frame;
+        EXPECT_EQ(seen[2], ask.k2) << "frame " << ask.frame;
+        EXPECT_EQ(seen[3], ask.k3) << "frame " << ask.frame;
+    }
+    dt_data_dispose(other);
+    dt_data_dispose(array);
+}
+
 TEST_F(KeyInterpolation, LabanHoldsAJointWhoseKeysDifferByOneUnit)
 {
     DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(2);
