@@ -104,6 +104,8 @@ namespace {
 // What keying joints of one figure needs, looked up once however many keys are written.
 struct fgf_joint_keys {
     fig_figure_hndl figure = nullptr;
+    bool separate = false;                         // orientations split into channels
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = nullptr;
     DT_DATA_HEADER_TYPE_STRUCT** body = nullptr;  // the body-angle keys; null when split into channels
     int32_t payload = 0;                           // bytes a key holds after its element header
     int32_t per_key = 0;                           // whole quaternions among them
@@ -115,9 +117,11 @@ fgf_joint_keys fgf_joint_keys_get(fig_figure_hndl figure)
 {
     fgf_joint_keys keys;
     keys.figure = figure;
-    if (chn_channels_orientation_separate_check_f(figure)) return keys;
+    keys.separate = chn_channels_orientation_separate_check_f(figure);
+    if (keys.separate) return keys;
     keys.body = dt_data_field_hndl_get_f(figure, DT_DATA_KIND_KEY_BODY_ANGLES);
     if (keys.body) {
+        keys.skeleton = ky_key_frame_skeleton_get_f(figure);
         keys.payload = std::max<int32_t>(dt_data_element_size_get_f(keys.body) - 16, 0);
         keys.per_key = keys.payload / int32_t(sizeof(uq_quaternion));
     }
@@ -142,6 +146,9 @@ void fgf_joint_key_write(fgf_joint_keys& keys, int32_t frame, int16_t joint, QUA
         // Split channels, a joint the keys do not hold, or an array under a command's undo:
         // the dancer's own writer keeps those right.
         drf_dancer_frame_joint_orientation_set_without_undo_e(keys.figure, float(frame), joint, q, FGF_NO_STAMP);
+        // The dancer's writer makes the key array when there was none: the keys after
+        // this one go straight into it.
+        if (!body && !keys.separate) keys = fgf_joint_keys_get(keys.figure);
         return;
     }
     keys.key.assign(size_t(keys.payload), 0);
@@ -151,7 +158,7 @@ void fgf_joint_key_write(fgf_joint_keys& keys, int32_t frame, int16_t joint, QUA
         const uq_quaternion identity{16384, {0, 0, 0}};
         for (int32_t j = 0; j < keys.per_key; ++j)
             std::memcpy(keys.key.data() + size_t(j) * sizeof identity, &identity, sizeof identity);
-        const int16_t given = ky_key_frame_angles_values_get_f(keys.figure, frame, keys.pose);
+        const int16_t given = ky_key_frame_angles_values_get_f(keys.figure, keys.skeleton, body, frame, keys.pose);
         const size_t n = size_t(std::clamp<int32_t>(given, 0, keys.per_key));
         if (n) std::memcpy(keys.key.data(), keys.pose.data(), n * sizeof(uq_quaternion));
     }
