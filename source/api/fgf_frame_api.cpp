@@ -107,6 +107,8 @@ struct fgf_joint_keys {
     bool separate = false;                         // orientations split into channels
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = nullptr;
     DT_DATA_HEADER_TYPE_STRUCT** body = nullptr;  // the body-angle keys; null when split into channels
+    int16_t channel_joint = -1;                    // the joint whose channel is held
+    DT_DATA_HEADER_TYPE_STRUCT** channel = nullptr; // its own key array when split into channels
     int32_t payload = 0;                           // bytes a key holds after its element header
     int32_t per_key = 0;                           // whole quaternions among them
     std::vector<char> key;                         // the values of the key being written
@@ -140,6 +142,26 @@ bool fgf_in_place_keeps_undo(DT_DATA_HEADER_TYPE_STRUCT** body)
 // record is made.
 void fgf_joint_key_write(fgf_joint_keys& keys, int32_t frame, int16_t joint, QUATERNION* q)
 {
+    if (keys.separate) {
+        if (keys.channel_joint != joint) {
+            keys.channel = chn_channel_orientation_hndl_get_f(keys.figure, joint);
+            keys.channel_joint = joint;
+        }
+        // Written as the dancer's writer does, without finding the joint's array again.
+        DT_DATA_HEADER_TYPE_STRUCT** channel = keys.channel;
+        const int32_t at = int32_t(float(frame));
+        if (channel && at >= 0 && fgf_in_place_keeps_undo(channel) &&
+            dt_data_element_size_get_f(channel) == 16 + int32_t(sizeof(uq_quaternion))) {
+            uq_quaternion value;
+            uq_convert_float_to_unit(&value, q);
+            sdt_sparse_data_element_set_f(channel, at, &value);
+            return;
+        }
+        drf_dancer_frame_joint_orientation_set_without_undo_e(keys.figure, float(frame), joint, q, FGF_NO_STAMP);
+        // The dancer's writer makes the joint's array when there was none.
+        if (!channel) keys.channel_joint = -1;
+        return;
+    }
     DT_DATA_HEADER_TYPE_STRUCT** body = keys.body;
     const int32_t index = body ? dt_data_element_index_equal_get_f(body, frame) : -1;
     if (!body || joint >= keys.per_key || (index < 0 && (frame < 0 || !fgf_in_place_keeps_undo(body)))) {
