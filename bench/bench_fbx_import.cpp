@@ -23,14 +23,26 @@ namespace {
 constexpr int kJoints = 31;
 constexpr int kFrames = 10000;
 
+// The run's folder in the temporary directory, removed with everything in it when the
+// run ends.
+struct BenchFolder {
+    std::string path;
+    BenchFolder()
+    {
+        path = (fs::temp_directory_path() / "tervaly-bench-fbx-import-XXXXXX").string();
+        if (!mkdtemp(path.data())) std::abort();
+    }
+    ~BenchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 std::string bench_folder()
 {
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "tervaly-bench-fbx-import-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return folder;
+    static const BenchFolder folder;
+    return folder.path;
 }
 
 double angle_at(int joint, int frame, int axis)

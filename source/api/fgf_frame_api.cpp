@@ -104,7 +104,11 @@ namespace {
 // What keying joints of one figure needs, looked up once however many keys are written.
 struct fgf_joint_keys {
     fig_figure_hndl figure = nullptr;
+    bool separate = false;                         // orientations split into channels
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = nullptr;
     DT_DATA_HEADER_TYPE_STRUCT** body = nullptr;  // the body-angle keys; null when split into channels
+    int16_t channel_joint = -1;                    // the joint whose channel is held
+    DT_DATA_HEADER_TYPE_STRUCT** channel = nullptr; // its own key array when split into channels
     int32_t payload = 0;                           // bytes a key holds after its element header
     int32_t per_key = 0;                           // whole quaternions among them
     std::vector<char> key;                         // the values of the key being written
@@ -115,9 +119,11 @@ fgf_joint_keys fgf_joint_keys_get(fig_figure_hndl figure)
 {
     fgf_joint_keys keys;
     keys.figure = figure;
-    if (chn_channels_orientation_separate_check_f(figure)) return keys;
+    keys.separate = chn_channels_orientation_separate_check_f(figure);
+    if (keys.separate) return keys;
     keys.body = dt_data_field_hndl_get_f(figure, DT_DATA_KIND_KEY_BODY_ANGLES);
     if (keys.body) {
+        keys.skeleton = ky_key_frame_skeleton_get_f(figure);
         keys.payload = std::max<int32_t>(dt_data_element_size_get_f(keys.body) - 16, 0);
         keys.per_key = keys.payload / int32_t(sizeof(uq_quaternion));
     }
@@ -136,12 +142,35 @@ bool fgf_in_place_keeps_undo(DT_DATA_HEADER_TYPE_STRUCT** body)
 // record is made.
 void fgf_joint_key_write(fgf_joint_keys& keys, int32_t frame, int16_t joint, QUATERNION* q)
 {
+    if (keys.separate) {
+        if (keys.channel_joint != joint) {
+            keys.channel = chn_channel_orientation_hndl_get_f(keys.figure, joint);
+            keys.channel_joint = joint;
+        }
+        // Written as the dancer's writer does, without finding the joint's array again.
+        DT_DATA_HEADER_TYPE_STRUCT** channel = keys.channel;
+        const int32_t at = int32_t(float(frame));
+        if (channel && at >= 0 && fgf_in_place_keeps_undo(channel) &&
+            dt_data_element_size_get_f(channel) == 16 + int32_t(sizeof(uq_quaternion))) {
+            uq_quaternion value;
+            uq_convert_float_to_unit(&value, q);
+            sdt_sparse_data_element_set_f(channel, at, &value);
+            return;
+        }
+        drf_dancer_frame_joint_orientation_set_without_undo_e(keys.figure, float(frame), joint, q, FGF_NO_STAMP);
+        // The dancer's writer makes the joint's array when there was none.
+        if (!channel) keys.channel_joint = -1;
+        return;
+    }
     DT_DATA_HEADER_TYPE_STRUCT** body = keys.body;
     const int32_t index = body ? dt_data_element_index_equal_get_f(body, frame) : -1;
     if (!body || joint >= keys.per_key || (index < 0 && (frame < 0 || !fgf_in_place_keeps_undo(body)))) {
         // Split channels, a joint the keys do not hold, or an array under a command's undo:
         // the dancer's own writer keeps those right.
         drf_dancer_frame_joint_orientation_set_without_undo_e(keys.figure, float(frame), joint, q, FGF_NO_STAMP);
+        // The dancer's writer makes the key array when there was none: the keys after
+        // this one go straight into it.
+        if (!body && !keys.separate) keys = fgf_joint_keys_get(keys.figure);
         return;
     }
     keys.key.assign(size_t(keys.payload), 0);
@@ -151,7 +180,7 @@ void fgf_joint_key_write(fgf_joint_keys& keys, int32_t frame, int16_t joint, QUA
         const uq_quaternion identity{16384, {0, 0, 0}};
         for (int32_t j = 0; j < keys.per_key; ++j)
             std::memcpy(keys.key.data() + size_t(j) * sizeof identity, &identity, sizeof identity);
-        const int16_t given = ky_key_frame_angles_values_get_f(keys.figure, frame, keys.pose);
+        const int16_t given = ky_key_frame_angles_values_get_f(keys.figure, keys.skeleton, body, frame, keys.pose);
         const size_t n = size_t(std::clamp<int32_t>(given, 0, keys.per_key));
         if (n) std::memcpy(keys.key.data(), keys.pose.data(), n * sizeof(uq_quaternion));
     }

@@ -396,8 +396,18 @@ DT_DATA_HEADER_TYPE_STRUCT** ky_key_frame_joints_values_get_f(DT_DATA_HEADER_TYP
 int16_t ky_key_frame_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
                                          std::vector<UQ_QUATERNION>& values)
 {
-    values.clear();
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
+    DT_DATA_HEADER_TYPE_STRUCT** array =
+        skeleton ? dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES) : nullptr;
+    return ky_key_frame_angles_values_get_f(dancer, skeleton, array, frame, values);
+}
+
+int16_t ky_key_frame_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
+                                         DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                         DT_DATA_HEADER_TYPE_STRUCT** array, double frame,
+                                         std::vector<UQ_QUATERNION>& values)
+{
+    values.clear();
     if (!skeleton) return -1;
     // The entries a pose record of the skeleton holds, filled the way that record would be.
     const int16_t count = sk_skeleton_validate_f(skeleton) ? skj_joints_orientation_active_count_get_f(skeleton) : 0;
@@ -406,7 +416,7 @@ int16_t ky_key_frame_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, do
     const int16_t limit = std::min(count, joints);
     sjv_joints_orientation_default_get(skeleton, values.data(), nullptr);
     std::fill(values.begin() + std::max<int16_t>(limit, 0), values.end(), UQ_QUATERNION{0, {0, 0, 0}});
-    ky_key_frame_interp_angles_values_get_f(dancer, frame, skeleton, values.data(), count);
+    ky_key_frame_interp_angles_values_get_f(dancer, array, frame, skeleton, values.data(), count);
     sjv_joints_orientation_normalize(values.data(), limit);
     values.resize(size_t(std::max<int16_t>(count, 0)));
     return count;

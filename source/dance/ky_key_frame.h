@@ -66,6 +66,12 @@ DT_DATA_HEADER_TYPE_STRUCT** ky_key_frame_joints_values_get_f(DT_DATA_HEADER_TYP
 // skeleton.
 int16_t ky_key_frame_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
                                          std::vector<UQ_QUATERNION>& values);
+// The same with the dancer's skeleton and body-angle key array already looked up, for
+// writers that make many keys of one dancer.
+int16_t ky_key_frame_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
+                                         DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                         DT_DATA_HEADER_TYPE_STRUCT** array, double frame,
+                                         std::vector<UQ_QUATERNION>& values);
 
 // The one setter of a key's values outside undo: writes `size` bytes (the array's whole
 // payload) as the key at the frame, over the live key there or as a new key in frame

@@ -500,7 +500,16 @@ int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dan
     if (!dancer) return KY_INTERP_NO_KEY;
     // Playback asks for every frame: each record is looked up once here and what is
     // read from it is handed on, rather than found again by every helper.
-    DT_DATA_HEADER_TYPE_STRUCT** array = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES);
+    return ky_key_frame_interp_angles_values_get_f(
+        dancer, dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES), frame, skeleton, values, count);
+}
+
+int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
+                                                DT_DATA_HEADER_TYPE_STRUCT** array, double frame,
+                                                DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, UQ_QUATERNION* values,
+                                                int16_t count)
+{
+    if (!dancer) return KY_INTERP_NO_KEY;
     const int16_t joints = skeleton ? skj_joints_orientation_active_count_get_f(skeleton) : 0;
     // Joints a key holds: its contents are one quaternion per joint.
     const int32_t payload = array ? dt_data_element_size_get_f(array) - kElementHeaderSize : 0;

@@ -100,6 +100,12 @@ int16_t ky_key_frame_interp_angles_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, do
 int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
                                                 DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, UQ_QUATERNION* out,
                                                 int16_t count);
+// The same from the dancer's body-angle key array, already looked up by a caller that
+// reads many frames.
+int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
+                                                DT_DATA_HEADER_TYPE_STRUCT** array, double frame,
+                                                DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, UQ_QUATERNION* out,
+                                                int16_t count);
 // One joint from the body-angle keys, linear between keys in every mode.
 void itm_frame_joint_orientation_get(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
                                      int16_t joint, QUATERNION* out);
