@@ -1,9 +1,11 @@
 // The File menu's commands and the open-any-file dispatcher.
 #include "fc_file_commands.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "amf_animation_file.h"
 #include "cm_command_mgr.h"
@@ -43,6 +45,8 @@ namespace {
 constexpr int16_t kDocumentNotADocument = -2;
 constexpr int16_t kOpenMenu = 33;
 constexpr int32_t kImportFilterKind = 3;
+constexpr int32_t kAnimationImportFilterKind = 4;
+constexpr int32_t kModelImportFilterKind = 2;
 constexpr int32_t kSelectorImportFile = int32_t(fourcc("IMPF"));
 constexpr int32_t kFilterHandled = 0;
 const gm_2d_rect_type kDefaultRect = {30, 80, 300, 500};
@@ -226,30 +230,100 @@ bool fc_open_e(const FM_FILE_IDENTIFIER_TYPE* given, uint8_t read_only)
 // ---------------------------------------------------------------------------------
 // New documents and their windows
 
-bool fc_close_open_dances_f(int16_t)
+namespace {
+
+enum class close_choice { go_on, close, stop };
+
+// What becomes of the open dances before a new dance or stance palette comes, by the
+// preference (or the user's answer when it says to ask).
+close_choice close_open_dances_choice()
 {
     const int32_t front = front_dance_window();
-    if (front < 0) return true;
+    if (front < 0) return close_choice::go_on;
     PF_PREFERENCES_TYPE preferences;
     int16_t choice = kCloseAsk;
     if (general_preferences_get(&preferences)) choice = preferences.close_animations_on_open_and_create;
-    if (choice == kCloseNever) return true;
-    if (choice == kCloseAlways) {
-        // A cancelled save question leaves that dance open; the new one still comes.
-        dc_document_close_all_f(DC_DOCUMENT_KIND_DANCE, 0);
-        return true;
-    }
+    if (choice == kCloseNever) return close_choice::go_on;
+    if (choice == kCloseAlways) return close_choice::close;
     char name[256] = "";
     dc_document_name_get(vw_view_window_document_id_get_f(front), name);
     switch (di_close_before_open_dialog_do_f(name)) {
-    case 1:
+    case 1: return close_choice::close;
+    case 2: return close_choice::stop;
+    default: return close_choice::go_on;
+    }
+}
+
+// The used document slots of a kind, in slot order.
+std::vector<int32_t> documents_of_kind(int16_t kind)
+{
+    std::vector<int32_t> ids;
+    for (int32_t id = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, kind); id >= 0; id = dc_document_find_f(id, kind))
+        ids.push_back(id);
+    return ids;
+}
+
+bool listed(const std::vector<int32_t>& ids, int32_t id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Whether opening the file makes a new dance or stance palette: a dance or palette
+// document not open yet, or a file an animation or model import takes by its format.
+bool file_makes_dance_or_palette(const FM_FILE_IDENTIFIER_TYPE* file, int16_t document_kind)
+{
+    if (document_kind == DC_DOCUMENT_KIND_DANCE || document_kind == DC_DOCUMENT_KIND_STANCE_PALETTE) {
+        FM_FILE_IDENTIFIER_TYPE copy = *file;
+        return dc_document_find_by_file_idenitier_f(&copy) < 0;
+    }
+    if (document_kind != kDocumentNotADocument && document_kind != DC_DOCUMENT_KIND_SKELETON) return false;
+    return flt_filter_kind_file_check_f(file, kAnimationImportFilterKind) ||
+           flt_filter_kind_file_check_f(file, kModelImportFilterKind);
+}
+
+} // namespace
+
+bool fc_close_open_dances_f(int16_t)
+{
+    switch (close_open_dances_choice()) {
+    case close_choice::stop: return false;
+    case close_choice::close:
+        // A cancelled save question leaves that dance open; the new one still comes.
         dc_document_close_all_f(DC_DOCUMENT_KIND_DANCE, 0);
         return true;
-    case 2:
-        return false;
-    default:
+    default: return true;
+    }
+}
+
+bool fc_open_closing_dances_f(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t read_only)
+{
+    // Looking at the file's header is no attempt to open it: what the look posts goes.
+    const int16_t errors = em_error_count_get_f();
+    const int16_t kind = dc_file_document_kind_get_f(file);
+    em_error_count_set(errors);
+    if (!file_makes_dance_or_palette(file, kind)) {
+        fc_open_e(file, read_only);
         return true;
     }
+    const close_choice choice = close_open_dances_choice();
+    if (choice == close_choice::stop) return false;
+    // The dances are closed only once the new document is there: a file that cannot be
+    // read costs the user none of the dances already open.
+    const std::vector<int32_t> dances = documents_of_kind(DC_DOCUMENT_KIND_DANCE);
+    const std::vector<int32_t> palettes = documents_of_kind(DC_DOCUMENT_KIND_STANCE_PALETTE);
+    fc_open_e(file, read_only);
+    if (choice != close_choice::close) return true;
+    bool made = false;
+    for (int32_t id : documents_of_kind(DC_DOCUMENT_KIND_DANCE)) made = made || !listed(dances, id);
+    for (int32_t id : documents_of_kind(DC_DOCUMENT_KIND_STANCE_PALETTE)) made = made || !listed(palettes, id);
+    if (!made) return true;
+    // Each closes as Close does, with its save question; the first the user cancels
+    // keeps that dance and the ones after it open.
+    for (int32_t id : dances)
+        if (dc_document_hndl_get_f(id) && vw_view_window_find_f(id, -1, -2, 0) >= 0 && !dc_document_close_f(id, 0))
+            break;
+    cm_commands_enable_handle();
+    return true;
 }
 
 void fc_file_command_windows_create(int32_t document, bool stage, bool time_line, bool figure_editor, bool stance)
@@ -406,13 +480,8 @@ uint8_t fc_command_function_open(int16_t, intptr_t, int32_t, char mode)
     const bool chosen = fmd_open_file_name_get_f(&file, "", nullptr, kOpenMenu, map);
     dt_data_dispose(static_cast<DT_DATA_HEADER_TYPE_STRUCT**>(map));
     if (!chosen) return 1;
-    // A stance palette asks about the open dances first; a dance file does not.
-    const int16_t errors = em_error_count_get_f();
-    const int16_t kind = dc_file_document_kind_get_f(&file);
-    em_error_count_set(errors);
-    if (kind == DC_DOCUMENT_KIND_STANCE_PALETTE && !fc_close_open_dances_f(FC_COMMAND_OPEN)) return 0;
-    fc_open_e(&file, 0);
-    return 1;
+    // A new dance or stance palette follows the preference about the dances open.
+    return fc_open_closing_dances_f(&file, 0) ? 1 : 0;
 }
 
 uint8_t fc_command_function_close(int16_t, intptr_t, int32_t target, char mode)

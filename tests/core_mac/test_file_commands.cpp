@@ -16,6 +16,8 @@
 #include "fm_files.h"
 #include "mdf_model_files.h"
 #include "mdh_model_file_hooks.h"
+#include "mn_menus.h"
+#include "wdm_window_menu.h"
 #include "pl_libraries.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
@@ -823,4 +825,159 @@ TEST_F(FileCommands, SavingADanceKeepsAFramedThumbnailOfItsStageViewInTheDesktop
     dch_hooks.media_available = nullptr;
     dch_hooks.view_item_thumbnail_get = nullptr;
     dc_document_changed_clear(dance);
+}
+
+namespace {
+
+// The file names the resume file lists, in order.
+std::vector<std::string> resume_names()
+{
+    std::vector<std::string> names;
+    FM_FILE_IDENTIFIER_TYPE resume = rf_resume_file_identifier;
+    const int32_t id = dc_document_open_without_windows_f(&resume, DC_OPEN_READ_ONLY);
+    if (id < 0) {
+        em_error_reset();
+        return names;
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** list = dt_data_hndl(dc_document_data_hndl_get_f(id));
+    for (int32_t i = 0; list && i < dt_data_element_count_get_f(list); ++i) {
+        char name[256] = "";
+        fp_file_path_file_name_get(reinterpret_cast<fp_file_path_hndl>(dt_data_element_hndl_get_f(list, i)), name,
+                                   sizeof name);
+        names.push_back(name);
+    }
+    dc_document_dispose(id);
+    return names;
+}
+
+// Whether the Window menu, as the loop leaves it after a pass, has an enabled item for
+// the document that brings its windows to the front when chosen.
+bool reachable_from_window_menu(int32_t document)
+{
+    cm_commands_enable_handle();
+    cm_commands_enable_handle_do();
+    wdm_window_menu_build();
+    wdm_window_menu_build_do();
+    char name[256] = "";
+    dc_document_name_get(document, name);
+    std::vector<std::string> titles;
+    for (int32_t w = vw_view_window_find_f(document, -1, VW_FIND_FROM_START, 0); w != -1;
+         w = vw_view_window_find_f(document, -1, w, 0)) {
+        char title[256] = "";
+        vw_view_window_obj_get_f(w)->title_get(title);
+        titles.push_back(title);
+    }
+    if (!pl::menu_item_enabled(MN_MENU_ID_WINDOW, 0)) return false;
+    for (int16_t item = WDM_FIRST_WINDOW_ITEM; item <= pl::menu_item_count(MN_MENU_ID_WINDOW); ++item) {
+        const std::string text = pl::menu_item_text(MN_MENU_ID_WINDOW, item);
+        const bool ours = titles.size() > 1 ? text == name : (titles.size() == 1 && text == titles[0]);
+        if (!ours) continue;
+        const int16_t submenu = pl::menu_item_submenu(MN_MENU_ID_WINDOW, item);
+        if (!pl::menu_item_enabled(MN_MENU_ID_WINDOW, item) || (submenu && !pl::menu_item_enabled(submenu, 0)))
+            return false;
+        wdm_window_command_function_f(MN_MENU_ID_WINDOW, item, CM_MODE_EXECUTE);
+        const int32_t front = vw_view_window_find_layer_visable_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT);
+        return front >= 0 && vw_view_window_document_id_get_f(front) == document;
+    }
+    return false;
+}
+
+} // namespace
+
+// Opening a file while a dance is open, under each answer of the close preference, with
+// and without unsaved work in the open dance, for a file that reads and one that does
+// not: which dances are open afterwards, each reachable from the Window menu, and what
+// a quit then lists in the resume file.
+TEST_F(FileCommands, OpeningAFileFollowsTheClosePreferenceAndKeepsEveryOpenDanceReachable)
+{
+    mni_menus_initialize();
+    const int32_t format = int32_t(fourcc("XYZA"));
+    mdh_model_file_hooks_install();
+    ffr_file_format_add_f(format, "XYZ motion");
+    ffr_file_format_extension_set_f(format, "xyzm");
+    flt_filter_format_register_e(4, format, 0, 0, "XYZ", chain_animation_filter, 0, 0, nullptr);
+    write_text("Jump.xyzm", "jump");
+    dance_file("Old.ova");
+    dance_file("Other.ova");
+    static int questions = 0;
+    static int16_t save_answer = 3;
+    dc_hooks.save_changes_alert = [](uint8_t, const char*, const char*) {
+        ++questions;
+        return save_answer;
+    };
+
+    enum File { kMotion, kBadMotion, kDance };
+    enum Ask : uint8_t { kNoAlert = 0, kCloseThem = 13, kCancel = 27 };
+    struct Case {
+        int16_t preference;
+        Ask answer;          // the close-before-open alert, when the preference asks
+        bool unsaved;        // the open dance has changes
+        int16_t save;        // the answer to its save question: 3 Don't Save, 2 Cancel
+        File file;
+        bool old_open;       // Old.ova is still open afterwards
+        bool new_open;       // the file became a dance
+        int save_questions;
+        std::vector<std::string> resume;
+    } cases[] = {
+        // Always close: the old dance goes once the new one is there, asked about its
+        // changes; a file that does not read closes nothing.
+        {0, kNoAlert, false, 3, kMotion, false, true, 0, {}},
+        {0, kNoAlert, true, 3, kMotion, false, true, 1, {}},
+        {0, kNoAlert, true, 2, kMotion, true, true, 1, {"Old.ova"}},
+        {0, kNoAlert, true, 3, kBadMotion, true, false, 0, {"Old.ova"}},
+        {0, kNoAlert, true, 3, kDance, false, true, 1, {"Other.ova"}},
+        // Never close: both stay.
+        {1, kNoAlert, false, 3, kMotion, true, true, 0, {"Old.ova"}},
+        {1, kNoAlert, true, 3, kDance, true, true, 0, {"Old.ova", "Other.ova"}},
+        {1, kNoAlert, true, 3, kBadMotion, true, false, 0, {"Old.ova"}},
+        // Ask: "Close Them" as always closing, Cancel opens nothing.
+        {2, kCloseThem, false, 3, kMotion, false, true, 0, {}},
+        {2, kCloseThem, true, 3, kDance, false, true, 1, {"Other.ova"}},
+        {2, kCloseThem, true, 3, kBadMotion, true, false, 0, {"Old.ova"}},
+        {2, kCancel, true, 3, kMotion, true, false, 0, {"Old.ova"}},
+        {2, kCancel, false, 3, kDance, true, false, 0, {"Old.ova"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "preference " << c.preference << " answer " << int(c.answer)
+                                        << " unsaved " << c.unsaved << " save " << c.save << " file " << c.file);
+        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
+            }
+        std::filesystem::remove(path_of("Resume"));
+        pf_test_reset();
+        ASSERT_EQ(pf_preferences_initialize_e(), 0);
+        reinterpret_cast<PF_PREFERENCES_TYPE*>(*pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES))
+            ->close_animations_on_open_and_create = c.preference;
+        em_error_reset();
+        FM_FILE_IDENTIFIER_TYPE old_file = file(path_of("Old.ova"));
+        ASSERT_FALSE(fc_open_e(&old_file, 0)) << error_message();
+        const int32_t old = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+        ASSERT_GE(old, 0);
+        if (c.unsaved) dc_document_changed_set(old);
+
+        g_animation_fails = c.file == kBadMotion;
+        pl::PresenterAnswer open;
+        open.files = {path_of(c.file == kDance ? "Other.ova" : "Jump.xyzm")};
+        pl::presenter_answer_next(open);
+        dm_alert_last_reset();
+        if (c.answer) post_key(c.answer, c.answer == kCloseThem ? pl::key_return : pl::key_escape);
+        questions = 0;
+        save_answer = c.save;
+        fc_command_function_open(FC_COMMAND_OPEN, 0, 0, CM_MODE_EXECUTE);
+        EXPECT_EQ(dm_alert_last_id_get_f(), c.answer ? DI_ALERT_CLOSE_BEFORE_OPEN : 0);
+        EXPECT_EQ(questions, c.save_questions);
+        EXPECT_EQ(bool(dc_document_hndl_get_f(old)), c.old_open);
+        EXPECT_EQ(dance_count(), int(c.old_open) + int(c.new_open));
+        for (int32_t id = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE); id >= 0;
+             id = dc_document_find_f(id, DC_DOCUMENT_KIND_DANCE))
+            EXPECT_TRUE(reachable_from_window_menu(id)) << "dance " << id;
+
+        em_error_reset();
+        save_answer = 3;
+        ASSERT_EQ(dc_state_save_f(1), 1);
+        EXPECT_EQ(resume_names(), c.resume);
+    }
+    g_animation_fails = false;
+    mdf_hooks = mdf_hooks_type{};
 }
