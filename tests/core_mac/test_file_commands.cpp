@@ -981,3 +981,64 @@ TEST_F(FileCommands, OpeningAFileFollowsTheClosePreferenceAndKeepsEveryOpenDance
     g_animation_fails = false;
     mdf_hooks = mdf_hooks_type{};
 }
+
+// A launch on a file that cannot be opened, with a good resume file: the file reports its
+// own error, the resume file stays where it was (never set aside as damaged) and reopens
+// what it lists, and the windows of the launch close again cleanly.
+TEST_F(FileCommands, ALaunchOnABadFileStillReopensTheResumeList)
+{
+    dance_file("Kept.ova");
+    FM_FILE_IDENTIFIER_TYPE kept = file(path_of("Kept.ova"));
+    ASSERT_FALSE(fc_open_e(&kept, 0));
+    ASSERT_EQ(dc_state_save_f(0), 1);
+    ASSERT_EQ(resume_names(), std::vector<std::string>{"Kept.ova"});
+    const std::string resume_before = read_bytes(path_of("Resume"));
+
+    const int32_t format = int32_t(fourcc("XYZA"));
+    mdh_model_file_hooks_install();
+    ffr_file_format_add_f(format, "XYZ motion");
+    ffr_file_format_extension_set_f(format, "xyzm");
+    flt_filter_format_register_e(4, format, 0, 0, "XYZ", chain_animation_filter, 0, 0, nullptr);
+    std::string noise(3000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    write_text("x.fbx", noise);
+    write_text("x.xyzm", noise);
+    write_text("x.ova", noise);
+    g_animation_fails = true;
+    // Each file's own error: nothing takes the first and the last; the motion reader
+    // refuses the second with its reason.
+    const struct {
+        const char* name;
+        std::string reason;
+    } files_of_cases[] = {{"x.fbx", ""}, {"x.xyzm", "the motion cannot be read"}, {"x.ova", ""}};
+    for (const auto& c : files_of_cases) {
+        const char* name = c.name;
+        SCOPED_TRACE(name);
+        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
+            }
+        // A launch of its own: the default files open again at its first request.
+        en_test_reset();
+        en_exit_hook = [] {};
+        fc_file_commands_install();
+        em_error_reset();
+        const std::string bad = path_of(name);
+        const char* files[] = {bad.c_str()};
+        EXPECT_TRUE(en_open_request_handle_e(pl::request_open_documents, files, 1));
+        if (c.reason.empty())
+            EXPECT_EQ(first_error(), std::make_pair(int32_t(FC_ERROR_NOTHING_ACCEPTS), int16_t(EM_CLASS_DOCUMENT)))
+                << error_message();
+        else
+            EXPECT_NE(error_message().find(c.reason), std::string::npos) << error_message();
+        EXPECT_FALSE(std::filesystem::exists(path_of("Resume.damaged")));
+        EXPECT_EQ(read_bytes(path_of("Resume")), resume_before);
+        ASSERT_EQ(dance_count(), 1) << "the listed dance reopened, and no new dance beside it";
+        const int32_t dance = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+        char opened[256] = "";
+        EXPECT_STREQ(dc_document_name_get(dance, opened), "Kept.ova");
+        EXPECT_FALSE(window_titles(dance).empty());
+    }
+    g_animation_fails = false;
+    mdf_hooks = mdf_hooks_type{};
+}
