@@ -204,9 +204,42 @@ void apl_application_name_get(char* out)
 // ---------------------------------------------------------------------------------
 // The dispatcher
 
+namespace {
+
+// The first error a failed open left gets a message that names the file, the format
+// its name or contents suggest, and the reason that format's reader gave; the log keeps
+// every failed open with it. A cancel is no failure to tell.
+void open_failure_tell(const FM_FILE_IDENTIFIER_TYPE* file, int32_t format)
+{
+    if (!em_error_occurred_f() || em_user_cancelled_f()) return;
+    if (format == 0) format = ffr_file_format_get_f(file);
+    char format_name[256] = "";
+    if (format == 0 || !ffr_file_format_name_get_f(format, format_name, sizeof format_name)) format_name[0] = 0;
+    // Without a format to go by, whichever reader was tried last has no reason worth
+    // telling: the file is one nothing takes.
+    if (!format_name[0]) {
+        em_error_reset();
+        nothing_accepts();
+    }
+    std::string reason = em_error_stack[0].message;
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
+    char text[256] = "", told[sizeof em_error_stack[0].message] = "";
+    if (format_name[0] && st_format_string_get_f(text, RSC_TEXT_OPEN_FAILED, "string,string,string"))
+        st_nprintf_f(told, sizeof told, text, file->file_name, format_name, reason.c_str());
+    else if (st_format_string_get_f(text, RSC_TEXT_OPEN_FAILED_UNKNOWN_FORMAT, "string,string"))
+        st_nprintf_f(told, sizeof told, text, file->file_name, reason.c_str());
+    if (told[0]) std::memcpy(em_error_stack[0].message, told, sizeof told);
+    char path[1024] = "";
+    if (!fm_file_identifier_path_get_f(file, path, sizeof path)) st_str_copy_f(path, file->file_name, sizeof path);
+    em_log_printf("Could not open %s: %s", path, em_error_stack[0].message);
+}
+
+} // namespace
+
 bool fc_open_e(const FM_FILE_IDENTIFIER_TYPE* given, uint8_t read_only)
 {
     if (!given || !fm_file_exists_f(given)) return em_error_occurred_f();
+    const bool pending_before = em_error_occurred_f();
     FM_FILE_IDENTIFIER_TYPE file = *given;
     int32_t format = 0, creator = 0;
     format_of(&file, &format, &creator);
@@ -224,6 +257,7 @@ bool fc_open_e(const FM_FILE_IDENTIFIER_TYPE* given, uint8_t read_only)
     } else {
         open_document(&file, read_only);
     }
+    if (!pending_before) open_failure_tell(&file, format);
     return em_error_occurred_f();
 }
 

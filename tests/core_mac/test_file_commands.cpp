@@ -18,6 +18,7 @@
 #include "mdh_model_file_hooks.h"
 #include "mn_menus.h"
 #include "wdm_window_menu.h"
+#include "pl_files.h"
 #include "pl_libraries.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
@@ -1010,7 +1011,7 @@ TEST_F(FileCommands, ALaunchOnABadFileStillReopensTheResumeList)
     const struct {
         const char* name;
         std::string reason;
-    } files_of_cases[] = {{"x.fbx", ""}, {"x.xyzm", "the motion cannot be read"}, {"x.ova", ""}};
+    } files_of_cases[] = {{"x.fbx", ""}, {"x.xyzm", "motion cannot be read"}, {"x.ova", ""}};
     for (const auto& c : files_of_cases) {
         const char* name = c.name;
         SCOPED_TRACE(name);
@@ -1041,4 +1042,104 @@ TEST_F(FileCommands, ALaunchOnABadFileStillReopensTheResumeList)
     }
     g_animation_fails = false;
     mdf_hooks = mdf_hooks_type{};
+}
+
+namespace {
+
+// A second motion format whose reader refuses every file, with its own reason.
+int32_t refusing_motion_filter(int32_t selector, void*, void*, void*, void*, void*, void*, void*, void*)
+{
+    if (selector != int32_t(fourcc("IMPA"))) return 5;
+    em_error_report_with_string("not an ABC motion file");
+    return 2;
+}
+
+std::string log_text()
+{
+    std::ifstream in(std::string(em_log_folder_get()) + "/OV log 2", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// A file no reader takes is told by its name, the format its name suggests and the
+// reason that format's reader gave (not the last reader tried); the log keeps each
+// failed open with the same words.
+TEST_F(FileCommands, AFileNoReaderTakesIsToldByNameFormatAndItsReadersReason)
+{
+    mdh_model_file_hooks_install();
+    const int32_t xyz = int32_t(fourcc("XYZA")), abc = int32_t(fourcc("ABCA"));
+    ffr_file_format_add_f(xyz, "XYZ motion");
+    ffr_file_format_extension_set_f(xyz, "xyzm");
+    ffr_file_format_add_f(abc, "ABC motion");
+    ffr_file_format_extension_set_f(abc, "abcm");
+    flt_filter_format_register_e(4, xyz, 0, 0, "XYZ", chain_animation_filter, 0, 0, nullptr);
+    flt_filter_format_register_e(4, abc, 0, 0, "ABC", refusing_motion_filter, 0, 0, nullptr);
+    write_text("Broken.xyzm", "broken");
+    write_text("Other.abcm", "other");
+    write_text("mystery.qqq", "what is this");
+    g_animation_fails = true;
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        // The XYZ reader's reason, though the ABC reader was tried after it.
+        {"Broken.xyzm", "“Broken.xyzm” could not be opened as XYZ motion. The motion cannot be read"},
+        {"Other.abcm", "“Other.abcm” could not be opened as ABC motion. Not an ABC motion file"},
+        {"mystery.qqq",
+         "“mystery.qqq” could not be opened: its format is not known. The file is not a kind of document this "
+         "program knows."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        em_error_reset();
+        FM_FILE_IDENTIFIER_TYPE f = file(path_of(c.name));
+        EXPECT_TRUE(fc_open_e(&f, 0));
+        EXPECT_EQ(error_message(), c.message);
+        EXPECT_NE(log_text().find("Could not open " + path_of(c.name) + ": " + c.message), std::string::npos)
+            << log_text();
+    }
+    EXPECT_EQ(dance_count(), 0);
+    g_animation_fails = false;
+    mdf_hooks = mdf_hooks_type{};
+}
+
+// Save As starts in the dance's own folder; a new dance's starts where the last file
+// dialog was left, and on a fresh start in the user's documents folder.
+TEST_F(FileCommands, SaveAsStartsInTheDancesOwnFolderElseTheLastUsedElseTheDocuments)
+{
+    std::filesystem::create_directories(path_of("own"));
+    std::filesystem::create_directories(path_of("elsewhere"));
+    dance_file("own/Tango.ova");
+    dance_file("elsewhere/Polka.ova");
+    const auto save_as_folder = [&](int32_t dance) {
+        pl::PresenterAnswer cancel;
+        cancel.ok = false;
+        pl::presenter_answer_next(cancel);
+        fc_command_function_save_as(FC_COMMAND_SAVE_AS, 0, dance, CM_MODE_EXECUTE);
+        return pl::presenters_last_file_request().folder;
+    };
+    // The dances stay open side by side.
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    reinterpret_cast<PF_PREFERENCES_TYPE*>(*pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES))
+        ->close_animations_on_open_and_create = 1;
+    ASSERT_EQ(fc_command_function_new(FC_COMMAND_NEW, 0, 0, CM_MODE_EXECUTE), 1);
+    const int32_t untitled = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+    EXPECT_EQ(save_as_folder(untitled), pl::documents_dir());
+
+    // The Open dialog left in another folder: a new dance's Save As starts there, a saved
+    // dance's in its own.
+    pl::PresenterAnswer open;
+    open.files = {path_of("own/Tango.ova")};
+    pl::presenter_answer_next(open);
+    ASSERT_EQ(fc_command_function_open(FC_COMMAND_OPEN, 0, 0, CM_MODE_EXECUTE), 1);
+    open.files = {path_of("elsewhere/Polka.ova")};
+    pl::presenter_answer_next(open);
+    ASSERT_EQ(fc_command_function_open(FC_COMMAND_OPEN, 0, 0, CM_MODE_EXECUTE), 1);
+    FM_FILE_IDENTIFIER_TYPE tango_file = file(path_of("own/Tango.ova"));
+    const int32_t tango = dc_document_find_by_file_idenitier_f(&tango_file);
+    ASSERT_GE(tango, 0);
+    EXPECT_EQ(save_as_folder(untitled), path_of("elsewhere"));
+    EXPECT_EQ(save_as_folder(tango), path_of("own"));
+    dc_document_changed_clear(untitled);
 }
