@@ -88,6 +88,16 @@ int32_t chain_animation_filter(int32_t selector, void*, void*, void* a3, void*, 
     return 0;
 }
 
+// The made-up motion format "XYZ motion" (".xyzm"), read by the chain filter above.
+void xyz_motion_register()
+{
+    const int32_t format = int32_t(fourcc("XYZA"));
+    mdh_model_file_hooks_install();
+    ffr_file_format_add_f(format, "XYZ motion");
+    ffr_file_format_extension_set_f(format, "xyzm");
+    flt_filter_format_register_e(4, format, 0, 0, "XYZ", chain_animation_filter, 0, 0, nullptr);
+}
+
 // Shift held (or let go) as the program sees it at launch.
 void shift_hold(bool down)
 {
@@ -470,11 +480,7 @@ TEST_F(FileCommands, TheProgramImportsABvhFileNamedOnItsCommandLine)
 
 TEST_F(FileCommands, AnAnimationFileOpensAsANewDanceWithItsWindows)
 {
-    const int32_t format = int32_t(fourcc("XYZA"));
-    mdh_model_file_hooks_install();
-    ffr_file_format_add_f(format, "XYZ motion");
-    ffr_file_format_extension_set_f(format, "xyzm");
-    flt_filter_format_register_e(4, format, 0, 0, "XYZ", chain_animation_filter, 0, 0, nullptr);
+    xyz_motion_register();
     write_text("Jump.xyzm", "jump");
     write_text("Broken.xyzm", "broken");
 
@@ -892,11 +898,7 @@ bool reachable_from_window_menu(int32_t document)
 TEST_F(FileCommands, OpeningAFileFollowsTheClosePreferenceAndKeepsEveryOpenDanceReachable)
 {
     mni_menus_initialize();
-    const int32_t format = int32_t(fourcc("XYZA"));
-    mdh_model_file_hooks_install();
-    ffr_file_format_add_f(format, "XYZ motion");
-    ffr_file_format_extension_set_f(format, "xyzm");
-    flt_filter_format_register_e(4, format, 0, 0, "XYZ", chain_animation_filter, 0, 0, nullptr);
+    xyz_motion_register();
     write_text("Jump.xyzm", "jump");
     dance_file("Old.ova");
     dance_file("Other.ova");
@@ -995,11 +997,7 @@ TEST_F(FileCommands, ALaunchOnABadFileStillReopensTheResumeList)
     ASSERT_EQ(resume_names(), std::vector<std::string>{"Kept.ova"});
     const std::string resume_before = read_bytes(path_of("Resume"));
 
-    const int32_t format = int32_t(fourcc("XYZA"));
-    mdh_model_file_hooks_install();
-    ffr_file_format_add_f(format, "XYZ motion");
-    ffr_file_format_extension_set_f(format, "xyzm");
-    flt_filter_format_register_e(4, format, 0, 0, "XYZ", chain_animation_filter, 0, 0, nullptr);
+    xyz_motion_register();
     std::string noise(3000, '\0');
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
     write_text("x.fbx", noise);
