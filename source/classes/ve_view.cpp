@@ -36,7 +36,11 @@ bool ve_rect_equal(const gm_2d_rect_type& a, const gm_2d_rect_type& b)
 
 bool ve_view_class::init_view(int16_t kind, int32_t id, gm_2d_rect_type* rect)
 {
-    if (init_tree_e()) return true;
+    // Only a record that could not be made fails the view: an error reported before it
+    // (a file that did not open at launch, still to be shown) must not leave a window
+    // registered under another slot's id.
+    init_tree_e();
+    if (!data_hndl_get_f()) return true;
     enable_ = 1;
     kind_ = kind;
     id_set(id);

@@ -50,7 +50,10 @@ int32_t vwc_view_window_class::init_view_window(int16_t kind, int32_t document_i
 {
     const int16_t number = int16_t(vw_view_window_number_highest_get_f(document_id, kind) + 1);
     const int32_t slot = vw_view_window_slot_free_get_f();
-    init_view(kind, slot, rect);
+    if (init_view(kind, slot, rect)) {
+        dispose();
+        return -1;
+    }
     if (slot < 0) {
         em_error_report(VW_ERROR_NO_FREE_SLOT, EM_CLASS_VIEW_WINDOW);
         dispose();

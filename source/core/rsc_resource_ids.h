@@ -39,6 +39,9 @@ constexpr int32_t RSC_TEXT_WINDOW_MENU_DOCUMENT_ALL = 17045;
 // library outside the plug-ins folder, the Open dialog's choice of files (0 formats the
 // program's name).
 constexpr int32_t RSC_TEXT_APPLICATION_NAME = 18009, RSC_TEXT_TEMPLATE_DANCE = 15152, RSC_TEXT_FILE_BROWSER_TITLE = 17000, RSC_TEXT_PLUGIN_OUTSIDE_FOLDER = 15294;
+// A file that could not be opened: its name, the format it looks like and the reason its
+// reader gave; the same without a format.
+constexpr int32_t RSC_TEXT_OPEN_FAILED = 15298, RSC_TEXT_OPEN_FAILED_UNKNOWN_FORMAT = 15299;
 constexpr int16_t RSC_LIST_OPEN_MENU = 5833;
 
 // Drawing: the application palette 'pltt', the pen patterns 'PAT#', the watch cursor 'CURS'.
@@ -117,7 +120,7 @@ inline constexpr rsc_required_type rsc_required[] = {
     {fourcc("ALRT"), RSC_ALERT_VALUE_TOO_LARGE, 0}, {fourcc("ALRT"), RSC_ALERT_VALUE_TOO_SMALL, 0}, {fourcc("ALRT"), RSC_ALERT_NOT_A_NUMBER, 0}, {fourcc("ALRT"), RSC_ALERT_NOT_A_WHOLE_NUMBER, 0},
     {fourcc("DITL"), RSC_ALERT_VALUE_TOO_LARGE, 0}, {fourcc("DITL"), RSC_ALERT_VALUE_TOO_SMALL, 0}, {fourcc("DITL"), RSC_ALERT_NOT_A_NUMBER, 0}, {fourcc("DITL"), RSC_ALERT_NOT_A_WHOLE_NUMBER, 0},
     {fourcc("SICN"), RSC_ICON_POPUP_ARROW, 0}, {fourcc("STR "), RSC_TEXT_PROGRAM_NAME, 0},
-    {fourcc("STR "), RSC_TEXT_APPLICATION_NAME, 0}, {fourcc("STR "), RSC_TEXT_TEMPLATE_DANCE, 0}, {fourcc("STR "), RSC_TEXT_FILE_BROWSER_TITLE, 0}, {fourcc("STR "), RSC_TEXT_PLUGIN_OUTSIDE_FOLDER, 0}, {fourcc("STR#"), RSC_LIST_OPEN_MENU, 9},
+    {fourcc("STR "), RSC_TEXT_APPLICATION_NAME, 0}, {fourcc("STR "), RSC_TEXT_TEMPLATE_DANCE, 0}, {fourcc("STR "), RSC_TEXT_FILE_BROWSER_TITLE, 0}, {fourcc("STR "), RSC_TEXT_PLUGIN_OUTSIDE_FOLDER, 0}, {fourcc("STR "), RSC_TEXT_OPEN_FAILED, 0}, {fourcc("STR "), RSC_TEXT_OPEN_FAILED_UNKNOWN_FORMAT, 0}, {fourcc("STR#"), RSC_LIST_OPEN_MENU, 9},
     {fourcc("ALRT"), 602, 0}, {fourcc("ALRT"), 603, 0}, {fourcc("ALRT"), 606, 0}, {fourcc("ALRT"), 610, 0}, {fourcc("ALRT"), 611, 0}, {fourcc("ALRT"), 617, 0}, {fourcc("ALRT"), 618, 0}, {fourcc("ALRT"), 620, 0},
     {fourcc("DLOG"), 601, 0}, {fourcc("DLOG"), 605, 0}, {fourcc("DLOG"), 608, 0}, {fourcc("DLOG"), 613, 0}, {fourcc("DLOG"), 614, 0}, {fourcc("DLOG"), 615, 0}, {fourcc("DLOG"), 619, 0}, {fourcc("DLOG"), 631, 0}, {fourcc("DITL"), 1350, 0},
     {fourcc("STR#"), 1260, 6}, {fourcc("STR#"), 610, 1},

@@ -1,9 +1,11 @@
 // The File menu's commands and the open-any-file dispatcher.
 #include "fc_file_commands.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "amf_animation_file.h"
 #include "cm_command_mgr.h"
@@ -43,6 +45,8 @@ namespace {
 constexpr int16_t kDocumentNotADocument = -2;
 constexpr int16_t kOpenMenu = 33;
 constexpr int32_t kImportFilterKind = 3;
+constexpr int32_t kAnimationImportFilterKind = 4;
+constexpr int32_t kModelImportFilterKind = 2;
 constexpr int32_t kSelectorImportFile = int32_t(fourcc("IMPF"));
 constexpr int32_t kFilterHandled = 0;
 const gm_2d_rect_type kDefaultRect = {30, 80, 300, 500};
@@ -200,9 +204,42 @@ void apl_application_name_get(char* out)
 // ---------------------------------------------------------------------------------
 // The dispatcher
 
+namespace {
+
+// The first error a failed open left gets a message that names the file, the format
+// its name or contents suggest, and the reason that format's reader gave; the log keeps
+// every failed open with it. A cancel is no failure to tell.
+void open_failure_tell(const FM_FILE_IDENTIFIER_TYPE* file, int32_t format)
+{
+    if (!em_error_occurred_f() || em_user_cancelled_f()) return;
+    if (format == 0) format = ffr_file_format_get_f(file);
+    char format_name[256] = "";
+    if (format == 0 || !ffr_file_format_name_get_f(format, format_name, sizeof format_name)) format_name[0] = 0;
+    // Without a format to go by, whichever reader was tried last has no reason worth
+    // telling: the file is one nothing takes.
+    if (!format_name[0]) {
+        em_error_reset();
+        nothing_accepts();
+    }
+    std::string reason = em_error_stack[0].message;
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
+    char text[256] = "", told[sizeof em_error_stack[0].message] = "";
+    if (format_name[0] && st_format_string_get_f(text, RSC_TEXT_OPEN_FAILED, "string,string,string"))
+        st_nprintf_f(told, sizeof told, text, file->file_name, format_name, reason.c_str());
+    else if (st_format_string_get_f(text, RSC_TEXT_OPEN_FAILED_UNKNOWN_FORMAT, "string,string"))
+        st_nprintf_f(told, sizeof told, text, file->file_name, reason.c_str());
+    if (told[0]) std::memcpy(em_error_stack[0].message, told, sizeof told);
+    char path[1024] = "";
+    if (!fm_file_identifier_path_get_f(file, path, sizeof path)) st_str_copy_f(path, file->file_name, sizeof path);
+    em_log_printf("Could not open %s: %s", path, em_error_stack[0].message);
+}
+
+} // namespace
+
 bool fc_open_e(const FM_FILE_IDENTIFIER_TYPE* given, uint8_t read_only)
 {
     if (!given || !fm_file_exists_f(given)) return em_error_occurred_f();
+    const bool pending_before = em_error_occurred_f();
     FM_FILE_IDENTIFIER_TYPE file = *given;
     int32_t format = 0, creator = 0;
     format_of(&file, &format, &creator);
@@ -220,36 +257,107 @@ bool fc_open_e(const FM_FILE_IDENTIFIER_TYPE* given, uint8_t read_only)
     } else {
         open_document(&file, read_only);
     }
+    if (!pending_before) open_failure_tell(&file, format);
     return em_error_occurred_f();
 }
 
 // ---------------------------------------------------------------------------------
 // New documents and their windows
 
-bool fc_close_open_dances_f(int16_t)
+namespace {
+
+enum class close_choice { go_on, close, stop };
+
+// What becomes of the open dances before a new dance or stance palette comes, by the
+// preference (or the user's answer when it says to ask).
+close_choice close_open_dances_choice()
 {
     const int32_t front = front_dance_window();
-    if (front < 0) return true;
+    if (front < 0) return close_choice::go_on;
     PF_PREFERENCES_TYPE preferences;
     int16_t choice = kCloseAsk;
     if (general_preferences_get(&preferences)) choice = preferences.close_animations_on_open_and_create;
-    if (choice == kCloseNever) return true;
-    if (choice == kCloseAlways) {
-        // A cancelled save question leaves that dance open; the new one still comes.
-        dc_document_close_all_f(DC_DOCUMENT_KIND_DANCE, 0);
-        return true;
-    }
+    if (choice == kCloseNever) return close_choice::go_on;
+    if (choice == kCloseAlways) return close_choice::close;
     char name[256] = "";
     dc_document_name_get(vw_view_window_document_id_get_f(front), name);
     switch (di_close_before_open_dialog_do_f(name)) {
-    case 1:
+    case 1: return close_choice::close;
+    case 2: return close_choice::stop;
+    default: return close_choice::go_on;
+    }
+}
+
+// The used document slots of a kind, in slot order.
+std::vector<int32_t> documents_of_kind(int16_t kind)
+{
+    std::vector<int32_t> ids;
+    for (int32_t id = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, kind); id >= 0; id = dc_document_find_f(id, kind))
+        ids.push_back(id);
+    return ids;
+}
+
+bool listed(const std::vector<int32_t>& ids, int32_t id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Whether opening the file makes a new dance or stance palette: a dance or palette
+// document not open yet, or a file an animation or model import takes by its format.
+bool file_makes_dance_or_palette(const FM_FILE_IDENTIFIER_TYPE* file, int16_t document_kind)
+{
+    if (document_kind == DC_DOCUMENT_KIND_DANCE || document_kind == DC_DOCUMENT_KIND_STANCE_PALETTE) {
+        FM_FILE_IDENTIFIER_TYPE copy = *file;
+        return dc_document_find_by_file_idenitier_f(&copy) < 0;
+    }
+    if (document_kind != kDocumentNotADocument && document_kind != DC_DOCUMENT_KIND_SKELETON) return false;
+    return flt_filter_kind_file_check_f(file, kAnimationImportFilterKind) ||
+           flt_filter_kind_file_check_f(file, kModelImportFilterKind);
+}
+
+} // namespace
+
+bool fc_close_open_dances_f(int16_t)
+{
+    switch (close_open_dances_choice()) {
+    case close_choice::stop: return false;
+    case close_choice::close:
+        // A cancelled save question leaves that dance open; the new one still comes.
         dc_document_close_all_f(DC_DOCUMENT_KIND_DANCE, 0);
         return true;
-    case 2:
-        return false;
-    default:
+    default: return true;
+    }
+}
+
+bool fc_open_closing_dances_f(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t read_only)
+{
+    // Looking at the file's header is no attempt to open it: what the look posts goes.
+    const int16_t errors = em_error_count_get_f();
+    const int16_t kind = dc_file_document_kind_get_f(file);
+    em_error_count_set(errors);
+    if (!file_makes_dance_or_palette(file, kind)) {
+        fc_open_e(file, read_only);
         return true;
     }
+    const close_choice choice = close_open_dances_choice();
+    if (choice == close_choice::stop) return false;
+    // The dances are closed only once the new document is there: a file that cannot be
+    // read costs the user none of the dances already open.
+    const std::vector<int32_t> dances = documents_of_kind(DC_DOCUMENT_KIND_DANCE);
+    const std::vector<int32_t> palettes = documents_of_kind(DC_DOCUMENT_KIND_STANCE_PALETTE);
+    fc_open_e(file, read_only);
+    if (choice != close_choice::close) return true;
+    bool made = false;
+    for (int32_t id : documents_of_kind(DC_DOCUMENT_KIND_DANCE)) made = made || !listed(dances, id);
+    for (int32_t id : documents_of_kind(DC_DOCUMENT_KIND_STANCE_PALETTE)) made = made || !listed(palettes, id);
+    if (!made) return true;
+    // Each closes as Close does, with its save question; the first the user cancels
+    // keeps that dance and the ones after it open.
+    for (int32_t id : dances)
+        if (dc_document_hndl_get_f(id) && vw_view_window_find_f(id, -1, -2, 0) >= 0 && !dc_document_close_f(id, 0))
+            break;
+    cm_commands_enable_handle();
+    return true;
 }
 
 void fc_file_command_windows_create(int32_t document, bool stage, bool time_line, bool figure_editor, bool stance)
@@ -407,13 +515,8 @@ uint8_t fc_command_function_open(int16_t, intptr_t, int32_t, char mode)
     const bool chosen = fmd_open_file_name_get_f(&file, "", nullptr, kOpenMenu, map);
     dt_data_dispose(static_cast<DT_DATA_HEADER_TYPE_STRUCT**>(map));
     if (!chosen) return 1;
-    // A stance palette asks about the open dances first; a dance file does not.
-    const int16_t errors = em_error_count_get_f();
-    const int16_t kind = dc_file_document_kind_get_f(&file);
-    em_error_count_set(errors);
-    if (kind == DC_DOCUMENT_KIND_STANCE_PALETTE && !fc_close_open_dances_f(FC_COMMAND_OPEN)) return 0;
-    fc_open_e(&file, 0);
-    return 1;
+    // A new dance or stance palette follows the preference about the dances open.
+    return fc_open_closing_dances_f(&file, 0) ? 1 : 0;
 }
 
 uint8_t fc_command_function_close(int16_t, intptr_t, int32_t target, char mode)

@@ -84,6 +84,13 @@ void fc_shell_commands_install();
 // stopped it.
 bool fc_close_open_dances_f(int16_t command);
 
+// Opens a file as the Open command does: when it makes a new dance or stance palette
+// (a dance or palette document not open yet, or a file an animation or model import
+// takes), the dances open before follow the close preference, asked first and closed,
+// each with its save question, only once the new document is there. False when the user
+// stopped the open at the question; what the open reports is on the error stack.
+bool fc_open_closing_dances_f(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t read_only);
+
 // The windows of a document: time line and stance windows when asked, the figure
 // editor on the first dancer, then the stage; arranged inside the document area.
 void fc_file_command_windows_create(int32_t document, bool stage, bool time_line, bool figure_editor,

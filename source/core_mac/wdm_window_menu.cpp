@@ -171,7 +171,12 @@ uint8_t wdm_window_command_function_f(int16_t menu, int16_t item, char mode)
 
 uint8_t wdm_document_window_command_function_f(int16_t menu, int16_t item, char mode)
 {
-    if (mode == CM_MODE_ENABLE) return 1;
+    if (mode == CM_MODE_ENABLE) {
+        // A modal window greys every menu while it is up; the document's submenu comes
+        // back with the enable pass after it, or its windows could no longer be reached.
+        mn_item_enable_set(menu, 0, 1);
+        return 1;
+    }
     if (mode != CM_MODE_EXECUTE) return CM_MODE_NOT_SUPPORTED;
     if (menu == 0 || !registry_walkable()) return 1;
     for (int32_t document = 0; document < DC_DOCUMENT_COUNT; ++document) {

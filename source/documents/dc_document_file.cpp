@@ -500,6 +500,8 @@ uint8_t dc_document_save_as_e(int32_t id)
     }
     FM_FILE_IDENTIFIER_TYPE chosen;
     fmi_file_identifier_null_set(&chosen);
+    // A document with a file is saved anew from its own folder.
+    if ((*handle)->has_file) fmd_default_location_set_f(&(*handle)->file_identifier);
     if (!fmd_save_file_name_get_f(&chosen, prompt, suggested, format)) return em_error_occurred_f();
 
     if (same_file(*handle, &chosen)) {

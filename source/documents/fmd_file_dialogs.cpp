@@ -3,6 +3,7 @@
 #include "fmd_file_dialogs.h"
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "fmh_file_hooks.h"
 #include "dch_document_hooks.h"
 #include "pf_preferences.h"
+#include "pl_files.h"
 #include "pl_presenters.h"
 #include "pl_window.h"
 #include "st_strings.h"
@@ -139,12 +141,21 @@ std::vector<std::string> entry_extensions(void* map, int32_t entry)
     return extensions;
 }
 
+// The folder any file dialog was last left in.
+std::string g_last_folder_used;
+
+// A location that names a file starts the dialog in the file's folder.
 std::string folder_of_location()
 {
     if (!g_default_location_set) return {};
     char path[4096];
     std::string folder;
     if (fm_file_identifier_path_get_f(&g_default_location, path, sizeof path)) folder = path;
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        const size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash == 0 ? 1 : slash);
+    }
     return folder;
 }
 
@@ -340,6 +351,7 @@ uint8_t fmd_open_file_name_get_f(FM_FILE_IDENTIFIER_TYPE* out, const char*, unsi
         *out = file;
         made = true;
         g_last_folders[menu_id] = parent_path(path);
+        g_last_folder_used = parent_path(path);
         remember_chosen(&file);
     }
     return made && !em_error_occurred_f();
@@ -359,11 +371,15 @@ uint8_t fmd_save_file_name_get_f(FM_FILE_IDENTIFIER_TYPE* out, const char*, cons
         if (ffr_file_format_extension_default_get_f(format, extension) && extension[0])
             request.default_name = extension[0] == '.' ? std::string(extension) : "." + std::string(extension);
     }
+    // The caller's place (the document's own folder), else where the last save went,
+    // else the last folder any dialog was left in, else the user's documents.
     request.folder = folder_of_location();
     if (request.folder.empty()) {
         auto known = g_last_folders.find(kSaveDialogKey);
         if (known != g_last_folders.end()) request.folder = known->second;
     }
+    if (request.folder.empty()) request.folder = g_last_folder_used;
+    if (request.folder.empty()) request.folder = pl::documents_dir();
     g_default_location_set = false;
 
     std::string chosen;
@@ -374,6 +390,7 @@ uint8_t fmd_save_file_name_get_f(FM_FILE_IDENTIFIER_TYPE* out, const char*, cons
     *out = file;
     out->file_kind = kind;
     g_last_folders[kSaveDialogKey] = parent_path(chosen);
+    g_last_folder_used = parent_path(chosen);
     remember_chosen(out);
     return !em_error_occurred_f();
 }
@@ -394,6 +411,7 @@ void fmd_test_reset()
     g_last_kind_active_menu_id = 0;
     g_last_item_index = 0;
     g_last_folders.clear();
+    g_last_folder_used.clear();
     g_default_location_set = false;
 }
 

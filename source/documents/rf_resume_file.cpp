@@ -116,7 +116,9 @@ uint8_t rf_resume_file_documents_open_f(int32_t resume_document_id, int16_t coun
     return em_error_occurred_f();
 }
 
-uint8_t rf_resume_file_open_e(const FM_FILE_IDENTIFIER_TYPE* resume_file, int16_t count, const int16_t* kinds_not_to_reopen)
+namespace {
+
+uint8_t resume_file_open(const FM_FILE_IDENTIFIER_TYPE* resume_file, int16_t count, const int16_t* kinds_not_to_reopen)
 {
     if (!fm_file_exists_f(resume_file)) return em_error_occurred_f();
     int32_t id = dc_document_open(resume_file, DC_OPEN_READ_ONLY);
@@ -141,6 +143,17 @@ uint8_t rf_resume_file_open_e(const FM_FILE_IDENTIFIER_TYPE* resume_file, int16_
     dc_document_close_f(id, 0);
     rf_resume_file_document_id = DC_DOCUMENT_NONE;
     return em_error_occurred_f();
+}
+
+}   // namespace
+
+uint8_t rf_resume_file_open_e(const FM_FILE_IDENTIFIER_TYPE* resume_file, int16_t count, const int16_t* kinds_not_to_reopen)
+{
+    // The list is read from an empty stack: an error still pending from a file opened
+    // before it (one named on the command line) is not the resume file's, must never
+    // make it look damaged, and is put back for its own report.
+    em_error_stack_aside aside;
+    return resume_file_open(resume_file, count, kinds_not_to_reopen);
 }
 
 namespace {

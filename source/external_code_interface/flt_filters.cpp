@@ -305,8 +305,15 @@ int32_t flt_filter_load_and_call_all_filters_with_probable_format_f(int32_t kind
 {
     int32_t probable = probable_format ? *probable_format : 0;
     int32_t result = FLT_NOT_HANDLED;
+    const int16_t before = em_error_count_get_f();
     if (probable != 0) result = flt_filter_load_and_call_f(kind, probable, selector, a1, a2, a3, a4, a5, a6, a7, a8);
     if (result != 0) {
+        // The reader of the format the file's name or contents suggest gives the reason
+        // worth telling: its errors are kept while the other formats are tried, and are
+        // the ones left when none of them reads the file either.
+        const int16_t probable_count = em_error_count_get_f() > before ? em_error_count_get_f() : 0;
+        EM_ERROR_STACK_TYPE probable_errors[EM_STACK_SIZE];
+        std::memcpy(probable_errors, em_error_stack, sizeof probable_errors);
         int16_t saved = 0;
         for (int32_t i = 0; i < flt_filter_count_get_f(kind); ++i) {
             if (em_error_occurred_f()) {
@@ -324,6 +331,10 @@ int32_t flt_filter_load_and_call_all_filters_with_probable_format_f(int32_t kind
             }
         }
         em_error_count_set(saved);
+        if (result != 0 && probable_count > 0) {
+            std::memcpy(em_error_stack, probable_errors, sizeof probable_errors);
+            em_error_count_set(probable_count);
+        }
     }
     if (result != 0) result = component_filters_call(kind, probable, selector, a1, a2, a3, a4, a5, a6, a7, a8);
     return result;

@@ -206,6 +206,9 @@ uint8_t ef_export_file_command_function(int16_t, intptr_t, int32_t document, cha
     FM_FILE_IDENTIFIER_TYPE chosen;
     fmi_file_identifier_null_set(&chosen);
     chosen.file_kind = -1;
+    // The export of a saved dance goes beside it by default.
+    FM_FILE_IDENTIFIER_TYPE own;
+    if (dc_document_file_identifier_get_f(document, &own)) fmd_default_location_set_f(&own);
     if (!fmd_save_file_name_get_f(&chosen, "", proposed, format)) return 1;
     chosen.file_kind = -1;
     options = ef_export_file_options_hndl_get_f(directory);

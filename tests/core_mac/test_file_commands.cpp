@@ -16,6 +16,9 @@
 #include "fm_files.h"
 #include "mdf_model_files.h"
 #include "mdh_model_file_hooks.h"
+#include "mn_menus.h"
+#include "wdm_window_menu.h"
+#include "pl_files.h"
 #include "pl_libraries.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
@@ -83,6 +86,16 @@ int32_t chain_animation_filter(int32_t selector, void*, void*, void* a3, void*, 
         return 2;
     *static_cast<int32_t*>(a3) = id;
     return 0;
+}
+
+// The made-up motion format "XYZ motion" (".xyzm"), read by the chain filter above.
+void xyz_motion_register()
+{
+    const int32_t format = int32_t(fourcc("XYZA"));
+    mdh_model_file_hooks_install();
+    ffr_file_format_add_f(format, "XYZ motion");
+    ffr_file_format_extension_set_f(format, "xyzm");
+    flt_filter_format_register_e(4, format, 0, 0, "XYZ", chain_animation_filter, 0, 0, nullptr);
 }
 
 // Shift held (or let go) as the program sees it at launch.
@@ -467,11 +480,7 @@ TEST_F(FileCommands, TheProgramImportsABvhFileNamedOnItsCommandLine)
 
 TEST_F(FileCommands, AnAnimationFileOpensAsANewDanceWithItsWindows)
 {
-    const int32_t format = int32_t(fourcc("XYZA"));
-    mdh_model_file_hooks_install();
-    ffr_file_format_add_f(format, "XYZ motion");
-    ffr_file_format_extension_set_f(format, "xyzm");
-    flt_filter_format_register_e(4, format, 0, 0, "XYZ", chain_animation_filter, 0, 0, nullptr);
+    xyz_motion_register();
     write_text("Jump.xyzm", "jump");
     write_text("Broken.xyzm", "broken");
     ASSERT_EQ(pf_preferences_initialize_e(), 0);
@@ -829,4 +838,312 @@ TEST_F(FileCommands, SavingADanceKeepsAFramedThumbnailOfItsStageViewInTheDesktop
     dch_hooks.media_available = nullptr;
     dch_hooks.view_item_thumbnail_get = nullptr;
     dc_document_changed_clear(dance);
+}
+
+namespace {
+
+// The file names the resume file lists, in order.
+std::vector<std::string> resume_names()
+{
+    std::vector<std::string> names;
+    FM_FILE_IDENTIFIER_TYPE resume = rf_resume_file_identifier;
+    const int32_t id = dc_document_open_without_windows_f(&resume, DC_OPEN_READ_ONLY);
+    if (id < 0) {
+        em_error_reset();
+        return names;
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** list = dt_data_hndl(dc_document_data_hndl_get_f(id));
+    for (int32_t i = 0; list && i < dt_data_element_count_get_f(list); ++i) {
+        char name[256] = "";
+        fp_file_path_file_name_get(reinterpret_cast<fp_file_path_hndl>(dt_data_element_hndl_get_f(list, i)), name,
+                                   sizeof name);
+        names.push_back(name);
+    }
+    dc_document_dispose(id);
+    return names;
+}
+
+// Whether the Window menu, as the loop leaves it after a pass, has an enabled item for
+// the document that brings its windows to the front when chosen.
+bool reachable_from_window_menu(int32_t document)
+{
+    cm_commands_enable_handle();
+    cm_commands_enable_handle_do();
+    wdm_window_menu_build();
+    wdm_window_menu_build_do();
+    char name[256] = "";
+    dc_document_name_get(document, name);
+    std::vector<std::string> titles;
+    for (int32_t w = vw_view_window_find_f(document, -1, VW_FIND_FROM_START, 0); w != -1;
+         w = vw_view_window_find_f(document, -1, w, 0)) {
+        char title[256] = "";
+        vw_view_window_obj_get_f(w)->title_get(title);
+        titles.push_back(title);
+    }
+    if (!pl::menu_item_enabled(MN_MENU_ID_WINDOW, 0)) return false;
+    for (int16_t item = WDM_FIRST_WINDOW_ITEM; item <= pl::menu_item_count(MN_MENU_ID_WINDOW); ++item) {
+        const std::string text = pl::menu_item_text(MN_MENU_ID_WINDOW, item);
+        const bool ours = titles.size() > 1 ? text == name : (titles.size() == 1 && text == titles[0]);
+        if (!ours) continue;
+        const int16_t submenu = pl::menu_item_submenu(MN_MENU_ID_WINDOW, item);
+        if (!pl::menu_item_enabled(MN_MENU_ID_WINDOW, item) || (submenu && !pl::menu_item_enabled(submenu, 0)))
+            return false;
+        wdm_window_command_function_f(MN_MENU_ID_WINDOW, item, CM_MODE_EXECUTE);
+        const int32_t front = vw_view_window_find_layer_visable_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT);
+        return front >= 0 && vw_view_window_document_id_get_f(front) == document;
+    }
+    return false;
+}
+
+} // namespace
+
+// Opening a file while a dance is open, under each answer of the close preference, with
+// and without unsaved work in the open dance, for a file that reads and one that does
+// not: which dances are open afterwards, each reachable from the Window menu, and what
+// a quit then lists in the resume file.
+TEST_F(FileCommands, OpeningAFileFollowsTheClosePreferenceAndKeepsEveryOpenDanceReachable)
+{
+    mni_menus_initialize();
+    xyz_motion_register();
+    write_text("Jump.xyzm", "jump");
+    dance_file("Old.ova");
+    dance_file("Other.ova");
+    static int questions = 0;
+    static int16_t save_answer = 3;
+    dc_hooks.save_changes_alert = [](uint8_t, const char*, const char*) {
+        ++questions;
+        return save_answer;
+    };
+
+    enum File { kMotion, kBadMotion, kDance };
+    enum Ask : uint8_t { kNoAlert = 0, kCloseThem = 13, kCancel = 27 };
+    struct Case {
+        int16_t preference;
+        Ask answer;          // the close-before-open alert, when the preference asks
+        bool unsaved;        // the open dance has changes
+        int16_t save;        // the answer to its save question: 3 Don't Save, 2 Cancel
+        File file;
+        bool old_open;       // Old.ova is still open afterwards
+        bool new_open;       // the file became a dance
+        int save_questions;
+        std::vector<std::string> resume;
+    } cases[] = {
+        // Always close: the old dance goes once the new one is there, asked about its
+        // changes; a file that does not read closes nothing.
+        {0, kNoAlert, false, 3, kMotion, false, true, 0, {}},
+        {0, kNoAlert, true, 3, kMotion, false, true, 1, {}},
+        {0, kNoAlert, true, 2, kMotion, true, true, 1, {"Old.ova"}},
+        {0, kNoAlert, true, 3, kBadMotion, true, false, 0, {"Old.ova"}},
+        {0, kNoAlert, true, 3, kDance, false, true, 1, {"Other.ova"}},
+        // Never close: both stay.
+        {1, kNoAlert, false, 3, kMotion, true, true, 0, {"Old.ova"}},
+        {1, kNoAlert, true, 3, kDance, true, true, 0, {"Old.ova", "Other.ova"}},
+        {1, kNoAlert, true, 3, kBadMotion, true, false, 0, {"Old.ova"}},
+        // Ask: "Close Them" as always closing, Cancel opens nothing.
+        {2, kCloseThem, false, 3, kMotion, false, true, 0, {}},
+        {2, kCloseThem, true, 3, kDance, false, true, 1, {"Other.ova"}},
+        {2, kCloseThem, true, 3, kBadMotion, true, false, 0, {"Old.ova"}},
+        {2, kCancel, true, 3, kMotion, true, false, 0, {"Old.ova"}},
+        {2, kCancel, false, 3, kDance, true, false, 0, {"Old.ova"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "preference " << c.preference << " answer " << int(c.answer)
+                                        << " unsaved " << c.unsaved << " save " << c.save << " file " << c.file);
+        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
+            }
+        std::filesystem::remove(path_of("Resume"));
+        pf_test_reset();
+        ASSERT_EQ(pf_preferences_initialize_e(), 0);
+        reinterpret_cast<PF_PREFERENCES_TYPE*>(*pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES))
+            ->close_animations_on_open_and_create = c.preference;
+        em_error_reset();
+        FM_FILE_IDENTIFIER_TYPE old_file = file(path_of("Old.ova"));
+        ASSERT_FALSE(fc_open_e(&old_file, 0)) << error_message();
+        const int32_t old = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+        ASSERT_GE(old, 0);
+        if (c.unsaved) dc_document_changed_set(old);
+
+        g_animation_fails = c.file == kBadMotion;
+        pl::PresenterAnswer open;
+        open.files = {path_of(c.file == kDance ? "Other.ova" : "Jump.xyzm")};
+        pl::presenter_answer_next(open);
+        dm_alert_last_reset();
+        if (c.answer) post_key(c.answer, c.answer == kCloseThem ? pl::key_return : pl::key_escape);
+        questions = 0;
+        save_answer = c.save;
+        fc_command_function_open(FC_COMMAND_OPEN, 0, 0, CM_MODE_EXECUTE);
+        EXPECT_EQ(dm_alert_last_id_get_f(), c.answer ? DI_ALERT_CLOSE_BEFORE_OPEN : 0);
+        EXPECT_EQ(questions, c.save_questions);
+        EXPECT_EQ(bool(dc_document_hndl_get_f(old)), c.old_open);
+        EXPECT_EQ(dance_count(), int(c.old_open) + int(c.new_open));
+        for (int32_t id = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE); id >= 0;
+             id = dc_document_find_f(id, DC_DOCUMENT_KIND_DANCE))
+            EXPECT_TRUE(reachable_from_window_menu(id)) << "dance " << id;
+
+        em_error_reset();
+        save_answer = 3;
+        ASSERT_EQ(dc_state_save_f(1), 1);
+        EXPECT_EQ(resume_names(), c.resume);
+    }
+    g_animation_fails = false;
+    mdf_hooks = mdf_hooks_type{};
+}
+
+// A launch on a file that cannot be opened, with a good resume file: the file reports its
+// own error, the resume file stays where it was (never set aside as damaged) and reopens
+// what it lists, and the windows of the launch close again cleanly.
+TEST_F(FileCommands, ALaunchOnABadFileStillReopensTheResumeList)
+{
+    dance_file("Kept.ova");
+    FM_FILE_IDENTIFIER_TYPE kept = file(path_of("Kept.ova"));
+    ASSERT_FALSE(fc_open_e(&kept, 0));
+    ASSERT_EQ(dc_state_save_f(0), 1);
+    ASSERT_EQ(resume_names(), std::vector<std::string>{"Kept.ova"});
+    const std::string resume_before = read_bytes(path_of("Resume"));
+
+    xyz_motion_register();
+    std::string noise(3000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    write_text("x.fbx", noise);
+    write_text("x.xyzm", noise);
+    write_text("x.ova", noise);
+    g_animation_fails = true;
+    // Each file's own error: nothing takes the first and the last; the motion reader
+    // refuses the second with its reason.
+    const struct {
+        const char* name;
+        std::string reason;
+    } files_of_cases[] = {{"x.fbx", ""}, {"x.xyzm", "motion cannot be read"}, {"x.ova", ""}};
+    for (const auto& c : files_of_cases) {
+        const char* name = c.name;
+        SCOPED_TRACE(name);
+        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
+            }
+        // A launch of its own: the default files open again at its first request.
+        en_test_reset();
+        en_exit_hook = [] {};
+        fc_file_commands_install();
+        em_error_reset();
+        const std::string bad = path_of(name);
+        const char* files[] = {bad.c_str()};
+        EXPECT_TRUE(en_open_request_handle_e(pl::request_open_documents, files, 1));
+        if (c.reason.empty())
+            EXPECT_EQ(first_error(), std::make_pair(int32_t(FC_ERROR_NOTHING_ACCEPTS), int16_t(EM_CLASS_DOCUMENT)))
+                << error_message();
+        else
+            EXPECT_NE(error_message().find(c.reason), std::string::npos) << error_message();
+        EXPECT_FALSE(std::filesystem::exists(path_of("Resume.damaged")));
+        EXPECT_EQ(read_bytes(path_of("Resume")), resume_before);
+        ASSERT_EQ(dance_count(), 1) << "the listed dance reopened, and no new dance beside it";
+        const int32_t dance = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+        char opened[256] = "";
+        EXPECT_STREQ(dc_document_name_get(dance, opened), "Kept.ova");
+        EXPECT_FALSE(window_titles(dance).empty());
+    }
+    g_animation_fails = false;
+    mdf_hooks = mdf_hooks_type{};
+}
+
+namespace {
+
+// A second motion format whose reader refuses every file, with its own reason.
+int32_t refusing_motion_filter(int32_t selector, void*, void*, void*, void*, void*, void*, void*, void*)
+{
+    if (selector != int32_t(fourcc("IMPA"))) return 5;
+    em_error_report_with_string("not an ABC motion file");
+    return 2;
+}
+
+std::string log_text()
+{
+    std::ifstream in(std::string(em_log_folder_get()) + "/OV log 2", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// A file no reader takes is told by its name, the format its name suggests and the
+// reason that format's reader gave (not the last reader tried); the log keeps each
+// failed open with the same words.
+TEST_F(FileCommands, AFileNoReaderTakesIsToldByNameFormatAndItsReadersReason)
+{
+    mdh_model_file_hooks_install();
+    const int32_t xyz = int32_t(fourcc("XYZA")), abc = int32_t(fourcc("ABCA"));
+    ffr_file_format_add_f(xyz, "XYZ motion");
+    ffr_file_format_extension_set_f(xyz, "xyzm");
+    ffr_file_format_add_f(abc, "ABC motion");
+    ffr_file_format_extension_set_f(abc, "abcm");
+    flt_filter_format_register_e(4, xyz, 0, 0, "XYZ", chain_animation_filter, 0, 0, nullptr);
+    flt_filter_format_register_e(4, abc, 0, 0, "ABC", refusing_motion_filter, 0, 0, nullptr);
+    write_text("Broken.xyzm", "broken");
+    write_text("Other.abcm", "other");
+    write_text("mystery.qqq", "what is this");
+    g_animation_fails = true;
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        // The XYZ reader's reason, though the ABC reader was tried after it.
+        {"Broken.xyzm", "“Broken.xyzm” could not be opened as XYZ motion. The motion cannot be read"},
+        {"Other.abcm", "“Other.abcm” could not be opened as ABC motion. Not an ABC motion file"},
+        {"mystery.qqq",
+         "“mystery.qqq” could not be opened: its format is not known. The file is not a kind of document this "
+         "program knows."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        em_error_reset();
+        FM_FILE_IDENTIFIER_TYPE f = file(path_of(c.name));
+        EXPECT_TRUE(fc_open_e(&f, 0));
+        EXPECT_EQ(error_message(), c.message);
+        EXPECT_NE(log_text().find("Could not open " + path_of(c.name) + ": " + c.message), std::string::npos)
+            << log_text();
+    }
+    EXPECT_EQ(dance_count(), 0);
+    g_animation_fails = false;
+    mdf_hooks = mdf_hooks_type{};
+}
+
+// Save As starts in the dance's own folder; a new dance's starts where the last file
+// dialog was left, and on a fresh start in the user's documents folder.
+TEST_F(FileCommands, SaveAsStartsInTheDancesOwnFolderElseTheLastUsedElseTheDocuments)
+{
+    std::filesystem::create_directories(path_of("own"));
+    std::filesystem::create_directories(path_of("elsewhere"));
+    dance_file("own/Tango.ova");
+    dance_file("elsewhere/Polka.ova");
+    const auto save_as_folder = [&](int32_t dance) {
+        pl::PresenterAnswer cancel;
+        cancel.ok = false;
+        pl::presenter_answer_next(cancel);
+        fc_command_function_save_as(FC_COMMAND_SAVE_AS, 0, dance, CM_MODE_EXECUTE);
+        return pl::presenters_last_file_request().folder;
+    };
+    // The dances stay open side by side.
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    reinterpret_cast<PF_PREFERENCES_TYPE*>(*pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES))
+        ->close_animations_on_open_and_create = 1;
+    ASSERT_EQ(fc_command_function_new(FC_COMMAND_NEW, 0, 0, CM_MODE_EXECUTE), 1);
+    const int32_t untitled = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+    EXPECT_EQ(save_as_folder(untitled), pl::documents_dir());
+
+    // The Open dialog left in another folder: a new dance's Save As starts there, a saved
+    // dance's in its own.
+    pl::PresenterAnswer open;
+    open.files = {path_of("own/Tango.ova")};
+    pl::presenter_answer_next(open);
+    ASSERT_EQ(fc_command_function_open(FC_COMMAND_OPEN, 0, 0, CM_MODE_EXECUTE), 1);
+    open.files = {path_of("elsewhere/Polka.ova")};
+    pl::presenter_answer_next(open);
+    ASSERT_EQ(fc_command_function_open(FC_COMMAND_OPEN, 0, 0, CM_MODE_EXECUTE), 1);
+    FM_FILE_IDENTIFIER_TYPE tango_file = file(path_of("own/Tango.ova"));
+    const int32_t tango = dc_document_find_by_file_idenitier_f(&tango_file);
+    ASSERT_GE(tango, 0);
+    EXPECT_EQ(save_as_folder(untitled), path_of("elsewhere"));
+    EXPECT_EQ(save_as_folder(tango), path_of("own"));
+    dc_document_changed_clear(untitled);
 }

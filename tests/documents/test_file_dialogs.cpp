@@ -14,6 +14,7 @@
 #include "fmd_file_dialogs.h"
 #include "fmh_file_hooks.h"
 #include "dch_document_hooks.h"
+#include "pl_files.h"
 #include "pl_presenters.h"
 #include "pl_window.h"
 
@@ -248,8 +249,10 @@ TEST_F(FileDialogs, TheDefaultLocationIsUsedOnce)
     FM_FILE_IDENTIFIER_TYPE out;
     fmd_save_file_name_get_f(&out, "", "a", kDance);
     EXPECT_EQ(pl::presenters_last_file_request().folder, dir_);
+    // Used once: the next dialog, with no folder left by an earlier one, starts in the
+    // user's documents.
     fmd_save_file_name_get_f(&out, "", "a", kDance);
-    EXPECT_EQ(pl::presenters_last_file_request().folder, "");
+    EXPECT_EQ(pl::presenters_last_file_request().folder, pl::documents_dir());
 }
 
 }   // namespace
