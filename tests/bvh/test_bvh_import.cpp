@@ -347,9 +347,9 @@ TEST_F(BvhImport, HostileInputsAreRefusedWithTheirReasonWithinAMemoryCeiling)
         {"an unknown keyword", changed("JOINT Chest", "BONE Chest"), "Expected JOINT, End Site or }, got BONE at line 6"},
         {"the hierarchy cut off", good.substr(0, good.find("End Site")), "Expected }, got end of file at line 9"},
         {"a frame time not a number", changed("Frame Time: 0.04", "Frame Time: soon"), "frame time at line 18"},
-        // Each two-byte line keys 2,001 joints: 3.2 GB of keys from a 280 KB file.
-        {"keys far beyond the file's size", many_keys_from_few_bytes(2000, 100000),
-         "The motion at line 16009 declares more keys than a file of this size can hold."},
+        // Each two-byte line keys 1,001 joints: 640 MB of keys from a 140 KB file.
+        {"keys far beyond the file's size", many_keys_from_few_bytes(1000, 40000),
+         "The motion at line 8009 declares more keys than a file of this size can hold."},
     };
     // The ceiling: none of these may take more than 64 MB of the program's memory on the
     // way to its refusal (the memory error would stand in the message's place).
