@@ -102,20 +102,25 @@ struct bench_file {
     std::string root;
     std::string path;
     int64_t bytes = 0;
+    // The folder goes with the run, host folder and all.
+    ~bench_file()
+    {
+        std::error_code ignored;
+        if (!root.empty()) fs::remove_all(root, ignored);
+    }
 };
 
 const bench_file& file_get()
 {
-    static bench_file f = [] {
-        bench_file made;
-        made.root = (fs::temp_directory_path() / ("bench_bvh_import_" + std::to_string(::getpid()))).string();
-        fs::create_directories(made.root);
-        made.path = made.root + "/cmu_layout.bvh";
+    static bench_file f;
+    if (f.root.empty()) {
+        f.root = (fs::temp_directory_path() / ("bench_bvh_import_" + std::to_string(::getpid()))).string();
+        fs::create_directories(f.root);
+        f.path = f.root + "/cmu_layout.bvh";
         const std::string text = motion_text();
-        std::ofstream(made.path, std::ios::binary) << text;
-        made.bytes = int64_t(text.size());
-        return made;
-    }();
+        std::ofstream(f.path, std::ios::binary) << text;
+        f.bytes = int64_t(text.size());
+    }
     return f;
 }
 

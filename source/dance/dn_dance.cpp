@@ -330,7 +330,10 @@ DT_DATA_HEADER_TYPE_STRUCT** dn_dancer_add_f(int32_t document,
         dt_data_dispose(dancer);
         return nullptr;
     }
-    dr_dancer_ids_adjust(document);
+    // Every change to the list leaves ids and colours in index order, so an appended
+    // dancer is the only one to set; a list whose last id is out of order is set whole.
+    // Setting them all on every add made a file of many figures quadratic to import.
+    dr_dancer_ids_adjust_from(document, id == n ? n : 0);
     return dancer;
 }
 
@@ -454,8 +457,13 @@ bool dr_dancer_delete_e(int32_t document, int32_t dancer_id)
 
 int32_t dr_dancer_ids_adjust(int32_t document)
 {
+    return dr_dancer_ids_adjust_from(document, 0);
+}
+
+int32_t dr_dancer_ids_adjust_from(int32_t document, int32_t first)
+{
     const int32_t n = dn_dancer_count_get_f(document);
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = std::max(first, 0); i < n; ++i) {
         DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(document, i);
         if (!dancer) continue;
         dt_data_id_set(dancer, i);

@@ -86,6 +86,9 @@ bool dn_dancer_insert_e(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** dancer);
 bool dn_dance_figures_bind_e(DT_DATA_HEADER_TYPE_STRUCT** dance, bool tell);
 bool dr_dancer_delete_e(int32_t document, int32_t dancer_id);
 int32_t dr_dancer_ids_adjust(int32_t document);
+// The same from the dancer at index `first` on, for changes that leave the ones before it
+// in place. Returns the dancer count.
+int32_t dr_dancer_ids_adjust_from(int32_t document, int32_t first);
 bool dn_dance_data_add_e(int32_t document, int32_t kind);
 void dn_dance_data_delete_e(int32_t document, int32_t kind);
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
@@ -68,6 +70,25 @@ void o3c_component_set(UN_COORD3& p, int axis, int32_t value)
 bool o3c_same(const UN_COORD3& a, const UN_COORD3& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// A point as a key of a hash table: the same key exactly when o3c_same.
+struct o3c_point_key {
+    int32_t x, y, z;
+    bool operator==(const o3c_point_key& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct o3c_point_key_hash {
+    size_t operator()(const o3c_point_key& k) const
+    {
+        uint64_t h = uint64_t(uint32_t(k.x)) * 0x9E3779B97F4A7C15ull;
+        h ^= uint64_t(uint32_t(k.y)) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+        h ^= uint64_t(uint32_t(k.z)) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
+        return size_t(h);
+    }
+};
+o3c_point_key o3c_point_key_of(const UN_COORD3& p)
+{
+    return {int32_t(p.x), int32_t(p.y), int32_t(p.z)};
 }
 
 // ---- the object's arrays ----
@@ -315,6 +336,29 @@ void o3c_chain(DT_DATA_HEADER_TYPE_STRUCT** list, DT_DATA_HEADER_TYPE_STRUCT** p
         return true;
     };
 
+    // The segments that touch each point, in segment order, with a cursor past the used
+    // ones: the next segment of a polyline is the first unused one at its end, found
+    // without a scan of all the others (a part object of thousands of bones made the
+    // scan quadratic).
+    struct touching {
+        std::vector<int32_t> segments;
+        size_t cursor = 0;
+    };
+    std::unordered_map<o3c_point_key, touching, o3c_point_key_hash> at;
+    at.reserve(size_t(segments) * 2);
+    for (int32_t s = 0; s < segments; ++s)
+        for (int e = 0; e < 2; ++e) {
+            std::vector<int32_t>& list = at[o3c_point_key_of(ends[2 * s + e])].segments;
+            if (list.empty() || list.back() != s) list.push_back(s);
+        }
+    auto first_unused_at = [&](const UN_COORD3& point) -> int32_t {
+        auto found = at.find(o3c_point_key_of(point));
+        if (found == at.end()) return -1;
+        touching& t = found->second;
+        while (t.cursor < t.segments.size() && used[2 * t.segments[t.cursor]]) ++t.cursor;
+        return t.cursor < t.segments.size() ? t.segments[t.cursor] : -1;
+    };
+
     UN_COORD3 end = ends[1];
     int32_t first_unused = 0;
     int32_t last_unused = segments - 1;
@@ -322,17 +366,13 @@ void o3c_chain(DT_DATA_HEADER_TYPE_STRUCT** list, DT_DATA_HEADER_TYPE_STRUCT** p
     while (going) {
         while (first_unused < segments && used[2 * first_unused]) ++first_unused;
         if (first_unused == segments) break;
-        bool extended = false;
-        for (int32_t s = first_unused; s < segments && !extended; ++s) {
-            if (used[2 * s]) continue;
-            if (o3c_same(ends[2 * s], end)) end = ends[2 * s + 1];
-            else if (o3c_same(ends[2 * s + 1], end)) end = ends[2 * s];
-            else continue;
+        const int32_t s = first_unused_at(end);
+        if (s >= 0) {
+            end = o3c_same(ends[2 * s], end) ? ends[2 * s + 1] : ends[2 * s];
             writer.point_add(end);
             take(s);
-            extended = true;
+            continue;
         }
-        if (extended) continue;
         while (used[2 * last_unused]) --last_unused;
         going = start(last_unused);
         end = ends[2 * last_unused + 1];

@@ -31,7 +31,8 @@ int16_t skj_joint_named_create_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, const
         char copy[SKJ_JOINT_NAME_SIZE];
         std::strncpy(copy, name, sizeof copy - 1);
         copy[sizeof copy - 1] = 0;
-        skj_joint_name_set_e(skeleton, joint, copy);
+        // A name shared with another joint is kept as given, as it always was.
+        skj_joint_name_store_e(skeleton, joint, copy);
     }
     return em_error_occurred_f() ? int16_t(-1) : joint;
 }

@@ -155,6 +155,13 @@ int16_t skj_joint_name_set_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t j
     return result;
 }
 
+unsigned char skj_joint_name_store_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, char* name)
+{
+    const unsigned char cut = skj_text_cut(name, SKJ_NAME_MAX) ? 1 : 0;
+    skj_name_store(skeleton, joint, SKJ_DATA_KIND_JOINT_NAME, name);
+    return cut;
+}
+
 unsigned char skj_joint_internal_name_get_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
                                             int16_t joint, char* out)
 {

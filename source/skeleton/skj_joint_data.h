@@ -92,6 +92,10 @@ unsigned char skj_joint_name_get_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int
 // 0 stored as given, 1 cut to 29 characters (the caller's string is cut too), 2 a joint
 // already bore the name; the name is stored in every case.
 int16_t skj_joint_name_set_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, char* name);
+// The same without the search for another joint of that name, for a caller that does
+// not ask (the search reads every name, so naming joint after joint that way is
+// quadratic). 1 when the name was cut to fit.
+unsigned char skj_joint_name_store_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, char* name);
 unsigned char skj_joint_internal_name_get_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
                                             int16_t joint, char* out);
 unsigned char skj_joint_internal_name_set_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,

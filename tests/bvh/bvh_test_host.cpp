@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "plugin_test_host.h"
@@ -21,6 +22,7 @@
 #include "pl_libraries.h"
 #include "sdc_skeleton_document.h"
 #include "sk_skeleton.h"
+#include "stw_status_window.h"
 #include "tv_assert.h"
 #include "um_matrix.h"
 
@@ -126,6 +128,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     TV_ASSERT(plugin_test_host_plugin_pin(g_root, {TV_TEST_BVH_PLUGIN, "bvh_import.so"}),
               "the BVH plug-in did not load");
     TV_ASSERT(bvh_test_host_start(g_root), "the BVH plug-in did not register");
+    // No progress window: making one per input through the window layer cost more than
+    // most imports, and the window is no part of what the fuzzer reads.
+    stw_status_mode_set(0);
+    // One whole import first, so that what the program builds once and keeps (the
+    // reference figure and its caches) exists before the leak check counts an input.
+    std::ifstream seed(TV_TEST_BVH_DATA "/six_channel_walk.bvh", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(seed)), std::istreambuf_iterator<char>());
+    TV_ASSERT(!bytes.empty(), "the warm-up motion did not open");
+    fuzz_bvh_import_one(g_root, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     return 0;
 }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

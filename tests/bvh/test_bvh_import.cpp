@@ -26,6 +26,8 @@
 #include "jtm_joint_maps.h"
 #include "lib_host_functions.h"
 #include "mdh_model_file_hooks.h"
+#include "mm_memory_mgr.h"
+#include "dr_dancer.h"
 #include "pl_libraries.h"
 #include "pl_window.h"
 #include "pob_part_object.h"
@@ -253,11 +255,8 @@ TEST_F(BvhImport, MotionCutShortKeepsTheCompleteFrames)
         std::vector<std::string> lines;
         int32_t frames_declared;
     } cases[] = {
-        {"text ends", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "0 0 0"}, 5},
-        {"a non-number", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "0 0 0 0 x 0 0 0 0"}, 3},
-        {"nan", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "0 0 0 0 nan 0 0 0 0"}, 3},
-        {"inf", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 -inf 0"}, 3},
-        {"beyond a float", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "1e300 0 0 0 0 0 0 0 0"}, 3},
+        {"text ends mid-line", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", "0 0 0"}, 5},
+        {"text ends after a line", {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0", ""}, 3},
     };
     for (const auto& c : cases) {
         std::string text = two_joints("Zrotation Xrotation Yrotation", "0.04", c.lines);
@@ -285,6 +284,139 @@ TEST_F(BvhImport, MotionCutShortKeepsTheCompleteFrames)
         ASSERT_EQ(r.answer, 0) << message();
         EXPECT_TRUE(bvh_test_shown_messages().empty()) << extra;
         EXPECT_EQ(fig_figure_max_frames_get(figure(r.document)), 1);
+    }
+}
+
+namespace {
+// A root with one rotation over `joints` children without channels, and `frames` motion
+// lines of one value: two bytes a frame that key every joint.
+std::string many_keys_from_few_bytes(int joints, int frames)
+{
+    std::string t = "HIERARCHY\nROOT Hips\n{\nOFFSET 0 0 0\nCHANNELS 1 Zrotation\n";
+    for (int i = 0; i < joints; ++i)
+        t += "JOINT j" + std::to_string(i) + "\n{\nOFFSET 0 1 0\nEnd Site\n{\nOFFSET 0 1 0\n}\n}\n";
+    t += "}\nMOTION\nFrames: " + std::to_string(frames) + "\nFrame Time: 0.04\n";
+    for (int f = 0; f < frames; ++f) t += "0\n";
+    return t;
+}
+} // namespace
+
+TEST_F(BvhImport, HostileInputsAreRefusedWithTheirReasonWithinAMemoryCeiling)
+{
+    const std::string good = two_joints("Zrotation Xrotation Yrotation", "0.04",
+                                        {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 90 0 0", "0 0 0 0 0 0 0 0 0"});
+    auto changed = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    const std::string line_2 = "0 0 0 0 0 0 90 0 0";
+    // The motion lines are lines 19 to 21; the Chest's offset is on line 8.
+    const struct {
+        const char* what;
+        std::string text;
+        std::string said;
+    } cases[] = {
+        {"frames beyond a 32-bit count", changed("Frames: 3", "Frames: 2147483648"),
+         "The count at line 17 is too large."},
+        {"frames with too many digits", changed("Frames: 3", "Frames: 99999999999"),
+         "The count at line 17 has too many digits."},
+        {"frames not a count", changed("Frames: 3", "Frames: many"), "Expected a count, got many at line 17"},
+        {"frames signed", changed("Frames: 3", "Frames: -3"), "Expected a count, got -3 at line 17"},
+        {"a NaN offset", changed("OFFSET 0 10 0", "OFFSET 0 nan 0"),
+         "The value \"nan\" at line 8 is not a finite number."},
+        {"an infinite offset", changed("OFFSET 0 10 0", "OFFSET -inf 10 0"),
+         "The value \"-inf\" at line 8 is not a finite number."},
+        {"an offset beyond a float", changed("OFFSET 0 10 0", "OFFSET 0 10 1e300"),
+         "The value \"1e300\" at line 8 is not a finite number."},
+        {"an offset cut off", good.substr(0, good.find("0 10 0")), "Expected a number, got end of file at line 8"},
+        {"a NaN motion value", changed(line_2, "0 0 0 0 nan 0 90 0 0"),
+         "The value \"nan\" at line 20 is not a finite number."},
+        {"an infinite motion value", changed(line_2, "0 0 0 0 0 0 90 -inf 0"),
+         "The value \"-inf\" at line 20 is not a finite number."},
+        {"a motion value beyond a float", changed(line_2, "1e300 0 0 0 0 0 90 0 0"),
+         "The value \"1e300\" at line 20 is not a finite number."},
+        {"a word among the values", changed(line_2, "0 0 0 0 x 0 90 0 0"),
+         "The value \"x\" at line 20 is not a finite number."},
+        {"a long word is cut in the message", changed(line_2, "0 0 0 0 " + std::string(5000, 'x') + " 0 90 0 0"),
+         "The value \"" + std::string(39, 'x') + "\" at line 20 is not a finite number."},
+        {"seven channels", changed("CHANNELS 3 Zrotation", "CHANNELS 7 Zrotation"),
+         "Expected at most 6 channels, got 7 at line 9"},
+        {"an unknown channel", changed("Xrotation Yrotation\n", "Xrotation Wrotation\n"),
+         "Expected a channel name, got Wrotation at line 5"},
+        {"an unknown keyword", changed("JOINT Chest", "BONE Chest"), "Expected JOINT, End Site or }, got BONE at line 6"},
+        {"the hierarchy cut off", good.substr(0, good.find("End Site")), "Expected }, got end of file at line 9"},
+        {"a frame time not a number", changed("Frame Time: 0.04", "Frame Time: soon"), "frame time at line 18"},
+        // Each two-byte line keys 1,001 joints: 640 MB of keys from a 140 KB file.
+        {"keys far beyond the file's size", many_keys_from_few_bytes(1000, 40000),
+         "The motion at line 8009 declares more keys than a file of this size can hold."},
+    };
+    // The ceiling: none of these may take more than 64 MB of the program's memory on the
+    // way to its refusal (the memory error would stand in the message's place).
+    mm_test_byte_limit_set(mm_test_live_bytes_get() + 64 * 1024 * 1024);
+    for (const auto& c : cases) {
+        import_result r = import(c.text);
+        EXPECT_EQ(r.answer, 3) << c.what << ": " << message();
+        EXPECT_EQ(r.document, -1) << c.what;
+        EXPECT_NE(message().find(c.said), std::string::npos) << c.what << ": " << message();
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            EXPECT_FALSE(dc_document_hndl_get_f(id) && dc_document_kind_get_f(id) == DC_DOCUMENT_KIND_DANCE) << c.what;
+    }
+    mm_test_byte_limit_set(-1);
+    // The same keys from a file that holds them in its values are imported.
+    import_result fine = import(many_keys_from_few_bytes(20, 1000));
+    EXPECT_EQ(fine.answer, 0) << message();
+}
+
+TEST_F(BvhImport, AnAllocationFailureAnywhereIsAnErrorAndLeavesNoDance)
+{
+    const std::string text = two_joints("Zrotation Xrotation Yrotation", "0.04",
+                                        {"0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 90 0 0", "0 0 0 0 0 0 0 0 0"});
+    int refused = 0;
+    for (int32_t allocation = 1; allocation < 400; allocation += 3) {
+        mm_test_fail_after(allocation);
+        import_result r = import(text);
+        mm_test_fail_after(0);
+        SCOPED_TRACE(allocation);
+        SCOPED_TRACE(message());
+        if (r.answer == 0) {
+            // Failed past the import's last allocation: a whole dance.
+            EXPECT_GE(r.document, 0);
+            bvh_test_documents_dispose();
+            continue;
+        }
+        ++refused;
+        // The registry's own failure before the plug-in runs leaves the word untouched.
+        EXPECT_LT(r.document, 0);
+        EXPECT_TRUE(em_error_occurred_f());
+        EXPECT_FALSE(message().empty());
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            EXPECT_FALSE(dc_document_hndl_get_f(id) && dc_document_kind_get_f(id) == DC_DOCUMENT_KIND_DANCE);
+        bvh_test_documents_dispose();
+    }
+    EXPECT_GT(refused, 0);
+    // And the host is whole afterwards: the same file imports.
+    import_result after = import(text);
+    EXPECT_EQ(after.answer, 0) << message();
+}
+
+TEST_F(BvhImport, ManyRootsAreDancersNumberedInOrder)
+{
+    // Dancers added one by one keep their ids and colours in list order, as a dance made
+    // whole at once would have them.
+    std::string t = "HIERARCHY\n";
+    const int kRoots = 300;
+    for (int i = 0; i < kRoots; ++i) t += "ROOT r" + std::to_string(i) + "\n{\nOFFSET 0 0 0\nCHANNELS 1 Zrotation\n}\n";
+    t += "MOTION\nFrames: 1\nFrame Time: 0.04\n";
+    for (int i = 0; i < kRoots; ++i) t += i ? " 0" : "0";
+    t += "\n";
+    import_result r = import(t);
+    ASSERT_EQ(r.answer, 0) << message();
+    ASSERT_EQ(dn_dancer_count_get_f(r.document), kRoots);
+    for (int i = 0; i < kRoots; ++i) {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(r.document, i);
+        EXPECT_EQ(dr_dancer_id_get_f(dancer), i);
+        EXPECT_EQ(dr_dancer_color_index_get_f(dancer), i + 5);
     }
 }
 
@@ -385,6 +517,8 @@ TEST_F(BvhImport, SyntaxErrorsAnswerThreeAndLeaveNoDocument)
         {"text ends in the hierarchy", good.substr(0, good.find("End Site"))},
         {"bad frame count", changed("Frames: 1", "Frames: many")},
         {"frame count in the billions", changed("Frames: 1", "Frames: 99999999999")},
+        {"frame count beyond 32 bits", changed("Frames: 1", "Frames: 2147483648")},
+        {"a NaN offset", changed("OFFSET 0 10 0", "OFFSET 0 nan 0")},
         {"unknown keyword", changed("JOINT Chest", "BONE Chest")},
     };
     for (const auto& c : cases) {
@@ -756,4 +890,3 @@ TEST_F(BvhImport, TheUsersCancelHalfWayLeavesNoDocument)
     EXPECT_EQ(whole_calls, 10);
     EXPECT_EQ(fig_figure_max_frames_get(figure(whole.document)), 99);
 }
-

@@ -7,10 +7,13 @@
 // File frame to ours: lengths are inches (0.0254 m), Z is mirrored, so positions are
 // multiplied by (+1, +1, -1) and rotation angles by (-1, -1, +1).
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "fbc_filter_base.h"
@@ -30,11 +33,25 @@ constexpr int32_t kStringTooDeep = 15651;
 constexpr int32_t kStringTooManyJoints = 15652;
 constexpr int32_t kStringCountTooLong = 15653;
 constexpr int32_t kStringMotionCutShort = 15654;
+constexpr int32_t kStringNotAFiniteNumber = 15655;
+constexpr int32_t kStringCountTooLarge = 15656;
+constexpr int32_t kStringMotionBeyondBudget = 15657;
 
 // Limits that keep a hostile file from exhausting the stack or the joint ids.
 constexpr int kMaxDepth = 256;
 constexpr int32_t kMaxChannelRecords = 32767;
 constexpr size_t kMaxCountDigits = 10;
+// The keys a motion may make, against the bytes of its file: every key is one
+// orientation per joint and frame, and a file may call for at most a thousand times its
+// own size in them (never less than the floor, so small files are not held to bytes).
+constexpr double kKeyBytesPerJoint = 16;
+constexpr double kMotionBytesPerFileByte = 1000;
+constexpr double kMotionBudgetFloor = 256.0 * 1024 * 1024;
+// A value on a motion line is at least one character and one separator.
+constexpr int32_t kLeastBytesPerValue = 2;
+// The memory error the host's memory manager posts.
+constexpr int32_t kMemoryFull = -108;
+constexpr int32_t kMemoryErrorClass = 0;
 
 constexpr double kInchesToMetres = 0.0254;
 constexpr double kDegreesToRadians = 0.01745329252133956;
@@ -135,6 +152,8 @@ public:
         }
         return ends;
     }
+    int32_t bytes_left() const { return length_ - cursor_; }
+    int32_t length() const { return length_; }
     char* next_token() { return getnext(); }
     char* current() const { return current_; }
     void putback() { pushed_back_ = current_ != nullptr; }
@@ -248,9 +267,11 @@ bool bvi_joint_shape_set_f(intptr_t /*skeleton*/, int16_t /*joint*/, int16_t par
     if (found != g_GeometryMap.end()) {
         object = found->second;
     } else {
+        // The slot first, so that a failure to make it leaves no object behind.
+        intptr_t& slot = g_GeometryMap[parent];
         object = pob_part_object_obj_create_f(0);
         if (!object) return false;
-        g_GeometryMap[parent] = object;
+        slot = object;
     }
     tvh_coord3 origin {0, 0, 0};
     float length = coord_distance(ecb_word(&offset), ecb_word(&origin));
@@ -327,9 +348,10 @@ bool bvi_create_joint_correspondence(intptr_t map, intptr_t skeleton, const char
     return true;
 }
 
-bool bvi_create_default_joint_map(intptr_t skeleton)
+// The reference human skeleton is looked up once per import by the caller (finding it
+// goes to the figures folders on disk), and `human` is 0 when there is none.
+bool bvi_create_default_joint_map(intptr_t skeleton, intptr_t human)
 {
-    intptr_t human = hms_human_skeleton_get_f();
     if (!human) return !error_pending();
     if (sjm_skeleton_joint_map_find_f(skeleton, human, 0)) return true;
     intptr_t map = jtm_joints_maps_create_f();
@@ -361,6 +383,23 @@ struct reader {
         em_error_report_with_string(ecb_word(text), long(buffer.line()));
     }
 
+    // The current token was to be a number: the end of the text is reported as such,
+    // anything else with what stood there.
+    void report_not_a_number()
+    {
+        if (error_pending()) return;
+        const char* token = buffer.current();
+        if (!token) {
+            buffer.report_expected("a number");
+            return;
+        }
+        char text[FBC_STRING_SIZE] = "";
+        library->string_get_f(text, kStringNotAFiniteNumber);
+        char shown[40] = "";
+        st_nprintf_f(ecb_word(shown), int16_t(sizeof shown), ecb_word("%s"), ecb_word(token));
+        em_error_report_with_string(ecb_word(text), ecb_word(shown), long(buffer.line()));
+    }
+
     // Shown to the user now and taken off the stack again: the motion that was read
     // stays, and the import goes on to answer with its dance.
     void warn_cut_short(int32_t read, int32_t declared)
@@ -378,14 +417,17 @@ struct reader {
 // A ROOT without channels at the origin over a single child is a fixed reference point
 // under the body (the child carries the travel), not a part of it: its bone would stand
 // from the floor to the hips, drawn over the legs. Its part object stays empty.
-void reference_root_bone_drop(const reader& r, intptr_t skeleton)
+void reference_root_bone_drop(const reader& r, intptr_t skeleton, int32_t first_record)
 {
     const int16_t root = skl_skeleton_root_id_get_f(skeleton);
     const int16_t child = root < 0 ? -1 : skl_skeleton_joint_first_child_get_f(skeleton, root);
     if (child < 0 || skl_skeleton_joint_next_sibling_get_f(skeleton, child) != -1) return;
     int children = 0;
     bool still = false;
-    for (const ChannelClass::node& n : r.channels.nodes()) {
+    // A skeleton's records follow one another from its first on.
+    const std::vector<ChannelClass::node>& nodes = r.channels.nodes();
+    for (size_t i = size_t(first_record); i < nodes.size(); ++i) {
+        const ChannelClass::node& n = nodes[i];
         if (n.skeleton != skeleton) continue;
         if (n.joint == root)
             still = n.order.code[0] == -1 && n.offset.x == 0 && n.offset.y == 0 && n.offset.z == 0;
@@ -421,19 +463,35 @@ bool is_decimal(const char* token, double* value)
 constexpr double kLargestValue = 1.0e30;
 bool is_number(const char* token, double* value)
 {
-    return is_decimal(token, value) && std::isfinite(*value) && std::fabs(*value) < kLargestValue;
+    if (!token) return false;
+    // The common plain decimal is converted in one pass, to the value the host's reader
+    // gives it; every other form goes to the host's reader to be judged as before.
+    const char* begin = token;
+    const char* end = token + std::strlen(token);
+    if (*begin == '+' && ((begin[1] >= '0' && begin[1] <= '9') || begin[1] == '.')) ++begin;
+    const std::from_chars_result read = std::from_chars(begin, end, *value);
+    if (begin == end || read.ec != std::errc() || read.ptr != end)
+        if (!is_decimal(token, value)) return false;
+    return std::isfinite(*value) && std::fabs(*value) < kLargestValue;
 }
 
 // A count: an unsigned digit string of a bounded length.
 bool count_read(reader& r, int32_t* count)
 {
     const char* token = r.buffer.getnext();
-    if (!token) return false;
+    if (!token || !*token || std::strspn(token, "0123456789") != std::strlen(token)) {
+        r.buffer.report_expected("a count");
+        return false;
+    }
     if (std::strlen(token) > kMaxCountDigits) {
         r.report_line(kStringCountTooLong);
         return false;
     }
-    return st_str_to_long_f(ecb_word(count), ecb_word(token));
+    if (!st_str_to_long_f(ecb_word(count), ecb_word(token))) {
+        r.report_line(kStringCountTooLarge);
+        return false;
+    }
+    return true;
 }
 
 void bvi_read_joint_name(char* name, bvi_buffer_class& buffer)
@@ -450,12 +508,15 @@ void bvi_read_joint_name(char* name, bvi_buffer_class& buffer)
     buffer.putback();
 }
 
-bool bvi_joint_offset_set(bvi_buffer_class& buffer, tvh_coord3* offset)
+bool bvi_joint_offset_set(reader& r, tvh_coord3* offset)
 {
-    if (!buffer.expect("OFFSET", true)) return false;
+    if (!r.buffer.expect("OFFSET", true)) return false;
     double v[3];
     for (double& x : v)
-        if (!is_number(buffer.getnext(), &x)) return false;
+        if (!is_number(r.buffer.getnext(), &x)) {
+            r.report_not_a_number();
+            return false;
+        }
     offset->x = float(v[0] * kInchesToMetres * kPosSigns[0]);
     offset->y = float(v[1] * kInchesToMetres * kPosSigns[1]);
     offset->z = float(v[2] * kInchesToMetres * kPosSigns[2]);
@@ -470,16 +531,21 @@ bool bvi_joint_channels_set(reader& r, orderType* order)
     }
     int32_t count = 0;
     if (!count_read(r, &count)) return false;
-    if (count > 6) return false;
+    if (count > 6) {
+        r.buffer.report_expected("at most 6 channels");
+        return false;
+    }
     static const char* const kNames[6] = {"Xrotation", "Yrotation", "Zrotation",
                                           "Xposition", "Yposition", "Zposition"};
     for (int32_t i = 0; i < count; ++i) {
         const char* token = r.buffer.getnext();
-        if (!token) return false;
         int16_t code = -1;
-        for (int16_t c = 0; c < 6; ++c)
+        for (int16_t c = 0; c < 6 && token; ++c)
             if (std::strncmp(token, kNames[c], 9) == 0) code = c;
-        if (code < 0) return false;
+        if (code < 0) {
+            r.buffer.report_expected("a channel name");
+            return false;
+        }
         order->code[i] = code;
     }
     return true;
@@ -505,7 +571,10 @@ bool bvi_skeleton_joint_add_f(reader& r, intptr_t skeleton, int16_t parent, int 
         int16_t joint = -1;
         orderType order;
         tvh_coord3 offset {0, 0, 0};
-        if (!token) return false;
+        if (!token) {
+            r.buffer.report_expected("}");
+            return false;
+        }
         if (starts_with(token, "ROOT") || starts_with(token, "JOINT")) {
             const bool is_root = starts_with(token, "ROOT");
             if (root_seen && is_root) {
@@ -518,7 +587,7 @@ bool bvi_skeleton_joint_add_f(reader& r, intptr_t skeleton, int16_t parent, int 
             if (!r.buffer.expect("{", true)) return false;
             stw_status_action_object_name_set_e(ecb_word(name));
             if (error_pending()) return false;
-            if (!bvi_joint_offset_set(r.buffer, &offset) || !bvi_joint_channels_set(r, &order)) return false;
+            if (!bvi_joint_offset_set(r, &offset) || !bvi_joint_channels_set(r, &order)) return false;
             const char* next = r.buffer.getnext();
             const bool closes = next && std::strcmp(next, "}") == 0;
             r.buffer.putback();
@@ -547,7 +616,7 @@ bool bvi_skeleton_joint_add_f(reader& r, intptr_t skeleton, int16_t parent, int 
         }
         if (starts_with(token, "End")) {
             if (!r.buffer.expect("Site", true) || !r.buffer.expect("{", true)) return false;
-            if (!bvi_joint_offset_set(r.buffer, &offset) || !bvi_joint_channels_set(r, &order)) return false;
+            if (!bvi_joint_offset_set(r, &offset) || !bvi_joint_channels_set(r, &order)) return false;
             // Channels of an End Site still take their values on every motion line.
             if (order.code[0] != -1 && !r.channels.add(&order, -1, skeleton, parent, offset)) {
                 r.report_line(kStringTooManyJoints);
@@ -559,6 +628,7 @@ bool bvi_skeleton_joint_add_f(reader& r, intptr_t skeleton, int16_t parent, int 
         }
         if (std::strcmp(token, "}") == 0 || starts_with(token, "MOTION") || starts_with(token, "HIERARCHY"))
             return true;
+        r.buffer.report_expected("JOINT, End Site or }");
         return false;
     }
 }
@@ -650,6 +720,20 @@ void carrier_keys_set(figure_state& s)
     }
 }
 
+// Whether the keys the motion calls for fit the budget of its file: as many frames as
+// the declared count and the rest of the text can both hold, each keying every joint.
+bool motion_within_budget(const reader& r, const std::vector<figure_state>& states, size_t values_per_line,
+                          int32_t count)
+{
+    double frames = count;
+    if (values_per_line > 0)
+        frames = std::min(frames, (double(r.buffer.bytes_left()) + 1) / (double(values_per_line) * kLeastBytesPerValue));
+    double joints = 0;
+    for (const figure_state& s : states) joints += std::max<int16_t>(s.joint_count, 0);
+    const double budget = std::max(kMotionBudgetFloor, kMotionBytesPerFileByte * r.buffer.length());
+    return frames * joints * kKeyBytesPerJoint <= budget;
+}
+
 void motion_finish(std::vector<figure_state>& states, intptr_t animation)
 {
     for (figure_state& s : states) carrier_keys_set(s);
@@ -670,6 +754,7 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
     if (error_pending()) return true;
 
     std::vector<figure_state> states(figures.size());
+    std::unordered_map<intptr_t, std::vector<size_t>> states_of_skeleton;
     for (size_t i = 0; i < figures.size(); ++i) {
         figure_state& s = states[i];
         s.figure = figures[i];
@@ -677,19 +762,30 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
         s.joint_count = skj_joint_count_get_f(s.skeleton);
         s.root = skl_skeleton_root_id_get_f(s.skeleton);
         s.pose.assign(size_t(s.joint_count > 0 ? s.joint_count : 0), quat {1, 0, 0, 0});
-        for (const ChannelClass::node& n : r.channels.nodes())
-            if (n.skeleton == s.skeleton) s.records.push_back(n);
-        carrier_find(s);
+        states_of_skeleton[s.skeleton].push_back(i);
     }
+    // One pass hands every record to its figure, in file order.
+    for (const ChannelClass::node& n : r.channels.nodes()) {
+        auto found = states_of_skeleton.find(n.skeleton);
+        if (found == states_of_skeleton.end()) continue;
+        for (size_t i : found->second) states[i].records.push_back(n);
+    }
+    for (figure_state& s : states) carrier_find(s);
 
     if (!buffer.expect("Frame", true) || !buffer.expect("Time:", true)) return true;
     const char* token = buffer.getnext();
-    if (!token) return false;
+    if (!token) {
+        buffer.report_expected("a frame time");
+        return false;
+    }
     double frame_time = 0;
     if (std::strncmp(token, "inf", 3) == 0) {
         frame_time = kInfFrameTime;
     } else {
-        if (!is_decimal(token, &frame_time)) return false;
+        if (!is_decimal(token, &frame_time)) {
+            r.report_line(kStringBadFrameTime);
+            return false;
+        }
         // A frame time of 0, below 0 or not finite gives no playable rate.
         if (!std::isfinite(frame_time) || frame_time <= 0 || 60.0 / frame_time > kMaxFramesPerMinute) {
             r.report_line(kStringBadFrameTime);
@@ -711,6 +807,10 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
         for (const ChannelClass::node& n : s.records)
             for (int c = 0; c < 6 && n.order.code[c] != -1; ++c) ++values_per_line;
     if (values_per_line == 0) count = std::min(count, std::max(buffer.line_ends_left() - 1, 0));
+    if (!motion_within_budget(r, states, values_per_line, count)) {
+        r.report_line(kStringMotionBeyondBudget);
+        return false;
+    }
 
     for (int32_t j = 0; j < count; ++j) {
         if (j % 10 == 0) {
@@ -730,10 +830,15 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                 bool rotated = false, moved = false;
                 for (int c = 0; c < 6 && n.order.code[c] != -1; ++c) {
                     double value = 0;
-                    if (!is_number(buffer.getnext(), &value)) {
+                    const char* text = buffer.getnext();
+                    if (!text) {
                         motion_finish(states, animation);
                         r.warn_cut_short(j, count);
                         return result;
+                    }
+                    if (!is_number(text, &value)) {
+                        r.report_not_a_number();
+                        return false;
                     }
                     if (n.joint >= 0 && n.joint == s.root) {
                         if (!s.root_first_set) s.root_first[c] = value;
@@ -831,71 +936,90 @@ int32_t bvi_biovision_file_read_f(lbc_library_base_class* library, FM_FILE_IDENT
     reader r;
     r.library = library;
     std::vector<intptr_t> figures;
-    if (animation == -1) {
-        result = 4;
-    } else if (!r.buffer.read(handle)) {
-        result = 4;
-    } else if (!r.buffer.read_header()) {
-        result = 2;
-    } else {
-        stw_status_action_name_set_e(ecb_word("Figure: "));
-        if (error_pending()) result = 3;
-        const char* token = result ? nullptr : r.buffer.getnext();
-        bool stop = false;
-        while (!result && !stop && starts_with(token, "ROOT")) {
-            geometry_map_clear();
-            r.buffer.putback();
-            char empty[1] = "";
-            intptr_t skeleton = skl_skeleton_skel_create_f(ecb_word(empty));
-            if (!skeleton) {
-                result = 4;
-                break;
-            }
-            if (!bvi_skeleton_joint_add_f(r, skeleton, -1, 0)) {
-                geometry_map_clear();
-                skl_skeleton_dispose(skeleton);
-                result = 3;
-                break;
-            }
-            reference_root_bone_drop(r, skeleton);
-            if (!geometry_attach(skeleton)) {
-                skl_skeleton_dispose(skeleton);
-                stop = true;   // the attach's error is on the stack; the figures so far stay
-                break;
-            }
-            if (skj_joint_count_get_f(skeleton) <= 0) {
-                skl_skeleton_dispose(skeleton);
-                if (!error_pending()) em_error_report_with_string(ecb_word("Error file contains no joint data"));
-                stop = true;
-                break;
-            }
-            if (!skl_skeleton_skel_completed_f(skeleton, 0) || error_pending()) {
-                skl_skeleton_dispose(skeleton);
-                result = 4;
-                break;
-            }
-            if (!bvi_create_default_joint_map(skeleton)) {
-                skl_skeleton_dispose(skeleton);
-                result = 4;
-                break;
-            }
-            intptr_t figure = anm_animation_figure_add_f(animation, skeleton, 0);
-            if (!figure) {
-                result = 4;   // the animation took the skeleton and disposed of it
-                break;
-            }
-            figures.push_back(figure);
-            token = r.buffer.getnext();
-        }
-        if (!result && !stop) {
-            r.buffer.putback();
-            geometry_map_clear();
-            if (!r.buffer.expect("MOTION", false)) r.buffer.putback();
-            stw_status_action_name_set_e(ecb_word("Animation: "));
+    // The skeleton being read, until the dance takes it.
+    intptr_t skeleton_in_hand = 0;
+    try {
+        if (animation == -1) {
+            result = 4;
+        } else if (!r.buffer.read(handle)) {
+            result = 4;
+        } else if (!r.buffer.read_header()) {
+            result = 2;
+        } else {
+            stw_status_action_name_set_e(ecb_word("Figure: "));
             if (error_pending()) result = 3;
-            else if (!bvi_animation_read(r, figures, animation)) result = 3;
+            const char* token = result ? nullptr : r.buffer.getnext();
+            bool stop = false;
+            intptr_t human = 0;
+            bool human_looked_up = false;
+            while (!result && !stop && starts_with(token, "ROOT")) {
+                geometry_map_clear();
+                r.buffer.putback();
+                char empty[1] = "";
+                intptr_t skeleton = skl_skeleton_skel_create_f(ecb_word(empty));
+                if (!skeleton) {
+                    result = 4;
+                    break;
+                }
+                skeleton_in_hand = skeleton;
+                const int32_t first_record = r.channels.count();
+                if (!bvi_skeleton_joint_add_f(r, skeleton, -1, 0)) {
+                    geometry_map_clear();
+                    skl_skeleton_dispose(skeleton);
+                    result = 3;
+                    break;
+                }
+                reference_root_bone_drop(r, skeleton, first_record);
+                if (!geometry_attach(skeleton)) {
+                    skl_skeleton_dispose(skeleton);
+                    stop = true;   // the attach's error is on the stack; the figures so far stay
+                    break;
+                }
+                if (skj_joint_count_get_f(skeleton) <= 0) {
+                    skl_skeleton_dispose(skeleton);
+                    if (!error_pending()) em_error_report_with_string(ecb_word("Error file contains no joint data"));
+                    stop = true;
+                    break;
+                }
+                if (!skl_skeleton_skel_completed_f(skeleton, 0) || error_pending()) {
+                    skl_skeleton_dispose(skeleton);
+                    result = 4;
+                    break;
+                }
+                if (!human_looked_up) {
+                human = hms_human_skeleton_get_f();
+                human_looked_up = true;
+            }
+            if (!bvi_create_default_joint_map(skeleton, human)) {
+                    skl_skeleton_dispose(skeleton);
+                    result = 4;
+                    break;
+                }
+                intptr_t figure = anm_animation_figure_add_f(animation, skeleton, 0);
+                skeleton_in_hand = 0;
+                if (!figure) {
+                    result = 4;   // the animation took the skeleton and disposed of it
+                    break;
+                }
+                figures.push_back(figure);
+                token = r.buffer.getnext();
+            }
+            if (!result && !stop) {
+                r.buffer.putback();
+                geometry_map_clear();
+                if (!r.buffer.expect("MOTION", false)) r.buffer.putback();
+                stw_status_action_name_set_e(ecb_word("Animation: "));
+                if (error_pending()) result = 3;
+                else if (!bvi_animation_read(r, figures, animation)) result = 3;
+            }
+            geometry_map_clear();
         }
+    } catch (const std::bad_alloc&) {
+        // Nothing half-built stays: the skeleton in hand, the bones and the dance go.
         geometry_map_clear();
+        if (skeleton_in_hand) skl_skeleton_dispose(skeleton_in_hand);
+        em_error_report(kMemoryFull, kMemoryErrorClass);
+        result = 4;
     }
     fm_file_close(handle);
     stw_status_end();
