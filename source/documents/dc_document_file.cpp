@@ -12,6 +12,7 @@
 #include "dt_image.h"
 #include "em_error_mgr.h"
 #include "fmd_file_dialogs.h"
+#include "fmp_file_preview.h"
 #include "mm_memory_mgr.h"
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
@@ -166,7 +167,9 @@ int32_t image_save(int32_t id, const FM_FILE_IDENTIFIER_TYPE& file)
         auto save = reinterpret_cast<dc_save_function_type>(
             dc_document_function_get_f((*handle)->kind, DC_FUNCTION_SAVE));
         if (save) save(id, reference);
-        written = !em_error_occurred_f();
+        // The save function may have changed the kind the file is to be typed with.
+        temporary.file_kind = (*handle)->file_identifier.file_kind;
+        written = !em_error_occurred_f() && !fm_file_kind_set_e(&temporary);
     }
     if (written) {
         fm_file_eof_set(reference, fm_file_position_get_f(reference));
@@ -182,8 +185,10 @@ int32_t image_save(int32_t id, const FM_FILE_IDENTIFIER_TYPE& file)
         em_error_count_guard keep;
         fm_file_close(reference);
         fm_file_delete_e(&temporary);
+        fmp_file_preview_waiting_drop();
         return -1;
     }
+    fmp_file_preview_waiting_write();
     leftovers_remove(&file);
     return reference;
 }
@@ -411,10 +416,15 @@ uint8_t dc_document_save_as_file_e(int32_t id, const FM_FILE_IDENTIFIER_TYPE* fi
     // leaves the document as it was.
     DC_DOCUMENT_TYPE* document = *handle;
     const FM_FILE_IDENTIFIER_TYPE old_identifier = document->file_identifier;
+    const uint8_t had_file = document->has_file;
+    // While it is written the document already names the file, as its save function
+    // and the preview it leaves expect.
     document->file_identifier = *file;
+    document->has_file = 1;
     int32_t reference = image_save(id, *file);
     if (reference < 0) {
         (*handle)->file_identifier = old_identifier;
+        (*handle)->has_file = had_file;
         return 1;
     }
     saved_into(id, reference);
@@ -453,6 +463,7 @@ uint8_t save_into_new_file(int32_t id, const FM_FILE_IDENTIFIER_TYPE* chosen, bo
         return 1;
     }
     // Made by rename once complete, the chosen file never exists half-written or empty.
+    (*handle)->has_file = 1;
     int32_t reference = image_save(id, target);
     if (reference < 0) {
         restore();
