@@ -11,11 +11,13 @@
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/statvfs.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +61,18 @@ std::vector<int> g_open_files;                // reference = index + 1; -1 free
 std::string g_default_folder;
 std::string g_private_temp;
 listing_cache g_listing;
+int64_t g_changes_made = 0;       // calls that changed a file, for the kill control
+int64_t g_kill_after = -1;        // end the process after this many more; -1 never
+
+// Every call that changes what a file holds or which file a name leads to passes
+// here once it is done, so a test can end the process between any two of them.
+void change_made()
+{
+    ++g_changes_made;
+    if (g_kill_after < 0) return;
+    if (g_kill_after == 0) ::raise(SIGKILL);
+    --g_kill_after;
+}
 
 file_status failure(int16_t code, std::string text)
 {
@@ -484,7 +498,10 @@ file_status finder_info_set(const std::string& path, uint32_t type, uint32_t cre
     write_be32(finder + 4, creator);
     finder[8] = (unsigned char)(finder_flags >> 8);
     finder[9] = (unsigned char)finder_flags;
-    if (::setxattr(path.c_str(), kFinderAttribute, finder, sizeof finder, 0) == 0) return {};
+    if (::setxattr(path.c_str(), kFinderAttribute, finder, sizeof finder, 0) == 0) {
+        change_made();
+        return {};
+    }
     if (errno == ENOTSUP) return {};   // the file's name gives its type on this file system
     return from_errno();
 }
@@ -506,12 +523,14 @@ file_status file_create(const std::string& path)
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return from_errno();
     ::close(fd);
+    change_made();
     return {};
 }
 
 file_status file_delete(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0) return from_errno();
+    change_made();
     return {};
 }
 
@@ -661,6 +680,7 @@ file_status file_write(int16_t reference, const void* buffer, int64_t count, int
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote < 0) return from_errno();
         done += wrote;
+        change_made();
     }
     return {};
 }
@@ -703,6 +723,7 @@ file_status file_length_set(int16_t reference, int64_t length)
     int fd = open_file_fd(reference);
     if (fd < 0) return not_open();
     if (::ftruncate(fd, off_t(length)) != 0) return from_errno();
+    change_made();
     return {};
 }
 
@@ -711,6 +732,7 @@ file_status file_flush(int16_t reference)
     int fd = open_file_fd(reference);
     if (fd < 0) return not_open();
     if (::fsync(fd) != 0 && errno != EINVAL) return from_errno();
+    change_made();
     return {};
 }
 
@@ -829,24 +851,118 @@ void files_test_reset()
     g_default_folder.clear();
     g_private_temp.clear();
     g_listing = listing_cache{};
+    g_kill_after = -1;
+}
+
+void files_test_kill_after(int64_t count)
+{
+    g_kill_after = count;
+}
+
+int64_t files_test_changes_made()
+{
+    return g_changes_made;
 }
 
 file_status file_replace(const std::string& replacement, const std::string& target)
 {
     struct stat old_info;
-    if (::stat(target.c_str(), &old_info) != 0) return from_errno();
-    if (!S_ISREG(old_info.st_mode)) return failure(FILE_ERROR_PARAMETER, "the file to replace is not a plain file");
+    const bool replacing = ::stat(target.c_str(), &old_info) == 0;
+    if (!replacing && errno != ENOENT) return from_errno();
+    if (replacing && !S_ISREG(old_info.st_mode))
+        return failure(FILE_ERROR_PARAMETER, "the file to replace is not a plain file");
     if (parent_of(replacement) != parent_of(target))
         return failure(FILE_ERROR_PARAMETER, "a replacement must lie in the folder of the file it replaces");
-    if (::chmod(replacement.c_str(), old_info.st_mode & 07777) != 0) return from_errno();
+    if (replacing) {
+        if (::chmod(replacement.c_str(), old_info.st_mode & 07777) != 0) return from_errno();
+        change_made();
+    }
     if (::rename(replacement.c_str(), target.c_str()) != 0) return from_errno();
+    change_made();
     // The rename is only durable once the folder itself is on the disk.
     int folder = ::open(parent_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
+        change_made();
     }
     return {};
+}
+
+namespace {
+
+// Opens path without following a link or waiting on a pipe, and takes the claim of a
+// save's temporary on it: an exclusive advisory lock, held until the descriptor is
+// closed. -47 when another descriptor holds the claim, when the name leads to anything
+// but a plain file, or when the name no longer leads to the file that was locked (it
+// was renamed or removed in between). The descriptor through fd.
+file_status temporary_lock(const std::string& path, int flags, int& fd)
+{
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == EISDIR || errno == ENXIO)
+            return failure(FILE_ERROR_BUSY, "the name is taken by something that is not a plain file");
+        return from_errno();
+    }
+    if (flags & O_CREAT) change_made();
+    struct stat held, named;
+    file_status status;
+    if (::fstat(fd, &held) != 0) status = from_errno();
+    else if (!S_ISREG(held.st_mode))
+        status = failure(FILE_ERROR_BUSY, "the name is taken by something that is not a plain file");
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        status = errno == EWOULDBLOCK ? failure(FILE_ERROR_BUSY, "another save is writing the file") : from_errno();
+    else if (::stat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+        status = failure(FILE_ERROR_BUSY, "the file was renamed or removed while it was claimed");
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        status = from_errno();
+    if (!status.ok()) {
+        ::close(fd);
+        fd = -1;
+    }
+    return status;
+}
+
+} // namespace
+
+file_status temporary_claim(const std::string& path, int16_t& reference)
+{
+    size_t slot = 0;
+    while (slot < g_open_files.size() && g_open_files[slot] >= 0) ++slot;
+    if (slot >= size_t(kMaxOpenFiles)) return failure(FILE_ERROR_TOO_MANY_OPEN, "too many files are open");
+    int fd = -1;
+    file_status status = temporary_lock(path, O_RDWR | O_CREAT, fd);
+    if (status.code == FILE_ERROR_PERMISSION || status.code == FILE_ERROR_LOCKED ||
+        status.code == FILE_ERROR_WRITE_PROTECTED || status.code == FILE_ERROR_ACCESS_DENIED) {
+        // A leftover that lost its write permission (it had taken the old file's
+        // permissions just before the save was killed) is removed and made afresh.
+        if (!temporary_remove_if_left(path).ok()) return status;
+        status = temporary_lock(path, O_RDWR | O_CREAT, fd);
+    }
+    if (!status.ok()) return status;
+    // A leftover's bytes belong to a save that never finished.
+    if (::ftruncate(fd, 0) != 0) {
+        status = from_errno();
+        ::close(fd);
+        return status;
+    }
+    change_made();
+    if (slot == g_open_files.size()) g_open_files.push_back(fd);
+    else g_open_files[slot] = fd;
+    reference = int16_t(slot + 1);
+    return {};
+}
+
+file_status temporary_remove_if_left(const std::string& path)
+{
+    int fd = -1;
+    file_status status = temporary_lock(path, O_RDONLY, fd);
+    if (status.code == FILE_ERROR_NOT_FOUND) return {};
+    if (!status.ok()) return status;
+    if (::unlink(path.c_str()) != 0) status = from_errno();
+    else change_made();
+    ::close(fd);
+    return status;
 }
 
 } // namespace pl

@@ -125,8 +125,20 @@ file_status folder_create(const std::string& path);
 file_status file_copy(const std::string& source, const std::string& destination);
 // Puts the plain file `replacement` in the place of the plain file `target` of the same
 // folder in one step, carrying the target's permission bits over: at every moment one
-// of the two is whole under the target's name.
+// of the two is whole under the target's name. When nothing has the target's name yet,
+// the replacement takes it with its own permissions, so a new file never appears empty.
 file_status file_replace(const std::string& replacement, const std::string& target);
+
+// A save's temporary file, claimed for one save: opened for reading and writing at path
+// (made when missing, emptied when left over by a save that never finished) and held by
+// an advisory lock until it is closed, so no other save takes or removes it meanwhile.
+// -47 when a save elsewhere holds it or the name leads to something other than a plain
+// file: the caller tries another name.
+file_status temporary_claim(const std::string& path, int16_t& reference);
+// Removes a save's temporary left at path by a save that never finished; one that a save
+// is writing now, or a name that leads to something other than a plain file, stays
+// (-47). Nothing at path is no error.
+file_status temporary_remove_if_left(const std::string& path);
 
 // The n-th item (from 1) of a folder, in name order; -43 after the last.
 file_status folder_item_get(const std::string& folder, int32_t index, std::string& name);
@@ -162,5 +174,12 @@ std::string private_temp_dir(const std::string& prefix);
 
 // Forgets the intern tables and the default folder and closes every open file (tests).
 void files_test_reset();
+// Tests of interrupted saves: every call that changes a file (made, written, emptied,
+// resized, flushed, renamed, removed, its Finder information set) counts as one change.
+// After `count` more changes the process kills itself (SIGKILL), as a user's kill or a
+// power cut would end it there; a negative count never does (the reset restores that).
+void files_test_kill_after(int64_t count);
+// The changes counted since the process started.
+int64_t files_test_changes_made();
 
 } // namespace pl

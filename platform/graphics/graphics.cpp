@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "graphics_internal.h"
 
@@ -251,21 +252,76 @@ QRegion oval_frame_q(const Rect& r, int pen_w, int pen_h)
     return oval_q(r) - oval_q(inner);
 }
 
-// The pixels the pen covers on its way from one point to another (both included).
-QRegion line_q(Point from, Point to, int pen_w, int pen_h)
+// Pixels covered by rectangles, gathered row by row and made into a region in one
+// step: adding each rectangle to a region costs the size of the region so far, which
+// made long outlines quadratic.
+class CoverageRows {
+public:
+    // The rectangle from (left, top) to (right, bottom), both corners included.
+    void add(int left, int top, int right, int bottom)
+    {
+        rects_.push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
+    }
+
+    QRegion region() const
+    {
+        if (rects_.empty()) return QRegion();
+        int top = rects_[0].top(), bottom = rects_[0].bottom();
+        for (const QRect& r : rects_) {
+            top = std::min(top, r.top());
+            bottom = std::max(bottom, r.bottom());
+        }
+        using Span = std::pair<int, int>;
+        std::vector<std::vector<Span>> rows(size_t(bottom - top + 1));
+        for (const QRect& r : rects_)
+            for (int y = r.top(); y <= r.bottom(); ++y) rows[size_t(y - top)].push_back({r.left(), r.right()});
+        // Each row's spans sorted and joined where they overlap or touch; equal rows one
+        // after another make one band, as a region keeps them.
+        std::vector<QRect> bands;
+        std::vector<Span> previous;
+        size_t band_start = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            std::vector<Span>& row = rows[i];
+            std::sort(row.begin(), row.end());
+            std::vector<Span> joined;
+            for (const Span& s : row) {
+                if (!joined.empty() && s.first <= joined.back().second + 1)
+                    joined.back().second = std::max(joined.back().second, s.second);
+                else
+                    joined.push_back(s);
+            }
+            const int y = top + int(i);
+            if (!joined.empty() && joined == previous) {
+                for (size_t k = band_start; k < bands.size(); ++k) bands[k].setBottom(y);
+            } else {
+                band_start = bands.size();
+                for (const Span& s : joined) bands.push_back(QRect(QPoint(s.first, y), QPoint(s.second, y)));
+            }
+            previous = std::move(joined);
+        }
+        QRegion out;
+        if (!bands.empty()) out.setRects(bands.data(), int(bands.size()));
+        return out;
+    }
+
+private:
+    std::vector<QRect> rects_;
+};
+
+// Adds the pixels the pen covers on its way from one point to another (both included).
+void line_cover(Point from, Point to, int pen_w, int pen_h, CoverageRows& out)
 {
-    if (pen_w <= 0 || pen_h <= 0) return QRegion();
+    if (pen_w <= 0 || pen_h <= 0) return;
     int x0 = from.h, y0 = from.v;
     const int x1 = to.h, y1 = to.v;
     const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
-    QRegion out;
     // Runs of pen positions in one row or column become one rectangle.
     int run_x0 = x0, run_y0 = y0, run_x1 = x0, run_y1 = y0;
     auto flush = [&] {
-        out += QRect(QPoint(std::min(run_x0, run_x1), std::min(run_y0, run_y1)),
-                     QPoint(std::max(run_x0, run_x1) + pen_w - 1, std::max(run_y0, run_y1) + pen_h - 1));
+        out.add(std::min(run_x0, run_x1), std::min(run_y0, run_y1), std::max(run_x0, run_x1) + pen_w - 1,
+                std::max(run_y0, run_y1) + pen_h - 1);
     };
     while (x0 != x1 || y0 != y1) {
         const int e2 = 2 * err;
@@ -283,7 +339,14 @@ QRegion line_q(Point from, Point to, int pen_w, int pen_h)
         }
     }
     flush();
-    return out;
+}
+
+// The pixels the pen covers on its way from one point to another (both included).
+QRegion line_q(Point from, Point to, int pen_w, int pen_h)
+{
+    CoverageRows cover;
+    line_cover(from, to, pen_w, pen_h, cover);
+    return cover.region();
 }
 
 QRegion polygon_q(const std::vector<Point>& points)
@@ -295,9 +358,9 @@ QRegion polygon_q(const std::vector<Point>& points)
 
 QRegion poly_frame_q(const std::vector<Point>& points, int pen_w, int pen_h)
 {
-    QRegion out;
-    for (size_t i = 1; i < points.size(); ++i) out += line_q(points[i - 1], points[i], pen_w, pen_h);
-    return out;
+    CoverageRows cover;
+    for (size_t i = 1; i < points.size(); ++i) line_cover(points[i - 1], points[i], pen_w, pen_h, cover);
+    return cover.region();
 }
 
 QRegion arc_q(const Rect& r, int start, int arc, int pen_w, int pen_h)
@@ -754,20 +817,53 @@ void copy_bits(const PixMap& source, const Rect& src_rect, const Rect& dst_rect,
     if (!source.base_address || source.pixel_size != 32 || rect_empty(src_rect)) return;
     CopyTarget t;
     if (!copy_target(dst_rect, mask, t)) return;
-    // The source rectangle is copied out first: source and destination may be the
-    // same pixels (scrolling).
     const QRect have = to_q(src_rect) & to_q(source.bounds);
     if (have.isEmpty()) return;
     const int rb = uint16_t(source.row_bytes) & 0x7FFF;
-    std::vector<uint32_t> copy(size_t(have.width()) * size_t(have.height()));
-    for (int y = 0; y < have.height(); ++y) {
-        const uint8_t* row = source.base_address + size_t(have.top() + y - source.bounds.top) * size_t(rb);
-        std::memcpy(&copy[size_t(y) * size_t(have.width())], row + size_t(have.left() - source.bounds.left) * 4,
-                    size_t(have.width()) * 4);
+    // When source and destination share pixels (scrolling) the source rectangle is
+    // copied out first; otherwise it is read where it lies.
+    const uintptr_t source_start = reinterpret_cast<uintptr_t>(source.base_address);
+    const uintptr_t source_end = source_start + size_t(source.bounds.bottom - source.bounds.top) * size_t(rb);
+    const uintptr_t target_start = reinterpret_cast<uintptr_t>(t.surface.pixels);
+    const uintptr_t target_end = target_start + size_t(t.surface.height) * size_t(t.surface.row_bytes);
+    const bool shared = source_start < target_end && target_start < source_end;
+    std::vector<uint32_t> copy;
+    if (shared) {
+        copy.resize(size_t(have.width()) * size_t(have.height()));
+        for (int y = 0; y < have.height(); ++y) {
+            const uint8_t* row = source.base_address + size_t(have.top() + y - source.bounds.top) * size_t(rb);
+            std::memcpy(&copy[size_t(y) * size_t(have.width())], row + size_t(have.left() - source.bounds.left) * 4,
+                        size_t(have.width()) * 4);
+        }
     }
+    // The source pixel at (sx, sy), a point of `have`.
+    auto source_at = [&](int sx, int sy) -> const uint32_t* {
+        if (shared) return &copy[size_t(sy - have.top()) * size_t(have.width()) + size_t(sx - have.left())];
+        return reinterpret_cast<const uint32_t*>(source.base_address + size_t(sy - source.bounds.top) * size_t(rb)) +
+               (sx - source.bounds.left);
+    };
     const int sw = src_rect.right - src_rect.left, sh = src_rect.bottom - src_rect.top;
     const int dw = dst_rect.right - dst_rect.left, dh = dst_rect.bottom - dst_rect.top;
     const uint32_t back = argb(t.port->back);
+    if (sw == dw && sh == dh) {
+        // Same size: each destination row takes one run of source pixels, so a copy is
+        // a row copy and the other modes need no scaling per pixel.
+        const int dx = src_rect.left - dst_rect.left, dy = src_rect.top - dst_rect.top;
+        const bool plain_copy = (mode & 7) == 0;
+        for (const QRect& r : t.area) {
+            const int x0 = std::max(r.left(), have.left() - dx), x1 = std::min(r.right(), have.right() - dx);
+            if (x0 > x1) continue;
+            const size_t count = size_t(x1 - x0 + 1);
+            for (int y = std::max(r.top(), have.top() - dy); y <= std::min(r.bottom(), have.bottom() - dy); ++y) {
+                const uint32_t* from = source_at(x0 + dx, y + dy);
+                uint32_t* to = &t.surface.at(x0, y);
+                if (plain_copy) std::memcpy(to, from, count * 4);
+                else for (size_t i = 0; i < count; ++i) combine(to[i], from[i], mode, back);
+            }
+        }
+        show_drawn(*t.port, t.area);
+        return;
+    }
     for (const QRect& r : t.area) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             const int sy = map_axis(y, dst_rect.top, dh, src_rect.top, sh);
@@ -775,8 +871,7 @@ void copy_bits(const PixMap& source, const Rect& src_rect, const Rect& dst_rect,
             for (int x = r.left(); x <= r.right(); ++x) {
                 const int sx = map_axis(x, dst_rect.left, dw, src_rect.left, sw);
                 if (sx < have.left() || sx > have.right()) continue;
-                combine(t.surface.at(x, y), copy[size_t(sy - have.top()) * size_t(have.width()) + size_t(sx - have.left())],
-                        mode, back);
+                combine(t.surface.at(x, y), *source_at(sx, sy), mode, back);
             }
         }
     }

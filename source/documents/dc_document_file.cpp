@@ -12,6 +12,7 @@
 #include "dt_image.h"
 #include "em_error_mgr.h"
 #include "fmd_file_dialogs.h"
+#include "fmp_file_preview.h"
 #include "mm_memory_mgr.h"
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
@@ -98,39 +99,110 @@ bool same_file(const DC_DOCUMENT_TYPE* document, const FM_FILE_IDENTIFIER_TYPE* 
     return open_reference > 0 && open_reference == document->file_reference;
 }
 
-// A name in the document's folder for the new image, not used by any other file.
-bool temporary_beside(const FM_FILE_IDENTIFIER_TYPE* file, FM_FILE_IDENTIFIER_TYPE* temporary)
+// Temporary names tried beside a file; a save that holds one keeps it from the others.
+constexpr int kTemporaryNames = 100;
+
+bool temporary_name(const FM_FILE_IDENTIFIER_TYPE* file, int n, FM_FILE_IDENTIFIER_TYPE* temporary)
 {
     *temporary = *file;
     char base[200];
     st_str_copy_f(base, file->file_name, sizeof base);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[256];
-        st_nprintf_f(name, sizeof name, ".%s.saving-%d", base, attempt);
-        if (fmi_file_identifier_name_set_f(temporary, name) != 0) return false;
-        if (!fm_file_exists_f(temporary)) return true;
-    }
-    em_error_report(-48, EM_CLASS_PLATFORM);   // every name taken
-    return false;
+    char name[256];
+    st_nprintf_f(name, sizeof name, ".%s.saving-%d", base, n);
+    return fmi_file_identifier_name_set_f(temporary, name) == 0;
 }
 
-// Opens the file a document is to be saved into for writing, making it when it does
-// not exist. An existing file is not emptied first: the save replaces it only once
-// the new image is complete.
-int32_t target_open(const FM_FILE_IDENTIFIER_TYPE* file, bool* made)
+// A temporary file beside `file` for a save's new image, claimed for this save and open
+// for writing: its reference, or -1 (reported). One that a killed save left behind is
+// taken again, so leftovers never use the names up.
+int32_t temporary_beside(const FM_FILE_IDENTIFIER_TYPE* file, FM_FILE_IDENTIFIER_TYPE* temporary)
 {
-    *made = false;
-    if (!fm_file_exists_f(file)) {
-        if (fm_file_create_e(file)) return -1;
-        *made = true;
+    for (int n = 0; n < kTemporaryNames; ++n) {
+        if (!temporary_name(file, n, temporary)) return -1;
+        bool busy = false;
+        int32_t reference = fm_file_temporary_claim_f(temporary, &busy);
+        if (reference >= 0) return reference;
+        if (!busy) return -1;
     }
-    int32_t reference = fm_file_open_f(file, DC_OPEN_READ_WRITE);
-    if (reference >= 0 && !em_error_occurred_f()) return reference;
-    if (*made) {
-        em_error_count_guard keep;
-        fm_file_delete_e(file);
-    }
+    em_error_report(-48, EM_CLASS_PLATFORM);   // every name is held by a save under way
     return -1;
+}
+
+// Once a save has put its image in place, whatever killed saves left beside the file is
+// stale; it goes, so that no leftover lies about looking like a document.
+void leftovers_remove(const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    em_error_count_guard keep;
+    FM_FILE_IDENTIFIER_TYPE temporary;
+    for (int n = 0; n < kTemporaryNames; ++n)
+        if (temporary_name(file, n, &temporary)) fm_file_temporary_remove_if_left(&temporary);
+}
+
+// Writes the document's image into a temporary beside `file` and renames it to `file`'s
+// name, over the old file or as a new one: at every moment the name holds the old file
+// whole, the new one whole, or (for a new name) nothing. The document's identifier
+// already names `file`. The new file's open reference, or -1 when the save failed, which
+// leaves nothing of the save behind.
+int32_t image_save(int32_t id, const FM_FILE_IDENTIFIER_TYPE& file)
+{
+    watch_cursor();
+    DC_DOCUMENT_TYPE** handle = dc_document_hndl_get_f(id);
+    int32_t size = dc_document_size_get_f(id);
+    em_error_action_set(kErrorActionSave);
+    em_error_action_object_set(file.file_name);
+    FM_FILE_IDENTIFIER_TYPE temporary;
+    int32_t reference = temporary_beside(&file, &temporary);
+    if (reference < 0) return -1;
+    // The old file stays until the new one is complete, so the new one needs its whole
+    // size in free space: the check is made for the (empty) temporary file.
+    bool written = !fm_file_kind_set_e(&temporary) &&
+                   fm_file_disk_space_check_f(&temporary, uint32_t(size > 0 ? size : 0)) && !em_error_occurred_f();
+    if (written) written = header_write(reference, DC_FILE_KIND_SAVING, (*handle)->last_command_stamp);
+    if (written) {
+        if (dc_hooks.document_windows_broadcast)
+            dc_hooks.document_windows_broadcast(id, DC_WINDOW_MESSAGE_SAVE_DATA);
+        written = !em_error_occurred_f() && !fm_file_position_set_e(reference, DC_FILE_HEADER_SIZE, 0);
+    }
+    if (written) {
+        auto save = reinterpret_cast<dc_save_function_type>(
+            dc_document_function_get_f((*handle)->kind, DC_FUNCTION_SAVE));
+        if (save) save(id, reference);
+        // The save function may have changed the kind the file is to be typed with.
+        temporary.file_kind = (*handle)->file_identifier.file_kind;
+        written = !em_error_occurred_f() && !fm_file_kind_set_e(&temporary);
+    }
+    if (written) {
+        fm_file_eof_set(reference, fm_file_position_get_f(reference));
+        written = !em_error_occurred_f() && header_write(reference, (*handle)->kind, (*handle)->last_command_stamp);
+    }
+    if (written) {
+        fm_file_flush(reference);
+        written = !em_error_occurred_f();
+    }
+    if (written) written = !fm_file_replace_e(&temporary, &file);
+    if (!written) {
+        // The old file is untouched; the partial new one goes.
+        em_error_count_guard keep;
+        fm_file_close(reference);
+        fm_file_delete_e(&temporary);
+        fmp_file_preview_waiting_drop();
+        return -1;
+    }
+    fmp_file_preview_waiting_write();
+    leftovers_remove(&file);
+    return reference;
+}
+
+// The document's state once its image is in `file`, open through `reference`.
+void saved_into(int32_t id, int32_t reference)
+{
+    DC_DOCUMENT_TYPE* document = record_of(id);
+    document->file_reference = reference;
+    document->has_file = 1;
+    document->read_only = 0;
+    dc_document_changed_clear(id);
+    dc_document_changed_view_clear(id);
+    if (dc_hooks.commands_enable_mark) dc_hooks.commands_enable_mark();
 }
 
 }   // namespace
@@ -324,60 +396,12 @@ uint8_t dc_document_save_existing_e(int32_t id)
         em_error_report(kWritePermissionError, EM_CLASS_PLATFORM);
         return 1;
     }
-    int32_t size = dc_document_size_get_f(id);
     FM_FILE_IDENTIFIER_TYPE file = (*handle)->file_identifier;
-    em_error_action_set(kErrorActionSave);
-    em_error_action_object_set(file.file_name);
-    FM_FILE_IDENTIFIER_TYPE temporary;
-    if (!temporary_beside(&file, &temporary)) return 1;
-    // The old file stays until the new one is complete, so the new one needs its
-    // whole size in free space: the check is made for the temporary file.
-    if (!fm_file_disk_space_check_f(&temporary, uint32_t(size > 0 ? size : 0)) || em_error_occurred_f()) return 1;
-    if (fm_file_create_e(&temporary)) return 1;
-    int32_t reference = fm_file_open_f(&temporary, DC_OPEN_READ_WRITE);
-    if (reference < 0 || em_error_occurred_f()) {
-        em_error_count_guard keep;
-        fm_file_delete_e(&temporary);
-        return 1;
-    }
-
-    bool written = header_write(reference, DC_FILE_KIND_SAVING, (*handle)->last_command_stamp);
-    if (written) {
-        if (dc_hooks.document_windows_broadcast)
-            dc_hooks.document_windows_broadcast(id, DC_WINDOW_MESSAGE_SAVE_DATA);
-        written = !em_error_occurred_f() && !fm_file_position_set_e(reference, DC_FILE_HEADER_SIZE, 0);
-    }
-    if (written) {
-        auto save = reinterpret_cast<dc_save_function_type>(
-            dc_document_function_get_f((*handle)->kind, DC_FUNCTION_SAVE));
-        if (save) save(id, reference);
-        written = !em_error_occurred_f();
-    }
-    if (written) {
-        fm_file_eof_set(reference, fm_file_position_get_f(reference));
-        written = !em_error_occurred_f() && header_write(reference, (*handle)->kind, (*handle)->last_command_stamp);
-    }
-    if (written) {
-        fm_file_flush(reference);
-        written = !em_error_occurred_f();
-    }
-    if (written) written = !fm_file_replace_e(&temporary, &file);
-    if (!written) {
-        // The old file is untouched; the partial new one goes.
-        em_error_count_guard keep;
-        fm_file_close(reference);
-        fm_file_delete_e(&temporary);
-        return 1;
-    }
+    int32_t reference = image_save(id, file);
+    if (reference < 0) return 1;
     // The document keeps the new file open in place of the old one.
     fm_file_close((*handle)->file_reference);
-    DC_DOCUMENT_TYPE* document = *handle;
-    document->file_reference = reference;
-    document->has_file = 1;
-    document->read_only = 0;
-    dc_document_changed_clear(id);
-    dc_document_changed_view_clear(id);
-    if (dc_hooks.commands_enable_mark) dc_hooks.commands_enable_mark();
+    saved_into(id, reference);
     return 0;
 }
 
@@ -388,15 +412,23 @@ uint8_t dc_document_save_as_file_e(int32_t id, const FM_FILE_IDENTIFIER_TYPE* fi
         em_error_report(DC_ERROR_NOT_OPEN, EM_CLASS_DOCUMENT);
         return 1;
     }
-    bool made = false;
-    int32_t reference = target_open(file, &made);
-    if (reference < 0) return 1;
+    // The file appears under its name only once the save is complete; a save that fails
+    // leaves the document as it was.
     DC_DOCUMENT_TYPE* document = *handle;
+    const FM_FILE_IDENTIFIER_TYPE old_identifier = document->file_identifier;
+    const uint8_t had_file = document->has_file;
+    // While it is written the document already names the file, as its save function
+    // and the preview it leaves expect.
     document->file_identifier = *file;
-    document->file_reference = reference;
     document->has_file = 1;
-    document->read_only = 0;
-    return dc_document_save_existing_e(id);
+    int32_t reference = image_save(id, *file);
+    if (reference < 0) {
+        (*handle)->file_identifier = old_identifier;
+        (*handle)->has_file = had_file;
+        return 1;
+    }
+    saved_into(id, reference);
+    return 0;
 }
 
 namespace {
@@ -430,26 +462,14 @@ uint8_t save_into_new_file(int32_t id, const FM_FILE_IDENTIFIER_TYPE* chosen, bo
         restore();
         return 1;
     }
-    bool made = false;
-    int32_t reference = target_open(&target, &made);
+    // Made by rename once complete, the chosen file never exists half-written or empty.
+    (*handle)->has_file = 1;
+    int32_t reference = image_save(id, target);
     if (reference < 0) {
         restore();
         return 1;
     }
-    document = *handle;
-    document->file_reference = reference;
-    document->has_file = 1;
-    document->read_only = 0;
-    if (dc_document_save_existing_e(id)) {
-        // A file made for this save only goes with it; one that existed is whole.
-        {
-            em_error_count_guard keep;
-            fm_file_close((*handle)->file_reference);
-            if (made) fm_file_delete_e(&target);
-        }
-        restore();
-        return 1;
-    }
+    saved_into(id, reference);
     dc_document_window_titles_update_f(id);
     if (offer_to_palettes && dc_hooks.palette_menu_auto_add) dc_hooks.palette_menu_auto_add(id);
     if (had_file) fm_file_close(old_reference);

@@ -180,6 +180,9 @@ void dc_document_file_kind_set_e(int32_t id, int16_t file_kind)
     if (!handle) return;
     (*handle)->file_identifier.file_kind = file_kind;
     if (!(*handle)->has_file) return;
+    // A save into a new name writes the file beside it first and types it from the
+    // identifier; until then there is nothing under the name to type.
+    if (!fm_file_exists_f(&(*handle)->file_identifier)) return;
     // The identifier is read through the record while the file manager works.
     mm_handle_lock(reinterpret_cast<char**>(handle));
     fm_file_kind_set_e(&(*handle)->file_identifier);

@@ -190,6 +190,12 @@ void preview_write(const FM_FILE_IDENTIFIER_TYPE* file, void* view_item)
     file_write_whole(folder, md5_hex(address) + ".png", png);
 }
 
+struct waiting_preview {
+    FM_FILE_IDENTIFIER_TYPE file{};
+    void* view_item = nullptr;
+};
+waiting_preview g_waiting;
+
 } // namespace
 
 void fmp_file_preview_add(const FM_FILE_IDENTIFIER_TYPE* file, void* view_item)
@@ -202,5 +208,23 @@ void fmp_file_preview_add(const FM_FILE_IDENTIFIER_TYPE* file, void* view_item)
     char** room = mm_handle_create_f(FMP_MEMORY_TEST_SIZE);
     if (!room) return;
     mm_handle_dispose(room);
+    if (!fm_file_exists_f(file)) {
+        g_waiting = {*file, view_item};
+        return;
+    }
     preview_write(file, view_item);
+}
+
+void fmp_file_preview_waiting_write()
+{
+    if (!g_waiting.view_item) return;
+    const waiting_preview waiting = g_waiting;
+    g_waiting = {};
+    em_error_count_guard keep;
+    preview_write(&waiting.file, waiting.view_item);
+}
+
+void fmp_file_preview_waiting_drop()
+{
+    g_waiting = {};
 }

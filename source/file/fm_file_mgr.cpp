@@ -268,6 +268,27 @@ bool fm_file_replace_e(const FM_FILE_IDENTIFIER_TYPE* replacement, const FM_FILE
     return em_error_occurred_f();
 }
 
+int32_t fm_file_temporary_claim_f(const FM_FILE_IDENTIFIER_TYPE* identifier, bool* busy)
+{
+    *busy = false;
+    std::string path;
+    if (fm_status_report(fm_identifier_path(identifier, path))) return -1;
+    int16_t reference = -1;
+    pl::file_status status = pl::temporary_claim(path, reference);
+    if (status.code == pl::FILE_ERROR_BUSY) {
+        *busy = true;
+        return -1;
+    }
+    if (fm_status_report(status)) return -1;
+    return reference;
+}
+
+void fm_file_temporary_remove_if_left(const FM_FILE_IDENTIFIER_TYPE* identifier)
+{
+    std::string path;
+    if (fm_identifier_path(identifier, path).ok()) pl::temporary_remove_if_left(path);
+}
+
 bool fm_file_copy_e(const FM_FILE_IDENTIFIER_TYPE* source, const FM_FILE_IDENTIFIER_TYPE* destination)
 {
     if (fmi_file_identifiers_equal_f(source, destination)) return em_error_occurred_f();

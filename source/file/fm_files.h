@@ -167,6 +167,14 @@ bool fm_file_copy_e(const FM_FILE_IDENTIFIER_TYPE* source, const FM_FILE_IDENTIF
 // Renames a complete file of the same folder over another, keeping the other's
 // permissions; used by saving, so that an interrupted save never loses the old file.
 bool fm_file_replace_e(const FM_FILE_IDENTIFIER_TYPE* replacement, const FM_FILE_IDENTIFIER_TYPE* target);
+// A save's temporary file, claimed for this save and open for reading and writing (made
+// when missing, emptied when a save that never finished left it): its reference. -1 with
+// *busy set when a save elsewhere holds that name (nothing reported: try another name);
+// -1 with the error reported otherwise.
+int32_t fm_file_temporary_claim_f(const FM_FILE_IDENTIFIER_TYPE* identifier, bool* busy);
+// Removes a temporary that a save which never finished left behind; one a save is
+// writing now stays. Reports nothing: a leftover that stays is tidied another time.
+void fm_file_temporary_remove_if_left(const FM_FILE_IDENTIFIER_TYPE* identifier);
 int16_t fm_file_info_get_f(const FM_FILE_IDENTIFIER_TYPE* identifier, CInfoPBRec* info);
 bool fm_file_dates_get_f(const FM_FILE_IDENTIFIER_TYPE* identifier, ut_date_time_type* created,
                          ut_date_time_type* modified);

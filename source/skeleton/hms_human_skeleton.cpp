@@ -321,7 +321,10 @@ unsigned char hms_human_skeleton_file_search_f(DT_DATA_DIRECTORY_TYPE_STRUCT** s
         int32_t search = 0;
         FM_FILE_IDENTIFIER_TYPE item {};
         while (dir_file_next_get_f(&folders[i], &search, nullptr, &item)) {
-            if (!hms_human_skeleton_file_skeleton_match_f(skeleton, &item)) continue;
+            // Hidden files are no figures of the user's: among them the temporaries of
+            // saves under way or killed.
+            if (!fm_file_visable_get_f(&item) || !hms_human_skeleton_file_skeleton_match_f(skeleton, &item))
+                continue;
             *file = item;
             dir_directory_search_ref_dispose(search);
             return 1;

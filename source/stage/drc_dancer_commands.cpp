@@ -157,7 +157,8 @@ void figure_menu_build(int16_t menu)
         FM_FILE_IDENTIFIER_TYPE item{};
         while (dir_file_next_get_f(&folders[i], &search, nullptr, &item)) {
             char name[256] = {};
-            if (!hms_human_skeleton_file_check_f(&item) || !hms_human_skeleton_name_get_from_file_id_f(&item, name) ||
+            if (!fm_file_visable_get_f(&item) || !hms_human_skeleton_file_check_f(&item) ||
+                !hms_human_skeleton_name_get_from_file_id_f(&item, name) ||
                 !name[0] || mn_menu_item_find_f(menu, name) > 0)
                 continue;
             mn_item_append(menu, name);

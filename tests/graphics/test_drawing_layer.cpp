@@ -1,6 +1,8 @@
 // The 2D drawing layer: the old drawing model on window backing images, checked by
 // sampled pixels and by the draw log.
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "graphics_fixture.h"
 
@@ -286,6 +288,90 @@ TEST_F(DrawingLayer, NoPortMeansNoDrawing)
     pl::set_port(nullptr);
     pl::paint_rect(Rect{0, 0, 10, 10});
     EXPECT_TRUE(marked(Rect{0, 0, 80, 120}).empty());
+}
+
+// Same-size copies in every mode, with the source reaching past its image and the
+// destination past the window: each destination pixel takes the one source pixel at
+// its offset, combined by the mode, and nothing else changes.
+TEST_F(DrawingLayer, SameSizeCopiesCombineEachPixelWithTheOneAtItsOffset)
+{
+    constexpr int kRows = 20, kColumns = 30;
+    std::vector<uint32_t> pixels(size_t(kRows * kColumns));
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kColumns; ++x)
+            pixels[size_t(y * kColumns + x)] = (x + y) % 5 == 0 ? kWhite : 0xFF000000u | uint32_t(x * 0x0801F3 + y * 0x10A07);
+    pl::PixMap source;
+    source.base_address = reinterpret_cast<uint8_t*>(pixels.data());
+    source.row_bytes = int16_t(kColumns * 4) | pl::row_bytes_flag;
+    source.bounds = Rect{5, 7, int16_t(5 + kRows), int16_t(7 + kColumns)};
+    struct Case { int16_t mode; Rect from, to; };
+    const Case cases[] = {
+        {pl::mode_src_copy, source.bounds, Rect{10, 10, 30, 40}},
+        {pl::mode_src_copy, Rect{0, 0, 20, 30}, Rect{40, 50, 60, 80}},     // source starts outside its image
+        {pl::mode_src_copy, source.bounds, Rect{70, 100, 90, 130}},        // destination past the window
+        {pl::mode_src_or, source.bounds, Rect{3, 2, 23, 32}},
+        {pl::mode_src_xor, Rect{10, 20, 40, 50}, Rect{30, 60, 60, 90}},
+        {pl::mode_src_bic, source.bounds, Rect{0, 0, 20, 30}},
+        {pl::mode_not_src_copy, source.bounds, Rect{50, 80, 70, 110}},
+        {pl::mode_not_src_xor, source.bounds, Rect{1, 1, 21, 31}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " to " << c.to.left << "," << c.to.top);
+        open_window();
+        pl::paint_rect(Rect{0, 0, 40, 60});   // something under the copy for the modes to combine with
+        int32_t width = 0, height = 0;
+        std::vector<uint32_t> expected = pl::test_backing_copy(window, &width, &height);
+        for (int y = c.to.top; y < c.to.bottom && y < height; ++y) {
+            for (int x = c.to.left; x < c.to.right && x < width; ++x) {
+                const int sx = x - c.to.left + c.from.left, sy = y - c.to.top + c.from.top;
+                if (sx < source.bounds.left || sx >= source.bounds.right || sy < source.bounds.top ||
+                    sy >= source.bounds.bottom)
+                    continue;
+                uint32_t from = pixels[size_t((sy - source.bounds.top) * kColumns + sx - source.bounds.left)];
+                if (c.mode >= 4) from = (from ^ 0x00FFFFFFu) | 0xFF000000u;
+                uint32_t& px = expected[size_t(y * width + x)];
+                switch (c.mode & 3) {
+                case 0: px = from; break;
+                case 1: if (from != kWhite) px = from; break;
+                case 2: px = (px ^ (from & 0x00FFFFFFu)) | 0xFF000000u; break;
+                default: if (from != kWhite) px = kWhite; break;
+                }
+            }
+        }
+        pl::copy_bits(source, c.from, c.to, c.mode, nullptr);
+        EXPECT_EQ(snapshot(), expected);
+        reset();
+    }
+}
+
+// A polygon's outline is every pen position along its sides, each pixel drawn once:
+// drawn in exclusive-or, a corner where two sides meet is still black.
+TEST_F(DrawingLayer, PolygonOutlinesCoverEveryPenPositionOnce)
+{
+    open_window();
+    pl::pen_size_set(2, 3);
+    pl::pen_mode_set(pl::mode_pat_xor);
+    const std::vector<Point> points = {Point{5, 5}, Point{5, 100}, Point{60, 70}, Point{30, 50}, Point{70, 8}, Point{5, 5}};
+    pl::frame_poly(points);
+    std::vector<std::vector<bool>> covered(80, std::vector<bool>(120, false));
+    for (size_t i = 1; i < points.size(); ++i) {
+        int x = points[i - 1].h, y = points[i - 1].v;
+        const int x1 = points[i].h, y1 = points[i].v;
+        const int dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
+        const int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            for (int py = y; py < y + 3; ++py)
+                for (int px = x; px < x + 2; ++px) covered[size_t(py)][size_t(px)] = true;
+            if (x == x1 && y == y1) break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) { err += dy; x += sx; }
+            if (e2 <= dx) { err += dx; y += sy; }
+        }
+    }
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ(pixel(x, y), covered[size_t(y)][size_t(x)] ? kBlack : kWhite) << x << "," << y;
 }
 
 } // namespace
