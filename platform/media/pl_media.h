@@ -65,6 +65,15 @@ bool soundtrack_is_midi(const Soundtrack* track);
 // The General MIDI SoundFont used for MIDI soundtracks, empty when none is installed.
 std::string soundfont_path();
 
+// The largest MIDI file opened, in bytes; a bigger one is refused before it is read.
+constexpr uint64_t midi_file_bytes_max = uint64_t(16) << 20;
+
+// Whether the bytes are a whole Standard MIDI File: a header of a known format, as many
+// tracks as it says, and every chunk, event and length inside the bytes. False with
+// "the MIDI file is damaged: ..." in `error` when not; a soundtrack is never opened from
+// such a file.
+bool midi_bytes_check(const uint8_t* bytes, size_t size, std::string* error);
+
 } // namespace pl
 
 namespace pl {
