@@ -96,7 +96,8 @@ void general_record_update(int32_t document)
         std::memset(units + (old_size - kUnitsOffset), 0, size_t(kCurrentRecordSize - old_size));
         dtb_swap_bytes_using_table(units, units, en_short_double_type_dtd_type, 1, sizeof(double));
     }
-    if (!em_error_occurred_f() && std::fabs(preferences->units) < 1e-4) preferences->units = 1.0;
+    if (!em_error_occurred_f() && (!std::isfinite(preferences->units) || std::fabs(preferences->units) < 1e-4))
+        preferences->units = 1.0;
 }
 
 int32_t create_or_exit()
@@ -336,7 +337,7 @@ double pf_preferences_units_get_f()
     PF_PREFERENCES_TYPE* preferences = general_record();
     if (!preferences) return 1.0;
     double units = preferences->units;
-    return std::fabs(units) < 1e-4 ? 1.0 : units;
+    return !std::isfinite(units) || std::fabs(units) < 1e-4 ? 1.0 : units;
 }
 
 char* pf_preferences_units_name_get_f(char* out)
