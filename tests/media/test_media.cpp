@@ -368,3 +368,192 @@ TEST(MediaFuzz, CorporaAndSeedsReplay)
     EXPECT_GE(pictures.size(), 2u);
     pl::audio_close();
 }
+
+namespace {
+
+uint32_t crc32_of(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put_be32(std::string& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(v >> shift));
+}
+
+void put_le(std::string& out, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back(char(v >> (8 * i)));
+}
+
+// A PNG of a header declaring the size and a few bytes of pixel data.
+std::string png_declaring(uint32_t width, uint32_t height)
+{
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string chunk = "IHDR";
+    put_be32(chunk, width);
+    put_be32(chunk, height);
+    chunk += std::string("\x08\x06\x00\x00\x00", 5);   // 8 bits, RGBA, no interlace
+    put_be32(png, 13);
+    png += chunk;
+    put_be32(png, crc32_of(chunk));
+    const std::string data = std::string("IDAT") + std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9);
+    put_be32(png, 9);
+    png += data;
+    put_be32(png, crc32_of(data));
+    png += std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    return png;
+}
+
+// A 32-bit BMP whose header declares the size and holds one pixel.
+std::string bmp_declaring(int32_t width, int32_t height)
+{
+    std::string bmp = "BM";
+    put_le(bmp, 58, 4);
+    put_le(bmp, 0, 4);
+    put_le(bmp, 54, 4);
+    put_le(bmp, 40, 4);
+    put_le(bmp, uint32_t(width), 4);
+    put_le(bmp, uint32_t(height), 4);
+    put_le(bmp, 1, 2);
+    put_le(bmp, 32, 2);
+    put_le(bmp, 0, 4);
+    put_le(bmp, 4, 4);
+    put_le(bmp, 2835, 4);
+    put_le(bmp, 2835, 4);
+    put_le(bmp, 0, 4);
+    put_le(bmp, 0, 4);
+    put_le(bmp, 0xFF00FF00u, 4);
+    return bmp;
+}
+
+// A GIF whose screen and image declare the size, with one code of data.
+std::string gif_declaring(uint16_t width, uint16_t height)
+{
+    std::string gif = "GIF89a";
+    put_le(gif, width, 2);
+    put_le(gif, height, 2);
+    gif += std::string("\x80\x00\x00", 3);
+    gif += std::string("\x00\x00\x00\xff\xff\xff", 6);
+    gif += ",";
+    put_le(gif, 0, 2);
+    put_le(gif, 0, 2);
+    put_le(gif, width, 2);
+    put_le(gif, height, 2);
+    gif += std::string("\x00\x02\x02\x44\x01\x00;", 7);
+    return gif;
+}
+
+} // namespace
+
+// Hostile pictures are refused with a reason, a size beyond the limit before anything is
+// decoded, and within a small memory ceiling; a picture of the same kind and a sound
+// size still reads.
+TEST(StillImages, HostilePicturesAreRefusedWithTheReasonWithinACeiling)
+{
+    const std::string folder = tv_test_temp_dir();
+    std::string cut = png_declaring(4, 4);
+    cut.resize(30);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;   // nullptr: reads; "" any reason
+    } cases[] = {
+        {"a small PNG", solid_png(3, 2, 10, 20, 30), nullptr},
+        {"a PNG declaring a billion pixels", png_declaring(40000, 40000), "the image is too large"},
+        {"a PNG declaring the largest size", png_declaring(0x7FFFFFFF, 0x7FFFFFFF), ""},
+        {"a PNG cut inside its header", cut, ""},
+        {"a BMP declaring 3.6 billion pixels", bmp_declaring(60000, 60000), ""},
+        {"a BMP declaring a negative width", bmp_declaring(-5, 5), ""},
+        {"a GIF declaring four billion pixels", gif_declaring(65535, 65535), "too large"},
+        {"an empty file", "", ""},
+        {"text", "these are not pixels\n", ""},
+    };
+    const long before = peak_kilobytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/hostile";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        pl::still_image image;
+        std::string error;
+        const bool read = pl::still_image_read(path, image, error);
+        if (!c.reason) {
+            EXPECT_TRUE(read) << error;
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_FALSE(error.empty());
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_TRUE(image.pixels.empty());
+        std::string thumbnail;
+        EXPECT_FALSE(pl::png_thumbnail(c.bytes, 32, &thumbnail));
+    }
+    EXPECT_LT(peak_kilobytes() - before, 64 * 1024) << "kilobytes taken by the hostile pictures";
+}
+
+namespace {
+
+// A PCM WAV of the header's fields and `data_bytes` bytes of silence, its data chunk
+// declaring `declared` bytes.
+std::vector<uint8_t> wav_bytes(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t data_bytes, uint32_t declared)
+{
+    std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F'};
+    sound_files::put32(bytes, 36 + declared);
+    bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    sound_files::put32(bytes, 16);
+    sound_files::put16(bytes, 1);
+    sound_files::put16(bytes, channels);
+    sound_files::put32(bytes, rate);
+    sound_files::put32(bytes, uint32_t(uint64_t(rate) * channels * bits / 8));
+    sound_files::put16(bytes, uint16_t(channels * bits / 8));
+    sound_files::put16(bytes, bits);
+    bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+    sound_files::put32(bytes, declared);
+    bytes.resize(bytes.size() + data_bytes, 0);
+    return bytes;
+}
+
+} // namespace
+
+// Sound files whose headers declare what no sound can be are refused with a reason and
+// within a small memory ceiling; a header that overstates its data plays what is there.
+TEST(SoundHeaders, HostileHeadersAreRefusedWithTheReasonWithinACeiling)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool opens;
+    } cases[] = {
+        {"a sound header", wav_bytes(1, 22050, 16, 4410, 4410), true},
+        {"data declared far beyond the file", wav_bytes(1, 22050, 16, 4410, 0x7FFFFFF0u), true},
+        {"no channels", wav_bytes(0, 22050, 16, 4410, 4410), false},
+        {"65,535 channels", wav_bytes(65535, 22050, 16, 4410, 4410), false},
+        {"a rate of nothing", wav_bytes(1, 0, 16, 4410, 4410), false},
+        {"a rate of four billion", wav_bytes(1, 0xFFFFFFF0u, 16, 4410, 4410), false},
+        {"samples of no bits", wav_bytes(1, 22050, 0, 4410, 4410), false},
+        {"only the RIFF header", {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0x7F, 'W', 'A', 'V', 'E'}, false},
+    };
+    const long before = peak_kilobytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tv_test_temp_dir() + "/hostile.wav";
+        sound_files::write(path, c.bytes);
+        std::string error;
+        pl::Soundtrack* track = pl::soundtrack_open(path, &error);
+        EXPECT_EQ(track != nullptr, c.opens) << error;
+        if (!track) {
+            EXPECT_FALSE(error.empty());
+        } else {
+            pl::soundtrack_top_up(track, 20000);
+            pl::soundtrack_close(track);
+        }
+    }
+    pl::audio_close();
+    EXPECT_LT(peak_kilobytes() - before, 64 * 1024) << "kilobytes taken by the hostile headers";
+}
