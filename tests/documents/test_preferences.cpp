@@ -382,3 +382,59 @@ TEST_F(Preferences, SettingsFuzzCorporaAndSeedsReplay)
         }
     }
 }
+
+namespace {
+
+// Saves a preferences file whose tree was changed by `damage` before the save.
+void preferences_saved_with(const FM_FILE_IDENTIFIER_TYPE& preferences_file,
+                            void (*damage)(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** tree))
+{
+    int32_t id = -1;
+    ASSERT_EQ(dc_document_create_e(DC_DOCUMENT_KIND_PREFERENCES, &id), 0);
+    damage(id, dt_data_hndl(dc_document_data_hndl_get_f(id)));
+    FM_FILE_IDENTIFIER_TYPE file = preferences_file;
+    file.file_kind = 18;
+    ASSERT_EQ(dc_document_save_as_file_e(id, &file), 0);
+    dc_document_dispose_f(id, 0);
+}
+
+} // namespace
+
+// Settings files that read as record trees but do not hold settings: one without its
+// general record starts with the defaults and says nothing; a tree of another kind is
+// kept aside as damaged, with its notice.
+TEST_F(StartNotices, SettingsWithoutTheirRecordsStartWithTheDefaults)
+{
+    const struct {
+        const char* what;
+        void (*damage)(int32_t, DT_DATA_HEADER_TYPE_STRUCT**);
+        size_t notices;
+    } cases[] = {
+        {"no general record",
+         [](int32_t, DT_DATA_HEADER_TYPE_STRUCT** tree) {
+             dt_data_element_data_hndl_delete(tree, dt_data_field_hndl_get_f(tree, DT_DATA_KIND_PREFERENCES));
+         },
+         0},
+        {"a tree of another kind",
+         [](int32_t id, DT_DATA_HEADER_TYPE_STRUCT** tree) {
+             dt_data_dispose(tree);
+             dc_document_data_hndl_set(id, dt_data_mm_hndl(dt_data_create_f(DT_DATA_KIND_FILE_PATH, 0, 0)));
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        preferences_saved_with(file_in_dir("Tervaly Preferences"), c.damage);
+        ASSERT_EQ(pf_preferences_initialize_e(), 0);
+        PF_PREFERENCES_TYPE* p = general();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(+p->data_header.size, 122);
+        EXPECT_EQ(+p->close_animations_on_open_and_create, 2);
+        EXPECT_DOUBLE_EQ(pf_preferences_units_get_f(), 1.0);
+        EXPECT_EQ(g_shown.size(), c.notices);
+        EXPECT_EQ(std::filesystem::exists(path_of("Tervaly Preferences.damaged")), c.notices > 0);
+        EXPECT_FALSE(em_error_occurred_f()) << error_text();
+    }
+}

@@ -466,6 +466,9 @@ TEST(StillImages, HostilePicturesAreRefusedWithTheReasonWithinACeiling)
     } cases[] = {
         {"a small PNG", solid_png(3, 2, 10, 20, 30), nullptr},
         {"a PNG declaring a billion pixels", png_declaring(40000, 40000), "the image is too large"},
+        // Within the pixel limit, but 144 MB of pixels from a hundred bytes.
+        {"a PNG declaring 36 million pixels", png_declaring(6000, 6000), "the image is too large"},
+        {"a BMP of 104 bytes declaring 524,293 by 3 pixels", bmp_declaring(524293, 3), "the image is too large"},
         {"a PNG declaring the largest size", png_declaring(0x7FFFFFFF, 0x7FFFFFFF), ""},
         {"a PNG cut inside its header", cut, ""},
         {"a BMP declaring 3.6 billion pixels", bmp_declaring(60000, 60000), ""},
