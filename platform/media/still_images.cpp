@@ -35,7 +35,8 @@ bool still_image_read(const std::string& path, still_image& out, std::string& er
     QImageReader reader(QString::fromStdString(path));
     reader.setAutoTransform(false);
     const QSize size = reader.size();
-    if (!still_image_size_allowed(size, QFileInfo(QString::fromStdString(path)).size())) {
+    const int64_t file_bytes = QFileInfo(QString::fromStdString(path)).size();
+    if (!still_image_size_allowed(size, file_bytes)) {
         error = "the image is too large";
         return false;
     }
@@ -44,8 +45,10 @@ bool still_image_read(const std::string& path, still_image& out, std::string& er
         error = reader.errorString().toStdString();
         return false;
     }
+    // A header may not tell the size before decoding (a bottom-up BMP, say): the
+    // budget is kept before any further work.
     if (image.isNull() || image.width() <= 0 || image.height() <= 0 ||
-        int64_t(image.width()) * int64_t(image.height()) > still_image_pixels_max) {
+        !still_image_size_allowed(image.size(), file_bytes)) {
         error = "the image is empty or too large";
         return false;
     }
@@ -123,7 +126,7 @@ bool png_thumbnail(const std::string& png, int max_side, std::string* thumbnail)
     if (!still_image_size_allowed(reader.size(), int64_t(png.size()))) return false;
     QImage image;
     if (!reader.read(&image) || image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
-    if (int64_t(image.width()) * int64_t(image.height()) > still_image_pixels_max) return false;
+    if (!still_image_size_allowed(image.size(), int64_t(png.size()))) return false;
     image = image.convertToFormat(QImage::Format_ARGB32);
     {
         QPainter painter(&image);

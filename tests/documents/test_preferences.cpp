@@ -20,6 +20,7 @@
 #include "pl_presenters.h"
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
+#include "tv_test_support.h"
 
 namespace {
 
@@ -323,14 +324,6 @@ TEST_F(Preferences, TheFileHoldsTheSettingsBigEndian)
 
 namespace {
 
-std::vector<std::filesystem::path> corpus_files(const std::string& folder)
-{
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    return files;
-}
-
 // A settings file's body (after the document header); with TV_FUZZ_SEEDS_WRITE set it
 // is kept in the corpus folder as a seed of the real shape.
 std::string seed_made(const std::string& bytes, const std::string& folder, const std::string& name)
@@ -375,8 +368,8 @@ TEST_F(Preferences, SettingsFuzzCorporaAndSeedsReplay)
         SCOPED_TRACE(folder);
         for (size_t size = seed.size(); size > 0; size = size > 23 ? size - 23 : 0) replay(one, seed.substr(0, size));
         replay(one, std::string());
-        for (const auto& file : corpus_files(folder)) {
-            SCOPED_TRACE(file.string());
+        for (const auto& file : tv_test_folder_files(folder)) {
+            SCOPED_TRACE(file);
             std::ifstream in(file, std::ios::binary);
             replay(one, std::string(std::istreambuf_iterator<char>(in), {}));
         }

@@ -297,14 +297,6 @@ TEST(MidiFiles, AFileLargerThanTheBudgetIsRefusedUnread)
 
 namespace {
 
-std::vector<std::filesystem::path> corpus_files(const std::string& folder)
-{
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    return files;
-}
-
 std::string file_text(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -353,8 +345,8 @@ TEST(MediaFuzz, CorporaAndSeedsReplay)
         pictures.push_back(path);
     }
     for (const auto& folder : {sound, midi})
-        for (const auto& file : corpus_files(folder)) sounds.push_back(file.string());
-    for (const auto& file : corpus_files(picture)) pictures.push_back(file.string());
+        for (const auto& file : tv_test_folder_files(folder)) sounds.push_back(file);
+    for (const auto& file : tv_test_folder_files(picture)) pictures.push_back(file);
     for (const auto& path : sounds) {
         SCOPED_TRACE(path);
         const std::string bytes = file_text(path);
@@ -469,6 +461,8 @@ TEST(StillImages, HostilePicturesAreRefusedWithTheReasonWithinACeiling)
         // Within the pixel limit, but 144 MB of pixels from a hundred bytes.
         {"a PNG declaring 36 million pixels", png_declaring(6000, 6000), "the image is too large"},
         {"a BMP of 104 bytes declaring 524,293 by 3 pixels", bmp_declaring(524293, 3), "the image is too large"},
+        // Stored top down: its size is known only once it is decoded.
+        {"a top-down BMP declaring 5 by 786,429 pixels", bmp_declaring(5, -786429), "too large"},
         {"a PNG declaring the largest size", png_declaring(0x7FFFFFFF, 0x7FFFFFFF), ""},
         {"a PNG cut inside its header", cut, ""},
         {"a BMP declaring 3.6 billion pixels", bmp_declaring(60000, 60000), ""},
