@@ -21,7 +21,9 @@ extern "C" {
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <vector>
 
 namespace pl {
 
@@ -35,6 +37,9 @@ constexpr int64_t kRingFrames = AUDIO_SAMPLE_RATE;
 // What opening decodes before the soundtrack can start.
 constexpr int32_t kOpenBudgetMicroseconds = 200000;
 constexpr int64_t kMidiChunkFrames = 1024;
+// The most a sound file's header may declare.
+constexpr int kSampleRateMax = 768000;
+constexpr int kChannelsMax = 64;
 
 using steady = std::chrono::steady_clock;
 
@@ -108,6 +113,11 @@ public:
         const AVCodec* decoder = nullptr;
         stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
         if (stream_ < 0 || !decoder) return fail(error, "the file holds no sound");
+        // A header's rate and channels size every buffer that follows.
+        const AVCodecParameters* header = format_->streams[stream_]->codecpar;
+        if (header->sample_rate <= 0 || header->sample_rate > kSampleRateMax || header->ch_layout.nb_channels <= 0 ||
+            header->ch_layout.nb_channels > kChannelsMax)
+            return fail(error, "the sound's header is not valid");
         codec_ = avcodec_alloc_context3(decoder);
         if (!codec_) return fail(error, "out of memory");
         r = avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar);
@@ -225,6 +235,34 @@ bool midi_file_check(const std::string& path)
     return file.read(magic, 4) && std::memcmp(magic, "MThd", 4) == 0;
 }
 
+// Reads the whole MIDI file for the check, refusing one larger than the budget before
+// anything is allocated for it.
+bool midi_file_load(const std::string& path, std::vector<uint8_t>& bytes, std::string* error)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? std::streamoff(file.tellg()) : std::streamoff(-1);
+    if (size < 0) {
+        if (error) *error = "the MIDI file cannot be read";
+        return false;
+    }
+    if (uint64_t(size) > midi_file_bytes_max) {
+        if (error) *error = "the MIDI file is too large";
+        return false;
+    }
+    try {
+        bytes.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        if (error) *error = "out of memory";
+        return false;
+    }
+    file.seekg(0);
+    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), size)) {
+        if (error) *error = "the MIDI file cannot be read";
+        return false;
+    }
+    return true;
+}
+
 // A Standard MIDI File rendered by FluidSynth, its player timed by the samples rendered.
 class MidiSource {
 public:
@@ -241,6 +279,11 @@ public:
     bool open(const std::string& path, std::string* error)
     {
         path_ = path;
+        // FluidSynth plays what it can of a damaged file without a word: it is checked
+        // whole first, so that a damaged file is refused with the reason.
+        std::vector<uint8_t> bytes;
+        if (!midi_file_load(path, bytes, error) || !midi_bytes_check(bytes.data(), bytes.size(), error))
+            return false;
         const std::string soundfont = soundfont_path();
         if (soundfont.empty()) return fail(error, "no SoundFont installed");
         settings_ = new_fluid_settings();
@@ -304,6 +347,116 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// A variable-length number of at most four bytes, read without passing `end`.
+bool midi_number_read(const uint8_t*& at, const uint8_t* end, uint32_t& value)
+{
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (at == end) return false;
+        const uint8_t byte = *at++;
+        value = (value << 7) | (byte & 0x7F);
+        if (!(byte & 0x80)) return true;
+    }
+    return false;
+}
+
+uint32_t midi_get32(const uint8_t* at)
+{
+    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
+}
+
+// One track's events: every length stays inside the track and every message is whole.
+bool midi_track_check(const uint8_t* at, const uint8_t* end, std::string& why)
+{
+    uint8_t running = 0;
+    while (at < end) {
+        uint32_t delta = 0;
+        if (!midi_number_read(at, end, delta)) return (why = "a time step is cut short or too long"), false;
+        if (at == end) return (why = "a track ends inside an event"), false;
+        uint8_t status = *at;
+        if (status & 0x80) {
+            ++at;
+        } else if (running) {
+            status = running;   // running status: the data bytes follow at once
+        } else {
+            return (why = "a track starts with data bytes"), false;
+        }
+        if (status == 0xFF || status == 0xF0 || status == 0xF7) {
+            if (status == 0xFF) {
+                if (at == end) return (why = "a meta event is cut short"), false;
+                ++at;   // its type
+            }
+            uint32_t length = 0;
+            if (!midi_number_read(at, end, length) || length > uint64_t(end - at))
+                return (why = "an event is longer than its track"), false;
+            at += length;
+            running = 0;
+            continue;
+        }
+        if (status >= 0xF0) return (why = "a track holds a message that files may not hold"), false;
+        const int data = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+        if (end - at < data) return (why = "a track ends inside an event"), false;
+        for (int i = 0; i < data; ++i)
+            if (at[i] & 0x80) return (why = "a message's data byte is out of range"), false;
+        at += data;
+        running = status;
+    }
+    return true;
+}
+
+} // namespace
+
+bool midi_bytes_check(const uint8_t* bytes, size_t size, std::string* error)
+{
+    std::string why;
+    const uint8_t* at = bytes;
+    const uint8_t* const end = bytes + size;
+    uint32_t tracks_declared = 0;
+    uint32_t tracks_found = 0;
+    bool header = false;
+    while (why.empty() && at < end) {
+        if (end - at < 8) {
+            why = "a chunk is cut short";
+            break;
+        }
+        const uint8_t* type = at;
+        const uint32_t length = midi_get32(at + 4);
+        at += 8;
+        if (length > uint64_t(end - at)) {
+            why = "a chunk is longer than the file";
+            break;
+        }
+        if (!header) {
+            if (std::memcmp(type, "MThd", 4) != 0 || length < 6) {
+                why = "the header is missing";
+                break;
+            }
+            const uint32_t format = uint32_t(at[0]) << 8 | at[1];
+            tracks_declared = uint32_t(at[2]) << 8 | at[3];
+            const uint32_t division = uint32_t(at[4]) << 8 | at[5];
+            if (format > 2 || tracks_declared == 0 || (format == 0 && tracks_declared != 1))
+                why = "the header's format or track count is not valid";
+            else if (division == 0 || ((division & 0x8000) && (division & 0xFF) == 0))
+                why = "the header's time division is not valid";
+            header = true;
+        } else if (std::memcmp(type, "MTrk", 4) == 0) {
+            if (tracks_found < tracks_declared) midi_track_check(at, at + length, why);
+            ++tracks_found;
+        } else if (std::memcmp(type, "MThd", 4) == 0) {
+            why = "the file holds a second header";
+        }
+        // Chunks of other kinds are skipped, as readers of the format must.
+        at += length;
+    }
+    if (why.empty() && !header) why = "the header is missing";
+    if (why.empty() && tracks_found < tracks_declared) why = "the file holds fewer tracks than its header says";
+    if (why.empty()) return true;
+    if (error) *error = "the MIDI file is damaged: " + why;
+    return false;
+}
 
 class Soundtrack {
 public:

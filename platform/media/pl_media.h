@@ -65,6 +65,15 @@ bool soundtrack_is_midi(const Soundtrack* track);
 // The General MIDI SoundFont used for MIDI soundtracks, empty when none is installed.
 std::string soundfont_path();
 
+// The largest MIDI file opened, in bytes; a bigger one is refused before it is read.
+constexpr uint64_t midi_file_bytes_max = uint64_t(16) << 20;
+
+// Whether the bytes are a whole Standard MIDI File: a header of a known format, as many
+// tracks as it says, and every chunk, event and length inside the bytes. False with
+// "the MIDI file is damaged: ..." in `error` when not; a soundtrack is never opened from
+// such a file.
+bool midi_bytes_check(const uint8_t* bytes, size_t size, std::string* error);
+
 } // namespace pl
 
 namespace pl {
@@ -82,9 +91,15 @@ struct still_image {
 
 // The largest image read, in pixels; a bigger one is refused before it is decoded.
 constexpr int64_t still_image_pixels_max = int64_t(1) << 26;
+// The pixel bytes (4 a pixel) any picture file may declare; past them a file must hold
+// at least 1/4096 of what its pixels take (more than the best compression of a plain
+// picture gives), or it is refused before it is decoded.
+constexpr int64_t still_image_bytes_any_file = int64_t(1) << 20;
+constexpr int64_t still_image_bytes_per_file_byte = 4096;
 
 // Reads the first image of the file; false with a reason in `error` when the file cannot
-// be read, is no image of a known format, or is larger than still_image_pixels_max.
+// be read, is no image of a known format, or is larger than still_image_pixels_max or
+// than its file's budget (still_image_bytes_any_file).
 bool still_image_read(const std::string& path, still_image& out, std::string& error);
 
 // The names of the image formats the installed image plug-ins can read ("png", "jpeg", …),

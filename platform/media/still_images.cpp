@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -13,13 +14,29 @@
 
 namespace pl {
 
+namespace {
+
+// Whether a picture of the size may be decoded from a file of `file_bytes`: within the
+// pixel limit, and, past a size any picture may have, within what the file's bytes can
+// hold, so that a small file cannot make the reader take gigabytes or minutes.
+bool still_image_size_allowed(const QSize& size, int64_t file_bytes)
+{
+    if (!size.isValid()) return true;   // unknown until decoded; checked again then
+    const int64_t pixels = int64_t(size.width()) * int64_t(size.height());
+    if (pixels > still_image_pixels_max) return false;
+    return pixels * 4 <= std::max<int64_t>(still_image_bytes_any_file, still_image_bytes_per_file_byte * file_bytes);
+}
+
+} // namespace
+
 bool still_image_read(const std::string& path, still_image& out, std::string& error)
 {
     out = still_image {};
     QImageReader reader(QString::fromStdString(path));
     reader.setAutoTransform(false);
     const QSize size = reader.size();
-    if (size.isValid() && int64_t(size.width()) * int64_t(size.height()) > still_image_pixels_max) {
+    const int64_t file_bytes = QFileInfo(QString::fromStdString(path)).size();
+    if (!still_image_size_allowed(size, file_bytes)) {
         error = "the image is too large";
         return false;
     }
@@ -28,8 +45,10 @@ bool still_image_read(const std::string& path, still_image& out, std::string& er
         error = reader.errorString().toStdString();
         return false;
     }
+    // A header may not tell the size before decoding (a bottom-up BMP, say): the
+    // budget is kept before any further work.
     if (image.isNull() || image.width() <= 0 || image.height() <= 0 ||
-        int64_t(image.width()) * int64_t(image.height()) > still_image_pixels_max) {
+        !still_image_size_allowed(image.size(), file_bytes)) {
         error = "the image is empty or too large";
         return false;
     }
@@ -104,11 +123,10 @@ bool png_thumbnail(const std::string& png, int max_side, std::string* thumbnail)
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return false;
     QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && int64_t(size.width()) * int64_t(size.height()) > still_image_pixels_max) return false;
+    if (!still_image_size_allowed(reader.size(), int64_t(png.size()))) return false;
     QImage image;
     if (!reader.read(&image) || image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
-    if (int64_t(image.width()) * int64_t(image.height()) > still_image_pixels_max) return false;
+    if (!still_image_size_allowed(image.size(), int64_t(png.size()))) return false;
     image = image.convertToFormat(QImage::Format_ARGB32);
     {
         QPainter painter(&image);

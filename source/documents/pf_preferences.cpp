@@ -80,8 +80,15 @@ void general_record_update(int32_t document)
 {
     char** data = dc_document_data_hndl_get_f(document);
     if (!data) return;
-    DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_field_hndl_get_f(dt_data_hndl(data), DT_DATA_KIND_PREFERENCES);
-    if (!record) return;
+    DT_DATA_HEADER_TYPE_STRUCT** root = dt_data_hndl(data);
+    DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_field_hndl_get_f(root, DT_DATA_KIND_PREFERENCES);
+    if (!record) {
+        // Settings without their general record take its defaults, as new settings do.
+        if (dt_data_kind_get_f(root) != DT_DATA_KIND_PREFERENCES_DIRECTORY) return;
+        record = dt_data_element_add_if_not_found_f(root, DT_DATA_KIND_PREFERENCES);
+        if (record) defaults_set(reinterpret_cast<PF_PREFERENCES_TYPE*>(*record));
+        return;
+    }
     int32_t old_size = (*record)->size;
     if (old_size <= kCurrentRecordSize - 1 && dt_data_fixed_size_change_e(record, kCurrentRecordSize)) return;
     auto* preferences = reinterpret_cast<PF_PREFERENCES_TYPE*>(*record);
@@ -96,7 +103,8 @@ void general_record_update(int32_t document)
         std::memset(units + (old_size - kUnitsOffset), 0, size_t(kCurrentRecordSize - old_size));
         dtb_swap_bytes_using_table(units, units, en_short_double_type_dtd_type, 1, sizeof(double));
     }
-    if (!em_error_occurred_f() && std::fabs(preferences->units) < 1e-4) preferences->units = 1.0;
+    if (!em_error_occurred_f() && (!std::isfinite(preferences->units) || std::fabs(preferences->units) < 1e-4))
+        preferences->units = 1.0;
 }
 
 int32_t create_or_exit()
@@ -210,7 +218,9 @@ uint8_t pf_preferences_initialize_e()
     bool damaged = source && !from_file;
     if (id >= 0) {
         char** data = dc_document_data_hndl_get_f(id);
-        if (!data || !dt_data_verify_f(dt_data_hndl(data), "pf_preferences_initialize_e")) {
+        // A tree of another kind holds no settings: the file is damaged.
+        if (!data || dt_data_kind_get_f(dt_data_hndl(data)) != DT_DATA_KIND_PREFERENCES_DIRECTORY ||
+            !dt_data_verify_f(dt_data_hndl(data), "pf_preferences_initialize_e")) {
             dc_document_dispose(id);
             em_error_reset();
             id = DC_DOCUMENT_NONE;
@@ -336,7 +346,7 @@ double pf_preferences_units_get_f()
     PF_PREFERENCES_TYPE* preferences = general_record();
     if (!preferences) return 1.0;
     double units = preferences->units;
-    return std::fabs(units) < 1e-4 ? 1.0 : units;
+    return !std::isfinite(units) || std::fabs(units) < 1e-4 ? 1.0 : units;
 }
 
 char* pf_preferences_units_name_get_f(char* out)

@@ -70,16 +70,8 @@ void dance_walk(int32_t id)
     dn_dance_last_frame_get_f(id);
 }
 
-} // namespace
-
-int fuzz_dance_document_one(const uint8_t* data, size_t size)
+void dance_open_walk_close(FM_FILE_IDENTIFIER_TYPE& file)
 {
-    em_error_reset();
-    const std::string& path = fuzz_file_path();
-    if (!file_write(path, data, size)) return 0;
-    FM_FILE_IDENTIFIER_TYPE file {};
-    if (!fm_file_identifier_from_path_f(&file, path.c_str())) return 0;
-    int64_t live = mm_test_live_bytes_get();
     int32_t id = dc_document_open_without_windows_f(&file, DC_OPEN_READ_ONLY);
     if (id == DC_DOCUMENT_NONE) {
         TV_ASSERT(em_error_occurred_f(), "a dance was refused without an error");
@@ -91,6 +83,26 @@ int fuzz_dance_document_one(const uint8_t* data, size_t size)
         kyf_linear_interp_cache_reset();
     }
     em_error_reset();
+}
+
+} // namespace
+
+int fuzz_dance_document_one(const uint8_t* data, size_t size)
+{
+    em_error_reset();
+    const std::string& path = fuzz_file_path();
+    if (!file_write(path, data, size)) return 0;
+    FM_FILE_IDENTIFIER_TYPE file {};
+    if (!fm_file_identifier_from_path_f(&file, path.c_str())) return 0;
+    int64_t live = mm_test_live_bytes_get();
+    dance_open_walk_close(file);
+    if (mm_test_live_bytes_get() != live) {
+        // What the first use of a part builds once and keeps (the reference skeleton's
+        // tables, say) is not left behind: the same bytes read again must give back
+        // everything they take.
+        live = mm_test_live_bytes_get();
+        dance_open_walk_close(file);
+    }
     TV_ASSERT(mm_test_live_bytes_get() == live, "memory was left behind");
     return 0;
 }

@@ -1,6 +1,7 @@
 // The dance file: a dance saved, closed and opened again holds the same records; files
 // damaged in the ways older versions and hostile files could produce are repaired or
 // refused, and a refused file changes nothing already open.
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "fp_file_path.h"
 #include "jat_dancer_attributes.h"
 #include "jat_joint_attributes.h"
+#include "mm_memory_mgr.h"
 #include "pix_pixmap.h"
 #include "fuzz_dance_document.h"
 #include "skj_joint_data.h"
@@ -370,6 +372,7 @@ TEST_F(DanceFile, HostileFilesAreRefusedAndNothingOpenChanges)
         const char* what;
         Tree damage;                    // applied to a fresh dance before it is saved
         std::function<void(std::vector<char>&)> bytes;   // applied to the saved bytes
+        const char* message;            // what the refusal says
     };
     const Case cases[] = {
         {"a figure's tree where the dance should be",
@@ -377,14 +380,14 @@ TEST_F(DanceFile, HostileFilesAreRefusedAndNothingOpenChanges)
              dt_data_dispose(dn_dance_data_hndl_get_f(id));
              dc_document_data_hndl_set(id, dt_data_mm_hndl(chain_skeleton(2)));
          },
-         nullptr},
+         nullptr, "The dance file is damaged: it does not hold a dance this program can read."},
         {"a dancer whose info is cut short",
          [](int32_t id) {
              DT_DATA_HEADER_TYPE_STRUCT** info =
                  keys_of(dn_dancer_hndl_indexed_get_f(id, 0), DT_DATA_KIND_DANCER_INFO);
              ASSERT_FALSE(dt_data_fixed_size_change_e(info, 100));
          },
-         nullptr},
+         nullptr, "The dance file is damaged: it does not hold a dance this program can read."},
         {"a dancer's own figure that holds no joints",
          [](int32_t id) {
              DT_DATA_HEADER_TYPE_STRUCT** skeleton =
@@ -395,12 +398,16 @@ TEST_F(DanceFile, HostileFilesAreRefusedAndNothingOpenChanges)
              ASSERT_NE(dt_data_element_add_without_template_f(dancer, -1, DT_DATA_KIND_SKELETON, 60, 0, 0),
                        nullptr);
          },
-         nullptr},
-        {"the file cut in half", nullptr, [](std::vector<char>& b) { b.resize(b.size() / 2); }},
-        {"the file cut inside its header", nullptr, [](std::vector<char>& b) { b.resize(6); }},
-        {"a document kind no table reads", nullptr, [](std::vector<char>& b) { b[3] = 5; }},
+         nullptr, "The dance file is damaged: it does not hold a dance this program can read."},
+        {"the file cut in half", nullptr, [](std::vector<char>& b) { b.resize(b.size() / 2); },
+         "more than the data can hold"},
+        {"the file cut inside its header", nullptr, [](std::vector<char>& b) { b.resize(6); },
+         "The file could not be read or written. (end of file)"},
+        {"a document kind no table reads", nullptr, [](std::vector<char>& b) { b[3] = 5; },
+         "The file is not a kind of document this program knows."},
         {"an absurd element count in the root", nullptr,
-         [](std::vector<char>& b) { b[DC_FILE_HEADER_SIZE + 28] = 0x7f; }},
+         [](std::vector<char>& b) { b[DC_FILE_HEADER_SIZE + 28] = 0x7f; },
+         "its sizes do not describe its bytes"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -421,8 +428,14 @@ TEST_F(DanceFile, HostileFilesAreRefusedAndNothingOpenChanges)
         }
         int32_t documents = 0;
         for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id) documents += dc_document_hndl_get_f(id) ? 1 : 0;
+        // The reader keeps to a budget tied to the file's size: were it to ask for more,
+        // the refusal would be for memory instead of the damage.
+        const int64_t file_size = int64_t(file_bytes(root_ + "/" + name).size());
+        mm_test_byte_limit_set(mm_test_live_bytes_get() + 16 * file_size + 256 * 1024);
         EXPECT_EQ(opened(name), DC_DOCUMENT_NONE);
+        mm_test_byte_limit_set(-1);
         EXPECT_TRUE(em_error_occurred_f());
+        EXPECT_NE(error_text().find(c.message), std::string::npos) << error_text();
         em_error_reset();
         int32_t after = 0;
         for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id) after += dc_document_hndl_get_f(id) ? 1 : 0;
@@ -443,9 +456,14 @@ TEST_F(DanceFile, FuzzCorpusReplays)
         ++replayed;
     }
     EXPECT_GT(replayed, 0);
-    // A dance this program wrote, whole and cut at every 97th byte.
+    // A dance this program wrote, whole and cut at every 97th byte. With
+    // TV_FUZZ_SEEDS_WRITE set, its body becomes the corpus's seed of a real dance.
     save_and_close(keyed_dance(), "seed.ova");
     const std::vector<char> seed = file_bytes(root_ + "/seed.ova");
+    ASSERT_GT(seed.size(), size_t(DC_FILE_HEADER_SIZE));
+    if (getenv("TV_FUZZ_SEEDS_WRITE"))
+        std::ofstream(corpus / "keyed_dance.bin", std::ios::binary)
+            .write(seed.data() + DC_FILE_HEADER_SIZE, std::streamsize(seed.size() - DC_FILE_HEADER_SIZE));
     for (size_t size = seed.size(); size > DC_FILE_HEADER_SIZE; size = size > 97 ? size - 97 : 0) {
         fuzz_dance_document_one(reinterpret_cast<const uint8_t*>(seed.data()) + DC_FILE_HEADER_SIZE,
                                 size - DC_FILE_HEADER_SIZE);

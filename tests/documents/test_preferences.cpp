@@ -1,6 +1,11 @@
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dc_resume.h"
@@ -8,12 +13,14 @@
 #include "dt_data.h"
 #include "em_error_mgr.h"
 #include "fp_file_path.h"
+#include "fuzz_settings.h"
 #include "fmd_file_dialogs.h"
 #include "hk_hooks.h"
 #include "pf_preferences.h"
 #include "pl_presenters.h"
 #include "rsc_resource_ids.h"
 #include "st_strings.h"
+#include "tv_test_support.h"
 
 namespace {
 
@@ -133,6 +140,10 @@ TEST_F(Preferences, OlderRecordsAreBroughtUpToDate)
         {121, 3.3, 3.3},      // cut short after them: kept
         {122, 0.00005, 1.0},  // next to nothing reads as 1.0
         {122, -0.0002, -0.0002},
+        // Units that are no number would turn every length shown into one.
+        {122, std::nan(""), 1.0},
+        {122, HUGE_VAL, 1.0},
+        {122, -HUGE_VAL, 1.0},
     };
     for (const Case& c : cases) {
         older_preferences_write(file_in_dir("Tervaly Preferences"), c.size, c.stored);
@@ -310,3 +321,113 @@ TEST_F(Preferences, TheFileHoldsTheSettingsBigEndian)
 }
 
 }   // namespace
+
+namespace {
+
+// A settings file's body (after the document header); with TV_FUZZ_SEEDS_WRITE set it
+// is kept in the corpus folder as a seed of the real shape.
+std::string seed_made(const std::string& bytes, const std::string& folder, const std::string& name)
+{
+    EXPECT_GT(bytes.size(), size_t(DC_FILE_HEADER_SIZE));
+    std::string body = bytes.size() > DC_FILE_HEADER_SIZE ? bytes.substr(DC_FILE_HEADER_SIZE) : std::string();
+    if (getenv("TV_FUZZ_SEEDS_WRITE")) std::ofstream(folder + "/" + name, std::ios::binary) << body;
+    return body;
+}
+
+void replay(int (*one)(const uint8_t*, size_t), const std::string& bytes)
+{
+    one(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+} // namespace
+
+// The preferences and resume-file fuzz targets replay their corpora, and files this
+// program writes (with settings, recent places and documents to reopen), whole and cut
+// short at many places.
+TEST_F(Preferences, SettingsFuzzCorporaAndSeedsReplay)
+{
+    const std::string data = TV_TEST_DOCUMENTS_FUZZ_DATA;
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    general()->units = 0.3048;
+    write_bytes("place", "x");
+    FM_FILE_IDENTIFIER_TYPE place = file_in_dir("place");
+    ASSERT_NE(pf_preferences_recent_place_add_f(&place), nullptr);
+    int32_t preferences = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_PREFERENCES);
+    dc_document_dispose(preferences);   // saved in place
+    const std::string preferences_seed =
+        seed_made(read_bytes("Tervaly Preferences"), data + "/fuzz_preferences", "settings.bin");
+
+    generic_document_saved("first.rec");
+    generic_document_saved("second.rec");
+    ASSERT_EQ(dc_state_save_f(0), 1) << error_text();
+    const std::string resume_seed = seed_made(read_bytes("Resume"), data + "/fuzz_resume", "two_documents.bin");
+
+    for (const auto& [one, seed, folder] :
+         {std::tuple{&fuzz_preferences_one, preferences_seed, data + "/fuzz_preferences"},
+          std::tuple{&fuzz_resume_file_one, resume_seed, data + "/fuzz_resume"}}) {
+        SCOPED_TRACE(folder);
+        for (size_t size = seed.size(); size > 0; size = size > 23 ? size - 23 : 0) replay(one, seed.substr(0, size));
+        replay(one, std::string());
+        for (const auto& file : tv_test_folder_files(folder)) {
+            SCOPED_TRACE(file);
+            std::ifstream in(file, std::ios::binary);
+            replay(one, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    }
+}
+
+namespace {
+
+// Saves a preferences file whose tree was changed by `damage` before the save.
+void preferences_saved_with(const FM_FILE_IDENTIFIER_TYPE& preferences_file,
+                            void (*damage)(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** tree))
+{
+    int32_t id = -1;
+    ASSERT_EQ(dc_document_create_e(DC_DOCUMENT_KIND_PREFERENCES, &id), 0);
+    damage(id, dt_data_hndl(dc_document_data_hndl_get_f(id)));
+    FM_FILE_IDENTIFIER_TYPE file = preferences_file;
+    file.file_kind = 18;
+    ASSERT_EQ(dc_document_save_as_file_e(id, &file), 0);
+    dc_document_dispose_f(id, 0);
+}
+
+} // namespace
+
+// Settings files that read as record trees but do not hold settings: one without its
+// general record starts with the defaults and says nothing; a tree of another kind is
+// kept aside as damaged, with its notice.
+TEST_F(StartNotices, SettingsWithoutTheirRecordsStartWithTheDefaults)
+{
+    const struct {
+        const char* what;
+        void (*damage)(int32_t, DT_DATA_HEADER_TYPE_STRUCT**);
+        size_t notices;
+    } cases[] = {
+        {"no general record",
+         [](int32_t, DT_DATA_HEADER_TYPE_STRUCT** tree) {
+             dt_data_element_data_hndl_delete(tree, dt_data_field_hndl_get_f(tree, DT_DATA_KIND_PREFERENCES));
+         },
+         0},
+        {"a tree of another kind",
+         [](int32_t id, DT_DATA_HEADER_TYPE_STRUCT** tree) {
+             dt_data_dispose(tree);
+             dc_document_data_hndl_set(id, dt_data_mm_hndl(dt_data_create_f(DT_DATA_KIND_FILE_PATH, 0, 0)));
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        preferences_saved_with(file_in_dir("Tervaly Preferences"), c.damage);
+        ASSERT_EQ(pf_preferences_initialize_e(), 0);
+        PF_PREFERENCES_TYPE* p = general();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(+p->data_header.size, 122);
+        EXPECT_EQ(+p->close_animations_on_open_and_create, 2);
+        EXPECT_DOUBLE_EQ(pf_preferences_units_get_f(), 1.0);
+        EXPECT_EQ(g_shown.size(), c.notices);
+        EXPECT_EQ(std::filesystem::exists(path_of("Tervaly Preferences.damaged")), c.notices > 0);
+        EXPECT_FALSE(em_error_occurred_f()) << error_text();
+    }
+}

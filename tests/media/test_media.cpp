@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -12,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "fuzz_media.h"
 #include "pl_media.h"
 #include "sound_files.h"
 #include "tv_test_support.h"
@@ -179,4 +184,373 @@ TEST(Thumbnails, WhatIsNoImageOrAskedForNoSizeGivesNone)
     EXPECT_FALSE(pl::png_thumbnail(png, 0, &thumbnail));
     EXPECT_FALSE(pl::png_thumbnail(std::string(), 128, &thumbnail));
     EXPECT_EQ(thumbnail, "untouched");
+}
+
+namespace {
+
+// A Standard MIDI File of the header's six bytes and the given tracks.
+std::vector<uint8_t> midi_bytes(uint16_t format, uint16_t tracks_declared, uint16_t division,
+                                const std::vector<std::vector<uint8_t>>& tracks)
+{
+    std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, uint8_t(format >> 8), uint8_t(format),
+                                  uint8_t(tracks_declared >> 8), uint8_t(tracks_declared), uint8_t(division >> 8),
+                                  uint8_t(division)};
+    for (const auto& track : tracks) {
+        bytes.insert(bytes.end(), {'M', 'T', 'r', 'k'});
+        sound_files::put32_be(bytes, uint32_t(track.size()));
+        bytes.insert(bytes.end(), track.begin(), track.end());
+    }
+    return bytes;
+}
+
+long peak_kilobytes()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// Damaged and hostile MIDI files are refused with the reason before anything plays,
+// whatever FluidSynth would have made of them, and within a small memory ceiling.
+TEST(MidiFiles, DamagedFilesAreRefusedWithTheReason)
+{
+    const std::vector<uint8_t> note = {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+    std::vector<uint8_t> garbage(4000);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t((i * 2654435761u) >> 13);
+    std::vector<uint8_t> header_then_garbage = midi_bytes(0, 1, 480, {});
+    header_then_garbage.insert(header_then_garbage.end(), garbage.begin(), garbage.end());
+    std::vector<uint8_t> track_too_long = midi_bytes(0, 1, 480, {note});
+    track_too_long[18] = 0x7F;   // the track's length, far beyond the file
+    std::vector<uint8_t> cut = midi_bytes(0, 1, 480, {note});
+    cut.resize(cut.size() - 5);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;   // empty: the file is whole
+    } cases[] = {
+        {"a whole file", midi_bytes(0, 1, 480, {note}), ""},
+        {"running status and a skipped chunk",
+         [&] {
+             auto bytes = midi_bytes(1, 2, 480, {note, {0x00, 0x90, 64, 90, 0x10, 64, 0, 0x00, 0xFF, 0x2F, 0x00}});
+             bytes.insert(bytes.end(), {'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 1, 2});
+             return bytes;
+         }(),
+         ""},
+        {"a valid header and garbage", header_then_garbage, "damaged"},
+        {"only the header", midi_bytes(0, 1, 480, {}), "fewer tracks than its header says"},
+        {"a track longer than the file", track_too_long, "longer than the file"},
+        {"a file cut inside a track", cut, "longer than the file"},
+        {"a header that is too short", {'M', 'T', 'h', 'd', 0, 0, 0, 2, 0, 0}, "header is missing"},
+        {"format 7", midi_bytes(7, 1, 480, {note}), "format or track count"},
+        {"65,535 tracks declared, one present", midi_bytes(1, 65535, 480, {note}), "fewer tracks"},
+        {"no time division", midi_bytes(0, 1, 0, {note}), "time division"},
+        {"data bytes with no status", midi_bytes(0, 1, 480, {{0x00, 60, 100}}), "starts with data bytes"},
+        {"a meta event longer than its track", midi_bytes(0, 1, 480, {{0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F, 'a'}}),
+         "longer than its track"},
+        {"a time step of five bytes", midi_bytes(0, 1, 480, {{0x80, 0x80, 0x80, 0x80, 0x00, 0x90, 60, 1}}),
+         "time step"},
+        {"a note cut short", midi_bytes(0, 1, 480, {{0x00, 0x90, 60}}), "inside an event"},
+        {"a data byte out of range", midi_bytes(0, 1, 480, {{0x00, 0x90, 60, 0xC8}}), "data byte"},
+        {"a real-time message in a track", midi_bytes(0, 1, 480, {{0x00, 0xF8}}), "may not hold"},
+        {"two headers", [&] {
+             auto bytes = midi_bytes(0, 1, 480, {note});
+             auto again = midi_bytes(0, 1, 480, {});
+             bytes.insert(bytes.end(), again.begin(), again.end());
+             return bytes;
+         }(),
+         "second header"},
+    };
+    const long before = peak_kilobytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const bool whole = pl::midi_bytes_check(c.bytes.data(), c.bytes.size(), &error);
+        EXPECT_EQ(whole, *c.reason == 0) << error;
+        if (*c.reason) {
+            EXPECT_EQ(error.rfind("the MIDI file is damaged: ", 0), 0u) << error;
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            // Opening it as a soundtrack says the same, with or without a SoundFont.
+            const std::string path = tv_test_temp_dir() + "/damaged.mid";
+            sound_files::write(path, c.bytes);
+            std::string opened;
+            EXPECT_EQ(pl::soundtrack_open(path, &opened), nullptr);
+            EXPECT_EQ(opened, error);
+        }
+    }
+    EXPECT_LT(peak_kilobytes() - before, 64 * 1024) << "kilobytes taken by the hostile files";
+}
+
+// A MIDI file beyond the budget is refused by its size, before its bytes are read.
+TEST(MidiFiles, AFileLargerThanTheBudgetIsRefusedUnread)
+{
+    const std::string path = tv_test_temp_dir() + "/huge.mid";
+    sound_files::write(path, midi_bytes(0, 1, 480, {}));
+    ASSERT_EQ(truncate(path.c_str(), off_t(pl::midi_file_bytes_max + 1)), 0);
+    const long before = peak_kilobytes();
+    std::string error;
+    EXPECT_EQ(pl::soundtrack_open(path, &error), nullptr);
+    EXPECT_EQ(error, "the MIDI file is too large");
+    EXPECT_LT(peak_kilobytes() - before, 8 * 1024);
+}
+
+namespace {
+
+std::string file_text(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Seeds the tests make: kept in the corpus folder when TV_FUZZ_SEEDS_WRITE is set, so
+// that the fuzzers start from files of the real shapes.
+void seed_keep(const std::string& folder, const std::string& name, const std::string& from)
+{
+    if (!getenv("TV_FUZZ_SEEDS_WRITE")) return;
+    std::filesystem::copy_file(from, std::filesystem::path(folder) / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+} // namespace
+
+// The media fuzz targets' corpora replay, with seeds of every shape the tests make: a
+// sound file, MIDI files, and a picture in each format the plug-ins write.
+TEST(MediaFuzz, CorporaAndSeedsReplay)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string made = tv_test_temp_dir();
+    const std::string sound = std::string(TV_TEST_MEDIA_FUZZ_DATA) + "/fuzz_sound";
+    const std::string midi = std::string(TV_TEST_MEDIA_FUZZ_DATA) + "/fuzz_midi";
+    const std::string picture = std::string(TV_TEST_MEDIA_FUZZ_DATA) + "/fuzz_picture";
+    std::vector<std::string> sounds, pictures;
+    sound_files::wav_write(made + "/tone.wav", 0.05);
+    seed_keep(sound, "tone.wav", made + "/tone.wav");
+    sounds.push_back(made + "/tone.wav");
+    sound_files::midi_write(made + "/note.mid", 0.25);
+    seed_keep(midi, "note.mid", made + "/note.mid");
+    sounds.push_back(made + "/note.mid");
+    pl::still_image image;
+    image.width = 5;
+    image.height = 3;
+    image.row_bytes = 20;
+    for (int i = 0; i < 15; ++i) image.pixels.insert(image.pixels.end(), {255, uint8_t(i * 17), 40, uint8_t(200 - i)});
+    for (const std::string format : {"png", "jpeg", "bmp", "gif"}) {
+        const auto writable = pl::still_image_write_formats();
+        if (std::find(writable.begin(), writable.end(), format) == writable.end()) continue;
+        const std::string path = made + "/seed." + format;
+        std::string error;
+        ASSERT_TRUE(pl::still_image_write(path, image, format, error)) << error;
+        seed_keep(picture, "seed." + format, path);
+        pictures.push_back(path);
+    }
+    for (const auto& folder : {sound, midi})
+        for (const auto& file : tv_test_folder_files(folder)) sounds.push_back(file);
+    for (const auto& file : tv_test_folder_files(picture)) pictures.push_back(file);
+    for (const auto& path : sounds) {
+        SCOPED_TRACE(path);
+        const std::string bytes = file_text(path);
+        fuzz_soundtrack_one(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+    for (const auto& path : pictures) {
+        SCOPED_TRACE(path);
+        const std::string bytes = file_text(path);
+        fuzz_picture_one(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+    EXPECT_GE(pictures.size(), 2u);
+    pl::audio_close();
+}
+
+namespace {
+
+uint32_t crc32_of(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put_be32(std::string& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(v >> shift));
+}
+
+void put_le(std::string& out, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back(char(v >> (8 * i)));
+}
+
+// A PNG of a header declaring the size and a few bytes of pixel data.
+std::string png_declaring(uint32_t width, uint32_t height)
+{
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string chunk = "IHDR";
+    put_be32(chunk, width);
+    put_be32(chunk, height);
+    chunk += std::string("\x08\x06\x00\x00\x00", 5);   // 8 bits, RGBA, no interlace
+    put_be32(png, 13);
+    png += chunk;
+    put_be32(png, crc32_of(chunk));
+    const std::string data = std::string("IDAT") + std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9);
+    put_be32(png, 9);
+    png += data;
+    put_be32(png, crc32_of(data));
+    png += std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    return png;
+}
+
+// A 32-bit BMP whose header declares the size and holds one pixel.
+std::string bmp_declaring(int32_t width, int32_t height)
+{
+    std::string bmp = "BM";
+    put_le(bmp, 58, 4);
+    put_le(bmp, 0, 4);
+    put_le(bmp, 54, 4);
+    put_le(bmp, 40, 4);
+    put_le(bmp, uint32_t(width), 4);
+    put_le(bmp, uint32_t(height), 4);
+    put_le(bmp, 1, 2);
+    put_le(bmp, 32, 2);
+    put_le(bmp, 0, 4);
+    put_le(bmp, 4, 4);
+    put_le(bmp, 2835, 4);
+    put_le(bmp, 2835, 4);
+    put_le(bmp, 0, 4);
+    put_le(bmp, 0, 4);
+    put_le(bmp, 0xFF00FF00u, 4);
+    return bmp;
+}
+
+// A GIF whose screen and image declare the size, with one code of data.
+std::string gif_declaring(uint16_t width, uint16_t height)
+{
+    std::string gif = "GIF89a";
+    put_le(gif, width, 2);
+    put_le(gif, height, 2);
+    gif += std::string("\x80\x00\x00", 3);
+    gif += std::string("\x00\x00\x00\xff\xff\xff", 6);
+    gif += ",";
+    put_le(gif, 0, 2);
+    put_le(gif, 0, 2);
+    put_le(gif, width, 2);
+    put_le(gif, height, 2);
+    gif += std::string("\x00\x02\x02\x44\x01\x00;", 7);
+    return gif;
+}
+
+} // namespace
+
+// Hostile pictures are refused with a reason, a size beyond the limit before anything is
+// decoded, and within a small memory ceiling; a picture of the same kind and a sound
+// size still reads.
+TEST(StillImages, HostilePicturesAreRefusedWithTheReasonWithinACeiling)
+{
+    const std::string folder = tv_test_temp_dir();
+    std::string cut = png_declaring(4, 4);
+    cut.resize(30);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;   // nullptr: reads; "" any reason
+    } cases[] = {
+        {"a small PNG", solid_png(3, 2, 10, 20, 30), nullptr},
+        {"a PNG declaring a billion pixels", png_declaring(40000, 40000), "the image is too large"},
+        // Within the pixel limit, but 144 MB of pixels from a hundred bytes.
+        {"a PNG declaring 36 million pixels", png_declaring(6000, 6000), "the image is too large"},
+        {"a BMP of 104 bytes declaring 524,293 by 3 pixels", bmp_declaring(524293, 3), "the image is too large"},
+        // Stored top down: its size is known only once it is decoded.
+        {"a top-down BMP declaring 5 by 786,429 pixels", bmp_declaring(5, -786429), "too large"},
+        {"a PNG declaring the largest size", png_declaring(0x7FFFFFFF, 0x7FFFFFFF), ""},
+        {"a PNG cut inside its header", cut, ""},
+        {"a BMP declaring 3.6 billion pixels", bmp_declaring(60000, 60000), ""},
+        {"a BMP declaring a negative width", bmp_declaring(-5, 5), ""},
+        {"a GIF declaring four billion pixels", gif_declaring(65535, 65535), "too large"},
+        {"an empty file", "", ""},
+        {"text", "these are not pixels\n", ""},
+    };
+    const long before = peak_kilobytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/hostile";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        pl::still_image image;
+        std::string error;
+        const bool read = pl::still_image_read(path, image, error);
+        if (!c.reason) {
+            EXPECT_TRUE(read) << error;
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_FALSE(error.empty());
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_TRUE(image.pixels.empty());
+        std::string thumbnail;
+        EXPECT_FALSE(pl::png_thumbnail(c.bytes, 32, &thumbnail));
+    }
+    EXPECT_LT(peak_kilobytes() - before, 64 * 1024) << "kilobytes taken by the hostile pictures";
+}
+
+namespace {
+
+// A PCM WAV of the header's fields and `data_bytes` bytes of silence, its data chunk
+// declaring `declared` bytes.
+std::vector<uint8_t> wav_bytes(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t data_bytes, uint32_t declared)
+{
+    std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F'};
+    sound_files::put32(bytes, 36 + declared);
+    bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    sound_files::put32(bytes, 16);
+    sound_files::put16(bytes, 1);
+    sound_files::put16(bytes, channels);
+    sound_files::put32(bytes, rate);
+    sound_files::put32(bytes, uint32_t(uint64_t(rate) * channels * bits / 8));
+    sound_files::put16(bytes, uint16_t(channels * bits / 8));
+    sound_files::put16(bytes, bits);
+    bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+    sound_files::put32(bytes, declared);
+    bytes.resize(bytes.size() + data_bytes, 0);
+    return bytes;
+}
+
+} // namespace
+
+// Sound files whose headers declare what no sound can be are refused with a reason and
+// within a small memory ceiling; a header that overstates its data plays what is there.
+TEST(SoundHeaders, HostileHeadersAreRefusedWithTheReasonWithinACeiling)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool opens;
+    } cases[] = {
+        {"a sound header", wav_bytes(1, 22050, 16, 4410, 4410), true},
+        {"data declared far beyond the file", wav_bytes(1, 22050, 16, 4410, 0x7FFFFFF0u), true},
+        {"no channels", wav_bytes(0, 22050, 16, 4410, 4410), false},
+        {"65,535 channels", wav_bytes(65535, 22050, 16, 4410, 4410), false},
+        {"a rate of nothing", wav_bytes(1, 0, 16, 4410, 4410), false},
+        {"a rate of four billion", wav_bytes(1, 0xFFFFFFF0u, 16, 4410, 4410), false},
+        {"samples of no bits", wav_bytes(1, 22050, 0, 4410, 4410), false},
+        {"only the RIFF header", {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0x7F, 'W', 'A', 'V', 'E'}, false},
+    };
+    const long before = peak_kilobytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tv_test_temp_dir() + "/hostile.wav";
+        sound_files::write(path, c.bytes);
+        std::string error;
+        pl::Soundtrack* track = pl::soundtrack_open(path, &error);
+        EXPECT_EQ(track != nullptr, c.opens) << error;
+        if (!track) {
+            EXPECT_FALSE(error.empty());
+        } else {
+            pl::soundtrack_top_up(track, 20000);
+            pl::soundtrack_close(track);
+        }
+    }
+    pl::audio_close();
+    EXPECT_LT(peak_kilobytes() - before, 64 * 1024) << "kilobytes taken by the hostile headers";
 }

@@ -14,12 +14,15 @@
 #include <string>
 
 #include "dc_documents.h"
+#include "dsk_document_skeletons.h"
 #include "em_error_mgr.h"
 #include "fm_files.h"
 #include "mdf_model_files.h"
 #include "mm_memory_mgr.h"
 #include "sk_skeleton.h"
 #include "skc_skeleton_compare.h"
+#include "ski_skeleton_info.h"
+#include "skj_joint_data.h"
 #include "tv_assert.h"
 
 namespace {
@@ -142,12 +145,54 @@ int fuzz_model_file_one(const uint8_t* data, size_t size)
     return 0;
 }
 
+int fuzz_skeleton_info_one(const uint8_t* data, size_t size)
+{
+    em_error_reset();
+    const std::string path = fuzz_folder() + "/Figures.ovi";
+    const unsigned char header[DC_FILE_HEADER_SIZE] = {};
+    if (!file_write(path, header, sizeof header, data, size)) return 0;
+    FM_FILE_IDENTIFIER_TYPE file {};
+    if (!fm_file_identifier_from_path_f(&file, path.c_str())) return 0;
+    int64_t live = mm_test_live_bytes_get();
+    // Its figures copied onto copies of themselves, every kind at once, as a dance's
+    // equal figures take them.
+    if (DT_DATA_HEADER_TYPE_STRUCT** list = dsk_document_file_skeletons_get_f(&file)) {
+        list_check(list);
+        for (int32_t i = 0; i < sk_skeleton_list_skeleton_count_get_f(list) && i < 4; ++i) {
+            DT_DATA_DIRECTORY_TYPE_STRUCT** target = dt_data_duplicate_f(sk_skeleton_list_skeleton_get_f(list, i));
+            if (!target) continue;
+            const int16_t joints = skj_joint_count_get_f(target);
+            ski_skeleton_info_copy_f(list, target, SKI_COPY_ALL);
+            TV_ASSERT(skj_joint_count_get_f(target) == joints, "a skeleton-info copy changed the joint count");
+            TV_ASSERT(sk_skeleton_verify_e(target) == 0, "a skeleton-info copy broke a figure");
+            dt_data_dispose(target);
+            em_error_reset();
+        }
+        dt_data_dispose(list);
+    } else {
+        TV_ASSERT(em_error_occurred_f(), "a skeleton-info file was refused without an error");
+    }
+    em_error_reset();
+    // Applied to a figure it does not describe: nothing changes.
+    DT_DATA_DIRECTORY_TYPE_STRUCT** figure = small_figure();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** figures = sk_skeleton_list_create_f();
+    if (figure && figures && !sk_skeleton_list_add_e(figures, figure)) {
+        figure = nullptr;
+        ski_skeleton_info_get_from_file_to_skeleton_list_f(figures, &file, SKI_COPY_ALL);
+        list_check(figures);
+    }
+    dt_data_dispose(figure);
+    dt_data_dispose(figures);
+    em_error_reset();
+    TV_ASSERT(mm_test_live_bytes_get() == live, "memory was left behind");
+    return 0;
+}
+
 #ifdef TV_FUZZ_ENTRY
 #include "dn_dance_types.h"
 #include "dnd_dance_document.h"
 #include "fp_file_path.h"
 #include "sdc_skeleton_document.h"
-#include "ski_skeleton_info.h"
 #include "um_matrix.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -166,6 +211,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)ready;
+#if defined(TV_FUZZ_SKELETON_INFO)
+    return fuzz_skeleton_info_one(data, size);
+#else
     return fuzz_model_file_one(data, size);
+#endif
 }
 #endif

@@ -9,3 +9,8 @@
 // figure. Checks what came of it (aborts on a broken rule) and releases everything;
 // always 0.
 int fuzz_model_file_one(const uint8_t* data, size_t size);
+
+// Reads the bytes as the body of a skeleton-info file (a dance document of figures):
+// its figures copied onto copies of themselves and onto a figure they do not describe.
+// Checks what came of it (aborts on a broken rule) and releases everything; always 0.
+int fuzz_skeleton_info_one(const uint8_t* data, size_t size);

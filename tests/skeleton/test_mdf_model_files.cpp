@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -495,6 +498,20 @@ TEST_F(ModelFilesTest, FuzzTargetRulesHoldForTheCorpusAndCutFiles)
         fuzz_model_file_one(reinterpret_cast<const uint8_t*>(input.data()), input.size());
         mdh_model_file_hooks_install();
     }
+
+    // The skeleton-info target: its corpus, and the real info file whole and cut short.
+    // With TV_FUZZ_SEEDS_WRITE set, the info file's body becomes the corpus's seed.
+    const std::string info_corpus = tv_test_source_dir() + "/skeleton/data/fuzz_skeleton_info";
+    if (getenv("TV_FUZZ_SEEDS_WRITE")) std::ofstream(info_corpus + "/info_figure.bin", std::ios::binary) << body;
+    std::vector<std::string> info_inputs;
+    for (size_t cut = 0; cut <= body.size(); cut += 1 + body.size() / 40) info_inputs.push_back(body.substr(0, cut));
+    info_inputs.push_back(body);
+    for (const auto& entry : fs::directory_iterator(info_corpus)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        info_inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (const std::string& input : info_inputs)
+        fuzz_skeleton_info_one(reinterpret_cast<const uint8_t*>(input.data()), input.size());
 }
 
 TEST_F(ModelFilesTest, TheClosestOpenSkeletonIsTheFirstFoundOnATie)

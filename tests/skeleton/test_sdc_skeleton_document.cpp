@@ -3,6 +3,7 @@
 // figures are written under.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -212,6 +213,14 @@ TEST_F(FigureDocumentTest, FuzzCorpusReplays)
     sjr_skeleton_joint_range_add_e(small, 0, 1);
     saved(small, "small.ovs");
     seeds.push_back(body_of(root_ + "/small.ovs"));
+    // With TV_FUZZ_SEEDS_WRITE set, the figures become the fuzzers' seeds: the figure
+    // document's, and the model-file target's (behind its mode byte of a figure document).
+    if (getenv("TV_FUZZ_SEEDS_WRITE")) {
+        const std::string data = tv_test_source_dir() + "/skeleton/data";
+        std::ofstream(data + "/fuzz_figure/reference_figure.bin", std::ios::binary) << seeds[seeds.size() - 2];
+        std::ofstream(data + "/fuzz_figure/small_figure.bin", std::ios::binary) << seeds.back();
+        std::ofstream(data + "/fuzz_model/reference_figure.bin", std::ios::binary) << '\x80' << seeds[seeds.size() - 2];
+    }
 
     std::vector<std::string> inputs;
     for (const std::string& seed : seeds) {

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -117,4 +118,13 @@ std::string tv_test_bmp_bytes(int32_t width, int32_t height, const std::vector<u
         for (int32_t pad = width * 3; pad < row; ++pad) out += char(0);
     }
     return out;
+}
+
+std::vector<std::string> tv_test_folder_files(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file()) files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
 }

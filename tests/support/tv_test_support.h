@@ -15,6 +15,9 @@ std::string tv_test_temp_dir();
 // The folder of the tests' sources (fixtures lie in <module>/data).
 std::string tv_test_source_dir();
 
+// The paths of the regular files in the folder, sorted (a fuzz corpus, say).
+std::vector<std::string> tv_test_folder_files(const std::string& folder);
+
 // A 24-bit BMP written byte by byte: rows stored bottom row first, each pixel blue, green,
 // red, each row padded to four bytes. `rgb` holds 0xRRGGBB pixels, top row first.
 std::string tv_test_bmp_bytes(int32_t width, int32_t height, const std::vector<uint32_t>& rgb);

@@ -1,0 +1,109 @@
+// The fuzz targets of the media layer: any bytes opened as a soundtrack (sound headers
+// through FFmpeg, MIDI files through the check and FluidSynth) or read as a picture
+// (through the image plug-ins). A refusal must come with its reason; what opens must be
+// what its header said, and must give back everything when closed (leak detection).
+//
+// Built as libFuzzer targets with clang (TV_FUZZ): fuzz_soundtrack and fuzz_picture;
+// the ordinary test build replays the corpora in tests/media/data through the functions.
+#include "fuzz_media.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
+
+#include "pl_media.h"
+#include "tv_assert.h"
+
+namespace {
+
+const std::string& fuzz_folder()
+{
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/tervaly-fuzz-media-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return folder;
+}
+
+bool file_write(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+} // namespace
+
+int fuzz_soundtrack_one(const uint8_t* data, size_t size)
+{
+    const std::string path = fuzz_folder() + "/sound";
+    if (!file_write(path, data, size)) return 0;
+    std::string error;
+    pl::Soundtrack* track = pl::soundtrack_open(path, &error);
+    if (!track) {
+        TV_ASSERT(!error.empty(), "a soundtrack was refused without a reason");
+        return 0;
+    }
+    TV_ASSERT(pl::soundtrack_time_scale(track) == pl::AUDIO_SAMPLE_RATE, "a soundtrack in other time units");
+    TV_ASSERT(pl::soundtrack_time_get(track) == 0, "a soundtrack opened away from its start");
+    if (pl::soundtrack_is_midi(track))
+        TV_ASSERT(pl::midi_bytes_check(data, size, nullptr), "a damaged MIDI file opened");
+    pl::soundtrack_top_up(track, 2000);
+    std::string reason;
+    pl::soundtrack_time_set(track, pl::AUDIO_SAMPLE_RATE / 10, &reason);
+    pl::soundtrack_top_up(track, 2000);
+    pl::soundtrack_close(track);
+    return 0;
+}
+
+int fuzz_picture_one(const uint8_t* data, size_t size)
+{
+    const std::string path = fuzz_folder() + "/picture";
+    if (!file_write(path, data, size)) return 0;
+    pl::still_image image;
+    std::string error;
+    if (pl::still_image_read(path, image, error)) {
+        TV_ASSERT(image.width > 0 && image.height > 0 &&
+                      int64_t(image.width) * image.height <= pl::still_image_pixels_max,
+                  "a picture read outside the size allowed");
+        TV_ASSERT(image.row_bytes == 4 * image.width &&
+                      image.pixels.size() == size_t(image.row_bytes) * size_t(image.height),
+                  "a picture's pixels do not fill its size");
+    } else {
+        TV_ASSERT(!error.empty(), "a picture was refused without a reason");
+        TV_ASSERT(image.pixels.empty(), "a refused picture left pixels");
+    }
+    std::string thumbnail;
+    if (pl::png_thumbnail(std::string(reinterpret_cast<const char*>(data), size), 64, &thumbnail))
+        TV_ASSERT(!thumbnail.empty(), "an empty thumbnail");
+    return 0;
+}
+
+#ifdef TV_FUZZ_ENTRY
+#include <QCoreApplication>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = [] {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "fuzz_media";
+        static char* argv[] = {name, nullptr};
+        // The image plug-ins are found through the application.
+        static QCoreApplication application(argc, argv);
+        std::string warning;
+        pl::audio_open(&warning);
+        return true;
+    }();
+    (void)ready;
+#if defined(TV_FUZZ_SOUNDTRACK)
+    return fuzz_soundtrack_one(data, size);
+#else
+    return fuzz_picture_one(data, size);
+#endif
+}
+#endif
