@@ -352,7 +352,7 @@ bool snp_snap_figure_frame_snap_to_figure_position_get_f(int32_t dance, DT_DATA_
         if (!drf_dancer_frame_joint_total_xfms_get_f(anchor, frame, settings.anchor_joint_id, &q)) return false;
         drf_dancer_frame_value_set(dancer, frame, DRF_CHANNEL_TURN, 0.0f, stamp);
         // The settings are packed: their quaternion and points are read through copies.
-        const QUATERNION orientation = settings.orientation;
+        QUATERNION orientation = settings.orientation;
         QUATERNION root;
         qt_multiply(&root, &orientation, &q);
         DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
