@@ -351,14 +351,18 @@ bool snp_snap_figure_frame_snap_to_figure_position_get_f(int32_t dance, DT_DATA_
         if (!drf_dancer_frame_joint_total_xfms_get_f(dancer, frame, settings.joint_id, &own)) return false;
         if (!drf_dancer_frame_joint_total_xfms_get_f(anchor, frame, settings.anchor_joint_id, &q)) return false;
         drf_dancer_frame_value_set(dancer, frame, DRF_CHANNEL_TURN, 0.0f, stamp);
+        // The settings are packed: their quaternion and points are read through copies.
+        QUATERNION orientation = settings.orientation;
         QUATERNION root;
-        qt_multiply(&root, &settings.orientation, &q);
+        qt_multiply(&root, &orientation, &q);
         DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
         drf_dancer_frame_joint_orientation_set_e(dancer, float(frame), sk_skeleton_root_joint_get_f(skeleton), &root,
                                                  stamp);
     }
-    snp_snap_figure_frame_snap_position_get(dance, dancer, frame, settings.joint_id, &settings.offset, anchor, frame,
-                                            settings.anchor_joint_id, &settings.anchor_offset, &out);
+    coord3 offset = settings.offset;
+    coord3 anchor_offset = settings.anchor_offset;
+    snp_snap_figure_frame_snap_position_get(dance, dancer, frame, settings.joint_id, &offset, anchor, frame,
+                                            settings.anchor_joint_id, &anchor_offset, &out);
     out.y += drf_dancer_frame_floor_y_get_f(anchor, float(frame)) - drf_dancer_frame_floor_y_get_f(dancer, float(frame));
     return true;
 }

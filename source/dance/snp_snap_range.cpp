@@ -205,8 +205,10 @@ bool snp_snap_figure_same_as_next_set_f(int32_t dance, DT_DATA_HEADER_TYPE_STRUC
     if (next < 0) return false;
     const int32_t end = n.keyframes_only ? to : next;
     coord3 p{0, 0, 0};
-    snp_snap_figure_frame_snap_position_get(dance, dancer, from, n.joint_id, &n.offset, dancer, next, n.joint_id,
-                                            &n.offset, &p);
+    // The settings are packed: the point is passed as a copy.
+    coord3 offset = n.offset;
+    snp_snap_figure_frame_snap_position_get(dance, dancer, from, n.joint_id, &offset, dancer, next, n.joint_id,
+                                            &offset, &p);
     p.y += drf_dancer_frame_floor_y_get_f(dancer, float(next)) - drf_dancer_frame_floor_y_get_f(dancer, float(from));
     n.adjust_following_location_x = 0;
     n.adjust_following_location_y = 0;

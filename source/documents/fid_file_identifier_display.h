@@ -10,10 +10,14 @@ struct gm_2d_rect_type;
 
 // The display data of one file: the icon it is shown with, null when none. The icons
 // come from the file-format registry and the program's icon resources, which keep them
-// until the program ends; the data holds its icon until it is disposed.
+// until the program ends; the data holds its icon until it is disposed. Packed: the data
+// sits inside packed row elements at offsets that are not a multiple of 8.
+#pragma pack(push, 2)
 struct FID_FILE_IDENTIFIER_DISPLAY_DATA_TYPE {
     void* icon;
 };
+#pragma pack(pop)
+static_assert(sizeof(FID_FILE_IDENTIFIER_DISPLAY_DATA_TYPE) == sizeof(void*));
 
 // Finds the file's icon and stores it in the data: for the Mac types 'DAN2' and 'STN2'
 // the program's own icon for that type; for the virtual computer, network and recent

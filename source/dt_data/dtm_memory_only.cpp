@@ -26,7 +26,10 @@ struct dtm_address_table {
     std::vector<int32_t> free_entries;
 };
 
-dtm_address_table g_addresses;
+// Lives until the process ends, like the handle table: records that outlive main (caches
+// made once per process) still refer to their entries, and the objects and pointers they
+// hold stay reachable for the leak checker.
+dtm_address_table& g_addresses = *new dtm_address_table;
 
 uint32_t dtm_owner(DT_DATA_HEADER_TYPE_STRUCT** record)
 {

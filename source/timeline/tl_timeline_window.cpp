@@ -92,7 +92,9 @@ void save(vwc_view_window_class* window, void* block)
     if (!record || !view || !view->settings_get_f()) return;
     DT_DATA_HEADER_TYPE_STRUCT** copy = dt_data_duplicate_f(view->settings_get_f());
     if (!copy) return;
-    reinterpret_cast<TV_TIME_VIEW_TYPE*>(*copy)->cell_width = view->cell_width_get_f();
+    // A record from before the cell width was kept is saved as it was read.
+    if ((*copy)->size >= TV_SIZE_WITHOUT_CELL_WIDTH + 2)
+        reinterpret_cast<TV_TIME_VIEW_TYPE*>(*copy)->cell_width = view->cell_width_get_f();
     if (dt_data_element_hndl_insert_e(record, copy, dt_data_element_count_get_f(record))) {
         dt_data_dispose(copy);
         return;
@@ -108,7 +110,9 @@ void restore(vwc_view_window_class* window, void* block)
     DT_DATA_HEADER_TYPE_STRUCT** saved = dt_data_field_hndl_get_f(record, DT_DATA_KIND_TIME_VIEW);
     // A record of another length comes from another version: the defaults stay.
     if (saved && view->settings_restore_f(saved)) {
-        const int16_t width = std::max<int16_t>(1, view->settings_f()->cell_width);
+        const int16_t width = (*saved)->size >= TV_SIZE_WITHOUT_CELL_WIDTH + 2
+                                  ? std::max<int16_t>(1, view->settings_f()->cell_width)
+                                  : view->cell_width_get_f();
         view->cell_width_set(width);
         if (auto* zoom = dynamic_cast<zb_zoom_bar_class*>(window->child_find_f(TL_ITEM_ZOOM_BAR)))
             zoom->value_set(width);

@@ -338,7 +338,9 @@ bool tv_time_view_class::calculate_f()
                               ? tv_dance_cell_height_max_get_f(document, cell_width_)
                               : int16_t(0);
     const int16_t orientations = s->show_angle_values ? tv_orientations_count_max_get_f(this) : int16_t(0);
-    TV_TIME_VIEW_TYPE copy = *s;
+    // An older record is shorter than the structure: only its own bytes are copied.
+    TV_TIME_VIEW_TYPE copy{};
+    std::memcpy(&copy, s, std::min(sizeof copy, size_t(std::max<int32_t>(0, (*data_)->size))));
     copy.new_view = view_code_get_f();
     const TV_LAYOUT_TYPE l = tv_time_view_layout_get_f(&copy, cell_width_, line_, a, jumps, orientations);
     s = settings_f();

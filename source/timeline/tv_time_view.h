@@ -63,9 +63,12 @@ enum : int16_t { TV_ICON_BODY = 500, TV_ICON_LOCATION = 501, TV_ICON_HEIGHT = 50
 constexpr int16_t TV_NAMES_WIDTH = 85;
 constexpr int16_t TV_CHANNEL_HEIGHT = 12;
 
-// Record sizes from older versions: without new_view, without drawing_style.
+// Record sizes from older versions: without new_view, without drawing_style, without
+// cell_width. A record keeps the size it was read with, so every field from new_view on
+// is read and written only when the record holds it.
 constexpr int32_t TV_SIZE_WITHOUT_NEW_VIEW = int32_t(offsetof(TV_TIME_VIEW_TYPE, new_view));
 constexpr int32_t TV_SIZE_WITHOUT_STYLE = int32_t(offsetof(TV_TIME_VIEW_TYPE, drawing_style));
+constexpr int32_t TV_SIZE_WITHOUT_CELL_WIDTH = int32_t(offsetof(TV_TIME_VIEW_TYPE, cell_width));
 
 // Set by a scroll of any time view; the next draw tells the control panel.
 extern bool tv_scrolled;

@@ -538,8 +538,8 @@ TEST_F(CameraWindow, ModeTwoPlaysASelectionOfMoreThanOneFrame)
         ASSERT_FALSE(dn_dance_selection_set_e(s, 0, r.start, r.end));
         ASSERT_TRUE(camera(w)->animate_start_f(2, s, false));
         const DA_ANIMATE_DATA_TYPE_STRUCT* state = da_animate_data_get(view(w)->animate_data_get_f());
-        EXPECT_EQ(state->start_frame, r.plays_from) << r.start;
-        EXPECT_EQ(state->head.end_frame, r.plays_to) << r.start;
+        EXPECT_EQ(+state->start_frame, r.plays_from) << r.start;
+        EXPECT_EQ(+state->head.end_frame, r.plays_to) << r.start;
         camera(w)->animate_stop();
         dw_dance_window_current_frame_set(w, 3);
         dn_dance_selection_dispose(s);

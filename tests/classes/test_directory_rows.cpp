@@ -124,7 +124,7 @@ TEST_F(DirectoryRowsTest, AFileListsItsFoldersUpToTheVolumeThenTheComputer)
     FM_FILE_IDENTIFIER_TYPE computer_file;
     ASSERT_EQ(rows.file_get_f(&computer_file, int32_t(expected.size()) - 1), 1);
     EXPECT_EQ(computer_file.volume_ref_num, 0);
-    EXPECT_EQ(computer_file.directory_id, DIR_VIRTUAL_COMPUTER);
+    EXPECT_EQ(+computer_file.directory_id, DIR_VIRTUAL_COMPUTER);
     EXPECT_EQ(rows.file_selected_get_f(&back), 1);
     EXPECT_TRUE(fm_file_identifiers_equal(&back, &d));
 

@@ -128,7 +128,7 @@ TEST_F(DirectoryComboBox, APathsRowsAreTheMenuItemsAndAChosenRowIsItsFile)
     // The last row is the Computer.
     FM_FILE_IDENTIFIER_TYPE computer;
     ASSERT_EQ(box->file_get_f(&computer, count - 1), 1);
-    EXPECT_EQ(computer.directory_id, DIR_VIRTUAL_COMPUTER);
+    EXPECT_EQ(+computer.directory_id, DIR_VIRTUAL_COMPUTER);
 
     // A text row appended through the box's own operation is a text row of the
     // record too; emptying clears both.

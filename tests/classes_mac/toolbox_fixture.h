@@ -9,11 +9,13 @@
 
 #include "ctl_control_class.h"
 #include "dm_dialog_mgr.h"
+#include "dt_data.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "ev_event.h"
 #include "gm_graphic_mgr.h"
 #include "hk_hooks.h"
+#include "obc_object.h"
 #include "veh_view_hooks.h"
 #include "os_off_screen.h"
 #include "pl_controls.h"
@@ -48,6 +50,9 @@ protected:
         tv_test_reset_program_state();
         vw_view_window_hooks_install();
         ctl_template_hooks_install();
+        // Records end the objects they hold (the renderer's part-object keys among them)
+        // through the class library, as the shell wires it at start-up.
+        dtm_object_dispose_hook = obc_object_dispose;
         // A window that wants idle time keeps each pass of the loop short.
         vwh_hooks.idle_count = [] { return int32_t(1); };
         en_active_set(1);

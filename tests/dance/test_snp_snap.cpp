@@ -95,10 +95,10 @@ TEST_F(Snap, InitializeDefinesEveryByteAndTheStoredRecordReadsBack)
     const unsigned char flags[12] = {1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0};
     EXPECT_EQ(std::memcmp(bytes, flags, 12), 0);
     EXPECT_EQ(s.joint_id, -1);
-    EXPECT_EQ(s.anchor_figure_id, -1);
+    EXPECT_EQ(+s.anchor_figure_id, -1);
     EXPECT_EQ(s.anchor_joint_id, -1);
-    EXPECT_EQ(s.orientation.w, 1.0f);
-    EXPECT_EQ(s.position_on_joint_axis, 0.0f);
+    EXPECT_EQ(+s.orientation.w, 1.0f);
+    EXPECT_EQ(+s.position_on_joint_axis, 0.0f);
 
     DT_DATA_HEADER_TYPE_STRUCT** d = add_dancer();
     SNP_SNAP_INFO_TYPE_STRUCT read;
@@ -401,12 +401,12 @@ TEST_F(Snap, PastedSettingsKeepTheirAnchorsBetweenFewerThanTwoDancers)
     snp_figure_snaps_map_e(doc_, dancer(1), doc_, dancer(2), 0, 5, next_stamp(), source, selection_);
     SNP_SNAP_INFO_TYPE_STRUCT read;
     ASSERT_TRUE(snp_snap_info_get_f(dancer(2), 3, &read));
-    EXPECT_EQ(read.anchor_figure_id, 0);
+    EXPECT_EQ(+read.anchor_figure_id, 0);
     // With two on each side the anchor moves to the dancer at the same place.
     select(1, 0, 5);  // destination entries, newest first: 1, 2
     snp_figure_snaps_map_e(doc_, dancer(1), doc_, dancer(2), 0, 5, next_stamp(), source, selection_);
     ASSERT_TRUE(snp_snap_info_get_f(dancer(2), 3, &read));
-    EXPECT_EQ(read.anchor_figure_id, dn_dance_selection_dancer_id_get_f(selection_,
+    EXPECT_EQ(+read.anchor_figure_id, dn_dance_selection_dancer_id_get_f(selection_,
                                                                      dn_dance_selection_index_get_f(source, 0)));
     dn_dance_selection_dispose(source);
 }

@@ -165,8 +165,8 @@ TEST_F(StageWindow, PlayingFromTheLastKeyStartsAtTheBeginning)
         ASSERT_TRUE(dw_dance_window_animate_start_f(w, 0, nullptr, false));
         da_animate_data_hndl_type record = view_of(w)->animate_data_get_f();
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(da_animate_data_get(record)->head.base_frame, c.first) << c.current;
-        EXPECT_EQ(da_animate_data_get(record)->head.end_frame, 9);
+        EXPECT_EQ(+da_animate_data_get(record)->head.base_frame, c.first) << c.current;
+        EXPECT_EQ(+da_animate_data_get(record)->head.end_frame, 9);
         EXPECT_EQ(sg_stage_current_frame_get_f(w), c.window_frame);
         EXPECT_EQ(dw_dance_window_data_hndl_get_f(w)->animate_start_frame, c.current);
         // Playing: the info strip and the fields are hidden.
@@ -187,8 +187,8 @@ TEST_F(StageWindow, ASelectedRangePlaysThroughItsLastFrame)
     dn_dance_selection_insert_e(s, 0, 3, 6);  // frames 3, 4 and 5
     ASSERT_TRUE(dw_dance_window_animate_start_f(w, 2, s, false));
     DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(view_of(w)->animate_data_get_f());
-    EXPECT_EQ(fields->head.base_frame, 3);
-    EXPECT_EQ(fields->head.end_frame, 6) << "frame 5 is played: the end is exclusive";
+    EXPECT_EQ(+fields->head.base_frame, 3);
+    EXPECT_EQ(+fields->head.end_frame, 6) << "frame 5 is played: the end is exclusive";
     dw_dance_window_animate_stop(w);
     dn_dance_selection_dispose(s);
 }

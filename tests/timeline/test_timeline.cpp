@@ -358,6 +358,35 @@ TEST_F(Timeline, SettingsRestoreOnlyFromARecordOfTheSameLength)
     dt_data_dispose(save);
 }
 
+// A record from before the cell width was kept ends two bytes short of the structure:
+// laying out, saving and restoring touch only its own bytes, and it is saved as long as
+// it was read.
+TEST_F(Timeline, ARecordWithoutTheCellWidthKeepsItsLength)
+{
+    const int32_t doc = dance(1, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(30);
+    ASSERT_FALSE(dt_data_size_change_e(view->settings_get_f(), TV_SIZE_WITHOUT_CELL_WIDTH));
+    const int16_t height = view->cell_height_get_f();
+    view->calculate_f();
+    EXPECT_EQ(view->cell_height_get_f(), height);
+    EXPECT_EQ(view->drawing_style_get_f(), 2);
+    DT_DATA_HEADER_TYPE_STRUCT** save = dt_data_create_f(DT_DATA_KIND_WINDOW_SAVE, 0, 0);
+    ASSERT_NE(save, nullptr);
+    vw_view_window_obj_get_f(w)->save_e(save);
+    DT_DATA_HEADER_TYPE_STRUCT** saved = dt_data_field_hndl_get_f(save, DT_DATA_KIND_TIME_VIEW);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ((*saved)->size, TV_SIZE_WITHOUT_CELL_WIDTH);
+    // The record names no cell width: the window keeps the one it has.
+    view->cell_width_change(50);
+    vw_view_window_obj_get_f(w)->restore_e(save);
+    EXPECT_EQ(view->cell_width_get_f(), 50);
+    EXPECT_EQ((*view->settings_get_f())->size, TV_SIZE_WITHOUT_CELL_WIDTH);
+    dt_data_dispose(save);
+}
+
 TEST_F(Timeline, ViewAndStyleCommands)
 {
     const int32_t doc = dance(1, 40);
