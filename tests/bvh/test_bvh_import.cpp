@@ -340,6 +340,17 @@ TEST_F(BvhImport, HostileInputsAreRefusedWithTheirReasonWithinAMemoryCeiling)
          "The value \"x\" at line 20 is not a finite number."},
         {"a long word is cut in the message", changed(line_2, "0 0 0 0 " + std::string(5000, 'x') + " 0 90 0 0"),
          "The value \"" + std::string(39, 'x') + "\" at line 20 is not a finite number."},
+        // A binary file puts no raw bytes into the alert; a word of text in another
+        // script is shown whole, and a long one is cut between characters.
+        {"bytes that are not text", std::string("HIERARCHY\n\x01\x9f\xffYE&9S\x07 rest"),
+         "Expected ROOT, got something that is not text at line 2"},
+        {"a hierarchy with no figure", "HIERARCHY\nMOTION\nFrames: 1\nFrame Time: 0.04\n0\n",
+         "Expected ROOT, got MOTION at line 2"},
+        {"a word in another script", changed(line_2, "0 0 0 0 \xc3\xa9t\xc3\xa9 0 90 0 0"),
+         "The value \"\xc3\xa9t\xc3\xa9\" at line 20 is not a finite number."},
+        {"a long word cut between characters",
+         changed(line_2, "0 0 0 0 x" + [] { std::string e; for (int i = 0; i < 40; ++i) e += "\xc3\xa9"; return e; }() + " 0 90 0 0"),
+         "The value \"x" + [] { std::string e; for (int i = 0; i < 19; ++i) e += "\xc3\xa9"; return e; }() + "\" at line 20"},
         {"seven channels", changed("CHANNELS 3 Zrotation", "CHANNELS 7 Zrotation"),
          "Expected at most 6 channels, got 7 at line 9"},
         {"an unknown channel", changed("Xrotation Yrotation\n", "Xrotation Wrotation\n"),
@@ -742,8 +753,11 @@ TEST_F(BvhImport, AFixedReferenceRootIsNoPartOfTheBody)
         ASSERT_NE(object, nullptr) << joint;
         EXPECT_EQ(o3_object_points_count_get_f(object), 72) << joint;
     }
-    for (int16_t joint = 2; joint < 16; ++joint)
-        if (joint != 9) EXPECT_NE(skj_joint_object_3d_get_f(skeleton, joint), nullptr) << joint;
+    for (int16_t joint = 2; joint < 16; ++joint) {
+        if (joint != 9) {
+            EXPECT_NE(skj_joint_object_3d_get_f(skeleton, joint), nullptr) << joint;
+        }
+    }
     // The hips carry the travel: 5 cm a frame along the file's Z.
     EXPECT_NEAR(fgf_frame_value_get_f(figure(r.document), 7, 3) - fgf_frame_value_get_f(figure(r.document), 0, 3),
                 -35 * 0.0254f, 1e-3);

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <new>
@@ -58,6 +59,30 @@ constexpr double kDegreesToRadians = 0.01745329252133956;
 constexpr float kPosSigns[3] = {1.0f, 1.0f, -1.0f};
 constexpr float kRotSigns[3] = {-1.0f, -1.0f, 1.0f};
 constexpr double kInfFrameTime = 0.033333;
+
+// A token of the file as a message shows it: cut to fit at a character boundary, and
+// named plainly when it is not text (a binary file would otherwise put raw bytes,
+// control characters among them, into the alert).
+void token_shown(const char* token, char* shown, size_t size)
+{
+    const auto* t = reinterpret_cast<const unsigned char*>(token);
+    size_t n = 0;
+    while (t[n]) {
+        const unsigned char c = t[n];
+        size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        bool text = length != 0 && c >= 0x20 && c != 0x7F && !(length == 2 && c < 0xC2);
+        for (size_t k = 1; text && k < length; ++k) text = (t[n + k] & 0xC0) == 0x80;
+        if (!text) {
+            std::snprintf(shown, size, "%s", "something that is not text");
+            return;
+        }
+        n += length;
+    }
+    size_t cut = std::min(n, size - 1);
+    while (cut > 0 && cut < n && (t[cut] & 0xC0) == 0x80) --cut;
+    std::memcpy(shown, token, cut);
+    shown[cut] = 0;
+}
 // The fastest rate a dance can hold without losing whole frames to single precision.
 constexpr double kMaxFramesPerMinute = 1.0e7;
 
@@ -179,7 +204,7 @@ public:
     {
         if (error_pending()) return;
         char shown[64] = "end of file";
-        if (current_) st_nprintf_f(ecb_word(shown), int16_t(sizeof shown), ecb_word("%s"), ecb_word(current_));
+        if (current_) token_shown(current_, shown, sizeof shown);
         em_error_report_with_string(ecb_word("Expected %s, got %s at line %ld "), ecb_word(word_expected), ecb_word(shown),
                                     long(line()));
     }
@@ -396,7 +421,7 @@ struct reader {
         char text[FBC_STRING_SIZE] = "";
         library->string_get_f(text, kStringNotAFiniteNumber);
         char shown[40] = "";
-        st_nprintf_f(ecb_word(shown), int16_t(sizeof shown), ecb_word("%s"), ecb_word(token));
+        token_shown(token, shown, sizeof shown);
         em_error_report_with_string(ecb_word(text), ecb_word(shown), long(buffer.line()));
     }
 
@@ -1003,6 +1028,12 @@ int32_t bvi_biovision_file_read_f(lbc_library_base_class* library, FM_FILE_IDENT
                 }
                 figures.push_back(figure);
                 token = r.buffer.getnext();
+            }
+            // A file that gave no figure has nothing to open: its reason is on the stack,
+            // or it is the word that stood where the first ROOT belongs.
+            if (!result && figures.empty()) {
+                if (!error_pending()) r.buffer.report_expected("ROOT");
+                result = 3;
             }
             if (!result && !stop) {
                 r.buffer.putback();
