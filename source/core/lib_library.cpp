@@ -199,30 +199,42 @@ void* lib_library_load_f(FM_FILE_IDENTIFIER_TYPE* file)
     }
     auto* record = reinterpret_cast<LIB_LIBRARY_TYPE*>(mm_pointer_create_clear_f(int32_t(sizeof(LIB_LIBRARY_TYPE))));
     if (!record) return nullptr;
-    if (!folder && !resources_open(file, record)) {
-        record_release(record);
-        return nullptr;
-    }
-    em_log_printf("%s", file->file_name);
-    if (folder)
-        bind_folder(file, record, failure);
-    else
-        bind_file(path, record, failure);
-    if (failure.code != 0 || failure.posted) {
-        if (!failure.posted) bind_failure_report(failure);
-        record_release(record);
-        return nullptr;
-    }
+    // Memory that runs out while the library is bound throws through here: the record
+    // and what it opened go, and a library whose main has started is told it is left.
+    bool started = false;
+    try {
+        if (!folder && !resources_open(file, record)) {
+            record_release(record);
+            return nullptr;
+        }
+        em_log_printf("%s", file->file_name);
+        if (folder)
+            bind_folder(file, record, failure);
+        else
+            bind_file(path, record, failure);
+        if (failure.code != 0 || failure.posted) {
+            if (!failure.posted) bind_failure_report(failure);
+            record_release(record);
+            return nullptr;
+        }
 
-    if (!lib_library_function_ptr_get_f(record, "main")) {
-        em_error_report_with_string("Function not found: main");
-        lib_library_unload(record);
-        return nullptr;
+        if (!lib_library_function_ptr_get_f(record, "main")) {
+            em_error_report_with_string("Function not found: main");
+            lib_library_unload(record);
+            return nullptr;
+        }
+        main_call(record, LIB_SELECTOR_LIBS);
+        started = true;
+        lib_library_callbacks_init(record);
+        lib_library_library_reference_set(record);
+        return record;
+    } catch (...) {
+        if (started)
+            lib_library_unload(record);
+        else
+            record_release(record);
+        throw;
     }
-    main_call(record, LIB_SELECTOR_LIBS);
-    lib_library_callbacks_init(record);
-    lib_library_library_reference_set(record);
-    return record;
 }
 
 void* lib_library_function_ptr_get_f(void* library, const char* name)

@@ -310,11 +310,11 @@ TEST_F(AnimationApi, SavingNativelyOrThroughAnOutputFilter)
     efo_options_hndl options =
         ef_export_file_options_hndl_get_f(ef_export_file_options_directory_get_f(int32_t(animation)));
     ASSERT_NE(options, nullptr);
-    EXPECT_EQ((*options)->file_format, kMotion);
+    EXPECT_EQ(+(*options)->file_format, kMotion);
     // Options of the caller's own are used instead.
     DT_DATA_DIRECTORY_TYPE_STRUCT** own = ef_export_file_options_directory_create_f();
     EXPECT_EQ(anm_animation_save_as_f(animation, &motion, kMotion, own), 3);
-    EXPECT_EQ((*ef_export_file_options_hndl_get_f(own))->file_format, kMotion);
+    EXPECT_EQ(+(*ef_export_file_options_hndl_get_f(own))->file_format, kMotion);
     dt_data_dispose(own);
     anm_animation_dispose(animation);
 }

@@ -108,8 +108,8 @@ TEST_F(PartObjectApi, ShapesAddedOneAfterAnotherWidenTheBoundsAndKeepEveryFacesP
     for (int32_t e = 0; e < 8; ++e) {
         O3_OBJECT_GEOM_TYPE element {};
         dt_data_element_get_f(list, &element, e, int16_t(sizeof element));
-        EXPECT_EQ(element.point_index, first) << e;
-        EXPECT_EQ(element.point_count, corners[e]) << e;
+        EXPECT_EQ(+element.point_index, first) << e;
+        EXPECT_EQ(+element.point_count, corners[e]) << e;
         first += corners[e];
     }
 }
@@ -347,7 +347,7 @@ TEST_F(PartObjectApi, EqualPointsAreSharedExactly)
     EXPECT_EQ(pob_create_indexed_list(points, unique, 5, &count, map), 1);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(std::vector<int32_t>(map, map + 5), (std::vector<int32_t>{0, 1, 0, 2, 1}));
-    EXPECT_EQ(unique[2].x, next);
+    EXPECT_EQ(+unique[2].x, next);
 }
 
 TEST_F(PartObjectApi, ReadersGiveFacesOverSharedPoints)
@@ -360,8 +360,8 @@ TEST_F(PartObjectApi, ReadersGiveFacesOverSharedPoints)
 
     auto* set = reinterpret_cast<pob_indexed_face_set_type*>(mm_pointer_create_clear_f(int32_t(sizeof(pob_indexed_face_set_type))));
     ASSERT_EQ(pob_indexed_faces_not_scaled_get_f(object, set), 1);
-    ASSERT_EQ(set->num_points, 4);
-    ASSERT_EQ(set->num_faces, 2);
+    ASSERT_EQ(+set->num_points, 4);
+    ASSERT_EQ(+set->num_faces, 2);
     EXPECT_EQ(corners_of(set->faces[0]), (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(corners_of(set->faces[1]), (std::vector<int32_t>{0, 2, 3}));
     expect_point(set->points[2], {2, 2, 0});
@@ -405,8 +405,8 @@ TEST_F(PartObjectApi, TriangulationFansLargerFacesAndConsumesItsInput)
     pob_indexed_face_set_type* out = nullptr;
     ASSERT_EQ(pob_face_set_triangulate_f(quad, &out), 1);
     ASSERT_NE(out, quad);  // the input was freed
-    ASSERT_EQ(out->num_faces, 6);
-    EXPECT_EQ(out->num_points, 5);
+    ASSERT_EQ(+out->num_faces, 6);
+    EXPECT_EQ(+out->num_points, 5);
     const std::vector<std::vector<int32_t>> want = {{0, 1, 2}, {0, 2, 3}, {0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {4, 3, 2}};
     for (int32_t f = 0; f < 6; ++f) EXPECT_EQ(corners_of(out->faces[f]), want[size_t(f)]);
     pob_delete_indexed_face_set(out);

@@ -16,10 +16,12 @@
 #include "dn_dance.h"
 #include "dr_dancer.h"
 #include "drf_dancer_frame.h"
+#include "dt_data.h"
 #include "em_error_mgr.h"
 #include "fbx.h"
 #include "ifs_indexed_face_set.h"
 #include "mm_memory_mgr.h"
+#include "obc_object.h"
 #include "fbx_import_host.h"
 #include "fbx_test_files.h"
 #include "fig_figure_api.h"
@@ -166,8 +168,15 @@ protected:
         // As the program does at start-up: skin meshes are deformed through the renderer's
         // face sets.
         ifs_skin_hooks_install();
+        // As the shell does: the objects records hold (the renderer's part-object keys)
+        // go with their records.
+        dtm_object_dispose_hook = obc_object_dispose;
     }
-    void TearDown() override { fbx_import_host_stop(); }
+    void TearDown() override
+    {
+        fbx_import_host_stop();
+        dtm_object_dispose_hook = nullptr;
+    }
 
     // The file imported and its first figure drawn standing 6 m in front of the camera:
     // the frame's pixels, as top-left, top-right, bottom-left and bottom-right quarters'

@@ -371,6 +371,26 @@ TEST_F(Playback, LinearPoseHalfwayIsBetweenTheKeys)
     }
 }
 
+TEST_F(Playback, TheRecordOwnsItsRecorderAndDisposesOneItReplaces)
+{
+    const int32_t doc = dance(1);
+    ASSERT_NE(play(doc, 0, 4), nullptr);
+    int first_disposed = 0, second_disposed = 0;
+    auto* first = new counting_recorder;
+    first->disposed = &first_disposed;
+    auto* second = new counting_recorder;
+    second->disposed = &second_disposed;
+    da_dance_animate_recorder_obj_set(record_, first);
+    da_dance_animate_recorder_obj_set(record_, first);
+    EXPECT_EQ(first_disposed, 0) << "setting the recorder it holds keeps it";
+    da_dance_animate_recorder_obj_set(record_, second);
+    EXPECT_EQ(first_disposed, 1);
+    EXPECT_EQ(da_dance_animate_recorder_obj_get_f(record_), second);
+    da_dance_animate_data_dispose(record_);
+    record_ = nullptr;
+    EXPECT_EQ(second_disposed, 1);
+}
+
 TEST_F(Playback, RecorderSeesEveryFrameOnceAndPlaybackEndsInsteadOfLooping)
 {
     const int32_t doc = dance(2);

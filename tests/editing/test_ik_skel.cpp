@@ -259,7 +259,7 @@ TEST_F(IkTest, PerJointDataIsMemoryOnly)
     DT_DATA_HEADER_TYPE_STRUCT** array = skj_skeleton_joint_data_hndl_get_f(skeleton, SKJ_DATA_KIND_IK_INFO);
     ASSERT_NE(array, nullptr);
     EXPECT_TRUE(dt_data_memory_only_get_f(array));
-    EXPECT_EQ(info_of(ik.get(), HEAD).weight, 1.0f);
+    EXPECT_EQ(+info_of(ik.get(), HEAD).weight, 1.0f);
 }
 
 TEST_F(IkTest, AlignedPivotsReturnToTheirRecordedPlaces)

@@ -29,9 +29,12 @@ void* take(size_t size, size_t align)
     if (size > SIZE_MAX - header) return nullptr;
     const size_t limit = g_limit.load(std::memory_order_relaxed), held = g_held.load(std::memory_order_relaxed);
     if (held > limit || size > limit - held) return nullptr;
+    // A zero-byte request still gets a byte past the header: the caller's pointer must
+    // lie inside its block, or the leak checker sees no one holding the block.
+    const size_t bytes = header + std::max<size_t>(size, 1);
     void* block = nullptr;
-    if (align <= kHeader) block = std::malloc(size + header);
-    else if (posix_memalign(&block, align, size + header) != 0) block = nullptr;
+    if (align <= kHeader) block = std::malloc(bytes);
+    else if (posix_memalign(&block, align, bytes) != 0) block = nullptr;
     if (!block) return nullptr;
     char* user = static_cast<char*>(block) + header;
     reinterpret_cast<size_t*>(user)[-1] = size;

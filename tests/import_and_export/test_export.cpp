@@ -166,14 +166,14 @@ TEST_F(Export, OptionsTakeTheirInBetweenFramesAndRatesFromTheDance)
         efo_options_hndl options = options_of(id);
         ASSERT_NE(options, nullptr);
         ef_export_file_options_hndl_initialize(options, id, -1);
-        EXPECT_EQ((*options)->initialized, 1);
-        EXPECT_EQ((*options)->inbetween_frames, c.inbetween);
-        EXPECT_EQ((*options)->frames_per_second, c.frames_per_second);
-        EXPECT_NEAR((*options)->frames_per_second_float, c.frames_per_second_float, 1e-4f);
-        EXPECT_EQ((*options)->last_key_frame, 40);
-        EXPECT_EQ((*options)->end_frame, 40);   // the whole dance
-        EXPECT_EQ((*options)->start_frame, 0);
-        EXPECT_EQ((*options)->demensions_kind, EFO_DIMENSIONS_WINDOW);
+        EXPECT_EQ(+(*options)->initialized, 1);
+        EXPECT_EQ(+(*options)->inbetween_frames, c.inbetween);
+        EXPECT_EQ(+(*options)->frames_per_second, c.frames_per_second);
+        EXPECT_NEAR(+(*options)->frames_per_second_float, c.frames_per_second_float, 1e-4f);
+        EXPECT_EQ(+(*options)->last_key_frame, 40);
+        EXPECT_EQ(+(*options)->end_frame, 40);   // the whole dance
+        EXPECT_EQ(+(*options)->start_frame, 0);
+        EXPECT_EQ(+(*options)->demensions_kind, EFO_DIMENSIONS_WINDOW);
         dc_document_dispose(id);
     }
     EXPECT_FALSE(em_error_occurred_f()) << pending_error();
@@ -187,12 +187,12 @@ TEST_F(Export, OptionsWithoutADanceUseThirtyFramesASecondAndKeepWhatTheUserChose
     efo_options_hndl options = ef_export_file_options_hndl_get_f(directory);
     ASSERT_NE(options, nullptr);
     ef_export_file_options_hndl_initialize(options, -1, -1);
-    EXPECT_EQ((*options)->inbetween_frames, 3);
-    EXPECT_EQ((*options)->last_key_frame, 0);
-    EXPECT_EQ((*options)->frames_per_second, 30);
-    EXPECT_FLOAT_EQ((*options)->frames_per_second_float, 30.0f);
-    EXPECT_EQ((*options)->screen_width, 1024);
-    EXPECT_EQ((*options)->screen_height, 768);
+    EXPECT_EQ(+(*options)->inbetween_frames, 3);
+    EXPECT_EQ(+(*options)->last_key_frame, 0);
+    EXPECT_EQ(+(*options)->frames_per_second, 30);
+    EXPECT_FLOAT_EQ(+(*options)->frames_per_second_float, 30.0f);
+    EXPECT_EQ(+(*options)->screen_width, 1024);
+    EXPECT_EQ(+(*options)->screen_height, 768);
 
     // Later initialisations refresh the derived fields only: a chosen range, count of
     // in-betweens and custom size stay.
@@ -205,18 +205,18 @@ TEST_F(Export, OptionsWithoutADanceUseThirtyFramesASecondAndKeepWhatTheUserChose
     (*options)->height = 200;
     const int32_t id = dance(180, 12);
     ef_export_file_options_hndl_initialize(options, id, -1);
-    EXPECT_EQ((*options)->start_frame, 5);
-    EXPECT_EQ((*options)->end_frame, 9);
-    EXPECT_EQ((*options)->last_key_frame, 12);
-    EXPECT_EQ((*options)->inbetween_frames, 6);
-    EXPECT_EQ((*options)->frames_per_second, 18);   // 180 x 6 / 60
-    EXPECT_EQ((*options)->width, 320);
-    EXPECT_EQ((*options)->height, 200);
+    EXPECT_EQ(+(*options)->start_frame, 5);
+    EXPECT_EQ(+(*options)->end_frame, 9);
+    EXPECT_EQ(+(*options)->last_key_frame, 12);
+    EXPECT_EQ(+(*options)->inbetween_frames, 6);
+    EXPECT_EQ(+(*options)->frames_per_second, 18);   // 180 x 6 / 60
+    EXPECT_EQ(+(*options)->width, 320);
+    EXPECT_EQ(+(*options)->height, 200);
     // The screen as the size source.
     (*options)->demensions_kind = EFO_DIMENSIONS_SCREEN;
     ef_export_file_options_hndl_initialize(options, id, -1);
-    EXPECT_EQ((*options)->width, 1024);
-    EXPECT_EQ((*options)->height, 768);
+    EXPECT_EQ(+(*options)->width, 1024);
+    EXPECT_EQ(+(*options)->height, 768);
     dt_data_dispose(directory);
 }
 
@@ -234,13 +234,13 @@ TEST_F(Export, AShorterStoredRecordGrowsAndKeepsItsValues)
     std::strcpy((*options)->file_name, "kept.bvh");
     const int32_t id = dance(600, 20);
     ef_export_file_options_hndl_initialize(options, id, -1);
-    ASSERT_EQ((*old)->fixed_size, EFO_OPTIONS_SIZE);
-    EXPECT_EQ((*options)->start_frame, 2);
-    EXPECT_EQ((*options)->inbetween_frames, 4);
+    ASSERT_EQ(+(*old)->fixed_size, EFO_OPTIONS_SIZE);
+    EXPECT_EQ(+(*options)->start_frame, 2);
+    EXPECT_EQ(+(*options)->inbetween_frames, 4);
     EXPECT_STREQ((*options)->file_name, "kept.bvh");
-    EXPECT_EQ((*options)->file_format, 0);
-    EXPECT_EQ((*options)->frames_per_second, 40);   // 600 x 4 / 60
-    EXPECT_FLOAT_EQ((*options)->frames_per_second_float, 10.0f);
+    EXPECT_EQ(+(*options)->file_format, 0);
+    EXPECT_EQ(+(*options)->frames_per_second, 40);   // 600 x 4 / 60
+    EXPECT_FLOAT_EQ(+(*options)->frames_per_second_float, 10.0f);
     dt_data_dispose(old);
 }
 
@@ -264,7 +264,7 @@ TEST_F(Export, TheOptionsRecordIsStoredBigEndianFieldByField)
     };
     DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_create_f(DT_DATA_KIND_EXPORT_FILE_OPTIONS, 0, 0);
     ASSERT_NE(record, nullptr);
-    ASSERT_EQ((*record)->fixed_size, EFO_OPTIONS_SIZE);
+    ASSERT_EQ(+(*record)->fixed_size, EFO_OPTIONS_SIZE);
     auto options = reinterpret_cast<efo_options_hndl>(record);
     (*options)->initialized = 1;
     (*options)->only_record_changes = 1;
@@ -298,16 +298,16 @@ TEST_F(Export, TheOptionsRecordIsStoredBigEndianFieldByField)
     std::strcpy(writable + 32, "again.bvh");
     std::memcpy(writable + 288, image + 32, 10);
     ASSERT_EQ(dtb_data_byte_swap_read(record), 1);
-    EXPECT_EQ((*options)->demensions_kind, 2);
-    EXPECT_EQ((*options)->width, 640);
-    EXPECT_EQ((*options)->screen_width, 1024);
-    EXPECT_EQ((*options)->end_frame, 65536);
-    EXPECT_EQ((*options)->last_key_frame, -2);
-    EXPECT_EQ((*options)->inbetween_frames, 3);
+    EXPECT_EQ(+(*options)->demensions_kind, 2);
+    EXPECT_EQ(+(*options)->width, 640);
+    EXPECT_EQ(+(*options)->screen_width, 1024);
+    EXPECT_EQ(+(*options)->end_frame, 65536);
+    EXPECT_EQ(+(*options)->last_key_frame, -2);
+    EXPECT_EQ(+(*options)->inbetween_frames, 3);
     EXPECT_STREQ((*options)->file_name, "again.bvh");
-    EXPECT_EQ((*options)->frames_per_second, 45);
-    EXPECT_EQ((*options)->file_format, kBvh);
-    EXPECT_FLOAT_EQ((*options)->frames_per_second_float, 3.75f);
+    EXPECT_EQ(+(*options)->frames_per_second, 45);
+    EXPECT_EQ(+(*options)->file_format, kBvh);
+    EXPECT_FLOAT_EQ(+(*options)->frames_per_second_float, 3.75f);
     // Written out again it is the same bytes.
     ASSERT_EQ(dtb_data_byte_swap_write(record), 1);
     EXPECT_EQ(std::memcmp(fields, image, 32), 0);
@@ -335,7 +335,7 @@ TEST_F(Export, ADanceKeepsOneOptionsDirectoryMadeOnFirstUse)
     efo_options_hndl copied = options_of(other);
     ASSERT_NE(copied, nullptr);
     EXPECT_NE(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(copied), own);
-    EXPECT_EQ((*copied)->inbetween_frames, 7);
+    EXPECT_EQ(+(*copied)->inbetween_frames, 7);
     // No document, no directory.
     EXPECT_EQ(ef_export_file_options_directory_get_f(DC_DOCUMENT_NONE), nullptr);
     EXPECT_FALSE(em_error_occurred_f()) << pending_error();
@@ -485,10 +485,10 @@ TEST_F(Export, DataGoesToTheOutputFilterOfTheFormatWithItsWords)
     g_output_answer = 0x304;   // the low byte is the answer
     EXPECT_EQ(ef_export_file_f(id, -1, &destination, directory), 4);
     ASSERT_EQ(g_output_calls.size(), 1u);
-    EXPECT_EQ(g_output_calls[0].directory, static_cast<void*>(directory));
-    EXPECT_EQ(g_output_calls[0].document, id);
+    EXPECT_EQ(+g_output_calls[0].directory, static_cast<void*>(directory));
+    EXPECT_EQ(+g_output_calls[0].document, id);
     EXPECT_EQ(g_output_calls[0].file_name, "out.bvh");
-    EXPECT_EQ(g_output_calls[0].format, kBvh);
+    EXPECT_EQ(+g_output_calls[0].format, kBvh);
     // Frames are recorded by no format yet: every one goes to the data step.
     EXPECT_EQ(ef_export_image_file_f(id, -1, &destination, directory), EF_NOT_A_FRAME_FORMAT);
 }
@@ -516,8 +516,8 @@ TEST_F(Export, TheExportCommandProposesANameAsksForTheFileAndExportsIt)
     EXPECT_EQ(pl::presenters_last_file_request().default_name, "walk.bvh");
     ASSERT_EQ(g_output_calls.size(), 1u);
     EXPECT_EQ(g_output_calls[0].file_name, "moves.bvh");
-    EXPECT_EQ(g_output_calls[0].document, id);
-    EXPECT_EQ(g_output_calls[0].format, kBvh);
+    EXPECT_EQ(+g_output_calls[0].document, id);
+    EXPECT_EQ(+g_output_calls[0].format, kBvh);
     ASSERT_EQ(g_dialog_offers.size(), 1u);
     EXPECT_FALSE(g_dialog_offers[0]);   // no stage or camera window: no frame formats
     EXPECT_STREQ((*options_of(id))->file_name, "moves.bvh");
@@ -589,7 +589,7 @@ TEST_F(Export, ExportAgainNamesTheLastFileRepeatsTheExportAndDisablesWhenItIsGon
     EXPECT_EQ(pl::presenters_unanswered(), unanswered);   // no dialog
     ASSERT_EQ(g_output_calls.size(), 2u);
     EXPECT_EQ(g_output_calls[1].file_name, "moves.bvh");
-    EXPECT_EQ(g_output_calls[1].format, kBvh);
+    EXPECT_EQ(+g_output_calls[1].format, kBvh);
     EXPECT_EQ(ef_export_file_command_function_export_again(EF_COMMAND_EXPORT_AGAIN, 0, id, 3), 255);
 
     // Once the file is deleted the command is disabled and its first text is back.

@@ -195,7 +195,7 @@ TEST_F(ExportDialogTest, EachKindOfFormatShowsTheGroupsItsExportUses)
     for (const Case& c : cases) {
         pick(dialog, c.format);
         ASSERT_EQ(dialog->format_get_f(), c.format);
-        EXPECT_EQ((*options())->file_format, c.format);
+        EXPECT_EQ(+(*options())->file_format, c.format);
         for (int16_t item : {EDC_ITEM_FRAMES_BORDER, EDC_ITEM_ALL_FRAMES, EDC_ITEM_FRAME_RANGE,
                              EDC_ITEM_FIRST_FRAME, EDC_ITEM_LAST_FRAME})
             EXPECT_EQ(dialog->item_is_visible_f(item) != 0, c.range) << c.format << " item " << item;
@@ -279,10 +279,10 @@ TEST_F(ExportDialogTest, FieldsShowFramesFromOneAndStoreThemFromZero)
         EXPECT_EQ(dialog->item_value_get_f(EDC_ITEM_ALL_FRAMES), 0);
         EXPECT_EQ(dialog->item_value_get_f(EDC_ITEM_FRAME_RANGE), 1);
         EXPECT_EQ(press_ok(dialog), c.stored) << c.first << ".." << c.last;
-        EXPECT_EQ((*options())->all_frames, 0);
-        EXPECT_EQ((*options())->start_frame, c.start) << c.first << ".." << c.last;
-        EXPECT_EQ((*options())->end_frame, c.end) << c.first << ".." << c.last;
-        EXPECT_EQ((*options())->inbetween_frames, c.stored_inbetweens);
+        EXPECT_EQ(+(*options())->all_frames, 0);
+        EXPECT_EQ(+(*options())->start_frame, c.start) << c.first << ".." << c.last;
+        EXPECT_EQ(+(*options())->end_frame, c.end) << c.first << ".." << c.last;
+        EXPECT_EQ(+(*options())->inbetween_frames, c.stored_inbetweens);
         dialog->dispose();
     }
 
@@ -295,9 +295,9 @@ TEST_F(ExportDialogTest, FieldsShowFramesFromOneAndStoreThemFromZero)
     EXPECT_EQ(dialog->item_value_get_f(EDC_ITEM_ALL_FRAMES), 1);
     EXPECT_EQ(dialog->item_value_get_f(EDC_ITEM_FRAME_RANGE), 0);
     EXPECT_TRUE(press_ok(dialog));
-    EXPECT_EQ((*options())->all_frames, 1);
-    EXPECT_EQ((*options())->start_frame, 0);
-    EXPECT_EQ((*options())->end_frame, 19);
+    EXPECT_EQ(+(*options())->all_frames, 1);
+    EXPECT_EQ(+(*options())->start_frame, 0);
+    EXPECT_EQ(+(*options())->end_frame, 19);
     dialog->dispose();
 }
 
@@ -323,8 +323,8 @@ TEST_F(ExportDialogTest, AFrameOutsideTheDanceKeepsTheDialogOpenWithTheFrameAler
         EXPECT_EQ(dm_alert_last_id_get_f(), RSC_ALERT_EXPORT_FRAME_RANGE) << c.first;
         EXPECT_EQ(dm_alert_last_text_get_f(), c.alert_text);
         // Nothing was stored.
-        EXPECT_EQ((*options())->start_frame, before.start_frame);
-        EXPECT_EQ((*options())->end_frame, before.end_frame);
+        EXPECT_EQ(+(*options())->start_frame, before.start_frame);
+        EXPECT_EQ(+(*options())->end_frame, before.end_frame);
         dialog->dispose();
     }
     EXPECT_FALSE(em_error_occurred_f());
@@ -337,18 +337,18 @@ TEST_F(ExportDialogTest, PictureSizeButtonsFillTheFieldsAndTypingMakesTheSizeCus
     pick(dialog, kMovie);
     EXPECT_EQ(dialog->item_value_get_f(EDC_ITEM_WINDOW_SIZE), 1);
     use(dialog, EDC_ITEM_SCREEN_SIZE);
-    EXPECT_EQ((*options())->demensions_kind, EFO_DIMENSIONS_SCREEN);
+    EXPECT_EQ(+(*options())->demensions_kind, EFO_DIMENSIONS_SCREEN);
     EXPECT_EQ(text_of(dialog, EDC_ITEM_HEIGHT), "900");
     EXPECT_EQ(text_of(dialog, EDC_ITEM_WIDTH), "1440");
     EXPECT_EQ(dialog->item_value_get_f(EDC_ITEM_SCREEN_SIZE), 1);
     EXPECT_EQ(dialog->item_value_get_f(EDC_ITEM_WINDOW_SIZE), 0);
     use(dialog, EDC_ITEM_HEIGHT, "480");
-    EXPECT_EQ((*options())->demensions_kind, EFO_DIMENSIONS_CUSTOM);
+    EXPECT_EQ(+(*options())->demensions_kind, EFO_DIMENSIONS_CUSTOM);
     EXPECT_EQ(dialog->item_value_get_f(EDC_ITEM_SCREEN_SIZE), 0);
     EXPECT_EQ(dialog->item_value_get_f(EDC_ITEM_CUSTOM_SIZE), 1);
     EXPECT_TRUE(press_ok(dialog));
-    EXPECT_EQ((*options())->height, 480);
-    EXPECT_EQ((*options())->width, 1440);
+    EXPECT_EQ(+(*options())->height, 480);
+    EXPECT_EQ(+(*options())->width, 1440);
     dialog->dispose();
 
     dialog = open(true);
@@ -356,7 +356,7 @@ TEST_F(ExportDialogTest, PictureSizeButtonsFillTheFieldsAndTypingMakesTheSizeCus
     use(dialog, EDC_ITEM_WINDOW_SIZE);
     EXPECT_EQ(text_of(dialog, EDC_ITEM_HEIGHT), "300");
     EXPECT_EQ(text_of(dialog, EDC_ITEM_WIDTH), "400");
-    EXPECT_EQ((*options())->demensions_kind, EFO_DIMENSIONS_WINDOW);
+    EXPECT_EQ(+(*options())->demensions_kind, EFO_DIMENSIONS_WINDOW);
     dialog->dispose();
 }
 
@@ -371,7 +371,7 @@ TEST_F(ExportDialogTest, AnotherFormatForgetsTheFileNameTheSameFormatKeepsIt)
     dialog = open(false);
     pick(dialog, kScript);
     EXPECT_TRUE(press_ok(dialog));
-    EXPECT_EQ((*options())->file_format, kScript);
+    EXPECT_EQ(+(*options())->file_format, kScript);
     EXPECT_STREQ((*options())->file_name, "");
     dialog->dispose();
 }
@@ -432,24 +432,24 @@ TEST_F(ExportDialogTest, TheExportUsesTheRenderSettingsTheBoxChooses)
 TEST_F(ExportDialogTest, TheExportCommandRunsTheDialogAndCancelLeavesTheOptionsAsTheyWere)
 {
     edc_export_dialog_install();
-    ASSERT_NE(ef_hooks.export_dialog_do, nullptr);
+    ASSERT_NE(+ef_hooks.export_dialog_do, nullptr);
     (*options())->start_frame = 4;
     // No stored format: the dialog selects the first row and writes its format into the
     // options as it opens; Escape cancels and puts the options back.
     (*options())->file_format = 0;
     post_key(27, pl::key_escape);
     EXPECT_FALSE(edc_export_file_dialog_class::do_f(DC_DOCUMENT_NONE, directory_, false));
-    EXPECT_EQ((*options())->file_format, 0);
+    EXPECT_EQ(+(*options())->file_format, 0);
     EXPECT_STREQ((*options())->file_name, "walk.dan");
     EXPECT_EQ(vw_view_window_find_f(-1, 20, -2, 1), -1);
     // Return confirms: the format is kept, the frames stored, and the name of the
     // other format forgotten.
     post_key(13, pl::key_return);
     EXPECT_TRUE(edc_export_file_dialog_class::do_f(DC_DOCUMENT_NONE, directory_, false));
-    EXPECT_EQ((*options())->file_format, kNative);
+    EXPECT_EQ(+(*options())->file_format, kNative);
     EXPECT_STREQ((*options())->file_name, "");
-    EXPECT_EQ((*options())->start_frame, 4);
-    EXPECT_EQ((*options())->end_frame, 19);
+    EXPECT_EQ(+(*options())->start_frame, 4);
+    EXPECT_EQ(+(*options())->end_frame, 19);
     EXPECT_FALSE(em_error_occurred_f());
 }
 
@@ -511,8 +511,8 @@ TEST_F(PreferencesDialogTest, WithNoKindThePagesComeFirstThenEachKindInTheRegist
     const std::vector<int32_t> page_formats = {int32_t(fourcc("GENE")), int32_t(fourcc("UNIT")),
                                                int32_t(fourcc("WIND")), int32_t(fourcc("jsmd"))};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(listed[i].first, PFF_FILTER_KIND_PREFERENCES) << i;
-        EXPECT_EQ(listed[i].second, page_formats[i]) << i;
+        EXPECT_EQ(+listed[i].first, PFF_FILTER_KIND_PREFERENCES) << i;
+        EXPECT_EQ(+listed[i].second, page_formats[i]) << i;
     }
     std::vector<std::pair<int32_t, int32_t>> rest(listed.begin() + 4, listed.end());
     const std::vector<std::pair<int32_t, int32_t>> expected = {
@@ -556,7 +556,7 @@ TEST_F(PreferencesDialogTest, AGivenFileSelectsItsFormatInTheFirstKindThatHasIt)
     ftl_filter_list_class* list = dialog->format_list_view_get_f();
     FTL_FILTER_DATA_TYPE data {};
     ASSERT_TRUE(flt_filter_data_get_f(list->selected_filter_format_data_hndl_get_f(), &data));
-    EXPECT_EQ(data.kind, kExport);
+    EXPECT_EQ(+data.kind, kExport);
     EXPECT_EQ(dialog->format_get_f(), kNative);
     dialog->dispose();
 
@@ -565,7 +565,7 @@ TEST_F(PreferencesDialogTest, AGivenFileSelectsItsFormatInTheFirstKindThatHasIt)
     EXPECT_EQ(rows(dialog), (std::vector<std::pair<int32_t, int32_t>>{{kImport, kBvh}, {kImport, kNative}}));
     list = dialog->format_list_view_get_f();
     ASSERT_TRUE(flt_filter_data_get_f(list->selected_filter_format_data_hndl_get_f(), &data));
-    EXPECT_EQ(data.kind, kImport);
+    EXPECT_EQ(+data.kind, kImport);
     EXPECT_EQ(dialog->format_get_f(), kNative);
     dialog->dispose();
 
@@ -612,10 +612,10 @@ TEST_F(PreferencesDialogTest, EachPageShowsThePreferencesOnItsPanelAndClicksChan
         gm_2d_rect_type framed {}, inner {};
         border->bounds_get(&framed);
         panel->bounds_get(&inner);
-        EXPECT_LT(framed.top, inner.top) << c.format;
-        EXPECT_LE(framed.left, inner.left) << c.format;
-        EXPECT_GE(framed.bottom, inner.bottom) << c.format;
-        EXPECT_GE(framed.right, inner.right) << c.format;
+        EXPECT_LT(+framed.top, inner.top) << c.format;
+        EXPECT_LE(+framed.left, inner.left) << c.format;
+        EXPECT_GE(+framed.bottom, inner.bottom) << c.format;
+        EXPECT_GE(+framed.right, inner.right) << c.format;
         // A titled group box of the window, shown.
         auto* box = dynamic_cast<bdv_border_view*>(border);
         ASSERT_NE(box, nullptr);
@@ -637,7 +637,7 @@ TEST_F(PreferencesDialogTest, EachPageShowsThePreferencesOnItsPanelAndClicksChan
     pick(dialog, int32_t(fourcc("UNIT")));
     fpc_filter_panel_class* panel = dialog->panel_get_f();
     panel->childs_message_f(panel->child_find_f(1), 0, 0);
-    EXPECT_DOUBLE_EQ(general->units, 1.0);
+    EXPECT_DOUBLE_EQ(+general->units, 1.0);
     EXPECT_EQ(pdm_item_value_get_f(panel, 1), 1);
     EXPECT_EQ(pdm_item_value_get_f(panel, 2), 0);
     dialog->dispose();
@@ -807,11 +807,11 @@ TEST_F(RendererDialogTest, ChoosingAShadingOrASwitchChangesOnlyItsFieldAndRedraw
     shadings->row_selected_set(1);
     dialog->childs_message_f(shadings, 0, 0);
     RST_RENDER_ATTRIBUTES_TYPE after = attributes();
-    EXPECT_EQ(after.shader, 1);
-    EXPECT_EQ(after.textures, before.textures);
-    EXPECT_EQ(after.antialias, before.antialias);
-    EXPECT_EQ(after.transparency, before.transparency);
-    EXPECT_EQ(after.backface_removal, before.backface_removal);
+    EXPECT_EQ(+after.shader, 1);
+    EXPECT_EQ(+after.textures, before.textures);
+    EXPECT_EQ(+after.antialias, before.antialias);
+    EXPECT_EQ(+after.transparency, before.transparency);
+    EXPECT_EQ(+after.backface_removal, before.backface_removal);
     EXPECT_GT(renderer_.count("parameters_set_f"), given);
 
     struct Case {
@@ -834,7 +834,7 @@ TEST_F(RendererDialogTest, ChoosingAShadingOrASwitchChangesOnlyItsFieldAndRedraw
     const uint8_t stage = props->stage;
     dialog->item_value_set_e(RRD_ITEM_STAGE, stage ? 0 : 1);
     dialog->childs_message_f(dialog->child_find_f(RRD_ITEM_STAGE), 0, 0);
-    EXPECT_EQ(props->stage, stage ? 0 : 1);
+    EXPECT_EQ(+props->stage, stage ? 0 : 1);
     dialog->dispose();
 }
 

@@ -100,19 +100,19 @@ TEST_F(DanceWindowSave, AStageWindowWritesBothRecordsAndReopensAsItWas)
     const auto* scroll = child<WS_WINDOW_SAVE_SCROLL_TYPE_STRUCT>(record, WS_DATA_KIND_WINDOW_SAVE_SCROLL_VERSION_3_5);
     const auto* scroll_old = child<WS_WINDOW_SAVE_SCROLL_TYPE_STRUCT>(record, DT_DATA_KIND_WINDOW_SAVE_SCROLL);
     ASSERT_TRUE(current && older && scroll && scroll_old);
-    EXPECT_EQ(current->data_header.fixed_size, 100);
-    EXPECT_EQ(older->data_header.fixed_size, 98);
-    EXPECT_EQ(current->zoom, 20000);
-    EXPECT_NEAR(current->angle_x, 8192.0f, 1.0f);   // 45 degrees in 65536 a turn
-    EXPECT_NEAR(current->angle_y, 16384.0f, 1.0f);  // 90 degrees
-    EXPECT_EQ(current->frame, 3);
-    EXPECT_NEAR(older->angle_x, 8192.0f, 1.0f);
-    EXPECT_EQ(older->frame, 3);
-    EXPECT_EQ(scroll->scroll_value_horizonal, 40);
-    EXPECT_EQ(scroll->scroll_value_vertical, -16);
+    EXPECT_EQ(+current->data_header.fixed_size, 100);
+    EXPECT_EQ(+older->data_header.fixed_size, 98);
+    EXPECT_EQ(+current->zoom, 20000);
+    EXPECT_NEAR(+current->angle_x, 8192.0f, 1.0f);   // 45 degrees in 65536 a turn
+    EXPECT_NEAR(+current->angle_y, 16384.0f, 1.0f);  // 90 degrees
+    EXPECT_EQ(+current->frame, 3);
+    EXPECT_NEAR(+older->angle_x, 8192.0f, 1.0f);
+    EXPECT_EQ(+older->frame, 3);
+    EXPECT_EQ(+scroll->scroll_value_horizonal, 40);
+    EXPECT_EQ(+scroll->scroll_value_vertical, -16);
     // (40 + 200 - 200) / 8 and (-16 + 100 - 100) / 8.
-    EXPECT_EQ(scroll_old->scroll_value_horizonal, 5);
-    EXPECT_EQ(scroll_old->scroll_value_vertical, -2);
+    EXPECT_EQ(+scroll_old->scroll_value_horizonal, 5);
+    EXPECT_EQ(+scroll_old->scroll_value_vertical, -2);
     ASSERT_NE(dt_data_field_hndl_get_f(record, DT_DATA_KIND_DANCE_SELECTION), nullptr);
     ASSERT_NE(dt_data_field_hndl_get_f(record, DT_DATA_KIND_DATA_ACTIVE), nullptr);
 

@@ -63,10 +63,10 @@ TEST_F(SurfaceRecords, InsertingReplacesTheGroupsRecordOfTheKind)
     EXPECT_EQ(kind_count(group, int32_t(fourcc("JOTT"))), 1);
     EXPECT_EQ(jot_joint_texture_get_from_dancer_f(dancer, 2), second);
     EXPECT_EQ(jom_joint_material_get_from_dancer_f(dancer, 2), material);
-    EXPECT_EQ((*material)->transparency, 1.0f);
+    EXPECT_EQ(+(*material)->transparency, 1.0f);
     // Creation values of a texture.
-    EXPECT_EQ((*second)->scale.x, 1.0f);
-    EXPECT_EQ((*second)->center.y, 0.5f);
+    EXPECT_EQ(+(*second)->scale.x, 1.0f);
+    EXPECT_EQ(+(*second)->center.y, 0.5f);
     EXPECT_EQ((*second)->map_style_x, 1);
     EXPECT_EQ((*second)->mapping_style, JOT_MAPPING_STYLE_TILE);
     EXPECT_EQ((*second)->fixed, 1);
@@ -91,10 +91,10 @@ TEST_F(SurfaceRecords, DriveLetterTexturesAreFixedOnce)
     for (int read = 0; read < 2; ++read) {
         jot_joint_texture_hndl seen = jot_joint_texture_get_from_dancer_f(dancer, 0);
         ASSERT_EQ(seen, texture);
-        EXPECT_EQ((*seen)->center.x, 0.0f);
-        EXPECT_EQ((*seen)->center.y, 0.0f);
-        EXPECT_EQ((*seen)->translation.x, -0.25f) << "read " << read;
-        EXPECT_EQ((*seen)->translation.y, 0.75f);
+        EXPECT_EQ(+(*seen)->center.x, 0.0f);
+        EXPECT_EQ(+(*seen)->center.y, 0.0f);
+        EXPECT_EQ(+(*seen)->translation.x, -0.25f) << "read " << read;
+        EXPECT_EQ(+(*seen)->translation.y, 0.75f);
         EXPECT_EQ((*seen)->fixed, 1);
     }
 }

@@ -384,7 +384,11 @@ da_dance_recorder_class* da_dance_animate_recorder_obj_get_f(da_animate_data_hnd
 
 void da_dance_animate_recorder_obj_set(da_animate_data_hndl_type record, da_dance_recorder_class* recorder)
 {
-    if (record) da_animate_data_get(record)->recorder = recorder;
+    if (!record) return;
+    // The record owns its recorder (it disposes it with itself), so one it replaces goes.
+    da_dance_recorder_class*& held = da_animate_data_get(record)->recorder;
+    if (held && held != recorder) obc_object_dispose(held);
+    held = recorder;
 }
 
 void da_dance_animate_renderer_set(da_animate_data_hndl_type record, void* renderer)

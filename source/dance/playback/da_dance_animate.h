@@ -97,6 +97,7 @@ void da_dance_animate_hooks_install();
 void da_playback_install();
 void da_dance_animate_data_dispose(da_animate_data_hndl_type record);
 da_dance_recorder_class* da_dance_animate_recorder_obj_get_f(da_animate_data_hndl_type record);
+// The record takes the recorder and disposes it with itself, or when another replaces it.
 void da_dance_animate_recorder_obj_set(da_animate_data_hndl_type record, da_dance_recorder_class* recorder);
 void da_dance_animate_renderer_set(da_animate_data_hndl_type record, void* renderer);
 void da_dance_animate_interp_data_dispose(DT_DATA_HEADER_TYPE_STRUCT** work);
