@@ -323,8 +323,8 @@ TEST_F(ExportDialogTest, AFrameOutsideTheDanceKeepsTheDialogOpenWithTheFrameAler
         EXPECT_EQ(dm_alert_last_id_get_f(), RSC_ALERT_EXPORT_FRAME_RANGE) << c.first;
         EXPECT_EQ(dm_alert_last_text_get_f(), c.alert_text);
         // Nothing was stored.
-        EXPECT_EQ(+(*options())->start_frame, before.start_frame);
-        EXPECT_EQ(+(*options())->end_frame, before.end_frame);
+        EXPECT_EQ(+(*options())->start_frame, +before.start_frame);
+        EXPECT_EQ(+(*options())->end_frame, +before.end_frame);
         dialog->dispose();
     }
     EXPECT_FALSE(em_error_occurred_f());
@@ -808,10 +808,10 @@ TEST_F(RendererDialogTest, ChoosingAShadingOrASwitchChangesOnlyItsFieldAndRedraw
     dialog->childs_message_f(shadings, 0, 0);
     RST_RENDER_ATTRIBUTES_TYPE after = attributes();
     EXPECT_EQ(+after.shader, 1);
-    EXPECT_EQ(+after.textures, before.textures);
-    EXPECT_EQ(+after.antialias, before.antialias);
-    EXPECT_EQ(+after.transparency, before.transparency);
-    EXPECT_EQ(+after.backface_removal, before.backface_removal);
+    EXPECT_EQ(+after.textures, +before.textures);
+    EXPECT_EQ(+after.antialias, +before.antialias);
+    EXPECT_EQ(+after.transparency, +before.transparency);
+    EXPECT_EQ(+after.backface_removal, +before.backface_removal);
     EXPECT_GT(renderer_.count("parameters_set_f"), given);
 
     struct Case {
