@@ -424,18 +424,24 @@ bool dn_dance_figures_bind_e(DT_DATA_HEADER_TYPE_STRUCT** dance, bool tell)
     if (!dance || !dt_data_is_directory_f(dance)) return em_error_occurred_f();
     const int16_t before = em_error_count_get_f();
     bool unbound = false;
-    auto bind_children = [&](DT_DATA_HEADER_TYPE_STRUCT** parent) {
+    auto bind_children = [&](DT_DATA_HEADER_TYPE_STRUCT** parent, bool floor) {
         if (!parent || !dt_data_is_directory_f(parent)) return;
         for (int32_t i = 0; i < dt_data_element_count_get_f(parent); ++i) {
             DT_DATA_HEADER_TYPE_STRUCT** dancer = dt_data_element_hndl_get_f(parent, i);
             if (!dancer || dt_data_kind_get_f(dancer) != DT_DATA_KIND_DANCER || ky_key_frame_skeleton_bound_f(dancer))
                 continue;
+            // The floor's figure is stored without its skeleton: the floor builds it from
+            // its own data when the figure is first asked for. Bound here it would find no
+            // figure that fits and tell the user so at every open of a saved dance.
+            if (floor && !dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_SKELETON) &&
+                !dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_FILE_PATH))
+                continue;
             ky_key_frame_skeleton_bind_e(dancer);
             unbound = unbound || !ky_key_frame_skeleton_bound_f(dancer);
         }
     };
-    bind_children(dt_data_field_hndl_get_f(dance, DT_DATA_KIND_DANCERS_ARRAY));
-    bind_children(dt_data_field_hndl_get_f(dance, DT_DATA_KIND_STAGE_FLOOR));
+    bind_children(dt_data_field_hndl_get_f(dance, DT_DATA_KIND_DANCERS_ARRAY), false);
+    bind_children(dt_data_field_hndl_get_f(dance, DT_DATA_KIND_STAGE_FLOOR), true);
     if (unbound) return true;
     if (em_error_count_get_f() > before) {
         // Only a stack of our own is shown: an earlier failure stays the caller's.

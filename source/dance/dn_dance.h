@@ -80,7 +80,8 @@ bool dn_dancers_add_e(int32_t document, DT_DATA_DIRECTORY_TYPE_STRUCT** list);
 bool dn_dancer_insert_e(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** dancer);
 // Binds the figure of every dancer of a dance record (its dancers and the stage floor's
 // figure) that is not bound yet: a dance read from a file, a clipboard copy, dancers that
-// an undo brought back. With `tell`, what could not be resolved is shown to the user once
+// an undo brought back. A floor figure read without its skeleton is left for its floor to
+// build. With `tell`, what could not be resolved is shown to the user once
 // for the whole dance; either way it is taken off the error stack again. Returns the
 // error flag: true, with the failure pending, only when a dancer could not be bound.
 bool dn_dance_figures_bind_e(DT_DATA_HEADER_TYPE_STRUCT** dance, bool tell);

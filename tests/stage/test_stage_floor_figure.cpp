@@ -10,9 +10,11 @@
 #include "amv_animation_view.h"
 #include "dn_test_dance.h"
 #include "dt_image.h"
+#include "hk_hooks.h"
 #include "jat_dancer_attributes.h"
 #include "jat_joint_attributes.h"
 #include "jts_joint_selection.h"
+#include "ky_key_frame.h"
 #include "mm_memory_mgr.h"
 #include "pob_part_object.h"
 #include "recording_renderer.h"
@@ -363,6 +365,46 @@ TEST_F(FloorFigure, TexturesGoToTheFloorAndBackgroundJointsAndRaiseTheStamp)
         EXPECT_FALSE(w.add(nullptr, texture));
         EXPECT_EQ((*floor)->stamp, stamp + 1);
     }
+}
+
+// A saved dance whose floor had its figure (any 3D view makes it) opens without telling
+// the user that no figure fits the floor's keys: the floor builds the figure's skeleton,
+// while the dance's own dancers are bound as before.
+TEST_F(FloorFigure, ADanceReadWithItsFloorFigureTellsNothingAndTheFloorBuildsTheSkeleton)
+{
+    const int32_t doc = new_dance();
+    ASSERT_NE(dn_dancer_add_f(doc, chain_skeleton(3)), nullptr);
+    ASSERT_NE(sf_stage_floor_figure_get_f(doc), nullptr);
+    char** image = mm_handle_create_f(0);
+    ASSERT_FALSE(dt_data_handle_write_e(dt_data_hndl(dc_document_data_hndl_get_f(doc)), image));
+    int32_t offset = 0;
+    DT_DATA_HEADER_TYPE_STRUCT** read = dt_data_handle_read_f(image, &offset);
+    mm_handle_dispose(image);
+    ASSERT_NE(read, nullptr);
+
+    static int shown = 0;
+    shown = 0;
+    hk_hooks.error_display = [] {
+        ++shown;
+        return int16_t(1);
+    };
+    EXPECT_FALSE(dn_dance_figures_bind_e(read, true));
+    hk_hooks.error_display = nullptr;
+    EXPECT_EQ(shown, 0) << "nothing to tell about a file the program wrote";
+    EXPECT_FALSE(em_error_occurred_f());
+    DT_DATA_HEADER_TYPE_STRUCT** dancers = dt_data_field_hndl_get_f(read, DT_DATA_KIND_DANCERS_ARRAY);
+    ASSERT_EQ(dt_data_element_count_get_f(dancers), 1);
+    EXPECT_TRUE(ky_key_frame_skeleton_bound_f(dt_data_element_hndl_get_f(dancers, 0)));
+
+    DT_DATA_HEADER_TYPE_STRUCT** floor = dt_data_field_hndl_get_f(read, DT_DATA_KIND_STAGE_FLOOR);
+    DT_DATA_HEADER_TYPE_STRUCT** figure = sf_stage_floor_figure_get_or_create_f(floor);
+    ASSERT_NE(figure, nullptr);
+    EXPECT_FALSE(em_error_occurred_f());
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sf_stage_floor_figure_skeleton_find_f(figure);
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(ky_key_frame_skeleton_get_f(figure), skeleton) << "the floor's four joints, not a stand-in";
+    EXPECT_EQ(skj_joint_count_get_f(skeleton), 4);
+    dt_data_dispose(read);
 }
 
 TEST_F(FloorFigure, TheDocumentsFloorFigureIsTheOneItsFloorHolds)
