@@ -105,8 +105,12 @@ uint8_t dn_dance_function_windows_open_f(int32_t document)
     DT_DATA_HEADER_TYPE_STRUCT** saved = dt_data_element_hndl_find_f(root, DT_DATA_KIND_WINDOW_SAVE_ARRAY, DND_WINDOW_SAVE_ID);
     if (!saved) saved = dt_data_element_hndl_find_f(root, DT_DATA_KIND_WINDOW_SAVE_ARRAY, 0);
     if (saved && dn_hooks.document_windows_open) {
+        // The walk stops at the first window after which an error is pending, so it starts
+        // from an empty stack: a failure reported before this dance opened (another file
+        // of the same request) costs it none of its windows and stays for its own report.
+        // What the walk itself reports is dropped.
+        em_error_stack_aside earlier;
         dn_hooks.document_windows_open(saved, document);
-        em_error_reset();
     }
     if (document_window_count(document) > 0) return 1;
     const int16_t front = dn_hooks.front_document_window_kind_get ? dn_hooks.front_document_window_kind_get() : -1;

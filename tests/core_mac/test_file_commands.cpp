@@ -621,6 +621,40 @@ TEST_F(FileCommands, ADanceSavedWithItsWindowsMovedReopensThemWhereTheyWere)
     for (const std::string& title : window_titles(reopened)) EXPECT_NE(title.find("Moves"), std::string::npos) << title;
 }
 
+// A failure reported before a saved dance opens (an earlier file of the same request)
+// costs the dance none of its windows, and stays pending for its own report.
+TEST_F(FileCommands, AnErrorPendingWhenASavedDanceOpensCostsItNoneOfItsWindows)
+{
+    ASSERT_EQ(fc_command_function_new(FC_COMMAND_NEW, 0, 0, CM_MODE_EXECUTE), 1);
+    const int32_t dance = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+    for (int16_t kind : {int16_t(DND_WINDOW_TIME_LINE), int16_t(DND_WINDOW_STAGE)}) {
+        gm_2d_rect_type rect{60, 60, 260, 360};
+        ASSERT_GE(dn_hooks.window_create(kind, dance, &rect, "more"), 0);
+    }
+    const std::vector<placement> saved = placements(dance);
+    ASSERT_GE(saved.size(), 3u);
+    pl::PresenterAnswer save;
+    save.files = {path_of("Windows.ova")};
+    pl::presenter_answer_next(save);
+    ASSERT_EQ(fc_command_function_save_as(FC_COMMAND_SAVE_AS, 0, dance, CM_MODE_EXECUTE), 1);
+    ASSERT_FALSE(em_error_occurred_f()) << error_message();
+    dc_document_changed_clear(dance);
+    fc_command_function_close(FC_COMMAND_CLOSE, 0, dance, CM_MODE_EXECUTE);
+    ASSERT_EQ(dance_count(), 0);
+
+    FM_FILE_IDENTIFIER_TYPE f = file(path_of("Windows.ova"));
+    const int32_t reopened = dc_document_open_without_windows_f(&f, DC_OPEN_READ_WRITE);
+    ASSERT_GE(reopened, 0) << error_message();
+    em_error_report(FC_ERROR_NOTHING_ACCEPTS, EM_CLASS_DOCUMENT);
+    EXPECT_EQ(dn_dance_function_windows_open_f(reopened), 1);
+    const std::vector<placement> back = placements(reopened);
+    ASSERT_EQ(back.size(), saved.size());
+    for (size_t i = 0; i < back.size(); ++i) EXPECT_EQ(back[i].kind, saved[i].kind) << i;
+    EXPECT_EQ(em_error_count_get_f(), 1);
+    EXPECT_EQ(first_error(), std::make_pair(int32_t(FC_ERROR_NOTHING_ACCEPTS), int16_t(EM_CLASS_DOCUMENT)));
+    em_error_reset();
+}
+
 TEST_F(FileCommands, PlacementRecordsOfUnknownKindsOpenNothingAndFailuresAreNotCounts)
 {
     int32_t dance = -1;
