@@ -7,6 +7,7 @@
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
 #include "rsc_resource_ids.h"
+#include "st_strings.h"
 
 int32_t dc_resume_file_document_id = DC_DOCUMENT_NONE;
 int32_t rf_resume_file_document_id = DC_DOCUMENT_NONE;
@@ -15,6 +16,30 @@ FM_FILE_IDENTIFIER_TYPE rf_resume_file_identifier;
 namespace {
 
 constexpr int32_t kResumeDirectoryKind = 28;
+
+// The log keeps each listed document that did not come back, with the reason: the
+// pending error's, or that the file is no longer where it was.
+void reopen_failure_log(fp_file_path_hndl path, const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    char where[1024] = "", folder[1024] = "";
+    if (!file || !fm_file_identifier_path_get_f(file, where, sizeof where)) {
+        // A file no longer there has no identifier: its remembered folders are written
+        // with this system's separator.
+        char name[256] = "";
+        if (path) {
+            fp_file_path_directory_path_get(path, folder, int16_t(sizeof folder));
+            fp_file_path_file_name_get(path, name, int16_t(sizeof name));
+            const char separator = fp_file_path_separator_get_f(path);
+            for (char* c = folder; *c; ++c)
+                if (*c == separator) *c = '/';
+        }
+        st_nprintf_f(where, sizeof where, "%s%s%s", folder, folder[0] ? "/" : "", name);
+    }
+    if (em_error_occurred_f())
+        em_log_printf("Could not reopen %s: %s", where, em_error_stack[0].message);
+    else
+        em_log_printf("Could not reopen %s: the file is no longer there", where);
+}
 
 }   // namespace
 
@@ -88,7 +113,9 @@ uint8_t rf_resume_file_documents_open_f(int32_t resume_document_id, int16_t coun
     int32_t entries = dt_data_element_count_get_f(directory);
     for (int32_t i = 0; i < entries; ++i) {
         auto path = reinterpret_cast<fp_file_path_hndl>(dt_data_element_hndl_get_f(directory, i));
-        if (path && fp_file_path_update_e(path) == FP_FOUND) {
+        const bool found = path && fp_file_path_update_e(path) == FP_FOUND;
+        if (!found && path) reopen_failure_log(path, nullptr);
+        if (found) {
             FM_FILE_IDENTIFIER_TYPE file;
             fp_file_identifier_set_e(path, &file);
             int16_t kind = -1;
@@ -107,6 +134,7 @@ uint8_t rf_resume_file_documents_open_f(int32_t resume_document_id, int16_t coun
                     dc_document_open(&file, DC_OPEN_READ_ONLY);
                 }
             }
+            if (em_error_occurred_f() && !em_user_cancelled_f()) reopen_failure_log(path, &file);
         }
         // One bad entry never stops the others.
         em_error_reset();

@@ -1142,6 +1142,43 @@ TEST_F(FileCommands, AFileNoReaderTakesIsToldByNameFormatAndItsReadersReason)
     mdf_hooks = mdf_hooks_type{};
 }
 
+// The resume list reopens what it can; each listed document that does not come back is
+// logged with its reason, and the others open all the same.
+TEST_F(FileCommands, EachResumeEntryThatFailsToReopenIsLoggedWithItsReason)
+{
+    for (const char* name : {"Kept.ova", "Broken.ova", "Gone.ova"}) {
+        dance_file(name);
+        FM_FILE_IDENTIFIER_TYPE f = file(path_of(name));
+        ASSERT_FALSE(fc_open_e(&f, 0)) << error_message();
+    }
+    ASSERT_EQ(dc_state_save_f(0), 1);
+    ASSERT_EQ(resume_names(), (std::vector<std::string>{"Kept.ova", "Broken.ova", "Gone.ova"}));
+    for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+        while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
+        }
+    std::string header = read_bytes(path_of("Broken.ova")).substr(0, 40);
+    write_text("Broken.ova", header + std::string(200, '\x7f'));
+    std::filesystem::remove(path_of("Gone.ova"));
+    const size_t logged_before = log_text().size();
+
+    em_error_reset();
+    EXPECT_FALSE(rf_resume_file_open_e(&rf_resume_file_identifier, 0, nullptr));
+    ASSERT_EQ(dance_count(), 1);
+    char opened[256] = "";
+    EXPECT_STREQ(dc_document_name_get(dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE), opened),
+                 "Kept.ova");
+    const std::string logged = log_text().substr(logged_before);
+    const size_t broken = logged.find("Could not reopen " + path_of("Broken.ova") + ": ");
+    ASSERT_NE(broken, std::string::npos) << logged;
+    const std::string reason = logged.substr(broken, logged.find('\n', broken) - broken);
+    EXPECT_GT(reason.size(), ("Could not reopen " + path_of("Broken.ova") + ": ").size() + 3) << reason;
+    EXPECT_NE(logged.find("Could not reopen " + path_of("Gone.ova") + ": the file is no longer there"),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(logged.find("Kept.ova"), std::string::npos) << logged;
+}
+
 // Save As starts in the dance's own folder; a new dance's starts where the last file
 // dialog was left, and on a fresh start in the user's documents folder.
 TEST_F(FileCommands, SaveAsStartsInTheDancesOwnFolderElseTheLastUsedElseTheDocuments)
