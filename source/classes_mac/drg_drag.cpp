@@ -141,7 +141,10 @@ int16_t drg_receive_handler(int32_t window, void* drag, const gm_2d_point_type* 
     return result;
 }
 
-int16_t drg_files_drop_receive(int32_t window, const std::vector<std::string>& paths, const gm_2d_point_type* local)
+namespace {
+
+// A drag from outside the program: one file item per path.
+drg_drag_type files_drag(const std::vector<std::string>& paths)
 {
     drg_drag_type drag;
     drag.attributes = DRG_ATTRIBUTE_LEFT_SOURCE;
@@ -150,6 +153,14 @@ int16_t drg_files_drop_receive(int32_t window, const std::vector<std::string>& p
         item.flavors.push_back(drg_drag_flavor_type{DRG_FLAVOR_FILE, 0, path});
         drag.items.push_back(std::move(item));
     }
+    return drag;
+}
+
+} // namespace
+
+int16_t drg_files_drop_receive(int32_t window, const std::vector<std::string>& paths, const gm_2d_point_type* local)
+{
+    drg_drag_type drag = files_drag(paths);
     return drg_receive_handler(window, &drag, local);
 }
 
@@ -206,15 +217,20 @@ int32_t drg_drag_do_f(drg_drag_type* drag, int32_t source)
 
 namespace {
 
-// A drop from the file manager: taken when it lands on a view window.
+// A drop from the file manager: taken when it lands on a view window whose views accept
+// one of the files. Any other drop opens its files, as a drop on the bare workspace does.
 bool files_drop(int32_t platform_window, const char* const* files, int32_t count, int16_t h, int16_t v)
 {
     const int32_t index = wm_view_window_id_get_f(wm_window_id_of_f(platform_window));
     vwc_view_window_class* window = vw_view_window_obj_get_f(index);
     if (!window || window->window_id_get_f() != platform_window) return false;
-    std::vector<std::string> paths(files, files + count);
-    const gm_2d_point_type local = {v, h};
-    drg_files_drop_receive(index, paths, &local);
+    const std::vector<std::string> paths(files, files + count);
+    drg_drag_type drag = files_drag(paths);
+    gm_2d_point_type local = {v, h};
+    bool accepted = false;
+    drg_receive_handler_do(window, &drag, &local, true, &accepted);
+    if (!accepted) return false;
+    drg_receive_handler(index, &drag, &local);
     return true;
 }
 

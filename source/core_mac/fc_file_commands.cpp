@@ -633,9 +633,15 @@ uint8_t fc_command_browser(int16_t command, intptr_t, int32_t, char mode)
 
 namespace {
 
+// Files from the desktop (the command line, a drop, a later start of the program) open as
+// File > Open opens them: a new dance follows the preference about the dances open. The
+// read-only second try of a file that failed asks nothing again: the answer to the first
+// stands, and a file that did not open made no dance to close the others for.
 bool launch_file_open(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t read_only)
 {
-    return fc_open_e(file, read_only);
+    if (read_only) return fc_open_e(file, read_only);
+    fc_open_closing_dances_f(file, read_only);
+    return em_error_occurred_f();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "drg_drag.h"
+#include "en_environment.h"
 #include "fm_files.h"
 #include "pl_text_edit.h"
 #include "tev_text_edit_view.h"
@@ -116,6 +117,31 @@ TEST_F(DragTest, FilesDroppedFromTheFileManagerOnAWindowGoToIt)
     en_mac_apple_events = 0;
     EXPECT_EQ(window->log, (std::vector<std::string>{"file one.txt at 60,50", "file two.txt at 60,50",
                                                      "file three.txt at 60,50"}));
+}
+
+// A drop on a window whose views take no file opens the files, as a drop on the bare
+// workspace does: the drop is never swallowed.
+TEST_F(DragTest, FilesDroppedOnAWindowThatTakesNoFileAreOpened)
+{
+    DropWindow* window = open_drop_window();
+    window->files = false;
+    drg_drag_initialize_e();
+    en_mac_apple_events = 1;
+    // The launch's own request has come and gone.
+    en_open_request_handle_e(pl::request_open_application, nullptr, 0);
+    static std::vector<std::string> opened;
+    opened.clear();
+    in_hooks.file_open = [](const FM_FILE_IDENTIFIER_TYPE* file, uint8_t) {
+        opened.push_back(file->file_name);
+        return false;
+    };
+    const std::string a = make_file("one.bvh"), b = make_file("two.bvh");
+    pl::test_drop_files({a, b}, pl::Point{150, 160});
+    pump_updates();
+    en_mac_apple_events = 0;
+    in_hooks.file_open = nullptr;
+    EXPECT_TRUE(window->log.empty());
+    EXPECT_EQ(opened, (std::vector<std::string>{"one.bvh", "two.bvh"}));
 }
 
 TEST_F(DragTest, OnlyFilesCountWhileTrackingButDataIsReceivedOnTheDrop)

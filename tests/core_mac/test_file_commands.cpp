@@ -933,8 +933,9 @@ bool reachable_from_window_menu(int32_t document)
 
 // Opening a file while a dance is open, under each answer of the close preference, with
 // and without unsaved work in the open dance, for a file that reads and one that does
-// not: which dances are open afterwards, each reachable from the Window menu, and what
-// a quit then lists in the resume file.
+// not, chosen in File > Open or sent by the desktop (a drop, a later start of the
+// program): which dances are open afterwards, each reachable from the Window menu, and
+// what a quit then lists in the resume file.
 TEST_F(FileCommands, OpeningAFileFollowsTheClosePreferenceAndKeepsEveryOpenDanceReachable)
 {
     mni_menus_initialize();
@@ -980,9 +981,14 @@ TEST_F(FileCommands, OpeningAFileFollowsTheClosePreferenceAndKeepsEveryOpenDance
         {2, kCancel, true, 3, kMotion, true, false, 0, {"Old.ova"}},
         {2, kCancel, false, 3, kDance, true, false, 0, {"Old.ova"}},
     };
+    // The launch's own request has come: later requests only open their files.
+    en_open_request_handle_e(pl::request_open_application, nullptr, 0);
+    enum Way { kOpenCommand, kDesktopRequest };
+    for (const Way way : {kOpenCommand, kDesktopRequest})
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "preference " << c.preference << " answer " << int(c.answer)
-                                        << " unsaved " << c.unsaved << " save " << c.save << " file " << c.file);
+        SCOPED_TRACE(testing::Message() << (way == kOpenCommand ? "File > Open" : "desktop request") << " preference "
+                                        << c.preference << " answer " << int(c.answer) << " unsaved " << c.unsaved
+                                        << " save " << c.save << " file " << c.file);
         for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
         for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
             while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
@@ -1000,14 +1006,20 @@ TEST_F(FileCommands, OpeningAFileFollowsTheClosePreferenceAndKeepsEveryOpenDance
         if (c.unsaved) dc_document_changed_set(old);
 
         g_animation_fails = c.file == kBadMotion;
-        pl::PresenterAnswer open;
-        open.files = {path_of(c.file == kDance ? "Other.ova" : "Jump.xyzm")};
-        pl::presenter_answer_next(open);
+        const std::string chosen = path_of(c.file == kDance ? "Other.ova" : "Jump.xyzm");
         dm_alert_last_reset();
         if (c.answer) post_key(c.answer, c.answer == kCloseThem ? pl::key_return : pl::key_escape);
         questions = 0;
         save_answer = c.save;
-        fc_command_function_open(FC_COMMAND_OPEN, 0, 0, CM_MODE_EXECUTE);
+        if (way == kOpenCommand) {
+            pl::PresenterAnswer open;
+            open.files = {chosen};
+            pl::presenter_answer_next(open);
+            fc_command_function_open(FC_COMMAND_OPEN, 0, 0, CM_MODE_EXECUTE);
+        } else {
+            const char* files[] = {chosen.c_str()};
+            en_open_request_handle_e(pl::request_open_documents, files, 1);
+        }
         EXPECT_EQ(dm_alert_last_id_get_f(), c.answer ? DI_ALERT_CLOSE_BEFORE_OPEN : 0);
         EXPECT_EQ(questions, c.save_questions);
         EXPECT_EQ(bool(dc_document_hndl_get_f(old)), c.old_open);
