@@ -62,6 +62,34 @@ TEST(OglWnd, ClosingWithoutAContextSucceedsAndDoesNothing)
     EXPECT_FALSE(context.Enable());
 }
 
+// The colour, depth and stencil sizes asked for are kept but never shrink the buffers:
+// every context draws with 8-bit colour channels and a 24-bit depth buffer, so a request
+// of 16 depth bits (the renderer's own) still sorts near surfaces finely.
+TEST(OglWnd, TheBufferSizesAskedForLeaveEightBitColourAndTwentyFourBitDepth)
+{
+    const struct {
+        int16_t colour, depth, stencil;
+    } rows[] = {{16, 16, 0}, {32, 32, 8}, {8, 0, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.colour << " " << r.depth << " " << r.stencil);
+        OglWnd context;
+        context.SetColorBits(r.colour).SetDepthBits(r.depth).SetStencilBits(r.stencil).SetDimensions(32, 24, true);
+        ASSERT_TRUE(context.SetupOpengl()) << pl::gl_failure_text();
+        ASSERT_TRUE(context.Enable());
+        GLint red = 0, green = 0, blue = 0, depth = 0;
+        glGetIntegerv(GL_RED_BITS, &red);
+        glGetIntegerv(GL_GREEN_BITS, &green);
+        glGetIntegerv(GL_BLUE_BITS, &blue);
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        EXPECT_EQ(red, 8);
+        EXPECT_EQ(green, 8);
+        EXPECT_EQ(blue, 8);
+        EXPECT_EQ(depth, 24);
+        EXPECT_TRUE(context.Disable());
+        EXPECT_TRUE(context.CloseOpengl());
+    }
+}
+
 TEST(OglUtilities, OneGlErrorIsTakenPerCall)
 {
     bound_renderer b(16, 16);
