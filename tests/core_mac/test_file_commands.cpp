@@ -565,6 +565,20 @@ std::vector<placement> placements(int32_t document)
     return out;
 }
 
+// Saves the dance at the path with Save As, then closes it.
+void save_as_and_close(int32_t dance, const std::string& path)
+{
+    pl::PresenterAnswer save;
+    save.files = {path};
+    pl::presenter_answer_next(save);
+    ASSERT_EQ(fc_command_function_save_as(FC_COMMAND_SAVE_AS, 0, dance, CM_MODE_EXECUTE), 1);
+    char message[256] = "";
+    ASSERT_FALSE(em_error_occurred_f()) << em_error_message_get(message, sizeof message);
+    dc_document_changed_clear(dance);
+    fc_command_function_close(FC_COMMAND_CLOSE, 0, dance, CM_MODE_EXECUTE);
+    ASSERT_EQ(dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE), -1);
+}
+
 } // namespace
 
 TEST_F(FileCommands, ADanceSavedWithItsWindowsMovedReopensThemWhereTheyWere)
@@ -591,14 +605,7 @@ TEST_F(FileCommands, ADanceSavedWithItsWindowsMovedReopensThemWhereTheyWere)
                                                           moved[i].rect.top == opened[i].rect.top &&
                                                           moved[i].kind == opened[i].kind) << i;
 
-    pl::PresenterAnswer save;
-    save.files = {path_of("Moves.ova")};
-    pl::presenter_answer_next(save);
-    ASSERT_EQ(fc_command_function_save_as(FC_COMMAND_SAVE_AS, 0, dance, CM_MODE_EXECUTE), 1);
-    ASSERT_FALSE(em_error_occurred_f()) << error_message();
-    dc_document_changed_clear(dance);
-    fc_command_function_close(FC_COMMAND_CLOSE, 0, dance, CM_MODE_EXECUTE);
-    ASSERT_EQ(dance_count(), 0);
+    ASSERT_NO_FATAL_FAILURE(save_as_and_close(dance, path_of("Moves.ova")));
 
     pl::PresenterAnswer open;
     open.files = {path_of("Moves.ova")};
@@ -633,14 +640,7 @@ TEST_F(FileCommands, AnErrorPendingWhenASavedDanceOpensCostsItNoneOfItsWindows)
     }
     const std::vector<placement> saved = placements(dance);
     ASSERT_GE(saved.size(), 3u);
-    pl::PresenterAnswer save;
-    save.files = {path_of("Windows.ova")};
-    pl::presenter_answer_next(save);
-    ASSERT_EQ(fc_command_function_save_as(FC_COMMAND_SAVE_AS, 0, dance, CM_MODE_EXECUTE), 1);
-    ASSERT_FALSE(em_error_occurred_f()) << error_message();
-    dc_document_changed_clear(dance);
-    fc_command_function_close(FC_COMMAND_CLOSE, 0, dance, CM_MODE_EXECUTE);
-    ASSERT_EQ(dance_count(), 0);
+    ASSERT_NO_FATAL_FAILURE(save_as_and_close(dance, path_of("Windows.ova")));
 
     FM_FILE_IDENTIFIER_TYPE f = file(path_of("Windows.ova"));
     const int32_t reopened = dc_document_open_without_windows_f(&f, DC_OPEN_READ_WRITE);
