@@ -19,11 +19,40 @@ constexpr float kConstraintRadiansPerDegree = float(M_PI / 180.0);
 // The solver object's own data: the workspace, and each variable joint's value and axis
 // angles when the solver last read the state. Angles are measured from there, so the
 // derivative of a handle at the read state is exactly its Jacobian.
+//
+// The pose stores rotations in 14-bit fixed point, coarser than one step's turn: read
+// back every step, the rounding would build up into a drift of the held handles. So the
+// object keeps each joint's rotation as it last wrote it, in float, and goes back to the
+// pose only when the pose no longer holds what it wrote (someone else turned the joint).
 struct ik_solver_state {
     IK_SKEL* skel;
     QUATERNION base[IK_MAX_JOINTS];
     float base_angle[IK_MAX_JOINTS][3];
+    QUATERNION written[IK_MAX_JOINTS];  // the joint's value as set, in float
+    QUATERNION stored[IK_MAX_JOINTS];   // the pose's value right after it was set
+    uint8_t has_written[IK_MAX_JOINTS];
 };
+
+// To unit length, however close to the identity: the solver's turns per step are far
+// smaller than the angle below which qt_normalize snaps a rotation to the identity.
+void unit_length(QUATERNION* q)
+{
+    const double n = std::sqrt(double(q->w) * q->w + double(q->axis.x) * q->axis.x +
+                               double(q->axis.y) * q->axis.y + double(q->axis.z) * q->axis.z);
+    if (n <= 0.0) {
+        *q = QUATERNION{1.0f, {0.0f, 0.0f, 0.0f}};
+        return;
+    }
+    q->w = float(q->w / n);
+    q->axis.x = float(q->axis.x / n);
+    q->axis.y = float(q->axis.y / n);
+    q->axis.z = float(q->axis.z / n);
+}
+
+bool same_rotation(const QUATERNION& a, const QUATERNION& b)
+{
+    return a.w == b.w && a.axis.x == b.axis.x && a.axis.y == b.axis.y && a.axis.z == b.axis.z;
+}
 
 ik_solver_state* solver_state(dfm_physobj* obj)
 {
@@ -78,8 +107,14 @@ void obj_get_state(dfm_physobj* obj, float* x)
 {
     ik_solver_state* st = solver_state(obj);
     variable_joints(st->skel, [&](int16_t j, int16_t c, int16_t* ids, float*, float*, int16_t n) {
-        skel_get_value(st->skel, j, &st->base[j]);
-        qt_normalize(&st->base[j]);
+        QUATERNION now;
+        skel_get_value(st->skel, j, &now);
+        if (st->has_written[j] && same_rotation(now, st->stored[j])) {
+            st->base[j] = st->written[j];
+        } else {
+            st->base[j] = now;
+            unit_length(&st->base[j]);
+        }
         rotation_vector(st->base[j], st->base_angle[j]);
         for (int16_t k = 0; k < n; ++k) x[c + k] = st->base_angle[j][ids[k]];
     });
@@ -96,7 +131,11 @@ void obj_set_state(dfm_physobj* obj, float* x)
         QUATERNION d = rotation_of(turn), value;
         // Turned in the joint's own frame: about the axis's current world direction.
         qt_multiply(&value, &st->base[j], &d);
+        unit_length(&value);
         skel_set_value(st->skel, j, &value);
+        st->written[j] = value;
+        skel_get_value(st->skel, j, &st->stored[j]);
+        st->has_written[j] = 1;
     });
 }
 

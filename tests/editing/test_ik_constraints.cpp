@@ -152,39 +152,49 @@ bool push_tip(va_list args)
 
 TEST_F(IkConstraintTest, ALockedPointHandleStaysOnItsMarkWhileTheArmIsPushed)
 {
-    // A two-link chain: the upper arm and the forearm below the chest.
-    skel_set_anchor(ik.get(), CHEST);
-    COORD3 at_pivot{0.0f, 0.0f, 0.0f};
-    const int16_t elbow = skel_make_handle(ik.get(), IK_HANDLE_POINT, R_ELBOW, &at_pivot);
-    COORD3 hand{0.0f, -0.3f, 0.0f};
-    const int16_t tip = skel_make_handle(ik.get(), IK_HANDLE_POINT, R_ELBOW, &hand);
-    ASSERT_GT(elbow, 0);
-    ASSERT_GT(tip, 0);
-    COORD3 mark, tip_before;
-    skel_eval_handle(elbow, &mark);
-    skel_eval_handle(tip, &tip_before);
+    // The same push over the same time in few steps and in many small ones: the pose's
+    // fixed-point rounding of every step must not build up into a drift of the hand.
+    struct Case {
+        float step;
+        int steps;
+    };
+    for (const Case& c : {Case{0.001f, 2000}, Case{0.01f, 200}}) {
+        SCOPED_TRACE(c.steps);
+        TearDown();
+        SetUp();
+        // A two-link chain: the upper arm and the forearm below the chest.
+        skel_set_anchor(ik.get(), CHEST);
+        COORD3 at_pivot{0.0f, 0.0f, 0.0f};
+        const int16_t elbow = skel_make_handle(ik.get(), IK_HANDLE_POINT, R_ELBOW, &at_pivot);
+        COORD3 hand{0.0f, -0.3f, 0.0f};
+        const int16_t tip = skel_make_handle(ik.get(), IK_HANDLE_POINT, R_ELBOW, &hand);
+        ASSERT_GT(elbow, 0);
+        ASSERT_GT(tip, 0);
+        COORD3 mark, tip_before;
+        skel_eval_handle(elbow, &mark);
+        skel_eval_handle(tip, &tip_before);
 
-    skel_lock(elbow, 1.0f, 1.0f, nullptr);
-    ASSERT_NE(skel_get_constraints(), nullptr);
-    EXPECT_EQ(skel_get_constraints()->handles[0], skel_find_handle(elbow));
-    EXPECT_TRUE(skel_handle_is_constrained(ik.get(), elbow));
-    EXPECT_FALSE(skel_handle_is_constrained(ik.get(), tip));
-    EXPECT_TRUE(skel_is_constrained(ik.get(), R_SHOULDER));
-    skel_enable_constraints(ik.get(), 1);
-    EXPECT_EQ(dfm_get_state_len(), 6);
+        skel_lock(elbow, 1.0f, 1.0f, nullptr);
+        ASSERT_NE(skel_get_constraints(), nullptr);
+        EXPECT_EQ(skel_get_constraints()->handles[0], skel_find_handle(elbow));
+        EXPECT_TRUE(skel_handle_is_constrained(ik.get(), elbow));
+        EXPECT_FALSE(skel_handle_is_constrained(ik.get(), tip));
+        EXPECT_TRUE(skel_is_constrained(ik.get(), R_SHOULDER));
+        skel_enable_constraints(ik.get(), 1);
+        EXPECT_EQ(dfm_get_state_len(), 6);
 
-    dfm_set_stepsize(0.01f);
-    int left = 200;
-    ASSERT_TRUE(dfm_solve(push_tip, &left, static_cast<dfm_connector*>(skel_find_handle(tip)->connector)));
-    EXPECT_EQ(left, 0);
-    EXPECT_FALSE(em_error_occurred_f());
-    COORD3 held, tip_after;
-    skel_eval_handle(elbow, &held);
-    skel_eval_handle(tip, &tip_after);
-    EXPECT_LT(distance(held, mark), 1.0e-3);
-    EXPECT_GT(distance(tip_after, tip_before), 0.1);
-    // Pushed along +z, the hand went forward.
-    EXPECT_GT(tip_after.z, tip_before.z + 0.1f);
+        dfm_set_stepsize(c.step);
+        int left = c.steps;
+        ASSERT_TRUE(dfm_solve(push_tip, &left, static_cast<dfm_connector*>(skel_find_handle(tip)->connector)));
+        EXPECT_EQ(left, 0);
+        EXPECT_FALSE(em_error_occurred_f());
+        COORD3 held, tip_after;
+        skel_eval_handle(elbow, &held);
+        skel_eval_handle(tip, &tip_after);
+        EXPECT_LT(distance(held, mark), 1.0e-3);
+        // Pushed along +z, the hand went forward.
+        EXPECT_GT(tip_after.z, tip_before.z + 0.1f);
+    }
 }
 
 TEST_F(IkConstraintTest, EnablingPutsTheFigureIntoTheSolverAndDisablingTakesItOut)
