@@ -275,6 +275,43 @@ TEST_F(WorldTest, TheRungeKuttaIntegratorsFollowAConstantForce)
     }
 }
 
+TEST_F(WorldTest, TheReservedIntegratorStepsNothingAndEndsTheLoop)
+{
+    Body* a = body({1.0f});
+    ASSERT_TRUE(dfm_add_obj(a->obj));
+    dfm_integrator(3);
+    dfm_set_stepsize(1.0f);
+    // A callback that would never stop: the step never asks it, so the loop must end.
+    int calls = 0;
+    auto forever = [](va_list args) {
+        ++*va_arg(args, int*);
+        return true;
+    };
+    EXPECT_TRUE(dfm_solve(forever, &calls));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(a->x[0], 1.0f);
+}
+
+TEST_F(WorldTest, AConstraintIsSatisfiedWithinAShareOfTheSquaredScale)
+{
+    // At scale 2 a value counts as zero up to 1e-4 x 4.
+    struct Case {
+        float value;
+        bool satisfied;
+    };
+    const Case cases[] = {{0.0f, true}, {3.9e-4f, true}, {-3.9e-4f, true}, {4.1e-4f, false}, {-4.1e-4f, false}};
+    dfm_set_scale(2.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Body* a = body({c.value});
+        dfm_constraint* k = hold(sum(a, {{0, 1.0f}}), 0.0f);
+        fbvector out{};
+        EXPECT_EQ(dfm_constraint_satisfied(k, &out), c.satisfied);
+        EXPECT_EQ(out.count, 1);
+        EXPECT_FLOAT_EQ(out.value[0], c.value);
+    }
+}
+
 int g_evaluations[4];
 void counted(fblock* b, fbvector* out, void* data)
 {
