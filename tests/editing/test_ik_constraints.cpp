@@ -39,39 +39,13 @@ protected:
         set_pose_value(R_HAND, turn(-20.0, {0.2f, 1.0f, 0.0f}));
     }
 
-    // The world rotation and pivot of every joint down to j, in double, with joint
-    // `turned` given the extra rotation `extra` in its own frame.
-    void eigen_chain(int16_t j, int16_t turned, const Eigen::Quaterniond& extra, Eigen::Vector3d* pivot,
-                     Eigen::Quaterniond* rotation)
-    {
-        std::vector<int16_t> path;
-        for (int16_t k = j; k >= 0;) {
-            path.push_back(k);
-            int16_t parent = -1;
-            skj_joint_parent_get_e(skeleton, k, &parent);
-            k = parent;
-        }
-        Eigen::Quaterniond r = Eigen::Quaterniond::Identity();
-        Eigen::Vector3d p = Eigen::Vector3d::Zero();
-        for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            COORD3 offset;
-            skj_joint_offset_get_e(skeleton, *it, &offset);
-            p += r * eigen_of(offset);
-            Eigen::Quaterniond value = eigen_of(pose_value(*it)).normalized();
-            if (*it == turned) value = value * extra;
-            r = r * value;
-        }
-        *pivot = p;
-        *rotation = r;
-    }
-
     Eigen::Vector3d eigen_point(int16_t j, const COORD3& local, int16_t turned, int axis, double radians)
     {
         Eigen::Vector3d unit = Eigen::Vector3d::Zero();
         unit(axis) = 1.0;
         Eigen::Vector3d pivot;
         Eigen::Quaterniond rotation;
-        eigen_chain(j, turned, Eigen::Quaterniond(Eigen::AngleAxisd(radians, unit)), &pivot, &rotation);
+        eigen_world(j, &pivot, &rotation, turned, Eigen::Quaterniond(Eigen::AngleAxisd(radians, unit)));
         return pivot + rotation * eigen_of(local);
     }
 
@@ -121,7 +95,7 @@ TEST_F(IkConstraintTest, AnOrientationHandlesColumnsAreTheAxesOfItsJointsInTheWo
     for (int16_t j : {SPINE, CHEST, R_SHOULDER, R_ELBOW}) {
         Eigen::Vector3d pivot;
         Eigen::Quaterniond rotation;
-        eigen_chain(j, -1, Eigen::Quaterniond::Identity(), &pivot, &rotation);
+        eigen_world(j, &pivot, &rotation);
         int16_t ids[3];
         float mins[3], maxs[3];
         const int16_t dofs = skel_get_dofs(ik.get(), j, ids, mins, maxs);
