@@ -165,7 +165,8 @@ bool odestepper(float* ystart, int16_t n, float t1, float t2, float eps, float h
         for (int32_t step = 0; step < kMaxSteps; ++step) {
             derivs(t, y, dydx);
             for (int i = 1; i <= n; ++i) yscal[i] = kErrorScale;
-            if ((t + h - t2) * (t + h - t1) > 0.0f) h = t2 - t;
+            // The last step ends on t2 exactly.
+            if (h > 0.0f ? t + h > t2 : t + h < t2) h = t2 - t;
             float hdid = 0.0f, hnext = 0.0f;
             if (!stepper(y, dydx, n, &t, h, eps, yscal, &hdid, &hnext, derivs)) break;
             if (hdid == h)

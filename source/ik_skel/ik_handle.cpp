@@ -341,6 +341,9 @@ void skel_lock(int16_t id, float position_weight, float orientation_weight, SKEL
         for (IK_SKEL_CONSTRAINT* r = skel_get_constraints(); r; r = r->next) {
             if (r->handles[0] != h || !r->constraint) continue;
             std::memcpy(r->constraint->data, &target, sizeof target);
+            // The pose may have changed since the connector last looked.
+            if (h->connector)
+                dfm_fb_touch(static_cast<dfm_connector*>(h->connector)->block);
             dfm_fb_touch(r->constraint->block);
             return;
         }

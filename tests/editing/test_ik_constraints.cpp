@@ -213,6 +213,33 @@ TEST_F(IkConstraintTest, EnablingPutsTheFigureIntoTheSolverAndDisablingTakesItOu
     EXPECT_FALSE(skel_is_constrained(ik.get(), R_HAND));
 }
 
+TEST_F(IkConstraintTest, LockingAHeldHandleAgainMovesItsTargetToWhereItIsNow)
+{
+    COORD3 point{0.0f, -0.1f, 0.0f};
+    const int16_t id = skel_make_handle(ik.get(), IK_HANDLE_POINT, R_HAND, &point);
+    skel_lock(id, 1.0f, 0.0f, nullptr);
+    IK_SKEL_CONSTRAINT* record = skel_get_constraints();
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(dfm_constraint_satisfied(record->constraint, nullptr));
+    // The arm is turned outside the solver, then the handle is locked where it is now.
+    QUATERNION raised = turn(30.0, {0.0f, 0.0f, 1.0f});
+    skel_set_value(ik.get(), R_SHOULDER, &raised);
+    skel_lock(id, 1.0f, 0.0f, nullptr);
+    EXPECT_EQ(skel_get_constraints(), record);
+    EXPECT_EQ(record->next, nullptr);
+    fbvector value;
+    EXPECT_TRUE(dfm_constraint_satisfied(record->constraint, &value));
+    COORD3 now;
+    skel_eval_handle(id, &now);
+    float target[3];
+    std::memcpy(target, record->constraint->data, sizeof target);
+    EXPECT_FLOAT_EQ(target[0], now.x);
+    EXPECT_FLOAT_EQ(target[1], now.y);
+    IK_JOINT_INFO info;
+    ASSERT_TRUE(skel_get_joint(ik.get(), R_HAND, &info));
+    EXPECT_EQ(info.constraint_count, 1);
+}
+
 TEST_F(IkConstraintTest, ARefusedConstraintLeavesTheListAndTheCountsAsTheyWere)
 {
     COORD3 point{0.0f, -0.1f, 0.0f};
