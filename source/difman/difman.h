@@ -138,6 +138,7 @@ bool dfm_connector_data(dfm_connector* c, int32_t len, const void* data);
 bool dfm_connector_jacobian(dfm_connector* c, smx* out);
 // Adds fᵀ J_c to the world forces of the connector's object.
 void dfm_apply_force(dfm_connector* c, coord3* f);
+// Free the constraints over the connector first: they keep its address.
 void dfm_free_connector(dfm_connector* c);
 
 // ---- constraints ----
