@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ik_constraints.h"
 #include "ik_skel.h"
 #include "ik_skel_internal.h"
 #include "mm_memory_mgr.h"
@@ -248,6 +249,7 @@ unsigned char skel_delete_handle(int16_t id)
     IK_HANDLE* h = skel_find_handle(id);
     if (!h) return 0;
     IK_SKEL* skel = h->skel;
+    ik_constraints_handle_release(h);
     chain_unregister(skel, h);
     unlink_handle(skel, h);
     mm_pointer_dispose(reinterpret_cast<char*>(h));
@@ -328,8 +330,26 @@ void skel_sync_handles(IK_SKEL* skel)
 void skel_lock(int16_t id, float position_weight, float orientation_weight, SKEL_POD* goal)
 {
     IK_HANDLE* h = skel_find_handle(id);
-    // Point and orientation handles belong to the constraint solver, which no drag uses.
-    if (!h || h->kind != IK_HANDLE_CCD) return;
+    if (!h) return;
+    if (h->kind != IK_HANDLE_CCD) {
+        // Point and orientation handles are held where they are now by the constraint
+        // solver; locking one again moves its target to where it is now.
+        h->pod.position_weight = position_weight;
+        h->pod.orientation_weight = orientation_weight;
+        COORD3 target{0.0f, 0.0f, 0.0f};
+        skel_eval_handle(id, &target);
+        for (IK_SKEL_CONSTRAINT* r = skel_get_constraints(); r; r = r->next) {
+            if (r->handles[0] != h || !r->constraint) continue;
+            std::memcpy(r->constraint->data, &target, sizeof target);
+            // The pose may have changed since the connector last looked.
+            if (h->connector)
+                dfm_fb_touch(static_cast<dfm_connector*>(h->connector)->block);
+            dfm_fb_touch(r->constraint->block);
+            return;
+        }
+        skel_constrain(h->skel, id, &target);
+        return;
+    }
     h->pod.position_weight = position_weight;
     h->pod.orientation_weight = orientation_weight;
     if (goal) {

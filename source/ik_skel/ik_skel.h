@@ -192,6 +192,8 @@ void skel_set_handle_goal(int16_t id, COORD3* position, float* position_weight,
 // Kind 2: a COORD3 then a 4x4 matrix; kind 0: a COORD3; kind 1: a rotation vector.
 void skel_eval_handle(int16_t id, void* out);
 void skel_sync_handles(IK_SKEL* skel);
+// A CCD handle takes the goal (its current place when null) and the weights; a point or
+// orientation handle is held where it is now by the constraint solver (ik_constraints.h).
 void skel_lock(int16_t id, float position_weight, float orientation_weight, SKEL_POD* goal);
 void skel_pull_handle(int16_t id, COORD3* displacement);
 const char* skel_handle_name(int16_t id);

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "ik_constraints.h"
 #include "ik_skel.h"
 #include "ik_skel_internal.h"
 #include "mm_memory_mgr.h"
@@ -134,6 +135,7 @@ unsigned char ik_skel_build_f(IK_SKEL* skel, DT_DATA_DIRECTORY_TYPE_STRUCT** ske
 
 void ik_skel_release(IK_SKEL* skel)
 {
+    ik_constraints_release(skel);
     ik_handles_free(skel);
     if (skel->pivots) skel_free_pivots(skel);
 }

@@ -78,8 +78,10 @@ protected:
     }
 
     // The world position of the joint's pivot and its world rotation, computed with
-    // Eigen from the pose and the offsets alone.
-    void eigen_world(int16_t j, Eigen::Vector3d* position, Eigen::Quaterniond* rotation)
+    // Eigen from the pose and the offsets alone; joint `turned`, when given, turned
+    // further by `extra` in its own frame.
+    void eigen_world(int16_t j, Eigen::Vector3d* position, Eigen::Quaterniond* rotation, int16_t turned = -1,
+                     const Eigen::Quaterniond& extra = Eigen::Quaterniond::Identity())
     {
         std::vector<int16_t> path;
         for (int16_t k = j; k >= 0;) {
@@ -95,6 +97,7 @@ protected:
             skj_joint_offset_get_e(skeleton, *it, &offset);
             p += r * eigen_of(offset);
             r = r * eigen_of(pose_value(*it)).normalized();
+            if (*it == turned) r = r * extra;
         }
         *position = p;
         *rotation = r;
