@@ -384,6 +384,9 @@ public:
     Texture() : Object(ObjectKind::texture) {}
     std::string file_name;
     std::string relative_file_name;
+    // The picture's file contents when the file embeds them (read only: the clip that
+    // holds them is written back as it came).
+    std::string content;
 };
 
 // Lambert or Phong ("lambert"/"phong" in `shading_model`); the factors are

@@ -385,6 +385,7 @@ public:
         if (const Node* connections = doc_.child("Connections"))
             for (const Node& c : connections->children) read_connection(c);
         if (!connect()) return false;
+        embedded_media();
         if (!resolve_animation()) return false;
         keep_the_rest();
         return check_meshes_against_clusters(scene_, error_);
@@ -719,6 +720,57 @@ private:
             link.consumed = true;
         }
         return true;
+    }
+
+    // A texture's embedded picture: the contents of a clip connected to it. The clip
+    // stays as it came, to be written back.
+    void embedded_media()
+    {
+        for (const Link& link : links_) {
+            auto child = raw_.find(link.c.child);
+            if (link.c.type != "OO" || child == raw_.end() || child->second.record->name != "Video") continue;
+            Object* parent = object(link.c.parent);
+            if (!parent || parent->kind() != ObjectKind::texture) continue;
+            auto* texture = static_cast<Texture*>(parent);
+            if (!texture->content.empty()) continue;
+            for (const Node& c : child->second.record->children)
+                if (c.name == "Content" && !c.values.empty() && c.values[0].is_string())
+                    texture->content = c.values[0].type == 'R' ? c.values[0].bytes : base64_decoded(c.values[0].bytes);
+        }
+    }
+
+    // Text files carry raw bytes in base64; what is no base64 gives nothing.
+    static std::string base64_decoded(const std::string& text)
+    {
+        auto digit = [](char c) -> int {
+            if (c >= 'A' && c <= 'Z') return c - 'A';
+            if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+            if (c >= '0' && c <= '9') return c - '0' + 52;
+            if (c == '+') return 62;
+            if (c == '/') return 63;
+            return -1;
+        };
+        std::string out;
+        out.reserve(text.size() / 4 * 3);
+        uint32_t bits = 0;
+        int count = 0;
+        for (char c : text) {
+            if (c == '=') break;
+            const int d = digit(c);
+            if (d < 0) return {};
+            bits = bits << 6 | uint32_t(d);
+            if (++count == 4) {
+                out += char(bits >> 16);
+                out += char(bits >> 8);
+                out += char(bits);
+                bits = 0;
+                count = 0;
+            }
+        }
+        if (count == 1) return {};
+        if (count >= 2) out += char(bits >> (count == 2 ? 4 : 10));
+        if (count == 3) out += char(bits >> 2);
+        return out;
     }
 
     void curve_node_defaults(int64_t id, CurveNode& target)

@@ -1124,7 +1124,7 @@ TEST_F(FbxExport, Fbx2gltfSeesTheSkeletonSkinAndTheTurnsOfEveryTake)
 
 namespace {
 
-class FbxSkinExport : public FbxExport {
+class FbxExportImport : public FbxExport {
 protected:
     void SetUp() override
     {
@@ -1202,7 +1202,7 @@ std::map<std::string, std::vector<int32_t>> skin_links(DT_DATA_DIRECTORY_TYPE_ST
 // The skin goes out as a mesh under the root bound to the joints' nodes by one cluster
 // a joint, with weights that come to one at every point and a bind pose; our import
 // reads the same skin back, and both independent readers see the bones.
-TEST_F(FbxSkinExport, AnImportedSkinGoesOutWithItsClustersAndBindPose)
+TEST_F(FbxExportImport, AnImportedSkinGoesOutWithItsClustersAndBindPose)
 {
     int32_t document = -1;
     ASSERT_EQ(fbx_export_test_import(skinned_figure_file(root_ + "/skinned.fbx"), FBX_TEST_FORMAT_ASCII, &document), 0)
@@ -1306,6 +1306,78 @@ TEST_F(FbxSkinExport, AnImportedSkinGoesOutWithItsClustersAndBindPose)
         }
     }
     if (!missing.empty()) GTEST_SKIP() << "not installed, run tools/install-deps: " << missing;
+}
+
+// With media embedded (the export's default) the file holds each texture's picture
+// file whole, and our import reads the picture from the file when it is not beside it;
+// without, nothing is embedded.
+TEST_F(FbxExportImport, EmbeddedPicturesTravelInsideTheFile)
+{
+    int32_t document = -1;
+    ASSERT_EQ(fbx_export_test_import(skinned_figure_file(root_ + "/figure.fbx"), FBX_TEST_FORMAT_ASCII, &document), 0)
+        << fbx_export_test_error_text();
+    fig_figure_hndl figure = anm_animation_figure_get_by_index_f(document, 0);
+    picture_put(root_ + "/red.png", 4, 4, 255, 0, 0);
+    FM_FILE_IDENTIFIER_TYPE red {};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&red, (root_ + "/red.png").c_str()));
+    ASSERT_NE(jot_joint_texture_set_from_file_f(figure, 0, &red), nullptr) << fbx_export_test_error_text();
+    const struct {
+        int32_t format;
+        bool embed;
+    } cases[] = {{FBX_TEST_FORMAT_BINARY, true}, {FBX_TEST_FORMAT_ASCII, true}, {FBX_TEST_FORMAT_BINARY, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format & 0xff) + (c.embed ? " embedded" : " not embedded"));
+        const std::string folder = root_ + "/out" + std::to_string(n++);
+        fs::create_directories(folder);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** directory = options(c.format, 0, 0);
+        dtv_data_variable_char_set_f(fbx_options(directory, c.format), 5, c.embed ? 1 : 0);
+        const std::string path = folder + "/textured.fbx";
+        ASSERT_EQ(fbx_export_test_export(document, path, directory), 0) << fbx_export_test_error_text();
+
+        fbx::Document tree;
+        fbx::Error error;
+        ASSERT_TRUE(fbx::read_document_file(path, tree, error)) << error.text;
+        std::vector<std::string> contents;
+        for (const fbx::Node& r : tree.child("Objects")->children)
+            if (r.name == "Video")
+                for (const fbx::Node& k : r.children)
+                    if (k.name == "Content" && !k.values.empty()) contents.push_back(k.values[0].bytes);
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".jpg") beside.push_back(entry.path().string());
+        ASSERT_EQ(beside.size(), 1u);
+        if (!c.embed) {
+            EXPECT_TRUE(contents.empty());
+            continue;
+        }
+        ASSERT_EQ(contents.size(), 1u);
+        // Text files hold the bytes in base64; our layer reads both back as the file's bytes.
+        fbx::Scene scene;
+        ASSERT_TRUE(fbx::scene_from_document(tree, scene, error)) << error.text;
+        std::string embedded;
+        for (const auto& o : scene.objects())
+            if (o->kind() == fbx::ObjectKind::texture) embedded = static_cast<const fbx::Texture&>(*o).content;
+        EXPECT_EQ(embedded, fbx_file_bytes(beside[0]));
+
+        // The picture beside the file is gone: the import takes the embedded one.
+        fs::remove(beside[0]);
+        int32_t again = -1;
+        ASSERT_EQ(fbx_export_test_import(path, c.format, &again), 0) << fbx_export_test_error_text();
+        fig_figure_hndl back = anm_animation_figure_get_by_index_f(again, 0);
+        ASSERT_NE(back, nullptr);
+        jot_joint_texture_hndl texture = jot_joint_texture_get_from_dancer_f(back, 0);
+        ASSERT_NE(texture, nullptr);
+        pix_pixmap_hndl pixmap = pix_pixmap_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(texture));
+        ASSERT_NE(pixmap, nullptr);
+        pix_pixel_component_type* words = pix_pixmap_image_lock_f(pixmap);
+        ASSERT_NE(words, nullptr);
+        const uint32_t first = uint32_t(words[0]) & 0xFFFFFF;
+        pix_pixmap_image_unlock(pixmap);
+        EXPECT_GT(first >> 16, 200u);
+        EXPECT_LT((first >> 8) & 0xFF, 60u);
+        EXPECT_LT(first & 0xFF, 60u);
+    }
 }
 
 // ---- a small figure of two sticks without joint names

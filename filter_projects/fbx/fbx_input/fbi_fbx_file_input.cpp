@@ -16,9 +16,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "fbc_filter_base.h"
 #include "fbx_common.h"
@@ -251,6 +255,9 @@ private:
     bool joint_uv_build_f(fbx::SceneNode* node, intptr_t skeleton, int16_t joint);
     void figure_textures_add(intptr_t figure);
     bool texture_file_find_f(const fbx::Material* material, unsigned char* picture, char* leaf);
+    bool embedded_file_write(const std::string& content, const std::string& leaf, unsigned char* picture);
+    void embedded_file_remove();
+    std::string embedded_file_;
     void texture_not_read_report(const char* leaf, int16_t errors);
     void material_texture_add_f(intptr_t group, const fbx::Material* material);
 
@@ -489,18 +496,55 @@ bool fbi_fbx_file_input_class::texture_file_find_f(const fbx::Material* material
                                                     char* leaf)
 {
     leaf[0] = 0;
+    embedded_file_remove();
     if (!file_ || !material || material->textures.empty() || !material->textures[0]) return false;
     const fbx::Texture* texture = material->textures[0];
     std::string name = texture->relative_file_name.empty() ? texture->file_name : texture->relative_file_name;
     const size_t slash = name.find_last_of("/\\");
     if (slash != std::string::npos) name.erase(0, slash + 1);
     if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos ||
-        name.size() >= size_t(FBC_STRING_SIZE))
+        name.size() >= size_t(FBC_STRING_SIZE) - 64)
         return false;
+    if (!texture->content.empty()) {
+        text_copy(leaf, name);
+        return embedded_file_write(texture->content, name, picture);
+    }
     fmi_file_identifier_copy_e(ecb_word(file_), ecb_word(picture));
     text_copy(leaf, name);
     return fmi_file_identifier_name_set_f(ecb_word(picture), ecb_word(leaf)) == 0 && !error_pending() &&
            fm_file_exists_f(ecb_word(picture));
+}
+
+// A picture the file embeds, written to a file of its own in the temporary folder for
+// the picture readers, which read files; removed once read (embedded_file_remove).
+bool fbi_fbx_file_input_class::embedded_file_write(const std::string& content, const std::string& leaf,
+                                                   unsigned char* picture)
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) return false;
+    static int serial = 0;
+    const std::filesystem::path path =
+        folder / ("tervaly-fbx-" + std::to_string(long(getpid())) + "-" + std::to_string(++serial) + "-" + leaf);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), std::streamsize(content.size()));
+        if (!out.good()) {
+            out.close();
+            std::filesystem::remove(path, error);
+            return false;
+        }
+    }
+    embedded_file_ = path.string();
+    return fm_file_identifier_path_set_f(ecb_word(picture), ecb_word(embedded_file_.c_str())) && !error_pending();
+}
+
+void fbi_fbx_file_input_class::embedded_file_remove()
+{
+    if (embedded_file_.empty()) return;
+    std::error_code error;
+    std::filesystem::remove(embedded_file_, error);
+    embedded_file_.clear();
 }
 
 // Shown now and taken off the stack: a missing picture does not end the import.
@@ -539,6 +583,7 @@ void fbi_fbx_file_input_class::figure_textures_add(intptr_t figure)
             continue;
         }
         if (read) read = jot_joint_texture_set_from_file_f(figure, j, ecb_word(picture)) != 0;
+        embedded_file_remove();
         if (!read) texture_not_read_report(leaf, errors);
     }
 }
@@ -558,6 +603,7 @@ void fbi_fbx_file_input_class::material_texture_add_f(intptr_t group, const fbx:
         return;
     }
     intptr_t pixmap = read ? iif_image_file_read_f(ecb_word(picture)) : 0;
+    embedded_file_remove();
     read = pixmap != 0 && !error_pending();
     intptr_t texture = read ? jot_joint_texture_create_f() : 0;
     if (texture) {
