@@ -1040,6 +1040,9 @@ TEST_F(FbxExport, AssimpReadsEveryJointAndEveryKeyOfBothWriters)
         ASSERT_FALSE(dump.is_discarded());
         ASSERT_EQ(dump["animations"].size(), 1u);
         const nlohmann::json& animation = dump["animations"][0];
+        // Frames 0 to 20 at 30 a second.
+        ASSERT_GT(animation["tickspersecond"].get<double>(), 0.0);
+        EXPECT_NEAR(animation["duration"].get<double>() / animation["tickspersecond"].get<double>(), 20.0 / 30.0, 1e-3);
         std::set<std::string> animated;
         for (const auto& channel : animation["channels"]) {
             const std::string name = channel["name"];
