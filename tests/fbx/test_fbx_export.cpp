@@ -66,6 +66,16 @@ bool have_assimp() { return !run("command -v assimp").empty(); }
 std::string fbx2gltf_path() { return TV_TEST_FBX2GLTF; }
 bool have_fbx2gltf() { return !run("test -x '" + fbx2gltf_path() + "' && echo yes").empty(); }
 
+// assimp's JSON dump of a file, discarded when it wrote none; `log` gets what it said.
+nlohmann::json assimp_json(const std::string& path, std::string& log)
+{
+    const std::string json_path = path + ".json";
+    log = run("assimp export '" + path + "' '" + json_path + "' -fassjson");
+    std::ifstream in(json_path);
+    if (!in.good()) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
 QUATERNION axis_turn(int axis, double degrees)
 {
     const double half = degrees * kPi / 360.0;
@@ -1032,12 +1042,9 @@ TEST_F(FbxExport, AssimpReadsEveryJointAndEveryKeyOfBothWriters)
         ASSERT_NE(info.find("Node hierarchy:"), std::string::npos) << info;
         for (int16_t j = 0; j < joints; ++j)
             EXPECT_NE(info.find(joint_name(d.figure, j)), std::string::npos) << joint_name(d.figure, j);
-        const std::string json_path = path + ".json";
-        const std::string log = run("assimp export '" + path + "' '" + json_path + "' -fassjson");
-        std::ifstream in(json_path);
-        ASSERT_TRUE(in.good()) << log;
-        const nlohmann::json dump = nlohmann::json::parse(in, nullptr, false);
-        ASSERT_FALSE(dump.is_discarded());
+        std::string log;
+        const nlohmann::json dump = assimp_json(path, log);
+        ASSERT_FALSE(dump.is_discarded()) << log;
         ASSERT_EQ(dump["animations"].size(), 1u);
         const nlohmann::json& animation = dump["animations"][0];
         // Frames 0 to 20 at 30 a second.
@@ -1266,12 +1273,9 @@ TEST_F(FbxExportImport, AnImportedSkinGoesOutWithItsClustersAndBindPose)
 
         // assimp: the mesh's bones and their weights.
         if (have_assimp()) {
-            const std::string json_path = path + ".json";
-            const std::string log = run("assimp export '" + path + "' '" + json_path + "' -fassjson");
-            std::ifstream in(json_path);
-            ASSERT_TRUE(in.good()) << log;
-            const nlohmann::json dump = nlohmann::json::parse(in, nullptr, false);
-            ASSERT_FALSE(dump.is_discarded());
+            std::string log;
+            const nlohmann::json dump = assimp_json(path, log);
+            ASSERT_FALSE(dump.is_discarded()) << log;
             // assimp gives each face its own corners: the skin's bones by name, and every
             // corner's weights coming to one.
             std::set<std::string> bones;
