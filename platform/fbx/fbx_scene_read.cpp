@@ -362,6 +362,51 @@ bool check_meshes_against_clusters(Scene& scene, Error& error)
 
 // ---------------------------------------------------------------- 7.x
 
+// Text files carry raw bytes in base64; what is no base64 gives nothing.
+std::string base64_decoded(const std::string& text)
+{
+    auto digit = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        const int d = digit(c);
+        if (d < 0) return {};
+        bits = bits << 6 | uint32_t(d);
+        if (++count == 4) {
+            out += char(bits >> 16);
+            out += char(bits >> 8);
+            out += char(bits);
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 1) return {};
+    if (count >= 2) out += char(bits >> (count == 2 ? 4 : 10));
+    if (count == 3) out += char(bits >> 2);
+    return out;
+}
+
+
+// The picture a clip record embeds: its Content, raw in binary files and base64 in text
+// files; empty when it has none.
+std::string clip_content(const Node& record)
+{
+    for (const Node& c : record.children)
+        if (c.name == "Content" && !c.values.empty() && c.values[0].is_string())
+            return c.values[0].type == 'R' ? c.values[0].bytes : base64_decoded(c.values[0].bytes);
+    return {};
+}
+
 class Reader7 {
 public:
     Reader7(const Document& document, Scene& scene, Error& error) : doc_(document), scene_(scene), error_(error) {}
@@ -732,45 +777,8 @@ private:
             Object* parent = object(link.c.parent);
             if (!parent || parent->kind() != ObjectKind::texture) continue;
             auto* texture = static_cast<Texture*>(parent);
-            if (!texture->content.empty()) continue;
-            for (const Node& c : child->second.record->children)
-                if (c.name == "Content" && !c.values.empty() && c.values[0].is_string())
-                    texture->content = c.values[0].type == 'R' ? c.values[0].bytes : base64_decoded(c.values[0].bytes);
+            if (texture->content.empty()) texture->content = clip_content(*child->second.record);
         }
-    }
-
-    // Text files carry raw bytes in base64; what is no base64 gives nothing.
-    static std::string base64_decoded(const std::string& text)
-    {
-        auto digit = [](char c) -> int {
-            if (c >= 'A' && c <= 'Z') return c - 'A';
-            if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-            if (c >= '0' && c <= '9') return c - '0' + 52;
-            if (c == '+') return 62;
-            if (c == '/') return 63;
-            return -1;
-        };
-        std::string out;
-        out.reserve(text.size() / 4 * 3);
-        uint32_t bits = 0;
-        int count = 0;
-        for (char c : text) {
-            if (c == '=') break;
-            const int d = digit(c);
-            if (d < 0) return {};
-            bits = bits << 6 | uint32_t(d);
-            if (++count == 4) {
-                out += char(bits >> 16);
-                out += char(bits >> 8);
-                out += char(bits);
-                bits = 0;
-                count = 0;
-            }
-        }
-        if (count == 1) return {};
-        if (count >= 2) out += char(bits >> (count == 2 ? 4 : 10));
-        if (count == 3) out += char(bits >> 2);
-        return out;
     }
 
     void curve_node_defaults(int64_t id, CurveNode& target)
@@ -968,6 +976,8 @@ private:
         } else if (record.name == "SceneInfo") {
             read_document_info(record, scene_.info);
         } else {
+            // A clip is kept as it came; a texture connected to it takes its picture.
+            if (record.name == "Video") videos_[full] = &record;
             scene_.kept_objects.push_back(record);
         }
         return true;
@@ -983,6 +993,12 @@ private:
         if (!parent) {
             auto at = named_.find(parent_name);
             if (at != named_.end()) parent = at->second;
+        }
+        if (auto video = videos_.find(object_key(string_at(c, 1))); video != videos_.end() && parent &&
+            parent->kind() == ObjectKind::texture) {
+            auto* texture = static_cast<Texture*>(parent);
+            if (texture->content.empty()) texture->content = clip_content(*video->second);
+            return;
         }
         if (child == named_.end() || !parent) return;
         Object* o = child->second;
@@ -1059,6 +1075,7 @@ private:
     // connections by name reach only the last.
     std::vector<SceneNode*> model_list_;
     std::map<std::string, Object*> named_;
+    std::map<std::string, const Node*> videos_;
     std::vector<SceneNode*> orphans_;
 };
 

@@ -436,21 +436,34 @@ public:
         leaf(r, "RelativeFilename", Value::of_string(t.relative_file_name));
         finish(r, t, {{"Type", Value::of_string("TextureVideoClip")}, {"Version", Value::of_int(202)},
                       {"TextureName", Value::of_string(object_name(t.name, "Texture"))}});
-        if (embed_media_ && t.content.empty()) video(t);
+        if (embed_media_ && !kept_clip(t.id)) video(t);
     }
 
-    // The picture's file contents embedded in a clip the texture is connected to. A
-    // texture read with embedded contents keeps the clip it came with, written back as
-    // it came; a file that cannot be read embeds nothing.
+    // A clip of the file the texture was read from, written back as it came.
+    bool kept_clip(int64_t texture) const
+    {
+        for (const Connection& c : scene_.kept_connections) {
+            if (c.type != "OO" || c.parent != texture) continue;
+            for (const Node& kept : scene_.kept_objects)
+                if (kept.name == "Video" && kept_object_written(kept) && kept.values[0].as_long() == c.child) return true;
+        }
+        return false;
+    }
+
+    // The picture embedded in a clip the texture is connected to: what the texture was
+    // read with (from a file whose clips are not written back as they came), else its
+    // picture file's contents. A file that cannot be read embeds nothing.
     void video(const Texture& t)
     {
-        if (t.file_name.empty()) return;
-        std::ifstream in(t.file_name, std::ios::binary);
-        if (!in) return;
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (!in.good() && !in.eof()) return;
-        std::string content = bytes.str();
+        std::string content = t.content;
+        if (content.empty() && !t.file_name.empty()) {
+            std::ifstream in(t.file_name, std::ios::binary);
+            if (!in) return;
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            if (!in.good() && !in.eof()) return;
+            content = bytes.str();
+        }
         if (content.empty()) return;
         const int64_t id = next_id_++;
         Node& r = record("Video", id, t.name, "Video", "Clip");
