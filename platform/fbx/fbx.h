@@ -246,8 +246,22 @@ struct CurveNode {
     const Curve* curve(const std::string& axis) const;
 };
 
+enum class Channel : int32_t { translation = 0, rotation = 1, scaling = 2 };
+// How a layer above the first meets the layers below it: its values added (scalings
+// multiplied), or taking their place by its weight.
+enum class BlendMode : int32_t { additive = 0, override = 1, override_passthrough = 2 };
+
 struct TakeCurves {
     CurveNode translation, rotation, scaling;
+    // The take's layers above its first, in the stack's order. They are read to be
+    // blended; a file keeps them as records of their own and writes them back so.
+    struct LayerCurves {
+        double weight = 100.0;  // per cent
+        BlendMode blend_mode = BlendMode::additive;
+        bool mute = false;
+        CurveNode translation, rotation, scaling;
+    };
+    std::vector<LayerCurves> layers;
 };
 
 class SceneNode : public Object {
@@ -272,7 +286,21 @@ public:
     void set_default_scaling(double x, double y, double z);
     // The curves of a take; nullptr when the node has none and `create` is off.
     TakeCurves* take_curves(const std::string& take, bool create);
+    // One channel of a take with all its layers applied: the first layer's curves
+    // themselves when no other layer animates the channel, else curves made in `room`
+    // keyed at every key time of every layer. nullptr when the node has no such take.
+    const CurveNode* blended_curves(const std::string& take, Channel channel, CurveNode& room) const;
+    // The node's local transform as the format composes it: translation, rotation
+    // offset and pivot, pre-rotation, rotation (in the node's rotation order),
+    // post-rotation, scaling offset and pivot, and scaling. The 16 numbers are in the
+    // file's order (the translation at 12, 13 and 14). The second form takes the
+    // rotation from the caller (degrees) instead of the node's own.
+    void local_transform(double out[16]) const;
+    void local_transform(double out[16], const double rotation[3]) const;
 };
+
+// out = a × b, all three in the file's order; `out` may be `a` or `b`.
+void matrix_multiply(const double a[16], const double b[16], double out[16]);
 
 class NodeAttribute : public Object {
 public:
@@ -356,6 +384,9 @@ public:
     Texture() : Object(ObjectKind::texture) {}
     std::string file_name;
     std::string relative_file_name;
+    // The picture's file contents when the file embeds them (read only: the clip that
+    // holds them is written back as it came).
+    std::string content;
 };
 
 // Lambert or Phong ("lambert"/"phong" in `shading_model`); the factors are

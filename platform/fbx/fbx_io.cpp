@@ -181,13 +181,16 @@ bool Exporter::export_scene(const Scene& scene, const StreamOptions* options)
     std::string bytes;
     try {
         Document document;
+        // Pictures are embedded when the options ask for it; a write without options
+        // embeds nothing.
+        const bool embed = options && options->get("EMBEDDED");
         if (format_ == 0) {
             // The curves' key lists are made as they are written, not held all at once.
             DeferredCurves deferred;
-            scene_to_document(scene, document, &deferred);
+            scene_to_document(scene, document, &deferred, embed);
             bytes = write_binary(document, true, &deferred);
         } else {
-            scene_to_document(scene, document);
+            scene_to_document(scene, document, nullptr, embed);
             bytes = write_ascii(document);
         }
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 // Properties60, connections by name and a Takes section with per-model channels.
 // Whatever the model does not read is kept with the scene.
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include <new>
@@ -361,6 +362,51 @@ bool check_meshes_against_clusters(Scene& scene, Error& error)
 
 // ---------------------------------------------------------------- 7.x
 
+// Text files carry raw bytes in base64; what is no base64 gives nothing.
+std::string base64_decoded(const std::string& text)
+{
+    auto digit = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        const int d = digit(c);
+        if (d < 0) return {};
+        bits = bits << 6 | uint32_t(d);
+        if (++count == 4) {
+            out += char(bits >> 16);
+            out += char(bits >> 8);
+            out += char(bits);
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 1) return {};
+    if (count >= 2) out += char(bits >> (count == 2 ? 4 : 10));
+    if (count == 3) out += char(bits >> 2);
+    return out;
+}
+
+
+// The picture a clip record embeds: its Content, raw in binary files and base64 in text
+// files; empty when it has none.
+std::string clip_content(const Node& record)
+{
+    for (const Node& c : record.children)
+        if (c.name == "Content" && !c.values.empty() && c.values[0].is_string())
+            return c.values[0].type == 'R' ? c.values[0].bytes : base64_decoded(c.values[0].bytes);
+    return {};
+}
+
 class Reader7 {
 public:
     Reader7(const Document& document, Scene& scene, Error& error) : doc_(document), scene_(scene), error_(error) {}
@@ -384,6 +430,7 @@ public:
         if (const Node* connections = doc_.child("Connections"))
             for (const Node& c : connections->children) read_connection(c);
         if (!connect()) return false;
+        embedded_media();
         if (!resolve_animation()) return false;
         keep_the_rest();
         return check_meshes_against_clusters(scene_, error_);
@@ -618,13 +665,21 @@ private:
     {
         // layer → stack; curve node → layer, model and channel; curve → curve node and axis.
         std::unordered_map<int64_t, int64_t> layer_stack;
+        // Layers above a take's first: read for their curves, kept as they came.
+        struct ExtraLayer { int64_t stack = 0; size_t index = 0; };
+        std::unordered_map<int64_t, ExtraLayer> extra_layers;
+        std::unordered_map<int64_t, size_t> extra_count;
         for (Link& link : links_) {
             auto child = raw_.find(link.c.child);
             if (child == raw_.end() || child->second.record->name != "AnimationLayer") continue;
             auto take = takes_.find(link.c.parent);
             if (take == takes_.end() || link.c.type != "OO") continue;
             Take* t = scene_.find_take(take->second);
-            if (t->layer_id != 0 && t->layer_id != link.c.child) continue;  // extra layers stay as they came
+            if (t->layer_id != 0 && t->layer_id != link.c.child) {
+                if (!extra_layers.count(link.c.child) && !layer_stack.count(link.c.child))
+                    extra_layers[link.c.child] = {link.c.parent, extra_count[link.c.parent]++};
+                continue;
+            }
             t->layer_id = link.c.child;
             layer_stack[link.c.child] = link.c.parent;
             child->second.consumed = true;
@@ -632,7 +687,7 @@ private:
         }
         for (Take& t : scene_.takes())
             if (t.layer_id == 0) t.layer_id = scene_.new_id();
-        struct CurveNodeUse { int64_t layer = 0; SceneNode* node = nullptr; std::string channel; Link* to_layer = nullptr; Link* to_node = nullptr; };
+        struct CurveNodeUse { int64_t layer = 0, extra = 0; SceneNode* node = nullptr; std::string channel; Link* to_layer = nullptr; Link* to_node = nullptr; };
         std::unordered_map<int64_t, CurveNodeUse> uses;
         for (Link& link : links_) {
             auto child = raw_.find(link.c.child);
@@ -641,6 +696,8 @@ private:
             if (layer_stack.count(link.c.parent) && link.c.type == "OO") {
                 use.layer = link.c.parent;
                 use.to_layer = &link;
+            } else if (extra_layers.count(link.c.parent) && link.c.type == "OO") {
+                use.extra = link.c.parent;
             } else if (link.c.type == "OP") {
                 Object* target = object(link.c.parent);
                 if (target && target->kind() == ObjectKind::node &&
@@ -652,8 +709,27 @@ private:
                 }
             }
         }
-        std::unordered_map<int64_t, CurveNode*> curve_nodes;
+        std::unordered_map<int64_t, CurveNode*> curve_nodes, extra_curve_nodes;
         for (auto& [id, use] : uses) {
+            if (use.extra && use.node) {
+                const ExtraLayer& extra = extra_layers[use.extra];
+                TakeCurves* curves = use.node->take_curves(takes_[extra.stack], true);
+                // Sized once for all the stack's layers: targets kept below point into it.
+                if (curves->layers.empty()) {
+                    curves->layers.resize(extra_count[extra.stack]);
+                    for (auto& [layer_id, e] : extra_layers)
+                        if (e.stack == extra.stack && e.index < curves->layers.size())
+                            layer_settings(layer_id, curves->layers[e.index]);
+                }
+                TakeCurves::LayerCurves& layer = curves->layers[extra.index];
+                CurveNode& target = use.channel == "Lcl Translation" ? layer.translation
+                                  : use.channel == "Lcl Rotation" ? layer.rotation : layer.scaling;
+                if (target.used) continue;
+                target.used = true;
+                curve_node_defaults(id, target);
+                extra_curve_nodes[id] = &target;
+                continue;
+            }
             if (!use.layer || !use.node) continue;
             Take* take = scene_.find_take(takes_[layer_stack[use.layer]]);
             TakeCurves* curves = use.node->take_curves(take->name, true);
@@ -662,15 +738,7 @@ private:
             if (target.used) continue;
             target.used = true;
             target.id = id;
-            std::vector<Property> props;
-            for (const Node& c : raw_[id].record->children)
-                if (c.name == "Properties70") read_properties(c, true, props);
-            for (const Property& p : props) {
-                if (p.values.empty()) continue;
-                if (p.name == "d|X") target.defaults[0] = p.values[0].as_double();
-                if (p.name == "d|Y") target.defaults[1] = p.values[0].as_double();
-                if (p.name == "d|Z") target.defaults[2] = p.values[0].as_double();
-            }
+            curve_node_defaults(id, target);
             raw_[id].consumed = true;
             use.to_layer->consumed = true;
             use.to_node->consumed = true;
@@ -679,10 +747,16 @@ private:
         for (Link& link : links_) {
             auto child = raw_.find(link.c.child);
             if (child == raw_.end() || child->second.record->name != "AnimationCurve" || link.c.type != "OP") continue;
-            auto target = curve_nodes.find(link.c.parent);
-            if (target == curve_nodes.end()) continue;
             const std::string& p = link.c.property;
             std::string axis = p == "d|X" ? "X" : p == "d|Y" ? "Y" : p == "d|Z" ? "Z" : "";
+            auto extra = extra_curve_nodes.find(link.c.parent);
+            if (extra != extra_curve_nodes.end()) {
+                if (axis.empty() || extra->second->curve(axis)) continue;
+                if (!curve_of(*child->second.record, *extra->second->curve(axis, true))) return false;
+                continue;
+            }
+            auto target = curve_nodes.find(link.c.parent);
+            if (target == curve_nodes.end()) continue;
             if (axis.empty() || child->second.consumed || target->second->curve(axis)) continue;
             Curve* curve = target->second->curve(axis, true);
             curve->id = link.c.child;
@@ -691,6 +765,49 @@ private:
             link.consumed = true;
         }
         return true;
+    }
+
+    // A texture's embedded picture: the contents of a clip connected to it. The clip
+    // stays as it came, to be written back.
+    void embedded_media()
+    {
+        for (const Link& link : links_) {
+            auto child = raw_.find(link.c.child);
+            if (link.c.type != "OO" || child == raw_.end() || child->second.record->name != "Video") continue;
+            Object* parent = object(link.c.parent);
+            if (!parent || parent->kind() != ObjectKind::texture) continue;
+            auto* texture = static_cast<Texture*>(parent);
+            if (texture->content.empty()) texture->content = clip_content(*child->second.record);
+        }
+    }
+
+    void curve_node_defaults(int64_t id, CurveNode& target)
+    {
+        std::vector<Property> props;
+        for (const Node& c : raw_[id].record->children)
+            if (c.name == "Properties70") read_properties(c, true, props);
+        for (const Property& p : props) {
+            if (p.values.empty()) continue;
+            if (p.name == "d|X") target.defaults[0] = p.values[0].as_double();
+            if (p.name == "d|Y") target.defaults[1] = p.values[0].as_double();
+            if (p.name == "d|Z") target.defaults[2] = p.values[0].as_double();
+        }
+    }
+
+    // A layer's weight, blend mode and mute switch (absent ones keep the format's
+    // defaults: 100 per cent, additive, not muted).
+    void layer_settings(int64_t id, TakeCurves::LayerCurves& layer)
+    {
+        std::vector<Property> props;
+        for (const Node& c : raw_[id].record->children)
+            if (c.name == "Properties70") read_properties(c, true, props);
+        for (const Property& p : props) {
+            if (p.values.empty() || !p.values[0].is_number()) continue;
+            const double v = p.values[0].as_double();
+            if (p.name == "Weight" && std::isfinite(v)) layer.weight = std::clamp(v, 0.0, 100.0);
+            else if (p.name == "BlendMode" && v >= 0 && v <= 2) layer.blend_mode = BlendMode(int32_t(v));
+            else if (p.name == "Mute") layer.mute = v != 0;
+        }
     }
 
     void keep_the_rest()
@@ -859,6 +976,8 @@ private:
         } else if (record.name == "SceneInfo") {
             read_document_info(record, scene_.info);
         } else {
+            // A clip is kept as it came; a texture connected to it takes its picture.
+            if (record.name == "Video") videos_[full] = &record;
             scene_.kept_objects.push_back(record);
         }
         return true;
@@ -874,6 +993,12 @@ private:
         if (!parent) {
             auto at = named_.find(parent_name);
             if (at != named_.end()) parent = at->second;
+        }
+        if (auto video = videos_.find(object_key(string_at(c, 1))); video != videos_.end() && parent &&
+            parent->kind() == ObjectKind::texture) {
+            auto* texture = static_cast<Texture*>(parent);
+            if (texture->content.empty()) texture->content = clip_content(*video->second);
+            return;
         }
         if (child == named_.end() || !parent) return;
         Object* o = child->second;
@@ -950,6 +1075,7 @@ private:
     // connections by name reach only the last.
     std::vector<SceneNode*> model_list_;
     std::map<std::string, Object*> named_;
+    std::map<std::string, const Node*> videos_;
     std::vector<SceneNode*> orphans_;
 };
 

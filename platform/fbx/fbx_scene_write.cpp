@@ -3,7 +3,9 @@
 // it was read from written back beside it.
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <unordered_map>
 
 #include "fbx.h"
@@ -124,8 +126,8 @@ std::vector<int64_t> to_longs(const std::vector<int32_t>& v) { return {v.begin()
 
 class Writer {
 public:
-    Writer(const Scene& scene, Document& document, DeferredCurves* deferred)
-        : scene_(scene), doc_(document), deferred_(deferred)
+    Writer(const Scene& scene, Document& document, DeferredCurves* deferred, bool embed_media = false)
+        : scene_(scene), doc_(document), deferred_(deferred), embed_media_(embed_media)
     {
         int64_t top = 0;
         for (const auto& o : scene.objects()) top = std::max(top, o->id);
@@ -434,6 +436,44 @@ public:
         leaf(r, "RelativeFilename", Value::of_string(t.relative_file_name));
         finish(r, t, {{"Type", Value::of_string("TextureVideoClip")}, {"Version", Value::of_int(202)},
                       {"TextureName", Value::of_string(object_name(t.name, "Texture"))}});
+        if (embed_media_ && !kept_clip(t.id)) video(t);
+    }
+
+    // A clip of the file the texture was read from, written back as it came.
+    bool kept_clip(int64_t texture) const
+    {
+        for (const Connection& c : scene_.kept_connections) {
+            if (c.type != "OO" || c.parent != texture) continue;
+            for (const Node& kept : scene_.kept_objects)
+                if (kept.name == "Video" && kept_object_written(kept) && kept.values[0].as_long() == c.child) return true;
+        }
+        return false;
+    }
+
+    // The picture embedded in a clip the texture is connected to: what the texture was
+    // read with (from a file whose clips are not written back as they came), else its
+    // picture file's contents. A file that cannot be read embeds nothing.
+    void video(const Texture& t)
+    {
+        std::string content = t.content;
+        if (content.empty() && !t.file_name.empty()) {
+            std::ifstream in(t.file_name, std::ios::binary);
+            if (!in) return;
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            if (!in.good() && !in.eof()) return;
+            content = bytes.str();
+        }
+        if (content.empty()) return;
+        const int64_t id = next_id_++;
+        Node& r = record("Video", id, t.name, "Video", "Clip");
+        leaf(r, "Type", Value::of_string("Clip"));
+        write_properties(r, {Property{"Path", "KString", "XRefUrl", "", {Value::of_string(t.file_name)}}});
+        leaf(r, "UseMipMap", Value::of_int(0));
+        leaf(r, "Filename", Value::of_string(t.file_name));
+        leaf(r, "RelativeFilename", Value::of_string(t.relative_file_name));
+        leaf(r, "Content", Value::of_raw(std::move(content)));
+        link("OO", id, t.id);
     }
 
     void write_animation()
@@ -575,6 +615,7 @@ public:
     const Scene& scene_;
     Document& doc_;
     DeferredCurves* deferred_;
+    bool embed_media_ = false;
     std::vector<std::pair<size_t, const Curve*>> deferred_records_;
     Node* objects_ = nullptr;
     Node* connections_ = nullptr;
@@ -628,6 +669,11 @@ void scene_to_document(const Scene& scene, Document& document)
 void scene_to_document(const Scene& scene, Document& document, DeferredCurves* deferred)
 {
     Writer(scene, document, deferred).write();
+}
+
+void scene_to_document(const Scene& scene, Document& document, DeferredCurves* deferred, bool embed_media)
+{
+    Writer(scene, document, deferred, embed_media).write();
 }
 
 } // namespace fbx

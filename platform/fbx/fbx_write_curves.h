@@ -18,6 +18,8 @@ struct DeferredCurves {
 
 // The tree of a scene with its curves' key lists left to `deferred`.
 void scene_to_document(const Scene& scene, Document& document, DeferredCurves* deferred);
+// The same with the textures' picture files embedded when `embed_media` is on.
+void scene_to_document(const Scene& scene, Document& document, DeferredCurves* deferred, bool embed_media);
 // A curve's key lists, the last children of its record, in file order.
 void curve_key_lists(const Curve& curve, std::vector<Node>& lists);
 // The binary file of a tree whose deferred records get their key lists as they are written.

@@ -35,11 +35,17 @@ bool fbx_export_test_host_start(const std::string& root, bool with_import)
     iif_image_import_filters_register();
     qtg_export_file_formats_register_f();
 #ifdef TV_TEST_FBX_PLUGIN
+    // With the imports: the FBX import, and the BVH import where the build gives its place.
     const bool installed =
         with_import ? plugin_test_host_plugins_install(root, {{TV_TEST_FBX_EXPORT_PLUGIN, "fbx_export.so"},
                                                               {TV_TEST_FBX_EXPORT_RESOURCES, "fbx_export.json"},
                                                               {TV_TEST_FBX_PLUGIN, "fbx_import.so"},
-                                                              {TV_TEST_FBX_RESOURCES, "fbx_import.json"}})
+                                                              {TV_TEST_FBX_RESOURCES, "fbx_import.json"},
+#ifdef TV_TEST_BVH_PLUGIN
+                                                              {TV_TEST_BVH_PLUGIN, "bvh_import.so"},
+                                                              {TV_TEST_BVH_RESOURCES, "bvh_import.json"},
+#endif
+                                                             })
                     : plugin_test_host_plugins_install(root, {{TV_TEST_FBX_EXPORT_PLUGIN, "fbx_export.so"},
                                                               {TV_TEST_FBX_EXPORT_RESOURCES, "fbx_export.json"}});
 #else
@@ -104,6 +110,16 @@ int32_t fbx_export_test_import(const std::string& path, int32_t format, int32_t*
     return flt_filter_load_and_call_f(kImport, format, int32_t(fourcc("IMPA")), nullptr, &file, document,
                                       reinterpret_cast<void*>(intptr_t(1)), reinterpret_cast<void*>(intptr_t(1)),
                                       nullptr, nullptr, nullptr);
+}
+
+int32_t fbx_export_test_bvh_import(const std::string& path, int32_t* document)
+{
+    em_error_reset();
+    FM_FILE_IDENTIFIER_TYPE file {};
+    if (!fm_file_identifier_from_path_f(&file, path.c_str())) return -1;
+    *document = -99;
+    return flt_filter_load_and_call_f(kImport, int32_t(fourcc("BVHF")), int32_t(fourcc("IMPA")), nullptr, &file,
+                                      document, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 std::string fbx_export_test_error_text()

@@ -32,5 +32,8 @@ int32_t fbx_export_test_export(int32_t document, const std::string& path, DT_DAT
 // Imports the file through the FBX import of the format ('FBX0' binary, 'FBX1' text), as
 // the open command does: the filter's answer; the new document's word in `document`.
 int32_t fbx_export_test_import(const std::string& path, int32_t format, int32_t* document);
+// Imports a BVH file through the BVH import ('BVHF'; installed with the imports where the
+// build gives its place): the filter's answer, the new document's word in `document`.
+int32_t fbx_export_test_bvh_import(const std::string& path, int32_t* document);
 // The text of the error on top of the stack, or "".
 std::string fbx_export_test_error_text();

@@ -24,6 +24,9 @@
 #include "pob_part_object_api.h"
 #include "em_error_mgr.h"
 #include "fbx.h"
+#include "dt_data.h"
+#include "gmt_geometry.h"
+#include "skg_skeleton_geometry.h"
 #include "fbx_export_test_host.h"
 #include "fbx_test_files.h"
 #include "fgf_frame_api.h"
@@ -62,6 +65,16 @@ std::string run(const std::string& command)
 bool have_assimp() { return !run("command -v assimp").empty(); }
 std::string fbx2gltf_path() { return TV_TEST_FBX2GLTF; }
 bool have_fbx2gltf() { return !run("test -x '" + fbx2gltf_path() + "' && echo yes").empty(); }
+
+// assimp's JSON dump of a file, discarded when it wrote none; `log` gets what it said.
+nlohmann::json assimp_json(const std::string& path, std::string& log)
+{
+    const std::string json_path = path + ".json";
+    log = run("assimp export '" + path + "' '" + json_path + "' -fassjson");
+    std::ifstream in(json_path);
+    if (!in.good()) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(in, nullptr, false);
+}
 
 QUATERNION axis_turn(int axis, double degrees)
 {
@@ -1029,14 +1042,14 @@ TEST_F(FbxExport, AssimpReadsEveryJointAndEveryKeyOfBothWriters)
         ASSERT_NE(info.find("Node hierarchy:"), std::string::npos) << info;
         for (int16_t j = 0; j < joints; ++j)
             EXPECT_NE(info.find(joint_name(d.figure, j)), std::string::npos) << joint_name(d.figure, j);
-        const std::string json_path = path + ".json";
-        const std::string log = run("assimp export '" + path + "' '" + json_path + "' -fassjson");
-        std::ifstream in(json_path);
-        ASSERT_TRUE(in.good()) << log;
-        const nlohmann::json dump = nlohmann::json::parse(in, nullptr, false);
-        ASSERT_FALSE(dump.is_discarded());
+        std::string log;
+        const nlohmann::json dump = assimp_json(path, log);
+        ASSERT_FALSE(dump.is_discarded()) << log;
         ASSERT_EQ(dump["animations"].size(), 1u);
         const nlohmann::json& animation = dump["animations"][0];
+        // Frames 0 to 20 at 30 a second.
+        ASSERT_GT(animation["tickspersecond"].get<double>(), 0.0);
+        EXPECT_NEAR(animation["duration"].get<double>() / animation["tickspersecond"].get<double>(), 20.0 / 30.0, 1e-3);
         std::set<std::string> animated;
         for (const auto& channel : animation["channels"]) {
             const std::string name = channel["name"];
@@ -1114,6 +1127,263 @@ TEST_F(FbxExport, Fbx2gltfSeesTheSkeletonSkinAndTheTurnsOfEveryTake)
             checked = true;
         }
         EXPECT_TRUE(checked) << log;
+    }
+}
+
+// ---- a figure's skin: an FBX figure with a skinned mesh, imported and exported again
+
+namespace {
+
+class FbxExportImport : public FbxExport {
+protected:
+    void SetUp() override
+    {
+        root_ = tv_test_temp_dir();
+        ASSERT_TRUE(fbx_export_test_host_start(root_, true)) << fbx_export_test_error_text();
+    }
+};
+
+const char* const kSkinJoints[] = {"Hips", "Spine", "Head"};
+// The mesh's points (centimetres) and, per joint, the points it binds: point 2 is bound
+// to two joints.
+const double kSkinPoints[] = {-10, 95, 0, 10, 95, 0, -10, 125, 0, 10, 125, 0, -5, 150, 0, 5, 150, 0};
+const std::vector<int32_t> kSkinBinds[] = {{0, 1, 2}, {2, 3}, {4, 5}};
+
+// Hips at 1 m, Spine 20 cm and Head 30 cm above; the mesh "Body" beside them under the
+// root, skinned to the three.
+std::string skinned_figure_file(const std::string& path)
+{
+    fbx::Scene scene;
+    fbx::SceneNode* parent = scene.root();
+    const double heights[] = {100, 20, 30};
+    std::vector<fbx::SceneNode*> joints;
+    for (int i = 0; i < 3; ++i) {
+        fbx::SceneNode* n = scene.create_node(kSkinJoints[i]);
+        n->attribute = scene.create_skeleton("");
+        n->set_default_translation(0, heights[i], 0);
+        parent->add_child(n);
+        joints.push_back(n);
+        parent = n;
+    }
+    fbx::SceneNode* body = scene.create_node("Body");
+    fbx::Mesh* mesh = scene.create_mesh("Body");
+    mesh->control_points.assign(std::begin(kSkinPoints), std::end(kSkinPoints));
+    for (const std::vector<int32_t>& face : {std::vector<int32_t> {0, 1, 3, 2}, std::vector<int32_t> {2, 3, 5, 4}}) {
+        mesh->begin_polygon();
+        for (int32_t c : face) mesh->add_polygon_vertex(c);
+    }
+    body->attribute = mesh;
+    scene.root()->add_child(body);
+    fbx::Skin* skin = scene.create_skin("");
+    for (int i = 0; i < 3; ++i) {
+        fbx::Cluster* cluster = scene.create_cluster("");
+        cluster->link = joints[size_t(i)];
+        for (int32_t point : kSkinBinds[i]) cluster->add_control_point(point, 1.0);
+        skin->clusters.push_back(cluster);
+    }
+    mesh->skins.push_back(skin);
+    fbx::Exporter exporter;
+    exporter.set_file_format(1);
+    EXPECT_TRUE(exporter.initialize(path) && exporter.export_scene(scene, nullptr)) << exporter.last_error().text;
+    return path;
+}
+
+// The joint links of a skeleton's first skin mesh: joint name → control points.
+std::map<std::string, std::vector<int32_t>> skin_links(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    std::map<std::string, std::vector<int32_t>> links;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** mesh = skg_skeleton_geometry_get_by_index_f(skeleton, 0);
+    if (!mesh) return links;
+    for (int32_t g = 0; g < gmt_geometry_joint_link_count_get_f(mesh); ++g) {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** group = gmt_geometry_joint_link_group_get_by_index_f(mesh, g);
+        auto** array = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(gmt_geometry_joint_link_index_array_get_f(group));
+        std::vector<int32_t> indices(size_t(std::max(0, dt_data_element_count_get_f(array))));
+        const int32_t n = int32_t(indices.size());
+        if (n > 0) EXPECT_TRUE(dt_data_elements_get_f(array, indices.data(), 0, n, n * int32_t(sizeof(int32_t))));
+        char name[256] = "";
+        skl_skeleton_joint_name_get(skeleton, gmt_geometry_joint_link_group_joint_id_get_f(group), name);
+        links[name] = indices;
+    }
+    return links;
+}
+
+} // namespace
+
+// The skin goes out as a mesh under the root bound to the joints' nodes by one cluster
+// a joint, with weights that come to one at every point and a bind pose; our import
+// reads the same skin back, and both independent readers see the bones.
+TEST_F(FbxExportImport, AnImportedSkinGoesOutWithItsClustersAndBindPose)
+{
+    int32_t document = -1;
+    ASSERT_EQ(fbx_export_test_import(skinned_figure_file(root_ + "/skinned.fbx"), FBX_TEST_FORMAT_ASCII, &document), 0)
+        << fbx_export_test_error_text();
+    ASSERT_GE(document, 0);
+    const std::map<std::string, std::vector<int32_t>> sent =
+        skin_links(fig_figure_get_skel(anm_animation_figure_get_by_index_f(document, 0)));
+    ASSERT_EQ(sent, (std::map<std::string, std::vector<int32_t>> {
+                        {"Head", kSkinBinds[2]}, {"Hips", kSkinBinds[0]}, {"Spine", kSkinBinds[1]}}));
+    std::string missing;  // independent readers that are not installed
+    for (int32_t format : {FBX_TEST_FORMAT_BINARY, FBX_TEST_FORMAT_ASCII}) {
+        SCOPED_TRACE(format);
+        const std::string stem = "skin_" + std::to_string(format & 0xff);
+        const std::string path = root_ + "/" + stem + ".fbx";
+        ASSERT_EQ(fbx_export_test_export(document, path, options(format, 0, 10)), 0) << fbx_export_test_error_text();
+
+        // In the file: the mesh, its clusters and weights, each joint's bind place.
+        fbx::Importer importer;
+        fbx::Scene scene;
+        ASSERT_TRUE(importer.initialize(path) && importer.import_scene(scene, nullptr)) << importer.last_error().text;
+        const fbx::Mesh* mesh = nullptr;
+        for (const fbx::SceneNode* n : scene.root()->children)
+            if (n->name == "Body" && n->attribute && n->attribute->kind() == fbx::ObjectKind::mesh)
+                mesh = static_cast<const fbx::Mesh*>(n->attribute);
+        ASSERT_TRUE(mesh);
+        ASSERT_EQ(mesh->control_point_count(), 6u);
+        for (size_t i = 0; i < 18; ++i) EXPECT_NEAR(mesh->control_points[i], kSkinPoints[i], 1e-3) << i;
+        EXPECT_EQ(mesh->polygon_count(), 2u);
+        ASSERT_EQ(mesh->skins.size(), 1u);
+        ASSERT_EQ(mesh->skins[0]->clusters.size(), 3u);
+        std::map<int32_t, double> weight_sums;
+        const double bind_heights[] = {100, 120, 150};
+        for (int i = 0; i < 3; ++i) {
+            const fbx::Cluster* cluster = mesh->skins[0]->clusters[size_t(i)];
+            ASSERT_TRUE(cluster->link);
+            EXPECT_EQ(cluster->link->name, kSkinJoints[i]);
+            EXPECT_EQ(cluster->indices, kSkinBinds[i]);
+            for (size_t k = 0; k < cluster->indices.size(); ++k) weight_sums[cluster->indices[k]] += cluster->weights[k];
+            EXPECT_NEAR(cluster->transform_link[13], bind_heights[i], 1e-3) << kSkinJoints[i];
+        }
+        for (const auto& [point, sum] : weight_sums) EXPECT_NEAR(sum, 1.0, 1e-9) << point;
+        fbx::Document tree;
+        fbx::Error error;
+        ASSERT_TRUE(fbx::read_document_file(path, tree, error));
+        const fbx::Node* pose = nullptr;
+        for (const fbx::Node& r : tree.child("Objects")->children)
+            if (r.name == "Pose" && r.values.size() > 2 && r.values[2].bytes == "BindPose") pose = &r;
+        ASSERT_TRUE(pose);
+        size_t posed = 0;
+        for (const fbx::Node& c : pose->children) posed += c.name == "PoseNode";
+        EXPECT_EQ(posed, 4u);
+
+        // Through our import again.
+        int32_t again = -1;
+        ASSERT_EQ(fbx_export_test_import(path, format, &again), 0) << fbx_export_test_error_text();
+        ASSERT_GE(again, 0);
+        EXPECT_EQ(skin_links(fig_figure_get_skel(anm_animation_figure_get_by_index_f(again, 0))), sent);
+
+        // assimp: the mesh's bones and their weights.
+        if (have_assimp()) {
+            std::string log;
+            const nlohmann::json dump = assimp_json(path, log);
+            ASSERT_FALSE(dump.is_discarded()) << log;
+            // assimp gives each face its own corners: the skin's bones by name, and every
+            // corner's weights coming to one.
+            std::set<std::string> bones;
+            std::map<size_t, double> sums;
+            size_t corners = 0;
+            for (const auto& m : dump["meshes"]) {
+                if (m.value("name", "") != "Body" || !m.contains("bones")) continue;
+                corners = m["vertices"].size() / 3;
+                for (const auto& bone : m["bones"]) {
+                    bones.insert(bone["name"].get<std::string>());
+                    for (const auto& w : bone["weights"]) sums[w[0].get<size_t>()] += w[1].get<double>();
+                }
+            }
+            EXPECT_EQ(bones, (std::set<std::string> {"Head", "Hips", "Spine"})) << log;
+            EXPECT_GT(corners, 0u);
+            EXPECT_EQ(sums.size(), corners);
+            for (const auto& [corner, sum] : sums) EXPECT_NEAR(sum, 1.0, 1e-5) << corner;
+        } else {
+            missing += "assimp (assimp-utils) ";
+        }
+        // fbx2gltf: a skin over the three joints.
+        if (have_fbx2gltf()) {
+            const std::string log = run("'" + fbx2gltf_path() + "' -i '" + path + "' -o '" + root_ + "/" + stem + "'");
+            std::ifstream in(root_ + "/" + stem + "_out/" + stem + ".gltf");
+            ASSERT_TRUE(in.good()) << log;
+            const nlohmann::json gltf = nlohmann::json::parse(in, nullptr, false);
+            ASSERT_FALSE(gltf.is_discarded());
+            ASSERT_TRUE(gltf.contains("skins")) << log;
+            std::set<std::string> skinned;
+            for (const auto& skin : gltf["skins"])
+                for (const auto& joint : skin["joints"]) skinned.insert(gltf["nodes"][joint.get<size_t>()].value("name", ""));
+            for (const char* joint : kSkinJoints) EXPECT_TRUE(skinned.count(joint)) << joint;
+        } else {
+            missing += "fbx2gltf (at " + fbx2gltf_path() + ") ";
+        }
+    }
+    if (!missing.empty()) GTEST_SKIP() << "not installed, run tools/install-deps: " << missing;
+}
+
+// With media embedded (the export's default) the file holds each texture's picture
+// file whole, and our import reads the picture from the file when it is not beside it;
+// without, nothing is embedded.
+TEST_F(FbxExportImport, EmbeddedPicturesTravelInsideTheFile)
+{
+    int32_t document = -1;
+    ASSERT_EQ(fbx_export_test_import(skinned_figure_file(root_ + "/figure.fbx"), FBX_TEST_FORMAT_ASCII, &document), 0)
+        << fbx_export_test_error_text();
+    fig_figure_hndl figure = anm_animation_figure_get_by_index_f(document, 0);
+    picture_put(root_ + "/red.png", 4, 4, 255, 0, 0);
+    FM_FILE_IDENTIFIER_TYPE red {};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&red, (root_ + "/red.png").c_str()));
+    ASSERT_NE(jot_joint_texture_set_from_file_f(figure, 0, &red), nullptr) << fbx_export_test_error_text();
+    const struct {
+        int32_t format;
+        bool embed;
+    } cases[] = {{FBX_TEST_FORMAT_BINARY, true}, {FBX_TEST_FORMAT_ASCII, true}, {FBX_TEST_FORMAT_BINARY, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format & 0xff) + (c.embed ? " embedded" : " not embedded"));
+        const std::string folder = root_ + "/out" + std::to_string(n++);
+        fs::create_directories(folder);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** directory = options(c.format, 0, 0);
+        dtv_data_variable_char_set_f(fbx_options(directory, c.format), 5, c.embed ? 1 : 0);
+        const std::string path = folder + "/textured.fbx";
+        ASSERT_EQ(fbx_export_test_export(document, path, directory), 0) << fbx_export_test_error_text();
+
+        fbx::Document tree;
+        fbx::Error error;
+        ASSERT_TRUE(fbx::read_document_file(path, tree, error)) << error.text;
+        std::vector<std::string> contents;
+        for (const fbx::Node& r : tree.child("Objects")->children)
+            if (r.name == "Video")
+                for (const fbx::Node& k : r.children)
+                    if (k.name == "Content" && !k.values.empty()) contents.push_back(k.values[0].bytes);
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".jpg") beside.push_back(entry.path().string());
+        ASSERT_EQ(beside.size(), 1u);
+        if (!c.embed) {
+            EXPECT_TRUE(contents.empty());
+            continue;
+        }
+        ASSERT_EQ(contents.size(), 1u);
+        // Text files hold the bytes in base64; our layer reads both back as the file's bytes.
+        fbx::Scene scene;
+        ASSERT_TRUE(fbx::scene_from_document(tree, scene, error)) << error.text;
+        std::string embedded;
+        for (const auto& o : scene.objects())
+            if (o->kind() == fbx::ObjectKind::texture) embedded = static_cast<const fbx::Texture&>(*o).content;
+        EXPECT_EQ(embedded, fbx_file_bytes(beside[0]));
+
+        // The picture beside the file is gone: the import takes the embedded one.
+        fs::remove(beside[0]);
+        int32_t again = -1;
+        ASSERT_EQ(fbx_export_test_import(path, c.format, &again), 0) << fbx_export_test_error_text();
+        fig_figure_hndl back = anm_animation_figure_get_by_index_f(again, 0);
+        ASSERT_NE(back, nullptr);
+        jot_joint_texture_hndl texture = jot_joint_texture_get_from_dancer_f(back, 0);
+        ASSERT_NE(texture, nullptr);
+        pix_pixmap_hndl pixmap = pix_pixmap_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(texture));
+        ASSERT_NE(pixmap, nullptr);
+        pix_pixel_component_type* words = pix_pixmap_image_lock_f(pixmap);
+        ASSERT_NE(words, nullptr);
+        const uint32_t first = uint32_t(words[0]) & 0xFFFFFF;
+        pix_pixmap_image_unlock(pixmap);
+        EXPECT_GT(first >> 16, 200u);
+        EXPECT_LT((first >> 8) & 0xFF, 60u);
+        EXPECT_LT(first & 0xFF, 60u);
     }
 }
 

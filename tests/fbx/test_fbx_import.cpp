@@ -328,6 +328,60 @@ TEST_F(FbxImport, LengthsFollowTheFilesUnit)
     }
 }
 
+// Tools that give joints a rest orientation write it as pre- and post-rotation, pivots,
+// offsets and scaling. A joint here keeps the default orientation, so its offset is
+// where the file's transforms put it, with the rotation the keys animate left out.
+TEST_F(FbxImport, OffsetsFollowTheNodesPivotsPreRotationAndScaling)
+{
+    struct prop {
+        const char* name;
+        double v[3];
+    };
+    const struct {
+        const char* what;
+        std::vector<prop> mid;        // properties of the middle joint, lying at (0, 20, 0) cm
+        bool active;                  // its rotation is active
+        double mid_at[3], tip_at[3];  // offsets of the middle joint and of the two below it, cm
+    } cases[] = {
+        {"nothing", {}, true, {0, 20, 0}, {10, 0, 0}},
+        {"pre-rotation", {{"PreRotation", {0, 0, 90}}}, true, {0, 20, 0}, {0, 10, 0}},
+        {"pre-rotation of an inactive rotation", {{"PreRotation", {0, 0, 90}}}, false, {0, 20, 0}, {10, 0, 0}},
+        {"pre-rotation in two axes", {{"PreRotation", {90, 0, 90}}}, true, {0, 20, 0}, {0, 10, 0}},
+        {"post-rotation", {{"PostRotation", {0, 0, 90}}}, true, {0, 20, 0}, {0, -10, 0}},
+        {"scaling", {{"Lcl Scaling", {2, 2, 2}}}, true, {0, 20, 0}, {20, 0, 0}},
+        {"rotation, which the keys carry", {{"Lcl Rotation", {0, 0, 90}}}, true, {0, 20, 0}, {10, 0, 0}},
+        {"rotation and scaling offsets", {{"RotationOffset", {5, 0, 0}}, {"ScalingOffset", {0, 0, 4}}}, true,
+         {5, 20, 4}, {10, 0, 0}},
+        {"rotation pivot", {{"RotationPivot", {0, 3, 0}}, {"PreRotation", {0, 0, 90}}}, true, {3, 23, 0}, {0, 10, 0}},
+        {"scaling pivot", {{"ScalingPivot", {0, 4, 0}}, {"Lcl Scaling", {2, 2, 2}}}, true, {0, 16, 0}, {20, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneFile f;
+        fbx::SceneNode* root = f.node("Root");
+        fbx::SceneNode* mid = f.node("Mid", root);
+        mid->set_default_translation(0, 20, 0);
+        for (const prop& p : c.mid)
+            mid->create_property(p.name, p.name[0] == 'L' ? p.name : "Vector3D", false).set_vector(p.v[0], p.v[1], p.v[2]);
+        mid->create_property("RotationActive", "bool", false).set_integer(c.active ? 1 : 0);
+        fbx::SceneNode* tip = f.node("Tip", mid);
+        tip->set_default_translation(10, 0, 0);
+        f.node("End", tip)->set_default_translation(10, 0, 0);
+        const int32_t document = import(f.save("rest.fbx"));
+        auto expect = [&](int16_t joint, const double cm[3]) {
+            COORD3 offset {};
+            fig_figure_joint_offset_get(figure(document), joint, &offset);
+            EXPECT_NEAR(offset.x, cm[0] / 100, 1e-5) << joint_name(skeleton(document), joint);
+            EXPECT_NEAR(offset.y, cm[1] / 100, 1e-5) << joint_name(skeleton(document), joint);
+            EXPECT_NEAR(offset.z, -cm[2] / 100, 1e-5) << joint_name(skeleton(document), joint);
+        };
+        expect(1, c.mid_at);
+        expect(2, c.tip_at);
+        expect(3, c.tip_at);
+        fbx_import_documents_dispose();
+    }
+}
+
 TEST_F(FbxImport, JointsAreMadeInTheFileOrderDepthFirst)
 {
     SceneFile f;
@@ -826,6 +880,175 @@ TEST_F(FbxImport, TakesPlayOneAfterAnotherAndDefaultIsNeverRead)
     expect_quat(q, kHalf, 0, 0, -kHalf, "Turn's first key");
     fgf_frame_joint_orientation_get(figure(document), 0, 0, &q, 0);
     expect_quat(q, 1, 0, 0, 0, "Walk's first key");
+}
+
+// A layer above a take's first, written into a file's tree as other tools write it: its
+// weight and blend mode, and one curve of one channel of a model.
+struct LayerFixture {
+    double weight = 100;
+    int32_t blend = 0;  // 0 additive, 1 override
+    bool mute = false;
+    const char* channel = "Lcl Rotation";
+    const char* axis = "d|Z";
+    std::vector<std::pair<double, double>> keys;  // seconds, value
+};
+
+// The id of an object record by its name, spelt "name\0\1Class" (binary) or
+// "Class::name" (text).
+int64_t record_id(const fbx::Node& objects, const std::string& kind, const std::string& name)
+{
+    for (const fbx::Node& r : objects.children) {
+        if (r.name != kind || r.values.size() < 2) continue;
+        std::string spelt = r.values[1].bytes;
+        if (const size_t colons = spelt.find("::"); colons != std::string::npos) spelt.erase(0, colons + 2);
+        if (spelt.substr(0, spelt.find('\0')) == name) return r.values[0].integer;
+    }
+    return 0;
+}
+
+void layers_add(const std::string& path, const std::string& take, const std::string& model,
+                const std::vector<LayerFixture>& layers)
+{
+    fbx::Document document;
+    fbx::Error error;
+    ASSERT_TRUE(fbx::read_document_file(path, document, error)) << error.text;
+    fbx::Node* objects = document.child("Objects");
+    fbx::Node* connections = document.child("Connections");
+    ASSERT_TRUE(objects && connections);
+    const int64_t stack = record_id(*objects, "AnimationStack", take);
+    const int64_t node = record_id(*objects, "Model", model);
+    ASSERT_TRUE(stack && node);
+    auto property = [](fbx::Node& block, const char* name, const char* type, fbx::Value v) {
+        fbx::Node& p = block.add("P");
+        p.values = {fbx::Value::of_string(name), fbx::Value::of_string(type), fbx::Value::of_string(""),
+                    fbx::Value::of_string("A"), std::move(v)};
+    };
+    auto connect = [&](const char* type, int64_t child, int64_t parent, const char* on) {
+        fbx::Node& c = connections->add("C");
+        c.values = {fbx::Value::of_string(type), fbx::Value::of_long(child), fbx::Value::of_long(parent)};
+        if (on) c.values.push_back(fbx::Value::of_string(on));
+    };
+    int64_t id = 900000;
+    for (const LayerFixture& l : layers) {
+        const int64_t layer = ++id, curve_node = ++id, curve = ++id;
+        fbx::Node& r = objects->add("AnimationLayer");
+        r.values = {fbx::Value::of_long(layer), fbx::Value::of_string(std::string("Layer\0\1AnimLayer", 16)),
+                    fbx::Value::of_string("")};
+        fbx::Node& block = r.add("Properties70");
+        property(block, "Weight", "Number", fbx::Value::of_double(l.weight));
+        property(block, "BlendMode", "enum", fbx::Value::of_int(l.blend));
+        property(block, "Mute", "bool", fbx::Value::of_int(l.mute ? 1 : 0));
+        fbx::Node& n = objects->add("AnimationCurveNode");
+        n.values = {fbx::Value::of_long(curve_node), fbx::Value::of_string(std::string("R\0\1AnimCurveNode", 16)),
+                    fbx::Value::of_string("")};
+        fbx::Node& defaults = n.add("Properties70");
+        for (const char* a : {"d|X", "d|Y", "d|Z"}) property(defaults, a, "Number", fbx::Value::of_double(0));
+        fbx::Node& c = objects->add("AnimationCurve");
+        c.values = {fbx::Value::of_long(curve), fbx::Value::of_string(std::string("\0\1AnimCurve", 11)),
+                    fbx::Value::of_string("")};
+        std::vector<int64_t> times;
+        std::vector<double> values;
+        for (const auto& k : l.keys) {
+            times.push_back(seconds(k.first));
+            values.push_back(k.second);
+        }
+        c.add("Default").values = {fbx::Value::of_double(0)};
+        c.add("KeyVer").values = {fbx::Value::of_int(4008)};
+        c.add("KeyTime").values = {fbx::Value::of_longs(times)};
+        c.add("KeyValueFloat").values = {fbx::Value::of_floats(values)};
+        c.add("KeyAttrFlags").values = {fbx::Value::of_ints({0x104})};  // linear
+        c.add("KeyAttrDataFloat").values = {fbx::Value::of_floats({0, 0, 0, 0})};
+        c.add("KeyAttrRefCount").values = {fbx::Value::of_ints({int64_t(times.size())})};
+        connect("OO", layer, stack, nullptr);
+        connect("OO", curve_node, layer, nullptr);
+        connect("OP", curve_node, node, l.channel);
+        connect("OP", curve, curve_node, l.axis);
+    }
+    fbx_file_put(path, fbx::write_ascii(document));
+}
+
+// Every layer of a take counts: an additive layer adds its values by its weight, an
+// override layer takes the place of those below by its weight, a muted layer adds
+// nothing, and a layer's own key times become keys.
+TEST_F(FbxImport, EveryLayerOfATakeIsBlended)
+{
+    const struct {
+        const char* what;
+        std::vector<LayerFixture> layers;
+        std::vector<int32_t> keyed;
+        double z[3];      // degrees about Z at frames 0, 15 and 30
+        double x_at_30;   // the position X at frame 30, metres
+    } cases[] = {
+        {"the first layer alone", {}, {0, 30}, {0, 45, 90}, 1},
+        {"an additive layer", {{100, 0, false, "Lcl Rotation", "d|Z", {{0, 10}, {1, 10}}}}, {0, 30}, {10, 55, 100}, 1},
+        {"an additive layer at half weight", {{50, 0, false, "Lcl Rotation", "d|Z", {{0, 20}, {1, 20}}}}, {0, 30},
+         {10, 55, 100}, 1},
+        {"two additive layers",
+         {{100, 0, false, "Lcl Rotation", "d|Z", {{0, 10}}}, {100, 0, false, "Lcl Rotation", "d|Z", {{0, 5}}}},
+         {0, 30}, {15, 60, 105}, 1},
+        {"an override layer", {{100, 1, false, "Lcl Rotation", "d|Z", {{0, 30}, {1, 30}}}}, {0, 30}, {30, 30, 30}, 1},
+        {"a muted layer", {{100, 0, true, "Lcl Rotation", "d|Z", {{0, 30}}}}, {0, 30}, {0, 45, 90}, 1},
+        {"a layer with a key of its own", {{100, 0, false, "Lcl Rotation", "d|Z", {{0, 0}, {0.5, 20}}}}, {0, 15, 30},
+         {0, 65, 110}, 1},
+        {"a layer of the travel", {{100, 0, false, "Lcl Translation", "d|X", {{0, 50}, {1, 50}}}}, {0, 30},
+         {0, 45, 90}, 1.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneFile f;
+        fbx::SceneNode* hips = f.node("Hips");
+        for (const char* axis : {"X", "Y", "Z"}) {
+            f.curve(hips, "Walk", true, axis)->add_key(seconds(0), 0, fbx::Interpolation::linear);
+            f.curve(hips, "Walk", true, axis)->add_key(seconds(1), axis[0] == 'Z' ? 90 : 0, fbx::Interpolation::linear);
+        }
+        f.curve(hips, "Walk", false, "X")->add_key(seconds(0), 0, fbx::Interpolation::linear);
+        f.curve(hips, "Walk", false, "X")->add_key(seconds(1), 100, fbx::Interpolation::linear);
+        const std::string path = f.save("layers.fbx");
+        layers_add(path, "Walk", "Hips", c.layers);
+        const int32_t document = import(path);
+        std::vector<int32_t> keyed;
+        for (int32_t frame = 0; frame <= 40; ++frame)
+            if (chn_channel_joint_orientation_is_key_f(figure(document), frame, 0)) keyed.push_back(frame);
+        EXPECT_EQ(keyed, c.keyed);
+        for (int i = 0; i < 3; ++i) {
+            QUATERNION q {};
+            fgf_frame_joint_orientation_get(figure(document), 15 * i, 0, &q, 0);
+            const double half = c.z[i] * M_PI / 360.0;
+            expect_quat(q, float(std::cos(half)), 0, 0, float(std::sin(half)), "frame " + std::to_string(15 * i));
+        }
+        EXPECT_NEAR(fgf_frame_value_get_f(figure(document), 30, FGF_CHANNEL_POSITION_X), c.x_at_30, 1e-4);
+        fbx_import_documents_dispose();
+    }
+}
+
+// The layers above the first are kept as they came: a file read and written again
+// holds them still.
+TEST_F(FbxImport, LayersAboveTheFirstAreWrittenBack)
+{
+    SceneFile f;
+    fbx::SceneNode* hips = f.node("Hips");
+    for (const char* axis : {"X", "Y", "Z"}) f.curve(hips, "Walk", true, axis)->add_key(seconds(0), 0);
+    const std::string path = f.save("kept_layers.fbx");
+    layers_add(path, "Walk", "Hips", {{100, 0, false, "Lcl Rotation", "d|Z", {{0, 40}}}});
+    fbx::Document first;
+    fbx::Error error;
+    ASSERT_TRUE(fbx::read_document_file(path, first, error)) << error.text;
+    fbx::Scene scene;
+    ASSERT_TRUE(fbx::scene_from_document(first, scene, error)) << error.text;
+    fbx::Document again;
+    fbx::scene_to_document(scene, again);
+    fbx::Scene reread;
+    ASSERT_TRUE(fbx::scene_from_document(again, reread, error)) << error.text;
+    for (const fbx::Scene* s : {&scene, &reread}) {
+        fbx::SceneNode* node = nullptr;
+        for (fbx::SceneNode* n : s->nodes())
+            if (n->name == "Hips") node = n;
+        ASSERT_TRUE(node);
+        fbx::CurveNode room;
+        const fbx::CurveNode* rotation = node->blended_curves("Walk", fbx::Channel::rotation, room);
+        ASSERT_TRUE(rotation && rotation->curve("Z"));
+        EXPECT_DOUBLE_EQ(rotation->curve("Z")->evaluate(0), 40);
+    }
 }
 
 TEST_F(FbxImport, WithoutFiguresTheDanceHasNoFiguresAndNoKeys)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "em_error_mgr.h"
 #include "fbx.h"
 #include "fbx_export_test_host.h"
+#include "fbx_test_files.h"
 #include "fig_figure_api.h"
 #include "skj_joint_data.h"
 #include "skl_skeleton_api.h"
@@ -223,6 +225,80 @@ TEST_F(FbxRoundTrip, JointsStandWhereTheyStoodAtEveryFrame)
             const float d = std::max({std::fabs(a.x - b.x), std::fabs(a.y + lift - b.y), std::fabs(a.z - b.z)});
             EXPECT_LT(d, 5e-4f) << "frame " << i / 6 << " joint " << i % 6 << " (" << a.x << ", " << a.y << ", "
                                 << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
+        }
+    }
+}
+
+namespace {
+
+// Every joint's place at every frame, by joint name, where the keys put it: without the
+// lift that stands each frame's lowest point on the floor.
+std::map<std::string, std::vector<COORD3>> joint_places(intptr_t document, int32_t frames)
+{
+    std::map<std::string, std::vector<COORD3>> out;
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = anm_animation_figure_get_by_index_f(document, 0);
+    if (!dancer) return out;
+    dr_dancer_pin_to_floor_set(dancer, false);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = fig_figure_get_skel(dancer);
+    for (int16_t j = 0; j < skl_skeleton_joint_count_get_f(skeleton); ++j)
+        for (int32_t frame = 0; frame < frames; ++frame) {
+            COORD3 origin {}, at {};
+            drf_dancer_frame_joint_position_get(dancer, float(frame), j, &origin, &at);
+            out[name_of(skeleton, j)].push_back(at);
+        }
+    return out;
+}
+
+} // namespace
+
+// Motion capture files through FBX: a BVH walk opened as a dance, exported by both
+// writers and opened again, stands every joint where it stood at every frame, within
+// what 16-bit keys explain; the joints, parents and order come back too. An FBX file
+// opens at 30 frames a second, so the capture of 120 a second is taken at 30 here.
+TEST_F(FbxRoundTrip, BvhWalksComeBackThroughFbxWithEveryJointInPlace)
+{
+    const std::string data = TV_TEST_BVH_DATA;
+    std::string capture = fbx_file_bytes(data + "/cmu_style.bvh");
+    const size_t rate = capture.find("Frame Time:");
+    ASSERT_NE(rate, std::string::npos);
+    capture.replace(rate, capture.find('\n', rate) - rate, "Frame Time: 0.0333333");
+    fbx_file_put(root_ + "/capture_30.bvh", capture);
+    for (const std::string& source : {data + "/six_channel_walk.bvh", root_ + "/capture_30.bvh"}) {
+        SCOPED_TRACE(source);
+        int32_t opened = -1;
+        ASSERT_EQ(fbx_export_test_bvh_import(source, &opened), 0) << fbx_export_test_error_text();
+        ASSERT_GE(opened, 0);
+        const int32_t frames = std::max<int32_t>(1, anm_animation_number_of_frames_get_f(opened));
+        const auto sent = joint_places(opened, frames);
+        ASSERT_GT(sent.size(), 3u);
+        for (int32_t format : {FBX_TEST_FORMAT_BINARY, FBX_TEST_FORMAT_ASCII}) {
+            SCOPED_TRACE(format);
+            DT_DATA_DIRECTORY_TYPE_STRUCT** options = fbx_export_test_options_create(format, 0, frames - 1);
+            ASSERT_NE(options, nullptr);
+            options_.push_back(options);
+            dtv_data_variable_char_set_f(fbx_export_test_fbx_options_get(options, format), 2, 0);
+            const std::string path =
+                root_ + "/" + source.substr(source.find_last_of('/') + 1) + std::to_string(format & 0xff) + ".fbx";
+            ASSERT_EQ(fbx_export_test_export(opened, path, options), 0) << fbx_export_test_error_text();
+            int32_t back = -1;
+            ASSERT_EQ(fbx_export_test_import(path, format, &back), 0) << fbx_export_test_error_text();
+            ASSERT_GE(back, 0) << fbx_export_test_error_text();
+            expect_same_joints(fig_figure_get_skel(anm_animation_figure_get_by_index_f(opened, 0)), back);
+            const auto again = joint_places(back, frames);
+            ASSERT_EQ(again.size(), sent.size());
+            // The import stands the figure on the floor: heights are compared from the
+            // first joint's height of the same frame, the travel as it is.
+            const std::string first = name_of(fig_figure_get_skel(anm_animation_figure_get_by_index_f(opened, 0)), 0);
+            for (const auto& [name, places] : sent) {
+                ASSERT_EQ(again.count(name), 1u) << name;
+                for (int32_t frame = 0; frame < frames; ++frame) {
+                    const COORD3 a = places[size_t(frame)], b = again.at(name)[size_t(frame)];
+                    const float lift = again.at(first)[size_t(frame)].y - sent.at(first)[size_t(frame)].y;
+                    const float d = std::max({std::fabs(a.x - b.x), std::fabs(a.y + lift - b.y), std::fabs(a.z - b.z)});
+                    EXPECT_LT(d, 5e-3f) << name << " frame " << frame << " (" << a.x << ", " << a.y << ", " << a.z
+                                        << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
+                }
+            }
         }
     }
 }

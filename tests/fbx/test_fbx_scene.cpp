@@ -212,6 +212,81 @@ TEST(FbxScene, OldTextListsGoOnOnLinesThatBeginWithTheComma)
     EXPECT_FALSE(load(path, scene, &error));
 }
 
+// A texture's picture embedded in a clip: read from old text files (base64) as from
+// new ones, and written once whatever the file was read from: a new file's clip goes
+// back as it came, an old file's picture goes into a clip of its own.
+TEST(FbxScene, EmbeddedPicturesAreReadFromEveryVersionAndWrittenOnce)
+{
+    const std::string picture("\x89PNG\r\n\x1a\n\x00\x01\x02\xff picture", 22);
+    std::string text = fbx_file_bytes(fbx_fixture("scene_61_ascii.fbx"));
+    const size_t objects_end = text.find("}\nConnections:");
+    ASSERT_NE(objects_end, std::string::npos);
+    // base64 of the picture's bytes.
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    for (size_t i = 0; i < picture.size(); i += 3) {
+        uint32_t n = uint32_t(uint8_t(picture[i])) << 16;
+        if (i + 1 < picture.size()) n |= uint32_t(uint8_t(picture[i + 1])) << 8;
+        if (i + 2 < picture.size()) n |= uint8_t(picture[i + 2]);
+        encoded += digits[n >> 18];
+        encoded += digits[(n >> 12) & 63];
+        encoded += i + 1 < picture.size() ? digits[(n >> 6) & 63] : '=';
+        encoded += i + 2 < picture.size() ? digits[n & 63] : '=';
+    }
+    text.insert(objects_end, "\tVideo: \"Video::Skin\", \"Clip\" {\n\t\tType: \"Clip\"\n\t\tFilename: \"skin.jpg\"\n"
+                             "\t\tContent: \"" + encoded + "\"\n\t}\n");
+    const size_t connections_end = text.find("Connect: \"OO\", \"Texture::Skin\", \"Material::Skin\"");
+    ASSERT_NE(connections_end, std::string::npos);
+    text.insert(connections_end, "Connect: \"OO\", \"Video::Skin\", \"Texture::Skin\"\n\t");
+    const std::string dir = tv_test_temp_dir();
+    fbx_file_put(dir + "/embedded_61.fbx", text);
+
+    auto content = [](const fbx::Scene& scene) {
+        for (const auto& o : scene.objects())
+            if (o->kind() == fbx::ObjectKind::texture) return static_cast<const fbx::Texture&>(*o).content;
+        return std::string("no texture");
+    };
+    auto clips = [](const std::string& path) {
+        fbx::Document document;
+        fbx::Error error;
+        EXPECT_TRUE(fbx::read_document_file(path, document, error)) << error.text;
+        size_t n = 0;
+        if (const fbx::Node* objects = document.child("Objects"))
+            for (const fbx::Node& r : objects->children) n += r.name == "Video";
+        return n;
+    };
+    fbx::Scene old;
+    fbx::Error error;
+    ASSERT_TRUE(load(dir + "/embedded_61.fbx", old, &error)) << error.text;
+    EXPECT_EQ(content(old), picture);
+    fbx::StreamOptions embed;
+    embed.set("EMBEDDED", true);
+    const struct {
+        const char* name;
+        int32_t format;
+    } writers[] = {{"again.fbx", 0}, {"again_ascii.fbx", 1}};
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        fbx::Exporter exporter;
+        exporter.set_file_format(w.format);
+        ASSERT_TRUE(exporter.initialize(dir + "/" + w.name) && exporter.export_scene(old, &embed));
+        EXPECT_EQ(clips(dir + "/" + w.name), 1u);
+        fbx::Scene again;
+        ASSERT_TRUE(load(dir + "/" + w.name, again, &error)) << error.text;
+        EXPECT_EQ(content(again), picture);
+        // Written once more, the clip it came with is the only one.
+        ASSERT_TRUE(exporter.initialize(dir + "/third.fbx") && exporter.export_scene(again, &embed));
+        EXPECT_EQ(clips(dir + "/third.fbx"), 1u);
+    }
+    // Without embedding, an old file's picture is not written.
+    fbx::StreamOptions plain;
+    plain.set("EMBEDDED", false);
+    fbx::Exporter exporter;
+    exporter.set_file_format(0);
+    ASSERT_TRUE(exporter.initialize(dir + "/plain.fbx") && exporter.export_scene(old, &plain));
+    EXPECT_EQ(clips(dir + "/plain.fbx"), 0u);
+}
+
 TEST(FbxScene, OldFilesKeepTheirLinkMode)
 {
     fbx::Scene scene;

@@ -16,9 +16,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "fbc_filter_base.h"
 #include "fbx_common.h"
@@ -251,6 +255,9 @@ private:
     bool joint_uv_build_f(fbx::SceneNode* node, intptr_t skeleton, int16_t joint);
     void figure_textures_add(intptr_t figure);
     bool texture_file_find_f(const fbx::Material* material, unsigned char* picture, char* leaf);
+    bool embedded_file_write(const std::string& content, const std::string& leaf, unsigned char* picture);
+    void embedded_file_remove();
+    std::string embedded_file_;
     void texture_not_read_report(const char* leaf, int16_t errors);
     void material_texture_add_f(intptr_t group, const fbx::Material* material);
 
@@ -489,18 +496,55 @@ bool fbi_fbx_file_input_class::texture_file_find_f(const fbx::Material* material
                                                     char* leaf)
 {
     leaf[0] = 0;
+    embedded_file_remove();
     if (!file_ || !material || material->textures.empty() || !material->textures[0]) return false;
     const fbx::Texture* texture = material->textures[0];
     std::string name = texture->relative_file_name.empty() ? texture->file_name : texture->relative_file_name;
     const size_t slash = name.find_last_of("/\\");
     if (slash != std::string::npos) name.erase(0, slash + 1);
     if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos ||
-        name.size() >= size_t(FBC_STRING_SIZE))
+        name.size() >= size_t(FBC_STRING_SIZE) - 64)
         return false;
+    if (!texture->content.empty()) {
+        text_copy(leaf, name);
+        return embedded_file_write(texture->content, name, picture);
+    }
     fmi_file_identifier_copy_e(ecb_word(file_), ecb_word(picture));
     text_copy(leaf, name);
     return fmi_file_identifier_name_set_f(ecb_word(picture), ecb_word(leaf)) == 0 && !error_pending() &&
            fm_file_exists_f(ecb_word(picture));
+}
+
+// A picture the file embeds, written to a file of its own in the temporary folder for
+// the picture readers, which read files; removed once read (embedded_file_remove).
+bool fbi_fbx_file_input_class::embedded_file_write(const std::string& content, const std::string& leaf,
+                                                   unsigned char* picture)
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) return false;
+    static int serial = 0;
+    const std::filesystem::path path =
+        folder / ("tervaly-fbx-" + std::to_string(long(getpid())) + "-" + std::to_string(++serial) + "-" + leaf);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), std::streamsize(content.size()));
+        if (!out.good()) {
+            out.close();
+            std::filesystem::remove(path, error);
+            return false;
+        }
+    }
+    embedded_file_ = path.string();
+    return fm_file_identifier_path_set_f(ecb_word(picture), ecb_word(embedded_file_.c_str())) && !error_pending();
+}
+
+void fbi_fbx_file_input_class::embedded_file_remove()
+{
+    if (embedded_file_.empty()) return;
+    std::error_code error;
+    std::filesystem::remove(embedded_file_, error);
+    embedded_file_.clear();
 }
 
 // Shown now and taken off the stack: a missing picture does not end the import.
@@ -539,6 +583,7 @@ void fbi_fbx_file_input_class::figure_textures_add(intptr_t figure)
             continue;
         }
         if (read) read = jot_joint_texture_set_from_file_f(figure, j, ecb_word(picture)) != 0;
+        embedded_file_remove();
         if (!read) texture_not_read_report(leaf, errors);
     }
 }
@@ -558,6 +603,7 @@ void fbi_fbx_file_input_class::material_texture_add_f(intptr_t group, const fbx:
         return;
     }
     intptr_t pixmap = read ? iif_image_file_read_f(ecb_word(picture)) : 0;
+    embedded_file_remove();
     read = pixmap != 0 && !error_pending();
     intptr_t texture = read ? jot_joint_texture_create_f() : 0;
     if (texture) {
@@ -619,6 +665,44 @@ bool fbi_fbx_file_input_class::child_joints_create_f(fbx::SceneNode* node, intpt
     return !error_pending();
 }
 
+namespace {
+
+// A node's place at rest among the scene's axes: its local transforms and those of its
+// ancestors, each with its pivots, offsets, pre- and post-rotation and scaling, but
+// without the rotation the keys animate.
+void rest_transform(const fbx::SceneNode* node, double out[16])
+{
+    static const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    static const double no_rotation[3] = {0, 0, 0};
+    std::copy(identity, identity + 16, out);
+    for (int depth = 0; node && node->parent && depth <= fbx::max_depth; node = node->parent, ++depth) {
+        double local[16];
+        node->local_transform(local, no_rotation);
+        fbx::matrix_multiply(local, out, out);
+    }
+}
+
+// The joint's offset from its parent joint in the scene's axes (file units). A joint
+// keeps the host's default orientation, so the rest rotations of the nodes above it
+// are turned into where it lies.
+void joint_offset(const fbx::SceneNode* node, double out[3])
+{
+    double own[16];
+    rest_transform(node, own);
+    out[0] = own[12];
+    out[1] = own[13];
+    out[2] = own[14];
+    if (node->parent && node->parent->parent) {
+        double parent[16];
+        rest_transform(node->parent, parent);
+        out[0] -= parent[12];
+        out[1] -= parent[13];
+        out[2] -= parent[14];
+    }
+}
+
+} // namespace
+
 int16_t fbi_fbx_file_input_class::joint_create_f(fbx::SceneNode* node, intptr_t skeleton, int16_t parent)
 {
     char name[FBC_STRING_SIZE] = "";
@@ -637,7 +721,7 @@ int16_t fbi_fbx_file_input_class::joint_create_f(fbx::SceneNode* node, intptr_t 
         object_build_f(node, part_object);
         if (!skl_skeleton_part_object_attach_f(skeleton, joint, part_object)) pob_part_object_obj_free(part_object);
         double t[3];
-        node->default_translation(t);
+        joint_offset(node, t);
         tvh_coord3 offset {float(t[0]) * scale_, float(t[1]) * scale_, float(t[2]) * scale_};
         coord3_axis_swap(&offset);
         skl_skeleton_offset_set(skeleton, joint, offset);
@@ -1027,9 +1111,9 @@ int32_t fbi_fbx_file_input_class::frame_count_f()
     const std::vector<fbx::SceneNode*> nodes = scene_->nodes();
     for (const std::string& take : takes)
         for (const fbx::SceneNode* node : nodes) {
-            auto found = node->takes.find(take);
-            if (found == node->takes.end()) continue;
-            if (const fbx::Curve* x = found->second.rotation.curve("X")) count += int64_t(x->keys.size());
+            fbx::CurveNode room;
+            const fbx::CurveNode* rotation = node->blended_curves(take, fbx::Channel::rotation, room);
+            if (const fbx::Curve* x = rotation ? rotation->curve("X") : nullptr) count += int64_t(x->keys.size());
         }
     return int32_t(std::min<int64_t>(count, INT32_MAX / 2));
 }
@@ -1048,12 +1132,6 @@ int32_t key_frame(int64_t time, int32_t offset)
     return int32_t(frame) + offset;
 }
 
-const fbx::CurveNode* curve_node(fbx::SceneNode* node, const std::string& take, bool rotation)
-{
-    auto found = node->takes.find(take);
-    if (found == node->takes.end()) return nullptr;
-    return rotation ? &found->second.rotation : &found->second.translation;
-}
 
 } // namespace
 
@@ -1063,7 +1141,9 @@ void fbi_fbx_file_input_class::joint_rotation_keys_add(fbx::SceneNode* node, con
     char name[FBC_STRING_SIZE] = "";
     text_copy(name, node->name);
     stw_status_action_object_name_set_e(ecb_word(name));
-    const fbx::CurveNode* curves = curve_node(node, take, true);
+    // Every layer of the take counts; `room` holds the curves when several do.
+    fbx::CurveNode room;
+    const fbx::CurveNode* curves = node->blended_curves(take, fbx::Channel::rotation, room);
     if (!curves) return;
     const fbx::Curve* axis[3] = {curves->curve("X"), curves->curve("Y"), curves->curve("Z")};
     if (!axis[0] || !axis[1] || !axis[2]) return;
@@ -1132,7 +1212,8 @@ void fbi_fbx_file_input_class::position_channel_keys_add(const fbx::Curve* curve
 void fbi_fbx_file_input_class::position_keys_add(fbx::SceneNode* node, const std::string& take, intptr_t figure,
                                                  int32_t offset, int32_t& last)
 {
-    const fbx::CurveNode* curves = curve_node(node, take, false);
+    fbx::CurveNode room;
+    const fbx::CurveNode* curves = node->blended_curves(take, fbx::Channel::translation, room);
     if (!curves) return;
     position_channel_keys_add(curves->curve("X"), figure, kChannelPositionX, offset, last);
     position_channel_keys_add(curves->curve("Y"), figure, kChannelHeight, offset, last);

@@ -296,6 +296,7 @@ bool fbo_export_class::geometry_export_f()
             parent = group;
         }
         const bool walked = traverse_and_export_geometry_f(skl_skeleton_root_id_get_f(skeleton_), parent);
+        if (walked) skin_meshes_export_f();
         mx_pop();
         if (!walked) return false;
         skeleton_clusters_add(skeleton_);

@@ -74,6 +74,12 @@ public:
     bool joint_material_create_f(int16_t joint, fbx::SceneNode* node);
     void skeleton_clusters_add(intptr_t skeleton);
     bool joint_mesh_clusters_add(intptr_t skeleton, int16_t mesh_joint);
+    // The figure's skin meshes (an imported figure's skin): each a mesh node under the
+    // scene's root, skinned to the joints' nodes by its joint links, with a bind pose.
+    void skin_meshes_export_f();
+    bool skin_mesh_export_f(intptr_t geometry, int32_t index);
+    // A joint's place at rest in the file's axes and units.
+    void joint_rest_position_get(int16_t joint, double out[3]);
     fbx::Cluster* joint_cluster_create_f(intptr_t skeleton, int16_t joint, fbx::Mesh* mesh, fbx::SceneNode* link,
                                          const double bound_a[3], const double bound_b[3], const double origin[3]);
 

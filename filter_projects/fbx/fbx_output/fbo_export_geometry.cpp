@@ -2,9 +2,11 @@
 // coordinates, the texture image written beside the FBX file, and the skin clusters
 // that bind a mesh shared by a chain of joints to those joints, slab by slab along the
 // mesh joint's axis.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "fbo_export.h"
 
@@ -349,4 +351,138 @@ fbx::Cluster* fbo_export_class::joint_cluster_create_f(intptr_t skeleton, int16_
         if (low[k] < p && p <= high[k]) cluster->add_control_point(int32_t(i), 1.0);
     }
     return cluster;
+}
+
+// ---- skin meshes
+
+void fbo_export_class::joint_rest_position_get(int16_t joint, double out[3])
+{
+    float figure_scale = fig_figure_scale_get_f(figure_);
+    if (figure_scale == 0.0f) figure_scale = 1.0f;
+    fbo_coord3 sum {};
+    const int16_t count = skl_skeleton_joint_count_get_f(skeleton_);
+    for (int16_t j = joint, steps = 0; j != -1 && steps <= count; ++steps) {
+        fbo_coord3 offset {};
+        fig_figure_joint_offset_get(figure_, j, ecb_word(&offset));
+        sum.x += offset.x / figure_scale;
+        sum.y += offset.y / figure_scale;
+        sum.z += offset.z / figure_scale;
+        int16_t parent = -1;
+        skj_joint_parent_get_e(skeleton_, j, ecb_word(&parent));
+        j = parent;
+    }
+    mx_xform(ecb_word(&sum), 1, ecb_word(&sum));
+    coord3_axis_swap(&sum);
+    out[0] = sum.x;
+    out[1] = sum.y;
+    out[2] = sum.z;
+}
+
+void fbo_export_class::skin_meshes_export_f()
+{
+    const int32_t count = skg_skeleton_geometry_count_get_f(skeleton_);
+    for (int32_t i = 0; i < count; ++i)
+        if (const intptr_t geometry = skg_skeleton_geometry_get_by_index_f(skeleton_, i))
+            skin_mesh_export_f(geometry, i);
+}
+
+bool fbo_export_class::skin_mesh_export_f(intptr_t geometry, int32_t index)
+{
+    auto* set = reinterpret_cast<tvh_part_face_set*>(gmt_geometry_mesh_index_face_set_create_f(geometry));
+    if (!set) return false;
+    char name[kNameSize] = "";
+    if (!dtp_data_name_get_f(geometry, ecb_word(name), kNameSize) || !name[0]) {
+        char figure_name[kNameSize] = "";
+        fig_figure_name_get(figure_, ecb_word(figure_name));
+        std::snprintf(name, sizeof name, "%s_Skin%d", figure_name, int(index));
+    }
+    fbx::SceneNode* node = scene_->create_node(name);
+    fbx::Mesh* mesh = scene_->create_mesh(name);
+    node->attribute = mesh;
+    node->set_default_translation(0, 0, 0);
+    node->set_default_rotation(0, 0, 0);
+    node->set_default_scaling(1, 1, 1);
+    scene_->root()->add_child(node);
+
+    // The points as the joints' meshes go: through the figure's matrix, then the axes.
+    const int32_t points = std::max(set->num_points, 0);
+    mesh->init_control_points(size_t(points));
+    if (points > 0 && set->points) {
+        mx_xform(ecb_word(set->points), points, ecb_word(set->points));
+        for (int32_t i = 0; i < points; ++i) {
+            fbo_coord3 p {set->points[i].x, set->points[i].y, set->points[i].z};
+            coord3_axis_swap(&p);
+            mesh->control_points[size_t(i) * 3 + 0] = p.x;
+            mesh->control_points[size_t(i) * 3 + 1] = p.y;
+            mesh->control_points[size_t(i) * 3 + 2] = p.z;
+        }
+    }
+    for (int32_t f = 0; f < set->num_faces && set->faces; ++f) {
+        mesh->begin_polygon();
+        for (int32_t k = 0; k < set->faces[f].num_indices; ++k) mesh->add_polygon_vertex(set->faces[f].indices[k]);
+    }
+    pob_delete_indexed_face_set(ecb_word(set));
+
+    // One cluster per joint link. The links hold no weights: a point bound to n joints
+    // gets 1 / n from each, so that its weights come to one.
+    struct link {
+        int16_t joint;
+        fbx::SceneNode* node;
+        std::vector<int32_t> indices;
+    };
+    std::vector<link> links;
+    std::vector<int32_t> bound(size_t(points), 0);
+    const int32_t groups = gmt_geometry_joint_link_count_get_f(geometry);
+    for (int32_t g = 0; g < groups; ++g) {
+        const intptr_t group = gmt_geometry_joint_link_group_get_by_index_f(geometry, g);
+        if (!group) continue;
+        const int16_t joint = gmt_geometry_joint_link_group_joint_id_get_f(group);
+        fbx::SceneNode* joint_node = joint_node_get_f(skeleton_, joint);
+        const intptr_t array = gmt_geometry_joint_link_index_array_get_f(group);
+        if (!joint_node || !array) continue;
+        const int32_t n = dt_data_element_count_get_f(array);
+        if (n <= 0) continue;
+        std::vector<int32_t> indices(static_cast<size_t>(n));
+        if (!dt_data_elements_get_f(array, ecb_word(indices.data()), 0, n, n * int32_t(sizeof(int32_t)))) continue;
+        indices.erase(std::remove_if(indices.begin(), indices.end(), [&](int32_t i) { return i < 0 || i >= points; }),
+                      indices.end());
+        for (int32_t i : indices) ++bound[size_t(i)];
+        links.push_back({joint, joint_node, std::move(indices)});
+    }
+    if (links.empty()) return true;
+    fbx::Skin* skin = scene_->create_skin("");
+    // The bind pose: every node of the skin where it stands at rest, the mesh at the origin.
+    fbx::Node pose("Pose");
+    pose.values = {fbx::Value::of_long(scene_->new_id()),
+                   fbx::Value::of_string(std::string(name) + std::string("\0\1Pose", 6)),
+                   fbx::Value::of_string("BindPose")};
+    pose.add("Type").values = {fbx::Value::of_string("BindPose")};
+    pose.add("Version").values = {fbx::Value::of_int(100)};
+    fbx::Node& node_count = pose.add("NbPoseNodes");
+    int32_t posed = 0;
+    auto pose_node = [&](const fbx::SceneNode* n, const double matrix[16]) {
+        fbx::Node& entry = pose.add("PoseNode");
+        entry.add("Node").values = {fbx::Value::of_long(n->id)};
+        entry.add("Matrix").values = {fbx::Value::of_doubles(std::vector<double>(matrix, matrix + 16))};
+        ++posed;
+    };
+    static const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    pose_node(node, identity);
+    for (link& l : links) {
+        fbx::Cluster* cluster = scene_->create_cluster("");
+        cluster->link = l.node;
+        cluster->link_mode = fbx::LinkMode::total_one;
+        double at[3];
+        joint_rest_position_get(l.joint, at);
+        cluster->transform_link[12] = at[0];
+        cluster->transform_link[13] = at[1];
+        cluster->transform_link[14] = at[2];
+        for (int32_t i : l.indices) cluster->add_control_point(i, 1.0 / bound[size_t(i)]);
+        skin->clusters.push_back(cluster);
+        pose_node(l.node, cluster->transform_link);
+    }
+    node_count.values = {fbx::Value::of_int(posed)};
+    mesh->skins.push_back(skin);
+    scene_->kept_objects.push_back(std::move(pose));
+    return true;
 }
