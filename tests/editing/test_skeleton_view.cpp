@@ -409,6 +409,20 @@ TEST_F(JointMenu, JointsWithAllThreeAxesLockedAreLeftOut)
     EXPECT_NE(item_of("          Right Hand"), 0);
 }
 
+TEST_F(JointMenu, NamesAreUtf8AndEmptyNamesAreLeftOut)
+{
+    char utf8[] = "Rechte Hand \xC3\xA4";
+    char empty[] = "";
+    skj_joint_name_store_e(skeleton, R_HAND, utf8);
+    skj_joint_name_store_e(skeleton, L_HAND, empty);
+    view->joints_selection_menu_do_f(SKV_JOINTS_MENU_ID, 1, 0);
+    EXPECT_EQ(items().size(), size_t(JSM_FIXED_ITEMS + 1 + JOINT_COUNT - 1));
+    const int16_t item = item_of(std::string("          ") + utf8);
+    ASSERT_NE(item, 0);
+    EXPECT_TRUE(view->joints_selection_menu_do_f(SKV_JOINTS_MENU_ID, item, 1));
+    EXPECT_EQ(ScriptedView::selected(view->joints_selection_get_f()), (Joints{R_HAND}));
+}
+
 TEST_F(JointMenu, ChoosingAnItemReplacesTheSelection)
 {
     sjr_skeleton_joint_range_add_e(skeleton, L_SHOULDER, L_HAND);

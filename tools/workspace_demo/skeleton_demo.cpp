@@ -11,6 +11,7 @@
 #include <string>
 
 #include "aew_axis_edit_widget.h"
+#include "demo_start.h"
 #include "ctl_control_class.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
@@ -129,21 +130,9 @@ public:
 
 bool program_start()
 {
-    setenv("TERVALY_RESOURCE_DIR", TV_DEMO_RESOURCE_DIR, 0);
+    if (!demo_view_program_start()) return false;
     setenv("TERVALY_FIGURES_DIR", TV_DEMO_FIGURES_DIR, 0);
-    em_error_mgr_initialize_e();
-    mm_memory_mgr_initialize();
-    if (rm_program_resource_files_open_e()) return false;
-    en_system_version_apply(0x1058);
-    en_appearance_version = 0x0110;
-    en_active_set(1);
     en_has_color = 1;
-    um_initialize();
-    wm_initialize();
-    vw_initialize();
-    vw_view_window_hooks_install();
-    ctl_template_hooks_install();
-    vwh_hooks.idle_count = [] { return int32_t(1); };
     mni_menus_initialize();
     fm_file_kind_formats_register();
     fp_file_path_initialize();
