@@ -284,6 +284,34 @@ TEST_F(SkeletonView, AClickOnTheDrawnHandSelectsIt)
     EXPECT_TRUE(ScriptedView::selected(view->joints_selection_get_f()).empty());
 }
 
+TEST_F(SkeletonView, ContentsBoundsAreMeasuredWithoutDrawing)
+{
+    ScriptedView* view = make_view();
+    view->size_to_fit();
+    pump_updates();
+    gm_2d_rect_type rect{1, 2, 3, 4};
+    EXPECT_FALSE(view->contents_bounds_get_f(1, &rect));  // nothing selected
+    EXPECT_EQ(rect.top, 1);
+    EXPECT_EQ(rect.right, 4);
+    view->joint_selected_set(L_HAND);
+    pump_updates();
+    int32_t w = 0, h = 0;
+    const std::vector<uint32_t> before = pl::test_backing_copy(window->window_id_get_f(), &w, &h);
+    // Another style, not yet shown: drawn, it would change the picture.
+    view->drawing_style_set(SKV_STYLE_STICKS | SKV_STYLE_PIVOTS);
+    gm_2d_rect_type hand{}, all{};
+    ASSERT_TRUE(view->contents_bounds_get_f(1, &hand));
+    ASSERT_TRUE(view->contents_bounds_get_f(0, &all));
+    EXPECT_EQ(pl::test_backing_copy(window->window_id_get_f(), &w, &h), before);
+    // The hand lies inside the figure, which is much larger.
+    EXPECT_LT(hand.top, hand.bottom);
+    EXPECT_GE(hand.top, all.top);
+    EXPECT_LE(hand.bottom, all.bottom);
+    EXPECT_GE(hand.left, all.left);
+    EXPECT_LE(hand.right, all.right);
+    EXPECT_GT(all.bottom - all.top, 4 * (hand.bottom - hand.top));
+}
+
 TEST_F(SkeletonView, StyleKeysKeepThePivotsBit)
 {
     struct Case {
