@@ -312,6 +312,44 @@ TEST_F(SkeletonView, ContentsBoundsAreMeasuredWithoutDrawing)
     EXPECT_GT(all.bottom - all.top, 4 * (hand.bottom - hand.top));
 }
 
+// A window that counts the change notices of its children.
+class CountingWindow : public RecordingWindow {
+public:
+    int contents = 0;
+    void childs_contents_changed(ve_view_class* child, ve_view_class* originator, int32_t argument) override
+    {
+        ++contents;
+        RecordingWindow::childs_contents_changed(child, originator, argument);
+    }
+};
+
+TEST_F(SkeletonView, AnEqualPoseIsOnlyRedrawnAndAChangedOneIsAnnounced)
+{
+    auto* counting = new CountingWindow;
+    gm_2d_rect_type r = {100, 100, 400, 400};
+    ASSERT_NE(counting->init_view_window(2, -1, &r, 0, "Pose", 1, 0, 0, VW_WINDOW_LAYER_DOCUMENT), -1);
+    auto* view = new ScriptedView;
+    ASSERT_FALSE(view->init_skeleton_view_e(counting, 1, 0, 0, 300, 300, V3C_VIEW_3D_KIND, nullptr));
+    view->skeleton_set_e(skeleton);
+    EXPECT_GT(counting->contents, 0);
+
+    counting->contents = 0;
+    SJV_JOINTS_VALUES_TYPE_STRUCT** pose = view->joints_values_get_duplicate_f();
+    ASSERT_NE(pose, nullptr);
+    view->joints_values_change_e(pose, nullptr);
+    EXPECT_EQ(counting->contents, 0);
+    EXPECT_NE(view->joints_values_get_f(), pose);  // the view keeps its own copy
+
+    const uq_quaternion bent{11585, {11585, 0, 0}};
+    sjv_joint_orientation_set(pose, L_KNEE, &bent);
+    view->joints_values_change_e(pose, nullptr);
+    EXPECT_EQ(counting->contents, 1);
+    uq_quaternion knee{};
+    view->joint_orientation_get(L_KNEE, &knee);
+    EXPECT_EQ(knee.w, 11585);
+    sjv_joints_values_dispose(pose);
+}
+
 TEST_F(SkeletonView, StyleKeysKeepThePivotsBit)
 {
     struct Case {
