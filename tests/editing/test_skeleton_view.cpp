@@ -5,6 +5,7 @@
 #include "../classes_mac/toolbox_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "o3d_object_draw.h"
 #include "pl_clock.h"
 #include "pl_presenters.h"
+#include "qt_quaternion.h"
 #include "sjr_joint_ranges.h"
 #include "sk_test_figure.h"
 #include "skv_skeleton_view.h"
@@ -348,6 +350,48 @@ TEST_F(SkeletonView, AnEqualPoseIsOnlyRedrawnAndAChangedOneIsAnnounced)
     view->joint_orientation_get(L_KNEE, &knee);
     EXPECT_EQ(knee.w, 11585);
     sjv_joints_values_dispose(pose);
+}
+
+TEST_F(SkeletonView, TheRotationsFollowTheSelectionAndTheView)
+{
+    ScriptedView* view = make_view();
+    const double half = M_PI / 4;  // 90 degrees about x
+    const quaternion bent{float(std::cos(half)), {float(std::sin(half)), 0, 0}};
+    view->joint_orientation_float_set(L_SHOULDER, &bent);
+    const auto near = [](const quaternion& a, const quaternion& b) {
+        // q and -q are the same rotation.
+        const float d = a.w * b.w + a.axis.x * b.axis.x + a.axis.y * b.axis.y + a.axis.z * b.axis.z;
+        return std::fabs(std::fabs(d) - 1.0f) < 1e-3f;
+    };
+    struct Case {
+        float tilt;
+    } cases[] = {{0}, {30}, {-45}};
+    for (const Case& c : cases) {
+        view->rotate_set(c.tilt, 0);
+        view->view_changed(nullptr, V3C_CHANGE_ROTATION);
+        view->joint_selected_set(L_ELBOW);
+        view->joints_selection_changed();
+        quaternion v{}, body{}, parent{}, all{}, total{}, expected{};
+        view->view_xfms_get(&v);
+        view->body_xfms_get(&body);
+        view->parent_xfms_get(&parent);
+        view->all_xfms_get(&all);
+        view->total_joint_xfms_get(&total);
+        EXPECT_TRUE(near(body, v)) << c.tilt;      // the root is not turned
+        EXPECT_TRUE(near(parent, bent)) << c.tilt;  // spine, chest and shoulder
+        qt_multiply(&expected, &v, &parent);
+        EXPECT_TRUE(near(all, expected)) << c.tilt;
+        EXPECT_TRUE(near(total, expected)) << c.tilt;  // the elbow itself is straight
+        quaternion inverse{}, product{};
+        view->all_inverse_get(&inverse);
+        qt_multiply(&product, &all, &inverse);
+        EXPECT_TRUE(near(product, quaternion{1, {0, 0, 0}})) << c.tilt;
+    }
+    // The view's tilt turns the view rotation by as much.
+    view->rotate_set(30, 0);
+    quaternion v{};
+    view->view_xfms_get(&v);
+    EXPECT_NEAR(std::fabs(v.w), std::cos(M_PI / 12), 2e-3);
 }
 
 TEST_F(SkeletonView, StyleKeysKeepThePivotsBit)
