@@ -7,7 +7,9 @@
 #include "pff_preference_filters.h"
 #include "sjr_joint_ranges.h"
 #include "sk_skeleton.h"
+#include "skc_skeleton_sections.h"
 #include "skj_joint_data.h"
+#include "ssl_skeleton_selections.h"
 #include "st_strings.h"
 
 namespace {
@@ -140,4 +142,41 @@ uint8_t jsm_choose_from_selected_joints_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skelet
     const uint8_t chosen = item > 0 ? jsm_joint_selection_menu_joint_selection_do_f(menu, 1, item, target, skeleton) : 0;
     mn_menu_dispose(menu);
     return chosen;
+}
+
+int16_t jsm_menu_skeleton_selection_list_add_f(int16_t menu, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                               JTS_JOINTS_SELECTION_TYPE_STRUCT** marked)
+{
+    if (!skeleton) return 0;
+    ssl_skeleton_selection_list_hndl_type list = ssl_skeleton_selection_list_get_f(skeleton);
+    if (!list || dt_data_element_count_get_f(list) == 0) {
+        skc_add_selections(skeleton);
+        list = ssl_skeleton_selection_list_get_f(skeleton);
+    }
+    if (!list) return 0;
+    const int16_t count = int16_t(dt_data_element_count_get_f(list));
+    for (int16_t index = 0; index < count; ++index) {
+        JTS_JOINTS_SELECTION_TYPE_STRUCT** selection = dt_data_element_hndl_get_f(list, index);
+        char name[ST_STRING_SIZE] = {};
+        if (selection) jts_joint_selection_name_get(selection, name);
+        mn_item_append(menu, name);
+        mn_item_enable_set(menu, int16_t(index + 4), 1);
+        if (marked && selection) mn_item_check(menu, int16_t(index + 4), jts_joint_selection_subset_f(marked, selection));
+    }
+    return count;
+}
+
+int16_t jsm_multiple_joint_selection_do(int16_t, int16_t item, int16_t first, JTS_JOINTS_SELECTION_TYPE_STRUCT**,
+                                        JTS_JOINTS_SELECTION_TYPE_STRUCT** target,
+                                        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    ssl_skeleton_selection_list_hndl_type list = skeleton ? ssl_skeleton_selection_list_get_f(skeleton) : nullptr;
+    if (!list) return first;
+    const int32_t count = dt_data_element_count_get_f(list);
+    const int32_t index = int32_t(item) - first - 2;
+    // An item before the list names no selection either.
+    if (index < 0 || index >= count) return int16_t(first + count + 2);
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** selection = dt_data_element_hndl_get_f(list, index);
+    if (selection && target) dt_data_copy_e(selection, target);
+    return 0;
 }

@@ -46,3 +46,14 @@ uint8_t jsm_joint_selection_menu_joint_selection_do_f(int16_t menu, int16_t firs
 uint8_t jsm_choose_from_selected_joints_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
                                           JTS_JOINTS_SELECTION_TYPE_STRUCT** candidates,
                                           JTS_JOINTS_SELECTION_TYPE_STRUCT** target, int16_t h, int16_t v);
+// The skeleton's named selections as items (the built-in ones added first when it has
+// none); item index + 4 is enabled and, with `marked`, checked when the selection lies
+// within it. The number of selections.
+int16_t jsm_menu_skeleton_selection_list_add_f(int16_t menu, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                               JTS_JOINTS_SELECTION_TYPE_STRUCT** marked);
+// Copies the named selection of item `item` (index item - first - 2) into `target` and
+// answers 0; `first` when the skeleton has no list, first + count + 2 past its end.
+int16_t jsm_multiple_joint_selection_do(int16_t menu, int16_t item, int16_t first,
+                                        JTS_JOINTS_SELECTION_TYPE_STRUCT** current,
+                                        JTS_JOINTS_SELECTION_TYPE_STRUCT** target,
+                                        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton);

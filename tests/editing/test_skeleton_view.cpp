@@ -18,6 +18,7 @@
 #include "qt_quaternion.h"
 #include "sjr_joint_ranges.h"
 #include "sk_test_figure.h"
+#include "ssl_skeleton_selections.h"
 #include "skv_skeleton_view.h"
 
 namespace {
@@ -560,6 +561,40 @@ TEST_F(JointMenu, ChoosingAnItemReplacesTheSelection)
     // The separator names no joint: nothing is selected.
     view->joints_selection_menu_do_f(SKV_JOINTS_MENU_ID, JSM_FIXED_ITEMS + 1, 1);
     EXPECT_TRUE(ScriptedView::selected(view->joints_selection_get_f()).empty());
+}
+
+TEST_F(JointMenu, NamedSelectionsBecomeItemsAndAreCopiedFromThem)
+{
+    const int16_t menu = mn_menu_create("Selections");
+    ASSERT_NE(menu, 0);
+    mn_item_append(menu, "Head");
+    // The skeleton has none: the built-in ones are added first.
+    EXPECT_EQ(ssl_skeleton_selection_list_get_f(skeleton), nullptr);
+    const int16_t count = jsm_menu_skeleton_selection_list_add_f(menu, skeleton, nullptr);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(mn_menu_item_count_get_f(menu), 1 + count);
+    ssl_skeleton_selection_list_hndl_type list = ssl_skeleton_selection_list_get_f(skeleton);
+    ASSERT_NE(list, nullptr);
+    char name[256] = {};
+    jts_joint_selection_name_get(dt_data_element_hndl_get_f(list, 1), name);
+    char item[256] = {};
+    mn_item_string_get(menu, 3, item);
+    EXPECT_STREQ(item, name);
+
+    const int16_t first = 1;
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** target = jts_joint_selection_create_f(skeleton);
+    jts_joint_selection_set(target, HEAD, 1);
+    struct Case {
+        int16_t item, answer;
+    } cases[] = {{int16_t(first + 2 + 1), 0}, {int16_t(first + 2 + count), int16_t(first + count + 2)}};
+    for (const Case& c : cases) EXPECT_EQ(jsm_multiple_joint_selection_do(menu, c.item, first, nullptr, target, skeleton), c.answer);
+    EXPECT_TRUE(jts_joint_selections_equal_f(target, dt_data_element_hndl_get_f(list, 1)));
+    // A skeleton without a list answers `first`.
+    DT_DATA_DIRECTORY_TYPE_STRUCT** bare = make_figure(false);
+    EXPECT_EQ(jsm_multiple_joint_selection_do(menu, 4, first, nullptr, target, bare), first);
+    sk_skeleton_hndl_dispose(bare);
+    jts_joint_selection_dispose(target);
+    mn_menu_dispose(menu);
 }
 
 TEST_F(JointMenu, ACopyThatCannotBeMadeIsReportedAsAFailure)
