@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -290,6 +291,18 @@ int16_t present_popup_menu(int16_t menu, Point where, int16_t current)
     return chosen_menu == menu ? item : int16_t(0);
 }
 
+namespace {
+
+// A pop-up takes the mouse while it is open: the release that chose an item (or closed
+// the menu) goes to the menu, never to the workspace. A press that opened the pop-up
+// would otherwise stay down for ever in the program's eyes.
+void button_state_after_popup()
+{
+    detail::st().button_down = QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+} // namespace
+
 int16_t present_popup_menu_choice(int16_t menu, Point where, int16_t current, int16_t* chosen_menu)
 {
     g_last_request = std::to_string(menu);
@@ -316,6 +329,7 @@ int16_t present_popup_menu_choice(int16_t menu, Point where, int16_t current, in
         int x = area.left, y = area.top;
         detail::workspace_to_screen(&x, &y);
         q.exec(QPoint(x, y));
+        button_state_after_popup();
         if (chosen_menu && drawn_choice != 0) *chosen_menu = menu;
         return drawn_choice;
     }
@@ -325,6 +339,7 @@ int16_t present_popup_menu_choice(int16_t menu, Point where, int16_t current, in
     detail::workspace_to_screen(&x, &y);
     QPoint screen_point(x, y);
     QAction* chosen = q.exec(screen_point, at);
+    button_state_after_popup();
     if (!chosen) return 0;
     const int32_t data = chosen->data().toInt();
     if (chosen_menu) *chosen_menu = int16_t(data >> 16);

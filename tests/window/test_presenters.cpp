@@ -1,7 +1,10 @@
 // Presenters answered by a script, as every test of a later subsystem uses them.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "pl_presenters.h"
+#include "pl_window.h"
 
 namespace {
 
@@ -126,6 +129,23 @@ TEST_F(Presenters, TypeFiltersShowTheirNameOnceAndLowerCasePatterns)
         {{"Unnamed kinds", {}}, "Unnamed kinds (*)"},
     };
     for (const Case& c : cases) EXPECT_EQ(pl::file_type_filter_text(c.filter), c.shown) << c.filter.label;
+}
+
+TEST(PopupMenu, APressThatOpenedAPopUpIsOverWhenItCloses)
+{
+    pl::start(0, nullptr);
+    pl::window_layer_reset();
+    pl::menu_set(121, "Pop");
+    pl::menu_item_append(121, "One");
+    pl::menu_item_append(121, "Two");
+    // The press that opened the pop-up is still held; the menu takes what ends it.
+    const pl::Point where{100, 100};
+    pl::test_set_mouse(where, true);
+    QTimer::singleShot(200, [] { pl::test_key(Qt::Key_Escape, 0, "\x1b"); });
+    EXPECT_EQ(pl::present_popup_menu(121, where, 1), 0);
+    EXPECT_FALSE(pl::button());
+    EXPECT_FALSE(pl::still_down());
+    pl::window_layer_reset();
 }
 
 } // namespace

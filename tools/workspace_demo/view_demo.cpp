@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bd_body_dots.h"
+#include "demo_start.h"
 #include "ctl_control_class.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
@@ -139,24 +140,6 @@ void pump(int passes)
     for (int i = 0; i < passes; ++i) ev_event_handle_e(0);
 }
 
-bool program_start()
-{
-    setenv("TERVALY_RESOURCE_DIR", TV_DEMO_RESOURCE_DIR, 0);
-    em_error_mgr_initialize_e();
-    mm_memory_mgr_initialize();
-    if (rm_program_resource_files_open_e()) return false;
-    en_system_version_apply(0x1058);
-    en_appearance_version = 0x0110;
-    en_active_set(1);
-    um_initialize();
-    wm_initialize();
-    vw_initialize();
-    vw_view_window_hooks_install();
-    ctl_template_hooks_install();
-    vwh_hooks.idle_count = [] { return int32_t(1); };
-    return true;
-}
-
 } // namespace
 
 extern "C" const char* __lsan_default_suppressions()
@@ -172,7 +155,7 @@ int main(int argc, char** argv)
     }
     pl::start(argc, argv);
     pl::workspace_show();
-    if (!program_start()) {
+    if (!demo_view_program_start()) {
         std::fprintf(stderr, "view_demo: the program's resources could not be opened\n");
         return 1;
     }
