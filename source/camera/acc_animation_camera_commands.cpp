@@ -96,13 +96,25 @@ uint8_t stage_texture_set(int16_t command, int32_t target, char mode, int16_t jo
         if (!joint_image_file_set(document, figure, joint, file, command, dw_dance_window_current_frame_get_f(target)))
             return 0;
     } else {
-        if (!acc_hooks.stage_texture_dialog || !acc_hooks.stage_texture_dialog(floor, document, joint)) return 0;
+        const int32_t chosen = joint == kFloorJoint ? acc_stage_floor_add_texture_f(floor, document)
+                                                    : acc_stage_background_add_texture_f(floor, document);
+        if (!chosen) return 0;
     }
     settings_changed(document);
     return 1;
 }
 
 } // namespace
+
+int32_t acc_stage_background_add_texture_f(DT_DATA_HEADER_TYPE_STRUCT** floor, int32_t document)
+{
+    return acc_hooks.stage_texture_dialog ? acc_hooks.stage_texture_dialog(floor, document, kBackdropJoint) : 0;
+}
+
+int32_t acc_stage_floor_add_texture_f(DT_DATA_HEADER_TYPE_STRUCT** floor, int32_t document)
+{
+    return acc_hooks.stage_texture_dialog ? acc_hooks.stage_texture_dialog(floor, document, kFloorJoint) : 0;
+}
 
 uint8_t acc_command_function_render_shading_set(int16_t command, intptr_t, int32_t target, char mode)
 {

@@ -44,5 +44,11 @@ struct acc_hooks_type {
 };
 extern acc_hooks_type acc_hooks;
 
+// The texture dialog over the backdrop (joint 3) or the floor (joint 0) of the dance's
+// stage figure: 1 changed, 0 cancelled or not run (no dialog installed). The stage
+// maker calls them too.
+int32_t acc_stage_background_add_texture_f(DT_DATA_HEADER_TYPE_STRUCT** floor, int32_t document);
+int32_t acc_stage_floor_add_texture_f(DT_DATA_HEADER_TYPE_STRUCT** floor, int32_t document);
+
 // Binds the functions above to their rows of the command tables.
 void acc_animation_camera_commands_install();

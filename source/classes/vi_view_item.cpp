@@ -1,6 +1,8 @@
 #include "vi_view_item.h"
 
 #include "em_error_mgr.h"
+#include "gm_graphic_mgr.h"
+#include "vio_view_item_old.h"
 #include "vic_view_item_class.h"
 
 #include "ve_view.h"
@@ -277,6 +279,56 @@ vic_view_item_class* vi_item_class_get_f(ve_view_class* item)
 }
 
 }  // namespace
+
+void vi_view_item_machine_data_set(ve_view_class* item, int32_t data)
+{
+    if (vic_view_item_class* i = vi_item_class_get_f(item)) i->machine_data_set(data);
+}
+
+int32_t vi_view_item_machine_data_get_f(ve_view_class* item)
+{
+    vic_view_item_class* i = vi_item_class_get_f(item);
+    return i ? i->machine_data_get_f() : 0;
+}
+
+void vi_view_item_action_set(ve_view_class* item, vic_view_item_class::vic_action_function_type function)
+{
+    if (vic_view_item_class* i = vi_item_class_get_f(item)) i->action_function_set(function);
+}
+
+int32_t vi_view_item_action_do(ve_view_class* item)
+{
+    vic_view_item_class* i = vi_item_class_get_f(item);
+    vic_view_item_class::vic_action_function_type action = i ? i->action_function_get_f() : nullptr;
+    return action ? action(i) : 0;
+}
+
+void vi_view_item_bounds_set(ve_view_class* item, int16_t top, int16_t left, int16_t bottom, int16_t right,
+                             int16_t max_h, int16_t max_v)
+{
+    vic_view_item_class* i = vi_item_class_get_f(item);
+    if (!i) return;
+    i->max_set(max_h, max_v);
+    i->bound_relative_change(top, left, bottom, right);
+}
+
+ve_view_class* vi_view_item_create_f(int32_t window_index, int16_t item_id, int16_t item_kind, int16_t top,
+                                     int16_t left, int16_t bottom, int16_t right, int16_t, int16_t, uint8_t,
+                                     uint8_t, uint8_t, int32_t user_data, const char* title)
+{
+    vwc_view_window_class* window = vw_view_window_obj_get_f(window_index);
+    if (!window) return nullptr;
+    return view_item_create_f(window, item_id, item_kind, top, left, bottom, right, user_data, title);
+}
+
+void vi_current_item_pattern_set(int16_t pattern)
+{
+    ve_view_class* current = ve_view_class::current_view_get_f();
+    if (!current) return;
+    int16_t h = 0, v = 0;
+    current->origin_get(&h, &v);
+    gm_pattern_and_line_style_aligned_set(pattern, h, v);
+}
 
 void vi_view_item_data_set(ve_view_class* item, int32_t data)
 {

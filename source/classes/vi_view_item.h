@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "fr_fraction.h"
+#include "vic_view_item_class.h"
 #include "vwo_view_window_old.h"
 
 class ve_view_class;
@@ -104,10 +105,31 @@ uint8_t vi_view_item_scroll_initialize_e(ve_view_class* item, int16_t bar_id, in
                                          int16_t unused_2, int32_t min, int32_t max, int32_t value,
                                          int32_t increment, int32_t unused_3);
 
+// The item's platform data word (nothing here reads it); 0 for a view that is not an item.
+void vi_view_item_machine_data_set(ve_view_class* item, int32_t data);
+int32_t vi_view_item_machine_data_get_f(ve_view_class* item);
+// The item's action function: stored, and called with the item (its answer; 0 when none
+// is set or the view is not an item).
+void vi_view_item_action_set(ve_view_class* item, vic_view_item_class::vic_action_function_type function);
+int32_t vi_view_item_action_do(ve_view_class* item);
+// The item's two maxima, then its relative bounds (the old and the new area invalidated).
+void vi_view_item_bounds_set(ve_view_class* item, int16_t top, int16_t left, int16_t bottom, int16_t right,
+                             int16_t max_h, int16_t max_v);
+// An old item (its behaviour from its kind's message table) placed directly in the
+// window; the two maxima and the three flags are accepted and not used. Null, with the
+// error pending, on failure or without the window.
+ve_view_class* vi_view_item_create_f(int32_t window_index, int16_t item_id, int16_t item_kind, int16_t top,
+                                     int16_t left, int16_t bottom, int16_t right, int16_t max_h, int16_t max_v,
+                                     uint8_t flag_1, uint8_t flag_2, uint8_t flag_3, int32_t user_data,
+                                     const char* title);
+
 // The current-view stack seen from the older code.
 void vi_current_item_push_set(ve_view_class* item);
 void vi_current_item_pop();
 ve_view_class* vi_current_item_get_f();
+// With a current view: the fill pattern and line style `pattern`, aligned to that view's
+// origin; nothing without one.
+void vi_current_item_pattern_set(int16_t pattern);
 
 // Forgets installed item tables (tests).
 void vi_view_item_test_reset();

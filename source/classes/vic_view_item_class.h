@@ -40,7 +40,7 @@ constexpr int16_t VIC_TITLE_SIZE = 256;
 
 class vic_view_item_class : public ven_view_enclosure_class {
 public:
-    using vic_action_function_type = void (*)(vic_view_item_class* item);
+    using vic_action_function_type = int32_t (*)(vic_view_item_class* item);
 
     // The initialisation every item runs after construction. Whether an error is
     // pending; the caller then disposes the item.
@@ -118,6 +118,9 @@ public:
     void item_data_set(int32_t data) { item_data_ = data; }
     int16_t owner_item_id_get_f() const { return owner_item_id_; }
     void owner_item_id_set(int16_t id) { owner_item_id_ = id; }
+    // A word for the platform's own use with the item; nothing here reads it.
+    int32_t machine_data_get_f() const { return machine_data_; }
+    void machine_data_set(int32_t data) { machine_data_ = data; }
 
 protected:
     int16_t max_h_ = 32000;
@@ -129,6 +132,7 @@ protected:
     int16_t command_number_ = -1;
     int32_t item_data_ = 0;
     int16_t owner_item_id_ = -1;
+    int32_t machine_data_ = 0;
     vic_scroll_info_type** scroll_h_ = nullptr;
     vic_scroll_info_type** scroll_v_ = nullptr;
 

@@ -8,6 +8,7 @@
 #include "ev_event.h"
 #include "en_environment.h"
 #include "fm_files.h"
+#include "vr_version.h"
 #include "gm_2d.h"
 #include "veh_view_hooks.h"
 #include "mm_memory_mgr.h"
@@ -279,8 +280,17 @@ void drg_drag_hilite_hide(void*, const gm_2d_rect_type*)
     hilite_frame_invert(g_hilite_rect);
 }
 
+drg_drag_globals_type drg_drag_globals = {};
+
+bool drg_drag_enabled_f()
+{
+    constexpr int16_t kDragSystemVersion = 0x0607;
+    return en_mac_system_version >= kDragSystemVersion;
+}
+
 void drg_drag_initialize_e()
 {
+    if (!drg_drag_enabled_f()) return;
     veh_hooks.drag_view_acceptable = drg_drag_view_acceptable_f;
     veh_hooks.drag_hilite_show = drg_drag_hilite_show;
     veh_hooks.drag_hilite_hide = drg_drag_hilite_hide;

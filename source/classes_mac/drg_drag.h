@@ -75,5 +75,14 @@ int16_t drg_files_drop_receive(int32_t window, const std::vector<std::string>& p
 void drg_drag_hilite_show(void* drag, const gm_2d_rect_type* rect);
 void drg_drag_hilite_hide(void* drag, const gm_2d_rect_type* rect);
 
-// Installs the views' acceptance test and drop highlight.
+// Whether drags are available: the drag layer is part of the window layer here, so only
+// the system version counts (at least 0x0607, which this system always reports).
+bool drg_drag_enabled_f();
+// Installs the views' acceptance test, drop highlight and the files dropped from
+// outside, when drags are available.
 void drg_drag_initialize_e();
+// The module's record that the handlers are given as their user data; they do not read it.
+struct drg_drag_globals_type {
+    int32_t reserved;
+};
+extern drg_drag_globals_type drg_drag_globals;

@@ -1,6 +1,7 @@
 // The control panel window: its items, its target, its refresh and its keys.
 #include "cpw_control_panel_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "smc_small_controls.h"
 #include "tev_text_edit_view.h"
 #include "ut_utilities.h"
+#include "vi_view_item.h"
 #include "vic_view_item_class.h"
 #include "vw_view_window.h"
 
@@ -442,8 +444,149 @@ bool cp_control_panel_slider_thumb_rect_value_get(ve_view_class* item, gm_2d_rec
     return true;
 }
 
+// ---------------------------------------------------------------------------------
+// The older items of the panel: continuous play and tempo, served by their kinds'
+// message tables. No window of this program places them.
+
+namespace {
+
+constexpr int16_t kIconTempoSlow = 2101, kIconTempoFast = 2100;
+constexpr int16_t kTempoEndWidth = 16;
+
+// The tempo of the front dance that shows a window; 0 when there is none.
+float front_dance_tempo_get_f(int32_t* document_out)
+{
+    for (int32_t w = vw_view_window_find_f(-1, -1, VW_FIND_FROM_START, 1); w != -1;
+         w = vw_view_window_find_f(-1, -1, w, 1)) {
+        const int32_t document = vw_view_window_document_id_get_f(w);
+        if (!is_dance(document)) continue;
+        if (document_out) *document_out = document;
+        return dn_dance_tempo_get_f(document);
+    }
+    if (document_out) *document_out = -1;
+    return 0.0f;
+}
+
+int32_t continuous_play_draw(ve_view_class* item, void*)
+{
+    gm_2d_rect_type bounds{};
+    item->bounds_get(&bounds);
+    gm_2d_rect_frame(&bounds);
+    gm_2d_rect_type icon{int16_t(bounds.bottom - 16), bounds.left, bounds.bottom, int16_t(bounds.left + 16)};
+    gm_small_icon_plot(kIconContinuous, &icon);
+    if (continuous_play_value()) {
+        gm_2d_rect_type inside{int16_t(bounds.top + 1), int16_t(bounds.left + 1), int16_t(bounds.bottom - 1),
+                               int16_t(bounds.right - 1)};
+        gm_2d_rect_invert(&inside);
+    }
+    return 0;
+}
+
+int32_t continuous_play_click(ve_view_class* item, void*)
+{
+    auto* i = dynamic_cast<vic_view_item_class*>(item);
+    if (i && i->command_number_get_f() != -1) cm_command_execute(i->command_number_get_f());
+    return 0;
+}
+
+// The scale of a tempo item: c = height - 5, from left + 16 + c to right - 16 - c.
+struct tempo_scale {
+    int16_t c, from, to;
+};
+tempo_scale tempo_scale_get(const gm_2d_rect_type& b)
+{
+    const int16_t c = int16_t(b.bottom - b.top - 5);
+    return {c, int16_t(b.left + kTempoEndWidth + c), int16_t(b.right - kTempoEndWidth - c)};
+}
+
+int32_t tempo_clear(ve_view_class* item, void* block)
+{
+    auto* p = static_cast<VW_FUNCTION_PARAMETER_TYPE*>(block);
+    gm_2d_rect_type r{};
+    if (p)
+        r = p->clear.rect;
+    else
+        item->bounds_get(&r);
+    gm_2d_rect_clear(&r);
+    return 0;
+}
+
+int32_t tempo_draw(ve_view_class* item, void*)
+{
+    gm_2d_rect_type b{};
+    item->bounds_get(&b);
+    const tempo_scale s = tempo_scale_get(b);
+    const int16_t middle = int16_t((b.top + b.bottom) / 2);
+    gm_2d_move_to(s.from, middle);
+    gm_2d_line_to(s.to, middle);
+    for (int16_t x : {s.from, int16_t((s.from + s.to) / 2), s.to}) {
+        gm_2d_move_to(x, middle);
+        gm_2d_line_to(x, int16_t(middle - 3));
+    }
+    gm_2d_rect_type slow{b.top, b.left, int16_t(b.top + 16), int16_t(b.left + 16)};
+    gm_2d_rect_type fast{b.top, int16_t(b.right - 16), int16_t(b.top + 16), b.right};
+    gm_small_icon_plot(kIconTempoSlow, &slow);
+    gm_small_icon_plot(kIconTempoFast, &fast);
+    const float tempo = front_dance_tempo_get_f(nullptr);
+    if (!(tempo > 0.0f)) return 0;
+    const int16_t apex = int16_t(s.from + (std::log10(double(tempo)) + 1.0) / 2.0 * (s.to - s.from));
+    gm_2d_polygon_type** thumb = gm_2d_polygon_create_f(4);
+    if (!thumb) return 0;
+    gm_2d_point_type* points = gm_2d_polygon_points_f(thumb);
+    points[0] = {middle, apex};
+    points[1] = {int16_t(middle + s.c), int16_t(apex - s.c)};
+    points[2] = {int16_t(middle + s.c), int16_t(apex + s.c)};
+    points[3] = points[0];
+    gm_2d_polygon_rect_calc(thumb);
+    gm_2d_polygon_fill(thumb);
+    gm_2d_polygon_dispose(thumb);
+    return 0;
+}
+
+int32_t tempo_click(ve_view_class* item, void* block)
+{
+    auto* p = static_cast<VW_FUNCTION_PARAMETER_TYPE*>(block);
+    int32_t document = -1;
+    front_dance_tempo_get_f(&document);
+    if (!p || document < 0) return 0;
+    gm_2d_rect_type b{};
+    item->bounds_get(&b);
+    const tempo_scale s = tempo_scale_get(b);
+    const int32_t length = (b.right - kTempoEndWidth) - (b.left + kTempoEndWidth) - 2 * s.c;
+    if (length / 10 <= 0) return 0;
+    gm_2d_point_type at = p->mouse.point;
+    for (;;) {
+        // The thumb centred under the pointer, kept on the track.
+        int32_t offset = at.x - s.c - (b.left + kTempoEndWidth);
+        offset = std::max<int32_t>(0, std::min<int32_t>(offset, length));
+        const double exponent = 2.0 * double(offset / 10) / double(length / 10) - 1.0;
+        dn_dance_tempo_set(document, float(std::pow(10.0, exponent)));
+        item->update(1);
+        if (!gm_mouse_still_down_f()) break;
+        gm_mouse_get(&at);
+    }
+    return 0;
+}
+
+} // namespace
+
+const FN_TABLE_RECORD_TYPE cn_continuous_play_view_item_function_table[] = {
+    {VI_MESSAGE_DRAW, reinterpret_cast<fn_function_ptr_type>(&continuous_play_draw)},
+    {VI_MESSAGE_CLICK, reinterpret_cast<fn_function_ptr_type>(&continuous_play_click)},
+    {-1, nullptr},
+};
+
+const FN_TABLE_RECORD_TYPE tp_control_panel_tempo_item_function_table[] = {
+    {VI_MESSAGE_CLEAR, reinterpret_cast<fn_function_ptr_type>(&tempo_clear)},
+    {VI_MESSAGE_DRAW, reinterpret_cast<fn_function_ptr_type>(&tempo_draw)},
+    {VI_MESSAGE_CLICK, reinterpret_cast<fn_function_ptr_type>(&tempo_click)},
+    {-1, nullptr},
+};
+
 void cp_control_panel_install()
 {
     vw_class_function_new_set(CP_WINDOW_KIND, cpw_control_panel_window_class_new_f);
     dw_dance_listener_add(&g_listener);
+    vi_function_table_set(CN_ITEM_KIND, cn_continuous_play_view_item_function_table);
+    vi_function_table_set(TP_ITEM_KIND, tp_control_panel_tempo_item_function_table);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "fr_fraction.h"
 #include "gm_2d_types.h"
 #include "vwc_view_window.h"
 
@@ -103,3 +104,12 @@ float cp_control_panel_slider_to_tempo_f(int32_t value, int32_t maximum);
 // Installs the window kind's class and the playback's frame feedback, and registers the
 // panel as a listener of the dances.
 void cp_control_panel_install();
+
+// The panel's older items, which no window places: continuous play (item kind 26:
+// drawn framed with icon 2300 at its bottom, inverted inside while continuous play is
+// on; a click runs its command) and tempo (item kind 24: a scale of the front dance's
+// tempo from 0.1 to 10 with a triangular thumb that a click drags). Installed with the
+// panel.
+constexpr int16_t CN_ITEM_KIND = 26, TP_ITEM_KIND = 24;
+extern const FN_TABLE_RECORD_TYPE cn_continuous_play_view_item_function_table[];
+extern const FN_TABLE_RECORD_TYPE tp_control_panel_tempo_item_function_table[];

@@ -192,7 +192,7 @@ void cm_commands_enable_handle_do()
     focus_commands_enable();
     mn_system_menus_enable_handle();
     if (vwh_hooks.enable_handle) vwh_hooks.enable_handle();
-    pl::menu_bar_draw();
+    mn_menu_bar_draw();
     em_error_count_set(errors);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "aeh_apple_events.h"
 #include "cm_command_mgr.h"
 #include "dc_documents.h"
 #include "dc_resume.h"
@@ -180,8 +181,7 @@ void en_interaction_with_user_flag_set(uint8_t flag) { en_interaction_with_user_
 
 bool en_interaction_with_user_allowed_f()
 {
-    // Open requests never ask to interact, so only the program's own state counts.
-    return en_active_get_f() && en_interaction_with_user_flag;
+    return en_active_get_f() && en_interaction_with_user_flag && aeh_apple_event_interation_allowed_f();
 }
 
 bool en_directory_find_f(DIR_DIRECTORY_IDENTIFIER_TYPE* folder, uint32_t type)
@@ -395,6 +395,7 @@ void en_test_reset()
     en_quick_time_version = 0;
     en_appearance_version = 0;
     en_mac_apple_events = 0;
+    aeh_test_reset();
     en_mac_multi_finder = 0;
     en_active = 1;
     en_interaction_with_user_flag = 1;

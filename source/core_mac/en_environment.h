@@ -41,7 +41,6 @@ struct in_hooks_type {
     void (*window_manager_initialize)();   // "wm_initialize"
     void (*view_windows_initialize)();     // "vw_initialize"
     void (*unit_body_initialize)();        // "bd_body_initialize"
-    void (*apple_events_initialize)();
     void (*drag_initialize)();             // "drg_drag_initialize_e"; an error ends start-up
     // The reference human skeleton; false when there is none, which ends start-up.
     uint8_t (*human_skeleton_get)();       // "hms_human_skeleton_get_f"

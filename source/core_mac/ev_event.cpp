@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "aeh_apple_events.h"
 #include "cm_command_mgr.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
@@ -259,9 +260,11 @@ void mouse_down(const pl::Event& event)
     int32_t platform_window = found.window;
     int32_t index = view_window_of(platform_window);
     switch (found.part) {
-    case pl::part_menu_bar:
-        // The workspace's menu bar tracks its own menus; a pick comes as a menu choice.
+    case pl::part_menu_bar: {
+        gm_2d_point_type point = {event.where.v, event.where.h};
+        mn_menu_select_mouse(&point);
         break;
+    }
     case pl::part_system_window:
         cm_commands_enable_handle();
         break;
@@ -308,23 +311,6 @@ void mouse_down(const pl::Event& event)
     default:
         break;
     }
-}
-
-void high_level(const pl::Event& event)
-{
-    if (!en_mac_apple_events) return;
-    pl::OpenRequest request;
-    if (!pl::open_request_take(event, &request)) return;
-    std::vector<const char*> files;
-    for (const auto& file : request.files) files.push_back(file.c_str());
-    if (request.kind == pl::request_drop_files) {
-        if (in_hooks.files_drop &&
-            in_hooks.files_drop(request.window, files.data(), int32_t(files.size()), request.where.h, request.where.v))
-            return;
-        en_open_request_handle_e(pl::request_open_documents, files.data(), int32_t(files.size()));
-        return;
-    }
-    en_open_request_handle_e(request.kind, files.data(), int32_t(files.size()));
 }
 
 } // namespace
@@ -425,7 +411,7 @@ bool ev_event_dispatch_f(pl::Event* event, uint8_t)
         break;
     }
     case pl::event_high_level:
-        high_level(*event);
+        aeh_apple_event_do(*event);
         break;
     case pl::event_menu_choice:
         mn_menu_selection_handle(int16_t(event->message >> 16), int16_t(event->message & 0xFFFF));

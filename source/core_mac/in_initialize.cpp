@@ -3,6 +3,7 @@
 // the shell run through in_hooks; a step nobody installed is skipped unlogged.
 #include <cstdio>
 
+#include "aeh_apple_events.h"
 #include "cm_command_mgr.h"
 #include "dc_documents.h"
 #include "dt_data.h"
@@ -104,7 +105,8 @@ bool in_initialize()
     check();
     fp_file_path_initialize();
     em_log_printf("fp_file_path_initialize");
-    step(in_hooks.apple_events_initialize, nullptr, false);
+    aeh_apple_event_initailize_e();
+    em_log_printf("aeh_apple_event_initailize_e");
     if (in_hooks.drag_initialize) {
         in_hooks.drag_initialize();
         em_log_printf("drg_drag_initialize_e");

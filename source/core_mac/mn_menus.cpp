@@ -290,8 +290,25 @@ void mni_menus_initialize()
     // Nothing answers a help topic yet.
     pl::menu_item_enable(kMenuHelp, 1, false);
     wdm_window_menu_build();
-    pl::menu_bar_draw();
+    mn_menu_bar_draw();
 }
+
+void mn_menu_select_mouse(gm_2d_point_type*) {}
+
+void mn_menu_bar_draw()
+{
+    if (!pl::full_screen_active()) pl::menu_bar_draw();
+}
+
+void mn_menu_bar_create() {}
+
+void mn_menus_inactive_disable() {}
+
+void mn_item_draw(int16_t, int16_t, const gm_2d_rect_type*) {}
+
+void mn_menu_color_selected_get(int16_t, gm_color_type*) {}
+
+uint8_t mn_da_item_f(int16_t, int16_t) { return 0; }
 
 void mni_menu_text_setup()
 {

@@ -171,6 +171,24 @@ void mn_menu_title_format_icon_set(int16_t menu, int32_t creator, int32_t type);
 // 61440 or more would not read on the menu's white and shows black.
 void mn_item_color_foreground_set(int16_t menu, int16_t item, const gm_color_type* colour);
 
+// The menu bar is the workspace's own: it tracks its clicks itself and hands a pick
+// over as a menu-choice event, so a mouse-down the loop sees in the bar has nothing
+// left to track (mn_menu_select_mouse does nothing). mn_menu_bar_draw brings the shown
+// bar up to date with the menus, except while full-screen display hides it.
+void mn_menu_select_mouse(gm_2d_point_type* point);
+void mn_menu_bar_draw();
+// Operations the desktop makes needless, kept for callers and plug-ins: the bar exists
+// with the workspace (mn_menu_bar_create), menus of inactive programs are the
+// desktop's (mn_menus_inactive_disable), items are drawn by the bar's style
+// (mn_item_draw draws nothing), no colour is chosen outside a colour menu
+// (mn_menu_color_selected_get leaves the colour as it was) and there are no desk
+// accessories (mn_da_item_f answers 0).
+void mn_menu_bar_create();
+void mn_menus_inactive_disable();
+void mn_item_draw(int16_t menu, int16_t item, const gm_2d_rect_type* rect);
+void mn_menu_color_selected_get(int16_t item, gm_color_type* colour);
+uint8_t mn_da_item_f(int16_t menu, int16_t item);
+
 // The Window menu's rebuild: mark it, and rebuild now when marked.
 void mn_window_menu_build();
 void mn_window_menu_build_do();

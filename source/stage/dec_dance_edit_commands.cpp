@@ -162,24 +162,11 @@ bool self_recorded_edit_settle(int32_t document, int32_t stamp, int16_t command)
     return false;
 }
 
-// Puts a picture of the window's first view item on the desktop clipboard ('PICT', a
-// PNG there). A failure goes on the error stack.
+// Puts a picture of the window's first view item on the desktop clipboard.
 void window_picture_put(int32_t window)
 {
     vwc_view_window_class* w = vw_view_window_obj_get_f(window);
-    ve_view_class* item = w ? w->child_find_f(0) : nullptr;
-    if (!item) return;
-    gm_2d_rect_type bounds{};
-    item->bounds_get(&bounds);
-    std::string png;
-    if (!pl::window_backing_png(wm_window_ptr_get_f(w->wm_id_get_f()),
-                                pl::Rect{bounds.top, bounds.left, bounds.bottom, bounds.right}, &png))
-        return;
-    char** handle = mm_handle_create_f(int32_t(png.size()));
-    if (!handle) return;
-    std::memcpy(*handle, png.data(), png.size());
-    sr_scrap_put_e(handle, int32_t(fourcc("PICT")));
-    mm_handle_dispose(handle);
+    vs_view_item_to_scrap_e(w ? w->child_find_f(0) : nullptr);
 }
 
 // The window's Undo menu text follows the document's last command.

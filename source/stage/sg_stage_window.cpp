@@ -193,8 +193,8 @@ sgf_number_field_class* number_field_create_f(ve_view_class* parent, int16_t id,
 
 // ---- the message table ----
 
-void create(vwc_view_window_class* window, void*);
-void dispose(vwc_view_window_class* window, void*)
+void sg_window_function_create(vwc_view_window_class* window, void*);
+void sg_window_function_dispose(vwc_view_window_class* window, void*)
 {
     auto* s = dynamic_cast<sg_stage_window_class*>(window);
     if (!s || !s->data_) return;
@@ -205,7 +205,7 @@ void dispose(vwc_view_window_class* window, void*)
     if (g_last_child && g_last_child->root_get_f() == window) g_last_child = nullptr;
 }
 
-void selection_size(vwc_view_window_class* window, void* block)
+void sg_window_function_selection_size_get(vwc_view_window_class* window, void* block)
 {
     auto* s = dynamic_cast<sg_stage_window_class*>(window);
     auto* b = static_cast<VW_FUNCTION_PARAMETER_TYPE*>(block);
@@ -214,13 +214,13 @@ void selection_size(vwc_view_window_class* window, void* block)
         s && s->data_ && s->data_->dance_selection ? dn_dance_selection_size_get_f(s->data_->dance_selection) : 0;
 }
 
-void activate(vwc_view_window_class* window, void*)
+void sg_window_function_activate(vwc_view_window_class* window, void*)
 {
     // Whoever follows the front dance window follows another one now.
     dw_dance_window_front_changed(index_of(window));
 }
 
-void resize(vwc_view_window_class* window, void*)
+void sg_window_function_resize(vwc_view_window_class* window, void*)
 {
     gm_2d_rect_type screen{};
     window->screen_rect_get(&screen);
@@ -231,7 +231,7 @@ void resize(vwc_view_window_class* window, void*)
     if (ve_view_class* v = window->child_find_f(SG_ITEM_SCROLL_V)) v->bound_relative_change(l.scroll_top, -16, -14, 0);
 }
 
-void selection_changed(vwc_view_window_class* window, void*)
+void sg_window_function_selection_changed(vwc_view_window_class* window, void*)
 {
     auto* s = dynamic_cast<sg_stage_window_class*>(window);
     if (!s || !s->data_) return;
@@ -252,7 +252,7 @@ void selection_changed(vwc_view_window_class* window, void*)
     if (sg_stage_paths_flag_get_f(index_of(window))) item_touch(window, SG_ITEM_FRAME_READOUT);
 }
 
-void save(vwc_view_window_class* window, void* block)
+void sg_window_function_save(vwc_view_window_class* window, void* block)
 {
     auto* record = static_cast<DT_DATA_HEADER_TYPE_STRUCT**>(block);
     svc_stage_view_class* view = sg_stage_view_get_f(index_of(window));
@@ -269,7 +269,7 @@ void save(vwc_view_window_class* window, void* block)
                             SG_ITEM_ZOOM_BAR);
 }
 
-void restore(vwc_view_window_class* window, void* block)
+void sg_window_function_restore(vwc_view_window_class* window, void* block)
 {
     auto* record = static_cast<DT_DATA_HEADER_TYPE_STRUCT**>(block);
     svc_stage_view_class* view = sg_stage_view_get_f(index_of(window));
@@ -282,20 +282,20 @@ void restore(vwc_view_window_class* window, void* block)
 }
 
 const FN_TABLE_RECORD_TYPE _sg_window_function_table[] = {
-    {VW_MESSAGE_CREATE, reinterpret_cast<fn_function_ptr_type>(&create)},
-    {VW_MESSAGE_DISPOSE, reinterpret_cast<fn_function_ptr_type>(&dispose)},
-    {VW_MESSAGE_SELECTION_SIZE, reinterpret_cast<fn_function_ptr_type>(&selection_size)},
-    {VW_MESSAGE_ACTIVATE, reinterpret_cast<fn_function_ptr_type>(&activate)},
-    {VW_MESSAGE_DEACTIVATE, reinterpret_cast<fn_function_ptr_type>(&activate)},
-    {VW_MESSAGE_RESIZE, reinterpret_cast<fn_function_ptr_type>(&resize)},
-    {VW_MESSAGE_SELECTION_CHANGED, reinterpret_cast<fn_function_ptr_type>(&selection_changed)},
-    {VW_MESSAGE_SAVE, reinterpret_cast<fn_function_ptr_type>(&save)},
-    {VW_MESSAGE_RESTORE, reinterpret_cast<fn_function_ptr_type>(&restore)},
+    {VW_MESSAGE_CREATE, reinterpret_cast<fn_function_ptr_type>(&sg_window_function_create)},
+    {VW_MESSAGE_DISPOSE, reinterpret_cast<fn_function_ptr_type>(&sg_window_function_dispose)},
+    {VW_MESSAGE_SELECTION_SIZE, reinterpret_cast<fn_function_ptr_type>(&sg_window_function_selection_size_get)},
+    {VW_MESSAGE_ACTIVATE, reinterpret_cast<fn_function_ptr_type>(&sg_window_function_activate)},
+    {VW_MESSAGE_DEACTIVATE, reinterpret_cast<fn_function_ptr_type>(&sg_window_function_activate)},
+    {VW_MESSAGE_RESIZE, reinterpret_cast<fn_function_ptr_type>(&sg_window_function_resize)},
+    {VW_MESSAGE_SELECTION_CHANGED, reinterpret_cast<fn_function_ptr_type>(&sg_window_function_selection_changed)},
+    {VW_MESSAGE_SAVE, reinterpret_cast<fn_function_ptr_type>(&sg_window_function_save)},
+    {VW_MESSAGE_RESTORE, reinterpret_cast<fn_function_ptr_type>(&sg_window_function_restore)},
     {VW_MESSAGE_COLOR_MAP_SET, reinterpret_cast<fn_function_ptr_type>(&dw_dance_window_function_color_map_set)},
     {-1, nullptr},
 };
 
-void create(vwc_view_window_class* window, void*)
+void sg_window_function_create(vwc_view_window_class* window, void*)
 {
     auto* s = dynamic_cast<sg_stage_window_class*>(window);
     if (!s) return;
@@ -547,6 +547,13 @@ bool sg_stage_animated_f(int32_t window)
 {
     svc_stage_view_class* view = sg_stage_view_get_f(window);
     return view && view->playing_f();
+}
+
+int32_t sg_new_stage()
+{
+    int32_t id = DC_DOCUMENT_NONE;
+    if (dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &id) || id < 0) return DC_DOCUMENT_NONE;
+    return id;
 }
 
 void sg_stage_window_current_frame_store(int32_t window, int32_t frame)

@@ -96,6 +96,9 @@ void sg_stage_animate_start(int32_t window, int16_t mode, DS_DANCE_SELECTION_TYP
 void sg_stage_animation_stop(int32_t window);
 void sg_stage_animate_cleanup(int32_t window);
 bool sg_stage_animated_f(int32_t window);
+// A new, empty dance document with no window yet; its id, or DC_DOCUMENT_NONE (-1) with
+// the error pending.
+int32_t sg_new_stage();
 // The window's item 0, null for another window.
 svc_stage_view_class* sg_stage_view_get_f(int32_t window);
 // Playback paused: the window follows the frame played (nothing else changes).

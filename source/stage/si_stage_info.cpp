@@ -15,6 +15,7 @@
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
 #include "sg_stage_window.h"
+#include "st_strings.h"
 #include "ut_utilities.h"
 #include "vi_view_item.h"
 #include "vw_view_window.h"
@@ -54,6 +55,39 @@ bool si_key_at_frame_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_
 {
     DT_DATA_HEADER_TYPE_STRUCT** keys = dancer ? dt_data_field_hndl_get_f(dancer, kind) : nullptr;
     return keys && dt_data_element_index_equal_get_f(keys, frame) >= 0;
+}
+
+void si_key_small_icons_draw(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_t frame, int16_t icon,
+                             const gm_2d_rect_type* rect)
+{
+    if (!rect || !si_key_at_frame_f(dancer, kind, frame)) return;
+    gm_2d_rect_type at = *rect;
+    gm_small_icon_plot(icon, &at);
+}
+
+void si_key_letters_draw(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_t frame, int16_t entry,
+                         int16_t h, int16_t v)
+{
+    if (!si_key_at_frame_f(dancer, kind, frame)) return;
+    char letters[256] = {};
+    if (!st_indexed_str_get_f(SI_STRING_LIST_KEY_LETTERS, entry, letters) || !letters[0]) return;
+    gm_2d_move_to(h, v);
+    gm_2d_str_draw(letters);
+}
+
+void si_draw_title(const char* text, const gm_2d_rect_type* rect)
+{
+    if (!text || !rect) return;
+    int16_t a = 0, d = 0, g = 0;
+    gm_text_info_get(&a, &d, &g);
+    int16_t v = int16_t(rect->top + a);
+    for (const char* c = text; *c; ++c) {
+        if (*c == '\r') continue;
+        char one[2] = {*c, 0};
+        gm_2d_move_to(rect->left, v);
+        gm_2d_str_draw(one);
+        v = int16_t(v + a - 2);
+    }
 }
 
 si_stage_info_class* si_stage_info_class::stage_info_create_f(ve_view_class* parent, int16_t id, int16_t top,
@@ -118,10 +152,9 @@ void si_stage_info_class::draw()
         gm_color_foreground_set(1);
         gm_color_background_set(0);
         for (const key_column& c : kColumns) {
-            if (!si_key_at_frame_f(dancer, c.kind, frame)) continue;
             gm_2d_rect_type icon{int16_t(baseline - a + 2), int16_t(x + c.left), int16_t(baseline - a + 18),
                                  int16_t(x + c.left + 16)};
-            gm_small_icon_plot(c.icon, &icon);
+            si_key_small_icons_draw(dancer, c.kind, frame, c.icon, &icon);
         }
         last_line = int16_t(baseline + 2);
         gm_2d_move_to(x, last_line);

@@ -23,6 +23,16 @@ struct SI_ROW_LAYOUT {
 int32_t si_stage_info_row_at_f(int16_t y, int16_t top, int16_t row_height);
 // Whether the dancer has a key of the kind exactly at the frame.
 bool si_key_at_frame_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_t frame);
+// When the dancer has a key of the kind exactly at the frame: plots small icon `icon`
+// in the rectangle, respectively draws entry `entry` of the channel labels at (h, v).
+void si_key_small_icons_draw(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_t frame, int16_t icon,
+                             const gm_2d_rect_type* rect);
+void si_key_letters_draw(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_t frame, int16_t entry,
+                         int16_t h, int16_t v);
+constexpr int16_t SI_STRING_LIST_KEY_LETTERS = 1310;
+// Draws a text down the rectangle in the current font, one character a line (carriage
+// returns skipped): the first at the top plus the ascent, each next ascent - 2 lower.
+void si_draw_title(const char* text, const gm_2d_rect_type* rect);
 
 class si_stage_info_class : public vic_view_item_class {
 public:

@@ -45,6 +45,10 @@ int16_t part_at(const gm_2d_point_type& p, const gm_2d_rect_type& first, const g
     return 0;
 }
 
+// A part of either bar, for the tracking both share.
+void part_draw(rb_rotate_bar_class* bar, int16_t part, bool pressed) { bar->rb_rotate_bar_draw(part, pressed); }
+void part_draw(zb_zoom_bar_class* bar, int16_t part, bool pressed) { bar->zb_zoom_bar_draw(part, pressed); }
+
 // Follows a press on a bar's arrows until the button comes up: the arrow under the
 // mouse shows pressed and steps once a tick. False when the press is on neither arrow.
 template <class Bar>
@@ -54,7 +58,7 @@ bool arrows_track(Bar* bar, gm_2d_point_type point, const gm_2d_rect_type& first
     if (shown == 0) return false;
     int32_t tick = ut_ticks_get_f();
     bar->current_view_push_set();
-    bar->bar_draw(shown, true);
+    part_draw(bar, shown, true);
     bar->current_view_pop();
     for (;;) {
         if (shown != 0) bar->arrow_step(shown);
@@ -65,14 +69,14 @@ bool arrows_track(Bar* bar, gm_2d_point_type point, const gm_2d_rect_type& first
         const int16_t under = part_at(now, first, second);
         if (under != shown) {
             bar->current_view_push_set();
-            if (shown) bar->bar_draw(shown, false);
-            if (under) bar->bar_draw(under, true);
+            if (shown) part_draw(bar, shown, false);
+            if (under) part_draw(bar, under, true);
             bar->current_view_pop();
             shown = under;
         }
     }
     bar->current_view_push_set();
-    if (shown) bar->bar_draw(shown, false);
+    if (shown) part_draw(bar, shown, false);
     bar->current_view_pop();
     return true;
 }
@@ -84,7 +88,7 @@ template <class Bar>
 bool thumb_moved_show(Bar* bar, gm_2d_point_type now, bool changed)
 {
     bar->current_view_push_set();
-    bar->bar_draw(RB_PART_ALL, false);
+    part_draw(bar, RB_PART_ALL, false);
     bar->current_view_pop();
     vw_view_window_interupt_redraw_set(&now, 10);
     if (changed)
@@ -136,7 +140,7 @@ void rb_rotate_bar_sine_cosine_get(uint16_t value, int16_t* sine, int16_t* cosin
     *cosine = int16_t(std::cos(a) * 16384.0);
 }
 
-void rb_rotate_bar_layout(RB_ROTATE_BAR_TYPE* bar, gm_2d_rect_type bounds)
+void rb_rotate_bar_rect_calculate(RB_ROTATE_BAR_TYPE* bar, gm_2d_rect_type bounds)
 {
     if (bounds.top == 0) bounds.top = -1;
     bar->bounds = bounds;
@@ -198,7 +202,7 @@ int32_t zb_zoom_bar_step_get_f(int32_t value, int32_t minimum, int32_t maximum, 
     return s;
 }
 
-void zb_zoom_bar_layout(ZB_ZOOM_BAR_TYPE* bar, gm_2d_rect_type bounds)
+void zb_zoom_bar_rect_calculate(ZB_ZOOM_BAR_TYPE* bar, gm_2d_rect_type bounds)
 {
     bar->bounds = bounds;
     bar->horizontal = (bounds.bottom - bounds.top) <= (bounds.right - bounds.left) ? 1 : 0;
@@ -247,7 +251,7 @@ bool rb_rotate_bar_class::rotate_bar_init_e(ve_view_class* parent, int16_t id, i
     rb_rotate_bar_sine_cosine_get(0, &bar_.sine, &bar_.cosine);
     if (init_view_item_e(parent, id, RB_ITEM_KIND, top, left, bottom, right, 0, "")) return true;
     value16_set(uint16_t(int32_t(degrees * 182.04443f) & 0xFFFF));
-    rb_rotate_bar_layout(&bar_, bounds_);
+    rb_rotate_bar_rect_calculate(&bar_, bounds_);
     return em_error_occurred_f();
 }
 
@@ -288,7 +292,7 @@ void rb_rotate_bar_class::owner_update()
 void rb_rotate_bar_class::resize()
 {
     vic_view_item_class::resize();
-    rb_rotate_bar_layout(&bar_, bounds_);
+    rb_rotate_bar_rect_calculate(&bar_, bounds_);
 }
 
 void rb_rotate_bar_class::activate()
@@ -305,10 +309,10 @@ void rb_rotate_bar_class::deactivate()
 
 void rb_rotate_bar_class::draw()
 {
-    rb_rotate_bar_layout(&bar_, bounds_);
+    rb_rotate_bar_rect_calculate(&bar_, bounds_);
     current_view_push_set();
     if (active_get_f()) {
-        bar_draw(RB_PART_ALL, false);
+        rb_rotate_bar_draw(RB_PART_ALL, false);
     } else {
         gm_color_background_set(0);
         gm_2d_rect_clear(&bar_.bounds);
@@ -317,7 +321,7 @@ void rb_rotate_bar_class::draw()
     current_view_pop();
 }
 
-void rb_rotate_bar_class::bar_draw(int16_t part, bool pressed)
+void rb_rotate_bar_class::rb_rotate_bar_draw(int16_t part, bool pressed)
 {
     gm_color_background_set(0);
     if (part == RB_PART_ALL) cl_control_thumb_background_rect_fill(&bar_.bounds);
@@ -362,21 +366,21 @@ void rb_rotate_bar_class::arrow_step(int16_t part)
     const int16_t old_cosine = bar_.cosine;
     bar_.value = rb_rotate_bar_stepped_f(bar_.value, bar_.step, part == RB_PART_FIRST_ARROW);
     rb_rotate_bar_sine_cosine_get(bar_.value, &bar_.sine, &bar_.cosine);
-    rb_rotate_bar_layout(&bar_, bounds_);
+    rb_rotate_bar_rect_calculate(&bar_, bounds_);
     current_view_push_set();
     if ((old_cosine < 0) != (bar_.cosine < 0)) {
         // The marks swap sides: the whole bar once.
-        bar_draw(RB_PART_ALL, false);
-        bar_draw(part, true);
+        rb_rotate_bar_draw(RB_PART_ALL, false);
+        rb_rotate_bar_draw(part, true);
     }
-    bar_draw(RB_PART_TRACK, false);
+    rb_rotate_bar_draw(RB_PART_TRACK, false);
     current_view_pop();
     owner_update();
 }
 
 uint8_t rb_rotate_bar_class::click_f(gm_2d_point_type* point, int32_t, int32_t)
 {
-    rb_rotate_bar_layout(&bar_, bounds_);
+    rb_rotate_bar_rect_calculate(&bar_, bounds_);
     if (gm_2d_point_in_rect(point, &bar_.front_thumb) || gm_2d_point_in_rect(point, &bar_.back_thumb)) {
         thumb_track_f(point);
         return 1;
@@ -420,7 +424,7 @@ bool rb_rotate_bar_class::thumb_track_f(gm_2d_point_type* point)
         bar_.value = next.value;
         bar_.sine = next.sine;
         bar_.cosine = next.cosine;
-        rb_rotate_bar_layout(&bar_, bounds_);
+        rb_rotate_bar_rect_calculate(&bar_, bounds_);
         interrupted = thumb_moved_show(this, now, changed);
     }
     if (interrupted)
@@ -447,7 +451,7 @@ zb_zoom_bar_class* zb_zoom_bar_class::zoom_bar_create_f(ve_view_class* parent, i
     bar->value_ = value;
     bar->min_ = minimum;
     bar->max_ = maximum;
-    zb_zoom_bar_layout(&bar->bar_, bar->bounds_);
+    zb_zoom_bar_rect_calculate(&bar->bar_, bar->bounds_);
     return bar;
 }
 
@@ -455,7 +459,7 @@ void zb_zoom_bar_class::value_set(int32_t value)
 {
     bar_.value = value;
     value_ = value;
-    zb_zoom_bar_layout(&bar_, bounds_);
+    zb_zoom_bar_rect_calculate(&bar_, bounds_);
     touch(nullptr);
 }
 
@@ -483,7 +487,7 @@ void zb_zoom_bar_class::owner_update()
 void zb_zoom_bar_class::resize()
 {
     ctv_control_view::resize();
-    zb_zoom_bar_layout(&bar_, bounds_);
+    zb_zoom_bar_rect_calculate(&bar_, bounds_);
 }
 
 void zb_zoom_bar_class::activate()
@@ -500,10 +504,10 @@ void zb_zoom_bar_class::deactivate()
 
 void zb_zoom_bar_class::draw()
 {
-    zb_zoom_bar_layout(&bar_, bounds_);
+    zb_zoom_bar_rect_calculate(&bar_, bounds_);
     current_view_push_set();
     if (active_get_f()) {
-        bar_draw(RB_PART_ALL, false);
+        zb_zoom_bar_draw(RB_PART_ALL, false);
     } else {
         gm_color_background_set(0);
         gm_2d_rect_frame(&bar_.bounds);
@@ -511,7 +515,7 @@ void zb_zoom_bar_class::draw()
     current_view_pop();
 }
 
-void zb_zoom_bar_class::bar_draw(int16_t part, bool pressed)
+void zb_zoom_bar_class::zb_zoom_bar_draw(int16_t part, bool pressed)
 {
     gm_color_background_set(0);
     const uint8_t vertical = bar_.horizontal ? 0 : 1;
@@ -592,9 +596,9 @@ void zb_zoom_bar_class::arrow_step(int16_t part)
         if (bar_.value > bar_.maximum) bar_.value = bar_.maximum;
     }
     value_ = bar_.value;
-    zb_zoom_bar_layout(&bar_, bounds_);
+    zb_zoom_bar_rect_calculate(&bar_, bounds_);
     current_view_push_set();
-    bar_draw(RB_PART_TRACK, false);
+    zb_zoom_bar_draw(RB_PART_TRACK, false);
     current_view_pop();
     color_setup();
     owner_update();
@@ -602,7 +606,7 @@ void zb_zoom_bar_class::arrow_step(int16_t part)
 
 uint8_t zb_zoom_bar_class::click_f(gm_2d_point_type* point, int32_t, int32_t)
 {
-    zb_zoom_bar_layout(&bar_, bounds_);
+    zb_zoom_bar_rect_calculate(&bar_, bounds_);
     if (gm_2d_point_in_rect(point, &bar_.thumb)) {
         thumb_track_f(point);
         return 1;
@@ -638,7 +642,7 @@ bool zb_zoom_bar_class::thumb_track_f(gm_2d_point_type* point)
         if (!changed && !interrupted) continue;
         bar_.value = value;
         value_ = value;
-        zb_zoom_bar_layout(&bar_, bounds_);
+        zb_zoom_bar_rect_calculate(&bar_, bounds_);
         interrupted = thumb_moved_show(this, now, changed);
     }
     if (interrupted)

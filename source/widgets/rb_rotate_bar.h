@@ -52,7 +52,7 @@ uint16_t rb_rotate_bar_stepped_f(uint16_t value, int16_t step, bool first_arrow)
 // Sine and cosine (16384 = 1.0) of a value.
 void rb_rotate_bar_sine_cosine_get(uint16_t value, int16_t* sine, int16_t* cosine);
 // The rectangles of a bar with these bounds at this sine.
-void rb_rotate_bar_layout(RB_ROTATE_BAR_TYPE* bar, gm_2d_rect_type bounds);
+void rb_rotate_bar_rect_calculate(RB_ROTATE_BAR_TYPE* bar, gm_2d_rect_type bounds);
 // A thumb `offset` pixels below the first arrow on a track of `length` pixels, the thumb
 // `thumb` long: the value, sine and cosine it stands for (the back thumb on the far side).
 void rb_rotate_bar_thumb_value_get(int32_t offset, int32_t length, int32_t thumb, bool back, uint16_t* value,
@@ -60,7 +60,7 @@ void rb_rotate_bar_thumb_value_get(int32_t offset, int32_t length, int32_t thumb
 // The change of one arrow step at the value; 0 for a bar without a range (maximum not
 // above minimum), which then stays where it is.
 int32_t zb_zoom_bar_step_get_f(int32_t value, int32_t minimum, int32_t maximum, int32_t step);
-void zb_zoom_bar_layout(ZB_ZOOM_BAR_TYPE* bar, gm_2d_rect_type bounds);
+void zb_zoom_bar_rect_calculate(ZB_ZOOM_BAR_TYPE* bar, gm_2d_rect_type bounds);
 
 class rb_rotate_bar_class : public vic_view_item_class {
 public:
@@ -92,7 +92,7 @@ public:
 
     // Drags a thumb from the point; false when the point is on neither thumb.
     bool thumb_track_f(gm_2d_point_type* point);
-    void bar_draw(int16_t part, bool pressed);
+    void rb_rotate_bar_draw(int16_t part, bool pressed);
 
 private:
     RB_ROTATE_BAR_TYPE bar_{};
@@ -121,7 +121,7 @@ public:
     void owner_items_view_changed(int32_t kind) override;
 
     bool thumb_track_f(gm_2d_point_type* point);
-    void bar_draw(int16_t part, bool pressed);
+    void zb_zoom_bar_draw(int16_t part, bool pressed);
 
 private:
     ZB_ZOOM_BAR_TYPE bar_{};

@@ -1246,3 +1246,51 @@ TEST_F(HitPointMarker, TheMarkerFigureIsAnUnpinnedDancerStandingAtThePoint)
 }
 
 } // namespace
+
+namespace {
+
+struct texture_dialog_call {
+    DT_DATA_HEADER_TYPE_STRUCT** floor;
+    int32_t document;
+    int16_t joint;
+};
+std::vector<texture_dialog_call> g_texture_dialog_calls;
+int32_t g_texture_dialog_answer = 0;
+
+int32_t scripted_texture_dialog(DT_DATA_HEADER_TYPE_STRUCT** floor, int32_t document, int16_t joint)
+{
+    g_texture_dialog_calls.push_back({floor, document, joint});
+    return g_texture_dialog_answer;
+}
+
+TEST_F(CameraWindow, TheStageTextureDialogsRunOverTheBackdropAndTheFloorJoint)
+{
+    const int32_t doc = figure_dance();
+    DT_DATA_HEADER_TYPE_STRUCT** floor = dn_dance_stage_floor_get_f(doc);
+    ASSERT_NE(floor, nullptr);
+    g_texture_dialog_calls.clear();
+    EXPECT_EQ(acc_stage_background_add_texture_f(floor, doc), 0) << "no dialog yet";
+    EXPECT_EQ(acc_stage_floor_add_texture_f(floor, doc), 0);
+    EXPECT_TRUE(g_texture_dialog_calls.empty());
+
+    acc_hooks.stage_texture_dialog = scripted_texture_dialog;
+    struct Case {
+        bool floor_variant;
+        int32_t answer;
+        int16_t joint;
+    } cases[] = {{false, 1, 3}, {true, 1, 0}, {true, 0, 0}};
+    for (const Case& c : cases) {
+        g_texture_dialog_calls.clear();
+        g_texture_dialog_answer = c.answer;
+        const int32_t result =
+            c.floor_variant ? acc_stage_floor_add_texture_f(floor, doc) : acc_stage_background_add_texture_f(floor, doc);
+        EXPECT_EQ(result, c.answer);
+        ASSERT_EQ(g_texture_dialog_calls.size(), 1u);
+        EXPECT_EQ(g_texture_dialog_calls[0].floor, floor);
+        EXPECT_EQ(g_texture_dialog_calls[0].document, doc);
+        EXPECT_EQ(g_texture_dialog_calls[0].joint, c.joint);
+    }
+    acc_hooks.stage_texture_dialog = nullptr;
+}
+
+} // namespace

@@ -8,7 +8,11 @@
 #include "dc_documents.h"
 #include "dt_data.h"
 #include "en_environment.h"
+#include "em_error_mgr.h"
+#include "gm_graphic_mgr.h"
+#include "pl_graphics.h"
 #include "vi_view_item.h"
+#include "vio_view_item_old.h"
 #include "views_fixture.h"
 #include "vw_view_window.h"
 #include "vwc_view_window.h"
@@ -412,6 +416,146 @@ TEST_F(MessageLayerTest, ItemInterfaceReachesTheItemAndItsWindow)
     vi_view_item_idle_clear(item);
     EXPECT_EQ(item->idle_flag_get_f(), 0);
     EXPECT_EQ(vw_view_window_idle_get(index), 0);
+}
+
+} // namespace
+
+namespace {
+
+// ---- handlers of an old item kind (8, the stance palette view's kind, stands in) ----
+int32_t on_old_create(ve_view_class* item, void* b)
+{
+    log_().push_back("create " + std::to_string(item->id_get_f()) + " data " +
+                     std::to_string(*static_cast<int32_t*>(b)));
+    return 0;
+}
+int32_t on_old_click(ve_view_class* item, void* b)
+{
+    auto* p = static_cast<VW_FUNCTION_PARAMETER_TYPE*>(b);
+    log_().push_back("click " + std::to_string(p->mouse.point.y) + "," + std::to_string(p->mouse.point.x) +
+                     (vi_current_item_get_f() == item ? " current" : " not current"));
+    return 0;
+}
+int32_t on_old_activate(ve_view_class*, void*)
+{
+    log_().push_back("activate");
+    return 0;
+}
+int32_t on_old_deactivate(ve_view_class*, void*)
+{
+    log_().push_back("deactivate");
+    return 0;
+}
+int32_t on_old_clear(ve_view_class*, void* b)
+{
+    log_().push_back("clear " + rect_text(static_cast<VW_FUNCTION_PARAMETER_TYPE*>(b)->clear.rect));
+    return 0;
+}
+int32_t on_old_dispose(ve_view_class* item, void*)
+{
+    log_().push_back("dispose " + std::to_string(item->id_get_f()));
+    return 0;
+}
+const FN_TABLE_RECORD_TYPE kOldItemTable[] = {
+    {VI_MESSAGE_CREATE, as_fn(on_old_create)},
+    {VI_MESSAGE_CLEAR, as_fn(on_old_clear)},
+    {VI_MESSAGE_CLICK, as_fn(on_old_click)},
+    {VI_MESSAGE_DEACTIVATE, as_fn(on_old_deactivate)},
+    {VI_MESSAGE_ACTIVATE, as_fn(on_old_activate)},
+    {VI_MESSAGE_DISPOSE, as_fn(on_old_dispose)},
+    {-1, nullptr},
+};
+
+constexpr int16_t kDottedPattern = 4;
+int32_t g_action_calls = 0;
+int32_t counted_action(vic_view_item_class*) { return ++g_action_calls * 10; }
+
+TEST_F(MessageLayerTest, AnOldItemRaisesItsKindsMessagesFromItsOperations)
+{
+    ASSERT_TRUE(vi_function_table_set(8, kOldItemTable));
+    const int32_t index = create(7);
+    ASSERT_NE(index, -1);
+    log_().clear();
+    ve_view_class* item = vi_view_item_create_f(index, 50, 8, 10, 20, 40, 120, 0, 0, 0, 0, 0, 777, "");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(vi_view_item_hndl_get_f(index, 50), item);
+    EXPECT_EQ(vi_view_item_kind_get_f(item), 8);
+    EXPECT_EQ(vi_view_item_create_f(68, 51, 8, 0, 0, 10, 10, 0, 0, 0, 0, 0, 0, ""), nullptr) << "no such window";
+
+    const int16_t depth = ve_view_class::current_view_depth_get_f();
+    gm_2d_point_type at = {15, 25};
+    EXPECT_EQ(item->click_f(&at, 0, 0), 1);
+    ASSERT_EQ(item->active_get_f(), 0) << "an item starts inactive in a window in the back";
+    item->activate();
+    item->activate();  // already active: no second message
+    item->deactivate();
+    gm_2d_rect_type part = {12, 22, 18, 28};
+    item->clear(&part);
+    EXPECT_EQ(ve_view_class::current_view_depth_get_f(), depth);
+    EXPECT_EQ(log_(), (std::vector<std::string>{"create 50 data 777", "click 15,25 current", "activate",
+                                                "deactivate", "clear " + rect_text(part)}));
+
+    // The kind's table has no draw handler, so the item redraw passes it by; a kind the
+    // directory does not list draws as any item.
+    auto* old_item = dynamic_cast<vio_view_item_old_class*>(item);
+    ASSERT_NE(old_item, nullptr);
+    EXPECT_EQ(old_item->updatable_f(), 0);
+    vio_view_item_old_class* unlisted = view_item_create_f(vw_view_window_obj_get_f(index), 52, 5, 0, 0, 10, 10, 0, "");
+    ASSERT_NE(unlisted, nullptr);
+    EXPECT_EQ(unlisted->updatable_f(), 1);
+    gm_2d_point_type nowhere = {1, 1};
+    EXPECT_EQ(unlisted->click_f(&nowhere, 0, 0), 0) << "no click handler";
+
+    log_().clear();
+    vi_view_item_dispose(item);
+    EXPECT_EQ(log_(), std::vector<std::string>{"dispose 50"});
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(MessageLayerTest, TheOldItemInterfaceKeepsTheItemsWordsBoundsAndAction)
+{
+    const int32_t index = create(7);
+    ASSERT_NE(index, -1);
+    ve_view_class* item = vi_view_item_create_f(index, 60, 5, 10, 20, 40, 120, 0, 0, 0, 0, 0, 0, "");
+    ASSERT_NE(item, nullptr);
+
+    vi_view_item_machine_data_set(item, 0x5151);
+    EXPECT_EQ(vi_view_item_machine_data_get_f(item), 0x5151);
+    EXPECT_EQ(vi_view_item_machine_data_get_f(nullptr), 0);
+
+    g_action_calls = 0;
+    EXPECT_EQ(vi_view_item_action_do(item), 0) << "no action set";
+    vi_view_item_action_set(item, counted_action);
+    EXPECT_EQ(vi_view_item_action_do(item), 10);
+    EXPECT_EQ(vi_view_item_action_do(item), 20);
+    EXPECT_EQ(vi_view_item_action_do(nullptr), 0);
+
+    vi_view_item_bounds_set(item, 5, 6, 50, 160, 300, 200);
+    int16_t max_h = 0, max_v = 0;
+    static_cast<vic_view_item_class*>(item)->max_get(&max_h, &max_v);
+    EXPECT_EQ(max_h, 300);
+    EXPECT_EQ(max_v, 200);
+    gm_2d_rect_type anchors{};
+    item->bound_relative_get(&anchors);
+    EXPECT_EQ(rect_text(anchors), rect_text(gm_2d_rect_type{5, 6, 50, 160}));
+
+    // The pattern lines up with the current view's origin.
+    vi_current_item_push_set(item);
+    int16_t h = 0, v = 0;
+    item->origin_get(&h, &v);
+    gm_pattern_and_line_style_aligned_set(kDottedPattern, h, v);
+    const pl::Pattern aligned = pl::pen_pattern();
+    pl::pen_pattern_set(pl::Pattern{});
+    vi_current_item_pattern_set(kDottedPattern);
+    const pl::Pattern set = pl::pen_pattern();
+    vi_current_item_pop();
+    bool any = false;
+    for (int row = 0; row < 8; ++row) {
+        EXPECT_EQ(set.rows[row], aligned.rows[row]) << row;
+        any = any || set.rows[row] != 0;
+    }
+    EXPECT_TRUE(any) << "the pattern list has no pattern " << kDottedPattern;
+    EXPECT_FALSE(em_error_occurred_f());
 }
 
 } // namespace

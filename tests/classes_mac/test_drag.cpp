@@ -8,7 +8,11 @@
 #include "drg_drag.h"
 #include "en_environment.h"
 #include "fm_files.h"
+#include "mm_memory_mgr.h"
+#include "pl_graphics.h"
 #include "pl_text_edit.h"
+#include "sr_scrap.h"
+#include "vr_version.h"
 #include "tev_text_edit_view.h"
 #include "toolbox_fixture.h"
 
@@ -372,6 +376,61 @@ TEST_F(DragTest, AViewADragEntersShowsAFrameInsideItUntilTheDragLeaves)
     // Hiding with nothing shown does nothing.
     drg_drag_hilite_hide(&drag, nullptr);
     for (size_t i = 0; i < std::size(spots); ++i) EXPECT_EQ(pixel(w, spots[i].x, spots[i].y), before[i]);
+}
+
+} // namespace
+
+namespace {
+
+uint32_t big_endian_at(const char* bytes, size_t at)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes) + at;
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+}
+
+TEST_F(DragTest, DragsAreAvailableFromTheSystemVersionThatBroughtThem)
+{
+    struct Case {
+        int16_t version;
+        bool enabled;
+    } cases[] = {{0x0606, false}, {0x0607, true}, {0x1058, true}};
+    const int16_t kept = en_mac_system_version;
+    for (const Case& c : cases) {
+        en_mac_system_version = c.version;
+        in_hooks.files_drop = nullptr;
+        EXPECT_EQ(drg_drag_enabled_f(), c.enabled) << c.version;
+        drg_drag_initialize_e();
+        EXPECT_EQ(in_hooks.files_drop != nullptr, c.enabled) << c.version;
+    }
+    en_mac_system_version = kept;
+}
+
+TEST_F(DragTest, AViewItemsPictureAndItsPictureOnTheClipboard)
+{
+    DropWindow* window = open_drop_window();
+    auto* field = tev_text_edit_view::text_edit_view_create_f(window, 7, 20, 20, 40, 200, "Picture me", 1);
+    ASSERT_NE(field, nullptr);
+    pump_updates();
+
+    EXPECT_EQ(vs_view_item_to_picture_e(nullptr), nullptr);
+    char** picture = vs_view_item_to_picture_e(field);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(mm_handle_size_get_f(picture), int32_t(pl::picture_header_size)) << "the item's drawing was recorded";
+    mm_handle_dispose(picture);
+
+    sr_scrap_zero();
+    vs_view_item_to_scrap_e(field);
+    char** png = sr_scrap_get_f(int32_t(fourcc("PICT")));
+    ASSERT_NE(png, nullptr);
+    ASSERT_GT(mm_handle_size_get_f(png), 24);
+    EXPECT_EQ(std::string(*png + 1, 3), "PNG");
+    // The item's bounds with the left edge one pixel in.
+    gm_2d_rect_type bounds{};
+    field->bounds_get(&bounds);
+    EXPECT_EQ(big_endian_at(*png, 16), uint32_t(bounds.right - bounds.left - 1));
+    EXPECT_EQ(big_endian_at(*png, 20), uint32_t(bounds.bottom - bounds.top));
+    mm_handle_dispose(png);
+    EXPECT_FALSE(em_error_occurred_f());
 }
 
 } // namespace

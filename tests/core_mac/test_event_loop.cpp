@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "aeh_apple_events.h"
 #include "dc_documents.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
@@ -343,6 +344,7 @@ TEST_F(EventLoop, QuitMenuChoiceLeavesThroughTheDocumentsQuitSequence)
 TEST_F(EventLoop, WorkspaceCloseRequestQuits)
 {
     en_mac_apple_events = 1;
+    aeh_apple_event_initailize_e();
     pl::test_close_workspace();
     for (int i = 0; i < 5 && !en_exited_f(); ++i) ev_event_handle_e(0);
     EXPECT_TRUE(en_exited_f());

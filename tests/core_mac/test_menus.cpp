@@ -952,3 +952,46 @@ TEST_F(Menus, TitleIconComesFromAColourIconResourceWhenThereIsOne)
     pl::res_file_close(file);
     mn_menu_dispose(menu);
 }
+
+namespace {
+
+// Every item of the bar's menus as a line of text and enabled state.
+std::vector<std::string> bar_state()
+{
+    std::vector<std::string> lines;
+    for (int16_t menu : pl::menu_bar_menus())
+        for (int16_t item = 0; item <= pl::menu_item_count(menu); ++item)
+            lines.push_back(std::to_string(menu) + "/" + std::to_string(item) + " " +
+                            pl::menu_item_text(menu, item) + (pl::menu_item_enabled(menu, item) ? " on" : " off"));
+    return lines;
+}
+
+} // namespace
+
+TEST_F(Menus, TheBarsOperationsThatTheDesktopDoesLeaveTheMenusAsTheyAre)
+{
+    mni_menus_initialize();
+    const std::vector<std::string> before = bar_state();
+    ASSERT_FALSE(before.empty());
+    const std::vector<int16_t> bar = pl::menu_bar_menus();
+
+    mn_menu_bar_create();
+    mn_menus_inactive_disable();
+    gm_2d_rect_type item_rect = {0, 0, 20, 100};
+    mn_item_draw(2, 1, &item_rect);
+    gm_2d_point_type in_bar = {5, 20};
+    mn_menu_select_mouse(&in_bar);
+    gm_color_type colour = {1, 2, 3, 4};
+    mn_menu_color_selected_get(3, &colour);
+    EXPECT_EQ(mn_da_item_f(1, 1), 0);
+    mn_menu_bar_draw();
+
+    EXPECT_EQ(colour.red, 1);
+    EXPECT_EQ(colour.green, 2);
+    EXPECT_EQ(colour.blue, 3);
+    EXPECT_EQ(colour.matte, 4);
+    EXPECT_EQ(pl::menu_bar_menus(), bar);
+    EXPECT_EQ(bar_state(), before);
+    EXPECT_EQ(pl::menu_bar_open_menu(), 0);
+    EXPECT_FALSE(em_error_occurred_f());
+}

@@ -48,7 +48,7 @@ TEST(RotateBar, LayoutPicturesAWheelSeenEdgeOn)
     // A vertical bar 16 wide and 100 long: the thumbs travel span = 100 - 48 = 52.
     RB_ROTATE_BAR_TYPE bar{};
     bar.sine = 0;
-    rb_rotate_bar_layout(&bar, gm_2d_rect_type{10, 0, 110, 16});
+    rb_rotate_bar_rect_calculate(&bar, gm_2d_rect_type{10, 0, 110, 16});
     EXPECT_EQ(bar.horizontal, 0);
     EXPECT_EQ(bar.first_arrow.bottom, 26);
     EXPECT_EQ(bar.second_arrow.top, 94);
@@ -61,14 +61,14 @@ TEST(RotateBar, LayoutPicturesAWheelSeenEdgeOn)
     EXPECT_EQ(bar.track.top, 25);
     EXPECT_EQ(bar.track.bottom, 95);
     bar.sine = 16384;  // a quarter turn: the near thumb at the first arrow
-    rb_rotate_bar_layout(&bar, gm_2d_rect_type{10, 0, 110, 16});
+    rb_rotate_bar_rect_calculate(&bar, gm_2d_rect_type{10, 0, 110, 16});
     EXPECT_EQ(bar.front_thumb.top, 26);
     EXPECT_EQ(bar.back_thumb.top, 78);
     EXPECT_EQ(bar.band.top, 34);
     EXPECT_EQ(bar.band.bottom, 86);
 
     // A bar wider than high lies along x, the same geometry turned.
-    rb_rotate_bar_layout(&bar, gm_2d_rect_type{5, 10, 21, 110});
+    rb_rotate_bar_rect_calculate(&bar, gm_2d_rect_type{5, 10, 21, 110});
     EXPECT_EQ(bar.horizontal, 1);
     EXPECT_EQ(bar.first_arrow.left, 10);
     EXPECT_EQ(bar.first_arrow.right, 26);
@@ -76,7 +76,7 @@ TEST(RotateBar, LayoutPicturesAWheelSeenEdgeOn)
     EXPECT_EQ(bar.back_thumb.left, 78);
 
     // A top of 0 is taken as -1.
-    rb_rotate_bar_layout(&bar, gm_2d_rect_type{0, 0, 90, 16});
+    rb_rotate_bar_rect_calculate(&bar, gm_2d_rect_type{0, 0, 90, 16});
     EXPECT_EQ(bar.bounds.top, -1);
 }
 
@@ -109,7 +109,7 @@ TEST(ZoomBar, ThumbMarksTheValueAndABarWithoutRangeStaysFixed)
         bar.value = c.value;
         bar.minimum = c.minimum;
         bar.maximum = c.maximum;
-        zb_zoom_bar_layout(&bar, gm_2d_rect_type{100, 0, 200, 16});
+        zb_zoom_bar_rect_calculate(&bar, gm_2d_rect_type{100, 0, 200, 16});
         EXPECT_EQ(bar.thumb.top, c.top) << c.value;
         EXPECT_EQ(bar.thumb.bottom, c.top + 16);
     }

@@ -144,7 +144,6 @@ constexpr member_row k_in_hooks[] = {
     {"window_manager_initialize", "the shell brings its window manager up itself"},
     {"view_windows_initialize", nullptr},
     {"unit_body_initialize", nullptr},
-    {"apple_events_initialize", "open requests start in main before start-up"},
     {"drag_initialize", nullptr},
     {"human_skeleton_get", nullptr},
     {"components_register", "component containers are not scanned yet; the renderer is built in"},

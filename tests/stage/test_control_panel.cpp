@@ -19,6 +19,10 @@
 #include "ct_command_tables.h"
 #include "dn_dance.h"
 #include "mn_menus.h"
+#include "pl_graphics.h"
+#include "vi_view_item.h"
+#include "vio_view_item_old.h"
+#include "vwo_view_window_old.h"
 #include "slv_slider_view.h"
 #include "smc_small_controls.h"
 #include "sg_stage_window.h"
@@ -355,6 +359,80 @@ TEST_F(ControlPanel, TheContinuousPlayButtonFollowsThePreference)
         EXPECT_EQ(b.button->command_number_get_f(), b.command);
         EXPECT_EQ(b.button->repeat_get_f(), b.repeat) << b.command;
     }
+}
+
+} // namespace
+
+namespace {
+
+bool drew(const std::vector<pl::DrawRecord>& log, const std::string& op)
+{
+    for (const pl::DrawRecord& d : log)
+        if (d.op.find(op) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(ControlPanel, TheOlderContinuousPlayItemShowsThePreferenceAndRunsItsCommand)
+{
+    dnc_dance_commands_install();
+    int32_t w = -1;
+    dance_with_stage(10, &w);
+    vio_view_item_old_class* item =
+        view_item_create_f(vw_view_window_obj_get_f(w), 90, CN_ITEM_KIND, 10, 10, 40, 40, 0, "");
+    ASSERT_NE(item, nullptr);
+    for (uint8_t on : {uint8_t(0), uint8_t(1)}) {
+        prefs_->continuous_play = on;
+        item->current_view_push_set();
+        pl::draw_log_start();
+        item->draw();
+        const std::vector<pl::DrawRecord> log = pl::draw_log_take();
+        ve_view_class::current_view_pop();
+        EXPECT_TRUE(drew(log, "frame")) << int(on);
+        EXPECT_EQ(drew(log, "invert"), on != 0) << int(on);
+    }
+    prefs_->continuous_play = 0;
+    // Its command is the continuous-play toggle (25).
+    vi_view_item_command_set(item, 25);
+    cm_commands_enable_handle_do();
+    vi_item_function_type click = vi_item_function_get_f(CN_ITEM_KIND, VI_MESSAGE_CLICK);
+    ASSERT_NE(click, nullptr);
+    VW_FUNCTION_PARAMETER_TYPE block{};
+    block.mouse.point = {20, 20};
+    click(item, &block);
+    EXPECT_EQ(prefs_->continuous_play, 1) << "the click ran the toggle";
+}
+
+TEST_F(ControlPanel, TheOlderTempoItemSetsTheFrontDancesTempoWhereItIsClicked)
+{
+    int32_t w = -1;
+    const int32_t doc = dance_with_stage(10, &w);
+    // 242 wide and 20 high: a thumb of 15 each side, a track of 180 pixels.
+    vio_view_item_old_class* item =
+        view_item_create_f(vw_view_window_obj_get_f(w), 91, TP_ITEM_KIND, 0, 0, 20, 242, 0, "");
+    ASSERT_NE(item, nullptr);
+    gm_2d_rect_type b{};
+    item->bounds_get(&b);
+    struct Case {
+        int16_t x;
+        double tempo;
+    } cases[] = {{int16_t(b.left + 121), 1.0}, {b.left, 0.1}, {b.right, 10.0}, {int16_t(b.left + 31 + 60), 0.46415888}};
+    for (const Case& c : cases) {
+        VW_FUNCTION_PARAMETER_TYPE block{};
+        block.mouse.point = {10, c.x};
+        vi_item_function_type click = vi_item_function_get_f(TP_ITEM_KIND, VI_MESSAGE_CLICK);
+        ASSERT_NE(click, nullptr);
+        item->current_view_push_set();
+        click(item, &block);
+        ve_view_class::current_view_pop();
+        EXPECT_NEAR(dn_dance_tempo_get_f(doc), c.tempo, c.tempo * 1e-4) << c.x;
+    }
+    // Drawn, it shows the thumb of that tempo.
+    item->current_view_push_set();
+    pl::draw_log_start();
+    item->draw();
+    const std::vector<pl::DrawRecord> log = pl::draw_log_take();
+    ve_view_class::current_view_pop();
+    EXPECT_TRUE(drew(log, "poly")) << "the thumb";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "fm_files.h"
 #include "fp_file_path.h"
 #include "ky_key_frame.h"
+#include "pl_graphics.h"
 #include "tv_test_support.h"
 #include "si_stage_info.h"
 #include "tev_text_edit_view.h"
@@ -409,3 +410,71 @@ TEST_F(StageWindow, ASavedDanceKeepsItsFloor)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(StageWindow, ANewStageIsAnEmptyDanceWithoutWindows)
+{
+    dnd_dance_document_kind_install();
+    const int32_t before = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+    const int32_t id = sg_new_stage();
+    ASSERT_GE(id, 0) << "no dance was made";
+    EXPECT_NE(id, before);
+    EXPECT_EQ(dc_document_kind_get_f(id), DC_DOCUMENT_KIND_DANCE);
+    EXPECT_NE(dc_document_data_hndl_get_f(id), nullptr);
+    EXPECT_EQ(dn_dancer_count_get_f(id), 0);
+    EXPECT_EQ(vw_view_window_find_f(id, -1, VW_FIND_FROM_START, 0), -1);
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StageWindow, TheStripsKeyMarksAndTitleDrawOnlyWhatTheKeysAndTextAskFor)
+{
+    const int32_t doc = dance(1);
+    const int32_t w = stage_window(doc);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    drf_dancer_frame_value_set(dancer, 5, 3, 1.2f, 0);  // a height key at frame 5 only
+    auto* strip = dynamic_cast<si_stage_info_class*>(item(w, SG_ITEM_INFO_STRIP));
+    ASSERT_NE(strip, nullptr);
+    strip->current_view_push_set();
+    gm_text_size_set(9);
+    int16_t a = 0, d = 0, g = 0;
+    gm_text_info_get(&a, &d, &g);
+
+    const int32_t height = int32_t(fourcc("KYHf")), location = int32_t(fourcc("KYLf"));
+    struct Case {
+        int32_t kind;
+        int32_t frame;
+        bool drawn;
+    } cases[] = {{height, 5, true}, {height, 4, false}, {location, 5, false}};
+    for (const Case& c : cases) {
+        gm_2d_rect_type icon{10, 20, 26, 36};
+        pl::draw_log_start();
+        si_key_small_icons_draw(dancer, c.kind, c.frame, SI_ICON_HEIGHT, &icon);
+        EXPECT_EQ(!pl::draw_log_take().empty(), c.drawn) << c.kind << " at " << c.frame;
+        pl::draw_log_start();
+        si_key_letters_draw(dancer, c.kind, c.frame, 4, 20, 30);
+        const std::vector<pl::DrawRecord> letters = pl::draw_log_take();
+        ASSERT_EQ(letters.size(), c.drawn ? 1u : 0u) << c.kind << " at " << c.frame;
+        if (c.drawn) EXPECT_EQ(letters[0].text, "Height");
+    }
+
+    // One character a line, carriage returns skipped, each ascent - 2 below the last.
+    gm_2d_rect_type title{40, 5, 200, 20};
+    pl::draw_log_start();
+    si_draw_title("Ab\rC", &title);
+    const std::vector<pl::DrawRecord> lines = pl::draw_log_take();
+    ve_view_class::current_view_pop();
+    ASSERT_EQ(lines.size(), 3u);
+    const char* expected[] = {"A", "b", "C"};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].text, expected[i]);
+        if (i > 0) EXPECT_EQ(lines[i].rect.bottom - lines[i - 1].rect.bottom, a - 2) << i;
+    }
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+} // namespace

@@ -323,24 +323,27 @@ bool converter_make(bvo_figure& f)
     return true;
 }
 
-// The joint's name as written: the internal name of the program's own figures, else the
-// joint's name; blanks among the first 30 characters become underscores when asked, and
-// a joint without a name is called after its id so that the file reads back.
-void joint_name_get(const bvo_figure& f, int16_t joint, bool underscores, char* name)
+// The joint's name: the internal name of the program's own figures, else the joint's
+// name; a joint without a name is called after its id so that the file reads back.
+void bto_joint_name_get_e(intptr_t skeleton, int16_t joint, char* name)
 {
     name[0] = 0;
-    if (sk_skeleton_model_creator_get_f(f.skeleton) == kCreatorMale)
-        skj_joint_internal_name_get_e(f.skeleton, joint, ecb_word(name));
+    if (sk_skeleton_model_creator_get_f(skeleton) == kCreatorMale)
+        skj_joint_internal_name_get_e(skeleton, joint, ecb_word(name));
     else
-        skj_joint_name_get_e(f.skeleton, joint, ecb_word(name));
+        skj_joint_name_get_e(skeleton, joint, ecb_word(name));
     name[255] = 0;
     if (!name[0]) std::snprintf(name, 256, "joint%d", int(joint));
-    if (underscores)
-        for (int i = 0; i < kNameBlankSpan && name[i]; ++i)
-            if (name[i] == ' ') name[i] = '_';
 }
 
-void offset_write(bvo_text& out, const bvo_figure& f, int depth, tvh_coord3 offset)
+// Blanks among the first 30 characters of a written name become underscores.
+void blanks_to_underscores(char* name)
+{
+    for (int i = 0; i < kNameBlankSpan && name[i]; ++i)
+        if (name[i] == ' ') name[i] = '_';
+}
+
+void bto_write_offset(bvo_text& out, const bvo_figure& f, int depth, tvh_coord3 offset)
 {
     double v[3] = {offset.x, offset.y, offset.z};
     for (int i = 0; i < 3; ++i) v[i] = double(float(v[i] * f.factor * (f.no_signs ? 1.0f : kPosSigns[i])));
@@ -352,72 +355,106 @@ void offset_write(bvo_text& out, const bvo_figure& f, int depth, tvh_coord3 offs
 
 // The End Site of a leaf: along the joint's axis to the far side of its part object's
 // bounds. A leaf without a part object ends where it starts.
-tvh_coord3 end_site_offset_get(const bvo_figure& f, int16_t joint)
+void fig_figure_joint_length_offset_get_local(intptr_t figure, int16_t joint, tvh_coord3* offset)
 {
-    tvh_coord3 offset = {0.0f, 0.0f, 0.0f};
-    const intptr_t object = skj_joint_object_3d_get_f(f.skeleton, joint);
-    if (!object) return offset;
+    *offset = {0.0f, 0.0f, 0.0f};
+    const intptr_t skeleton = fig_figure_get_skel(figure);
+    const intptr_t object = skeleton ? skj_joint_object_3d_get_f(skeleton, joint) : 0;
+    if (!object) return;
     un_coord3 box[2] = {};
     o3_object_unit_bounds_get(object, ecb_word(box));
-    const double units_per_metre = double(sk_skeleton_units_per_meter_get_f(f.skeleton));
-    const double scale = double(sk_skeleton_unitize_scale_factor_get_f(f.skeleton)) * kUnitScale *
-                         double(fig_figure_scale_get_f(f.figure)) / (units_per_metre != 0.0 ? units_per_metre : 1.0);
-    const int axis = skj_joint_axis_get_f(f.skeleton, joint);
+    const double units_per_metre = double(sk_skeleton_units_per_meter_get_f(skeleton));
+    const double scale = double(sk_skeleton_unitize_scale_factor_get_f(skeleton)) * kUnitScale *
+                         double(fig_figure_scale_get_f(figure)) / (units_per_metre != 0.0 ? units_per_metre : 1.0);
+    const int axis = skj_joint_axis_get_f(skeleton, joint);
     const int16_t lo[3] = {std::min(box[0].x, box[1].x), std::min(box[0].y, box[1].y), std::min(box[0].z, box[1].z)};
     const int16_t hi[3] = {std::max(box[0].x, box[1].x), std::max(box[0].y, box[1].y), std::max(box[0].z, box[1].z)};
-    float* component[3] = {&offset.x, &offset.y, &offset.z};
+    float* component[3] = {&offset->x, &offset->y, &offset->z};
     if (axis >= 0 && axis <= 2) *component[axis] = float(hi[axis] * scale);
     else if (axis >= 3 && axis <= 5) *component[axis - 3] = float(lo[axis - 3] * scale);
-    return offset;
 }
 
-// The HIERARCHY block of one figure.
-bool hierarchy_write(bvo_text& out, const bvo_figure& f)
+// The channel line: the root's six, any other joint's three.
+void bto_write_channels(bvo_text& out, int depth, bool root)
+{
+    out.tabs(depth);
+    out.put(root ? "CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+                 : "CHANNELS 3 Zrotation Xrotation Yrotation\n");
+}
+
+// The ROOT lines: its name (blanks always underscores), a zero offset and six channels.
+void bto_write_root_info(bvo_text& out, const bvo_figure& f, int depth)
+{
+    char name[256];
+    bto_joint_name_get_e(f.skeleton, f.root, name);
+    blanks_to_underscores(name);
+    out.put("ROOT ");
+    out.put(name);
+    out.put("\n{\n");
+    out.tabs(depth);
+    out.put("OFFSET ");
+    out.triple(0.0, 0.0, 0.0);
+    out.put("\n");
+    bto_write_channels(out, depth, true);
+}
+
+// The JOINT lines of another joint; its name shows in the progress window.
+void bto_write_joint_header(bvo_text& out, const bvo_figure& f, int depth, int16_t joint)
+{
+    char name[256];
+    bto_joint_name_get_e(f.skeleton, joint, name);
+    if (f.underscores) blanks_to_underscores(name);
+    stw_status_action_object_name_set_e(ecb_word(name));
+    out.tabs(depth);
+    out.put("JOINT ");
+    out.put(name);
+    out.put("\n");
+    out.tabs(depth);
+    out.put("{\n");
+}
+
+void bto_write_skeleton_end_site(bvo_text& out, const bvo_figure& f, int depth, int16_t joint)
+{
+    out.tabs(depth);
+    out.put("End Site\n");
+    out.tabs(depth);
+    out.put("{\n");
+    tvh_coord3 offset;
+    fig_figure_joint_length_offset_get_local(f.figure, joint, &offset);
+    bto_write_offset(out, f, depth + 1, offset);
+    out.tabs(depth);
+    out.put("}\n");
+}
+
+void bto_write_joint_trailer(bvo_text& out, int depth)
+{
+    out.tabs(depth);
+    out.put("}\n");
+}
+
+// The HIERARCHY block of one figure, joint by joint in the order planned (each sibling
+// chain last first, every joint followed by its subtree).
+bool bto_traverse_skeleton(bvo_text& out, const bvo_figure& f)
 {
     stw_status_action_name_set_e(ecb_word("Hierarchy: "));
-    char name[256];
     for (const bvo_step& s : f.steps) {
         switch (s.kind) {
         case kOpen:
             if (s.joint == f.root) {
-                joint_name_get(f, s.joint, true, name);
-                out.put("ROOT ");
-                out.put(name);
-                out.put("\n{\n");
-                out.tabs(s.depth);
-                out.put("OFFSET ");
-                out.triple(0.0, 0.0, 0.0);
-                out.put("\n");
-                out.tabs(s.depth);
-                out.put("CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n");
+                bto_write_root_info(out, f, s.depth);
             } else {
-                joint_name_get(f, s.joint, f.underscores, name);
-                stw_status_action_object_name_set_e(ecb_word(name));
-                out.tabs(s.depth - 1);
-                out.put("JOINT ");
-                out.put(name);
-                out.put("\n");
-                out.tabs(s.depth - 1);
-                out.put("{\n");
+                bto_write_joint_header(out, f, s.depth - 1, s.joint);
                 tvh_coord3 offset;
                 fig_figure_joint_offset_get(f.figure, s.joint, ecb_word(&offset));
-                offset_write(out, f, s.depth, offset);
-                out.tabs(s.depth);
-                out.put("CHANNELS 3 Zrotation Xrotation Yrotation\n");
+                bto_write_offset(out, f, s.depth, offset);
+                bto_write_channels(out, s.depth, false);
             }
             break;
         case kEndSite:
-            out.tabs(s.depth);
-            out.put("End Site\n");
-            out.tabs(s.depth);
-            out.put("{\n");
-            offset_write(out, f, s.depth + 1, end_site_offset_get(f, s.joint));
-            out.tabs(s.depth);
-            out.put("}\n");
+            bto_write_skeleton_end_site(out, f, s.depth, s.joint);
             break;
         case kClose:
-            out.tabs(s.depth - 1);
-            out.put("}\n");
+            bto_write_joint_trailer(out, s.depth - 1);
             break;
         }
         if (error_pending()) return false;
@@ -425,7 +462,7 @@ bool hierarchy_write(bvo_text& out, const bvo_figure& f)
     return out.drain_if_full();
 }
 
-bool animation_header_write(bvo_text& out, intptr_t animation, int32_t frames)
+bool bto_write_animation_header(bvo_text& out, intptr_t animation, int32_t frames)
 {
     const double rate = double(anm_animation_frame_rate_get_f(animation));
     if (error_pending()) return false;
@@ -443,7 +480,7 @@ bool animation_header_write(bvo_text& out, intptr_t animation, int32_t frames)
 
 // One figure's values of one frame: the root's position, then every joint's angles in the
 // channel order Z, X, Y, joints in hierarchy order.
-bool motion_write(bvo_text& out, bvo_figure& f, int32_t frame, bool first_frame)
+bool bto_traverse_skeleton_animation(bvo_text& out, bvo_figure& f, int32_t frame, bool first_frame)
 {
     for (int16_t joint : f.motion_joints) {
         QTE::quaternion q;
@@ -581,7 +618,7 @@ bool frames_write(bvo_text& out, const bvo_job& job, std::vector<bvo_figure>& fi
             stw_status_progress_increment_e(10);
         }
         for (bvo_figure& f : figures)
-            if (!motion_write(out, f, frame, first)) return false;
+            if (!bto_traverse_skeleton_animation(out, f, frame, first)) return false;
         out.put("\n");
         if (!out.drain_if_full()) return false;
     }
@@ -597,11 +634,11 @@ bool figures_file_write(const file_identifier& destination, const bvo_job& job, 
     bvo_text out(file.reference());
     out.put("HIERARCHY\n");
     for (bvo_figure& f : figures) {
-        if (!hierarchy_write(out, f)) return false;
+        if (!bto_traverse_skeleton(out, f)) return false;
         stw_status_progress_increment_e(1);
         if (error_pending()) return false;
     }
-    if (!animation_header_write(out, job.animation, job.end - job.start + 1)) return false;
+    if (!bto_write_animation_header(out, job.animation, job.end - job.start + 1)) return false;
     for (bvo_figure& f : figures)
         if (!converter_make(f)) return false;
     if (!frames_write(out, job, figures)) return false;
@@ -627,6 +664,14 @@ bool figure_destination_get(const file_identifier& chosen, int32_t index, file_i
     return fmi_file_identifier_name_set_f(ecb_word(&out), ecb_word(name)) == 0 && !error_pending();
 }
 
+// One figure into one file.
+bool bvo_dancer_write_f(const file_identifier& destination, const bvo_job& job, intptr_t figure)
+{
+    std::vector<bvo_figure> one(1);
+    if (!figure_prepare(one[0], figure, job.flags)) return false;
+    return figures_file_write(destination, job, one);
+}
+
 bool bvo_file_write_f(const file_identifier& chosen, const bvo_job& job, int32_t figure_count)
 {
     for (int32_t i = 0; i < figure_count; ++i) {
@@ -635,9 +680,7 @@ bool bvo_file_write_f(const file_identifier& chosen, const bvo_job& job, int32_t
             destination = chosen;
         else if (!figure_destination_get(chosen, i, destination))
             return false;
-        std::vector<bvo_figure> one(1);
-        if (!figure_prepare(one[0], anm_animation_figure_get_by_index_f(job.animation, i), job.flags)) return false;
-        if (!figures_file_write(destination, job, one)) return false;
+        if (!bvo_dancer_write_f(destination, job, anm_animation_figure_get_by_index_f(job.animation, i))) return false;
     }
     return true;
 }
