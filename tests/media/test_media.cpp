@@ -315,7 +315,8 @@ void seed_keep(const std::string& folder, const std::string& name, const std::st
 } // namespace
 
 // The media fuzz targets' corpora replay, with seeds of every shape the tests make: a
-// sound file, MIDI files, and a picture in each format the plug-ins write.
+// sound file, MIDI files, and a picture in each format the plug-ins write; and the movie
+// corpus (small movies of the common containers and codecs).
 TEST(MediaFuzz, CorporaAndSeedsReplay)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -358,6 +359,13 @@ TEST(MediaFuzz, CorporaAndSeedsReplay)
         fuzz_picture_one(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     EXPECT_GE(pictures.size(), 2u);
+    const auto movies = tv_test_folder_files(std::string(TV_TEST_MEDIA_FUZZ_DATA) + "/fuzz_movie");
+    EXPECT_GE(movies.size(), 4u);
+    for (const auto& path : movies) {
+        SCOPED_TRACE(path);
+        const std::string bytes = file_text(path);
+        fuzz_movie_one(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
     pl::audio_close();
 }
 
