@@ -44,6 +44,15 @@ const std::set<std::string> kRefusedFormats = {
     "sami", "stl", "vplayer", "jacosub", "lrc", "aqtitle", "scc", "sup", "mcc", "sdp", "rtsp", "data",
 };
 
+bool format_refused(const AVInputFormat* format)
+{
+    if (kRefusedFormats.count(format->name) || (format->flags & AVFMT_NOFILE)) return true;
+    const std::string long_name = format->long_name ? format->long_name : "";
+    for (const char* word : {"subtitle", "Subtitle", "caption", "Caption"})
+        if (long_name.find(word) != std::string::npos) return true;
+    return false;
+}
+
 // The largest picture decoded, in pixels.
 constexpr int64_t kPictureMax = int64_t(1) << 26;
 
@@ -74,7 +83,7 @@ bool input_open(const std::string& path, FormatPtr& out, std::string* error)
         avio_closep(&io);
         return fail(error, "the file is no movie");
     }
-    if (kRefusedFormats.count(format->name) || (format->flags & AVFMT_NOFILE)) {
+    if (format_refused(format)) {
         avio_closep(&io);
         return fail(error, "the file is no movie");
     }
@@ -448,6 +457,52 @@ bool movie_time_set(Movie* movie, int64_t time, std::string* error) { return mov
 
 const still_image& movie_picture(const Movie* movie) { return movie->picture; }
 
+// The MIME types and extensions of common formats that FFmpeg lists without them (it
+// knows them by their contents).
+struct KnownFormat {
+    const char* name;
+    const char* mime_types;
+    const char* extensions;
+};
+const KnownFormat kKnownFormats[] = {
+    {"mov,mp4,m4a,3gp,3g2,mj2", "video/quicktime,video/mp4,audio/mp4,video/3gpp", nullptr},
+    {"avi", "video/x-msvideo", nullptr},
+    {"mpeg", "video/mpeg", "mpg,mpeg,vob"},
+    {"mpegts", "video/mp2t", "ts,m2ts,mts"},
+    {"flv", "video/x-flv", nullptr},
+    {"asf", "video/x-ms-asf", "asf,wmv,wma"},
+    {"dv", "video/dv", nullptr},
+    {"ogg", "video/ogg,audio/ogg", "ogg,ogv,oga"},
+    {"mp3", "audio/mpeg", nullptr},
+    {"wav", "audio/x-wav", "wav"},
+    {"aiff", "audio/x-aiff", "aif,aiff,aifc"},
+    {"flac", "audio/flac", nullptr},
+    {"au", "audio/basic", "au,snd"},
+    {"gif", "image/gif", "gif"},
+};
+
+std::vector<movie_demuxer> movie_demuxers()
+{
+    std::vector<movie_demuxer> list;
+    void* state = nullptr;
+    while (const AVInputFormat* format = av_demuxer_iterate(&state)) {
+        if (format_refused(format)) continue;
+        movie_demuxer d;
+        d.name = format->name;
+        d.long_name = format->long_name ? format->long_name : format->name;
+        d.mime_types = format->mime_type ? format->mime_type : "";
+        d.extensions = format->extensions ? format->extensions : "";
+        for (const KnownFormat& known : kKnownFormats) {
+            if (d.name != known.name) continue;
+            if (d.mime_types.empty() && known.mime_types) d.mime_types = known.mime_types;
+            if (d.extensions.empty() && known.extensions) d.extensions = known.extensions;
+        }
+        if (d.mime_types.empty() && d.extensions.empty()) continue;
+        list.push_back(d);
+    }
+    return list;
+}
+
 // ---- writing ----
 
 namespace {
@@ -507,6 +562,9 @@ public:
         av_dict_free(&options);
         if (r < 0) return fail(error, error_text(r));
         av_dict_set(&options, "movflags", "+faststart", 0);
+        // The pictures keep the first piece's time scale, so that times read before a
+        // save still mean the same afterwards.
+        if (venc) av_dict_set_int(&options, "video_track_timescale", venc->time_base.den, 0);
         r = avformat_write_header(out.get(), &options);
         av_dict_free(&options);
         if (r < 0) return fail(error, error_text(r));

@@ -184,4 +184,16 @@ struct movie_segment {
 // half-written file is then removed.
 bool movie_write(const std::vector<movie_segment>& segments, const std::string& path, std::string* error);
 
+// A file format the movie reader knows, as FFmpeg names it: `mime_types` (comma
+// separated, from a small table of the common formats where FFmpeg has none) and
+// `extensions` (comma separated) may be empty. Formats that reach out to other files,
+// take any text, or read devices are not listed.
+struct movie_demuxer {
+    std::string name;
+    std::string long_name;
+    std::string mime_types;
+    std::string extensions;
+};
+std::vector<movie_demuxer> movie_demuxers();
+
 } // namespace pl
