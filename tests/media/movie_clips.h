@@ -8,6 +8,9 @@
 #include <iterator>
 #include <string>
 
+#include "pl_media.h"
+#include "tv_test_support.h"
+
 namespace movie_clips {
 
 inline bool ffmpeg_present() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }
@@ -52,6 +55,40 @@ inline std::string file_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The clips the movie tests read, made once per test program; none of them is changed.
+struct Clips {
+    std::string at600;    // 160 x 120, 60 pictures at 30 a second in 1/600 s, with a tone
+    std::string at90000;  // 64 x 48, 30 pictures in 1/90000 s, no sound
+    std::string sound;    // a second of tone alone
+    bool made = false;
+};
+
+inline const Clips& clips()
+{
+    static const Clips made = [] {
+        Clips c;
+        if (!ffmpeg_present()) return c;
+        const std::string dir = tv_test_temp_dir();
+        c.at600 = dir + "/clip600.mp4";
+        c.at90000 = dir + "/clip90000.mov";
+        c.sound = dir + "/tone.m4a";
+        c.made = movie_make(c.at600, 160, 120, 30, 2.0, 600, true) && movie_make(c.at90000, 64, 48, 30, 1.0, 90000, false) &&
+                 sound_make(c.sound, 1.0);
+        return c;
+    }();
+    return made;
+}
+
+// Mean difference of two pictures of the same size, per byte (huge when they differ in
+// size or are empty).
+inline double difference(const pl::still_image& a, const pl::still_image& b)
+{
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+    return sum / double(a.pixels.size());
 }
 
 } // namespace movie_clips

@@ -16,30 +16,8 @@
 
 namespace {
 
-struct Clips {
-    std::string at600;
-    std::string at90000;
-    std::string sound;
-    bool made = false;
-};
-
-// Made once for the whole file: every test reads them, none changes them.
-const Clips& clips()
-{
-    static const Clips made = [] {
-        Clips c;
-        if (!movie_clips::ffmpeg_present()) return c;
-        const std::string dir = tv_test_temp_dir();
-        c.at600 = dir + "/clip600.mp4";
-        c.at90000 = dir + "/clip90000.mov";
-        c.sound = dir + "/tone.m4a";
-        c.made = movie_clips::movie_make(c.at600, 160, 120, 30, 2.0, 600, true) &&
-                 movie_clips::movie_make(c.at90000, 64, 48, 30, 1.0, 90000, false) &&
-                 movie_clips::sound_make(c.sound, 1.0);
-        return c;
-    }();
-    return made;
-}
+using movie_clips::clips;
+using movie_clips::difference;
 
 #define CLIPS_OR_SKIP()                                                                   \
     do {                                                                                  \
@@ -57,15 +35,6 @@ MoviePtr open_or_fail(const std::string& path)
     MoviePtr movie(pl::movie_open(path, &error));
     EXPECT_NE(movie, nullptr) << path << ": " << error;
     return movie;
-}
-
-// Mean difference of two pictures of the same size, per byte.
-double difference(const pl::still_image& a, const pl::still_image& b)
-{
-    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 1e9;
-    double sum = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
-    return sum / double(a.pixels.size());
 }
 
 } // namespace

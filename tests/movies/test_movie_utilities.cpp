@@ -23,27 +23,8 @@
 
 namespace {
 
-struct Clips {
-    std::string at600;
-    std::string sound;
-    bool made = false;
-};
-
-// Two seconds of pictures at 30 a second in 1/600 s, with a tone; a tone alone.
-const Clips& clips()
-{
-    static const Clips made = [] {
-        Clips c;
-        if (!movie_clips::ffmpeg_present()) return c;
-        const std::string dir = tv_test_temp_dir();
-        c.at600 = dir + "/clip600.mp4";
-        c.sound = dir + "/tone.m4a";
-        c.made = movie_clips::movie_make(c.at600, 160, 120, 30, 2.0, 600, true) &&
-                 movie_clips::sound_make(c.sound, 1.0);
-        return c;
-    }();
-    return made;
-}
+using movie_clips::clips;
+using movie_clips::difference;
 
 FM_FILE_IDENTIFIER_TYPE file_of(const std::string& path)
 {
@@ -58,14 +39,6 @@ std::string own_copy(const std::string& from, const std::string& dir, const std:
     const std::string to = dir + "/" + name;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
     return to;
-}
-
-double difference(const pl::still_image& a, const pl::still_image& b)
-{
-    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 1e9;
-    double sum = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
-    return sum / double(a.pixels.size());
 }
 
 pl::still_image picture_at(qtu_movie_type movie, int64_t time)
