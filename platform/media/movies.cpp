@@ -1,6 +1,7 @@
 // Movies over FFmpeg: opening from a plain file, an index of the pictures' times, exact
 // positioning, and writing an edited movie.
 #include "pl_media.h"
+#include "media_input.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -57,56 +58,14 @@ bool format_refused(const AVInputFormat* format)
 constexpr int64_t kPictureMax = int64_t(1) << 26;
 
 struct FormatDeleter {
-    void operator()(AVFormatContext* f) const
-    {
-        if (!f) return;
-        AVIOContext* io = f->pb;
-        const bool custom = f->flags & AVFMT_FLAG_CUSTOM_IO;
-        avformat_close_input(&f);
-        if (custom) avio_closep(&io);
-    }
+    void operator()(AVFormatContext* f) const { media_input_close(f); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatDeleter>;
 
-// Opens the file through the file protocol only, refusing formats that reach out.
 bool input_open(const std::string& path, FormatPtr& out, std::string* error)
 {
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVIOContext* io = nullptr;
-    int r = avio_open2(&io, path.c_str(), AVIO_FLAG_READ, nullptr, &options);
-    av_dict_free(&options);
-    if (r < 0) return fail(error, error_text(r));
-    const AVInputFormat* format = nullptr;
-    r = av_probe_input_buffer2(io, &format, path.c_str(), nullptr, 0, 0);
-    if (r < 0 || !format) {
-        avio_closep(&io);
-        return fail(error, "the file is no movie");
-    }
-    if (format_refused(format)) {
-        avio_closep(&io);
-        return fail(error, "the file is no movie");
-    }
-    AVFormatContext* context = avformat_alloc_context();
-    if (!context) {
-        avio_closep(&io);
-        return fail(error, "out of memory");
-    }
-    context->pb = io;
-    context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "enable_drefs", "0", 0);
-    r = avformat_open_input(&context, path.c_str(), format, &options);
-    av_dict_free(&options);
-    if (r < 0) {
-        // avformat_open_input frees the context but leaves custom I/O to its owner.
-        avio_closep(&io);
-        return fail(error, error_text(r));
-    }
-    out.reset(context);
-    r = avformat_find_stream_info(context, nullptr);
-    if (r < 0) return fail(error, error_text(r));
-    return true;
+    out.reset(media_input_open(path, error));
+    return out != nullptr;
 }
 
 struct CodecDeleter {
@@ -150,6 +109,62 @@ void library_quiet()
 bool multiply_fits(int64_t a, int64_t b) { return b == 0 || (a <= INT64_MAX / b && a >= INT64_MIN / b); }
 
 } // namespace
+
+// Opens the file through the file protocol only, refusing formats that reach out to
+// other files or take any text.
+AVFormatContext* media_input_open(const std::string& path, std::string* error)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVIOContext* io = nullptr;
+    int r = avio_open2(&io, path.c_str(), AVIO_FLAG_READ, nullptr, &options);
+    av_dict_free(&options);
+    if (r < 0) {
+        fail(error, error_text(r));
+        return nullptr;
+    }
+    const AVInputFormat* format = nullptr;
+    r = av_probe_input_buffer2(io, &format, path.c_str(), nullptr, 0, 0);
+    if (r < 0 || !format || format_refused(format)) {
+        avio_closep(&io);
+        fail(error, "the file is no movie or sound of a known format");
+        return nullptr;
+    }
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context) {
+        avio_closep(&io);
+        fail(error, "out of memory");
+        return nullptr;
+    }
+    context->pb = io;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "enable_drefs", "0", 0);
+    r = avformat_open_input(&context, path.c_str(), format, &options);
+    av_dict_free(&options);
+    if (r < 0) {
+        // A failed open frees the context but leaves custom I/O to its owner.
+        avio_closep(&io);
+        fail(error, error_text(r));
+        return nullptr;
+    }
+    r = avformat_find_stream_info(context, nullptr);
+    if (r < 0) {
+        media_input_close(context);
+        fail(error, error_text(r));
+        return nullptr;
+    }
+    return context;
+}
+
+void media_input_close(AVFormatContext* context)
+{
+    if (!context) return;
+    AVIOContext* io = context->pb;
+    const bool custom = context->flags & AVFMT_FLAG_CUSTOM_IO;
+    avformat_close_input(&context);
+    if (custom) avio_closep(&io);
+}
 
 int32_t media_version() { return MEDIA_VERSION; }
 
