@@ -1,5 +1,6 @@
 // The audio output, its mix and the soundtracks decoded into it.
 #include "pl_media.h"
+#include "media_input.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -101,15 +102,14 @@ public:
         av_frame_free(&frame_);
         av_packet_free(&packet_);
         avcodec_free_context(&codec_);
-        avformat_close_input(&format_);
+        media_input_close(format_);
     }
 
     bool open(const std::string& path, std::string* error)
     {
-        int r = avformat_open_input(&format_, path.c_str(), nullptr, nullptr);
-        if (r < 0) return fail(error, av_error_text(r));
-        r = avformat_find_stream_info(format_, nullptr);
-        if (r < 0) return fail(error, av_error_text(r));
+        format_ = media_input_open(path, error);
+        if (!format_) return false;
+        int r = 0;
         const AVCodec* decoder = nullptr;
         stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
         if (stream_ < 0 || !decoder) return fail(error, "the file holds no sound");

@@ -124,3 +124,76 @@ bool png_thumbnail(const std::string& png, int max_side, std::string* thumbnail)
 std::vector<std::string> still_image_write_formats();
 
 } // namespace pl
+
+// Movies: a file FFmpeg reads (QuickTime, MP4, AVI, Matroska, ...), opened from the file
+// alone (no other protocol, no data referenced from elsewhere). Its time is counted in
+// the units of the shown stream (the picture's, else the sound's): `movie_time_scale`
+// units a second. Setting the time seeks to the key frame before it and decodes forward
+// to the exact frame, whose picture then stays at hand.
+namespace pl {
+
+// The media version the program reports once FFmpeg is loaded, and FFmpeg's own.
+constexpr int32_t MEDIA_VERSION = 0x03000000;
+int32_t media_version();
+std::string media_library_version();
+
+class Movie;
+
+// The most frames a movie may hold; a larger one is refused when it is opened.
+constexpr int64_t movie_frames_max = int64_t(1) << 22;
+
+// Null with the reason in `error` when the file is no movie (no picture and no sound,
+// a text or a list of other files, damaged beyond its header).
+Movie* movie_open(const std::string& path, std::string* error);
+void movie_close(Movie* movie);
+const std::string& movie_path(const Movie* movie);
+int32_t movie_time_scale(const Movie* movie);
+int64_t movie_duration(const Movie* movie);
+// The picture's size; 0 x 0 for a movie of sound only.
+int32_t movie_width(const Movie* movie);
+int32_t movie_height(const Movie* movie);
+bool movie_has_sound(const Movie* movie);
+// The pictures' times, in order of showing, and whether each is a key frame.
+int64_t movie_frame_count(const Movie* movie);
+int64_t movie_frame_time(const Movie* movie, int64_t index);
+bool movie_frame_is_key(const Movie* movie, int64_t index);
+// The frame shown at a time: the last one starting at or before it (0 before the first),
+// -1 without pictures.
+int64_t movie_frame_at(const Movie* movie, int64_t time);
+// The nearest picture time after `time` (forward) or before it (backward); -1 when none.
+int64_t movie_next_interesting_time(const Movie* movie, int64_t time, bool forward);
+
+int64_t movie_time_get(const Movie* movie);
+// Moves to the time and decodes the picture shown there. False with the reason when
+// the file cannot be positioned or decoded there (the time is then unchanged).
+bool movie_time_set(Movie* movie, int64_t time, std::string* error);
+// The picture at the current time (empty for sound only, or before a decode).
+const still_image& movie_picture(const Movie* movie);
+
+// A piece of a movie file for writing: its times [in, out) in that file's time scale.
+struct movie_segment {
+    std::string path;
+    int64_t in = 0;
+    int64_t out = 0;
+};
+
+// Writes the segments one after the other into a new self-contained movie file, its
+// index before its data. Cuts are frame-exact: pictures are encoded again as H.264, sound
+// as AAC. The format comes from the file's extension (QuickTime when unknown). False
+// with the reason when a piece cannot be read or the file cannot be written; a
+// half-written file is then removed.
+bool movie_write(const std::vector<movie_segment>& segments, const std::string& path, std::string* error);
+
+// A file format the movie reader knows, as FFmpeg names it: `mime_types` (comma
+// separated, from a small table of the common formats where FFmpeg has none) and
+// `extensions` (comma separated) may be empty. Formats that reach out to other files,
+// take any text, or read devices are not listed.
+struct movie_demuxer {
+    std::string name;
+    std::string long_name;
+    std::string mime_types;
+    std::string extensions;
+};
+std::vector<movie_demuxer> movie_demuxers();
+
+} // namespace pl

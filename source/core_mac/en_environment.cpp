@@ -16,6 +16,7 @@
 #include "gm_graphic_mgr.h"
 #include "mm_memory_mgr.h"
 #include "pl_files.h"
+#include "pl_media.h"
 #include "pl_resources.h"
 #include "pl_user_folders.h"
 #include "pl_window.h"
@@ -132,9 +133,9 @@ void en_enviroment_initialize()
         std::exit(0);
     }
     en_mac_multi_finder = 1;
-    // The media framework is not part of this program yet, so every movie feature
-    // stays off; open requests play the part of Apple events.
-    en_quick_time_version = 0;
+    // FFmpeg is linked in, so movies are on; open requests play the part of Apple events.
+    en_quick_time_version = pl::media_version();
+    em_log_printf("Media: %s", pl::media_library_version().c_str());
     en_mac_apple_events = 1;
     en_appearance_version = kAppearanceVersion;
 

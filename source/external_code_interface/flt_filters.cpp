@@ -478,6 +478,7 @@ void flr_filter_register_external_files_e()
 void flr_filters_register_e()
 {
     flr_filter_register_external_files_e();
+    if (flt_hooks.movie_formats_register) flt_hooks.movie_formats_register();
     ski_skeleton_info_format_register();
     skf_skeleton_file_filters_register();
     iif_image_import_filters_register();

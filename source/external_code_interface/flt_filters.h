@@ -149,6 +149,9 @@ struct flt_hooks_type {
                                       void* a3, void* a4, void* a5, void* a6, void* a7, void* a8);
     // Whether the user holds Option (the scan of a folder stops); false when not installed.
     bool (*option_key_down)();
+    // Registers the movie and sound importers of the media library (after the plug-ins,
+    // which keep the formats they registered); nothing when not installed.
+    void (*movie_formats_register)();
 };
 extern flt_hooks_type flt_hooks;
 

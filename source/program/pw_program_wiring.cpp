@@ -10,6 +10,7 @@
 #include "de_dance_edit.h"
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
+#include "drt_dancer_textures.h"
 #include "dw_dance_window.h"
 #include "edc_export_file_dialog.h"
 #include "ef_export_file.h"
@@ -21,6 +22,7 @@
 #include "hms_human_skeleton.h"
 #include "ric_renderer_choice.h"
 #include "pix_pixmap.h"
+#include "qix_quicktime_pixmap.h"
 #include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
 #include "sg_stage_window.h"
@@ -91,6 +93,11 @@ void pw_program_wiring_install()
     // framework; skin meshes become the renderer's face sets.
     pix_surfaces_install();
     rst_render_install();
+
+    // tv_movies: the media library's importers register with the filters, and a joint
+    // texture made from a movie shows the movie's picture of each played frame.
+    qix_movies_install();
+    drt_pixmap_frame_set_hook = qix_quicktime_pixmap_frame_set_f;
 
     // tv_playback, tv_dance_windows and tv_stage: the clocks' stored type and the engine;
     // the stage floor, the dance windows' protocol and shared commands; the stage, the

@@ -103,7 +103,7 @@ TEST_F(Startup, RunsTheManagersInOrderThenTheLoopUntilQuit)
     EXPECT_EQ(en_mac_system_version, EN_SYSTEM_VERSION);
     EXPECT_FLOAT_EQ(en_dialog_item_scale_x, 1.25f);
     EXPECT_EQ(en_mac_apple_events, 1);
-    EXPECT_EQ(en_quick_time_version, 0);
+    EXPECT_EQ(en_quick_time_version, 0x03000000) << "movies are on once FFmpeg is there";
     char name[256];
     ASSERT_TRUE(fmi_file_identifier_name_get_f(&en_resume_file_identifier, name, sizeof name));
     EXPECT_GT(std::string(name).size(), 0u);

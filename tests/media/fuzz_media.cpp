@@ -1,9 +1,10 @@
 // The fuzz targets of the media layer: any bytes opened as a soundtrack (sound headers
-// through FFmpeg, MIDI files through the check and FluidSynth) or read as a picture
-// (through the image plug-ins). A refusal must come with its reason; what opens must be
-// what its header said, and must give back everything when closed (leak detection).
+// through FFmpeg, MIDI files through the check and FluidSynth), read as a picture
+// (through the image plug-ins), or opened as a movie with its first picture decoded. A
+// refusal must come with its reason; what opens must be what its header said, and must
+// give back everything when closed (leak detection).
 //
-// Built as libFuzzer targets with clang (TV_FUZZ): fuzz_soundtrack and fuzz_picture;
+// Built as libFuzzer targets with clang (TV_FUZZ): fuzz_soundtrack, fuzz_picture and fuzz_movie;
 // the ordinary test build replays the corpora in tests/media/data through the functions.
 #include "fuzz_media.h"
 
@@ -82,6 +83,41 @@ int fuzz_picture_one(const uint8_t* data, size_t size)
     return 0;
 }
 
+int fuzz_movie_one(const uint8_t* data, size_t size)
+{
+    const std::string path = fuzz_folder() + "/movie";
+    if (!file_write(path, data, size)) return 0;
+    std::string error;
+    pl::Movie* movie = pl::movie_open(path, &error);
+    if (!movie) {
+        TV_ASSERT(!error.empty(), "a movie was refused without a reason");
+        return 0;
+    }
+    const int32_t width = pl::movie_width(movie);
+    const int32_t height = pl::movie_height(movie);
+    const int64_t frames = pl::movie_frame_count(movie);
+    TV_ASSERT(pl::movie_time_scale(movie) > 0, "a movie without a time scale");
+    TV_ASSERT(pl::movie_duration(movie) >= 0, "a movie of negative length");
+    TV_ASSERT((width > 0 && height > 0) == (frames > 0), "pictures without a size, or a size without pictures");
+    TV_ASSERT(frames <= pl::movie_frames_max, "more pictures than allowed");
+    for (int64_t i = 1; i < frames; ++i)
+        TV_ASSERT(pl::movie_frame_time(movie, i - 1) < pl::movie_frame_time(movie, i), "pictures out of order");
+    const int64_t first = frames > 0 ? pl::movie_frame_time(movie, 0) : 0;
+    if (pl::movie_time_set(movie, first, &error)) {
+        const pl::still_image& picture = pl::movie_picture(movie);
+        if (frames > 0)
+            TV_ASSERT(picture.width == width && picture.height == height &&
+                          picture.pixels.size() == size_t(4) * size_t(width) * size_t(height),
+                      "a picture not of the movie's size");
+        else
+            TV_ASSERT(picture.pixels.empty(), "a picture from a movie of sound only");
+    } else {
+        TV_ASSERT(!error.empty(), "a picture failed without a reason");
+    }
+    pl::movie_close(movie);
+    return 0;
+}
+
 #ifdef TV_FUZZ_ENTRY
 #include <QCoreApplication>
 
@@ -102,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
 #if defined(TV_FUZZ_SOUNDTRACK)
     return fuzz_soundtrack_one(data, size);
+#elif defined(TV_FUZZ_MOVIE)
+    return fuzz_movie_one(data, size);
 #else
     return fuzz_picture_one(data, size);
 #endif

@@ -9,3 +9,5 @@
 int fuzz_soundtrack_one(const uint8_t* data, size_t size);
 // Reads the bytes as a picture file and as a thumbnail's PNG; aborts on a broken rule.
 int fuzz_picture_one(const uint8_t* data, size_t size);
+// Opens the bytes as a movie file and shows its first picture; aborts on a broken rule.
+int fuzz_movie_one(const uint8_t* data, size_t size);

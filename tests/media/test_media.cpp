@@ -95,6 +95,31 @@ TEST(AudioOutput, FilesWithoutSoundAreRefusedWithTheReason)
     EXPECT_FALSE(error.empty());
 }
 
+// A soundtrack is read from its own file only: lists that name other files (which
+// could as well name a server) are refused, even when what they name is a good sound.
+TEST(AudioOutput, ListsOfOtherFilesAreNoSoundtrack)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string folder = tv_test_temp_dir();
+    const std::string tone = folder + "/tone.wav";
+    sound_files::wav_write(tone, 0.5);
+    std::string error;
+    pl::Soundtrack* good = pl::soundtrack_open(tone, &error);
+    ASSERT_NE(good, nullptr) << error;
+    pl::soundtrack_close(good);
+    const std::pair<const char*, std::string> lists[] = {
+        {"list.ffconcat", "ffconcat version 1.0\nfile 'tone.wav'\n"},
+        {"list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.5,\ntone.wav\n#EXT-X-ENDLIST\n"},
+    };
+    for (const auto& [name, text] : lists) {
+        std::ofstream(folder + "/" + name) << text;
+        error.clear();
+        EXPECT_EQ(pl::soundtrack_open(folder + "/" + name, &error), nullptr) << name;
+        EXPECT_FALSE(error.empty()) << name;
+    }
+    pl::audio_close();
+}
+
 TEST(AudioOutput, ClipPlaysToItsEnd)
 {
     std::vector<int16_t> samples(2205, 1000);  // 0.1 s at 22,050 a second
@@ -315,7 +340,8 @@ void seed_keep(const std::string& folder, const std::string& name, const std::st
 } // namespace
 
 // The media fuzz targets' corpora replay, with seeds of every shape the tests make: a
-// sound file, MIDI files, and a picture in each format the plug-ins write.
+// sound file, MIDI files, and a picture in each format the plug-ins write; and the movie
+// corpus (small movies of the common containers and codecs).
 TEST(MediaFuzz, CorporaAndSeedsReplay)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -358,6 +384,13 @@ TEST(MediaFuzz, CorporaAndSeedsReplay)
         fuzz_picture_one(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     EXPECT_GE(pictures.size(), 2u);
+    const auto movies = tv_test_folder_files(std::string(TV_TEST_MEDIA_FUZZ_DATA) + "/fuzz_movie");
+    EXPECT_GE(movies.size(), 4u);
+    for (const auto& path : movies) {
+        SCOPED_TRACE(path);
+        const std::string bytes = file_text(path);
+        fuzz_movie_one(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
     pl::audio_close();
 }
 

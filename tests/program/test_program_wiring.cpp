@@ -37,6 +37,7 @@
 #include "sdc_skeleton_document.h"
 #include "skh_skeleton_hooks.h"
 #include "skj_joint_data.h"
+#include "drt_dancer_textures.h"
 #include "ssb_stage_floor_hooks.h"
 #include "veh_view_hooks.h"
 #include "vwh_view_window_hooks.h"
@@ -278,6 +279,7 @@ constexpr member_row k_rea_hooks[] = {
 constexpr member_row k_flt_hooks[] = {
     {"component_filters_call", "component containers are not scanned yet; no component filter matches"},
     {"option_key_down", nullptr},
+    {"movie_formats_register", nullptr},
 };
 constexpr member_row k_amv_view_hooks[] = {
     {"figure_enter", "the figure editor is not built yet"},
@@ -353,6 +355,7 @@ TEST(ProgramWiring, EveryHookTheFeaturesCallIsInstalled)
 {
     program_wiring_run();
     all_tables_check();
+    EXPECT_NE(drt_pixmap_frame_set_hook, nullptr) << "movie textures are not stepped";
 }
 
 // The check itself: a hook the wiring should have installed but did not is reported by
