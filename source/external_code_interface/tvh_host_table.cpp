@@ -42,6 +42,7 @@
 #include "dt_data_ordered.h"
 #include "dt_image.h"
 #include "flt_filters.h"
+#include "job_jobs.h"
 #include "fm_files.h"
 #include "fp_file_path.h"
 #include "gen_geometry.h"
