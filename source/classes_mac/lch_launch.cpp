@@ -1,5 +1,6 @@
 #include "lch_launch.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,5 +61,30 @@ bool lch_launch_apprlication_with_documents_f(FM_FILE_IDENTIFIER_TYPE* applicati
     }
     em_error_report_with_string("%s could not be opened: %s.", document ? document_path.c_str() : application_path.c_str(),
                                 reason.c_str());
+    return false;
+}
+
+bool lch_url_open_f(const char* address)
+{
+    const std::string url = address ? address : "";
+    auto scheme = [&](const char* prefix) {
+        const size_t n = std::strlen(prefix);
+        if (url.size() <= n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (char(url[i] | 0x20) != prefix[i]) return false;
+        return true;
+    };
+    if (!(scheme("https://") || scheme("http://")) || url.find_first_of("\r\n") != std::string::npos) {
+        em_error_report_with_string("Only web addresses (http or https) are opened: %s", url.c_str());
+        return false;
+    }
+    std::string reason;
+    switch (pl::document_open(url, kLchOpenerWaitMs, &reason)) {
+    case pl::document_open_result::opened:
+    case pl::document_open_result::running: return true;
+    case pl::document_open_result::refused: reason = "no program on this desktop opens it"; break;
+    default: break;
+    }
+    em_error_report_with_string("%s could not be opened: %s.", url.c_str(), reason.c_str());
     return false;
 }

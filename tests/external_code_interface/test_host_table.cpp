@@ -47,7 +47,7 @@ const ect_function_type kMissing = fn(&exf_export_function_null_default_f);
 TEST(HostTable, OffersOnlyPublishedNamesEachOnceAndEndsWithTheSentinel)
 {
     const std::set<std::string> published = published_names();
-    ASSERT_EQ(published.size(), 1392u);   // the published list as kept in the test data
+    ASSERT_EQ(published.size(), 1398u);   // the published list as kept in the test data
     std::set<std::string> seen;
     const ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* last = nullptr;
     for (const ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* e = ect_callback_function_table; e; e = e->next) {
