@@ -11,20 +11,14 @@ const uint32_t ecb_binding_family = TVH_BIND_OTHER;
 
 namespace {
 
-constexpr int32_t hlp_code(const char (&code)[5])
-{
-    return int32_t(uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 |
-                   uint32_t(uint8_t(code[2])) << 8 | uint32_t(uint8_t(code[3])));
-}
-
-constexpr int32_t kFormatHtml = hlp_code("HTML");
-constexpr int32_t kFormatUrl = hlp_code("URL ");
-constexpr int32_t kFormatPdf = hlp_code("PDF ");
-constexpr int32_t kFormatWord = hlp_code("W8BN");
-constexpr int32_t kFormatText = hlp_code("TXT ");
-constexpr int32_t kFormatApplication = hlp_code("APPL");
-constexpr int32_t kFormatWebLocation = hlp_code("ilht");
-constexpr int32_t kSelectorImportFile = hlp_code("IMPF");
+constexpr int32_t kFormatHtml = lbf_fourcc("HTML");
+constexpr int32_t kFormatUrl = lbf_fourcc("URL ");
+constexpr int32_t kFormatPdf = lbf_fourcc("PDF ");
+constexpr int32_t kFormatWord = lbf_fourcc("W8BN");
+constexpr int32_t kFormatText = lbf_fourcc("TXT ");
+constexpr int32_t kFormatApplication = lbf_fourcc("APPL");
+constexpr int32_t kFormatWebLocation = lbf_fourcc("ilht");
+constexpr int32_t kSelectorImportFile = lbf_fourcc("IMPF");
 
 constexpr int16_t kNoReaderAlert = 20000;
 constexpr int16_t kNoReaderGetReader = 2;
