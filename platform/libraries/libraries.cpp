@@ -1,4 +1,4 @@
-// Shared objects over dlopen, dlsym and dlclose, kept to the plug-ins folder.
+// Shared objects over dlopen, dlsym and dlclose, kept to the plug-ins and renderers folders.
 #include "pl_libraries.h"
 
 #include <dlfcn.h>
@@ -27,6 +27,12 @@ struct library {
 namespace {
 
 std::string& plugins_dir_for_tests()
+{
+    static std::string path;
+    return path;
+}
+
+std::string& renderers_dir_for_tests()
 {
     static std::string path;
     return path;
@@ -104,15 +110,21 @@ library_status shared_object_check(int file)
     return {};
 }
 
-// The real path of an item and whether it lies inside the plug-ins folder.
+// Whether a real path lies inside the folder (itself resolved), not the folder itself.
+bool inside_folder(const std::string& real, const std::string& folder_path)
+{
+    std::string folder = real_path(folder_path, nullptr);
+    return !folder.empty() && real.size() > folder.size() + 1 && real.compare(0, folder.size(), folder) == 0 &&
+           real[folder.size()] == '/';
+}
+
+// The real path of an item and whether it lies inside the plug-ins or renderers folder.
 library_status place_resolve(const std::string& path, std::string& real)
 {
     int error_number = 0;
     real = real_path(path, &error_number);
     if (real.empty()) return {LIBRARY_NOT_FOUND, std::strerror(error_number)};
-    std::string folder = real_path(plugins_dir(), nullptr);
-    if (folder.empty() || real.size() <= folder.size() + 1 ||
-        real.compare(0, folder.size(), folder) != 0 || real[folder.size()] != '/')
+    if (!inside_folder(real, plugins_dir()) && !inside_folder(real, renderers_dir()))
         return {LIBRARY_OUTSIDE_FOLDER, "not in the plug-ins folder"};
     return {};
 }
@@ -173,6 +185,17 @@ std::string plugins_dir()
 void plugins_dir_set_for_tests(const std::string& path)
 {
     plugins_dir_for_tests() = path;
+}
+
+std::string renderers_dir()
+{
+    if (!renderers_dir_for_tests().empty()) return renderers_dir_for_tests();
+    return program_dir() + "/renderers";
+}
+
+void renderers_dir_set_for_tests(const std::string& path)
+{
+    renderers_dir_for_tests() = path;
 }
 
 library_status library_place_check(const std::string& path)

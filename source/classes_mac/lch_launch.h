@@ -11,3 +11,7 @@ struct FM_FILE_IDENTIFIER_TYPE;
 // it cannot be done, also when there is no desktop session.
 bool lch_launch_apprlication_with_documents_f(FM_FILE_IDENTIFIER_TYPE* application, FM_FILE_IDENTIFIER_TYPE* document,
                                               bool first_flag, bool second_flag);
+
+// Opens a web address (http or https only: another scheme could start a program) in the
+// desktop's browser through its opener. False with a clear error on the stack otherwise.
+bool lch_url_open_f(const char* address);

@@ -112,6 +112,9 @@ public:
     // Gives back an interface obtained through an agent, found by the component's id;
     // answers the container's unload answer, 1 when no agent has that id.
     int32_t component_release_f(kca_component_intf* component);
+    // Registers every component of the container file, one agent each, in index order;
+    // 1 when the container could be loaded and let go again, else 0.
+    int32_t components_add_by_container_f(const kca_container_id_type& id);
     // Releases every agent once and empties the list; 1.
     int32_t unload_all_components_f();
     kca_version_class* host_version_get_f() { return host_version_; }

@@ -88,17 +88,9 @@ bool place_get(const FM_FILE_IDENTIFIER_TYPE* file, std::string& path, bind_fail
     return true;
 }
 
-// The resources of a shared object lie beside it, in the resource file of its name with
-// the extension ".json". A library without one has no resources; one that cannot be
-// read is posted in class 0.
 bool resources_open(const FM_FILE_IDENTIFIER_TYPE* object, LIB_LIBRARY_TYPE* record)
 {
-    FM_FILE_IDENTIFIER_TYPE resources = *object;
-    char base[sizeof resources.file_name];
-    fme_file_extension_remove(object->file_name, base, int16_t(sizeof base));
-    fme_file_extension_add(resources.file_name, int16_t(sizeof resources.file_name), base, "json");
-    if (!fm_file_exists_f(&resources)) return true;
-    int16_t module = rm_resource_file_open_f(&resources, RM_OPEN_READ_ONLY);
+    int16_t module = lib_resources_beside_open_f(object);
     if (module < 0) return false;
     record->resource_module = module;
     return true;
@@ -219,6 +211,13 @@ void* lib_library_load_f(FM_FILE_IDENTIFIER_TYPE* file)
         }
 
         if (!lib_library_function_ptr_get_f(record, "main")) {
+            // A component container is no plug-in: it is passed over here and found by
+            // the scan of components.
+            if (!folder && pl::library_symbol(code_of(record->connection), LIB_CONTAINER_SYMBOL)) {
+                em_log_printf("%s is a component container", file->file_name);
+                record_release(record);
+                return nullptr;
+            }
             em_error_report_with_string("Function not found: main");
             lib_library_unload(record);
             return nullptr;
@@ -235,6 +234,17 @@ void* lib_library_load_f(FM_FILE_IDENTIFIER_TYPE* file)
             record_release(record);
         throw;
     }
+}
+
+int16_t lib_resources_beside_open_f(const FM_FILE_IDENTIFIER_TYPE* object)
+{
+    FM_FILE_IDENTIFIER_TYPE resources = *object;
+    char base[sizeof resources.file_name];
+    fme_file_extension_remove(object->file_name, base, int16_t(sizeof base));
+    fme_file_extension_add(resources.file_name, int16_t(sizeof resources.file_name), base, "json");
+    if (!fm_file_exists_f(&resources)) return 0;
+    int16_t module = rm_resource_file_open_f(&resources, RM_OPEN_READ_ONLY);
+    return module < 0 ? int16_t(-1) : module;
 }
 
 void* lib_library_function_ptr_get_f(void* library, const char* name)

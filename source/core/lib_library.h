@@ -42,9 +42,12 @@ constexpr int32_t LIB_SELECTOR_LIBD = int32_t(fourcc("LIBD"));  // about to be u
 // Platform code for a folder that holds no usable shared object.
 constexpr int32_t LIB_ERROR_NO_EXECUTABLE = -4960;
 
+// What a component container exports instead of "main".
+constexpr const char* LIB_CONTAINER_SYMBOL = "kca_container_ptr_get_f";
+
 // Loads a library and runs its opening sequence; its record, or null. A file that is
-// neither a folder nor a shared library, and a folder whose name begins with "(", give
-// null and report nothing. Every other failure is posted (class 0 for the platform's
+// neither a folder nor a shared library, a folder whose name begins with "(", and a
+// component container give null and report nothing. Every other failure is posted (class 0 for the platform's
 // codes) and leaves nothing open.
 void* lib_library_load_f(FM_FILE_IDENTIFIER_TYPE* file);
 
@@ -56,6 +59,11 @@ void* lib_library_function_ptr_get_f(void* library, const char* name);
 // Sends 'LIBD' when the library has a "main", closes its resources, releases its code
 // and frees the record. Null is ignored.
 void lib_library_unload(void* library);
+
+// Opens the resources of a shared object: the resource file of its name with the
+// extension ".json" beside it. The module; 0 when there is none; -1 when it cannot be
+// read (posted by the resource layer).
+int16_t lib_resources_beside_open_f(const FM_FILE_IDENTIFIER_TYPE* object);
 
 // The library's resource module, 0 when it has none (or for a null record). Callers
 // make it current while they call into the plug-in, so that its resources come first.

@@ -5,6 +5,7 @@
 
 #include "dch_document_hooks.h"
 #include "em_error_mgr.h"
+#include "flc_component_filters.h"
 #include "ief_image_file_write.h"
 #include "iif_image_files.h"
 #include "lib_library.h"
@@ -340,6 +341,13 @@ int32_t flt_filter_load_and_call_all_filters_with_probable_format_f(int32_t kind
     return result;
 }
 
+int32_t flt_filter_call_f(DT_DATA_HEADER_TYPE_STRUCT** filter, int32_t selector, void* a1, void* a2, void* a3,
+                          void* a4, void* a5, void* a6, void* a7, void* a8)
+{
+    if (!filter) return FLT_NOT_HANDLED;
+    return filter_call(fields_of(filter), selector, a1, a2, a3, a4, a5, a6, a7, a8);
+}
+
 int32_t exc_external_function_call_f(flt_filter_function_type function, int32_t selector, void* a1, void* a2,
                                      void* a3, void* a4, void* a5, void* a6, void* a7, void* a8)
 {
@@ -479,6 +487,8 @@ void flr_filters_register_e()
 {
     flr_filter_register_external_files_e();
     if (flt_hooks.movie_formats_register) flt_hooks.movie_formats_register();
+    // Components that import or export add their formats; the registry asks them last.
+    flc_filter_component_filters_register_e();
     ski_skeleton_info_format_register();
     skf_skeleton_file_filters_register();
     iif_image_import_filters_register();
@@ -546,4 +556,5 @@ void flt_plugin_host_install()
     mdh_model_file_hooks_install();
     iif_image_file_hooks_install();
     flt_filter_hooks_install();
+    flc_component_filters_install();
 }

@@ -105,6 +105,11 @@ int32_t flt_filter_load_and_call_all_filters_with_probable_format_f(int32_t kind
                                                                     void* a3, void* a4, void* a5, void* a6,
                                                                     void* a7, void* a8);
 
+// Sends the selector and the eight words to a loaded record's function: its answer; 5
+// for a null record or one without a function (a plug-in that could not be loaded).
+int32_t flt_filter_call_f(DT_DATA_HEADER_TYPE_STRUCT** filter, int32_t selector, void* a1, void* a2, void* a3,
+                          void* a4, void* a5, void* a6, void* a7, void* a8);
+
 // Calls a filter function with the selector and the eight words and returns its answer;
 // a null function (a plug-in not loaded, or without "main") is not called: 5.
 int32_t exc_external_function_call_f(flt_filter_function_type function, int32_t selector, void* a1, void* a2,

@@ -20,6 +20,7 @@
 #include "flt_filters.h"
 #include "gm_graphic_mgr.h"
 #include "hms_human_skeleton.h"
+#include "kca_containers.h"
 #include "ric_renderer_choice.h"
 #include "pix_pixmap.h"
 #include "qix_quicktime_pixmap.h"
@@ -86,6 +87,11 @@ void pw_program_wiring_install()
     // documents' file dialogs and preference pages list and register filters.
     in_hooks.filters_register = flr_filters_register_e;
     flt_hooks.option_key_down = ut_option_key_down_f;
+    // tv_components: the containers of the plug-ins and renderers folders register their
+    // components before the filters (a held Alt skips them too), and are let go at exit.
+    in_hooks.components_register = [] { kca_components_register_e(); };
+    in_hooks.components_unload = kca_components_unload;
+    kca_hooks.option_key_down = ut_option_key_down_f;
     flt_plugin_host_install();
 
     // tv_surfaces and tv_render: joint textures, materials and their pixmaps and the

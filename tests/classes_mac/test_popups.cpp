@@ -1,11 +1,14 @@
 // Pop-up menus at a point of the current port: the item chosen comes back, and a
 // choice in a submenu runs as that menu's command.
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "cm_command_mgr.h"
 #include "fm_files.h"
 #include "lch_launch.h"
 #include "mn_menus.h"
+#include "pl_desktop.h"
 #include "pl_presenters.h"
 #include "toolbox_fixture.h"
 
@@ -89,6 +92,42 @@ TEST_F(ToolboxTest, OpeningADocumentWithoutADesktopIsAClearErrorNeverASuccess)
     EXPECT_FALSE(lch_launch_apprlication_with_documents_f(nullptr, nullptr, false, false));
     EXPECT_TRUE(em_error_occurred_f());
     em_error_reset();
+}
+
+// With a recording opener first on PATH standing in for the desktop's: the document is
+// handed over by its path as one argument, and a document no program takes is an error
+// that names it, never a success.
+TEST_F(ToolboxTest, ADocumentGoesToTheDesktopsOpenerWhichSaysWhetherAProgramTookIt)
+{
+    const std::string root = tv_test_temp_dir();
+    const std::string path = root + "/help page.html";
+    std::ofstream(path) << "<html></html>";
+    std::filesystem::create_directories(root + "/bin");
+    const std::string record = root + "/opened";
+    const char* saved = std::getenv("PATH");
+    const std::string saved_path = saved ? saved : "";
+    setenv("PATH", (root + "/bin").c_str(), 1);
+    pl::document_open_headless_allow(true);
+    FM_FILE_IDENTIFIER_TYPE document;
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&document, path.c_str()));
+    for (int status : {0, 4}) {
+        SCOPED_TRACE(status);
+        std::ofstream(root + "/bin/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record << "'\nexit " << status
+                                              << "\n";
+        std::filesystem::permissions(root + "/bin/xdg-open", std::filesystem::perms::owner_all);
+        EXPECT_EQ(lch_launch_apprlication_with_documents_f(nullptr, &document, false, false), status == 0);
+        std::ifstream in(record);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, path);
+        EXPECT_EQ(em_error_occurred_f(), status != 0);
+        char message[512] = {};
+        if (status != 0) em_error_message_get(message, sizeof message);
+        EXPECT_EQ(std::string(message).find(path) != std::string::npos, status != 0) << message;
+        em_error_reset();
+    }
+    pl::document_open_headless_allow(false);
+    setenv("PATH", saved_path.c_str(), 1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "em_error_mgr.h"
 #include "fdc_filter_dialog.h"
 #include "flt_filters.h"
+#include "job_jobs.h"
 #include "ief_image_file_write.h"
 #include "kfd_key_frame_data.h"
 #include "lib_host_functions.h"
@@ -46,7 +47,7 @@ const ect_function_type kMissing = fn(&exf_export_function_null_default_f);
 TEST(HostTable, OffersOnlyPublishedNamesEachOnceAndEndsWithTheSentinel)
 {
     const std::set<std::string> published = published_names();
-    ASSERT_EQ(published.size(), 1392u);   // the published list as kept in the test data
+    ASSERT_EQ(published.size(), 1398u);   // the published list as kept in the test data
     std::set<std::string> seen;
     const ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* last = nullptr;
     for (const ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE* e = ect_callback_function_table; e; e = e->next) {
@@ -101,7 +102,7 @@ TEST(HostTable, EachNameLeadsToTheFunctionOfThatName)
         {"ief_image_file_write_f", fn(&ief_image_file_write_f)},
         // Names whose functions later work builds: the missing-name default until then.
         {"cm_command_view_item_execute", kMissing},
-        {"job_job_create_f", kMissing},
+        {"job_job_create_f", fn(&job_job_create_f)},
         // Not a published name.
         {"stw_stop_on_user_events", kMissing},
     };

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "em_error_mgr.h"
+#include "efo_export_file_options.h"
+#include "fir_filter_image_recorder.h"
+#include "flt_filters.h"
 #include "fm_files.h"
 #include "lib_host_functions.h"
 #include "lib_library.h"
@@ -541,6 +544,78 @@ TEST_F(LibraryLoaderTest, NullRecordsAreIgnored)
     EXPECT_EQ(lib_library_callbacks_init(nullptr), 0);
     EXPECT_EQ(lib_library_library_reference_set(nullptr), 0);
     EXPECT_FALSE(em_error_occurred_f());
+}
+
+// A plug-in image recorder sees the whole recording in one loaded instance: the opening
+// sequence, 'IRCI', one 'IRCR' per frame with its recorder reference (an address, so a
+// whole word), 'IRCC' with it, and 'LIBD' once at the end.
+TEST_F(LibraryLoaderTest, AFilterImageRecorderKeepsItsPlugInLoadedForTheWholeRecording)
+{
+    constexpr int32_t kFormat = int32_t(fourcc("TIRC"));
+    flt_test_reset();
+    copy(TV_TEST_PLUGIN, plugins_ + "/recorder.so");
+    FM_FILE_IDENTIFIER_TYPE plugin = identifier(plugins_ + "/recorder.so");
+    flt_filter_format_register_external_e(FIR_FILTER_KIND, kFormat, "Test Recorder", &plugin, 0, 0);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** options = ef_export_file_options_directory_create_f();
+    ASSERT_NE(options, nullptr);
+    efo_options_hndl record = ef_export_file_options_hndl_get_f(options);
+    (*record)->file_format = kFormat;
+    (*record)->width = 320;
+    (*record)->height = 200;
+    write(root_ + "/frames", "");
+    FM_FILE_IDENTIFIER_TYPE destination = identifier(root_ + "/frames");
+
+    auto* recorder = new fir_filter_image_recorder_class;
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_EQ(recorder->initialize(&destination, options), 0);
+    EXPECT_EQ(recorder->width_get_f(), 320);
+    EXPECT_EQ(recorder->height_get_f(), 200);
+    FTL_FILTER_DATA_TYPE data {};
+    ASSERT_TRUE(flt_filter_data_get_f(flt_filter_format_data_hndl_get_f(FIR_FILTER_KIND, kFormat), &data));
+    const test_plugin_state* state = state_of(data.library);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(recorder->recorder_reference_get_f(), reinterpret_cast<intptr_t>(state));
+    gm_2d_rect_type rect {};
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(recorder->record_frame(&rect, nullptr, nullptr, nullptr, nullptr, frame == 0), 0);
+    ASSERT_EQ(state->call_count, 7);
+    for (int call = 4; call < 7; ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(state->calls[call].selector, kTestRecorderFrame);
+        EXPECT_EQ(state->calls[call].words[0], reinterpret_cast<intptr_t>(&rect));
+        EXPECT_EQ(state->calls[call].words[5], call == 4 ? 1 : 0);
+        EXPECT_EQ(state->calls[call].words[6], reinterpret_cast<intptr_t>(state));
+    }
+    const intptr_t reference = recorder->recorder_reference_get_f();
+    recorder->dispose();
+
+    // The plug-in reports from 'CBIN' on, once it has bound the host's note.
+    std::vector<int32_t> expected(kOpening.begin() + 1, kOpening.end());
+    expected.insert(expected.end(), {kTestRecorderOpen, kTestRecorderFrame, kTestRecorderFrame, kTestRecorderFrame,
+                                     kTestRecorderClose, LIB_SELECTOR_LIBD});
+    EXPECT_EQ(selectors_of(host_notes), expected);
+    ASSERT_EQ(host_notes.size(), expected.size());
+    EXPECT_EQ(host_notes[6].w1, reference);
+    EXPECT_FALSE(mapped(plugins_ + "/recorder.so"));
+    dt_data_dispose(options);
+    flt_test_reset();
+}
+
+// Without a recorder filter for the format the recorder answers 3 and sends nothing,
+// also when it goes.
+TEST_F(LibraryLoaderTest, AFilterImageRecorderWithoutAFilterAnswers3AndSendsNothing)
+{
+    flt_test_reset();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** options = ef_export_file_options_directory_create_f();
+    (*ef_export_file_options_hndl_get_f(options))->file_format = int32_t(fourcc("NONE"));
+    write(root_ + "/frames", "");
+    FM_FILE_IDENTIFIER_TYPE destination = identifier(root_ + "/frames");
+    auto* recorder = new fir_filter_image_recorder_class;
+    EXPECT_EQ(recorder->initialize(&destination, options), 3);
+    EXPECT_EQ(recorder->record_frame(nullptr, nullptr, nullptr, nullptr, nullptr, 1), 3);
+    recorder->dispose();
+    EXPECT_TRUE(host_notes.empty());
+    dt_data_dispose(options);
+    flt_test_reset();
 }
 
 TEST(SystemFunctions, AreTheCLibrarysByName)

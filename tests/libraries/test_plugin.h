@@ -25,6 +25,12 @@ struct test_plugin_state {
 // Exported by the plug-in as "tv_test_plugin_state".
 typedef const test_plugin_state* (*test_plugin_state_function)();
 
+// An image recorder's selectors, which the plug-in answers 0; at the first it stores
+// its state's address through word 3 as its recorder reference.
+constexpr int32_t kTestRecorderOpen = int32_t(uint32_t('I') << 24 | uint32_t('R') << 16 | uint32_t('C') << 8 | 'I');
+constexpr int32_t kTestRecorderFrame = int32_t(uint32_t('I') << 24 | uint32_t('R') << 16 | uint32_t('C') << 8 | 'R');
+constexpr int32_t kTestRecorderClose = int32_t(uint32_t('I') << 24 | uint32_t('R') << 16 | uint32_t('C') << 8 | 'C');
+
 // The host function a test offers under this name; the plug-in reports each selector
 // to it once it is bound, so that a test sees 'LIBD' after the code is gone.
 constexpr const char* kTestNoteFunctionName = "tv_test_selector_note";

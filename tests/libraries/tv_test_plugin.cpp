@@ -44,6 +44,12 @@ TEST_PLUGIN_EXPORT int32_t main_long(int32_t selector, intptr_t w1, intptr_t w2,
         state.module_in_record = record->resource_module;
     }
     if (note) note(selector, w1, w2);
+    // An image recorder: the reference it keeps is its own state's address, a whole word.
+    if (selector == kTestRecorderOpen) {
+        *reinterpret_cast<intptr_t*>(w3) = reinterpret_cast<intptr_t>(&state);
+        return 0;
+    }
+    if (selector == kTestRecorderFrame || selector == kTestRecorderClose) return 0;
     bool known = selector == LIB_SELECTOR_LIBS || selector == LIB_SELECTOR_CBIN ||
                  selector == LIB_SELECTOR_LIBR || selector == LIB_SELECTOR_LIBD;
     return known ? 0 : 5;

@@ -27,6 +27,7 @@
 #include "gm_graphic_mgr.h"
 #include "hk_hooks.h"
 #include "jts_joint_selection.h"
+#include "kca_containers.h"
 #include "kye_key_transform.h"
 #include "mdf_model_files.h"
 #include "mn_menus.h"
@@ -147,8 +148,8 @@ constexpr member_row k_in_hooks[] = {
     {"unit_body_initialize", nullptr},
     {"drag_initialize", nullptr},
     {"human_skeleton_get", nullptr},
-    {"components_register", "component containers are not scanned yet; the renderer is built in"},
-    {"components_unload", "component containers are not scanned yet; nothing to unload"},
+    {"components_register", nullptr},
+    {"components_unload", nullptr},
     {"filters_register", nullptr},
     {"folder_menus_append", "the palette menus are not built yet"},
     {"file_open", nullptr},
@@ -277,7 +278,10 @@ constexpr member_row k_rea_hooks[] = {
     {"dance_windows_update_minimal", "no dance-window update from two selections exists yet: range edits redraw nothing (a gap)"},
 };
 constexpr member_row k_flt_hooks[] = {
-    {"component_filters_call", "component containers are not scanned yet; no component filter matches"},
+    {"component_filters_call", nullptr},
+    {"option_key_down", nullptr},
+};
+constexpr member_row k_kca_hooks[] = {
     {"option_key_down", nullptr},
     {"movie_formats_register", nullptr},
 };
@@ -341,6 +345,7 @@ void all_tables_check()
     expect_installed("kys_hooks", kys_hooks, k_kys_hooks);
     expect_installed("rea_hooks", rea_hooks, k_rea_hooks);
     expect_installed("flt_hooks", flt_hooks, k_flt_hooks);
+    expect_installed("kca_hooks", kca_hooks, k_kca_hooks);
     expect_installed("amv_view_hooks", amv_view_hooks, k_amv_view_hooks);
     expect_installed("acc_hooks", acc_hooks, k_acc_hooks);
     expect_installed("rvw_view_hooks", rvw_view_hooks, k_rvw_view_hooks);
