@@ -280,10 +280,10 @@ constexpr member_row k_rea_hooks[] = {
 constexpr member_row k_flt_hooks[] = {
     {"component_filters_call", nullptr},
     {"option_key_down", nullptr},
+    {"movie_formats_register", nullptr},
 };
 constexpr member_row k_kca_hooks[] = {
     {"option_key_down", nullptr},
-    {"movie_formats_register", nullptr},
 };
 constexpr member_row k_amv_view_hooks[] = {
     {"figure_enter", "the figure editor is not built yet"},
