@@ -206,6 +206,24 @@ void apl_application_name_get(char* out)
 
 namespace {
 
+// A reader's reason may begin by naming the file ("/path/x.fbx could not be read: the
+// file is not an FBX file"); the message names the file already, so only what follows
+// the reader's own naming is kept.
+std::string reason_without_file(const std::string& reason, const char* path, const char* name)
+{
+    for (const char* named : {path, name}) {
+        const size_t length = std::strlen(named);
+        if (length == 0 || reason.compare(0, length, named) != 0) continue;
+        const size_t colon = reason.find(": ", length);
+        if (colon != std::string::npos) return reason.substr(colon + 2);
+    }
+    return reason;
+}
+
+// The log line of the last failed open, and whether it waits for its caller to decide.
+std::string last_failure_line;
+bool failure_log_held = false;
+
 // The first error a failed open left gets a message that names the file, the format
 // its name or contents suggest, and the reason that format's reader gave; the log keeps
 // every failed open with it. A cancel is no failure to tell.
@@ -221,7 +239,9 @@ void open_failure_tell(const FM_FILE_IDENTIFIER_TYPE* file, int32_t format)
         em_error_reset();
         nothing_accepts();
     }
-    std::string reason = em_error_stack[0].message;
+    char path[1024] = "";
+    if (!fm_file_identifier_path_get_f(file, path, sizeof path)) st_str_copy_f(path, file->file_name, sizeof path);
+    std::string reason = reason_without_file(em_error_stack[0].message, path, file->file_name);
     if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
     char text[256] = "", told[sizeof em_error_stack[0].message] = "";
     if (format_name[0] && st_format_string_get_f(text, RSC_TEXT_OPEN_FAILED, "string,string,string"))
@@ -229,9 +249,8 @@ void open_failure_tell(const FM_FILE_IDENTIFIER_TYPE* file, int32_t format)
     else if (st_format_string_get_f(text, RSC_TEXT_OPEN_FAILED_UNKNOWN_FORMAT, "string,string"))
         st_nprintf_f(told, sizeof told, text, file->file_name, reason.c_str());
     if (told[0]) std::memcpy(em_error_stack[0].message, told, sizeof told);
-    char path[1024] = "";
-    if (!fm_file_identifier_path_get_f(file, path, sizeof path)) st_str_copy_f(path, file->file_name, sizeof path);
-    em_log_printf("Could not open %s: %s", path, em_error_stack[0].message);
+    last_failure_line = std::string("Could not open ") + path + ": " + em_error_stack[0].message;
+    if (!failure_log_held) em_log_printf("%s", last_failure_line.c_str());
 }
 
 } // namespace
@@ -636,12 +655,26 @@ namespace {
 // Files from the desktop (the command line, a drop, a later start of the program) open as
 // File > Open opens them: a new dance follows the preference about the dances open. The
 // read-only second try of a file that failed asks nothing again: the answer to the first
-// stands, and a file that did not open made no dance to close the others for.
+// stands, and a file that did not open made no dance to close the others for. The second
+// try failing as the first did is the same failure: the log has it once.
+std::string launch_writable_failure;
+
 bool launch_file_open(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t read_only)
 {
-    if (read_only) return fc_open_e(file, read_only);
-    fc_open_closing_dances_f(file, read_only);
-    return em_error_occurred_f();
+    last_failure_line.clear();
+    if (!read_only) {
+        fc_open_closing_dances_f(file, read_only);
+        const bool failed = em_error_occurred_f();
+        launch_writable_failure = failed ? last_failure_line : std::string();
+        return failed;
+    }
+    failure_log_held = true;
+    const bool failed = fc_open_e(file, read_only);
+    failure_log_held = false;
+    if (!last_failure_line.empty() && last_failure_line != launch_writable_failure)
+        em_log_printf("%s", last_failure_line.c_str());
+    launch_writable_failure.clear();
+    return failed;
 }
 
 } // namespace

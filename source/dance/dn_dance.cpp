@@ -316,13 +316,13 @@ DT_DATA_HEADER_TYPE_STRUCT** dn_dancer_add_f(int32_t document,
     if (!array || em_error_occurred_f()) return nullptr;
     const int32_t n = dt_data_element_count_get_f(array);
     int32_t id = 0;
-    char letter = 'A';
+    uint32_t letter = 'A';
     if (n > 0) {
         DT_DATA_HEADER_TYPE_STRUCT** last = dt_data_element_hndl_get_f(array, n - 1);
         char short_name[DR_DANCER_SHORT_NAME_SIZE];
         dr_dancer_short_name_get(last, short_name);
         id = dt_data_id_get_f(last) + 1;
-        letter = char(short_name[0] + 1);
+        letter = dr_dancer_letter_after(short_name);
     }
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dr_dancer_create_f(id, letter, skeleton);
     if (!dancer) return nullptr;

@@ -2,6 +2,7 @@
 // height.
 #include "dr_dancer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -58,7 +59,28 @@ void dr_skeleton_model_name(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, char* out,
     if (path) fp_file_path_file_name_get(reinterpret_cast<fp_file_path_hndl>(path), out, size);
 }
 
-bool dr_create_steps(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t id, char letter,
+// The largest character whose UTF-8 form fits a short name with its terminator.
+constexpr uint32_t kLastLetter = 0xFFFD;
+
+// A character as UTF-8 text (at most three bytes and the terminator).
+void dr_letter_text(uint32_t letter, char* out)
+{
+    if (letter < 0x80) {
+        out[0] = char(letter);
+        out[1] = 0;
+    } else if (letter < 0x800) {
+        out[0] = char(0xC0 | (letter >> 6));
+        out[1] = char(0x80 | (letter & 0x3F));
+        out[2] = 0;
+    } else {
+        out[0] = char(0xE0 | (letter >> 12));
+        out[1] = char(0x80 | ((letter >> 6) & 0x3F));
+        out[2] = char(0x80 | (letter & 0x3F));
+        out[3] = 0;
+    }
+}
+
+bool dr_create_steps(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t id, uint32_t letter,
                      DT_DATA_DIRECTORY_TYPE_STRUCT** given)
 {
     DR_DANCER_INFO_TYPE_STRUCT* info = dr_info(dancer);
@@ -77,20 +99,20 @@ bool dr_create_steps(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t id, char lette
 
     char model[256];
     dr_skeleton_model_name(given, model, sizeof model);
+    char letter_text[DR_DANCER_SHORT_NAME_SIZE] = {};
+    dr_letter_text(std::min(letter, kLastLetter), letter_text);
     char name[256];
     if (model[0]) {
-        st_nprintf_f(name, sizeof name, "%s, %c", model, letter);
+        st_nprintf_f(name, sizeof name, "%s, %s", model, letter_text);
     } else {
         char format[256];
         st_indexed_str_get_f(DN_DANCER_NAME_STRING_LIST, 0, format);  // item 1
-        const char letter_text[2] = {letter, 0};
         if (!format[0]) st_str_copy_f(format, "%s", sizeof format);
         st_nprintf_f(name, sizeof name, format, letter_text);
     }
     dr_dancer_name_set(dancer, name);
     info = dr_info(dancer);
-    info->dancer_short_name[0] = letter;
-    info->dancer_short_name[1] = 0;
+    std::memcpy(info->dancer_short_name, letter_text, DR_DANCER_SHORT_NAME_SIZE);
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer);
     info = dr_info(dancer);
     info->dancer_height = skeleton ? sk_skeleton_default_height_get_f(skeleton) : 0.0f;
@@ -131,7 +153,24 @@ bool dr_create_steps(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t id, char lette
 
 } // namespace
 
-DT_DATA_HEADER_TYPE_STRUCT** dr_dancer_create_f(int32_t id, char letter,
+uint32_t dr_dancer_letter_after(const char* short_name)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(short_name);
+    // A short name that is no UTF-8 (a file from an older program) counts by its byte.
+    uint32_t letter = b[0];
+    if (b[0] >= 0xC2 && b[0] < 0xE0 && (b[1] & 0xC0) == 0x80)
+        letter = (uint32_t(b[0] & 0x1F) << 6) | (b[1] & 0x3F);
+    else if (b[0] >= 0xE0 && b[0] < 0xF0 && (b[1] & 0xC0) == 0x80 && (b[2] & 0xC0) == 0x80)
+        letter = (uint32_t(b[0] & 0x0F) << 12) | (uint32_t(b[1] & 0x3F) << 6) | (b[2] & 0x3F);
+    uint32_t next = letter + 1;
+    // Control characters and the halves of surrogate pairs are no letters.
+    if (next >= 0x7F && next < 0xA1) next = 0xA1;
+    if (next == 0xAD) next = 0xAE;   // the soft hyphen shows nothing
+    if (next >= 0xD800 && next < 0xE000) next = 0xE000;
+    return std::min(next, kLastLetter);
+}
+
+DT_DATA_HEADER_TYPE_STRUCT** dr_dancer_create_f(int32_t id, uint32_t letter,
                                                 DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
 {
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dt_data_create_f(DT_DATA_KIND_DANCER, id, 0);

@@ -10,8 +10,14 @@
 
 struct FM_FILE_IDENTIFIER_TYPE;
 
-DT_DATA_HEADER_TYPE_STRUCT** dr_dancer_create_f(int32_t id, char letter,
+// `letter` is a character code: the dancer's short name is that character (UTF-8).
+DT_DATA_HEADER_TYPE_STRUCT** dr_dancer_create_f(int32_t id, uint32_t letter,
                                                 DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton);
+// The character that follows a short name's first character, for the next dancer; past
+// the plain letters the characters after them in the character set, printable ones
+// only, never wrapping back to an empty letter (the last character that fits a short
+// name, U+FFFD, is the letter of every dancer after it).
+uint32_t dr_dancer_letter_after(const char* short_name);
 // The dancer's (or any directory's) child of the kind, or null.
 DT_DATA_HEADER_TYPE_STRUCT** dr_dancer_info_get_f(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t kind);
 

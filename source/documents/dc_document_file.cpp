@@ -581,16 +581,9 @@ bool dc_damaged_file_keep_f(const FM_FILE_IDENTIFIER_TYPE* file, char* kept_name
     std::string kept = std::string(name) + ".damaged";
     FM_FILE_IDENTIFIER_TYPE target = *file;
     if (fmi_file_identifier_name_set_f(&target, kept.c_str()) != 0) return false;
-    // The file layer renames only over an existing file.
-    const bool made = !fm_file_exists_f(&target);
-    if (made && fm_file_create_e(&target)) return false;
-    if (fm_file_replace_e(file, &target)) {
-        if (made) {
-            em_error_stack_aside aside;
-            fm_file_delete_e(&target);
-        }
-        return false;
-    }
+    // One rename: at every moment the damaged file is whole under one of its two names,
+    // and no empty "….damaged" appears before it.
+    if (fm_file_replace_e(file, &target)) return false;
     st_str_copy_f(kept_name, kept.c_str(), int16_t(size));
     return true;
 }

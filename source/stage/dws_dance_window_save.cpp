@@ -100,6 +100,15 @@ bool dw_dance_window_save(int32_t window, DT_DATA_HEADER_TYPE_STRUCT** record)
 void dw_dance_window_restore(int32_t window, DT_DATA_HEADER_TYPE_STRUCT** record)
 {
     if (!record) return;
+    // A window reopened beside others of its dance shows their frame; one that kept a
+    // frame of its own brings them to it (the 3D restore).
+    const int32_t document = vw_view_window_document_id_get_f(window);
+    for (int32_t other = vw_view_window_find_f(document, -1, VW_FIND_FROM_START, 1); document >= 0 && other >= 0;
+         other = vw_view_window_find_f(document, -1, other, 1)) {
+        if (other == window || !dw_dance_window_get_f(other)) continue;
+        dw_dance_window_current_frame_set_all_except(other, dw_dance_window_current_frame_get_f(other));
+        break;
+    }
     DS_DANCE_SELECTION_TYPE_STRUCT** own = dn_dance_window_selection_get(window);
     DT_DATA_HEADER_TYPE_STRUCT** saved = dt_data_field_hndl_get_f(record, DT_DATA_KIND_DANCE_SELECTION);
     if (own && saved && !dt_data_copy_e(saved, own)) vw_view_window_selection_changed(window);
@@ -209,7 +218,7 @@ void dw_dance_window_3d_restore(int32_t window, DT_DATA_HEADER_TYPE_STRUCT** rec
         }
         view->origin_set(zoom, 2);
         view->origin_changed();
-        dw_dance_window_current_frame_set(window, frame);
+        dw_dance_window_current_frame_set_all(window, frame);
     }
 
     bool have_scroll = false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../classes_mac/toolbox_fixture.h"
+#include "../dance/dn_test_dance.h"
 #include "cm_command_mgr.h"
 #include "dc_documents.h"
 #include "dn_dance.h"
@@ -45,17 +46,10 @@ protected:
     void SetUp() override
     {
         ToolboxTest::SetUp();
-        kyf_test_reset();
-        dn_hooks_reset();
-        dn_dance_types_register();
-        ASSERT_FALSE(fr_fraction_math_init_e());
-        um_initialize();
-        dc_initialize();
-        document = dc_document_allocate_f(0);
-        ASSERT_GE(document, 0);
-        DT_DATA_HEADER_TYPE_STRUCT** dance = dn_dance_create_f(document);
-        ASSERT_NE(dance, nullptr);
-        dc_document_data_hndl_set(document, dt_data_mm_hndl(dance));
+        dn_test::dance_state_reset();
+        if (HasFatalFailure()) return;
+        document = dn_test::dance_document_new();
+        ASSERT_NE(dc_document_data_hndl_get_f(document), nullptr);
 
         window = new NotingDanceWindow;
         gm_2d_rect_type r = {100, 100, 300, 500};

@@ -1104,6 +1104,16 @@ int32_t refusing_motion_filter(int32_t selector, void*, void*, void*, void*, voi
     return 2;
 }
 
+// A reader whose reason starts by naming the file with its whole path.
+int32_t path_naming_motion_filter(int32_t selector, void*, void* a2, void*, void*, void*, void*, void*, void*)
+{
+    if (selector != int32_t(fourcc("IMPA"))) return 5;
+    char path[1024] = "";
+    fm_file_identifier_path_get_f(static_cast<FM_FILE_IDENTIFIER_TYPE*>(a2), path, sizeof path);
+    em_error_report_with_string("%s could not be read: the file is not a DEF motion file", path);
+    return 2;
+}
+
 std::string log_text()
 {
     std::ifstream in(std::string(em_log_folder_get()) + "/OV log 2", std::ios::binary);
@@ -1125,6 +1135,11 @@ TEST_F(FileCommands, AFileNoReaderTakesIsToldByNameFormatAndItsReadersReason)
     ffr_file_format_extension_set_f(abc, "abcm");
     flt_filter_format_register_e(4, xyz, 0, 0, "XYZ", chain_animation_filter, 0, 0, nullptr);
     flt_filter_format_register_e(4, abc, 0, 0, "ABC", refusing_motion_filter, 0, 0, nullptr);
+    const int32_t def = int32_t(fourcc("DEFA"));
+    ffr_file_format_add_f(def, "DEF motion");
+    ffr_file_format_extension_set_f(def, "defm");
+    flt_filter_format_register_e(4, def, 0, 0, "DEF", path_naming_motion_filter, 0, 0, nullptr);
+    write_text("Named.defm", "named");
     write_text("Broken.xyzm", "broken");
     write_text("Other.abcm", "other");
     write_text("mystery.qqq", "what is this");
@@ -1136,6 +1151,8 @@ TEST_F(FileCommands, AFileNoReaderTakesIsToldByNameFormatAndItsReadersReason)
         // The XYZ reader's reason, though the ABC reader was tried after it.
         {"Broken.xyzm", "“Broken.xyzm” could not be opened as XYZ motion. The motion cannot be read"},
         {"Other.abcm", "“Other.abcm” could not be opened as ABC motion. Not an ABC motion file"},
+        // The reader named the file too: the message names it once.
+        {"Named.defm", "“Named.defm” could not be opened as DEF motion. The file is not a DEF motion file"},
         {"mystery.qqq",
          "“mystery.qqq” could not be opened: its format is not known. The file is not a kind of document this "
          "program knows."},
@@ -1150,6 +1167,27 @@ TEST_F(FileCommands, AFileNoReaderTakesIsToldByNameFormatAndItsReadersReason)
             << log_text();
     }
     EXPECT_EQ(dance_count(), 0);
+    g_animation_fails = false;
+    mdf_hooks = mdf_hooks_type{};
+}
+
+// A file named at launch is tried writable, then read-only; when both tries fail alike
+// the log tells the failure once.
+TEST_F(FileCommands, AFileThatFailsAtLaunchIsLoggedOnce)
+{
+    xyz_motion_register();
+    write_text("Broken.xyzm", "broken");
+    g_animation_fails = true;
+    const std::string bad = path_of("Broken.xyzm");
+    const char* files[] = {bad.c_str()};
+    const size_t logged_before = log_text().size();
+    em_error_reset();
+    EXPECT_TRUE(en_open_request_handle_e(pl::request_open_documents, files, 1));
+    const std::string logged = log_text().substr(logged_before);
+    const std::string line = "Could not open " + bad + ": ";
+    size_t told = 0;
+    for (size_t at = logged.find(line); at != std::string::npos; at = logged.find(line, at + 1)) ++told;
+    EXPECT_EQ(told, 1u) << logged;
     g_animation_fails = false;
     mdf_hooks = mdf_hooks_type{};
 }

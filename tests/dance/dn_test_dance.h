@@ -90,21 +90,25 @@ inline void put_turn(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame, uint16_
     ASSERT_GE(sdt_sparse_data_element_set_f(keys_of(dancer, DT_DATA_KIND_KEY_TURNS), frame, &angle), 0);
 }
 
+// A new dance document with its record tree and `dancers` dancers (3-joint chains).
+inline int32_t dance_document_new(int32_t dancers = 0)
+{
+    const int32_t id = dc_document_allocate_f(0);
+    EXPECT_GE(id, 0);
+    DT_DATA_HEADER_TYPE_STRUCT** dance = dn_dance_create_f(id);
+    EXPECT_NE(dance, nullptr);
+    dc_document_data_hndl_set(id, dt_data_mm_hndl(dance));
+    for (int32_t d = 0; d < dancers; ++d) EXPECT_FALSE(dn_dancer_add_e(id, chain_skeleton(3)));
+    return id;
+}
+
 class DanceTest : public ::testing::Test {
 protected:
     void SetUp() override { dance_state_reset(); }
     void TearDown() override { kyf_linear_interp_cache_reset(); }
 
     // A new dance document with its record tree.
-    int32_t new_dance()
-    {
-        int32_t id = dc_document_allocate_f(0);
-        EXPECT_GE(id, 0);
-        DT_DATA_HEADER_TYPE_STRUCT** dance = dn_dance_create_f(id);
-        EXPECT_NE(dance, nullptr);
-        dc_document_data_hndl_set(id, dt_data_mm_hndl(dance));
-        return id;
-    }
+    int32_t new_dance() { return dance_document_new(); }
 };
 
 } // namespace dn_test

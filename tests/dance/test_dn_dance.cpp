@@ -1,6 +1,7 @@
 // The dance record: its dancers list and ids, the dance info with its fallbacks, frame
 // and time texts, and one-frame copies of a whole dance.
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "dn_test_dance.h"
@@ -60,6 +61,39 @@ TEST_F(DanceRecord, DancersKeepDenseIdsLettersAndColourSlots)
     dr_dancer_name_get(added, name);
     EXPECT_STREQ(name, "Dancer E");
     EXPECT_EQ(dn_dancer_hndl_get_by_name_f(doc, "Dancer E"), added);
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+// Past the plain letters a dancer's letter goes on through the characters that follow
+// in the character set: printable ones, each fitting the short name as UTF-8, never
+// wrapping back to an empty letter.
+TEST_F(DanceRecord, LettersGoOnPastTheAlphabetForManyDancers)
+{
+    const struct {
+        const char* short_name;
+        uint32_t next;
+    } cases[] = {
+        {"A", 'B'},           {"Z", '['},           {"~", 0xA1},  // past the controls after '~'
+        {"\xAC", 0xAE},       // an old file's single byte counts by its value; the soft hyphen is skipped
+        {"\xFF", 0x100},      {"\xC4\x80", 0x101}, {"\xED\x9F\xBF", 0xE000},  // no surrogate halves
+        {"\xEF\xBF\xBD", 0xFFFD},  // the last character a short name holds stays
+    };
+    for (const auto& c : cases) EXPECT_EQ(dr_dancer_letter_after(c.short_name), c.next) << c.short_name;
+
+    const int32_t doc = new_dance();
+    std::set<std::string> letters;
+    for (int i = 0; i < 400; ++i) {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(doc, chain_skeleton(2));
+        ASSERT_NE(dancer, nullptr);
+        const std::string letter = letter_of(dancer);
+        ASSERT_FALSE(letter.empty()) << "dancer " << i;
+        EXPECT_TRUE(letters.insert(letter).second) << "dancer " << i << " repeats " << letter;
+        char name[256];
+        dr_dancer_name_get(dancer, name);
+        EXPECT_EQ(std::string(name), "Dancer " + letter);
+    }
+    EXPECT_EQ(letter_of(dn_dancer_hndl_indexed_get_f(doc, 26)), "[");
+    EXPECT_EQ(letter_of(dn_dancer_hndl_indexed_get_f(doc, 399)), "\xC7\xB3");  // U+01F3
     EXPECT_FALSE(em_error_occurred_f());
 }
 

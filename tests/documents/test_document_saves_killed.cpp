@@ -94,6 +94,42 @@ TEST_F(SavesKilled, ASaveKilledAnywhereLeavesTheOldOrTheNewFileAndNothingThatBlo
     EXPECT_GT(left_behind, 0);    // and some kills did leave a temporary behind
 }
 
+// A damaged file set aside, killed at any change: the file is whole under its own name or
+// under "….damaged", never an empty "….damaged" beside it.
+TEST_F(SavesKilled, ADamagedFileSetAsideAndKilledAnywhereIsWholeUnderOneName)
+{
+    const std::string damaged(300, '\x7f');
+    const FM_FILE_IDENTIFIER_TYPE resume = file_in_dir("Resume");
+    auto keep = [&resume] {
+        char kept[256] = "";
+        return uint8_t(!dc_damaged_file_keep_f(&resume, kept, sizeof kept));
+    };
+    for (const bool earlier_copy : {false, true}) {
+        SCOPED_TRACE(earlier_copy ? "over an earlier damaged copy" : "first damaged copy");
+        bool completed = false;
+        for (int64_t k = 0; k < kMostChanges && !completed; ++k) {
+            ::unlink(path_of("Resume.damaged").c_str());
+            if (earlier_copy) write_bytes("Resume.damaged", "old");
+            write_bytes("Resume", damaged);
+            const ending end = in_child(k, keep);
+            ASSERT_NE(end, ending::failed) << "after change " << k;
+            completed = end == ending::completed;
+            const std::vector<std::string> names = folder_names();
+            if (std::find(names.begin(), names.end(), "Resume") == names.end()) {
+                EXPECT_EQ(read_bytes("Resume.damaged"), damaged) << "after change " << k;
+            } else {
+                EXPECT_FALSE(completed);
+                EXPECT_EQ(read_bytes("Resume"), damaged) << "after change " << k;
+                if (earlier_copy)
+                    EXPECT_EQ(read_bytes("Resume.damaged"), "old") << "after change " << k;
+                else
+                    EXPECT_EQ(names, std::vector<std::string>{"Resume"}) << "after change " << k;
+            }
+        }
+        EXPECT_TRUE(completed);
+    }
+}
+
 // Save As to a new name, through the dialog's path and the direct one.
 TEST_F(SavesKilled, ASaveAsKilledAnywhereNeverLeavesAnEmptyOrPartFile)
 {

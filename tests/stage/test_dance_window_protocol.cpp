@@ -5,16 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../classes_mac/toolbox_fixture.h"
-#include "../dance/dn_test_dance.h"
-#include "dc_documents.h"
-#include "dw_dance_window.h"
-#include "dw_dance_window_listeners.h"
 #include "dwc_dance_window.h"
-#include "pf_preferences.h"
-#include "sf_stage_floor.h"
-#include "vi_view_item.h"
-#include "vwo_view_window_old.h"
+#include "dance_window_fixture.h"
 
 namespace {
 
@@ -113,47 +105,24 @@ private:
     std::string name_;
 };
 
-class DanceWindowProtocol : public ToolboxTest {
+class DanceWindowProtocol : public DanceWindowTest {
 protected:
     void SetUp() override
     {
-        ToolboxTest::SetUp();
-        kyf_test_reset();
-        dn_hooks_reset();
-        dn_dance_types_register();
-        ASSERT_FALSE(fr_fraction_math_init_e());
-        um_initialize();
-        dc_initialize();
-        pf_preferences_types_register();
-        sf_stage_floor_types_register();
-        dw_dance_window_hooks_install();
-        dw_dance_listeners_reset();
-        const int32_t preferences = dc_document_allocate_f(DC_DOCUMENT_KIND_PREFERENCES);
-        ASSERT_GE(preferences, 0);
-        pf_preferences_document_create(preferences);
-        document_ = dance(3);
-        other_document_ = dance(1);
+        DanceWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        preferences_create();
+        document_ = dn_test::dance_document_new(3);
+        other_document_ = dn_test::dance_document_new(1);
     }
     void TearDown() override
     {
         for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
         for (auto* s : owned_) dn_dance_selection_dispose(s);
         dw_dance_listeners_reset();
-        kyf_linear_interp_cache_reset();
-        vwo_view_window_old_test_reset();
-        ToolboxTest::TearDown();
+        DanceWindowTest::TearDown();
     }
 
-    int32_t dance(int32_t dancers)
-    {
-        const int32_t id = dc_document_allocate_f(0);
-        EXPECT_GE(id, 0);
-        DT_DATA_HEADER_TYPE_STRUCT** record = dn_dance_create_f(id);
-        EXPECT_NE(record, nullptr);
-        dc_document_data_hndl_set(id, dt_data_mm_hndl(record));
-        for (int32_t d = 0; d < dancers; ++d) EXPECT_FALSE(dn_dancer_add_e(id, dn_test::chain_skeleton(3)));
-        return id;
-    }
     // A noting window of the kind over the document; its index.
     int32_t window(int16_t kind, int32_t document, noting_window_class** object = nullptr)
     {

@@ -4,6 +4,8 @@
 #include "dws_dance_window_save.h"
 #include "rb_rotate_bar.h"
 #include "stage_fixture.h"
+#include "tl_timeline_window.h"
+#include "tv_time_view.h"
 #include "tv_test_support.h"
 #include "ws_window_save.h"
 
@@ -178,6 +180,45 @@ TEST_F(DanceWindowSave, ARecordOfAnotherKindTurnsTheViewOnly)
     // Drawing is on again afterwards.
     EXPECT_EQ(vw_view_window_draw_set_f(w, 1), 1);
     dt_data_dispose(record);
+}
+
+// A dance's windows reopen one after the other; only the stage keeps a frame. Whichever
+// comes back first, they end on the stage's frame together.
+TEST_F(DanceWindowSave, WindowsReopenedTogetherAgreeOnTheDancesFrame)
+{
+    ASSERT_NE(preferences_create(), nullptr);
+    tv_time_view_types_register();
+    tl_timeline_window_install();
+    const int32_t doc = dance(2, 12);
+    gm_2d_rect_type timeline_rect{300, 40, 500, 640};
+    auto timeline = [&] { return vw_view_window_create_f(DW_KIND_TIMELINE, doc, &timeline_rect, 0, "Timeline"); };
+    const int32_t stage = sized_stage(doc);
+    const int32_t line = timeline();
+    ASSERT_GE(line, 0);
+    dw_dance_window_current_frame_set_all(stage, 9);
+    DT_DATA_HEADER_TYPE_STRUCT** stage_saved = ws_window_save_f(stage);
+    DT_DATA_HEADER_TYPE_STRUCT** line_saved = ws_window_save_f(line);
+    ASSERT_TRUE(stage_saved && line_saved);
+
+    for (const bool stage_first : {true, false}) {
+        SCOPED_TRACE(stage_first ? "stage first" : "timeline first");
+        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+        int32_t stage_again = -1, line_again = -1;
+        for (int step = 0; step < 2; ++step) {
+            if ((step == 0) == stage_first) {
+                stage_again = sized_stage(doc);
+                ASSERT_FALSE(vw_view_window_restore(stage_again, stage_saved));
+            } else {
+                line_again = timeline();
+                ASSERT_GE(line_again, 0);
+                ASSERT_FALSE(vw_view_window_restore(line_again, line_saved));
+            }
+        }
+        EXPECT_EQ(dw_dance_window_current_frame_get_f(stage_again), 9);
+        EXPECT_EQ(dw_dance_window_current_frame_get_f(line_again), 9);
+    }
+    dt_data_dispose(stage_saved);
+    dt_data_dispose(line_saved);
 }
 
 TEST_F(DanceWindowSave, NotesAreActiveAfterARestore)
