@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -661,6 +662,81 @@ TEST_F(BvhImport, TheOpenCommandsPathReadsTheDanceThroughTheRegistry)
     fgf_frame_joint_orientation_get(f, 2, 0, &q, 0);
     const float c = std::cos(float(M_PI) / 12), s = std::sin(float(M_PI) / 12);
     expect_quat(q, c, 0, -s, 0, "root at frame 2");
+}
+
+namespace {
+// The altitude fix written plainly, frame by frame through the frame API: the height
+// channel (which finds the lowest point through a pose of its own) and the altitude at
+// every altitude key. The fix the import runs must give these keys bit for bit.
+void altitude_fix_frame_by_frame(fig_figure_hndl f)
+{
+    const int32_t last = fig_figure_max_frames_get(f);
+    for (int32_t frame = 0; frame <= last; ++frame) {
+        if (!fgf_frame_value_key_f(f, frame, FGF_CHANNEL_ALTITUDE)) continue;
+        const float height = fgf_frame_value_get_f(f, frame, FGF_CHANNEL_HEIGHT);
+        const float altitude = fgf_frame_value_get_f(f, frame, FGF_CHANNEL_ALTITUDE);
+        fgf_frame_value_set_f(f, frame, FGF_CHANNEL_ALTITUDE, altitude - (height - altitude));
+    }
+}
+
+// The altitude keys as (frame, bits).
+std::vector<std::pair<int32_t, uint32_t>> altitude_keys(fig_figure_hndl f)
+{
+    std::vector<std::pair<int32_t, uint32_t>> keys;
+    for (int32_t frame = 0; frame <= fig_figure_max_frames_get(f); ++frame) {
+        if (!fgf_frame_value_key_f(f, frame, FGF_CHANNEL_ALTITUDE)) continue;
+        const float value = fgf_frame_value_get_f(f, frame, FGF_CHANNEL_ALTITUDE);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        keys.emplace_back(frame, bits);
+    }
+    return keys;
+}
+
+void altitude_keys_set(fig_figure_hndl f, const std::vector<std::pair<int32_t, uint32_t>>& keys)
+{
+    for (const auto& [frame, bits] : keys) {
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        fgf_frame_value_set_f(f, frame, FGF_CHANNEL_ALTITUDE, value);
+    }
+}
+} // namespace
+
+TEST_F(BvhImport, TheAltitudeFixGivesTheFrameByFrameKeysBitForBit)
+{
+    struct {
+        const char* file;
+        uint8_t pinned;
+        bool keys_move;  // whether the fix moves the keys at all
+    } cases[] = {
+        // The walk's lowest point leaves the floor; the short motion's stays on it.
+        {"six_channel_walk.bvh", 1, true},
+        {"six_channel_walk.bvh", 0, false},
+        {"cmu_style.bvh", 1, false},
+        {"cmu_style.bvh", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.pinned ? " pinned" : " off the floor"));
+        FM_FILE_IDENTIFIER_TYPE file = file_at(std::string(TV_TEST_BVH_DATA) + "/" + c.file);
+        em_error_reset();
+        const int32_t document = amf_animation_file_read_f(&file, 1, 0);
+        ASSERT_GE(document, 0) << message();
+        fig_figure_hndl f = figure(document);
+        fig_figure_pin_to_floor_set(f, c.pinned);
+        const auto imported = altitude_keys(f);
+        ASSERT_GT(imported.size(), 2u);
+
+        altitude_fix_frame_by_frame(f);
+        const auto expected = altitude_keys(f);
+        altitude_keys_set(f, imported);
+        ASSERT_EQ(altitude_keys(f), imported);
+        EXPECT_EQ(fig_figure_altitude_fix(f), fig_figure_max_frames_get(f) + 1);
+        EXPECT_EQ(altitude_keys(f), expected);
+        if (c.keys_move) EXPECT_NE(expected, imported);
+        else EXPECT_EQ(expected, imported);
+        bvh_test_documents_dispose();
+    }
 }
 
 TEST_F(BvhImport, ABodyUnderAFixedReferenceRootTravelsByItsHips)
