@@ -6,6 +6,7 @@
 
 #include "dn_dance_types.h"
 #include "dr_dancer.h"
+#include "drf_dancer_frame.h"
 #include "dt_data_walk.h"
 #include "fgf_frame_api.h"
 #include "jat_dancer_attributes.h"
@@ -14,6 +15,7 @@
 #include "mm_memory_mgr.h"
 #include "mx_matrix.h"
 #include "sk_skeleton.h"
+#include "sjv_joints_values.h"
 #include "sk_skeleton_build.h"
 #include "skj_joint_data.h"
 
@@ -164,14 +166,21 @@ int32_t fig_figure_altitude_fix(fig_figure_hndl figure)
     if (last < 0) return 0;
     // Every frame from 0 to the last key is visited; only altitude keys change, so the
     // walk goes from key to key of the altitude array rather than frame by frame.
+    // Each key drops by the lift that puts the frame's lowest point on the floor. A figure
+    // off the floor has no lift, and every key would be written back as it is.
     DT_DATA_HEADER_TYPE_STRUCT** altitudes = dt_data_field_hndl_get_f(figure, KY_DATA_KIND_HEIGHTS);
-    for (int32_t frame = altitudes ? sdt_sparse_data_equal_or_greater_real_element_id_get_f(altitudes, 0) : -1;
+    if (!altitudes || !dr_dancer_pin_to_floor_get_f(figure)) return last + 1;
+    // The lowest point needs the frame's pose: one pose is filled frame after frame.
+    DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(figure);
+    for (int32_t frame = sdt_sparse_data_equal_or_greater_real_element_id_get_f(altitudes, 0);
          frame >= 0 && frame <= last; frame = sdt_sparse_data_next_real_element_id_get_f(altitudes, frame)) {
         if (!fgf_frame_value_key_f(figure, frame, FGF_CHANNEL_ALTITUDE)) continue;
-        const float height = fgf_frame_value_get_f(figure, frame, FGF_CHANNEL_HEIGHT);
         const float altitude = fgf_frame_value_get_f(figure, frame, FGF_CHANNEL_ALTITUDE);
+        // The height over the floor, as the height channel reads it.
+        const float height = altitude + drf_dancer_frame_floor_y_with_pose_get_f(figure, float(frame), pose);
         fgf_frame_value_set_f(figure, frame, FGF_CHANNEL_ALTITUDE, altitude - (height - altitude));
     }
+    if (pose) sjv_joints_values_dispose(pose);
     return last + 1;
 }
 

@@ -432,16 +432,25 @@ void drf_dancer_frame_note_set_e(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t fr
 float drf_dancer_frame_floor_y_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame)
 {
     if (!dancer || !dr_dancer_pin_to_floor_get_f(dancer)) return 0.0f;
+    DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(dancer);
+    const float lift = drf_dancer_frame_floor_y_with_pose_get_f(dancer, frame, pose);
+    if (pose) sjv_joints_values_dispose(pose);
+    return lift;
+}
+
+float drf_dancer_frame_floor_y_with_pose_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame,
+                                               DT_DATA_HEADER_TYPE_STRUCT** pose)
+{
+    if (!dancer || !dr_dancer_pin_to_floor_get_f(dancer)) return 0.0f;
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skeleton_of(dancer);
-    DT_DATA_HEADER_TYPE_STRUCT** pose = drf_dance_frame_joints_values_get_f(dancer, frame);
     if (!skeleton || !pose) return 0.0f;
+    drf_dance_frame_joints_values_retrieve_f(dancer, frame, pose);
     const float height = dr_dancer_height_get_f(dancer);
     coord3 origin = {0, 0, 0};
     sjv_joints_values_lock(pose);
     const int16_t y = skd_skeleton_floor_y_get_f(skeleton, sjv_joints_values_orientation_ptr_get_f(pose), &origin, 0,
                                                  height, 257);
     sjv_joints_values_unlock(pose);
-    sjv_joints_values_dispose(pose);
     const int16_t lift = int16_t(-y);
     const float d = sk_skeleton_default_height_get_f(skeleton);
     const float u = sk_skeleton_units_per_meter_get_f(skeleton);

@@ -64,6 +64,10 @@ void drf_dancer_frame_note_set_e(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t fr
 
 // The lift (metres) that puts a pinned dancer's lowest point on the floor; 0 unpinned.
 float drf_dancer_frame_floor_y_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame);
+// The same with a pose of the dancer's skeleton that the caller made (and disposes),
+// filled here for the frame: a walk over many frames makes one pose, not one a frame.
+float drf_dancer_frame_floor_y_with_pose_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame,
+                                               DT_DATA_HEADER_TYPE_STRUCT** pose);
 bool drf_dancer_frame_joint_bounding_box_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame, int16_t joint,
                                                coord3* box);
 bool drf_dancer_frame_bounding_box_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame, coord3* box);

@@ -355,8 +355,8 @@ int16_t skq_skeleton_pin_to_floor_y_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skelet
         if (n > 0) {
             UN_COORD3 corners[8];
             std::memcpy(corners, e.extents, sizeof(corners));
-            const int16_t low = um_xform_find_min_y(corners, 8);
-            const int16_t high = um_xform_find_max_y(corners, 8);
+            int16_t low, high;
+            um_xform_find_min_max_y(corners, 8, &low, &high);
             if (low <= lowest_top) {
                 candidates[i].low = low;
                 candidates[i].high = high;

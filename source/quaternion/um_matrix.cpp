@@ -302,6 +302,19 @@ int16_t um_xform_find_max_y(UN_COORD3* in, int32_t n)
     return most;
 }
 
+void um_xform_find_min_max_y(UN_COORD3* in, int32_t n, int16_t* least, int16_t* most)
+{
+    *least = 16384;
+    *most = -16384;
+    if (!um_stack_ready()) return;
+    const int16_t (*m)[4] = um_top();
+    for (int32_t i = 0; i < n; ++i) {
+        const int16_t y = um_column(m, 1, in[i]);
+        if (y < *least) *least = y;
+        if (y > *most) *most = y;
+    }
+}
+
 void um_print(int16_t (*m)[4])
 {
     (void)m;

@@ -42,6 +42,8 @@ void um_xform_y(UN_COORD3* out, int32_t n, UN_COORD3* in);
 void um_xform_y(gm_3d_point_type* out, int32_t n, UN_COORD3* in);
 int16_t um_xform_find_min_y(UN_COORD3* in, int32_t n);
 int16_t um_xform_find_max_y(UN_COORD3* in, int32_t n);
+// Both of the above from one transform of each point.
+void um_xform_find_min_max_y(UN_COORD3* in, int32_t n, int16_t* least, int16_t* most);
 void um_print(int16_t (*m)[4]);
 
 // Clean program state for tests: frees the stack (the memory manager is reset after).

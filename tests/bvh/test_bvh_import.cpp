@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,6 +29,7 @@
 #include "mdh_model_file_hooks.h"
 #include "mm_memory_mgr.h"
 #include "dr_dancer.h"
+#include "pl_clock.h"
 #include "pl_libraries.h"
 #include "pl_window.h"
 #include "pob_part_object.h"
@@ -662,6 +664,81 @@ TEST_F(BvhImport, TheOpenCommandsPathReadsTheDanceThroughTheRegistry)
     expect_quat(q, c, 0, -s, 0, "root at frame 2");
 }
 
+namespace {
+// The altitude fix written plainly, frame by frame through the frame API: the height
+// channel (which finds the lowest point through a pose of its own) and the altitude at
+// every altitude key. The fix the import runs must give these keys bit for bit.
+void altitude_fix_frame_by_frame(fig_figure_hndl f)
+{
+    const int32_t last = fig_figure_max_frames_get(f);
+    for (int32_t frame = 0; frame <= last; ++frame) {
+        if (!fgf_frame_value_key_f(f, frame, FGF_CHANNEL_ALTITUDE)) continue;
+        const float height = fgf_frame_value_get_f(f, frame, FGF_CHANNEL_HEIGHT);
+        const float altitude = fgf_frame_value_get_f(f, frame, FGF_CHANNEL_ALTITUDE);
+        fgf_frame_value_set_f(f, frame, FGF_CHANNEL_ALTITUDE, altitude - (height - altitude));
+    }
+}
+
+// The altitude keys as (frame, bits).
+std::vector<std::pair<int32_t, uint32_t>> altitude_keys(fig_figure_hndl f)
+{
+    std::vector<std::pair<int32_t, uint32_t>> keys;
+    for (int32_t frame = 0; frame <= fig_figure_max_frames_get(f); ++frame) {
+        if (!fgf_frame_value_key_f(f, frame, FGF_CHANNEL_ALTITUDE)) continue;
+        const float value = fgf_frame_value_get_f(f, frame, FGF_CHANNEL_ALTITUDE);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        keys.emplace_back(frame, bits);
+    }
+    return keys;
+}
+
+void altitude_keys_set(fig_figure_hndl f, const std::vector<std::pair<int32_t, uint32_t>>& keys)
+{
+    for (const auto& [frame, bits] : keys) {
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        fgf_frame_value_set_f(f, frame, FGF_CHANNEL_ALTITUDE, value);
+    }
+}
+} // namespace
+
+TEST_F(BvhImport, TheAltitudeFixGivesTheFrameByFrameKeysBitForBit)
+{
+    struct {
+        const char* file;
+        uint8_t pinned;
+        bool keys_move;  // whether the fix moves the keys at all
+    } cases[] = {
+        // The walk's lowest point leaves the floor; the short motion's stays on it.
+        {"six_channel_walk.bvh", 1, true},
+        {"six_channel_walk.bvh", 0, false},
+        {"cmu_style.bvh", 1, false},
+        {"cmu_style.bvh", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.pinned ? " pinned" : " off the floor"));
+        FM_FILE_IDENTIFIER_TYPE file = file_at(std::string(TV_TEST_BVH_DATA) + "/" + c.file);
+        em_error_reset();
+        const int32_t document = amf_animation_file_read_f(&file, 1, 0);
+        ASSERT_GE(document, 0) << message();
+        fig_figure_hndl f = figure(document);
+        fig_figure_pin_to_floor_set(f, c.pinned);
+        const auto imported = altitude_keys(f);
+        ASSERT_GT(imported.size(), 2u);
+
+        altitude_fix_frame_by_frame(f);
+        const auto expected = altitude_keys(f);
+        altitude_keys_set(f, imported);
+        ASSERT_EQ(altitude_keys(f), imported);
+        EXPECT_EQ(fig_figure_altitude_fix(f), fig_figure_max_frames_get(f) + 1);
+        EXPECT_EQ(altitude_keys(f), expected);
+        if (c.keys_move) EXPECT_NE(expected, imported);
+        else EXPECT_EQ(expected, imported);
+        bvh_test_documents_dispose();
+    }
+}
+
 TEST_F(BvhImport, ABodyUnderAFixedReferenceRootTravelsByItsHips)
 {
     // A reference ROOT whose channels never move, and the hips below it with position
@@ -847,60 +924,126 @@ TEST_F(BvhImport, AVeryWideSkeletonImportsUpToTheJointLimitAndIsRefusedBeyondIt)
 }
 
 namespace {
-// The user's cancel as it reaches a running import: the host's progress call, which the
-// plug-in binds by name, is wrapped so that a key press lands in the event queue at the
-// given call, where the status window's own check finds it.
-int g_progress_calls = 0;
-int g_key_at_call = 0;
-bool progress_with_a_key_press(int32_t amount)
+// The progress window as a running import drives it. The host's calls, which the plug-in
+// binds by name, are wrapped: every frame's pose key moves the fake tick clock on by one
+// tick (a motion read at 60 frames a second), and every progress call is recorded with the
+// tick it came at. At the given call a key press lands in the event queue, where the
+// status window's own check finds it as the user's cancel.
+struct progress_call {
+    uint32_t tick;
+    int32_t value;
+};
+std::vector<progress_call> g_progress;
+size_t g_key_at_call = 0;
+int32_t g_frames_keyed = 0;
+
+bool progress_recorded(int32_t value)
 {
-    if (++g_progress_calls == g_key_at_call) {
+    g_progress.push_back({pl::ticks(), value});
+    if (g_progress.size() == g_key_at_call) {
         pl::Event e;
         e.what = pl::event_key_down;
         e.message = uint32_t('.');
         pl::post_event(e);
     }
-    return stw_status_progress_increment_e(amount);
+    return stw_status_progress_update_e(value);
 }
+
+void pose_keyed_a_tick_later(fig_figure_hndl figure, float frame, QUATERNION* orientations)
+{
+    ++g_frames_keyed;
+    pl::clock_advance(1);
+    fgf_frame_all_joints_orientation_set(figure, frame, orientations);
+}
+
+// Wraps both calls while it lives; the silent status mode makes a waiting key or click
+// the user's cancel.
+class progress_watch {
+public:
+    progress_watch()
+    {
+        pl::clock_use_fake(true);
+        pl::clock_advance(1000);
+        progress_.next = ect_callback_function_table_link_f(&progress_);
+        pose_.next = ect_callback_function_table_link_f(&pose_);
+        stw_status_mode_set(2);
+        g_progress.clear();
+        g_key_at_call = 0;
+        g_frames_keyed = 0;
+    }
+    ~progress_watch()
+    {
+        stw_status_mode_reset();
+        ect_callback_function_table = ect_last_entry_ptr = progress_.next;
+        pl::flush_events(pl::mask_key_down, 0);
+        pl::clock_use_fake(false);
+    }
+
+private:
+    ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE progress_ {nullptr, "stw_status_progress_update_e",
+                                                      reinterpret_cast<ect_function_type>(&progress_recorded), 0};
+    ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE pose_ {nullptr, "fgf_frame_all_joints_orientation_set",
+                                                  reinterpret_cast<ect_function_type>(&pose_keyed_a_tick_later), 0};
+};
 } // namespace
+
+TEST_F(BvhImport, TheProgressWindowRepaintsAtMostThirtyTimesASecondAndEndsFull)
+{
+    struct {
+        int frames;
+    } cases[] = {{1}, {2}, {3}, {100}, {601}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        std::vector<std::string> lines(size_t(c.frames), "1 2 3 10 20 30 5 6 7");
+        const std::string text = two_joints("Zrotation Xrotation Yrotation", "0.04", lines);
+        progress_watch watch;
+        import_result r = import(text);
+        ASSERT_EQ(r.answer, 0) << message();
+        EXPECT_EQ(g_frames_keyed, c.frames);
+        ASSERT_FALSE(g_progress.empty());
+        // The last state is always shown, however soon it follows the one before.
+        EXPECT_EQ(g_progress.back().value, c.frames);
+        // Before it: the first frame at once, then no two repaints within 2 ticks (1/30
+        // s), and no more than 2 ticks between them while frames keep coming.
+        EXPECT_EQ(g_progress.front().value, 0);
+        for (size_t i = 1; i + 1 < g_progress.size(); ++i) {
+            EXPECT_EQ(g_progress[i].tick - g_progress[i - 1].tick, 2u) << i;
+            EXPECT_GT(g_progress[i].value, g_progress[i - 1].value) << i;
+        }
+        // 60 frames a second: one repaint every other frame, and the full bar.
+        EXPECT_EQ(g_progress.size(), size_t((c.frames + 1) / 2 + 1));
+    }
+}
 
 TEST_F(BvhImport, TheUsersCancelHalfWayLeavesNoDocument)
 {
-    // 100 frames: the plug-in reports progress before frames 0, 10, ... 90, and the key
-    // arrives with the sixth report, before frame 50.
     std::vector<std::string> lines(100, "1 2 3 10 20 30 5 6 7");
     const std::string text = two_joints("Zrotation Xrotation Yrotation", "0.04", lines);
-    ECT_CALLBACK_FUNCTION_TABLE_ENTRY_TYPE wrapped {nullptr, "stw_status_progress_increment_e",
-                                                    reinterpret_cast<ect_function_type>(&progress_with_a_key_press), 0};
-    wrapped.next = ect_callback_function_table_link_f(&wrapped);
-    // The silent mode in which a waiting key or click is the user's cancel.
-    stw_status_mode_set(2);
-    g_progress_calls = 0;
-    g_key_at_call = 6;
     auto dance_open = [] {
         for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
             if (dc_document_hndl_get_f(id) && dc_document_kind_get_f(id) == DC_DOCUMENT_KIND_DANCE) return true;
         return false;
     };
-    import_result r = import(text);
-    const bool cancelled = em_user_cancelled_f();
-    const int calls = g_progress_calls;
-    const bool left_a_dance = dance_open();
-    // Uncancelled, the same file through the same wrapper opens whole.
-    g_key_at_call = 0;
-    pl::flush_events(pl::mask_key_down, 0);
-    em_error_reset();
+    progress_watch watch;
+    // Uncancelled, the file opens whole through the same wrappers.
     import_result whole = import(text);
-    const int whole_calls = g_progress_calls - calls;
-    stw_status_mode_reset();
-    ect_callback_function_table = ect_last_entry_ptr = wrapped.next;
+    ASSERT_EQ(whole.answer, 0) << message();
+    EXPECT_EQ(fig_figure_max_frames_get(figure(whole.document)), 99);
+    const size_t whole_calls = g_progress.size();
+    ASSERT_GT(whole_calls, 6u);
+    bvh_test_documents_dispose();
 
+    // The key arrives with the sixth progress call, half way through the frames.
+    g_progress.clear();
+    g_frames_keyed = 0;
+    g_key_at_call = 6;
+    import_result r = import(text);
     EXPECT_EQ(r.answer, 3);
     EXPECT_EQ(r.document, -1);
-    EXPECT_TRUE(cancelled);
-    EXPECT_EQ(calls, 6) << "the import went on after the cancel";
-    EXPECT_FALSE(left_a_dance);
-    ASSERT_EQ(whole.answer, 0) << message();
-    EXPECT_EQ(whole_calls, 10);
-    EXPECT_EQ(fig_figure_max_frames_get(figure(whole.document)), 99);
+    EXPECT_TRUE(em_user_cancelled_f());
+    // The call that saw the key was the last: no frame was read after it.
+    EXPECT_EQ(g_progress.size(), 6u) << "the import went on after the cancel";
+    EXPECT_EQ(g_frames_keyed, g_progress.back().value);
+    EXPECT_FALSE(dance_open());
+    em_error_reset();
 }

@@ -236,6 +236,26 @@ TEST_F(FixedMatrixTest, SmallestAndLargestY)
     EXPECT_EQ(um_xform_find_max_y(low, 0), -16384);
     um_translate(0, 100, 0);
     EXPECT_EQ(um_xform_find_min_y(low, 2), -19900);
+
+    // Both from one pass give what the two passes give, under a turn and a shift too.
+    UN_COORD3 mixed[4] = {{300, -4000, 12}, {-16000, 9000, 400}, {0, 0, -16000}, {16000, 16000, 16000}};
+    struct {
+        UN_COORD3* points;
+        int32_t n;
+    } sets[] = {{high, 3}, {low, 2}, {low, 0}, {mixed, 4}, {mixed, 1}};
+    for (int turned = 0; turned < 2; ++turned) {
+        if (turned) {
+            uq_quaternion q{11585, {11585, 0, 0}};
+            uq_multmatrix(&q);
+            um_translate(-250, 40, 7);
+        }
+        for (const auto& s : sets) {
+            int16_t least = 1, most = 1;
+            um_xform_find_min_max_y(s.points, s.n, &least, &most);
+            EXPECT_EQ(least, um_xform_find_min_y(s.points, s.n)) << s.n << " turned " << turned;
+            EXPECT_EQ(most, um_xform_find_max_y(s.points, s.n)) << s.n << " turned " << turned;
+        }
+    }
 }
 
 TEST_F(FixedMatrixTest, WithoutTheStackNothingIsTouched)
@@ -248,6 +268,10 @@ TEST_F(FixedMatrixTest, WithoutTheStackNothingIsTouched)
     um_xform(&out, 1, &in);
     EXPECT_EQ(out.x, 9);
     EXPECT_EQ(um_xform_find_min_y(&in, 1), 16384);
+    int16_t least = 0, most = 0;
+    um_xform_find_min_max_y(&in, 1, &least, &most);
+    EXPECT_EQ(least, 16384);
+    EXPECT_EQ(most, -16384);
     em_error_reset();
     uq_quaternion q{11585, {0, 0, 11585}};
     uq_multmatrix(&q);

@@ -759,6 +759,37 @@ bool motion_within_budget(const reader& r, const std::vector<figure_state>& stat
     return frames * joints * kKeyBytesPerJoint <= budget;
 }
 
+// The progress window while the motion is read. A repaint goes through the window's
+// drawing and costs far more than a frame of a motion-capture file, so it happens at most
+// once every kRepaintTicks of the tick clock (30 a second) however fast the frames come.
+// The host notices the user's cancel in these calls, so a cancel is seen within one
+// repaint's interval.
+constexpr int32_t kRepaintTicks = 2;
+
+class progress_window {
+public:
+    void frame_reached(int32_t frame)
+    {
+        const int32_t now = ut_ticks_get_f();
+        if (shown_ && now - last_ < kRepaintTicks) return;
+        last_ = now;
+        show(frame, frame);
+    }
+    // The frame named and the bar's value, at once.
+    void show(int32_t frame, int32_t value)
+    {
+        shown_ = true;
+        char object[128];
+        st_nprintf_f(ecb_word(object), int16_t(sizeof object), ecb_word("Frame %ld"), long(frame));
+        stw_status_action_object_name_set_e(ecb_word(object));
+        stw_status_progress_update_e(value);
+    }
+
+private:
+    bool shown_ = false;
+    int32_t last_ = 0;
+};
+
 void motion_finish(std::vector<figure_state>& states, intptr_t animation)
 {
     for (figure_state& s : states) carrier_keys_set(s);
@@ -837,13 +868,9 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
         return false;
     }
 
+    progress_window progress;
     for (int32_t j = 0; j < count; ++j) {
-        if (j % 10 == 0) {
-            char object[128];
-            st_nprintf_f(ecb_word(object), int16_t(sizeof object), ecb_word("Frame %ld"), long(j));
-            stw_status_action_object_name_set_e(ecb_word(object));
-            stw_status_progress_increment_e(10);
-        }
+        progress.frame_reached(j);
         if (error_pending()) return false;
         for (figure_state& s : states) {
             bool has_position = false;
@@ -927,6 +954,7 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
         }
     }
     motion_finish(states, animation);
+    progress.show(std::max(count - 1, 0), count);
     return result;
 }
 
