@@ -17,6 +17,7 @@
 #include "fp_file_path.h"
 #include "fr_fraction.h"
 #include "hk_hooks.h"
+#include "hms_human_skeleton.h"
 #include "ky_fast_interp.h"
 #include "mdh_model_file_hooks.h"
 #include "pl_libraries.h"
@@ -98,6 +99,8 @@ int32_t bvh_test_import(const std::string& path, const std::string& bytes, int32
 
 int fuzz_bvh_import_one(const std::string& root, const uint8_t* data, size_t size)
 {
+    bool open_before[DC_DOCUMENT_COUNT];
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id) open_before[id] = dc_document_hndl_get_f(id) != nullptr;
     int32_t document = -99;
     const int32_t answer =
         bvh_test_import(root + "/fuzz.bvh", std::string(reinterpret_cast<const char*>(data), size), &document);
@@ -110,7 +113,12 @@ int fuzz_bvh_import_one(const std::string& root, const uint8_t* data, size_t siz
             TV_ASSERT(!dc_document_hndl_get_f(id) || dc_document_kind_get_f(id) != DC_DOCUMENT_KIND_DANCE,
                       "a failed import left a dance open");
     }
-    bvh_test_documents_dispose();
+    // What the import opened goes; what was open before (the reference figure a fuzz
+    // run keeps) stays.
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+        while (!open_before[id] && dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
+        }
+    em_error_reset();
     return 0;
 }
 
@@ -131,6 +139,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // No progress window: making one per input through the window layer cost more than
     // most imports, and the window is no part of what the fuzzer reads.
     stw_status_mode_set(0);
+    // The reference figure every import maps its skeletons onto, opened once and kept:
+    // opening it again from its file for every input cost more than most imports.
+    TV_ASSERT(hms_human_skeleton_get_f(), "the reference figure did not open");
     // One whole import first, so that what the program builds once and keeps (the
     // reference figure and its caches) exists before the leak check counts an input.
     std::ifstream seed(TV_TEST_BVH_DATA "/six_channel_walk.bvh", std::ios::binary);
