@@ -246,10 +246,19 @@ bool dt_data_element_count_set_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t co
         dt_parameter_error();
         return true;
     }
-    // A count that rises is most often an append (a part object gaining one shape after
-    // another): the block grows with room to spare, so that appends are amortised.
-    const bool growing = count > header->element_count;
-    if (dt_block_resize(record, dt_element_offset(header, count), growing)) (*record)->element_count = count;
+    if (dt_block_resize(record, dt_element_offset(header, count))) (*record)->element_count = count;
+    return em_error_occurred_f();
+}
+
+bool dt_data_element_count_grow_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t count)
+{
+    const DT_DATA_HEADER_TYPE_STRUCT* header = dt_live(record);
+    if (count < 0) {
+        dt_parameter_error();
+        return true;
+    }
+    if (dt_block_resize(record, dt_element_offset(header, count), count > header->element_count))
+        (*record)->element_count = count;
     return em_error_occurred_f();
 }
 
@@ -268,9 +277,9 @@ bool dt_data_element_allocate_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t at,
         em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
         return true;
     }
-    // Elements arrive one after another (an importer keys every frame, a part object
-    // gains one bone after another): the record grows with room to spare.
-    if (!dt_block_resize(record, dt_element_offset(header, new_count), true)) return true;
+    // Keys arrive one after another (an importer keys every frame): an ordered record
+    // grows with room to spare.
+    if (!dt_block_resize(record, dt_element_offset(header, new_count), dt_data_ordered_f(record))) return true;
     header = *record;  // the block may have moved
     int64_t from = dt_element_offset(header, at);
     int64_t to = dt_element_offset(header, int64_t(at) + n);

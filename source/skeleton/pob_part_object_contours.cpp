@@ -303,13 +303,19 @@ public:
     bool ready() const { return ready_; }
 
     // A new element at the next point to be written; false when it could not be added.
+    // A section through thousands of bones starts thousands of polylines: the list grows
+    // with room to spare.
     bool polyline_start()
     {
+        // A section that met damaged geometry adds nothing: what was made before stays.
+        if (em_error_occurred_f()) return false;
         int32_t before = (*list_)->element_count;
         O3_OBJECT_GEOM_TYPE element{};
         element.point_index = start_ + written_;
-        dt_data_elements_insert_e(list_, &element, -1, 1);
-        return (*list_)->element_count == before + 1;
+        dt_data_element_count_grow_e(list_, before + 1);
+        if ((*list_)->element_count != before + 1) return false;
+        std::memcpy(dt_data_element_index_ptr_get_f(list_, before), &element, sizeof element);
+        return true;
     }
 
     void point_add(const UN_COORD3& p) { out_[start_ + written_++] = p; }
