@@ -319,10 +319,6 @@ bool dt_data_fixed_size_change_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t si
 unsigned char dt_data_fixed_size_expand_if_needed_f(DT_DATA_HEADER_TYPE_STRUCT** record,
                                                     int32_t size);
 bool dt_data_element_count_set_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t count);
-// Like dt_data_element_count_set_e, but a count that rises leaves the block room for half
-// as much again: for arrays that gain a few elements at a time (a part object gaining one
-// bone after another), whose appends are then amortised.
-bool dt_data_element_count_grow_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t count);
 bool dt_data_element_allocate_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t at, int32_t n);
 bool dt_data_element_deallocate_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t first,
                                   int32_t n);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "dt_data_growth.h"
 #include "dt_data_internal.h"
 #include "em_error_mgr.h"
 #include "mm_handle_growth.h"

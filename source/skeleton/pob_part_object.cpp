@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dt_data_growth.h"
 #include "em_error_mgr.h"
 #include "pob_part_object_faces.h"
 #include "mm_memory_mgr.h"

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dt_data_growth.h"
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
 #include "rsc_resource_ids.h"
