@@ -558,6 +558,24 @@ std::string png_header(uint32_t width, uint32_t height)
     return with_word(png + std::string(4, '\0'), png.size(), crc);
 }
 
+// Reads a hostile case through `read` (true when it was refused) within a memory ceiling
+// tied to its size (a reader that asked for more would be refused for memory instead):
+// refused with the case's words, and nothing left behind.
+template <typename Read> void expect_refused_within_a_ceiling(const hostile_case& c, Read read)
+{
+    SCOPED_TRACE(c.what);
+    em_error_reset();
+    const int64_t live = mm_test_live_bytes_get();
+    mm_test_byte_limit_set(live + 16 * int64_t(c.bytes.size()) + 256 * 1024);
+    const bool refused = read();
+    mm_test_byte_limit_set(-1);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(em_error_occurred_f());
+    EXPECT_NE(newest_error().find(c.message), std::string::npos) << newest_error();
+    em_error_reset();
+    EXPECT_EQ(mm_test_live_bytes_get(), live);
+}
+
 } // namespace
 
 // Small hostile model files: a document of the program damaged in its sizes or cut short,
@@ -581,40 +599,26 @@ TEST_F(ModelFilesTest, HostileModelFilesAreRefusedWithinAMemoryCeiling)
         {"a root of two gigabytes", with_word(good, DC_FILE_HEADER_SIZE, 0x7ffffff0), "does not fit in the"},
     };
     const hostile_case images[] = {
-        {"an image cut after its header", png.substr(0, 60), "image"},
-        {"an image of 2^31 by 2^31 pixels", png_header(0x7fffffff, 0x7fffffff), "image"},
-        {"an image of no pixels", png_header(0, 0), "image"},
+        {"an image cut after its header", png.substr(0, 60), "The image “Image.png” could not be read"},
+        {"an image of 2^31 by 2^31 pixels", png_header(0x7fffffff, 0x7fffffff),
+         "The image “Image.png” could not be read"},
+        {"an image of no pixels", png_header(0, 0), "The image “Image.png” could not be read"},
     };
     g_filter_fails = true;
     for (const hostile_case& c : documents) {
-        SCOPED_TRACE(c.what);
         FM_FILE_IDENTIFIER_TYPE file = file_with("Model.ovs", c.bytes);
-        em_error_reset();
-        const int64_t live = mm_test_live_bytes_get();
-        mm_test_byte_limit_set(live + 16 * int64_t(c.bytes.size()) + 256 * 1024);
-        DT_DATA_HEADER_TYPE_STRUCT** list = mdf_model_file_read_e(&file, 1, nullptr, 1);
-        mm_test_byte_limit_set(-1);
-        EXPECT_EQ(list, nullptr);
-        dt_data_dispose(list);
-        EXPECT_TRUE(em_error_occurred_f());
-        EXPECT_NE(newest_error().find(c.message), std::string::npos) << newest_error();
-        em_error_reset();
-        EXPECT_EQ(mm_test_live_bytes_get(), live);
+        expect_refused_within_a_ceiling(c, [&] {
+            DT_DATA_HEADER_TYPE_STRUCT** list = mdf_model_file_read_e(&file, 1, nullptr, 1);
+            dt_data_dispose(list);
+            return list == nullptr;
+        });
     }
     for (const hostile_case& c : images) {
-        SCOPED_TRACE(c.what);
         FM_FILE_IDENTIFIER_TYPE file = file_with("Image.png", c.bytes);
-        em_error_reset();
-        const int64_t live = mm_test_live_bytes_get();
-        mm_test_byte_limit_set(live + 16 * int64_t(c.bytes.size()) + 256 * 1024);
-        MDL_IMAGE_TYPE image;
-        EXPECT_FALSE(mdl_image_file_read_f(&file, &image));
-        mm_test_byte_limit_set(-1);
-        EXPECT_TRUE(image.pixels.empty());
-        EXPECT_TRUE(em_error_occurred_f());
-        EXPECT_NE(newest_error().find(c.message), std::string::npos) << newest_error();
-        em_error_reset();
-        EXPECT_EQ(mm_test_live_bytes_get(), live);
+        expect_refused_within_a_ceiling(c, [&] {
+            MDL_IMAGE_TYPE image;
+            return !mdl_image_file_read_f(&file, &image) && image.pixels.empty();
+        });
     }
 }
 
@@ -650,24 +654,18 @@ TEST_F(ModelFilesTest, HostileSkeletonInfoFilesAreRefusedWithinAMemoryCeiling)
         {"a root of two gigabytes", with_word(good, DC_FILE_HEADER_SIZE, 0x7ffffff0), "does not fit"},
     };
     for (const hostile_case& c : cases) {
-        SCOPED_TRACE(c.what);
         FM_FILE_IDENTIFIER_TYPE file = file_with("Robot.ovi", c.bytes);
-        em_error_reset();
-        const int64_t live = mm_test_live_bytes_get();
-        mm_test_byte_limit_set(live + 16 * int64_t(c.bytes.size()) + 256 * 1024);
-        DT_DATA_DIRECTORY_TYPE_STRUCT** list = dsk_document_file_skeletons_get_f(&file);
-        mm_test_byte_limit_set(-1);
-        EXPECT_EQ(list, nullptr);
-        dt_data_dispose(list);
-        EXPECT_TRUE(em_error_occurred_f());
-        EXPECT_NE(newest_error().find(c.message), std::string::npos) << newest_error();
-        em_error_reset();
-
+        expect_refused_within_a_ceiling(c, [&] {
+            DT_DATA_DIRECTORY_TYPE_STRUCT** list = dsk_document_file_skeletons_get_f(&file);
+            dt_data_dispose(list);
+            return list == nullptr;
+        });
         // Applied to the figure it was written for, it changes nothing (the whole file
         // gives the spine its axis).
-        EXPECT_EQ(spine_axis_after(file), plain_axis);
+        const int64_t live = mm_test_live_bytes_get();
+        EXPECT_EQ(spine_axis_after(file), plain_axis) << c.what;
         em_error_reset();
-        EXPECT_EQ(mm_test_live_bytes_get(), live);
+        EXPECT_EQ(mm_test_live_bytes_get(), live) << c.what;
     }
     dc_document_dispose(dance);
 }
