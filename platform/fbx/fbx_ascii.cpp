@@ -76,6 +76,7 @@ private:
         const uint8_t* start = p_;
         while (p_ < end_ && is_name_char(*p_)) ++p_;
         if (p_ == start || p_ == end_ || *p_ != ':') return fail("a line does not start with a name");
+        if (!budget_.take(uint64_t(p_ - start))) return over_budget();
         node.name.assign(reinterpret_cast<const char*>(start), size_t(p_ - start));
         ++p_;
         for (;;) {
@@ -131,8 +132,10 @@ private:
                 line_ = first_line;
                 return fail("a string is not closed");
             }
+            // The text is charged before it is copied: one long string may be most of the file.
+            if (!budget_.take(uint64_t(p_ - start))) return over_budget();
             v.type = 'S';
-            v.bytes = unquote(std::string(reinterpret_cast<const char*>(start), size_t(p_ - start)));
+            v.bytes = unquote(reinterpret_cast<const char*>(start), size_t(p_ - start));
             ++p_;
             return true;
         }
@@ -140,6 +143,7 @@ private:
         const uint8_t* start = p_;
         while (p_ < end_ && is_name_char(*p_)) ++p_;
         if (p_ == start) return fail("a value is neither a number, a string nor a word");
+        if (!budget_.take(uint64_t(p_ - start))) return over_budget();
         std::string word(reinterpret_cast<const char*>(start), size_t(p_ - start));
         // What the writer makes of reals that are no numbers.
         if (word == "nan" || word == "inf") v = Value::of_double(word == "nan" ? NAN : INFINITY);
@@ -255,12 +259,12 @@ private:
         }
     }
 
-    static std::string unquote(const std::string& s)
+    static std::string unquote(const char* s, size_t size)
     {
         std::string out;
-        out.reserve(s.size());
-        for (size_t i = 0; i < s.size(); ++i) {
-            if (s[i] == '&' && s.compare(i, 6, "&quot;") == 0) {
+        out.reserve(size);
+        for (size_t i = 0; i < size; ++i) {
+            if (s[i] == '&' && size - i >= 6 && std::memcmp(s + i, "&quot;", 6) == 0) {
                 out += '"';
                 i += 5;
             } else {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "dt_data_growth.h"
 #include "dt_data_internal.h"
 #include "em_error_mgr.h"
 #include "mm_handle_growth.h"
@@ -247,6 +248,18 @@ bool dt_data_element_count_set_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t co
         return true;
     }
     if (dt_block_resize(record, dt_element_offset(header, count))) (*record)->element_count = count;
+    return em_error_occurred_f();
+}
+
+bool dt_data_element_count_grow_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t count)
+{
+    const DT_DATA_HEADER_TYPE_STRUCT* header = dt_live(record);
+    if (count < 0) {
+        dt_parameter_error();
+        return true;
+    }
+    if (dt_block_resize(record, dt_element_offset(header, count), count > header->element_count))
+        (*record)->element_count = count;
     return em_error_occurred_f();
 }
 

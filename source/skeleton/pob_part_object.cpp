@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dt_data_growth.h"
 #include "em_error_mgr.h"
 #include "pob_part_object_faces.h"
 #include "mm_memory_mgr.h"
@@ -394,10 +395,12 @@ bool o3_object_points_count_set_e(O3_OBJECT_3D_TYPE_STRUCT** object, int32_t cou
     DT_DATA_HEADER_TYPE_STRUCT** unit = o3_unit_array(object, O3_POSITION_UNIT_POINTS);
     int32_t old_count = (*points)->element_count;
     int16_t errors_before = em_error_count_get_f();
-    dt_data_element_count_set_e(points, count);
+    // Shapes are appended one after another (a joint may carry thousands of bones): the
+    // arrays grow with room to spare.
+    dt_data_element_count_grow_e(points, count);
     if (em_error_count_get_f() != errors_before) return true;
     if (unit) {
-        dt_data_element_count_set_e(unit, count);
+        dt_data_element_count_grow_e(unit, count);
         // Both arrays keep one count: a failed second resize undoes the first.
         if (em_error_count_get_f() != errors_before) dt_data_element_count_set_e(points, old_count);
     }
@@ -477,7 +480,7 @@ int32_t o3_object_geom_allocate_f(O3_OBJECT_3D_TYPE_STRUCT** object, int32_t n)
     }
     int32_t first = (*list)->element_count;
     int16_t errors_before = em_error_count_get_f();
-    dt_data_elements_insert_e(list, nullptr, first, n);
+    dt_data_element_count_grow_e(list, first + n);
     if (em_error_count_get_f() != errors_before || (*list)->element_count != first + n) return -1;
     if (n > 0)
         std::memset(dt_data_element_index_ptr_get_f(list, first), 0, size_t(n) * sizeof(O3_OBJECT_GEOM_TYPE));

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dt_data_growth.h"
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
 #include "rsc_resource_ids.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int32_t kGeomSize = int32_t(sizeof(O3_OBJECT_GEOM_TYPE));
 constexpr int32_t kUnitSize = int32_t(sizeof(UN_COORD3));
-constexpr int32_t kGrowth = 100;          // points added to the buffer when it is full
+constexpr int32_t kGrowth = 100;          // the fewest points added to the buffer when it is full
 constexpr int kMostCrossings = 50;        // a polygon crossing the plane more often is dropped
 constexpr int32_t kMostPolygonPoints = 98;
 constexpr int16_t kMostContours = 10;
@@ -247,9 +248,19 @@ char* o3c_segment_flags()
 // Appends one segment, both ends unused; a failed growth drops it (the error is posted).
 void o3c_segment_add(const UN_COORD3& a, const UN_COORD3& b)
 {
-    if (!o3c_segments_ready()) return;
+    // The handles are checked when a section starts and when the buffer grows: checking
+    // them for every segment looked through all the memory manager's blocks each time.
+    if ((g_segments.count == 0 || g_segments.capacity < g_segments.count + 2) && !o3c_segments_ready()) return;
     if (g_segments.capacity < g_segments.count + 2) {
-        int32_t room = g_segments.count + kGrowth;
+        // Half as much again, so that a section through thousands of bones moves the
+        // buffer a logarithmic number of times, not once per few segments.
+        const int64_t count = g_segments.count;
+        const int64_t wanted = std::max<int64_t>(count + kGrowth, count * 3 / 2);
+        if (wanted * kUnitSize > INT32_MAX) {
+            em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
+            return;
+        }
+        int32_t room = int32_t(wanted);
         mm_handle_size_set_e(g_segments.points, room * kUnitSize);
         if (mm_handle_size_get_f(g_segments.points) < room * kUnitSize) return;
         mm_handle_size_set_e(g_segments.used, room);
@@ -293,13 +304,19 @@ public:
     bool ready() const { return ready_; }
 
     // A new element at the next point to be written; false when it could not be added.
+    // A section through thousands of bones starts thousands of polylines: the list grows
+    // with room to spare.
     bool polyline_start()
     {
+        // A section that met damaged geometry adds nothing: what was made before stays.
+        if (em_error_occurred_f()) return false;
         int32_t before = (*list_)->element_count;
         O3_OBJECT_GEOM_TYPE element{};
         element.point_index = start_ + written_;
-        dt_data_elements_insert_e(list_, &element, -1, 1);
-        return (*list_)->element_count == before + 1;
+        dt_data_element_count_grow_e(list_, before + 1);
+        if ((*list_)->element_count != before + 1) return false;
+        std::memcpy(dt_data_element_index_ptr_get_f(list_, before), &element, sizeof element);
+        return true;
     }
 
     void point_add(const UN_COORD3& p) { out_[start_ + written_++] = p; }

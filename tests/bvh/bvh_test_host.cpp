@@ -11,12 +11,14 @@
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
 #include "dnd_dance_document.h"
+#include "dt_data.h"
 #include "efo_export_file_options.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
 #include "fp_file_path.h"
 #include "fr_fraction.h"
 #include "hk_hooks.h"
+#include "hms_human_skeleton.h"
 #include "ky_fast_interp.h"
 #include "mdh_model_file_hooks.h"
 #include "pl_libraries.h"
@@ -98,6 +100,8 @@ int32_t bvh_test_import(const std::string& path, const std::string& bytes, int32
 
 int fuzz_bvh_import_one(const std::string& root, const uint8_t* data, size_t size)
 {
+    bool open_before[DC_DOCUMENT_COUNT];
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id) open_before[id] = dc_document_hndl_get_f(id) != nullptr;
     int32_t document = -99;
     const int32_t answer =
         bvh_test_import(root + "/fuzz.bvh", std::string(reinterpret_cast<const char*>(data), size), &document);
@@ -110,7 +114,12 @@ int fuzz_bvh_import_one(const std::string& root, const uint8_t* data, size_t siz
             TV_ASSERT(!dc_document_hndl_get_f(id) || dc_document_kind_get_f(id) != DC_DOCUMENT_KIND_DANCE,
                       "a failed import left a dance open");
     }
-    bvh_test_documents_dispose();
+    // What the import opened goes; what was open before (the reference figure a fuzz
+    // run keeps) stays.
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+        while (!open_before[id] && dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
+        }
+    em_error_reset();
     return 0;
 }
 
@@ -128,9 +137,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     TV_ASSERT(plugin_test_host_plugin_pin(g_root, {TV_TEST_BVH_PLUGIN, "bvh_import.so"}),
               "the BVH plug-in did not load");
     TV_ASSERT(bvh_test_host_start(g_root), "the BVH plug-in did not register");
+    // The filter stays loaded for the whole run: each import's load then only counts,
+    // where binding the plug-in and reading its resource file again took a fifth of an
+    // input's time.
+    TV_ASSERT(flt_filter_load_f(kImport, kBvh), "the BVH filter did not load");
     // No progress window: making one per input through the window layer cost more than
     // most imports, and the window is no part of what the fuzzer reads.
     stw_status_mode_set(0);
+    // The reference figure every import maps its skeletons onto, opened once and held as
+    // a dancer holds its figure, so that closing a dance does not close it with the other
+    // unused figures: opening it again from its file for every input cost more than most
+    // imports.
+    DT_DATA_HEADER_TYPE_STRUCT** human = hms_human_skeleton_get_f();
+    TV_ASSERT(human, "the reference figure did not open");
+    dt_data_reference_add_f(human, DT_REF_KIND_STORE_ORIGINAL_DATA_ON_DISK);
     // One whole import first, so that what the program builds once and keeps (the
     // reference figure and its caches) exists before the leak check counts an input.
     std::ifstream seed(TV_TEST_BVH_DATA "/six_channel_walk.bvh", std::ios::binary);

@@ -22,5 +22,5 @@ std::vector<std::string> bvh_test_shown_messages();
 void bvh_test_documents_dispose();
 
 // One fuzz input: imported, its answer checked against the document it left, and
-// everything disposed again. The host must have been started.
+// every document it opened disposed again. The host must have been started.
 int fuzz_bvh_import_one(const std::string& root, const uint8_t* data, size_t size);

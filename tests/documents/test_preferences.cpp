@@ -16,6 +16,7 @@
 #include "fuzz_settings.h"
 #include "fmd_file_dialogs.h"
 #include "hk_hooks.h"
+#include "mm_memory_mgr.h"
 #include "pf_preferences.h"
 #include "pl_presenters.h"
 #include "rsc_resource_ids.h"
@@ -276,6 +277,55 @@ TEST_F(StartNotices, AnUnreadableResumeFileIsKeptAndSaidOnce)
     std::filesystem::remove(path_of("Resume.damaged"));
     EXPECT_EQ(rf_resume_file_open_e(&rf_resume_file_identifier, 0, nullptr), 0);
     EXPECT_TRUE(g_shown.empty());
+}
+
+// Small hostile resume files, made from one this program wrote: each is kept aside as
+// damaged with its one notice, within a memory ceiling tied to its size (a reader that
+// asked for more would fail for memory instead), reopens nothing and leaves no memory.
+TEST_F(StartNotices, HostileResumeFilesAreKeptAsideWithinAMemoryCeiling)
+{
+    const int32_t first = generic_document_saved("first.rec");
+    const int32_t second = generic_document_saved("second.rec");
+    ASSERT_EQ(dc_state_save_f(0), 1) << error_text();
+    dc_document_dispose(first);
+    dc_document_dispose(second);
+    const std::string good = read_bytes("Resume");
+    ASSERT_GT(good.size(), size_t(DC_FILE_HEADER_SIZE + 32));
+    auto with_word = [](std::string bytes, size_t at, uint32_t value) {
+        for (int k = 0; k < 4; ++k) bytes[at + size_t(k)] = char(uint8_t(value >> (24 - 8 * k)));
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut in half", good.substr(0, good.size() / 2)},
+        {"cut inside its header", good.substr(0, 6)},
+        {"nothing after its header", good.substr(0, DC_FILE_HEADER_SIZE)},
+        {"an absurd element count in the root", with_word(good, DC_FILE_HEADER_SIZE + 28, 0x7f000000)},
+        {"a root of two gigabytes", with_word(good, DC_FILE_HEADER_SIZE, 0x7ffffff0)},
+        {"a document kind no table reads", with_word(good, 0, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_shown.clear();
+        std::filesystem::remove(path_of("Resume.damaged"));
+        write_bytes("Resume", c.bytes);
+        em_error_reset();
+        const int64_t live = mm_test_live_bytes_get();
+        mm_test_byte_limit_set(live + 16 * int64_t(c.bytes.size()) + 256 * 1024);
+        EXPECT_EQ(rf_resume_file_open_e(&rf_resume_file_identifier, 0, nullptr), 0);
+        mm_test_byte_limit_set(-1);
+        EXPECT_EQ(read_bytes("Resume.damaged"), c.bytes);
+        EXPECT_FALSE(std::filesystem::exists(path_of("Resume")));
+        ASSERT_EQ(g_shown.size(), 1u);
+        EXPECT_NE(g_shown[0].find("“Resume.damaged”"), std::string::npos) << g_shown[0];
+        EXPECT_FALSE(em_error_occurred_f()) << error_text();
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            EXPECT_TRUE(!dc_document_hndl_get_f(id) || dc_document_kind_get_f(id) != DC_DOCUMENT_KIND_GENERIC)
+                << "document " << id << " was reopened";
+        EXPECT_EQ(mm_test_live_bytes_get(), live);
+    }
 }
 
 TEST_F(Preferences, ChosenFilesGoToTheRecentPlaces)

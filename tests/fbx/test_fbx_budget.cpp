@@ -78,6 +78,24 @@ TEST(FbxBudget, ArraysThatCompressAsWellAsDeflateCanStillRead)
     }
 }
 
+// One long string in a text file is held once, in the tree: no passing copy of it
+// doubles what the read takes.
+TEST(FbxBudget, ALongTextStringIsHeldOnce)
+{
+    const size_t length = size_t(48) << 20;
+    std::string text = "; FBX 7.4.0 project file\nComment: \"";
+    text.append(length, 'x');
+    text += "\"\n";
+    fbx::Document document;
+    fbx::Error error;
+    fbx_memory_peak_reset();
+    ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(text.data()), text.size(), document, error))
+        << error.text;
+    EXPECT_LE(fbx_memory_peak_growth(), length + kCeilingAboveFile);
+    ASSERT_NE(document.child("Comment"), nullptr);
+    EXPECT_EQ(document.child("Comment")->values.at(0).bytes.size(), length);
+}
+
 // A refused text file says where: the reader's line.
 TEST(FbxBudget, AnArrayCountBeyondTheTextIsRefusedAtItsLine)
 {

@@ -27,6 +27,7 @@
 #include "lib_host_functions.h"
 #include "mdf_model_files.h"
 #include "mdh_model_file_hooks.h"
+#include "mm_memory_mgr.h"
 #include "pob_part_object.h"
 #include "sdc_skeleton_document.h"
 #include "sk_skeleton.h"
@@ -512,6 +513,161 @@ TEST_F(ModelFilesTest, FuzzTargetRulesHoldForTheCorpusAndCutFiles)
     }
     for (const std::string& input : info_inputs)
         fuzz_skeleton_info_one(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+}
+
+namespace {
+
+std::string file_bytes_read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A hostile input and the words its refusal must hold.
+struct hostile_case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+};
+
+// The bytes with a big-endian 32-bit value written at `at`.
+std::string with_word(std::string bytes, size_t at, uint32_t value)
+{
+    for (int k = 0; k < 4; ++k) bytes[at + size_t(k)] = char(uint8_t(value >> (24 - 8 * k)));
+    return bytes;
+}
+
+uint32_t png_crc(const std::string& bytes, size_t from)
+{
+    uint32_t crc = 0xffffffffu;
+    for (size_t i = from; i < bytes.size(); ++i) {
+        crc ^= uint8_t(bytes[i]);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xffffffffu;
+}
+
+// A PNG signature and its header chunk declaring the size, and no pixels after it.
+std::string png_header(uint32_t width, uint32_t height)
+{
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    png = with_word(png + std::string(8, '\0'), 16, width);
+    png = with_word(png, 20, height);
+    png += std::string("\x08\x06\0\0\0", 5);
+    const uint32_t crc = png_crc(png, 12);
+    return with_word(png + std::string(4, '\0'), png.size(), crc);
+}
+
+// Reads a hostile case through `read` (true when it was refused) within a memory ceiling
+// tied to its size (a reader that asked for more would be refused for memory instead):
+// refused with the case's words, and nothing left behind.
+template <typename Read> void expect_refused_within_a_ceiling(const hostile_case& c, Read read)
+{
+    SCOPED_TRACE(c.what);
+    em_error_reset();
+    const int64_t live = mm_test_live_bytes_get();
+    mm_test_byte_limit_set(live + 16 * int64_t(c.bytes.size()) + 256 * 1024);
+    const bool refused = read();
+    mm_test_byte_limit_set(-1);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(em_error_occurred_f());
+    EXPECT_NE(newest_error().find(c.message), std::string::npos) << newest_error();
+    em_error_reset();
+    EXPECT_EQ(mm_test_live_bytes_get(), live);
+}
+
+} // namespace
+
+// Small hostile model files: a document of the program damaged in its sizes or cut short,
+// and images that declare more than they hold. Each is refused with its reason, within a
+// memory ceiling tied to its size, and leaves nothing behind.
+TEST_F(ModelFilesTest, HostileModelFilesAreRefusedWithinAMemoryCeiling)
+{
+    FM_FILE_IDENTIFIER_TYPE figure_file = file_at(root_ + "/Good.ovs");
+    DT_DATA_DIRECTORY_TYPE_STRUCT** figure = info_figure();
+    ASSERT_FALSE(sdc_skeleton_file_save_e(figure, &figure_file)) << newest_error();
+    dt_data_dispose(figure);
+    const std::string good = file_bytes_read(root_ + "/Good.ovs");
+    ASSERT_GT(good.size(), size_t(DC_FILE_HEADER_SIZE + 32));
+    const std::string png = file_bytes_read(tv_test_source_dir() + "/skeleton/data/model_files/image_200x100.png");
+    // A damaged document of this program goes on to the model-import filters (here they
+    // refuse every file); the reasons of the attempts stay.
+    const hostile_case documents[] = {
+        {"a figure file cut in half", good.substr(0, good.size() / 2), "the model cannot be read"},
+        {"an absurd element count in the root", with_word(good, DC_FILE_HEADER_SIZE + 28, 0x7f000000),
+         "its sizes do not describe its bytes"},
+        {"a root of two gigabytes", with_word(good, DC_FILE_HEADER_SIZE, 0x7ffffff0), "does not fit in the"},
+    };
+    const hostile_case images[] = {
+        {"an image cut after its header", png.substr(0, 60), "The image “Image.png” could not be read"},
+        {"an image of 2^31 by 2^31 pixels", png_header(0x7fffffff, 0x7fffffff),
+         "The image “Image.png” could not be read"},
+        {"an image of no pixels", png_header(0, 0), "The image “Image.png” could not be read"},
+    };
+    g_filter_fails = true;
+    for (const hostile_case& c : documents) {
+        FM_FILE_IDENTIFIER_TYPE file = file_with("Model.ovs", c.bytes);
+        expect_refused_within_a_ceiling(c, [&] {
+            DT_DATA_HEADER_TYPE_STRUCT** list = mdf_model_file_read_e(&file, 1, nullptr, 1);
+            dt_data_dispose(list);
+            return list == nullptr;
+        });
+    }
+    for (const hostile_case& c : images) {
+        FM_FILE_IDENTIFIER_TYPE file = file_with("Image.png", c.bytes);
+        expect_refused_within_a_ceiling(c, [&] {
+            MDL_IMAGE_TYPE image;
+            return !mdl_image_file_read_f(&file, &image) && image.pixels.empty();
+        });
+    }
+}
+
+// Small hostile skeleton-info files: refused with their reason within a memory ceiling,
+// and a figure they are applied to stays as it was.
+TEST_F(ModelFilesTest, HostileSkeletonInfoFilesAreRefusedWithinAMemoryCeiling)
+{
+    int32_t dance = dance_with({info_figure()});
+    FM_FILE_IDENTIFIER_TYPE seed = file_at(root_ + "/Seed.ovi");
+    ASSERT_TRUE(ski_skeleton_info_save_to_file_f(dance, &seed));
+    const std::string good = file_bytes_read(root_ + "/Seed.ovi");
+    ASSERT_GT(good.size(), size_t(DC_FILE_HEADER_SIZE + 32));
+    // The spine's axis of a plain figure after the file is applied to it.
+    auto spine_axis_after = [](FM_FILE_IDENTIFIER_TYPE& file) {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** figures = sk_skeleton_list_create_f();
+        EXPECT_FALSE(sk_skeleton_list_add_e(figures, sk_test::make_figure(true)));
+        ski_skeleton_info_get_from_file_to_skeleton_list_f(figures, &file, SKI_COPY_ALL);
+        const char axis = skj_joint_axis_get_f(sk_skeleton_list_skeleton_get_f(figures, 0), sk_test::SPINE);
+        dt_data_dispose(figures);
+        return axis;
+    };
+    DT_DATA_DIRECTORY_TYPE_STRUCT** plain = sk_test::make_figure(true);
+    const char plain_axis = skj_joint_axis_get_f(plain, sk_test::SPINE);
+    dt_data_dispose(plain);
+    ASSERT_NE(plain_axis, 2);
+    ASSERT_EQ(spine_axis_after(seed), 2) << newest_error();
+    em_error_reset();
+    const hostile_case cases[] = {
+        {"cut in half", good.substr(0, good.size() / 2), "more than the data can hold"},
+        {"cut inside its header", good.substr(0, 6), "(end of file)"},
+        {"an absurd element count in the root", with_word(good, DC_FILE_HEADER_SIZE + 28, 0x7f000000),
+         "its sizes do not describe its bytes"},
+        {"a root of two gigabytes", with_word(good, DC_FILE_HEADER_SIZE, 0x7ffffff0), "does not fit"},
+    };
+    for (const hostile_case& c : cases) {
+        FM_FILE_IDENTIFIER_TYPE file = file_with("Robot.ovi", c.bytes);
+        expect_refused_within_a_ceiling(c, [&] {
+            DT_DATA_DIRECTORY_TYPE_STRUCT** list = dsk_document_file_skeletons_get_f(&file);
+            dt_data_dispose(list);
+            return list == nullptr;
+        });
+        // Applied to the figure it was written for, it changes nothing (the whole file
+        // gives the spine its axis).
+        const int64_t live = mm_test_live_bytes_get();
+        EXPECT_EQ(spine_axis_after(file), plain_axis) << c.what;
+        em_error_reset();
+        EXPECT_EQ(mm_test_live_bytes_get(), live) << c.what;
+    }
+    dc_document_dispose(dance);
 }
 
 TEST_F(ModelFilesTest, TheClosestOpenSkeletonIsTheFirstFoundOnATie)

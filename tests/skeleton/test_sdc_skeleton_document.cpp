@@ -16,6 +16,7 @@
 #include "em_error_mgr.h"
 #include "figures_fixture.h"
 #include "fuzz_figure_document.h"
+#include "mm_memory_mgr.h"
 #include "tv_test_support.h"
 #include "sdc_skeleton_document.h"
 #include "sjr_joint_ranges.h"
@@ -124,6 +125,72 @@ TEST_F(FigureDocumentTest, DamagedFiguresAreRefusedTable)
         // The file on disk is left as it was.
         EXPECT_TRUE(std::filesystem::exists(root_ + "/damaged.ovs")) << c.what;
         em_error_reset();
+    }
+}
+
+// Small hostile figure files, made from a good one: each is refused with its reason,
+// within a memory ceiling tied to the file's size (a reader that asked for more would
+// be refused for memory instead), and leaves no document and no memory behind.
+TEST_F(FigureDocumentTest, HostileFigureFilesAreRefusedWithinAMemoryCeiling)
+{
+    saved(two_joints(), "good.ovs");
+    std::vector<char> good;
+    {
+        std::ifstream in(root_ + "/good.ovs", std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(good.size(), size_t(DC_FILE_HEADER_SIZE + 32));
+    struct Case {
+        const char* what;
+        DT_DATA_DIRECTORY_TYPE_STRUCT** (*tree)();           // saved as the figure
+        void (*bytes)(std::vector<char>&);                     // applied to the good file
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a record of another kind where the figure should be",
+         [] { return dt_data_directory_create_f(0); }, nullptr,
+         "The figure file is damaged: its joints do not link up."},
+        {"a twin past the joints",
+         [] {
+             DT_DATA_DIRECTORY_TYPE_STRUCT** s = two_joints();
+             skj_joint_ptr_get_f(s, 1)->mirror = 40;
+             return s;
+         },
+         nullptr, "The figure file is damaged: its joints do not link up."},
+        {"the file cut in half", nullptr, [](std::vector<char>& b) { b.resize(b.size() / 2); },
+         "does not fit in the"},
+        {"the file cut inside its header", nullptr, [](std::vector<char>& b) { b.resize(6); }, "(end of file)"},
+        {"nothing after the header", nullptr, [](std::vector<char>& b) { b.resize(DC_FILE_HEADER_SIZE); },
+         "(end of file)"},
+        {"an absurd element count in the root", nullptr,
+         [](std::vector<char>& b) { b[DC_FILE_HEADER_SIZE + 28] = 0x7f; }, "its sizes do not describe its bytes"},
+        {"a root size of two gigabytes", nullptr,
+         [](std::vector<char>& b) { b[DC_FILE_HEADER_SIZE] = 0x7f; }, "does not fit"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "hostile" + std::to_string(n++) + ".ovs";
+        if (c.tree) {
+            saved(c.tree(), name);
+        } else {
+            std::vector<char> bytes = good;
+            c.bytes(bytes);
+            std::ofstream(root_ + "/" + name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        const int64_t file_size = int64_t(std::filesystem::file_size(root_ + "/" + name));
+        FM_FILE_IDENTIFIER_TYPE file = file_at(root_ + "/" + name);
+        em_error_reset();
+        const int64_t live = mm_test_live_bytes_get();
+        mm_test_byte_limit_set(live + 16 * file_size + 256 * 1024);
+        const int32_t id = dc_document_open_without_windows_f(&file, DC_OPEN_READ_ONLY);
+        mm_test_byte_limit_set(-1);
+        EXPECT_EQ(id, DC_DOCUMENT_NONE);
+        EXPECT_TRUE(em_error_occurred_f());
+        EXPECT_NE(error_message().find(c.message), std::string::npos) << error_message();
+        EXPECT_EQ(sdc_skeleton_document_find_f(), DC_DOCUMENT_NONE);
+        em_error_reset();
+        EXPECT_EQ(mm_test_live_bytes_get(), live);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lsan_suppressions.h"
 #include "qt_vector_level.h"
 #include "tv_test_support.h"
 
@@ -56,15 +57,9 @@ extern "C" const char* __asan_default_options()
     return "allocator_may_return_null=1";
 }
 
-// Libraries every test program may load keep state for the life of the process, which
-// the leak checker of sanitizer builds would report as leaks of ours: fontconfig keeps
-// its caches under Qt's text; Mesa's software rasteriser loses a block of its
-// selection-mode state with every context that picked; SDL keeps its audio subsystem's
-// state until SDL_Quit, which the sound layer leaves to the end of the process. Here, in
-// the main every test program links, so that no program that loads them goes without.
+// The suppressions of third-party libraries' process-long state, in the main every test
+// program links, so that no program that loads them goes without.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n"
-           "leak:swrast_dri.so\n"
-           "leak:libSDL2-2.0.so\n";
+    return tv_lsan_third_party_suppressions();
 }
