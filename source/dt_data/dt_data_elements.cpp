@@ -263,6 +263,19 @@ bool dt_data_element_count_grow_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t c
     return em_error_occurred_f();
 }
 
+bool dt_data_element_append_grow_e(DT_DATA_HEADER_TYPE_STRUCT** record, const char* in)
+{
+    if (em_error_occurred_f()) return true;
+    const int32_t count = dt_live(record)->element_count;
+    if (count == INT32_MAX) {
+        em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
+        return true;
+    }
+    if (dt_data_element_count_grow_e(record, count + 1)) return true;
+    dt_data_element_set(record, in, count);
+    return false;
+}
+
 bool dt_data_element_allocate_e(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t at, int32_t n)
 {
     const DT_DATA_HEADER_TYPE_STRUCT* header = dt_live(record);

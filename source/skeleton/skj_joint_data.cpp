@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dt_data_growth.h"
 #include "em_error_mgr.h"
 #include "skh_skeleton_hooks.h"
 #include "jts_joint_selection.h"
@@ -129,7 +130,7 @@ unsigned char skj_skeleton_joint_data_set_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skel
     if (!array || dt_data_element_size_get_f(array) != size) return 0;
     int32_t count = dt_data_element_count_get_f(array);
     if (joint >= count) {
-        if (dt_data_element_count_set_e(array, joint + 1)) return 0;
+        if (dt_data_element_count_grow_e(array, joint + 1)) return 0;
         // The elements opened on the way hold zero bytes.
         std::memset(dt_data_element_index_ptr_get_f(array, count), 0,
                     size_t(joint + 1 - count) * size_t(size));
@@ -439,7 +440,7 @@ void skj_joint_color_table_entry_set(DT_DATA_DIRECTORY_TYPE_STRUCT**, int16_t jo
     if (!table || joint < 0 || dt_data_element_size_get_f(table) != SKJ_COLOR_SIZE) return;
     int32_t count = dt_data_element_count_get_f(table);
     if (joint >= count) {
-        if (dt_data_element_count_set_e(table, joint + 1)) return;
+        if (dt_data_element_count_grow_e(table, joint + 1)) return;
         for (int32_t j = count; j < joint; ++j)
             dt_data_element_set(table, reinterpret_cast<const char*>(color), j);
     }
@@ -497,7 +498,7 @@ unsigned char skj_joint_limits_create_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton
     DT_DATA_HEADER_TYPE_STRUCT** array = skj_joint_limits_hndl_get_f(skeleton);
     if (!array) return 0;
     SJK_JOINT_LIMITS_TYPE limits = sjk_limits_default();
-    return dt_data_element_insert_e(array, reinterpret_cast<const char*>(&limits), -1);
+    return dt_data_element_append_grow_e(array, reinterpret_cast<const char*>(&limits));
 }
 
 unsigned char skj_joint_limits_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dt_data_growth.h"
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
 #include "sk_skeleton.h"
@@ -367,7 +368,8 @@ int16_t skj_joint_create_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
     joint.object_id = -1;
     joint.mirror = joint.id;
     joint.axis = SK_JOINT_AXIS_POS_Y;
-    if (dt_data_element_insert_e(array, reinterpret_cast<const char*>(&joint), -1)) return -1;
+    // Figures gain their joints one at a time: the array grows with room to spare.
+    if (dt_data_element_append_grow_e(array, reinterpret_cast<const char*>(&joint))) return -1;
     skj_joint_limits_create_e(skeleton, joint.id);
     char empty[1] = {0};
     skj_joint_name_set_e(skeleton, joint.id, empty);
