@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "demo_start.h"
 #include "dc_documents.h"
 #include "difman.h"
 #include "em_error_mgr.h"
@@ -248,25 +249,14 @@ void pump(int passes)
 
 bool program_start()
 {
-    setenv("TERVALY_RESOURCE_DIR", TV_DEMO_RESOURCE_DIR, 0);
+    if (!demo_view_program_start()) return false;
     setenv("TERVALY_FIGURES_DIR", TV_DEMO_FIGURES_DIR, 0);
-    em_error_mgr_initialize_e();
-    mm_memory_mgr_initialize();
-    if (rm_program_resource_files_open_e()) return false;
-    en_system_version_apply(0x1058);
-    en_appearance_version = 0x0110;
-    en_active_set(1);
     fr_fraction_math_init_e();
-    um_initialize();
     dc_initialize();
     fm_file_kind_formats_register();
     fp_file_path_initialize();
     sk_skeleton_types_register();
     sdc_skeleton_document_kind_install();
-    wm_initialize();
-    vw_initialize();
-    vw_view_window_hooks_install();
-    vwh_hooks.idle_count = [] { return int32_t(1); };
     dfm_init();
     return true;
 }
