@@ -217,7 +217,8 @@ TEST(FbxScene, OldTextListsGoOnOnLinesThatBeginWithTheComma)
 // back as it came, an old file's picture goes into a clip of its own.
 TEST(FbxScene, EmbeddedPicturesAreReadFromEveryVersionAndWrittenOnce)
 {
-    const std::string picture("\x89PNG\r\n\x1a\n\x00\x01\x02\xff picture", 22);
+    static const char bytes[] = "\x89PNG\r\n\x1a\n\x00\x01\x02\xff picture";
+    const std::string picture(bytes, sizeof bytes - 1);
     std::string text = fbx_file_bytes(fbx_fixture("scene_61_ascii.fbx"));
     const size_t objects_end = text.find("}\nConnections:");
     ASSERT_NE(objects_end, std::string::npos);

@@ -458,7 +458,10 @@ bool fbo_export_class::skin_mesh_export_f(intptr_t geometry, int32_t index)
                    fbx::Value::of_string("BindPose")};
     pose.add("Type").values = {fbx::Value::of_string("BindPose")};
     pose.add("Version").values = {fbx::Value::of_int(100)};
-    fbx::Node& node_count = pose.add("NbPoseNodes");
+    // The count is filled in once the pose nodes are added; those additions move the
+    // pose's children, so it is found again by its place, not held by reference.
+    const size_t node_count_at = pose.children.size();
+    pose.add("NbPoseNodes");
     int32_t posed = 0;
     auto pose_node = [&](const fbx::SceneNode* n, const double matrix[16]) {
         fbx::Node& entry = pose.add("PoseNode");
@@ -481,7 +484,7 @@ bool fbo_export_class::skin_mesh_export_f(intptr_t geometry, int32_t index)
         skin->clusters.push_back(cluster);
         pose_node(l.node, cluster->transform_link);
     }
-    node_count.values = {fbx::Value::of_int(posed)};
+    pose.children[node_count_at].values = {fbx::Value::of_int(posed)};
     mesh->skins.push_back(skin);
     scene_->kept_objects.push_back(std::move(pose));
     return true;
