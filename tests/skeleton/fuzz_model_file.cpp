@@ -145,7 +145,10 @@ int fuzz_model_file_one(const uint8_t* data, size_t size)
     return 0;
 }
 
-int fuzz_skeleton_info_one(const uint8_t* data, size_t size)
+namespace {
+
+// One reading of the input; the bytes it left behind.
+int64_t skeleton_info_pass(const uint8_t* data, size_t size)
 {
     em_error_reset();
     const std::string path = fuzz_folder() + "/Figures.ovi";
@@ -184,7 +187,17 @@ int fuzz_skeleton_info_one(const uint8_t* data, size_t size)
     dt_data_dispose(figure);
     dt_data_dispose(figures);
     em_error_reset();
-    TV_ASSERT(mm_test_live_bytes_get() == live, "memory was left behind");
+    return mm_test_live_bytes_get() - live;
+}
+
+} // namespace
+
+int fuzz_skeleton_info_one(const uint8_t* data, size_t size)
+{
+    // The first input that reaches a path may build that path's one-time records (the
+    // program keeps them to the end); a leak is memory the same input leaves behind again.
+    if (skeleton_info_pass(data, size) != 0)
+        TV_ASSERT(skeleton_info_pass(data, size) == 0, "memory was left behind");
     return 0;
 }
 
