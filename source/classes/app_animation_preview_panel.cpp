@@ -45,6 +45,14 @@ void view_visible_set(ve_view_class* view, bool visible)
 
 } // namespace
 
+void app_animation_preview_panel_class::play_stop_buttons_set(bool playing)
+{
+    // The two share one square: the one going away is erased before the other is drawn
+    // there.
+    view_visible_set(playing ? play_button_ : stop_button_, false);
+    view_visible_set(playing ? stop_button_ : play_button_, true);
+}
+
 // ---- creation ----
 
 app_animation_preview_panel_class* app_animation_preview_panel_class::animation_preview_panel_create_with_viewing_controls_f(
@@ -392,16 +400,14 @@ void app_animation_preview_panel_class::animate_start()
         stage_view_->animate_start(start, end, animation_selection_, false);
         playing = stage_view_->playing_f();
     }
-    view_visible_set(stop_button_, playing);
-    view_visible_set(play_button_, !playing);
+    play_stop_buttons_set(playing);
 }
 
 void app_animation_preview_panel_class::animate_stop()
 {
     if (animation_view_) animation_view_->animate_stop();
     if (stage_view_) stage_view_->animation_stop();
-    view_visible_set(play_button_, true);
-    view_visible_set(stop_button_, false);
+    play_stop_buttons_set(false);
 }
 
 bool app_animation_preview_panel_class::play_allowed_f()
@@ -415,8 +421,7 @@ int32_t app_animation_preview_panel_class::childs_message_f(ve_view_class* child
     switch (child_relative_id_get_f(child->id_get_f())) {
     case APP_ITEM_MAIN_VIEW:
         if (message == APP_MESSAGE_STAGE_PLAYBACK_ENDED || message == AMV_MESSAGE_PLAYBACK_ENDED) {
-            view_visible_set(play_button_, true);
-            view_visible_set(stop_button_, false);
+            play_stop_buttons_set(false);
         } else if (message == AMV_MESSAGE_PLAYBACK_START) {
             if (play_allowed_f()) animate_start();
         } else if (message == AMV_MESSAGE_PLAYBACK_STOP) {

@@ -123,6 +123,8 @@ private:
     // back from a second open.
     void owned_document_show(int32_t document);
     bool animation_view_make_f(int16_t right_anchor);
+    // Shows the stop button while playing, else the play button.
+    void play_stop_buttons_set(bool playing);
 
     svc_stage_view_class* stage_view_ = nullptr;
     amv_animation_view_class* animation_view_ = nullptr;

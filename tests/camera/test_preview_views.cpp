@@ -435,6 +435,52 @@ TEST_F(PreviewTest, TheHostMayForbidPlaying)
     p->document_change_f(-1);
 }
 
+// The dark pixels of the square the play and stop buttons share, in the window's image.
+int dark_pixels_in_button_square(HostWindow* window, app_animation_preview_panel_class* p)
+{
+    gm_2d_rect_type square{};
+    p->play_button_get_f()->bounds_get(&square);
+    const pl::PixelBuffer b = pl::window_backing(window->window_number_get_f());
+    int dark = 0;
+    for (int32_t y = square.top; y < square.bottom && y < b.height; ++y)
+        for (int32_t x = square.left; x < square.right && x < b.width; ++x) {
+            const uint8_t* px = b.pixels + y * b.row_bytes + x * 4;
+            if (int(px[0]) + int(px[1]) + int(px[2]) < 150) ++dark;
+        }
+    return dark;
+}
+
+TEST_F(PreviewTest, WhenPlaybackEndsThePlayButtonIsDrawnWhereTheStopButtonWas)
+{
+    HostWindow* window = host();
+    auto* p = app_animation_preview_panel_class::animation_preview_panel_create_with_viewing_controls_f(
+        window, kPanelId, APP_PANEL_KIND, 0, 0, 0, 0, 1, 1);
+    ASSERT_NE(p, nullptr);
+    const int32_t doc = figure_dance();
+    DS_DANCE_SELECTION_TYPE_STRUCT** last = dn_dance_selection_create_f();
+    ASSERT_FALSE(dn_dance_selection_set_e(last, 0, 8, 9));
+    p->animation_selection_set(last);
+    ASSERT_EQ(p->document_change_f(doc), 1);
+    ASSERT_TRUE(p->animation_view_get_f()->animating_f());
+    // The program's loop plays the dance's last frame (in the redraw of the view the
+    // play left to be drawn) and the view tells the panel it stopped. The stop icon is a
+    // filled square of 100 dark pixels, the play icon a triangle of 42: the play icon is
+    // drawn there now.
+    p->animation_view_get_f()->touch(nullptr);
+    pump_updates();
+    ASSERT_FALSE(p->animation_view_get_f()->animating_f());
+    const int after_end = dark_pixels_in_button_square(window, p);
+    EXPECT_GE(after_end, 30) << "the play icon is drawn";
+    EXPECT_LE(after_end, 80) << "and not the stop icon";
+    p->childs_message_f(p->play_button_get_f(), 0, 0);
+    p->childs_message_f(p->stop_button_get_f(), 0, 0);
+    pump_updates();
+    EXPECT_EQ(dark_pixels_in_button_square(window, p), after_end) << "stopped by the stop button";
+    p->document_change_f(-1);
+    p->animation_selection_set(nullptr);
+    dn_dance_selection_dispose(last);
+}
+
 TEST_F(PreviewTest, FittedToTheScreenThePanelEndsAboveItsBottom)
 {
     pl::test_set_screens({pl::Rect{0, 0, 900, 1280}});
