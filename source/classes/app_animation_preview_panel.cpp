@@ -223,6 +223,7 @@ uint8_t app_animation_preview_panel_class::document_change_f(int32_t document)
     if (document == -1) {
         close();
         document_owned_ = 0;
+        document_native_ = 0;
         view_visible_set(stop_button_, false);
         view_visible_set(play_button_, false);
         view_visible_set(main_view_get_f(), false);
@@ -243,8 +244,9 @@ uint8_t app_animation_preview_panel_class::document_change_f(int32_t document)
     view_visible_set(make_preview_button_, false);
     close();
     // Whatever the panel made for what it showed is gone now; the document handed in is
-    // the caller's until open_f says the panel made it.
+    // the caller's, and not read from a file, until open_f says otherwise.
     document_owned_ = 0;
+    document_native_ = 0;
     if (animation_view_) animation_view_->animate_stop();
     if (stage_view_) stage_view_->animation_stop();
     document_id_set(document);

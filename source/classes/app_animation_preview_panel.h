@@ -7,7 +7,8 @@
 // open dance itself, with one more reference, when the file is open), or an animation or
 // model file read through the import filters. The panel releases a document only when it
 // made it for what it shows now: a document a host hands in with document_change_f is
-// the host's and never released by the panel, whatever the panel showed before.
+// the host's, never released by the panel, whatever the panel showed before, nor put
+// aside and replaced by the panel's file around the program's own opening of that file.
 #pragma once
 
 #include <cstdint>

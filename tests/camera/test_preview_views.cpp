@@ -259,11 +259,16 @@ TEST_F(PreviewTest, OpeningEachKindOfFile)
         const FM_FILE_IDENTIFIER_TYPE* file;
         uint8_t result;
         bool keeps_the_dance;  // the dance shown before stays
+        bool says_why;         // the message view shows the error
     };
+    FM_FILE_IDENTIFIER_TYPE missing{};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&missing, (dir_ + "/gone.dnc").c_str()));
     const row rows[] = {
-        {"a folder", &folder, 0, true},
-        {"a job file", &job, 0, true},
-        {"a text file no filter reads", &notes, 0, false},
+        {"a folder", &folder, 0, true, false},
+        {"a job file", &job, 0, true, false},
+        {"a text file no filter reads", &notes, 0, false, false},
+        // The error becomes the panel's text, so it counts as shown.
+        {"a file that is not there", &missing, 1, false, true},
     };
     for (const row& r : rows) {
         ASSERT_EQ(p->open_f(&dance_file), 1);
@@ -277,6 +282,8 @@ TEST_F(PreviewTest, OpeningEachKindOfFile)
 
         EXPECT_EQ(p->open_f(r.file), r.result) << r.what;
         EXPECT_FALSE(em_error_occurred_f()) << r.what;
+        EXPECT_EQ(visible(p->message_view_get_f()), r.says_why) << r.what;
+        if (r.says_why) EXPECT_GT(p->message_view_get_f()->text_length_get_f(), 0) << r.what;
         if (r.keeps_the_dance) {
             EXPECT_EQ(p->document_id_get_f(), shown) << r.what;
             p->close();
@@ -372,6 +379,31 @@ TEST_F(PreviewTest, AHostsDocumentIsNeverReleasedByThePanel)
     vw_view_window_dispose(vw_id_get_f(window));
     ASSERT_NE(dc_document_hndl_get_f(hosts), nullptr) << "disposing the panel keeps it too";
     EXPECT_EQ(dc_document_reference_count_get_f(hosts), references);
+}
+
+TEST_F(PreviewTest, AroundTheProgramsOwnOpeningOnlyADanceFileIsLetGoAndReopened)
+{
+    HostWindow* window = host();
+    app_animation_preview_panel_class* p = panel(window);
+    ASSERT_NE(p, nullptr);
+    const FM_FILE_IDENTIFIER_TYPE file = saved_dance("bracket.dnc");
+    ASSERT_EQ(p->open_f(&file), 1);
+    ASSERT_EQ(p->document_native_get_f(), 1);
+    p->file_open_begin();
+    EXPECT_EQ(p->document_id_get_f(), -1);
+    EXPECT_EQ(documents_open(), 0) << "the file is free for the program";
+    p->file_open_end();
+    EXPECT_GE(p->document_id_get_f(), 0) << "shown again";
+    EXPECT_EQ(documents_open(), 1);
+
+    // A document handed in by a host is neither let go nor reopened.
+    const int32_t hosts = figure_dance();
+    ASSERT_EQ(p->document_change_f(hosts), 1);
+    EXPECT_EQ(documents_open(), 1);
+    p->file_open_begin();
+    p->file_open_end();
+    EXPECT_EQ(p->document_id_get_f(), hosts);
+    EXPECT_EQ(documents_open(), 1);
 }
 
 TEST_F(PreviewTest, TheSameDocumentDoesNotRestartPlayback)
