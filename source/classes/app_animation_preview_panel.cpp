@@ -230,17 +230,26 @@ uint8_t app_animation_preview_panel_class::document_change_f(int32_t document)
         view_visible_set(view_control_, false);
         return 1;
     }
+    bool moved = false;
     if (!animation_view_ && rendered_) {
-        // The stage view lets go of its document before the new view takes its place.
-        close();
-        if (stage_view_) {
+        rendered_view_create_e();
+        if (animation_view_ && stage_view_) {
+            // The new view takes the stage view's place with the document it shows (and
+            // whatever the panel holds of it); the stage view stays hidden and still.
+            animation_view_->animation_set(stage_view_->document_id_get_f());
             stage_view_->animation_stop();
             stage_view_->document_id_set(-1);
+            stage_view_->hide();
+            moved = true;
         }
-        rendered_view_create_e();
-        if (animation_view_ && stage_view_) stage_view_->hide();
     }
-    if (document == document_id_get_f()) return 1;
+    if (document == document_id_get_f()) {
+        if (moved) {
+            animate_start();
+            view_visible_set(main_view_get_f(), true);
+        }
+        return 1;
+    }
     view_visible_set(make_preview_button_, false);
     close();
     // Whatever the panel made for what it showed is gone now; the document handed in is

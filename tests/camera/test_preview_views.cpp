@@ -23,6 +23,7 @@
 #include "smc_small_controls.h"
 #include "stage_fixture.h"
 #include "sub_submitters.h"
+#include "sv_stage_view.h"
 #include "tv_test_support.h"
 #include "txv_text_view.h"
 
@@ -283,7 +284,9 @@ TEST_F(PreviewTest, OpeningEachKindOfFile)
         EXPECT_EQ(p->open_f(r.file), r.result) << r.what;
         EXPECT_FALSE(em_error_occurred_f()) << r.what;
         EXPECT_EQ(visible(p->message_view_get_f()), r.says_why) << r.what;
-        if (r.says_why) EXPECT_GT(p->message_view_get_f()->text_length_get_f(), 0) << r.what;
+        if (r.says_why) {
+            EXPECT_GT(p->message_view_get_f()->text_length_get_f(), 0) << r.what;
+        }
         if (r.keeps_the_dance) {
             EXPECT_EQ(p->document_id_get_f(), shown) << r.what;
             p->close();
@@ -404,6 +407,34 @@ TEST_F(PreviewTest, AroundTheProgramsOwnOpeningOnlyADanceFileIsLetGoAndReopened)
     p->file_open_end();
     EXPECT_EQ(p->document_id_get_f(), hosts);
     EXPECT_EQ(documents_open(), 1);
+}
+
+TEST_F(PreviewTest, WithoutRenderingTheStageViewShowsAndPlaysTheFile)
+{
+    HostWindow* window = host();
+    auto* p = app_animation_preview_panel_class::animation_preview_panel_create_f(window, kPanelId, APP_PANEL_KIND, 0,
+                                                                                  0, 0, 0);
+    ASSERT_NE(p, nullptr);
+    svc_stage_view_class* stage = p->stage_view_get_f();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(p->animation_view_get_f(), nullptr);
+    EXPECT_EQ(p->main_view_get_f(), stage);
+    EXPECT_EQ(svc_stage_view_paths_flag_get_f(stage), 2);
+    const FM_FILE_IDENTIFIER_TYPE file = saved_dance("staged.dnc");
+    ASSERT_EQ(p->open_f(&file), 1);
+    const int32_t shown = p->document_id_get_f();
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(stage->document_id_get_f(), shown);
+    EXPECT_TRUE(stage->playing_f());
+    EXPECT_TRUE(visible(stage));
+    EXPECT_TRUE(visible(p->stop_button_get_f()));
+    const da_animate_data_hndl_type playing = stage->animate_data_get_f();
+    EXPECT_EQ(p->document_change_f(shown), 1);
+    EXPECT_EQ(stage->animate_data_get_f(), playing) << "the same document changes nothing";
+    p->close();
+    EXPECT_FALSE(stage->playing_f());
+    EXPECT_EQ(p->document_id_get_f(), -1);
+    EXPECT_EQ(documents_open(), 0);
 }
 
 TEST_F(PreviewTest, TheSameDocumentDoesNotRestartPlayback)
