@@ -21,11 +21,14 @@
 #include "rst_render_settings.h"
 #include "rvw_view_hooks.h"
 #include "smc_small_controls.h"
+#include "solid_figure.h"
 #include "stage_fixture.h"
 #include "sub_submitters.h"
 #include "sv_stage_view.h"
 #include "tv_test_support.h"
 #include "txv_text_view.h"
+
+using solid_figure::tall_figure;
 
 namespace {
 
@@ -52,46 +55,6 @@ public:
         return message == APP_MESSAGE_PLAY_ASK ? reply : 0;
     }
 };
-
-// A figure of three joints 1/2 apart, each carrying a solid box 1/4 wide and 1/2 high,
-// so that the renderer has faces to pick.
-void give_solid_box(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, float half, float high)
-{
-    O3_OBJECT_3D_TYPE_STRUCT** object = o3_object_create_f();
-    ASSERT_NE(object, nullptr);
-    const float w = half;
-    const coord3 c[8] = {{-w, 0, -w}, {w, 0, -w}, {w, high, -w}, {-w, high, -w},
-                         {-w, 0, w},  {w, 0, w},  {w, high, w},  {-w, high, w}};
-    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
-    ASSERT_FALSE(o3_object_points_count_set_e(object, 24));
-    o3_object_points_lock(object);
-    coord3* p = o3_object_points_get_f(object);
-    for (int f = 0; f < 6; ++f)
-        for (int k = 0; k < 4; ++k) p[f * 4 + k] = c[faces[f][k]];
-    o3_object_points_unlock(object);
-    for (int f = 0; f < 6; ++f) o3_object_geom_add_e(object, f * 4, O3_OBJECT_GEOM_KIND_POLYGON);
-    o3_object_geom_point_count_set(object);
-    o3_object_unitize(object, 1.0);
-    const UN_COORD3 units[2] = {{int16_t(-w * 16384), 0, int16_t(-w * 16384)},
-                                {int16_t(w * 16384), int16_t(high * 16384), int16_t(w * 16384)}};
-    o3_object_unit_bounds_set(object, units);
-    const coord3 bounds[2] = {c[0], c[6]};
-    o3_object_bounds_set(object, bounds);
-    skj_joint_object_3d_set_e(skeleton, joint, object);
-}
-
-DT_DATA_DIRECTORY_TYPE_STRUCT** tall_figure()
-{
-    pob_part_object_types_register();
-    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
-    dn_test::add_joint(skeleton, -1, {0, 0, 0});
-    dn_test::add_joint(skeleton, 0, {0, 8192, 0});
-    dn_test::add_joint(skeleton, 1, {0, 8192, 0});
-    sk_skeleton_hndl_edit_end_f(skeleton);
-    for (int16_t j = 0; j < 3; ++j) give_solid_box(skeleton, j, 0.125f, 0.5f);
-    sk_skeleton_height_calculate(skeleton);
-    return skeleton;
-}
 
 class PreviewTest : public StageTest {
 protected:
@@ -146,6 +109,18 @@ protected:
         auto* p = app_animation_preview_panel_class::animation_preview_panel_create_with_viewing_controls_f(
             window, kPanelId, APP_PANEL_KIND, 0, 0, 0, 0, 0, 1);
         EXPECT_NE(p, nullptr);
+        return p;
+    }
+    // A panel in a new host showing the dance saved under `name`, which it opened itself.
+    app_animation_preview_panel_class* panel_showing_saved_dance(const std::string& name)
+    {
+        app_animation_preview_panel_class* p = panel(host());
+        if (!p) return nullptr;
+        const FM_FILE_IDENTIFIER_TYPE file = saved_dance(name);
+        EXPECT_EQ(p->open_f(&file), 1);
+        EXPECT_GE(p->document_id_get_f(), 0);
+        EXPECT_EQ(p->document_owned_get_f(), 1);
+        EXPECT_EQ(p->document_native_get_f(), 1);
         return p;
     }
     // A dance of one tall figure standing at (x, z) lifted by `altitude`, unpinned, keyed
@@ -354,14 +329,9 @@ TEST_F(PreviewTest, AnOpenDanceIsShownItselfAndOnlyThePanelsReferenceIsDropped)
 
 TEST_F(PreviewTest, AHostsDocumentIsNeverReleasedByThePanel)
 {
-    HostWindow* window = host();
-    app_animation_preview_panel_class* p = panel(window);
+    app_animation_preview_panel_class* p = panel_showing_saved_dance("mine.dnc");
     ASSERT_NE(p, nullptr);
-    const FM_FILE_IDENTIFIER_TYPE file = saved_dance("mine.dnc");
-    ASSERT_EQ(p->open_f(&file), 1);
     const int32_t made = p->document_id_get_f();
-    ASSERT_GE(made, 0);
-    ASSERT_EQ(p->document_owned_get_f(), 1);
 
     // A dialog hands in its own document, with unsaved changes and no extra reference.
     const int32_t hosts = figure_dance(0.25f);
@@ -379,19 +349,15 @@ TEST_F(PreviewTest, AHostsDocumentIsNeverReleasedByThePanel)
     EXPECT_EQ(dc_document_reference_count_get_f(hosts), references);
     EXPECT_EQ(dc_document_changed_get_f(hosts), 1);
     EXPECT_EQ(p->document_change_f(hosts), 1);
-    vw_view_window_dispose(vw_id_get_f(window));
+    vw_view_window_dispose(p->window_id_find_f());
     ASSERT_NE(dc_document_hndl_get_f(hosts), nullptr) << "disposing the panel keeps it too";
     EXPECT_EQ(dc_document_reference_count_get_f(hosts), references);
 }
 
 TEST_F(PreviewTest, AroundTheProgramsOwnOpeningOnlyADanceFileIsLetGoAndReopened)
 {
-    HostWindow* window = host();
-    app_animation_preview_panel_class* p = panel(window);
+    app_animation_preview_panel_class* p = panel_showing_saved_dance("bracket.dnc");
     ASSERT_NE(p, nullptr);
-    const FM_FILE_IDENTIFIER_TYPE file = saved_dance("bracket.dnc");
-    ASSERT_EQ(p->open_f(&file), 1);
-    ASSERT_EQ(p->document_native_get_f(), 1);
     p->file_open_begin();
     EXPECT_EQ(p->document_id_get_f(), -1);
     EXPECT_EQ(documents_open(), 0) << "the file is free for the program";
@@ -593,26 +559,6 @@ protected:
         view->zoom_to_fit_f(0);
         return view;
     }
-    // The view's pixels that differ from its corner, from a frame drawn and read back.
-    std::vector<gm_2d_point_type> figure_pixels(fjs_figure_joint_selection_view_class* v)
-    {
-        v->current_view_push_set();
-        EXPECT_TRUE(v->submit_f());
-        ve_view_class::current_view_pop();
-        DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* pixmap = v->renderer_get_f()->pixmap_get_f();
-        std::vector<gm_2d_point_type> found;
-        if (!pixmap) return found;
-        gm_2d_rect_type b{};
-        v->bounds_get(&b);
-        const uint8_t* corner = static_cast<const uint8_t*>(pixmap->pixels);
-        for (int32_t y = 0; y < pixmap->height; ++y)
-            for (int32_t x = 0; x < pixmap->width; ++x) {
-                const uint8_t* p = static_cast<const uint8_t*>(pixmap->pixels) + y * pixmap->row_bytes + x * 4;
-                if (std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) + std::abs(p[2] - corner[2]) > 60)
-                    found.push_back(xy(b.left + x, b.top + y));
-            }
-        return found;
-    }
 };
 
 TEST_F(JointSelectionTest, TheBoxIsTheFiguresAsItStandsAtTheOrigin)
@@ -647,7 +593,7 @@ TEST_F(JointSelectionTest, TheBoxIsTheFiguresAsItStandsAtTheOrigin)
     // An empty one is the same.
     view->dance_display_hndl_set(dn_dance_selection_create_f());
     EXPECT_EQ(view->dancer_get_f(), nullptr);
-    EXPECT_TRUE(figure_pixels(view).empty()) << "only the background is drawn";
+    EXPECT_TRUE(solid_figure::drawn_figure_pixels(view).empty()) << "only the background is drawn";
 }
 
 TEST_F(JointSelectionTest, DragsTellTheParentEachMoveAndTheRelease)
@@ -685,7 +631,7 @@ TEST_F(JointSelectionTest, AClickPicksAJointThroughTheRendererAndPlacesTheHitPoi
     const int32_t doc = figure_dance(3.0f, -2.0f);
     fjs_figure_joint_selection_view_class* view = joint_view(window, doc);
     ASSERT_NE(view, nullptr);
-    std::vector<gm_2d_point_type> pixels = figure_pixels(view);
+    std::vector<gm_2d_point_type> pixels = solid_figure::drawn_figure_pixels(view);
     ASSERT_FALSE(pixels.empty()) << "the figure is drawn in the view";
     int64_t sx = 0;
     int16_t top = 32767, bottom = -32768;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "solid_figure.h"
 #include "amv_animation_view.h"
 #include "bench_figure.h"
 #include "da_dance_animate.h"
@@ -42,40 +43,14 @@ using namespace dn_test;
 
 namespace {
 
-// A part object that is a closed box of six square faces, 1/8 wide and deep and `high`
-// high standing on its joint (skeleton units; points in 1/16384).
-void give_solid_box(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, float high)
-{
-    pob_part_object_types_register();
-    O3_OBJECT_3D_TYPE_STRUCT** object = o3_object_create_f();
-    ASSERT_NE(object, nullptr);
-    const float w = 1.0f / 16;
-    const coord3 c[8] = {{-w, 0, -w}, {w, 0, -w}, {w, high, -w}, {-w, high, -w},
-                         {-w, 0, w},  {w, 0, w},  {w, high, w},  {-w, high, w}};
-    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
-    ASSERT_FALSE(o3_object_points_count_set_e(object, 24));
-    o3_object_points_lock(object);
-    coord3* p = o3_object_points_get_f(object);
-    for (int f = 0; f < 6; ++f)
-        for (int k = 0; k < 4; ++k) p[f * 4 + k] = c[faces[f][k]];
-    o3_object_points_unlock(object);
-    for (int f = 0; f < 6; ++f) o3_object_geom_add_e(object, f * 4, O3_OBJECT_GEOM_KIND_POLYGON);
-    o3_object_geom_point_count_set(object);
-    o3_object_unitize(object, 1.0);
-    const UN_COORD3 units[2] = {{int16_t(-1024), 0, int16_t(-1024)}, {1024, int16_t(high * 16384), 1024}};
-    o3_object_unit_bounds_set(object, units);
-    const coord3 bounds[2] = {c[0], c[6]};
-    o3_object_bounds_set(object, bounds);
-    skj_joint_object_3d_set_e(skeleton, joint, object);
-}
-
 // Three joints in a chain, 1/8 apart, each with a solid box 1/8 high.
 DT_DATA_DIRECTORY_TYPE_STRUCT** boxes_chain(int16_t n)
 {
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
     for (int16_t j = 0; j < n; ++j) add_joint(skeleton, int16_t(j - 1), {0, int16_t(j == 0 ? 0 : 2048), 0});
     sk_skeleton_hndl_edit_end_f(skeleton);
-    for (int16_t j = 0; j < n; ++j) give_solid_box(skeleton, j, 1.0f / 8);
+    pob_part_object_types_register();
+    for (int16_t j = 0; j < n; ++j) solid_figure::give_solid_box(skeleton, j, 1.0f / 16, 1.0f / 8);
     sk_skeleton_height_calculate(skeleton);
     return skeleton;
 }

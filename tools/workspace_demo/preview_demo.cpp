@@ -28,6 +28,7 @@
 #include "pl_window.h"
 #include "pw_program_wiring.h"
 #include "skj_joint_data.h"
+#include "smc_small_controls.h"
 #include "sub_submitters.h"
 #include "vw_view_window.h"
 #include "vwc_view_window.h"
@@ -199,8 +200,9 @@ int main(int argc, char** argv)
         ev_event_handle_e(0);
         em_error_reset();
     }
-    std::printf("panel: frame %d, playing %d\n", int(panel->animation_view_get_f()->frame_get_f()),
-                int(panel->animation_view_get_f()->animating_f()));
+    std::printf("panel: frame %d, playing %d, play button shown %d, stop button shown %d\n",
+                int(panel->animation_view_get_f()->frame_get_f()), int(panel->animation_view_get_f()->animating_f()),
+                int(panel->play_button_get_f()->visable_f()), int(panel->stop_button_get_f()->visable_f()));
     if (argc > 2 && !pl::workspace_save_png(argv[2])) {
         std::fprintf(stderr, "preview_demo: cannot write %s\n", argv[2]);
         return 1;
