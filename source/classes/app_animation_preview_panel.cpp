@@ -299,10 +299,10 @@ uint8_t app_animation_preview_panel_class::open_f(const FM_FILE_IDENTIFIER_TYPE*
     uint8_t result = 1;
     if (!file) return 0;
     const bool unsaved = fmi_file_identifier_not_real_file_f(file);
-    if (!unsaved) {
-        if (dir_directory_file_identifier_f(file)) return 0;
-        if (dc_file_document_kind_get_f(file) == DC_DOCUMENT_KIND_JOB) return 0;
-    }
+    if (!unsaved && dir_directory_file_identifier_f(file)) return 0;
+    // Read once: a file that cannot be read leaves one error to tell.
+    const int16_t kind = unsaved ? int16_t(-1) : dc_file_document_kind_get_f(file);
+    if (kind == DC_DOCUMENT_KIND_JOB) return 0;
     if (unsaved) {
         // An open document that was never saved: the panel shows a copy of a dance.
         result = 0;
@@ -316,8 +316,7 @@ uint8_t app_animation_preview_panel_class::open_f(const FM_FILE_IDENTIFIER_TYPE*
                 result = 1;
             }
         }
-    } else if (dc_file_document_kind_get_f(file) == DC_DOCUMENT_KIND_DANCE &&
-               ffr_file_format_get_f(file) != kFormatJointMapInfo) {
+    } else if (kind == DC_DOCUMENT_KIND_DANCE && ffr_file_format_get_f(file) != kFormatJointMapInfo) {
         const int32_t document = dc_document_open_without_windows_f(file, DC_OPEN_READ_ONLY);
         owned_document_show(document);
         if (document >= 0) document_native_ = 1;
