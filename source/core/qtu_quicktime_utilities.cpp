@@ -318,6 +318,24 @@ int64_t qtu_movie_next_interesting_time_f(qtu_movie_type movie, int16_t flags, i
     return best;
 }
 
+bool qtu_movie_source_at_f(qtu_movie_type movie, int64_t time, std::string* path, double* source_seconds,
+                           int64_t* piece_end)
+{
+    if (!movie || time < 0) return false;
+    int64_t start = 0;
+    const int index = movie->piece_at(time, &start);
+    if (index < 0) return false;
+    const qtu_edit_type& piece = movie->edits[size_t(index)];
+    pl::Movie* source = movie->source_of(piece.path);
+    if (!source) return false;
+    const int32_t scale = pl::movie_time_scale(source);
+    if (path) *path = piece.path;
+    if (source_seconds)
+        *source_seconds = double(piece.in + rescale(time - start, scale, movie->scale)) / double(scale);
+    if (piece_end) *piece_end = start + movie->piece_length(piece);
+    return true;
+}
+
 double qtu_movie_rate_get_f(qtu_movie_type movie) { return movie ? movie->rate : 0; }
 void qtu_movie_rate_set(qtu_movie_type movie, double rate)
 {
