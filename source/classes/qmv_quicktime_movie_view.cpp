@@ -915,7 +915,17 @@ void qmv_quicktime_movie_view_class::resize()
 {
     vbv_video_base_view_class::resize();
     if (!movie_) return;
-    if (controller_ && controller_->visible) controller_->bounds = bounds_;
+    // A parent's bounds reach one pixel past its port on the right and at the bottom.
+    gm_2d_rect_type r = bounds_;
+    r.bottom = int16_t(r.bottom - 1);
+    r.right = int16_t(r.right - 1);
+    if (controller_ && controller_->visible) {
+        if (controller_->attached)
+            controller_->bounds = r;
+        else
+            controller_->bounds = {int16_t(std::max<int32_t>(r.top, r.bottom - QMV_BAR_HEIGHT)), r.left, r.bottom,
+                                   r.right};
+    }
     update(1);
     parent_message_send_f(QMV_MESSAGE_SIZE_CHANGED, 0);
 }

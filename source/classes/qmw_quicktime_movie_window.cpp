@@ -15,6 +15,7 @@
 #include "qmc_quicktime_movie_class.h"
 #include "st_strings.h"
 #include "vw_view_window.h"
+#include "wm_window_mgr.h"
 
 namespace {
 
@@ -171,8 +172,8 @@ void qmw_quicktime_movie_window_class::movie_window_fix()
     qtu_movie_type movie = movie_get_f();
     if (!view || !controller || !movie) return;
     const bool picture_left = qtu_movie_has_pictures_f(movie) && qtu_movie_duration_get_f(movie) > 0;
-    gm_2d_rect_type port;
-    bounds_get(&port);
+    gm_2d_rect_type port{};
+    wm_window_bounds_rect_get(wm_id_get_f(), &port);
     if (!picture_left) {
         // Nothing to show: the bar alone, along the window's bottom edge.
         controller->attached = false;
