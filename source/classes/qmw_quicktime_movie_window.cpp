@@ -392,6 +392,9 @@ uint8_t qmw_quicktime_movie_window_command_function_select_all(int16_t, intptr_t
 bool qmw_movie_file_open_f(const FM_FILE_IDENTIFIER_TYPE* file)
 {
     if (!qmv_file_is_movie_f(file)) return false;
+    // What other readers reported about the file is no concern of its window, which is
+    // made from an empty stack (a pending error would refuse it).
+    em_error_stack_aside aside;
     if (qmw_quicktime_movie_window_class* window = qmw_quicktime_movie_window_class::movie_window_find_f(file)) {
         window->select();
         return true;

@@ -340,7 +340,13 @@ TEST_F(MovieViews, OpeningAFileWhoseWindowExistsBringsThatWindowForward)
 {
     ASSERT_NE(fc_hooks.movie_file_open, nullptr);
     const FM_FILE_IDENTIFIER_TYPE a = file_of(clips().at600), b = file_of(clips().at90000);
+    // A reader that tried the file before left its complaint: the window opens all the same.
+    em_error_report_with_string("the file is not an FBX file");
     ASSERT_TRUE(fc_hooks.movie_file_open(&a));
+    EXPECT_EQ(em_error_count_get_f(), 1) << "the complaint is the dispatcher's to drop";
+    em_error_reset();
+    ASSERT_NE(qmw_quicktime_movie_window_class::movie_window_find_f(&a), nullptr);
+    EXPECT_NE(qmw_quicktime_movie_window_class::movie_window_find_f(&a)->movie_get_f(), nullptr);
     ASSERT_TRUE(fc_hooks.movie_file_open(&b));
     EXPECT_EQ(movie_windows(), 2);
     ASSERT_TRUE(fc_hooks.movie_file_open(&a));
