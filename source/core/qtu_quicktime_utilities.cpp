@@ -198,6 +198,7 @@ qtu_movie_type qtu_movie_open_f(const std::string& path, std::string* error)
     movie->scale = pl::movie_time_scale(source.get());
     movie->pictures = pl::movie_frame_count(source.get()) > 0;
     movie->sound = pl::movie_has_sound(source.get());
+    movie->loop = pl::movie_loops(source.get());
     if (movie->pictures)
         movie->box = {0, 0, int16_t(pl::movie_height(source.get())), int16_t(pl::movie_width(source.get()))};
     movie->edits.push_back({path, 0, pl::movie_duration(source.get())});

@@ -48,6 +48,44 @@ std::string own_copy(const std::string& from, const std::string& to)
     return to;
 }
 
+// A copy of a QuickTime file whose movie box holds 'LOOP' user data (the movie box
+// must be the file's last, as the ffmpeg command writes it). Empty when it is not.
+std::string with_loop_user_data(const std::string& from, const std::string& to)
+{
+    std::string bytes = movie_clips::file_bytes(from);
+    auto word = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+               uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    auto put = [](std::string& out, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(value >> shift));
+    };
+    size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        const uint32_t size = word(at);
+        if (size < 8 || at + size > bytes.size()) return {};
+        if (bytes.compare(at + 4, 4, "moov") == 0 && at + size == bytes.size()) {
+            std::string udta;
+            put(udta, 20);
+            udta += "udta";
+            put(udta, 12);
+            udta += "LOOP";
+            put(udta, 0);
+            std::string grown;
+            put(grown, size + uint32_t(udta.size()));
+            bytes.replace(at, 4, grown);
+            bytes += udta;
+            FILE* f = std::fopen(to.c_str(), "wb");
+            if (!f) return {};
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+            return to;
+        }
+        at += size;
+    }
+    return {};
+}
+
 int32_t movie_windows()
 {
     int32_t count = 0;
@@ -397,6 +435,33 @@ TEST_F(MovieViews, PlayingFollowsTheSoundClockAndStopsAtTheEnd)
     EXPECT_EQ(qtu_movie_time_get_f(movie), 1200);
     ASSERT_EQ(run(kFirst), 1);
     EXPECT_EQ(qtu_movie_time_get_f(movie), 0);
+}
+
+TEST_F(MovieViews, LoopUserDataPlaysTheMovieAgainFromItsStart)
+{
+    const std::string plain = dir_ + "/plain.mov";
+    ASSERT_TRUE(movie_clips::movie_make(plain, 64, 48, 30, 1.0, 600, false));
+    const std::string looping = with_loop_user_data(plain, dir_ + "/looping.mov");
+    ASSERT_FALSE(looping.empty());
+    struct row {
+        std::string path;
+        bool loops;
+    };
+    for (const row& r : {row{plain, false}, row{looping, true}}) {
+        qmw_quicktime_movie_window_class* window = open(r.path);
+        ASSERT_NE(window, nullptr);
+        qmv_controller_type controller = window->movie_controller_get_f();
+        EXPECT_EQ(controller->looping, r.loops) << r.path;
+        // Started a tenth of a second before its end, it ends there or wraps round.
+        qtu_movie_time_set_e(window->movie_get_f(), 540);
+        ASSERT_EQ(run(kAnimate), 1);
+        const int32_t start = ut_ticks_get_f();
+        while (ut_ticks_get_f() - start < 30) pump_updates(1);
+        EXPECT_EQ(window->playing_f() != 0, r.loops) << r.path;
+        if (r.loops) EXPECT_LT(qtu_movie_time_get_f(window->movie_get_f()), 540) << "it went round";
+        run(kStop);
+        window->close_f(0);
+    }
 }
 
 TEST_F(MovieViews, TheBarsPartsAndTheSlidersTimes)
