@@ -773,8 +773,9 @@ void qmv_quicktime_movie_view_class::draw()
     if (!drawing_enabled_f()) return;
     if (visable_f()) {
         current_view_push_set();
-        gm_2d_rect_type picture = cashe_image_ || !controller_ ? bounds_ : qmv_controller_picture_rect_f(controller_);
-        if (!controller_ || cashe_image_) picture = bounds_;
+        // A background (no bar) shows its picture over the whole view.
+        const gm_2d_rect_type picture =
+            cashe_image_ || !controller_ ? bounds_ : qmv_controller_picture_rect_f(controller_);
         if (qtu_movie_has_pictures_f(movie_)) picture_draw(picture);
         if (controller_ && !cashe_image_) bar_draw(controller_, active_get_f() != 0);
         current_view_pop();

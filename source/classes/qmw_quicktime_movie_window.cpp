@@ -62,6 +62,16 @@ uint8_t command(int32_t target, char mode, uint8_t enabled, Run run)
     return done;
 }
 
+// An edit by the movie's controller, after which the window is laid out again.
+uint8_t edit(int32_t target, char mode, bool (*operation)(qmv_controller_type))
+{
+    return command(target, mode, 1, [operation](qmw_quicktime_movie_window_class* w) {
+        const bool done = operation(w->movie_controller_get_f());
+        w->movie_window_fix();
+        return done ? uint8_t(1) : uint8_t(0);
+    });
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -293,11 +303,7 @@ uint8_t qmw_quicktime_movie_window_command_function_copy(int16_t, intptr_t, int3
 
 uint8_t qmw_quicktime_movie_window_command_function_cut(int16_t, intptr_t, int32_t target, char mode)
 {
-    return command(target, mode, 1, [](qmw_quicktime_movie_window_class* w) {
-        const bool cut = qmv_controller_cut_e(w->movie_controller_get_f());
-        w->movie_window_fix();
-        return cut ? uint8_t(1) : uint8_t(0);
-    });
+    return edit(target, mode, qmv_controller_cut_e);
 }
 
 uint8_t qmw_quicktime_movie_window_command_function_paste(int16_t, intptr_t, int32_t target, char mode)
@@ -324,20 +330,12 @@ uint8_t qmw_quicktime_movie_window_command_function_paste(int16_t, intptr_t, int
 
 uint8_t qmw_quicktime_movie_window_command_function_clear(int16_t, intptr_t, int32_t target, char mode)
 {
-    return command(target, mode, 1, [](qmw_quicktime_movie_window_class* w) {
-        const bool cleared = qmv_controller_clear_e(w->movie_controller_get_f());
-        w->movie_window_fix();
-        return cleared ? uint8_t(1) : uint8_t(0);
-    });
+    return edit(target, mode, qmv_controller_clear_e);
 }
 
 uint8_t qmw_quicktime_movie_window_command_function_undo(int16_t, intptr_t, int32_t target, char mode)
 {
-    return command(target, mode, 1, [](qmw_quicktime_movie_window_class* w) {
-        const bool undone = qmv_controller_undo_e(w->movie_controller_get_f());
-        w->movie_window_fix();
-        return undone ? uint8_t(1) : uint8_t(0);
-    });
+    return edit(target, mode, qmv_controller_undo_e);
 }
 
 uint8_t qmw_quicktime_movie_window_command_function_save(int16_t, intptr_t, int32_t target, char mode)

@@ -133,6 +133,15 @@ protected:
         return window;
     }
 
+    // A view filling the window that is not sized to its movie (as the movie preview has it).
+    static qmv_quicktime_movie_view_class* preview(RecordingWindow* host, const std::string& path,
+                                                   uint8_t controller)
+    {
+        const FM_FILE_IDENTIFIER_TYPE file = file_of(path);
+        return qmv_quicktime_movie_view_class::quicktime_movie_view_create_f(host, 0, 0, 0, 0, 0, &file,
+                                                                             controller, 0);
+    }
+
     static uint8_t ask(int16_t command) { return cm_command_do_f(command, 0, -1, CM_MODE_ENABLE); }
     static uint8_t run(int16_t command) { return cm_command_do_f(command, 0, -1, CM_MODE_EXECUTE); }
 
@@ -172,10 +181,7 @@ TEST_F(MovieViews, APreviewViewShrinksToItsMovieAndTheWindowIsSizedToTheMovieAnd
     // A view that is not sized to its movie lays the 160 x 120 clip out in 100 x 100:
     // min(100 / 160, 80 / 120) = 0.625.
     // (A parent's bounds reach one pixel past its port: the view is laid out in 100 x 100.)
-    RecordingWindow* host = open_window(99, 99);
-    const FM_FILE_IDENTIFIER_TYPE file = file_of(clips().at600);
-    qmv_quicktime_movie_view_class* view =
-        qmv_quicktime_movie_view_class::quicktime_movie_view_create_f(host, 0, 0, 0, 0, 0, &file, 1, 0);
+    qmv_quicktime_movie_view_class* view = preview(open_window(99, 99), clips().at600, 1);
     ASSERT_NE(view, nullptr);
     gm_2d_rect_type r;
     view->movie_rect_get(&r);
@@ -370,6 +376,71 @@ TEST_F(MovieViews, AnUnreadableFileShowsWhyInItsWindowAndNothingChanges)
     EXPECT_TRUE(fc_hooks.movie_file_open(&file));
     EXPECT_EQ(movie_windows(), 1);
     EXPECT_EQ(movie_clips::file_bytes(path), text);
+}
+
+// ---- which files are movies ----
+
+TEST_F(MovieViews, WhichFilesAreShownAsMoviesAndWhichHoldSoundOnly)
+{
+    const std::string text = dir_ + "/words.txt";
+    FILE* f = std::fopen(text.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a movie at all\n", f);
+    std::fclose(f);
+    struct row {
+        std::string path;
+        uint8_t movie, sound_only;
+    };
+    const row rows[] = {
+        {clips().at600, 1, 0},
+        {clips().sound, 1, 1},
+        // A script or a web page is never a movie, whatever it holds.
+        {own_copy(clips().at600, dir_ + "/movie inside.scp"), 0, 0},
+        {own_copy(clips().at600, dir_ + "/movie inside.html"), 0, 0},
+        // No known extension: what the media library makes of it decides.
+        {own_copy(clips().at600, dir_ + "/movie without extension"), 1, 0},
+        {text, 0, 0},
+    };
+    for (const row& r : rows) {
+        const FM_FILE_IDENTIFIER_TYPE file = file_of(r.path);
+        EXPECT_EQ(qmv_file_is_movie_f(&file), r.movie) << r.path;
+        EXPECT_EQ(em_error_count_get_f(), 0) << "asking leaves no error: " << r.path;
+        if (!r.movie) continue;
+        EXPECT_EQ(qmv_file_audio_only_f(&file), r.sound_only) << r.path;
+    }
+    // A file that is no movie answers no and leaves the reason for its caller.
+    const FM_FILE_IDENTIFIER_TYPE file = file_of(text);
+    EXPECT_EQ(qmv_file_audio_only_f(&file), 0);
+    EXPECT_TRUE(em_error_occurred_f());
+    em_error_reset();
+}
+
+// ---- stepping to dance frames ----
+
+TEST_F(MovieViews, FrameSetCountsFromTheStartFrameAndLeavesTheMovieAloneForTheSameFrame)
+{
+    qmv_quicktime_movie_view_class* view = preview(open_window(200, 200), clips().at600, 0);
+    ASSERT_NE(view, nullptr);
+    view->cashe_image_set(1);
+    view->start_frame_set(10);
+    EXPECT_EQ(view->current_frame_get_f(), -1);
+    qtu_movie_type movie = view->movie_get_f();
+    // At 1800 frames a minute (30 a second) a dance frame is 20 units of 1/600 s.
+    struct row {
+        int32_t frame;
+        int64_t time;
+        int32_t current;
+    };
+    for (const row& r : {row{5, 0, 0}, row{15, 100, 5}, row{40, 600, 30}, row{10, 0, 0}}) {
+        view->frame_set(r.frame, 1800);
+        EXPECT_EQ(qtu_movie_time_get_f(movie), r.time) << r.frame;
+        EXPECT_EQ(view->current_frame_get_f(), r.current) << r.frame;
+    }
+    // The same frame again does not touch the movie.
+    qtu_movie_time_set_e(movie, 300);
+    EXPECT_EQ(view->frame_set(10, 1800), 1);
+    EXPECT_EQ(qtu_movie_time_get_f(movie), 300);
+    pump_updates();
 }
 
 // ---- opening through the dispatcher's hook ----
