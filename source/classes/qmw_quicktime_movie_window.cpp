@@ -158,7 +158,8 @@ uint8_t qmw_quicktime_movie_window_class::close_f(uint8_t ask)
         title_get(title);
         char kind[256] = "";
         ffr_file_format_name_get_f(ffr_file_format_get_f(&movie_file_), kind, int16_t(sizeof kind));
-        const int16_t answer = di_save_changes_alert_do_f(title, kind, ask);
+        // The question names closing: a window closes at quit too.
+        const int16_t answer = di_save_changes_alert_do_f(title, kind, 0);
         if (answer == 4) {
             FM_FILE_IDENTIFIER_TYPE file = movie_file_;
             qtu_movie_type saved = qmw_quicktime_movie_save_as_f(movie, &file, QMW_SAVE_AS_PROMPT, QTU_MOVIE_FORMAT);

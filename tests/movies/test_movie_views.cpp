@@ -11,6 +11,7 @@
 
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
+#include "di_dialogs.h"
 #include "fc_file_commands.h"
 #include "flt_filters.h"
 #include "movie_clips.h"
@@ -311,6 +312,29 @@ TEST_F(MovieViews, CutSavePasteUndoAndSaveAsThroughTheWindowsCommands)
               1600 * int64_t(qtu_movie_time_scale_get_f(reopened->movie_get_f())));
     // The file the old window showed kept its saved 50 pictures.
     EXPECT_EQ(movie_clips::frames_decoded(path), 50);
+}
+
+TEST_F(MovieViews, ClosingAWindowWithUnsavedEditsAsksAndCancelKeepsIt)
+{
+    const std::string path = own_copy(clips().at600, dir_ + "/asked.mp4");
+    qmw_quicktime_movie_window_class* window = open(path);
+    ASSERT_NE(window, nullptr);
+    const std::string before = movie_clips::file_bytes(path);
+    qmv_controller_selection_set(window->movie_controller_get_f(), 0, 600);
+    ASSERT_EQ(run(kClear), 1);
+    // Cancel: the window stays, the file as it was.
+    post_key(27, pl::key_escape);
+    EXPECT_EQ(run(kClose), 0);
+    EXPECT_EQ(dm_alert_last_id_get_f(), DI_ALERT_SAVE_CHANGES);
+    EXPECT_EQ(movie_windows(), 1);
+    EXPECT_EQ(movie_clips::file_bytes(path), before);
+    // Return answers Save: the edit is written and the window closes.
+    dm_alert_last_reset();
+    post_key(13, pl::key_return);
+    EXPECT_EQ(run(kClose), 1);
+    EXPECT_EQ(dm_alert_last_id_get_f(), DI_ALERT_SAVE_CHANGES);
+    EXPECT_EQ(movie_windows(), 0);
+    EXPECT_EQ(movie_clips::frames_decoded(path), 30);
 }
 
 TEST_F(MovieViews, ClearingEveryPictureLeavesTheBarAlongTheWindowsBottomAndUndoBringsThemBack)
