@@ -140,6 +140,8 @@ AVFormatContext* media_input_open(const std::string& path, std::string* error)
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "enable_drefs", "0", 0);
+    // QuickTime user data the demuxer does not know itself (a movie's 'LOOP') is kept.
+    av_dict_set(&options, "export_all", "1", 0);
     r = avformat_open_input(&context, path.c_str(), format, &options);
     av_dict_free(&options);
     if (r < 0) {
@@ -440,6 +442,11 @@ int64_t movie_duration(const Movie* movie) { return movie->duration; }
 int32_t movie_width(const Movie* movie) { return movie->width; }
 int32_t movie_height(const Movie* movie) { return movie->height; }
 bool movie_has_sound(const Movie* movie) { return movie->audio_stream >= 0; }
+
+bool movie_loops(const Movie* movie)
+{
+    return movie->format && av_dict_get(movie->format->metadata, "LOOP", nullptr, AV_DICT_MATCH_CASE) != nullptr;
+}
 int64_t movie_frame_count(const Movie* movie) { return int64_t(movie->times.size()); }
 
 int64_t movie_frame_time(const Movie* movie, int64_t index)

@@ -153,6 +153,8 @@ int64_t movie_duration(const Movie* movie);
 int32_t movie_width(const Movie* movie);
 int32_t movie_height(const Movie* movie);
 bool movie_has_sound(const Movie* movie);
+// Whether the file asks to be played in a loop (a QuickTime movie's 'LOOP' user data).
+bool movie_loops(const Movie* movie);
 // The pictures' times, in order of showing, and whether each is a key frame.
 int64_t movie_frame_count(const Movie* movie);
 int64_t movie_frame_time(const Movie* movie, int64_t index);

@@ -198,6 +198,7 @@ qtu_movie_type qtu_movie_open_f(const std::string& path, std::string* error)
     movie->scale = pl::movie_time_scale(source.get());
     movie->pictures = pl::movie_frame_count(source.get()) > 0;
     movie->sound = pl::movie_has_sound(source.get());
+    movie->loop = pl::movie_loops(source.get());
     if (movie->pictures)
         movie->box = {0, 0, int16_t(pl::movie_height(source.get())), int16_t(pl::movie_width(source.get()))};
     movie->edits.push_back({path, 0, pl::movie_duration(source.get())});
@@ -316,6 +317,24 @@ int64_t qtu_movie_next_interesting_time_f(qtu_movie_type movie, int16_t flags, i
         offset += length;
     }
     return best;
+}
+
+bool qtu_movie_source_at_f(qtu_movie_type movie, int64_t time, std::string* path, double* source_seconds,
+                           int64_t* piece_end)
+{
+    if (!movie || time < 0) return false;
+    int64_t start = 0;
+    const int index = movie->piece_at(time, &start);
+    if (index < 0) return false;
+    const qtu_edit_type& piece = movie->edits[size_t(index)];
+    pl::Movie* source = movie->source_of(piece.path);
+    if (!source) return false;
+    const int32_t scale = pl::movie_time_scale(source);
+    if (path) *path = piece.path;
+    if (source_seconds)
+        *source_seconds = double(piece.in + rescale(time - start, scale, movie->scale)) / double(scale);
+    if (piece_end) *piece_end = start + movie->piece_length(piece);
+    return true;
 }
 
 double qtu_movie_rate_get_f(qtu_movie_type movie) { return movie ? movie->rate : 0; }

@@ -59,6 +59,11 @@ bool qtu_movie_time_set_e(qtu_movie_type movie, int64_t time);
 // none; only the flag QTU_NEXT_TIME_STEP and the visual characteristic are known.
 int64_t qtu_movie_next_interesting_time_f(qtu_movie_type movie, int16_t flags, int32_t characteristic, int64_t time,
                                           double rate);
+// Where the movie's time comes from: the file of the piece that plays at the time, the
+// time in that file in seconds, and the movie time at which that piece ends. False past
+// the end (or without a movie).
+bool qtu_movie_source_at_f(qtu_movie_type movie, int64_t time, std::string* path, double* source_seconds,
+                           int64_t* piece_end);
 double qtu_movie_rate_get_f(qtu_movie_type movie);
 void qtu_movie_rate_set(qtu_movie_type movie, double rate);
 double qtu_movie_preferred_rate_get_f(qtu_movie_type movie);

@@ -128,6 +128,7 @@ void nothing_accepts()
 // A file that is not a document of the program (or is a figure): by its format.
 void open_other_file(const FM_FILE_IDENTIFIER_TYPE* file, int32_t format, int32_t creator, uint8_t read_only)
 {
+    const int16_t errors_before = em_error_count_get_f();
     if (format == int32_t(fourcc("shlb"))) {
         if (!inside_plugins_folder(file)) {
             char name[256] = "";
@@ -159,12 +160,10 @@ void open_other_file(const FM_FILE_IDENTIFIER_TYPE* file, int32_t format, int32_
     }
     if (fc_hooks.animation_file_read && fc_hooks.animation_file_read(file) >= 0) return;
     if (em_user_cancelled_f()) return;
-    if (fc_hooks.movie_file_open) {
-        const int16_t errors = em_error_count_get_f();
-        if (fc_hooks.movie_file_open(file)) {
-            em_error_count_set(errors);
-            return;
-        }
+    // A file shown as a movie is opened: what the readers tried before it left is dropped.
+    if (fc_hooks.movie_file_open && fc_hooks.movie_file_open(file)) {
+        em_error_count_set(errors_before);
+        return;
     }
     // A model file becomes a new dance. Any other file is not run as a script: only the
     // script formats above are.

@@ -24,6 +24,7 @@
 #include "ric_renderer_choice.h"
 #include "pix_pixmap.h"
 #include "qix_quicktime_pixmap.h"
+#include "qmw_quicktime_movie_window.h"
 #include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
 #include "sg_stage_window.h"
@@ -130,6 +131,10 @@ void pw_program_wiring_install()
     // and of open requests, the application's dialogs, alerts and name, plug-in files
     // the user opens, and clones of windows.
     fc_shell_commands_install();
+
+    // tv_movie_views: the movie window's commands; a movie file opens in its window (or
+    // brings it forward), and movie textures read the edits a window has not saved.
+    qmw_movie_windows_install();
 
     // tv_import_export: Export Again repeats a dance's last export; Export runs the
     // export dialog; Convert stays disabled until its dialog is installed. The preference

@@ -188,6 +188,28 @@ TEST_F(FileCommands, APluginFileInThePluginsFolderGoesToTheLoader)
     pl::plugins_dir_set_for_tests("");
 }
 
+TEST_F(FileCommands, AFileTakenAsAMovieDropsWhatTheReadersTriedBeforeLeft)
+{
+    write_text("clip.mp4", "not read by the readers");
+    // An animation reader refuses the file with a reason; the movie branch then takes it.
+    fc_hooks.animation_file_read = [](const FM_FILE_IDENTIFIER_TYPE*) {
+        em_error_report_with_string("the file is not an FBX file");
+        return int32_t(-1);
+    };
+    static bool taken = false;
+    taken = false;
+    fc_hooks.movie_file_open = [](const FM_FILE_IDENTIFIER_TYPE*) { return taken = true; };
+    FM_FILE_IDENTIFIER_TYPE f = file(path_of("clip.mp4"));
+    EXPECT_FALSE(fc_open_e(&f, 0));
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(em_error_count_get_f(), 0);
+    // Not taken: the open fails and says so.
+    fc_hooks.movie_file_open = [](const FM_FILE_IDENTIFIER_TYPE*) { return false; };
+    EXPECT_TRUE(fc_open_e(&f, 0));
+    EXPECT_TRUE(em_error_occurred_f());
+    em_error_reset();
+}
+
 TEST_F(FileCommands, NewFollowsTheClosePreference)
 {
     struct Case {

@@ -209,7 +209,7 @@ constexpr member_row k_fc_hooks[] = {
     {"pics_file_open", "picture files are not opened yet"},
     {"script_file_do", "command scripts are not run yet"},
     {"animation_file_read", nullptr},
-    {"movie_file_open", "movie files are not opened yet"},
+    {"movie_file_open", nullptr},
     {"model_file_read", nullptr},
     {"browser_preview_close", "the file browser's preview is not built yet"},
     {"browser_preview_reopen", "the file browser's preview is not built yet"},
