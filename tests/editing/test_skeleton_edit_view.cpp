@@ -21,8 +21,11 @@
 #include "pl_clock.h"
 #include "qt_quaternion.h"
 #include "sdc_skeleton_document.h"
+#include "sf_stage_floor.h"
 #include "sev_skeleton_edit_view.h"
 #include "sjv_joints_values.h"
+#include "skd_skeleton_draw.h"
+#include "skq_skeleton_quick_draw.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
 #include "tv_test_support.h"
@@ -95,6 +98,9 @@ protected:
         ToolboxTest::SetUp();
         pl::clock_use_fake(true);
         pl::clock_advance(1000);
+        // The drawing's scratch points belong to the memory the previous test reset.
+        skd_test_reset();
+        skq_test_reset();
         const std::string data = tv_test_temp_dir() + "/data";
         std::filesystem::create_directories(data);
         setenv("TERVALY_FIGURES_DIR", TV_TEST_FIGURES_DIR, 1);
@@ -112,7 +118,11 @@ protected:
         window = open_window(640, 480);
         view = new PathView;
         ASSERT_FALSE(view->init_skeleton_edit_view_e(window, 1, 0, 0, 480, 640, V3C_VIEW_3D_KIND, nullptr));
+        // Sticks: the part objects' outlines keep a scratch polygon of their own that
+        // outlives the memory each test starts afresh.
+        view->drawing_style_set(SKV_STYLE_STICKS);
         view->skeleton_set_e(human);
+        ASSERT_FALSE(em_error_occurred_f());
         ASSERT_NE(view->joints_values_get_f(), nullptr);
         ASSERT_NE(view->ik_skel_get_f()->skeleton, nullptr);
     }
@@ -399,7 +409,9 @@ TEST_F(AxisDrag, EachButtonTurnsItsAxisAndAViewHeightIsOneFullTurn)
         axis_drag(c.button, c.dy);
         const quaternion after = orientation(R_ELBOW);
         EXPECT_NEAR(std::fabs(turn(before, after, c.button)), std::fabs(c.degrees), 0.5);
-        if (c.degrees != 180.0 && c.degrees != 0.0) EXPECT_NEAR(turn(before, after, c.button), c.degrees, 0.5);
+        if (c.degrees != 180.0 && c.degrees != 0.0) {
+            EXPECT_NEAR(turn(before, after, c.button), c.degrees, 0.5);
+        }
         // Start, one step per move, end.
         EXPECT_EQ(message_kinds(), "01111" "2");
         EXPECT_EQ(view->joint_tracker_get_f(), nullptr);
@@ -537,6 +549,72 @@ TEST_F(SkeletonEditView, TheReferenceAxesWidgetGetsADefinedAxis)
     EXPECT_EQ(axis.x, own.x);
     EXPECT_EQ(axis.y, own.y);
     EXPECT_EQ(axis.z, own.z);
+}
+
+TEST_F(SkeletonEditView, RevertGivesBackTheEditedPoseAndDefaultResetsOnlyTheSelectedJoints)
+{
+    view->enable_joint_limits(0);
+    select({R_ELBOW, R_WRIST}, R_WRIST);
+    view->edit_begin_e(view->joints_values_get_f(), nullptr);
+    ASSERT_NE(view->revert_joints_values_get_f(), nullptr);
+    const gm_2d_point_type grab = extent(R_WRIST);
+    ASSERT_EQ(drag(grab, line(grab, {int16_t(grab.y + 50), int16_t(grab.x - 40)}, 10)), 1);
+    ASSERT_FALSE(sjv_joints_values_equal_f(view->joints_values_get_f(), view->revert_joints_values_get_f(), nullptr));
+    view->revert_e();
+    EXPECT_TRUE(sjv_joints_values_equal_f(view->joints_values_get_f(), view->revert_joints_values_get_f(), nullptr));
+
+    // Turn the elbow and the left shoulder, then reset the elbow alone.
+    ASSERT_EQ(drag(grab, line(grab, {int16_t(grab.y + 50), int16_t(grab.x - 40)}, 10)), 1);
+    select({L_SHOULDER}, L_SHOULDER);
+    const gm_2d_point_type left = extent(L_SHOULDER);
+    ASSERT_EQ(drag(left, line(left, {int16_t(left.y - 30), int16_t(left.x + 30)}, 6)), 1);
+    const quaternion shoulder = orientation(L_SHOULDER);
+    select({R_ELBOW}, R_ELBOW);
+    view->skeleton_joints_default_set();
+    uq_quaternion rest{};
+    ASSERT_FALSE(skj_joint_orientation_default_get_e(view->skeleton_get_f(), R_ELBOW, &rest));
+    uq_quaternion now{};
+    sjv_joint_orientation_get(view->joints_values_get_f(), R_ELBOW, &now);
+    EXPECT_EQ(now.w, rest.w);
+    EXPECT_EQ(now.axis.x, rest.axis.x);
+    EXPECT_EQ(now.axis.y, rest.axis.y);
+    EXPECT_EQ(now.axis.z, rest.axis.z);
+    EXPECT_EQ(orientation(L_SHOULDER).w, shoulder.w);
+
+    // Mirror without a selection changes nothing.
+    SJV_JOINTS_VALUES_TYPE_STRUCT** before = sjv_joints_values_duplicate_f(view->joints_values_get_f());
+    select({}, 0);
+    view->mirror_e();
+    EXPECT_TRUE(sjv_joints_values_equal_f(view->joints_values_get_f(), before, nullptr));
+    sjv_joints_values_dispose(before);
+}
+
+TEST_F(SkeletonEditView, TheViewDrawsItsStageFloor)
+{
+    const int32_t w = window->window_id_get_f();
+    // Seen from a little above: straight on, the floor is a line.
+    view->rotate_set(25.0f, 0);
+    auto snapshot = [&] {
+        view->touch(nullptr);
+        view->update(1);
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 480; y += 4)
+            for (int x = 0; x < 640; x += 4) out.push_back(pixel(w, x, y));
+        return out;
+    };
+    const std::vector<uint32_t> without = snapshot();
+    sf_stage_floor_types_register();
+    ASSERT_FALSE(em_error_occurred_f());
+    DT_DATA_HEADER_TYPE_STRUCT** floor = sf_stage_floor_create_f();
+    ASSERT_NE(floor, nullptr);
+    view->stage_floor_set(floor);
+    EXPECT_EQ(view->stage_floor_get_f(), floor);
+    const std::vector<uint32_t> with = snapshot();
+    size_t changed = 0;
+    for (size_t i = 0; i < with.size(); ++i) changed += with[i] != without[i] ? 1 : 0;
+    EXPECT_GT(changed, with.size() / 50) << "the floor covers part of the view";
+    // The view owns the floor: disposing the view disposes it (checked by the leak
+    // checker of the sanitizer build).
 }
 
 }  // namespace
