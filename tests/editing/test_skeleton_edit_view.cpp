@@ -215,6 +215,36 @@ TEST_F(SkeletonEditView, AChainDragPullsTheHandTowardTheMouseAndTheUnselectedRoo
     EXPECT_TRUE(whole_pose_finite());
 }
 
+TEST_F(SkeletonEditView, WithRootDragsOffASelectedRootNeverMovesAndADragOnItDoesNothing)
+{
+    select({HIPS, R_ELBOW, R_WRIST}, HIPS);
+    SJV_JOINTS_VALUES_TYPE_STRUCT** before = sjv_joints_values_duplicate_f(view->joints_values_get_f());
+    coord3 origin{};
+    view->skeleton_origin_get(&origin);
+    gm_2d_point_type at = pivot(HIPS);
+    // Dragged by the root: its chain is empty, the start fails and nothing is sent.
+    EXPECT_EQ(drag(at, line(at, {int16_t(at.y - 30), int16_t(at.x + 30)}, 5)), 0);
+    EXPECT_TRUE(view->messages.empty());
+    EXPECT_TRUE(sjv_joints_values_equal_f(view->joints_values_get_f(), before, nullptr));
+    EXPECT_EQ(view->ik_handle_get_f(), -1);
+
+    // Dragged by the wrist: a chain up to (not including) the selected root.
+    view->drag_joint_set(R_WRIST);
+    const gm_2d_point_type grab = extent(R_WRIST);
+    EXPECT_EQ(drag(grab, line(grab, {int16_t(grab.y - 50), int16_t(grab.x + 50)}, 10)), 1);
+    EXPECT_FALSE(view->is_root_drag());
+    EXPECT_FALSE(sjv_joints_values_equal_f(view->joints_values_get_f(), before, nullptr));
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** root_only = jts_joint_selection_create_f(view->skeleton_get_f());
+    jts_joint_selection_set(root_only, HIPS, 1);
+    EXPECT_TRUE(sjv_joints_values_equal_f(view->joints_values_get_f(), before, root_only));
+    jts_joint_selection_dispose(root_only);
+    coord3 after{};
+    view->skeleton_origin_get(&after);
+    EXPECT_EQ(after.x, origin.x);
+    EXPECT_EQ(after.z, origin.z);
+    sjv_joints_values_dispose(before);
+}
+
 TEST_F(SkeletonEditView, WithLimitsOnOneJointIsDraggedByIKAndWithLimitsOffByTheTrackball)
 {
     struct Case {
