@@ -833,13 +833,15 @@ void sev_skeleton_edit_view_class::axis_drag_step(int16_t axis, int32_t dy)
     joint_orientation_float_set(joint, &value);
 }
 
-int32_t sev_skeleton_edit_view_class::axis_move(int16_t axis, gm_2d_point_type* point)
+int32_t sev_skeleton_edit_view_class::axis_move(int16_t axis, gm_2d_point_type* point, int32_t modifiers,
+                                                int32_t when)
 {
     axis_drag_step(axis, point->y - axis_previous_.y);
     axis_previous_ = *point;
     joint_track();
     drag_point_ = *point;
     parent_message_send_f(SEV_MESSAGE_DRAG_STEP, SEV_STEP_WITH_POINT);
+    ve_view_class::mouse_move_f(point, modifiers, when);
     return 1;
 }
 
@@ -902,25 +904,19 @@ int32_t sev_skeleton_edit_view_class::mouse_right_down_f(gm_2d_point_type* point
 int32_t sev_skeleton_edit_view_class::mouse_move_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
 {
     if (!joint_tracker_ || axis_drag_axis_ != 0) return skv_skeleton_view::mouse_move_f(point, modifiers, when);
-    axis_move(0, point);
-    ve_view_class::mouse_move_f(point, modifiers, when);
-    return 1;
+    return axis_move(0, point, modifiers, when);
 }
 
 int32_t sev_skeleton_edit_view_class::mouse_mid_move_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
 {
     if (!joint_tracker_ || axis_drag_axis_ != 1) return skv_skeleton_view::mouse_mid_move_f(point, modifiers, when);
-    axis_move(1, point);
-    ve_view_class::mouse_move_f(point, modifiers, when);
-    return 1;
+    return axis_move(1, point, modifiers, when);
 }
 
 int32_t sev_skeleton_edit_view_class::mouse_right_move_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
 {
     if (!joint_tracker_ || axis_drag_axis_ != 2) return skv_skeleton_view::mouse_right_move_f(point, modifiers, when);
-    axis_move(2, point);
-    ve_view_class::mouse_move_f(point, modifiers, when);
-    return 1;
+    return axis_move(2, point, modifiers, when);
 }
 
 int32_t sev_skeleton_edit_view_class::mouse_up_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)

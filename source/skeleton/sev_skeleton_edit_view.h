@@ -190,7 +190,7 @@ private:
     int32_t root_drag_step(gm_2d_point_type* point);
     bool axis_drag_possible_f(int32_t modifiers);
     int32_t axis_press(int16_t axis, gm_2d_point_type* point, int32_t modifiers, int32_t when);
-    int32_t axis_move(int16_t axis, gm_2d_point_type* point);
+    int32_t axis_move(int16_t axis, gm_2d_point_type* point, int32_t modifiers, int32_t when);
     int32_t axis_release();
 
     fvt_figure_edit_view_track* joint_tracker_ = nullptr;
