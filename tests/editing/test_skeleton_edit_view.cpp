@@ -55,8 +55,22 @@ public:
     std::vector<SJV_JOINTS_VALUES_TYPE_STRUCT**> poses_seen;
     bool tracker_during_steps = true;
 
+    // Platform events played while a drag runs through the window's own tracking: the
+    // moves once the drag has started, the release after the last move's step.
+    std::vector<pl::Point> moves;
+    pl::Point release_at{0, 0};
+    uint32_t event_mods = 0;
+    int event_button = 1;
+    size_t steps_seen = 0;
+
     int32_t parent_message_send_f(int32_t message, int32_t argument) override
     {
+        if (!moves.empty()) {
+            if (message == SEV_MESSAGE_DRAG_START)
+                for (const pl::Point& m : moves) pl::test_move(m, event_mods, true);
+            if (message == SEV_MESSAGE_DRAG_STEP && ++steps_seen == moves.size())
+                pl::test_release(release_at, event_mods, event_button);
+        }
         messages.push_back({message, argument, ik_handle_get_f()});
         if (message == SEV_MESSAGE_DRAG_STEP && !joint_tracker_get_f()) tracker_during_steps = false;
         return 1;
@@ -451,6 +465,31 @@ TEST_F(AxisDrag, EachButtonTurnsItsAxisAndAViewHeightIsOneFullTurn)
     const quaternion before = orientation(R_ELBOW);
     axis_drag(0, height, 8);
     EXPECT_NEAR(turn(before, orientation(R_ELBOW), 0), 0.0, 0.5);
+}
+
+TEST_F(AxisDrag, ASuperMiddleDragThroughTheWindowTurnsTheJointAboutY)
+{
+    // The platform's own events: Super held, the middle button pressed, moved down a
+    // quarter of the view's height in four moves, released.
+    view->enable_joint_limits(0);
+    select({R_ELBOW}, R_ELBOW);
+    const quaternion before = orientation(R_ELBOW);
+    const int32_t w = window->window_id_get_f();
+    const int16_t quarter = int16_t(view->height_get_f() / 4);
+    const pl::Point start = pl::local_to_global(w, pl::Point{100, 300});
+    view->messages.clear();
+    for (int i = 1; i <= 4; ++i) view->moves.push_back(pl::Point{int16_t(start.v + quarter * i / 4), start.h});
+    view->release_at = view->moves.back();
+    view->event_mods = pl::test_mod_super;
+    view->event_button = 3;
+    pl::test_move(start, pl::test_mod_super, false);
+    pump_updates();
+    pl::test_press(start, pl::test_mod_super, 3);
+    pump_updates(20);
+    view->moves.clear();
+    EXPECT_NEAR(turn(before, orientation(R_ELBOW), 1), 90.0, 2.0);
+    EXPECT_EQ(message_kinds(), "011112");
+    EXPECT_EQ(view->joint_tracker_get_f(), nullptr);
 }
 
 TEST_F(AxisDrag, ALockedAxisTurnsNothing)
