@@ -66,19 +66,41 @@ public:
     int32_t parent_message_send_f(int32_t message, int32_t argument) override
     {
         if (!moves.empty()) {
-            if (message == SEV_MESSAGE_DRAG_START)
-                for (const pl::Point& m : moves) pl::test_move(m, event_mods, true);
-            if (message == SEV_MESSAGE_DRAG_STEP && ++steps_seen == moves.size())
-                pl::test_release(release_at, event_mods, event_button);
+            if (platform_wait) {
+                // One move a step, as a hand gives them; the press loop made the first.
+                const size_t next = message == SEV_MESSAGE_DRAG_START ? 1 : ++steps_seen + 1;
+                if (message != SEV_MESSAGE_DRAG_END && next < moves.size())
+                    pl::test_move(moves[next], event_mods, true);
+                else if (message == SEV_MESSAGE_DRAG_STEP && next == moves.size())
+                    pl::test_release(release_at, event_mods, event_button);
+            } else {
+                if (message == SEV_MESSAGE_DRAG_START)
+                    for (const pl::Point& m : moves) pl::test_move(m, event_mods, true);
+                if (message == SEV_MESSAGE_DRAG_STEP && ++steps_seen == moves.size())
+                    pl::test_release(release_at, event_mods, event_button);
+            }
         }
         messages.push_back({message, argument, ik_handle_get_f()});
         if (message == SEV_MESSAGE_DRAG_STEP && !joint_tracker_get_f()) tracker_during_steps = false;
         return 1;
     }
 
+    // A press through the window: the press loop waits a tick a pass; after `press_hold`
+    // passes the mouse moves to `press_move_to`, which makes the press a drag. The drag
+    // then waits on the platform's events instead of `path`.
+    int press_hold = -1;
+    pl::Point press_move_to{0, 0};
+    bool platform_wait = false;
+
 protected:
+    void press_wait() override
+    {
+        pl::clock_advance(1);
+        if (press_hold > 0 && --press_hold == 0) pl::test_move(press_move_to, event_mods, true);
+    }
     bool drag_wait(gm_2d_point_type* point) override
     {
+        if (platform_wait) return sev_skeleton_edit_view_class::drag_wait(point);
         pl::clock_advance(1);
         if (next >= path.size()) return false;
         *point = path[next++];
@@ -226,6 +248,41 @@ TEST_F(SkeletonEditView, AChainDragPullsTheHandTowardTheMouseAndTheUnselectedRoo
     EXPECT_TRUE(view->tracker_during_steps);
     EXPECT_EQ(view->joint_tracker_get_f(), nullptr);
     EXPECT_EQ(view->ik_handle_get_f(), -1);
+    EXPECT_TRUE(whole_pose_finite());
+}
+
+TEST_F(SkeletonEditView, ALeftDragThroughTheWindowPullsTheSelectedChain)
+{
+    // The platform's own events: a press on the selected forearm, held, moved, released.
+    select({R_SHOULDER, R_ELBOW, R_WRIST}, R_WRIST);
+    const quaternion root = orientation(HIPS);
+    const int32_t w = window->window_id_get_f();
+    const gm_2d_point_type p = pivot(R_WRIST), e = pivot(R_ELBOW);
+    // Halfway along the forearm: a press on the elbow's bone, a selected joint.
+    const gm_2d_point_type grab{int16_t((p.y + e.y) / 2), int16_t((p.x + e.x) / 2)};
+    const gm_2d_point_type goal{int16_t(grab.y - 40), int16_t(grab.x + 60)};
+    const pl::Point start = pl::local_to_global(w, pl::Point{grab.y, grab.x});
+    for (int i = 1; i <= 6; ++i)
+        view->moves.push_back(pl::local_to_global(
+            w, pl::Point{int16_t(grab.y + (goal.y - grab.y) * i / 6), int16_t(grab.x + (goal.x - grab.x) * i / 6)}));
+    view->release_at = view->moves.back();
+    view->press_hold = 25;
+    view->press_move_to = view->moves.front();
+    view->platform_wait = true;
+    const double before = distance(pivot(R_WRIST), goal);
+    view->messages.clear();
+    pl::test_move(start, 0, false);
+    pump_updates();
+    pl::test_press(start, 0, 1);
+    pump_updates(20);
+    view->moves.clear();
+    // One whole drag: start, a step at each move the loop saw, end.
+    const std::string kinds = message_kinds();
+    ASSERT_GE(kinds.size(), 6u) << "the press did not become a drag: " << kinds;
+    EXPECT_EQ(kinds, "0" + std::string(kinds.size() - 2, '1') + "2");
+    EXPECT_LT(distance(pivot(R_WRIST), goal), before);
+    EXPECT_EQ(orientation(HIPS).w, root.w);
+    EXPECT_EQ(view->joint_tracker_get_f(), nullptr);
     EXPECT_TRUE(whole_pose_finite());
 }
 
