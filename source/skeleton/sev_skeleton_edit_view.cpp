@@ -515,8 +515,9 @@ int16_t sev_skeleton_edit_view_class::ik_start_drag(gm_2d_point_type* point, int
     skel_set_location(ik_skel_, &origin);
     skel_dof_xforms(ik_skel_, 0);
     if (point && joints_selected_count_f() == 1) ik_compute_sphere_radius(point);
+    // No joint to drag: no chain, and no anchor to look up from it.
+    if (joint < 0 || joint >= skel_get_num_joints(ik_skel_)) return 0;
     skel_set_anchor(ik_skel_, ik_get_chain_anchor(joint));
-    if (joint < 0) return 0;
     if (ik_make_handle(point, joint) < 0) {
         if (ik_handle_ > 0) skel_delete_handle(ik_handle_);
         ik_handle_ = -1;

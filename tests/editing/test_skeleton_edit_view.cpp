@@ -644,6 +644,12 @@ TEST_F(SkeletonEditView, ASphereStartThatFailsEndsTheTracker)
     EXPECT_EQ(view->joint_tracker_get_f(), nullptr);
     EXPECT_TRUE(view->messages.empty());
 
+    // No drag joint at all (-1): nothing to start either.
+    select({R_ELBOW}, -1);
+    EXPECT_EQ(view->sphere_drag_begin_f(), 0);
+    EXPECT_EQ(view->joint_tracker_get_f(), nullptr);
+    EXPECT_TRUE(view->messages.empty());
+
     select({R_ELBOW}, R_ELBOW);
     ASSERT_EQ(view->sphere_drag_begin_f(), 1);
     EXPECT_NE(view->joint_tracker_get_f(), nullptr);
