@@ -5,6 +5,7 @@
 
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
+#include "dc_documents.h"
 #include "di_dialogs.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr int16_t kActionSave = 1;
 // The command that stops a playing dance window, and the name its function is bound to.
 constexpr int16_t kCommandStop = 21;
+// "Movie or Sound File…" of the Sound menu: a file given with it becomes the soundtrack.
+constexpr int16_t kCommandSoundtrackMovie = 158;
 constexpr const char* kDanceStopFunction = "dn_command_function_dance_animate_stop";
 
 qmw_quicktime_movie_window_class* window_of(int32_t target)
@@ -394,6 +397,14 @@ bool qmw_movie_file_open_f(const FM_FILE_IDENTIFIER_TYPE* file)
     // What other readers reported about the file is no concern of its window, which is
     // made from an empty stack (a pending error would refuse it).
     em_error_stack_aside aside;
+    // Sound alone, opened onto a dance in front, becomes that dance's soundtrack.
+    if (qmv_file_audio_only_f(file)) {
+        const int32_t front = vw_view_window_find_layer_visable_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT);
+        const int32_t document = front < 0 ? -1 : vw_view_window_document_id_get_f(front);
+        if (document >= 0 && dc_document_kind_get_f(document) == DC_DOCUMENT_KIND_DANCE &&
+            cm_command_do_typed_f(kCommandSoundtrackMovie, cm_parameter_file(file), document, CM_MODE_EXECUTE))
+            return true;
+    }
     if (qmw_quicktime_movie_window_class* window = qmw_quicktime_movie_window_class::movie_window_find_f(file)) {
         window->select();
         return true;

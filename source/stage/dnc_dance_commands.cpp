@@ -23,6 +23,7 @@
 #include "psp_paste_params.h"
 #include "sg_stage_window.h"
 #include "snd_sound.h"
+#include "tim_timer.h"
 #include "st_strings.h"
 #include "tts_speech.h"
 #include "vw_view_window.h"
@@ -253,13 +254,44 @@ uint8_t fc_command_function_no_soundtrack(int16_t command, intptr_t, int32_t doc
     return answer(done);
 }
 
-// Choosing a soundtrack needs the soundtrack chooser, which the program does not have
-// yet: the commands stay disabled rather than offer a choice they cannot make.
-uint8_t fc_command_function_movie_f(int16_t command, intptr_t, int32_t, char mode)
+bool dnc_dance_timer_quicktime_set_f(int32_t document, const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    if (!is_dance(document) || !file) return false;
+    char path[4096] = "";
+    if (!fm_file_identifier_path_get_f(file, path, int32_t(sizeof path)) || !path[0]) return false;
+    DT_DATA_HEADER_TYPE_STRUCT** parameters =
+        dnt_dance_timer_kind_param_hndl_get_f(document, TIM_TIMER_KIND_QUICKTIME_MOVIE);
+    if (parameters) {
+        // The dance's own parameters keep whatever else they hold (a CD track's).
+        if (!tqm_timer_quicktime_movie_file_path_set_f(parameters, path)) return false;
+    } else {
+        parameters = tqm_timer_quicktime_movie_param_hndl_create_f();
+        if (!parameters) return false;
+        if (!tqm_timer_quicktime_movie_file_path_set_f(parameters, path)) {
+            dt_data_dispose(parameters);
+            return false;
+        }
+        // Handed over: disposed by the dance on failure.
+        if (dnt_dance_timer_kind_param_hndl_set_e(document, parameters)) return false;
+    }
+    if (dnt_dance_timer_kind_set_e(document, TIM_TIMER_KIND_QUICKTIME_MOVIE)) return false;
+    dc_document_changed_set(document);
+    cm_commands_enable_handle();
+    return true;
+}
+
+// A file given with the command becomes the soundtrack. Choosing one needs the
+// soundtrack chooser, which the program does not have yet: without a file the commands
+// stay disabled rather than offer a choice they cannot make.
+uint8_t fc_command_function_movie_f(int16_t command, intptr_t, int32_t document, char mode)
 {
     if (mode > 1) return 255;
     cm_command_check_set(command, 0);
-    return 0;
+    const FM_FILE_IDENTIFIER_TYPE* file = cm_command_parameter_file_get_f();
+    const bool enabled = file && is_dance(document) && !snd_sound_mute_get_f() && playing_window() == -1;
+    if (!enabled) return 0;
+    if (mode == 0) return 1;
+    return dnc_dance_timer_quicktime_set_f(document, file) ? 1 : 0;
 }
 
 uint8_t dn_command_function_dance_number_of_frames_set(int16_t, intptr_t, int32_t document, char mode)

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct FM_FILE_IDENTIFIER_TYPE;
+
 // Command functions whose target is a dance document.
 uint8_t dn_command_function_dance_animate(int16_t command, intptr_t parameter, int32_t document, char mode);
 uint8_t dn_command_function_dance_animate_stop(int16_t command, intptr_t parameter, int32_t target, char mode);
@@ -18,6 +20,9 @@ uint8_t dnc_command_function_talking_notes_f(int16_t command, intptr_t parameter
 uint8_t dnc_command_function_mute(int16_t command, intptr_t parameter, int32_t document, char mode);
 uint8_t fc_command_function_no_soundtrack(int16_t command, intptr_t parameter, int32_t document, char mode);
 uint8_t fc_command_function_movie_f(int16_t command, intptr_t parameter, int32_t document, char mode);
+// Makes the file the dance's soundtrack clock (timer kind 2, its parameters made when
+// missing), marks the dance changed; false when a step fails.
+bool dnc_dance_timer_quicktime_set_f(int32_t document, const FM_FILE_IDENTIFIER_TYPE* file);
 uint8_t dn_command_function_dance_number_of_frames_set(int16_t command, intptr_t parameter, int32_t document,
                                                        char mode);
 uint8_t dn_command_function_frame_rate_set_f(int16_t command, intptr_t parameter, int32_t document, char mode);

@@ -1,5 +1,6 @@
 // The dance and dancer commands over a stage window: what each enables in mode 0 and
 // what running it changes, with the check marks read from the program's menus.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,10 @@
 #include "di_dialogs.h"
 #include "dm_dialog_mgr.h"
 #include "dnc_dance_commands.h"
+#include "dnt_dance_timer.h"
+#include "dc_documents.h"
+#include "fm_files.h"
+#include "tim_timer.h"
 #include "drc_dancer_commands.h"
 #include "dr_dancer.h"
 #include "dt_data.h"
@@ -316,6 +321,49 @@ TEST_F(DanceCommands, RowsOfMissingDialogsAnswerDisabled)
     // Colour and height have their dialogs.
     EXPECT_EQ(cm_command_do_f(47, 0, w, 0), 1);
     EXPECT_EQ(cm_command_do_f(49, 0, w, 0), 1);
+}
+
+TEST_F(DanceCommands, AFileGivenWithTheCommandBecomesTheDancesSoundtrack)
+{
+    const int32_t doc = dance(1);
+    ASSERT_NE(stage_window(doc), -1);
+    const std::string path = ::testing::TempDir() + "dance_commands_soundtrack.wav";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("RIFF", f);
+    std::fclose(f);
+    FM_FILE_IDENTIFIER_TYPE file{};
+    ASSERT_EQ(fm_file_path_to_identifier_f(path.c_str(), &file), 0);
+
+    snd_sound_mute_set(true);
+    EXPECT_EQ(cm_command_do_typed_f(158, cm_parameter_file(&file), doc, 0), 0) << "muted";
+    snd_sound_mute_set(false);
+    EXPECT_EQ(cm_command_do_typed_f(158, cm_parameter_file(&file), doc, 0), 1);
+    EXPECT_EQ(dnt_dance_timer_kind_get_f(doc), 0) << "asking changes nothing";
+    EXPECT_EQ(cm_command_do_typed_f(158, cm_parameter_file(&file), doc, 1), 1);
+    EXPECT_EQ(dnt_dance_timer_kind_get_f(doc), TIM_TIMER_KIND_QUICKTIME_MOVIE);
+    char stored[4096] = "";
+    ASSERT_TRUE(tqm_timer_quicktime_movie_file_path_string_get_f(
+        dnt_dance_timer_kind_param_hndl_get_f(doc, TIM_TIMER_KIND_QUICKTIME_MOVIE), stored, int32_t(sizeof stored)));
+    EXPECT_EQ(std::string(stored), path);
+    EXPECT_NE(dc_document_changed_get_f(doc), 0);
+
+    // A second file replaces the first in the same parameters.
+    const std::string other = ::testing::TempDir() + "dance_commands_soundtrack_2.wav";
+    f = std::fopen(other.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("RIFF", f);
+    std::fclose(f);
+    FM_FILE_IDENTIFIER_TYPE second{};
+    ASSERT_EQ(fm_file_path_to_identifier_f(other.c_str(), &second), 0);
+    EXPECT_TRUE(dnc_dance_timer_quicktime_set_f(doc, &second));
+    ASSERT_TRUE(tqm_timer_quicktime_movie_file_path_string_get_f(
+        dnt_dance_timer_kind_param_hndl_get_f(doc, TIM_TIMER_KIND_QUICKTIME_MOVIE), stored, int32_t(sizeof stored)));
+    EXPECT_EQ(std::string(stored), other);
+    EXPECT_FALSE(dnc_dance_timer_quicktime_set_f(-1, &second)) << "no dance";
+    EXPECT_FALSE(dnc_dance_timer_quicktime_set_f(doc, nullptr));
+    std::remove(path.c_str());
+    std::remove(other.c_str());
 }
 
 // ---- dancer commands ----
