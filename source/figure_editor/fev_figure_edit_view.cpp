@@ -38,11 +38,11 @@ bool fev_figure_edit_view_class::init_figure_edit_view_e(ve_view_class* parent, 
                                                          int16_t left, int16_t bottom, int16_t right,
                                                          const char* title)
 {
-    if (init_skeleton_view_e(parent, id, top, left, bottom, right, kind, title)) return true;
-    floor_ = dt_data_create_f(DT_DATA_KIND_STAGE_FLOOR, int32_t(FEV_FLOOR_ID), 0);
-    if (!floor_) return true;
-    sf_stage_floor_initialize_f(floor_);
-    if (SF_STAGE_FLOOR_TYPE* f = floor_of(floor_)) {
+    if (init_skeleton_edit_view_e(parent, id, top, left, bottom, right, kind, title)) return true;
+    DT_DATA_HEADER_TYPE_STRUCT** floor = dt_data_create_f(DT_DATA_KIND_STAGE_FLOOR, int32_t(FEV_FLOOR_ID), 0);
+    if (!floor) return true;
+    sf_stage_floor_initialize_f(floor);
+    if (SF_STAGE_FLOOR_TYPE* f = floor_of(floor)) {
         f->stage_width = FEV_FLOOR_SIZE;
         f->stage_depth = FEV_FLOOR_SIZE;
         f->pattern = SF_PATTERN_PLAIN;
@@ -57,23 +57,17 @@ bool fev_figure_edit_view_class::init_figure_edit_view_e(ve_view_class* parent, 
     // The user's own floor for the editor, when the preferences keep one.
     if (DT_DATA_HEADER_TYPE_STRUCT** kept = pf_preferences_hndl_find_f(DT_DATA_KIND_STAGE_FLOOR, int32_t(FEV_FLOOR_ID))) {
         if (DT_DATA_HEADER_TYPE_STRUCT** copy = dt_data_duplicate_f(kept)) {
-            dt_data_dispose(floor_);
-            floor_ = copy;
+            dt_data_dispose(floor);
+            floor = copy;
         }
     }
+    stage_floor_set(floor);
     return em_error_occurred_f();
-}
-
-void fev_figure_edit_view_class::dispose()
-{
-    if (floor_) dt_data_dispose(floor_);
-    floor_ = nullptr;
-    skv_skeleton_view::dispose();
 }
 
 void fev_figure_edit_view_class::color_setup()
 {
-    const SF_STAGE_FLOOR_TYPE* f = floor_of(floor_);
+    const SF_STAGE_FLOOR_TYPE* f = floor_of(stage_floor_get_f());
     if (!f) return;
     const uint32_t colours = gm_colors_available_get_f();
     if (colours > 2) {
@@ -116,7 +110,7 @@ void fev_figure_edit_view_class::drag_track(void*, gm_2d_point_type*) {}
 
 void fev_figure_edit_view_class::joints_selection_changed()
 {
-    skv_skeleton_view::joints_selection_changed();
+    sev_skeleton_edit_view_class::joints_selection_changed();
     if (auto* window = dynamic_cast<few_figure_editor_window*>(root_get_f())) window->joints_selection_changed();
 }
 

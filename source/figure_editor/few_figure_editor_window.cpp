@@ -32,6 +32,7 @@
 #include "rer_range_edit_relative.h"
 #include "sjv_joints_values.h"
 #include "skj_joint_data.h"
+#include "sev_skeleton_edit_view.h"
 #include "skv_skeleton_view.h"
 #include "smc_small_controls.h"
 #include "sph_sphere_control.h"
@@ -372,7 +373,7 @@ void few_figure_editor_window::edit_begin_e(SJV_JOINTS_VALUES_TYPE_STRUCT** pose
     SJV_JOINTS_VALUES_TYPE_STRUCT** current = view_->joints_values_get_f();
     const bool differs = !current || !sjv_joints_values_equal_f(current, pose, nullptr) ||
                          sjv_skeleton_hndl_get_f(current) != sjv_skeleton_hndl_get_f(pose);
-    view_->joints_values_change_e(pose, this);
+    view_->edit_begin_e(pose, this);
     if (differs)
         joints_values_changed();
     else if (frame_view_)
@@ -643,16 +644,18 @@ int32_t few_figure_editor_window::childs_message_f(ve_view_class* child, int32_t
 {
     if (!child) return 0;
     const int32_t id = vi_view_item_id_get_f(child);
-    auto* point = reinterpret_cast<gm_2d_point_type*>(intptr_t(argument));
     switch (id) {
     case FEW_ITEM_VIEW:
         if (child != view_ || sphere_drag_) break;
-        if (message == 0)
+        if (message == SEV_MESSAGE_DRAG_START) {
             track_start(child);
-        else if (message == 1)
-            track(child, point);
-        else if (message == 2)
+        } else if (message == SEV_MESSAGE_DRAG_STEP) {
+            gm_2d_point_type point{};
+            view_->drag_point_get(&point);
+            track(child, argument == SEV_STEP_WITH_POINT ? &point : nullptr);
+        } else if (message == SEV_MESSAGE_DRAG_END) {
             track_end(child);
+        }
         break;
     case FEW_ITEM_FAR_SPHERE:
     case FEW_ITEM_NEAR_SPHERE:
@@ -676,8 +679,17 @@ int32_t few_figure_editor_window::childs_message_f(ve_view_class* child, int32_t
     case FEW_ITEM_AXIS_Z:
         handle_axis_widget_message(child, message, argument);
         break;
-    case FEW_ITEM_ROOT_DRAG:
-        if (root_rotate_ && root_drag_) root_rotate_->enable_change(root_drag_->value_get_f() ? 1 : 0);
+    case FEW_ITEM_ROOT_DRAG: {
+        const unsigned char on = root_drag_ && root_drag_->value_get_f() ? 1 : 0;
+        if (view_) view_->enable_root_drag(on);
+        if (root_rotate_) root_rotate_->enable_change(on);
+        break;
+    }
+    case FEW_ITEM_ROOT_ROTATE:
+        if (view_ && root_rotate_) view_->enable_root_drag_and_rotate(root_rotate_->value_get_f() ? 1 : 0);
+        break;
+    case FEW_ITEM_LIMITS_ON:
+        if (view_ && limits_on_) view_->enable_joint_limits(limits_on_->value_get_f() ? 1 : 0);
         break;
     case FEW_ITEM_LIMITS_EDIT:
         for (aew_axis_edit_widget* a : axes_) {
@@ -743,7 +755,7 @@ void few_figure_editor_window::set_locks()
     if (joint < 0) return;
     for (int16_t a = 0; a < 3; ++a) {
         if (!axes_[a]) continue;
-        if (skj_joint_angle_axis_lock_get_f(skeleton_get_f(), joint, char(a)))
+        if (view_->angle_axis_lock_get_f(a))
             axes_[a]->lock();
         else
             axes_[a]->unlock();
@@ -794,7 +806,7 @@ void few_figure_editor_window::handle_axis_widget_message(ve_view_class* widget,
         track_end(widget);
         break;
     case 9:
-        if (joint >= 0) skj_joint_angle_axis_lock_set(skeleton_get_f(), joint, char(a), char(argument != 0));
+        if (joint >= 0) view_->angle_axis_lock_set(a, argument != 0 ? 1 : 0);
         break;
     default:
         break;
@@ -807,10 +819,10 @@ void few_figure_editor_window::update_axes_view()
     quaternion q{1, {0, 0, 0}};
     // Without one selected joint the view shows the view's own frame, with y up.
     coord3 reference{0, 1, 0};
+    view_->widget_reference_axis_get(&reference);
     const int16_t joint = selected_joint_get_f();
     if (joint >= 0) {
         view_->total_joint_xfms_get(&q);
-        view_->reference_axis_float_get(&reference);
         gm_color_type colour{};
         view_->joint_color_get(joint, &colour);
         axes_view_->reference_axis_colour_set(colour);
@@ -838,6 +850,17 @@ void few_figure_editor_window::update_spheres()
     near_sphere_->enable_change(one ? 1 : 0);
     far_sphere_->enable_change(one ? 1 : 0);
     if (!one) return;
+    coord3 limb{0, 0, 0};
+    view_->limb_line_get(&limb);
+    if (!sphere_drag_) {
+        near_sphere_->set_as_active_sphere(limb.z >= 0 ? 1 : 0);
+        far_sphere_->set_as_active_sphere(limb.z >= 0 ? 0 : 1);
+    }
+    sph_sphere_control_class* active = near_sphere_->is_active_sphere() ? near_sphere_ : far_sphere_;
+    active->vector_set(&limb);
+    gm_color_type colour{};
+    view_->joint_color_get(selected_joint_get_f(), &colour);
+    active->vector_color_set(&colour);
     near_sphere_->update(1);
     far_sphere_->update(1);
 }
@@ -850,16 +873,33 @@ void few_figure_editor_window::handle_sphere_control_message(ve_view_class* sphe
     switch (message) {
     case 0:
         sphere_drag_ = 1;
-        // Steering the limb by inverse kinematics needs the edit view's joint drags.
-        g_sphere_ik = false;
+        view_->drag_joint_set(selected_joint_get_f());
+        // A start that fails ends the tracker again (its buffers freed).
+        g_sphere_ik = view_->sphere_drag_begin_f() != 0;
+        if (g_sphere_ik) track_start(sphere);
         break;
-    case 3:
+    case 3: {
         s->set_as_active_sphere(1);
         (s == near_sphere_ ? far_sphere_ : near_sphere_)->set_as_active_sphere(0);
-        if (g_sphere_ik) track(sphere, reinterpret_cast<gm_2d_point_type*>(intptr_t(argument)));
+        coord3 v{0, 0, 0};
+        s->vector_get(&v);
+        // Both spheres report points of the far hemisphere.
+        if (s == near_sphere_) v.z = -v.z;
+        if (g_sphere_ik) {
+            view_->ik_do_sphere_drag(&v);
+            view_->joint_track();
+            update_spheres();
+        }
+        gm_2d_point_type point{};
+        s->message_point_get(&point);
+        track(sphere, argument ? &point : nullptr);
         break;
+    }
     case 1:
-        if (g_sphere_ik) track_end(sphere);
+        if (g_sphere_ik) {
+            view_->sphere_drag_finish_f();
+            track_end(sphere);
+        }
         g_sphere_ik = false;
         sphere_drag_ = 0;
         break;

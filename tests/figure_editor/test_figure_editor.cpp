@@ -580,3 +580,47 @@ TEST_F(FigureEditorTest, TheEditViewsFloorComesFromThePreferencesWhenTheyHoldOne
     ASSERT_NE(preferred, nullptr);
     EXPECT_FLOAT_EQ(width(preferred), 2.5f);
 }
+
+// A drag of the near sphere steers the selected joint's limb by inverse kinematics and
+// leaves one step in the dance; meanwhile the edit view's own drag messages are ignored.
+TEST_F(FigureEditorTest, ASphereDragTurnsTheLimbAndEndsItsTracker)
+{
+    const int32_t doc = dance(1);
+    const int32_t dancer = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+    few_figure_editor_window* e = editor(doc, dancer, 2);
+    ASSERT_NE(e, nullptr);
+    e->size_set(450, 400);
+    e->resize();
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** joints = jts_joint_selection_create_f(view->skeleton_get_f());
+    jts_joint_selection_set(joints, 1, 1);
+    view->joints_selection_change_e(joints);
+    jts_joint_selection_dispose(joints);
+    auto* near_sphere = dynamic_cast<sph_sphere_control_class*>(e->child_find_f(FEW_ITEM_NEAR_SPHERE));
+    ASSERT_NE(near_sphere, nullptr);
+    const std::string before = angle_keys(doc, dancer);
+    coord3 limb_before{};
+    view->limb_line_get(&limb_before);
+
+    e->childs_message_f(near_sphere, 0, 0);
+    EXPECT_TRUE(e->sphere_drag_get_f());
+    // The view's messages wait while the sphere drags.
+    e->childs_message_f(view, 2, 0);
+    for (int i = 1; i <= 5; ++i) {
+        const float a = float(i) * 0.15f;
+        coord3 v{std::sin(a), 0.0f, -std::cos(a)};
+        near_sphere->vector_set(&v);
+        pl::clock_advance(FEW_TIMED_UPDATE_TICKS + 1);
+        e->childs_message_f(near_sphere, 3, 0);
+    }
+    e->childs_message_f(near_sphere, 1, 0);
+    EXPECT_FALSE(e->sphere_drag_get_f());
+    EXPECT_EQ(view->joint_tracker_get_f(), nullptr);
+    coord3 limb_after{};
+    view->limb_line_get(&limb_after);
+    EXPECT_GT(std::fabs(limb_after.x - limb_before.x) + std::fabs(limb_after.z - limb_before.z), 0.05f);
+    EXPECT_EQ(dc_document_command_get_f(doc), FEW_COMMAND_DRAG);
+    EXPECT_NE(angle_keys(doc, dancer), before);
+    ASSERT_FALSE(de_dance_edit_undo(doc));
+    EXPECT_EQ(angle_keys(doc, dancer), before);
+}
