@@ -367,12 +367,20 @@ void few_figure_editor_window::frame_change(int32_t frame)
     cm_commands_enable_handle();
 }
 
+namespace {
+
+bool pose_differs(SJV_JOINTS_VALUES_TYPE_STRUCT** current, SJV_JOINTS_VALUES_TYPE_STRUCT** pose)
+{
+    return !current || !sjv_joints_values_equal_f(current, pose, nullptr) ||
+           sjv_skeleton_hndl_get_f(current) != sjv_skeleton_hndl_get_f(pose);
+}
+
+} // namespace
+
 void few_figure_editor_window::edit_begin_e(SJV_JOINTS_VALUES_TYPE_STRUCT** pose)
 {
     if (!view_ || !pose) return;
-    SJV_JOINTS_VALUES_TYPE_STRUCT** current = view_->joints_values_get_f();
-    const bool differs = !current || !sjv_joints_values_equal_f(current, pose, nullptr) ||
-                         sjv_skeleton_hndl_get_f(current) != sjv_skeleton_hndl_get_f(pose);
+    const bool differs = pose_differs(view_->joints_values_get_f(), pose);
     view_->edit_begin_e(pose, this);
     if (differs)
         joints_values_changed();
@@ -382,8 +390,13 @@ void few_figure_editor_window::edit_begin_e(SJV_JOINTS_VALUES_TYPE_STRUCT** pose
 
 void few_figure_editor_window::joints_values_update_e(SJV_JOINTS_VALUES_TYPE_STRUCT** pose)
 {
-    if (view_) view_->joints_values_change_e(pose, this);
+    if (!view_ || !pose) return;
+    // The pose is handed over before the edit begins, so the edit sees no difference:
+    // the controls are refreshed here when the dance brought another pose.
+    const bool differs = pose_differs(view_->joints_values_get_f(), pose);
+    view_->joints_values_change_e(pose, this);
     edit_begin_e(pose);
+    if (differs) joints_values_changed();
 }
 
 void few_figure_editor_window::joints_values_changed()

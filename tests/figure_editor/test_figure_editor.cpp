@@ -624,3 +624,28 @@ TEST_F(FigureEditorTest, ASphereDragTurnsTheLimbAndEndsItsTracker)
     ASSERT_FALSE(de_dance_edit_undo(doc));
     EXPECT_EQ(angle_keys(doc, dancer), before);
 }
+
+// An undo made in another window brings the window the restored pose, and its axis
+// widgets show that pose's angles again.
+TEST_F(FigureEditorTest, AnUndoElsewhereRefreshesTheAxisWidgets)
+{
+    const int32_t doc = dance(1);
+    const int32_t dancer = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+    const int32_t stage = stage_window(doc);
+    ASSERT_GE(stage, 0);
+    few_figure_editor_window* e = editor(doc, dancer, 4);
+    ASSERT_NE(e, nullptr);
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** joints = jts_joint_selection_create_f(view->skeleton_get_f());
+    jts_joint_selection_set(joints, 1, 1);
+    view->joints_selection_change_e(joints);
+    jts_joint_selection_dispose(joints);
+    auto* z = dynamic_cast<aew_axis_edit_widget*>(e->child_find_f(FEW_ITEM_AXIS_Z));
+    ASSERT_NE(z, nullptr);
+    const float before = z->float_value_get_f();
+
+    drag(e, 4);
+    EXPECT_NEAR(z->float_value_get_f(), 40.0f, 0.5f);
+    ASSERT_EQ(dn_command_function_dance_undo(12, 0, stage, 1), 1);
+    EXPECT_NEAR(z->float_value_get_f(), before, 0.5f);
+}
