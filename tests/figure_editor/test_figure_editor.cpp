@@ -110,8 +110,6 @@ protected:
             dr_dancer_frame_joints_values_get_f(dn_dancer_hndl_get_f(document, dancer), frame);
         std::vector<quaternion> out;
         if (!pose) return out;
-        fev_figure_edit_view_class* probe = nullptr;
-        (void)probe;
         for (int16_t j = 0; j < joints; ++j) {
             quaternion q{};
             sjv_joint_orientation_float_get(pose, j, &q);
@@ -119,6 +117,16 @@ protected:
         }
         sjv_joints_values_dispose(pose);
         return out;
+    }
+
+    // Exactly these joints selected in the edit view.
+    static void select_joints(fev_figure_edit_view_class* view, const std::vector<int16_t>& joints)
+    {
+        JTS_JOINTS_SELECTION_TYPE_STRUCT** s = jts_joint_selection_create_f(view->skeleton_get_f());
+        ASSERT_NE(s, nullptr);
+        for (int16_t j : joints) jts_joint_selection_set(s, j, 1);
+        view->joints_selection_change_e(s);
+        jts_joint_selection_dispose(s);
     }
 
     static quaternion about(float degrees, coord3 axis)
@@ -326,10 +334,7 @@ TEST_F(FigureEditorTest, WithRangeEditTheKeysChangeOnlyAtTheEnd)
     const std::string before = angle_keys(doc, dancer);
 
     fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
-    JTS_JOINTS_SELECTION_TYPE_STRUCT** joints = jts_joint_selection_create_f(view->skeleton_get_f());
-    jts_joint_selection_set(joints, 1, 1);
-    view->joints_selection_change_e(joints);
-    jts_joint_selection_dispose(joints);
+    select_joints(view, {1});
     e->childs_message_f(view, 0, 0);
     for (int i = 1; i <= 3; ++i) {
         const quaternion q = about(15.0f * float(i), {0, 0, 1});
@@ -414,10 +419,7 @@ TEST_F(FigureEditorTest, TwoSelectedJointsDisableTheAxisWidgetsAndSpheres)
     };
     for (const Case& c : {Case{{1}, true}, Case{{0, 1}, false}, Case{{}, false}, Case{{2}, true}}) {
         SCOPED_TRACE(testing::Message() << c.joints.size() << " joints, first " << (c.joints.empty() ? -1 : c.joints[0]));
-        JTS_JOINTS_SELECTION_TYPE_STRUCT** s = jts_joint_selection_create_f(view->skeleton_get_f());
-        for (int16_t j : c.joints) jts_joint_selection_set(s, j, 1);
-        view->joints_selection_change_e(s);
-        jts_joint_selection_dispose(s);
+        select_joints(view, c.joints);
         e->joints_selection_changed();
         // A widget is enabled through its parts.
         for (int16_t id : {FEW_ITEM_AXIS_X, FEW_ITEM_AXIS_Y, FEW_ITEM_AXIS_Z}) {
@@ -441,7 +443,9 @@ TEST_F(FigureEditorTest, TwoSelectedJointsDisableTheAxisWidgetsAndSpheres)
         const std::vector<quaternion> after = orientations();
         bool changed = false;
         for (size_t j = 0; j < 3; ++j) changed = changed || !near(before[j], after[j]);
-        if (c.enabled) EXPECT_TRUE(near(after[size_t(c.joints[0])], about(25, {1, 0, 0})));
+        if (c.enabled) {
+            EXPECT_TRUE(near(after[size_t(c.joints[0])], about(25, {1, 0, 0})));
+        }
         EXPECT_EQ(changed, c.enabled);
     }
 }
@@ -592,10 +596,7 @@ TEST_F(FigureEditorTest, ASphereDragTurnsTheLimbAndEndsItsTracker)
     e->size_set(450, 400);
     e->resize();
     fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
-    JTS_JOINTS_SELECTION_TYPE_STRUCT** joints = jts_joint_selection_create_f(view->skeleton_get_f());
-    jts_joint_selection_set(joints, 1, 1);
-    view->joints_selection_change_e(joints);
-    jts_joint_selection_dispose(joints);
+    select_joints(view, {1});
     auto* near_sphere = dynamic_cast<sph_sphere_control_class*>(e->child_find_f(FEW_ITEM_NEAR_SPHERE));
     ASSERT_NE(near_sphere, nullptr);
     const std::string before = angle_keys(doc, dancer);
@@ -636,10 +637,7 @@ TEST_F(FigureEditorTest, AnUndoElsewhereRefreshesTheAxisWidgets)
     few_figure_editor_window* e = editor(doc, dancer, 4);
     ASSERT_NE(e, nullptr);
     fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
-    JTS_JOINTS_SELECTION_TYPE_STRUCT** joints = jts_joint_selection_create_f(view->skeleton_get_f());
-    jts_joint_selection_set(joints, 1, 1);
-    view->joints_selection_change_e(joints);
-    jts_joint_selection_dispose(joints);
+    select_joints(view, {1});
     auto* z = dynamic_cast<aew_axis_edit_widget*>(e->child_find_f(FEW_ITEM_AXIS_Z));
     ASSERT_NE(z, nullptr);
     const float before = z->float_value_get_f();
