@@ -39,6 +39,8 @@ public:
     int32_t selection_size_get_f() override;
 
     virtual DS_DANCE_SELECTION_TYPE_STRUCT** dance_selection_get_f();
+    // The selection that range edits of the window act on: its own by default.
+    virtual DS_DANCE_SELECTION_TYPE_STRUCT** range_selection_get_f() { return dance_selection_get_f(); }
     // Takes ownership of `selection`; the one held before is disposed, unless it is
     // the same.
     virtual void dance_selection_set(DS_DANCE_SELECTION_TYPE_STRUCT** selection);

@@ -521,7 +521,12 @@ int32_t vw_view_window_open_f(int16_t kind, int32_t document_id, gm_2d_rect_type
     if (index == -2) index = vw_view_window_create_f(kind, document_id, rect, 0, "");
     vwc_view_window_class* w = vw_view_window_obj_get_f(index);
     if (!w) return -1;
-    if (window_save) w->restore_e(window_save);
+    // A window that cannot come back as it was saved (its restore answered failure)
+    // is disposed here, never shown.
+    if (window_save && w->restore_e(window_save)) {
+        vw_view_window_dispose(index);
+        return -1;
+    }
     w->show();
     return index;
 }

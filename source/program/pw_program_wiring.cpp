@@ -8,6 +8,7 @@
 #include "da_dance_animate.h"
 #include "dc_documents.h"
 #include "de_dance_edit.h"
+#include "deb_dance_enter_body.h"
 #include "dn_dance_types.h"
 #include "dn_hooks.h"
 #include "drt_dancer_textures.h"
@@ -17,6 +18,7 @@
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "fc_file_commands.h"
+#include "few_figure_editor_window.h"
 #include "flt_filters.h"
 #include "gm_graphic_mgr.h"
 #include "hms_human_skeleton.h"
@@ -122,6 +124,18 @@ void pw_program_wiring_install()
     // tv_scene (the 3D animation views and the camera window): the render views reach
     // their renderers, the renderer choice and the camera window.
     acw_scene_install();
+    // A double click on a joint in a camera window opens the figure editor on the
+    // picked dancer, which then shows the view's joint selection.
+    amv_view_hooks.figure_enter = [](amv_animation_view_class* view) {
+        const int32_t document = view->animation_get_f();
+        DS_DANCE_SELECTION_TYPE_STRUCT** selection = view->dance_selection_get_f();
+        if (!selection || dn_dance_selection_count_get_f(selection) < 1) return;
+        if (dn_dance_enter_body_e(document, view->window_id_find_f(), selection, false, true)) return;
+        const int32_t editor = dw_enter_body_view_window_find_f(
+            document, dn_dance_selection_dancer_id_get_f(selection, 0), view->frame_get_f());
+        if (few_figure_editor_window* w = few_figure_editor_window_get_f(editor))
+            if (JTS_JOINTS_SELECTION_TYPE_STRUCT** joints = view->joints_selection_get_f()) w->joints_selection_set(joints);
+    };
     // A camera window is titled with the renderer its dance draws with.
     dn_hooks.window_renderer_name_get = [](int32_t window, char* out) {
         return ric_current_renderer_name_get_f(vw_view_window_document_id_get_f(window), out);

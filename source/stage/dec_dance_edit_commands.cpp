@@ -8,6 +8,7 @@
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
 #include "dc_documents.h"
+#include "deb_dance_enter_body.h"
 #include "de_dance_edit.h"
 #include "dep_dance_edit_paste.h"
 #include "dn_dance.h"
@@ -756,11 +757,10 @@ void dec_dance_edit_commands_install()
         {"de_command_function_dance_edit_retrograde", de_command_function_dance_edit_retrograde},
         {"de_command_function_dance_key_frame", de_command_function_dance_key_frame},
         {"de_dance_edit_command_function_insert", de_dance_edit_command_function_insert},
-        // The mirror dialog, the walk dialog and the figure editor are not part of the
-        // program yet.
+        {"dn_command_function_dance_enter_body", dn_command_function_dance_enter_body},
+        // The mirror dialog and the walk dialog are not part of the program yet.
         {"de_command_function_dance_edit_mirror", not_yet_available},
         {"de_dance_edit_command_function_walk", not_yet_available},
-        {"dn_command_function_dance_enter_body", not_yet_available},
     };
     for (const binding& b : bindings) ct_command_function_install_f(b.name, b.function);
 }

@@ -185,9 +185,8 @@ int16_t dw_dance_window_body_type_get_f(int32_t window)
 
 DS_DANCE_SELECTION_TYPE_STRUCT** dw_dance_window_range_selection_get_f(int32_t window)
 {
-    // A figure editor edits ranges through a timeline only when range editing is on;
-    // that switch comes with the figure editor, so its own selection serves.
-    return dn_dance_window_selection_get(window);
+    dwc_dance_window_class* w = dw_dance_window_get_f(window);
+    return w ? w->range_selection_get_f() : nullptr;
 }
 
 void dn_dance_window_selection_show(int32_t window)

@@ -1,6 +1,7 @@
 // The stage window: its items, its message table, moving to a frame, the number fields
 // of the selected dancer, and starting and stopping playback on its stage.
 #include "sg_stage_window.h"
+#include "few_figure_editor_window.h"
 
 #include <cmath>
 #include <cstdio>
@@ -719,5 +720,6 @@ void sg_stage_install()
     dnc_dance_commands_install();
     drc_dancer_commands_install();
     dec_dance_edit_commands_install();
+    few_figure_editor_install();
     snpc_snap_commands_install();
 }

@@ -520,7 +520,7 @@ TEST_F(EditCommands, RowsWaitingForTheirDialogsAnswerDisabled)
     const int32_t w = stage_window(doc);
     ASSERT_NE(w, -1);
     select(w, {0}, 0, 4);
-    for (int16_t command : {35, 172, 31, 100, 184, 261}) {
+    for (int16_t command : {35, 172, 100, 184, 261}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(cm_command_do_f(command, 0, w, 0), 0);
     }

@@ -1,0 +1,649 @@
+// The figure editor window over dances built in code: opening it on dancers (enter
+// body), its layout, its joint controls and how a drag goes back into the dance.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../stage/stage_fixture.h"
+#include "dn_test_keys.h"
+#include "aew_axis_edit_widget.h"
+#include "anw_angle_widget.h"
+#include "btn_button.h"
+#include "cm_command_mgr.h"
+#include "ct_command_tables.h"
+#include "de_dance_edit.h"
+#include "deb_dance_enter_body.h"
+#include "dec_dance_edit_commands.h"
+#include "di_dialogs.h"
+#include "dm_dialog_mgr.h"
+#include "en_environment.h"
+#include "dr_dancer.h"
+#include "fev_figure_edit_view.h"
+#include "few_figure_editor_window.h"
+#include "ky_key_frame.h"
+#include "qt_quaternion.h"
+#include "rav_reference_axes_view.h"
+#include "rea_range_edit_absolute.h"
+#include "sph_sphere_control.h"
+#include "st_strings.h"
+#include "tev_text_edit_view.h"
+#include "tl_timeline_window.h"
+#include "tv_time_view.h"
+#include "ws_window_save.h"
+
+namespace {
+
+constexpr double kDegree = 0.01745329252133956;
+
+class FigureEditorTest : public StageTest {
+protected:
+    void SetUp() override
+    {
+        StageTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NE(preferences_create(), nullptr);
+        tv_time_view_types_register();
+        tl_timeline_window_install();
+        few_figure_editor_install();
+        dec_dance_edit_commands_install();
+        few_figure_editor_window::timed_update_reset();
+        pl::clock_use_fake(true);
+    }
+    void TearDown() override
+    {
+        pl::clock_use_fake(false);
+        StageTest::TearDown();
+    }
+
+    // Opens an editor on the dancer over [frame, frame + 1) as enter body does.
+    few_figure_editor_window* editor(int32_t document, int32_t dancer, int32_t frame)
+    {
+        DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_selection_create_f();
+        EXPECT_FALSE(dn_dance_selection_insert_e(s, dancer, frame, frame + 1));
+        const int32_t w = dn_dancer_edit_body_create_f(document, -1, s);
+        EXPECT_GE(w, 0);
+        few_figure_editor_window* e = few_figure_editor_window_get_f(w);
+        if (e) dw_dance_window_current_frame_set(w, frame);
+        return e;
+    }
+
+    // Presses a button of the enter-body alert, by a click into its place, before the
+    // alert opens: Return for the default, Escape for Cancel.
+    static void answer_edit_body_alert(int16_t button)
+    {
+        dm_confirm_with_user_set(true);
+        if (button == 1) return post_key(13, pl::key_return);
+        if (button == 2) return post_key(27, pl::key_escape);
+        int16_t left = 0, top = 0;
+        ASSERT_TRUE(dm_alert_template_center_f(DI_ALERT_EDIT_BODY, &left, &top));
+        // "Open One": (68, 12, 88, 100) in the alert, scaled as the dialog items are.
+        const pl::Point at{int16_t(top + int16_t(78 * en_dialog_item_scale_y)),
+                           int16_t(left + int16_t(56 * en_dialog_item_scale_x))};
+        pl::Event down;
+        down.what = pl::event_mouse_down;
+        down.where = at;
+        pl::post_event(down);
+        pl::Event up = down;
+        up.what = pl::event_mouse_up;
+        pl::post_event(up);
+    }
+
+    static int32_t editors()
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) n += few_figure_editor_window_get_f(i) != nullptr;
+        return n;
+    }
+
+    // The live keys of a dancer (what undo marks away does not count).
+    static std::string angle_keys(int32_t document, int32_t dancer)
+    {
+        return dn_test::live_image(dn_dancer_hndl_get_f(document, dancer));
+    }
+
+    // The dancer's pose at the frame, joint by joint, as float quaternions.
+    static std::vector<quaternion> pose_at(int32_t document, int32_t dancer, int32_t frame, int16_t joints)
+    {
+        SJV_JOINTS_VALUES_TYPE_STRUCT** pose =
+            dr_dancer_frame_joints_values_get_f(dn_dancer_hndl_get_f(document, dancer), frame);
+        std::vector<quaternion> out;
+        if (!pose) return out;
+        for (int16_t j = 0; j < joints; ++j) {
+            quaternion q{};
+            sjv_joint_orientation_float_get(pose, j, &q);
+            out.push_back(q);
+        }
+        sjv_joints_values_dispose(pose);
+        return out;
+    }
+
+    // Exactly these joints selected in the edit view.
+    static void select_joints(fev_figure_edit_view_class* view, const std::vector<int16_t>& joints)
+    {
+        JTS_JOINTS_SELECTION_TYPE_STRUCT** s = jts_joint_selection_create_f(view->skeleton_get_f());
+        ASSERT_NE(s, nullptr);
+        for (int16_t j : joints) jts_joint_selection_set(s, j, 1);
+        view->joints_selection_change_e(s);
+        jts_joint_selection_dispose(s);
+    }
+
+    static quaternion about(float degrees, coord3 axis)
+    {
+        quaternion q{1, {0, 0, 0}};
+        qt_rotate(&q, float(degrees * kDegree), &axis);
+        return q;
+    }
+
+    // One drag in the edit view: start, `steps` steps that each turn joint 1 a little
+    // further about z with the clock moved past the timed update, and the end.
+    static void drag(few_figure_editor_window* e, int steps)
+    {
+        fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+        e->childs_message_f(view, 0, 0);
+        for (int i = 1; i <= steps; ++i) {
+            const quaternion q = about(10.0f * float(i), {0, 0, 1});
+            view->joint_orientation_float_set(1, &q);
+            pl::clock_advance(FEW_TIMED_UPDATE_TICKS + 1);
+            e->childs_message_f(view, 1, 0);
+        }
+        e->childs_message_f(view, 2, 0);
+    }
+};
+
+bool near(const quaternion& a, const quaternion& b)
+{
+    const float d = std::fabs(a.w * b.w + a.axis.x * b.axis.x + a.axis.y * b.axis.y + a.axis.z * b.axis.z);
+    // Stored orientations are fixed point: a unit quaternion comes back within 1e-4.
+    return std::fabs(d - 1.0f) < 1e-3f;
+}
+
+} // namespace
+
+// ---- enter body ----
+
+// Three selected dancers with the question asked: Cancel opens nothing, "Open One" only
+// the first dancer's editor, "Open All" one editor each.
+TEST_F(FigureEditorTest, EnterBodyOnThreeDancersAsksAndOpensWhatTheButtonSays)
+{
+    struct Case {
+        int16_t button;
+        int32_t windows;
+    };
+    for (const Case c : {Case{2, 0}, Case{3, 1}, Case{1, 3}}) {
+        SCOPED_TRACE(c.button);
+        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+        const int32_t doc = dance(3);
+        DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_selection_create_f();
+        for (int32_t d = 0; d < 3; ++d)
+            dn_dance_selection_insert_e(s, dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, d)), 2, 3);
+        answer_edit_body_alert(c.button);
+        EXPECT_FALSE(dn_dance_enter_body_e(doc, -1, s, false, true));
+        EXPECT_EQ(dm_alert_last_text_get_f().find("3") != std::string::npos, true) << dm_alert_last_text_get_f();
+        EXPECT_EQ(editors(), c.windows);
+        if (c.windows == 1) {
+            const int32_t w = vw_view_window_find_f(doc, DW_KIND_FIGURE_EDITOR, VW_FIND_FROM_START, 1);
+            few_figure_editor_window* e = few_figure_editor_window_get_f(w);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->dancer_id_get_f(), dn_dance_selection_dancer_id_get_f(s, 0));
+            EXPECT_EQ(e->frame_get_f(), 2);
+        }
+        dn_dance_selection_dispose(s);
+    }
+}
+
+// Without the question only the first dancer opens.
+TEST_F(FigureEditorTest, EnterBodyWithoutAskingOpensTheFirstDancerOnly)
+{
+    const int32_t doc = dance(3);
+    DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_selection_create_f();
+    for (int32_t d = 0; d < 3; ++d) dn_dance_selection_insert_e(s, dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, d)), 0, 1);
+    EXPECT_FALSE(dn_dance_enter_body_e(doc, -1, s, false, false));
+    EXPECT_EQ(editors(), 1);
+    dn_dance_selection_dispose(s);
+}
+
+// A dancer that no editor shows takes over the dance's editor: the window edits the
+// frame it shows, F to F + 1, so its writes land on the frame on screen.
+TEST_F(FigureEditorTest, AReusedEditorEditsTheFrameItShows)
+{
+    const int32_t doc = dance(2);
+    const int32_t first = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+    const int32_t second = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 1));
+    few_figure_editor_window* e = editor(doc, first, 0);
+    ASSERT_NE(e, nullptr);
+    DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_selection_create_f();
+    dn_dance_selection_insert_e(s, second, 5, 6);
+    EXPECT_FALSE(dn_dance_enter_body_e(doc, -1, s, false, false));
+    dn_dance_selection_dispose(s);
+    EXPECT_EQ(editors(), 1);
+    EXPECT_EQ(e->dancer_id_get_f(), second);
+    EXPECT_EQ(e->frame_get_f(), 5);
+    int32_t start = -1, end = -1;
+    ASSERT_TRUE(dn_dance_selection_get_f(e->dance_selection_get_f(), second, &start, &end));
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(end, 6);
+    // Asking for a new window makes one beside it.
+    DS_DANCE_SELECTION_TYPE_STRUCT** again = dn_dance_selection_create_f();
+    dn_dance_selection_insert_e(again, second, 5, 6);
+    EXPECT_FALSE(dn_dance_enter_body_e(doc, -1, again, true, false));
+    dn_dance_selection_dispose(again);
+    EXPECT_EQ(editors(), 2);
+}
+
+// Command 31 follows the window's selected dancers.
+TEST_F(FigureEditorTest, TheEnterBodyCommandIsEnabledWithASelectedDancer)
+{
+    const int32_t doc = dance(1);
+    const int32_t stage = stage_window(doc);
+    ASSERT_GE(stage, 0);
+    DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_window_selection_get(stage);
+    ASSERT_NE(s, nullptr);
+    dn_dance_selection_clear(s);
+    EXPECT_EQ(dn_command_function_dance_enter_body(31, 0, stage, 0), 0);
+    dn_dance_selection_insert_e(s, dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0)), 3, 4);
+    EXPECT_EQ(dn_command_function_dance_enter_body(31, 0, stage, 0), 1);
+    EXPECT_EQ(dn_command_function_dance_enter_body(31, 0, stage, 2), 255);
+    EXPECT_EQ(dn_command_function_dance_enter_body(31, 0, stage, 1), 1);
+    EXPECT_EQ(editors(), 1);
+}
+
+// ---- writing a drag into the dance ----
+
+// A drag of several steps leaves one undoable step, named by command 75, holding the
+// dragged pose at the window's frame; its Undo gives back the keys byte for byte.
+TEST_F(FigureEditorTest, OneDragIsOneUndoStepThatRestoresThePose)
+{
+    const int32_t doc = dance(1);
+    const int32_t dancer = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+    few_figure_editor_window* e = editor(doc, dancer, 4);
+    ASSERT_NE(e, nullptr);
+    const std::string before = angle_keys(doc, dancer);
+    const std::vector<quaternion> pose_before = pose_at(doc, dancer, 4, 3);
+    ASSERT_EQ(pose_before.size(), 3u);
+
+    drag(e, 4);
+    EXPECT_EQ(dc_document_command_get_f(doc), FEW_COMMAND_DRAG);
+    const std::vector<quaternion> dragged = pose_at(doc, dancer, 4, 3);
+    ASSERT_EQ(dragged.size(), 3u);
+    EXPECT_TRUE(near(dragged[1], about(40, {0, 0, 1})));
+    EXPECT_NE(angle_keys(doc, dancer), before);
+
+    ASSERT_FALSE(de_dance_edit_undo(doc));
+    EXPECT_EQ(angle_keys(doc, dancer), before);
+    const std::vector<quaternion> undone = pose_at(doc, dancer, 4, 3);
+    for (size_t j = 0; j < undone.size(); ++j) EXPECT_TRUE(near(undone[j], pose_before[j])) << j;
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+// Each step takes back only the drag's own write: the document's previous command, whose
+// undo is a special one (reversing the selection), is never run by the drag.
+TEST_F(FigureEditorTest, DragStepsNeverUndoTheCommandBeforeTheDrag)
+{
+    const int32_t doc = dance(1);
+    const int32_t dancer = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+    few_figure_editor_window* e = editor(doc, dancer, 4);
+    ASSERT_NE(e, nullptr);
+    // A key at frame 1 made by a command whose undo is not a toggle of its stamp.
+    DS_DANCE_SELECTION_TYPE_STRUCT** one = dn_dance_selection_create_f();
+    dn_dance_selection_insert_e(one, dancer, 1, 2);
+    SJV_JOINTS_VALUES_TYPE_STRUCT** pose = sjv_joints_values_duplicate_f(e->joints_values_get_f());
+    ASSERT_NE(pose, nullptr);
+    quaternion bent = about(30, {1, 0, 0});
+    sjv_joint_orientation_float_set(pose, 2, &bent);
+    ASSERT_FALSE(dn_dance_frame_assume_e(doc, 1, one, true, pose, nullptr, nullptr));
+    de_dance_edit_undo_data_set(doc, one, nullptr);
+    dc_document_command_set(doc, DE_COMMAND_RETROGRADE);
+    sjv_joints_values_dispose(pose);
+    dn_dance_selection_dispose(one);
+    const std::vector<quaternion> at_one = pose_at(doc, dancer, 1, 3);
+
+    drag(e, 3);
+    EXPECT_EQ(dc_document_command_get_f(doc), FEW_COMMAND_DRAG);
+    const std::vector<quaternion> still = pose_at(doc, dancer, 1, 3);
+    ASSERT_EQ(still.size(), at_one.size());
+    for (size_t j = 0; j < still.size(); ++j)
+        EXPECT_TRUE(near(still[j], at_one[j])) << j << ": " << still[j].w << " " << still[j].axis.x << " / "
+                                               << at_one[j].w << " " << at_one[j].axis.x;
+    EXPECT_TRUE(near(still[2], bent));
+}
+
+// With range edit on and a timeline selection of several frames, the keys stay as they
+// were through the drag; its end makes one range edit over the timeline's selection.
+TEST_F(FigureEditorTest, WithRangeEditTheKeysChangeOnlyAtTheEnd)
+{
+    const int32_t doc = dance(1, 20);
+    const int32_t dancer = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+    gm_2d_rect_type rect{300, 40, 500, 640};
+    const int32_t line = vw_view_window_create_f(DW_KIND_TIMELINE, doc, &rect, 0, "Timeline");
+    ASSERT_GE(line, 0);
+    vw_view_window_show(line);
+    DS_DANCE_SELECTION_TYPE_STRUCT** range = dn_dance_window_selection_get(line);
+    ASSERT_NE(range, nullptr);
+    dn_dance_selection_clear(range);
+    dn_dance_selection_insert_e(range, dancer, 2, 12);
+    few_figure_editor_window* e = editor(doc, dancer, 6);
+    ASSERT_NE(e, nullptr);
+    auto* box = dynamic_cast<cbc_check_box_class*>(e->child_find_f(FEW_ITEM_RANGE_EDIT));
+    ASSERT_NE(box, nullptr);
+    box->value_set(1);
+    e->childs_message_f(box, 1, 0);
+    ASSERT_TRUE(e->range_edit_enabled());
+    EXPECT_EQ(dw_dance_window_range_selection_get_f(vw_id_get_f(e)), range);
+    const std::string before = angle_keys(doc, dancer);
+
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    select_joints(view, {1});
+    e->childs_message_f(view, 0, 0);
+    for (int i = 1; i <= 3; ++i) {
+        const quaternion q = about(15.0f * float(i), {0, 0, 1});
+        view->joint_orientation_float_set(1, &q);
+        pl::clock_advance(FEW_TIMED_UPDATE_TICKS + 1);
+        e->childs_message_f(view, 1, 0);
+        EXPECT_EQ(angle_keys(doc, dancer), before) << "step " << i;
+    }
+    e->childs_message_f(view, 2, 0);
+    EXPECT_NE(angle_keys(doc, dancer), before);
+    EXPECT_EQ(dc_document_command_get_f(doc), REA_COMMAND_RANGE_EDIT_ABSOLUTE);
+    const std::vector<quaternion> inside = pose_at(doc, dancer, 7, 3);
+    ASSERT_EQ(inside.size(), 3u);
+    EXPECT_TRUE(near(inside[1], about(45, {0, 0, 1})));
+
+    // A timeline selection of one frame is no range: the same drag writes a key.
+    dn_dance_selection_set_e(range, dancer, 6, 7);
+    EXPECT_FALSE(e->range_edit_enabled());
+    drag(e, 1);
+    EXPECT_EQ(dc_document_command_get_f(doc), FEW_COMMAND_DRAG);
+}
+
+// ---- layout ----
+
+// From a height of 224 the rotate bar, the zoom bar and the scroll bar keep their
+// places; below it they share the height above the bottom bar in thirds.
+TEST_F(FigureEditorTest, TheRightColumnSharesItsHeightInThirdsBelow224)
+{
+    const int32_t doc = dance(1);
+    few_figure_editor_window* e = editor(doc, dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0)), 0);
+    ASSERT_NE(e, nullptr);
+    struct Case {
+        int16_t height;
+        gm_2d_rect_type rotate, zoom, scroll;
+    };
+    const Case cases[] = {
+        {224, {0, -16, 80, 0}, {79, -16, 159, 0}, {158, -16, -14, 0}},
+        {223, {0, -16, 69, 0}, {69, -16, 138, 0}, {138, -16, -14, 0}},
+        {100, {0, -16, 28, 0}, {28, -16, 56, 0}, {56, -16, -14, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        e->size_set(450, c.height);
+        e->resize();
+        auto anchors = [&](int16_t id) {
+            gm_2d_rect_type r{};
+            ve_view_class* v = e->child_find_f(id);
+            EXPECT_NE(v, nullptr);
+            if (v) v->bound_relative_get(&r);
+            return r;
+        };
+        auto same = [](gm_2d_rect_type a, gm_2d_rect_type b) {
+            return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+        };
+        EXPECT_TRUE(same(anchors(FEW_ITEM_ROTATE_V), c.rotate));
+        EXPECT_TRUE(same(anchors(FEW_ITEM_ZOOM), c.zoom));
+        EXPECT_TRUE(same(anchors(FEW_ITEM_SCROLL_V), c.scroll));
+        // The right column is a third of the width, at most a quarter of the height.
+        const int16_t column = int16_t(std::min(450 / 3, (c.height - 16) / 4));
+        const gm_2d_rect_type ortho = anchors(FEW_ITEM_ORTHOGONAL);
+        EXPECT_EQ(ortho.left, -16 - column);
+        EXPECT_EQ(ortho.bottom, 3 * column);
+        EXPECT_EQ(anchors(FEW_ITEM_VIEW).right, -16 - column);
+    }
+}
+
+// ---- joint controls ----
+
+// The axis widgets, the spheres and the reference axes view serve exactly one selected
+// joint: with two (or none) they are disabled and the axes view shows the view's frame.
+TEST_F(FigureEditorTest, TwoSelectedJointsDisableTheAxisWidgetsAndSpheres)
+{
+    const int32_t doc = dance(1);
+    few_figure_editor_window* e = editor(doc, dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0)), 0);
+    ASSERT_NE(e, nullptr);
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    char view_title[256] = {};
+    st_string_get_f(view_title, FEW_STRING_VIEW_FRAME);
+    struct Case {
+        std::vector<int16_t> joints;
+        bool enabled;
+    };
+    for (const Case& c : {Case{{1}, true}, Case{{0, 1}, false}, Case{{}, false}, Case{{2}, true}}) {
+        SCOPED_TRACE(testing::Message() << c.joints.size() << " joints, first " << (c.joints.empty() ? -1 : c.joints[0]));
+        select_joints(view, c.joints);
+        e->joints_selection_changed();
+        // A widget is enabled through its parts.
+        for (int16_t id : {FEW_ITEM_AXIS_X, FEW_ITEM_AXIS_Y, FEW_ITEM_AXIS_Z}) {
+            auto* widget = dynamic_cast<aew_axis_edit_widget*>(e->child_find_f(id));
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(widget->dial_get_f()->enable_get_f() != 0, c.enabled) << id;
+        }
+        for (int16_t id : {FEW_ITEM_NEAR_SPHERE, FEW_ITEM_FAR_SPHERE})
+            EXPECT_EQ(e->child_find_f(id)->enable_get_f() != 0, c.enabled) << id;
+        auto* axes = dynamic_cast<rav_reference_axes_view*>(e->child_find_f(FEW_ITEM_AXES_VIEW));
+        ASSERT_NE(axes, nullptr);
+        EXPECT_EQ(std::string(axes->title_get_f()) == view_title, !c.enabled);
+        // An angle typed into a widget turns the joint only with one joint selected.
+        auto orientations = [&] {
+            std::vector<quaternion> out(3);
+            for (int16_t j = 0; j < 3; ++j) view->joint_orientation_float_get(j, &out[size_t(j)]);
+            return out;
+        };
+        const std::vector<quaternion> before = orientations();
+        e->handle_axis_angles_changed(0, 25.0f);
+        const std::vector<quaternion> after = orientations();
+        bool changed = false;
+        for (size_t j = 0; j < 3; ++j) changed = changed || !near(before[j], after[j]);
+        if (c.enabled) {
+            EXPECT_TRUE(near(after[size_t(c.joints[0])], about(25, {1, 0, 0})));
+        }
+        EXPECT_EQ(changed, c.enabled);
+    }
+}
+
+// The widgets show each twist within ±180 degrees: a twist beyond that is shown from the
+// negated quaternion, which is the same rotation.
+TEST_F(FigureEditorTest, AxisAnglesBeyond180ComeFromTheNegatedQuaternion)
+{
+    struct Case {
+        quaternion q;
+        float x, y, z;
+    };
+    const quaternion beyond_x{float(std::cos(100 * kDegree)), {float(std::sin(100 * kDegree)), 0, 0}};  // 200 about x
+    const Case cases[] = {
+        {about(0, {1, 0, 0}), 0, 0, 0},
+        {about(90, {0, 1, 0}), 0, 90, 0},
+        {about(-45, {0, 0, 1}), 0, 0, -45},
+        {beyond_x, -160, 0, 0},
+        {quaternion{-1, {0, 0, 0}}, 0, 0, 0},
+        {quaternion{-0.7071068f, {0, 0, -0.7071068f}}, 0, 0, 90},
+    };
+    for (const Case& c : cases) {
+        float d[3];
+        few_axis_angles_get(c.q, d);
+        SCOPED_TRACE(testing::Message() << c.q.w << " " << c.q.axis.x << " " << c.q.axis.y << " " << c.q.axis.z);
+        EXPECT_NEAR(d[0], c.x, 1e-2);
+        EXPECT_NEAR(d[1], c.y, 1e-2);
+        EXPECT_NEAR(d[2], c.z, 1e-2);
+        for (float a : d) EXPECT_LE(std::fabs(a), 180.0f);
+    }
+}
+
+// ---- the window's other forms ----
+
+// A restored editor whose dancer is gone answers failure, and the opener disposes it
+// instead of showing a window of nobody.
+TEST_F(FigureEditorTest, ARestoredEditorWhoseDancerIsGoneIsNotOpened)
+{
+    const int32_t doc = dance(2);
+    const int32_t second = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 1));
+    few_figure_editor_window* e = editor(doc, second, 3);
+    ASSERT_NE(e, nullptr);
+    const int32_t w = vw_id_get_f(e);
+    DT_DATA_HEADER_TYPE_STRUCT** saved = ws_window_save_f(w);
+    ASSERT_NE(saved, nullptr);
+    vw_view_window_dispose(w);
+
+    gm_2d_rect_type rect{40, 40, 440, 490};
+    const int32_t again = vw_view_window_open_f(DW_KIND_FIGURE_EDITOR, doc, &rect, saved);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(few_figure_editor_window_get_f(again)->dancer_id_get_f(), second);
+    vw_view_window_dispose(again);
+
+    ASSERT_FALSE(dr_dancer_delete_e(doc, second));
+    em_error_reset();
+    EXPECT_EQ(vw_view_window_open_f(DW_KIND_FIGURE_EDITOR, doc, &rect, saved), -1);
+    EXPECT_EQ(editors(), 0);
+    dt_data_dispose(saved);
+}
+
+// On a stance palette the editor has no range edit, and item 9 is the stance's name.
+TEST_F(FigureEditorTest, OnAStancePaletteItemNineIsTheStanceName)
+{
+    const int32_t palette = dc_document_allocate_f(DC_DOCUMENT_KIND_STANCE_PALETTE);
+    ASSERT_GE(palette, 0);
+    gm_2d_rect_type rect{40, 40, 440, 490};
+    const int32_t w = vw_view_window_create_f(DW_KIND_FIGURE_EDITOR, palette, &rect, 0, "");
+    few_figure_editor_window* e = few_figure_editor_window_get_f(w);
+    ASSERT_NE(e, nullptr);
+    for (int16_t id : {FEW_ITEM_RANGE_EDIT, FEW_ITEM_ABSOLUTE, FEW_ITEM_RELATIVE})
+        EXPECT_EQ(e->child_find_f(id), nullptr) << id;
+    EXPECT_NE(dynamic_cast<tev_text_edit_view*>(e->child_find_f(FEW_ITEM_FRAME)), nullptr);
+    EXPECT_FALSE(e->range_edit_on_f());
+    EXPECT_EQ(e->dancer_get_f(), nullptr);
+    for (int16_t id : {FEW_ITEM_ROOT_DRAG, FEW_ITEM_ROOT_ROTATE, FEW_ITEM_LIMITS_EDIT, FEW_ITEM_LIMITS_ON})
+        EXPECT_NE(e->child_find_f(id), nullptr) << id;
+}
+
+// The check boxes: root rotate follows root drag; the radios follow range edit and
+// exclude each other.
+TEST_F(FigureEditorTest, TheCheckBoxesEnableTheirDependents)
+{
+    const int32_t doc = dance(1);
+    few_figure_editor_window* e = editor(doc, dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0)), 0);
+    ASSERT_NE(e, nullptr);
+    auto item = [&](int16_t id) { return dynamic_cast<ctl_control_class*>(e->child_find_f(id)); };
+    EXPECT_EQ(item(FEW_ITEM_ROOT_ROTATE)->enable_get_f(), 0);
+    EXPECT_EQ(item(FEW_ITEM_LIMITS_ON)->value_get_f(), 1);
+    item(FEW_ITEM_ROOT_DRAG)->value_set(1);
+    e->childs_message_f(item(FEW_ITEM_ROOT_DRAG), 1, 0);
+    EXPECT_NE(item(FEW_ITEM_ROOT_ROTATE)->enable_get_f(), 0);
+    item(FEW_ITEM_ROOT_DRAG)->value_set(0);
+    e->childs_message_f(item(FEW_ITEM_ROOT_DRAG), 0, 0);
+    EXPECT_EQ(item(FEW_ITEM_ROOT_ROTATE)->enable_get_f(), 0);
+
+    EXPECT_EQ(item(FEW_ITEM_ABSOLUTE)->enable_get_f(), 0);
+    item(FEW_ITEM_RANGE_EDIT)->value_set(1);
+    e->childs_message_f(item(FEW_ITEM_RANGE_EDIT), 1, 0);
+    EXPECT_NE(item(FEW_ITEM_ABSOLUTE)->enable_get_f(), 0);
+    EXPECT_NE(item(FEW_ITEM_RELATIVE)->enable_get_f(), 0);
+    EXPECT_TRUE(e->range_edit_is_absolute());
+    item(FEW_ITEM_RELATIVE)->value_set(1);
+    e->childs_message_f(item(FEW_ITEM_RELATIVE), 1, 0);
+    EXPECT_FALSE(e->range_edit_is_absolute());
+    EXPECT_EQ(item(FEW_ITEM_ABSOLUTE)->value_get_f(), 0);
+    item(FEW_ITEM_RANGE_EDIT)->value_set(0);
+    e->childs_message_f(item(FEW_ITEM_RANGE_EDIT), 0, 0);
+    EXPECT_EQ(item(FEW_ITEM_ABSOLUTE)->enable_get_f(), 0);
+    EXPECT_EQ(item(FEW_ITEM_RELATIVE)->enable_get_f(), 0);
+}
+
+// The edit view's floor: 4.75 by 4.75, unless the preferences keep the editor's own.
+// Dropped files are refused.
+TEST_F(FigureEditorTest, TheEditViewsFloorComesFromThePreferencesWhenTheyHoldOne)
+{
+    const int32_t doc = dance(1);
+    const int32_t dancer = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+    auto width = [&](few_figure_editor_window* e) {
+        DT_DATA_HEADER_TYPE_STRUCT** floor = e->stage_floor_get_f();
+        EXPECT_NE(floor, nullptr);
+        return floor ? reinterpret_cast<SF_STAGE_FLOOR_TYPE*>(*floor)->stage_width : 0.0f;
+    };
+    few_figure_editor_window* plain = editor(doc, dancer, 0);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FLOAT_EQ(width(plain), FEV_FLOOR_SIZE);
+    EXPECT_EQ(dt_data_id_get_f(plain->stage_floor_get_f()), int32_t(FEV_FLOOR_ID));
+    EXPECT_EQ(plain->figure_edit_view_get_f()->drag_file_acceptable_f(nullptr, nullptr, nullptr), 0);
+
+    DT_DATA_HEADER_TYPE_STRUCT** kept = dt_data_create_f(DT_DATA_KIND_STAGE_FLOOR, int32_t(FEV_FLOOR_ID), 0);
+    ASSERT_NE(kept, nullptr);
+    sf_stage_floor_initialize_f(kept);
+    reinterpret_cast<SF_STAGE_FLOOR_TYPE*>(*kept)->stage_width = 2.5f;
+    ASSERT_NE(pf_preferences_hndl_set_use_id_e(kept), nullptr);
+    dt_data_dispose(kept);
+    few_figure_editor_window* preferred = editor(doc, dancer, 0);
+    ASSERT_NE(preferred, nullptr);
+    EXPECT_FLOAT_EQ(width(preferred), 2.5f);
+}
+
+// A drag of the near sphere steers the selected joint's limb by inverse kinematics and
+// leaves one step in the dance; meanwhile the edit view's own drag messages are ignored.
+TEST_F(FigureEditorTest, ASphereDragTurnsTheLimbAndEndsItsTracker)
+{
+    const int32_t doc = dance(1);
+    const int32_t dancer = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+    few_figure_editor_window* e = editor(doc, dancer, 2);
+    ASSERT_NE(e, nullptr);
+    e->size_set(450, 400);
+    e->resize();
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    select_joints(view, {1});
+    auto* near_sphere = dynamic_cast<sph_sphere_control_class*>(e->child_find_f(FEW_ITEM_NEAR_SPHERE));
+    ASSERT_NE(near_sphere, nullptr);
+    const std::string before = angle_keys(doc, dancer);
+    coord3 limb_before{};
+    view->limb_line_get(&limb_before);
+
+    e->childs_message_f(near_sphere, 0, 0);
+    EXPECT_TRUE(e->sphere_drag_get_f());
+    // The view's messages wait while the sphere drags.
+    e->childs_message_f(view, 2, 0);
+    for (int i = 1; i <= 5; ++i) {
+        const float a = float(i) * 0.15f;
+        coord3 v{std::sin(a), 0.0f, -std::cos(a)};
+        near_sphere->vector_set(&v);
+        pl::clock_advance(FEW_TIMED_UPDATE_TICKS + 1);
+        e->childs_message_f(near_sphere, 3, 0);
+    }
+    e->childs_message_f(near_sphere, 1, 0);
+    EXPECT_FALSE(e->sphere_drag_get_f());
+    EXPECT_EQ(view->joint_tracker_get_f(), nullptr);
+    coord3 limb_after{};
+    view->limb_line_get(&limb_after);
+    EXPECT_GT(std::fabs(limb_after.x - limb_before.x) + std::fabs(limb_after.z - limb_before.z), 0.05f);
+    EXPECT_EQ(dc_document_command_get_f(doc), FEW_COMMAND_DRAG);
+    EXPECT_NE(angle_keys(doc, dancer), before);
+    ASSERT_FALSE(de_dance_edit_undo(doc));
+    EXPECT_EQ(angle_keys(doc, dancer), before);
+}
+
+// An undo made in another window brings the window the restored pose, and its axis
+// widgets show that pose's angles again.
+TEST_F(FigureEditorTest, AnUndoElsewhereRefreshesTheAxisWidgets)
+{
+    const int32_t doc = dance(1);
+    const int32_t dancer = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+    const int32_t stage = stage_window(doc);
+    ASSERT_GE(stage, 0);
+    few_figure_editor_window* e = editor(doc, dancer, 4);
+    ASSERT_NE(e, nullptr);
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    select_joints(view, {1});
+    auto* z = dynamic_cast<aew_axis_edit_widget*>(e->child_find_f(FEW_ITEM_AXIS_Z));
+    ASSERT_NE(z, nullptr);
+    const float before = z->float_value_get_f();
+
+    drag(e, 4);
+    EXPECT_NEAR(z->float_value_get_f(), 40.0f, 0.5f);
+    ASSERT_EQ(dn_command_function_dance_undo(12, 0, stage, 1), 1);
+    EXPECT_NEAR(z->float_value_get_f(), before, 0.5f);
+}
