@@ -172,12 +172,13 @@ int32_t fig_figure_altitude_fix(fig_figure_hndl figure)
     if (!altitudes || !dr_dancer_pin_to_floor_get_f(figure)) return last + 1;
     // The lowest point needs the frame's pose: one pose is filled frame after frame.
     DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(figure);
+    int32_t body_key = -1;
     for (int32_t frame = sdt_sparse_data_equal_or_greater_real_element_id_get_f(altitudes, 0);
          frame >= 0 && frame <= last; frame = sdt_sparse_data_next_real_element_id_get_f(altitudes, frame)) {
         if (!fgf_frame_value_key_f(figure, frame, FGF_CHANNEL_ALTITUDE)) continue;
         const float altitude = fgf_frame_value_get_f(figure, frame, FGF_CHANNEL_ALTITUDE);
         // The height over the floor, as the height channel reads it.
-        const float height = altitude + drf_dancer_frame_floor_y_with_pose_get_f(figure, float(frame), pose);
+        const float height = altitude + drf_dancer_frame_floor_y_at_key_get_f(figure, frame, pose, &body_key);
         fgf_frame_value_set_f(figure, frame, FGF_CHANNEL_ALTITUDE, altitude - (height - altitude));
     }
     if (pose) sjv_joints_values_dispose(pose);

@@ -438,13 +438,12 @@ float drf_dancer_frame_floor_y_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float 
     return lift;
 }
 
-float drf_dancer_frame_floor_y_with_pose_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame,
-                                               DT_DATA_HEADER_TYPE_STRUCT** pose)
+namespace {
+
+// The lift of a pinned dancer in the pose it already holds.
+float pose_floor_y(DT_DATA_HEADER_TYPE_STRUCT** dancer, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                   DT_DATA_HEADER_TYPE_STRUCT** pose)
 {
-    if (!dancer || !dr_dancer_pin_to_floor_get_f(dancer)) return 0.0f;
-    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skeleton_of(dancer);
-    if (!skeleton || !pose) return 0.0f;
-    drf_dance_frame_joints_values_retrieve_f(dancer, frame, pose);
     const float height = dr_dancer_height_get_f(dancer);
     coord3 origin = {0, 0, 0};
     sjv_joints_values_lock(pose);
@@ -456,6 +455,33 @@ float drf_dancer_frame_floor_y_with_pose_get_f(DT_DATA_HEADER_TYPE_STRUCT** danc
     const float u = sk_skeleton_units_per_meter_get_f(skeleton);
     if (!(d > 0.0f) || !(u > 0.0f)) return 0.0f;
     return float(lift) / 16384.0f * sk_skeleton_unitize_scale_factor_get_f(skeleton) * (height / d) / u;
+}
+
+} // namespace
+
+float drf_dancer_frame_floor_y_with_pose_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame,
+                                               DT_DATA_HEADER_TYPE_STRUCT** pose)
+{
+    if (!dancer || !dr_dancer_pin_to_floor_get_f(dancer)) return 0.0f;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skeleton_of(dancer);
+    if (!skeleton || !pose) return 0.0f;
+    drf_dance_frame_joints_values_retrieve_f(dancer, frame, pose);
+    return pose_floor_y(dancer, skeleton, pose);
+}
+
+float drf_dancer_frame_floor_y_at_key_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame,
+                                            DT_DATA_HEADER_TYPE_STRUCT** pose, int32_t* hint)
+{
+    if (!dancer || !dr_dancer_pin_to_floor_get_f(dancer)) return 0.0f;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skeleton_of(dancer);
+    if (!skeleton || !pose) return 0.0f;
+    // The frame goes through a float on the general path: only frames a float holds
+    // exactly name the same key on both.
+    constexpr int32_t kExactFrames = 1 << 24;
+    if (frame >= 0 && frame < kExactFrames && !chn_channels_orientation_separate_check_f(dancer) &&
+        ky_key_frame_angles_key_copy_f(dancer, frame, pose, hint))
+        return pose_floor_y(dancer, skeleton, pose);
+    return drf_dancer_frame_floor_y_with_pose_get_f(dancer, float(frame), pose);
 }
 
 bool drf_dancer_frame_joint_bounding_box_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame, int16_t joint,

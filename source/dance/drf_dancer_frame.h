@@ -68,6 +68,11 @@ float drf_dancer_frame_floor_y_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float 
 // filled here for the frame: a walk over many frames makes one pose, not one a frame.
 float drf_dancer_frame_floor_y_with_pose_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame,
                                                DT_DATA_HEADER_TYPE_STRUCT** pose);
+// The same at a whole frame: where the frame holds a body key, the pose is that key read
+// directly (ky_key_frame_angles_key_copy_f, with its `hint`), the same lift without the
+// interpolation's set-up.
+float drf_dancer_frame_floor_y_at_key_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame,
+                                            DT_DATA_HEADER_TYPE_STRUCT** pose, int32_t* hint);
 bool drf_dancer_frame_joint_bounding_box_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame, int16_t joint,
                                                coord3* box);
 bool drf_dancer_frame_bounding_box_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame, coord3* box);

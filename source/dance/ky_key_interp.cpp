@@ -493,6 +493,37 @@ int16_t ky_key_frame_interp_angles_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, do
     return result;
 }
 
+bool ky_key_frame_angles_key_copy_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame,
+                                    DT_DATA_HEADER_TYPE_STRUCT** pose, int32_t* hint)
+{
+    if (!dancer || !pose || !hint) return false;
+    DT_DATA_HEADER_TYPE_STRUCT** array = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES);
+    DT_DATA_HEADER_TYPE_STRUCT** orientations = sjv_joints_values_orientation_hndl_get_f(pose);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sjv_skeleton_hndl_get_f(pose);
+    if (!array || !orientations || !skeleton || !dt_data_ordered_f(array)) return false;
+    const int32_t count = dt_data_element_count_get_f(orientations);
+    const int32_t joints = skj_joints_orientation_active_count_get_f(skeleton);
+    const int32_t payload = dt_data_element_size_get_f(array) - kElementHeaderSize;
+    // The interpolation leaves the pose at its defaults when the keys or the pose are too
+    // short for the skeleton, and keeps the defaults past a key that is shorter than the
+    // pose: neither is a whole copy.
+    if (count <= 0 || count > INT16_MAX || joints > count || int64_t(joints) * kQuaternionSize > payload ||
+        int64_t(count) * kQuaternionSize > payload)
+        return false;
+    // Live keys ascend by id, so the one at `frame` is the only live key with that id.
+    int32_t index = *hint >= 0 && *hint < dt_data_element_count_get_f(array) ? dt_data_element_next_get_f(array, *hint)
+                                                                             : -1;
+    if (index < 0 || ky_id(array, index) != frame) index = dt_data_element_index_equal_get_f(array, frame);
+    if (index < 0) return false;
+    *hint = index;
+    dt_data_lock(orientations);
+    std::memmove(dt_data_element_index_ptr_get_f(orientations, 0),
+                 dt_data_element_index_ptr_get_f(array, index) + kElementHeaderSize,
+                 size_t(count) * size_t(kQuaternionSize));
+    dt_data_unlock(orientations);
+    return true;
+}
+
 int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
                                                 DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, UQ_QUATERNION* values,
                                                 int16_t count)

@@ -95,6 +95,13 @@ int16_t lli_laban_linear_interp_function_single_angle_f(double frame, int32_t k1
 // a body-angle array (the pose is left as it was).
 int16_t ky_key_frame_interp_angles_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
                                          DT_DATA_HEADER_TYPE_STRUCT** pose);
+// When the body-angle key array has a key at `frame` that holds every orientation of
+// the pose, copies it into the pose and answers true: what ky_key_frame_interp_angles_get_f
+// writes there in every mode, without its search and set-up. Else false, the pose left as
+// it was. `hint` (-1 at first) keeps the index of the key read, and the key after it is
+// tried first: a walk over ascending frames finds each key without a search.
+bool ky_key_frame_angles_key_copy_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame,
+                                    DT_DATA_HEADER_TYPE_STRUCT** pose, int32_t* hint);
 // The same into a plain array of `count` quaternions for the skeleton's active joints,
 // for writers that make many keys and keep no pose record per key.
 int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,

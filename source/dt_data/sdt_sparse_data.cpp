@@ -152,9 +152,14 @@ int32_t sdt_sparse_data_element_set_f(DT_DATA_HEADER_TYPE_STRUCT** record, int32
         dt_parameter_error();
         return -1;
     }
-    int32_t index = dt_data_element_index_equal_get_f(record, id);
+    // Imports and recordings write ids in ascending order: an id past that of the last
+    // element, when it is live, goes at the end, which is where both searches below
+    // would put it (live ids ascend, so none is as large).
+    const int32_t count = (*record)->element_count;
+    const bool appended = count == 0 || (dto_live(record, count - 1) && dto_id(record, count - 1) < id);
+    int32_t index = appended ? -1 : dt_data_element_index_equal_get_f(record, id);
     if (index < 0) {
-        index = dto_live_last_to_id(record, id, true) + 1;
+        index = appended ? count : dto_live_last_to_id(record, id, true) + 1;
         if (dt_data_element_allocate_e(record, index, 1)) return -1;
         std::memset(dto_element(record, index), 0, size_t((*record)->element_size));
         dto_field_set(record, index, DTO_ID_OFFSET, id);

@@ -315,6 +315,39 @@ TEST_F(PinnedFigureApi, AltitudeFixMakesTheDisplayedHeightTheWrittenOne)
     dt_data_dispose(pinned);
 }
 
+// The fix reads a frame's body key directly where it has one: every altitude comes out as
+// the interpolated pose's lift makes it, to the bit, also at a frame between body keys.
+TEST_F(PinnedFigureApi, AltitudeFixGivesTheLiftOfTheInterpolatedPose)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** pinned = dr_dancer_create_f(1, 'B', dn_test::two_sticks(-1024));
+    ASSERT_NE(pinned, nullptr);
+    fig_figure_pin_to_floor_set(pinned, 1);
+    // The root tips over a little more at every key, so that each frame has its own lift.
+    const int32_t body_frames[] = {0, 1, 2, 3, 5, 8, 9};
+    for (int32_t frame : body_frames) {
+        const float half = 0.09f * float(frame + 1);
+        QUATERNION pose[2] = {{std::cos(half), {std::sin(half), 0.0f, 0.0f}}, {1.0f, {0.0f, 0.0f, 0.0f}}};
+        fgf_frame_all_joints_orientation_set(pinned, float(frame), pose);
+    }
+    // Altitudes at body-key frames, between them (4, 6) and after the last (12).
+    const int32_t frames[] = {0, 2, 4, 5, 6, 9, 12};
+    std::vector<float> expected;
+    DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(pinned);
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        const float altitude = 0.25f * float(i + 1);
+        fgf_frame_value_set_f(pinned, frames[i], FGF_CHANNEL_ALTITUDE, altitude);
+        const float height = altitude + drf_dancer_frame_floor_y_with_pose_get_f(pinned, float(frames[i]), pose);
+        expected.push_back(altitude - (height - altitude));
+    }
+    sjv_joints_values_dispose(pose);
+    EXPECT_NE(expected[0] - 0.25f, expected[1] - 0.5f);
+    EXPECT_EQ(fig_figure_altitude_fix(pinned), 13);
+    for (size_t i = 0; i < std::size(frames); ++i)
+        EXPECT_EQ(fgf_frame_value_get_f(pinned, frames[i], FGF_CHANNEL_ALTITUDE), expected[i]) << "frame " << frames[i];
+    EXPECT_FALSE(em_error_occurred_f());
+    dt_data_dispose(pinned);
+}
+
 TEST_F(FigureApi, JointOffsetsAndLengthsFollowTheFigureScale)
 {
     DT_DATA_HEADER_TYPE_STRUCT** sticks = dr_dancer_create_f(1, 'B', dn_test::two_sticks());

@@ -211,6 +211,52 @@ TEST_F(BvhImport, RootPositionsAndTurnsAreKeyedInMetresWithTheZAxisMirrored)
     expect_quat(orientation(r.document, 0, 1), 1, 0, 0, 0, "chest at rest");
 }
 
+// Values are read the same whatever runs of separators lie between them, however long
+// the numbers are, and when the last one ends the file.
+TEST_F(BvhImport, ValuesReadTheSameAcrossSeparatorsAndLongNumbers)
+{
+    const char* channels = "Zrotation Xrotation Yrotation";
+    auto keyed = [&](const std::string& text) {
+        import_result r = import(text);
+        EXPECT_EQ(r.answer, 0) << message();
+        std::vector<float> values;
+        if (r.answer != 0 || r.document < 0) return values;
+        for (int32_t frame = 0; frame < 2; ++frame) {
+            for (int16_t joint = 0; joint < 2; ++joint) {
+                const QUATERNION q = orientation(r.document, frame, joint);
+                values.insert(values.end(), {q.w, q.axis.x, q.axis.y, q.axis.z});
+            }
+            for (int32_t channel : {1, 2, 3}) values.push_back(fgf_frame_value_get_f(figure(r.document), frame, channel));
+        }
+        return values;
+    };
+    const std::vector<float> plain =
+        keyed(two_joints(channels, "0.033333", {"10 20 30 90 0 0 0 0 0", "-5 40 -10 0 90 0 90 90 0"}));
+    ASSERT_EQ(plain.size(), 22u);
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string unended = two_joints(channels, "0.033333", {"10 20 30 90 0 0 0 0 0", "-5 40 -10 0 90 0 90 90 0"});
+    while (!unended.empty() && (unended.back() == '\n' || unended.back() == '\r')) unended.pop_back();
+    const Case cases[] = {
+        {"tabs and runs of spaces",
+         two_joints(channels, "0.033333", {"10\t20  30 \t 90 0\t\t0 0 0 0", "  -5 40 -10 0 90 0 90 90 0 \t"})},
+        {"numbers longer than sixteen bytes",
+         two_joints(channels, "0.033333",
+                    {"10.000000000000000000000000 20 30.0000000000000000000000000000000 90 0 0 0 0 0",
+                     "-5.00000000000000000000000000000000000000000000000 40 -10 0 90 0 90 90 0"})},
+        {"carriage returns", two_joints(channels, "0.033333",
+                                        {"10 20 30 90 0 0 0 0 0", "-5 40 -10 0 90 0 90 90 0"}, "\r\n")},
+        {"the last value at the end of the file", unended},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> values = keyed(c.text);
+        ASSERT_EQ(values.size(), plain.size()) << c.name;
+        EXPECT_EQ(std::memcmp(values.data(), plain.data(), plain.size() * sizeof(float)), 0) << c.name;
+    }
+}
+
 TEST_F(BvhImport, FrameTimesBecomeWholeFramesPerMinute)
 {
     struct {

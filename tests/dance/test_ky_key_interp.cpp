@@ -867,3 +867,79 @@ TEST_F(KeyInterpolation, PoseAndKeysOfDifferentJointCounts)
         dt_data_dispose(dancer);
     }
 }
+
+// A body key read directly fills the pose as the interpolation does at its frame, in
+// every mode and whatever index the hint holds; a frame without its own key, or keys and
+// a pose of different joint counts, are left to the interpolation.
+TEST_F(KeyInterpolation, KeyCopyAtAKeyFrameIsTheInterpolatedPose)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(3);
+    const int32_t frames[] = {0, 5, 6, 20};
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> component(-9000, 9000);
+    for (int32_t frame : frames) {
+        std::vector<UQ_QUATERNION> key;
+        for (int j = 0; j < 3; ++j) {
+            UQ_QUATERNION k = q(12000, int16_t(component(random)), int16_t(component(random)), 0);
+            uq_normalize_quick(&k);
+            key.push_back(k);
+        }
+        put_angles(dancer, frame, key);
+    }
+    const UQ_QUATERNION marker = q(0, 0, 16384, 0);
+    DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(dancer);
+    ASSERT_NE(pose, nullptr);
+    DT_DATA_HEADER_TYPE_STRUCT** orientations = sjv_joints_values_orientation_hndl_get_f(pose);
+    auto orientation = [&](int16_t j) {
+        UQ_QUATERNION out;
+        sjv_joint_orientation_get(pose, j, &out);
+        return out;
+    };
+    struct Case {
+        int32_t frame;
+        int32_t hint;  // as the caller hands it in
+        bool copied;
+    };
+    const Case cases[] = {{0, -1, true}, {5, 0, true},  {6, 1, true},   {20, 2, true}, {20, 0, true},
+                          {5, 3, true},  {3, -1, false}, {7, 2, false}, {21, 3, false}, {-1, -1, false}};
+    for (char mode : {0, 1, 2, 3}) {
+        dr_dancer_joint_angles_interp_mode_set(dancer, mode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " frame " << c.frame << " hint " << c.hint);
+            for (int16_t j = 0; j < 3; ++j) sjv_joint_orientation_set(pose, j, &marker);
+            int32_t hint = c.hint;
+            ASSERT_EQ(ky_key_frame_angles_key_copy_f(dancer, c.frame, pose, &hint), c.copied);
+            for (int16_t j = 0; j < 3; ++j) {
+                if (!c.copied) {
+                    EXPECT_TRUE(same(orientation(j), marker)) << "joint " << j;
+                    continue;
+                }
+                int16_t result = 0;
+                EXPECT_TRUE(same(orientation(j), joint_at(dancer, c.frame, j, &result))) << "joint " << j;
+            }
+            if (c.copied) {
+                // The hint names the key read.
+                int32_t id = -1;
+                std::memcpy(&id, dt_data_element_index_ptr_get_f(keys_of(dancer, DT_DATA_KIND_KEY_BODY_ANGLES), hint),
+                            sizeof id);
+                EXPECT_EQ(id, c.frame);
+            } else {
+                EXPECT_EQ(hint, c.hint);
+            }
+        }
+    }
+    // Keys of two joints for a pose of three orientations, and keys of three for a pose
+    // cut to two, are not whole copies.
+    DT_DATA_HEADER_TYPE_STRUCT** shorter = lone_dancer(2);
+    put_angles(shorter, 5, {marker, marker});
+    DT_DATA_HEADER_TYPE_STRUCT** wide_pose = ky_key_frame_joints_values_create_f(dancer);
+    int32_t hint = -1;
+    EXPECT_FALSE(ky_key_frame_angles_key_copy_f(shorter, 5, wide_pose, &hint));
+    ASSERT_FALSE(dt_data_element_count_set_e(orientations, 2));
+    EXPECT_FALSE(ky_key_frame_angles_key_copy_f(dancer, 5, pose, &hint));
+    EXPECT_FALSE(em_error_occurred_f());
+    sjv_joints_values_dispose(wide_pose);
+    sjv_joints_values_dispose(pose);
+    dt_data_dispose(shorter);
+    dt_data_dispose(dancer);
+}

@@ -214,6 +214,38 @@ TEST(SparseData, SetOpensKeysInIdOrderWithoutMarks)
     dt_data_dispose(keys);
 }
 
+// An id past the last key is added at the end only when that key is live; a deleted or
+// empty last key leaves the place to the searches, which put the new key after the last
+// live one below it.
+TEST(SparseData, SetPastTheLastKeyGoesWhereTheSearchesPutIt)
+{
+    struct Case {
+        const char* keys;
+        int32_t id;
+        int32_t index;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"", 5, 0, "5"},
+        {"10 20", 30, 2, "10 20 30"},
+        {"10 20", 20, 1, "10 20"},
+        {"10 20", 15, 1, "10 15 20"},
+        {"10 20d3", 30, 1, "10 30 20d3"},
+        {"10 20d3", 15, 1, "10 15 20d3"},
+        {"10 -1", 30, 1, "10 30 -1"},
+        {"10 20d3 25", 30, 3, "10 20d3 25 30"},
+        {"20d3", 30, 0, "30 20d3"},
+    };
+    const char payload[8] = {'p', 0, 0, 0, 0, 0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " + " + std::to_string(c.id));
+        DT_DATA_HEADER_TYPE_STRUCT** keys = ordered_keys(c.keys);
+        EXPECT_EQ(sdt_sparse_data_element_set_f(keys, c.id, payload), c.index);
+        EXPECT_EQ(ordered_text(keys), c.after);
+        dt_data_dispose(keys);
+    }
+}
+
 TEST(SparseData, NeighbouringLiveIds)
 {
     DT_DATA_HEADER_TYPE_STRUCT** keys = ordered_keys("10 15d2 -1 20");

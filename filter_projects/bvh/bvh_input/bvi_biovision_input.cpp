@@ -17,6 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "fbc_filter_base.h"
 #include "tvh_host_records.h"
 
@@ -150,12 +154,10 @@ public:
             cursor_ = length_;
             return current_ = nullptr;
         }
-        int32_t end = p;
-        while (end < length_) {
-            char c = char_at(end);
-            if (c == '\t' || c == ' ' || c == '\n' || c == '\r') break;
-            ++end;
-        }
+        // The token runs to the next separator. The byte held for the token before lies at
+        // the cursor, before p (it is a separator, and p is not), so the text is read as
+        // it stands.
+        const int32_t end = token_end(p);
         // The separator after the token becomes its terminator; it is kept aside so that
         // the next skip still counts it.
         if (end < length_) {
@@ -211,6 +213,29 @@ public:
 
 private:
     char char_at(int32_t p) const { return p == held_position_ ? held_char_ : text_[p]; }
+
+    static bool separator(char c) { return c == '\t' || c == ' ' || c == '\n' || c == '\r'; }
+
+    // The first separator at or after p, or the length: sixteen bytes at a time while
+    // sixteen remain (numbers are a few bytes long, so one look mostly finds the end),
+    // then byte by byte.
+    int32_t token_end(int32_t p) const
+    {
+#if defined(__SSE2__)
+        const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+        const __m128i line_feed = _mm_set1_epi8('\n'), carriage_return = _mm_set1_epi8('\r');
+        for (; p <= length_ - 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + p));
+            const __m128i found = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, carriage_return)));
+            const unsigned mask = unsigned(_mm_movemask_epi8(found));
+            if (mask) return p + __builtin_ctz(mask);
+        }
+#endif
+        while (p < length_ && !separator(text_[p])) ++p;
+        return p;
+    }
 
     char* text_ = nullptr;
     char* current_ = nullptr;
