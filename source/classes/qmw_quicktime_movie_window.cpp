@@ -23,7 +23,8 @@ namespace {
 constexpr int16_t kActionSave = 1;
 // The command that stops a playing dance window, and the name its function is bound to.
 constexpr int16_t kCommandStop = 21;
-// "Movie or Sound File…" of the Sound menu: a file given with it becomes the soundtrack.
+// The soundtrack command for a movie or sound file: a file given with it becomes the
+// dance's soundtrack.
 constexpr int16_t kCommandSoundtrackMovie = 158;
 constexpr const char* kDanceStopFunction = "dn_command_function_dance_animate_stop";
 
