@@ -99,8 +99,10 @@ constexpr int64_t still_image_bytes_per_file_byte = 4096;
 
 // Reads the first image of the file; false with a reason in `error` when the file cannot
 // be read, is no image of a known format, or is larger than still_image_pixels_max or
-// than its file's budget (still_image_bytes_any_file).
-bool still_image_read(const std::string& path, still_image& out, std::string& error);
+// than its file's budget (still_image_bytes_any_file). `recognised`, when given, tells
+// whether a reader took the file for one of its own (a damaged or truncated picture is
+// recognised, a text is not).
+bool still_image_read(const std::string& path, still_image& out, std::string& error, bool* recognised = nullptr);
 
 // The names of the image formats the installed image plug-ins can read ("png", "jpeg", …),
 // lower case, each once.
@@ -122,6 +124,20 @@ bool png_thumbnail(const std::string& png, int max_side, std::string* thumbnail)
 // The names of the image formats the installed image plug-ins can write, lower case,
 // each once.
 std::vector<std::string> still_image_write_formats();
+
+// One image format as the installed plug-ins offer it: the names that read or write the
+// same MIME type ("jpeg", "jpg") folded together, the first being the format's own name
+// (the MIME subtype's when it is one of them);
+// the MIME type's description and every extension (the names and the MIME type's
+// suffixes, lower case, each once). A name no MIME type claims is a format by itself,
+// described by its name in capitals.
+struct still_image_format_group {
+    std::vector<std::string> names;
+    std::string mime_type;
+    std::string description;
+    std::vector<std::string> extensions;
+};
+std::vector<still_image_format_group> still_image_format_groups(bool writers);
 
 } // namespace pl
 
