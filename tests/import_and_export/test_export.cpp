@@ -10,6 +10,7 @@
 #include "dn_dance.h"
 #include "dr_dancer.h"
 #include "dt_data_walk.h"
+#include "dw_dance_window.h"
 #include "dts_swap.h"
 #include "ef_export_file.h"
 #include "ef_export_file_recorders.h"
@@ -664,3 +665,60 @@ TEST_F(Export, ConvertWaitsForItsDialogAndKeepsItsSettingsInThePreferences)
 }
 
 } // namespace
+
+namespace {
+
+// What a recorder filter of the test was sent, in order.
+std::vector<int32_t> g_recorder_calls;
+int32_t g_recorder_setup_answer = 0;
+int32_t recorder_filter(int32_t selector, void*, void*, void* a3, void*, void*, void*, void*, void*)
+{
+    g_recorder_calls.push_back(selector);
+    if (selector == int32_t(fourcc("IRCI"))) {
+        *static_cast<intptr_t*>(a3) = 77;
+        return g_recorder_setup_answer;
+    }
+    return selector == int32_t(fourcc("IRCR")) || selector == int32_t(fourcc("IRCC")) ? 0 : FLT_NOT_HANDLED;
+}
+
+} // namespace
+
+TEST_F(Export, ARecordedExportThatCannotStartLetsItsRecorderGoAndPlaysNothing)
+{
+    const int32_t id = dance(1800, 10, "walk.ova");
+    const int32_t window = window_of(id, 2);
+    flt_filter_format_register_e(EF_FILTER_KIND_RECORDER, kPictures, 0, 0, "Pictures", recorder_filter, 0, 0, nullptr);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** directory = ef_export_file_options_directory_get_f(id);
+    efo_options_hndl options = ef_export_file_options_hndl_get_f(directory);
+    ef_export_file_options_hndl_initialize(options, id, window);
+    FM_FILE_IDENTIFIER_TYPE target = file(path_of("walk.pics"));
+
+    // Data formats are not recorded: the caller exports them.
+    (*options)->file_format = kBvh;
+    EXPECT_EQ(ef_export_image_file_f(id, window, &target, directory), EF_NOT_A_FRAME_FORMAT);
+    EXPECT_TRUE(g_recorder_calls.empty());
+
+    const struct {
+        int32_t setup_answer;
+        std::vector<int32_t> calls;
+    } cases[] = {
+        // The filter refuses to set up: the recorder goes at once.
+        {3, {int32_t(fourcc("IRCI")), int32_t(fourcc("IRCC"))}},
+        // Set up, but a plain window cannot play: the recorder goes, nothing plays.
+        {0, {int32_t(fourcc("IRCI")), int32_t(fourcc("IRCC"))}},
+    };
+    for (const auto& c : cases) {
+        g_recorder_calls.clear();
+        g_recorder_setup_answer = c.setup_answer;
+        (*ef_export_file_options_hndl_get_f(directory))->file_format = kPictures;
+        EXPECT_EQ(ef_export_image_file_f(id, window, &target, directory), EF_RECORDING_FAILED) << c.setup_answer;
+        EXPECT_EQ(g_recorder_calls, c.calls) << c.setup_answer;
+        EXPECT_EQ(dn_dance_animate_view_window_find_f(id), -1);
+        DT_DATA_HEADER_TYPE_STRUCT** filter = flt_filter_format_data_hndl_get_f(EF_FILTER_KIND_RECORDER, kPictures);
+        ASSERT_NE(filter, nullptr);
+        FTL_FILTER_DATA_TYPE data{};
+        ASSERT_TRUE(flt_filter_data_get_f(filter, &data));
+        EXPECT_EQ(data.load_count, 0) << c.setup_answer;
+        em_error_reset();
+    }
+}
