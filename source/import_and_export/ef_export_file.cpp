@@ -12,6 +12,8 @@
 #include "edc_export_file_dialog.h"
 #include "ef_export_file_recorders.h"
 #include "fir_filter_image_recorder.h"
+#include "ime_image_export.h"
+#include "qm_quicktime_movie.h"
 #include "efo_export_file_options.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
@@ -121,8 +123,10 @@ int32_t ef_export_recording_frame_rate_get_f(int16_t inbetween_frames)
 
 ef_export_file_class* ef_export_recorder_create_f(int32_t format)
 {
+    if (!flt_filter_format_data_hndl_get_f(EF_FILTER_KIND_RECORDER, format)) return nullptr;
+    if (format == EF_FORMAT_MOVIE) return new qm_quicktime_movie_class;
+    if (ime_image_export_format_is_built_in_f(format)) return new ime_image_export_class;
     // Any other recorder format is a plug-in's or a component's: its filter gets the frames.
-    if (format == EF_FORMAT_MOVIE || !flt_filter_format_data_hndl_get_f(EF_FILTER_KIND_RECORDER, format)) return nullptr;
     return new fir_filter_image_recorder_class;
 }
 
@@ -389,9 +393,16 @@ void ef_test_reset()
     ef_hooks = ef_hooks_type{};
 }
 
+void ef_recorder_formats_register()
+{
+    qm_movie_format_register(pl::media_version());
+    ime_image_export_filter_register();
+}
+
 void ef_import_export_install()
 {
     ef_export_commands_install();
+    flt_hooks.recorder_formats_register = ef_recorder_formats_register;
     edc_export_dialog_install();
     pdm_panel_hooks_install();
     pdc_preferences_dialog_install();

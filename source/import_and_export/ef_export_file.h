@@ -38,9 +38,10 @@ class ef_export_file_class;
 // recorded (the error says so).
 int32_t ef_export_image_file_f(int32_t document, int32_t window, const FM_FILE_IDENTIFIER_TYPE* file,
                                DT_DATA_DIRECTORY_TYPE_STRUCT** directory);
-// The recorder of a frame format, new (zero-filled): the filter-image recorder for a
-// format registered under kind 'IRC ' (a plug-in's or a component's); null for other
-// formats.
+// The recorder of a frame format, new (zero-filled): the movie recorder for 'MooV', the
+// image-sequence recorder for a built-in image-sequence format, the filter-image
+// recorder for any other format registered under kind 'IRC ' (a plug-in's or a
+// component's); null for other formats.
 ef_export_file_class* ef_export_recorder_create_f(int32_t format);
 // Hands the document to the output filter of the options' format (selector 6: word 1
 // the directory, 2 the document id, 3 the file, 8 the format): the low byte of its
@@ -84,12 +85,18 @@ struct ef_hooks_type {
     // Lists the program's own dance format as a destination while the convert dialog
     // runs (it is unregistered again afterwards). Not installed: not listed.
     void (*native_output_filter_register)();
+    // Opens a finished movie in the program when the options ask for it. Not installed:
+    // the movie is only written.
+    bool (*movie_open)(const FM_FILE_IDENTIFIER_TYPE* file);
 };
 extern ef_hooks_type ef_hooks;
 
 // Installs the three command functions in the command tables and hands the options'
 // byte-order table over (start-up).
 void ef_export_commands_install();
+// The movie format (with a media layer) and the image-sequence formats, one per image
+// type the platform writes; start-up's filter registration calls it.
+void ef_recorder_formats_register();
 // Import and export's start-up: the export commands and dialog, the preference pages'
 // item functions and the preferences dialog.
 void ef_import_export_install();
