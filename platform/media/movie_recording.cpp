@@ -21,19 +21,6 @@ namespace pl {
 
 namespace {
 
-std::string recording_error_text(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-bool recording_fail(std::string* error, const std::string& text)
-{
-    if (error) *error = text;
-    return false;
-}
-
 // The encoders a QuickTime movie holds that the recorder offers, by the codec types a
 // stored compression choice names.
 struct encoder_row {
@@ -144,19 +131,19 @@ struct MovieRecorder {
 
     bool open(std::string* error)
     {
-        if (!frame || !packet) return recording_fail(error, "out of memory");
+        if (!frame || !packet) return media_fail(error, "out of memory");
         const encoder_row* row = encoder_row_of(settings.encoder);
         const AVCodec* codec = row ? avcodec_find_encoder_by_name(row->encoder) : nullptr;
-        if (!codec) return recording_fail(error, "the movie encoder \"" + settings.encoder + "\" is not installed");
+        if (!codec) return media_fail(error, "the movie encoder \"" + settings.encoder + "\" is not installed");
         if (settings.rate.numerator <= 0 || settings.rate.denominator <= 0)
-            return recording_fail(error, "the movie's frame rate is not positive");
+            return media_fail(error, "the movie's frame rate is not positive");
         AVFormatContext* context = nullptr;
         int r = avformat_alloc_output_context2(&context, nullptr, "mov", path.c_str());
-        if (r < 0 || !context) return recording_fail(error, recording_error_text(r));
+        if (r < 0 || !context) return media_fail(error, media_error_text(r));
         out.reset(context);
 
         encoder.reset(avcodec_alloc_context3(codec));
-        if (!encoder) return recording_fail(error, "out of memory");
+        if (!encoder) return media_fail(error, "out of memory");
         // Formats that halve the colour planes need an even size: an odd picture is
         // padded by one row or column, repeated from its edge.
         AVPixelFormat format = AV_PIX_FMT_YUV420P;
@@ -188,32 +175,32 @@ struct MovieRecorder {
         }
         r = avcodec_open2(encoder.get(), codec, &options);
         av_dict_free(&options);
-        if (r < 0) return recording_fail(error, recording_error_text(r));
+        if (r < 0) return media_fail(error, media_error_text(r));
         video = avformat_new_stream(out.get(), nullptr);
-        if (!video) return recording_fail(error, "out of memory");
+        if (!video) return media_fail(error, "out of memory");
         video->time_base = encoder->time_base;
         video->avg_frame_rate = encoder->framerate;
         r = avcodec_parameters_from_context(video->codecpar, encoder.get());
-        if (r < 0) return recording_fail(error, recording_error_text(r));
+        if (r < 0) return media_fail(error, media_error_text(r));
         frame->format = encoder->pix_fmt;
         frame->width = encoder->width;
         frame->height = encoder->height;
         r = av_frame_get_buffer(frame.get(), 0);
-        if (r < 0) return recording_fail(error, recording_error_text(r));
+        if (r < 0) return media_fail(error, media_error_text(r));
         if (!settings.sound_path.empty()) sound_open();
 
         AVDictionary* io = nullptr;
         av_dict_set(&io, "protocol_whitelist", "file", 0);
         r = avio_open2(&out->pb, path.c_str(), AVIO_FLAG_WRITE, nullptr, &io);
         av_dict_free(&io);
-        if (r < 0) return recording_fail(error, recording_error_text(r));
+        if (r < 0) return media_fail(error, media_error_text(r));
         AVDictionary* header = nullptr;
         if (settings.index_first) av_dict_set(&header, "movflags", "+faststart", 0);
         // The track counts in frames of the exact rate.
         av_dict_set_int(&header, "video_track_timescale", int64_t(settings.rate.numerator), 0);
         r = avformat_write_header(out.get(), &header);
         av_dict_free(&header);
-        if (r < 0) return recording_fail(error, recording_error_text(r));
+        if (r < 0) return media_fail(error, media_error_text(r));
         header_written = true;
         return true;
     }
@@ -247,12 +234,12 @@ struct MovieRecorder {
         for (;;) {
             int r = avcodec_receive_packet(encoder.get(), packet.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-            if (r < 0) return recording_fail(error, recording_error_text(r));
+            if (r < 0) return media_fail(error, media_error_text(r));
             av_packet_rescale_ts(packet.get(), encoder->time_base, video->time_base);
             packet->duration = av_rescale_q(1, encoder->time_base, video->time_base);
             packet->stream_index = video->index;
             r = av_interleaved_write_frame(out.get(), packet.get());
-            if (r < 0) return recording_fail(error, recording_error_text(r));
+            if (r < 0) return media_fail(error, media_error_text(r));
         }
     }
 
@@ -260,20 +247,20 @@ struct MovieRecorder {
     {
         if (picture.width != width || picture.height != height || picture.row_bytes < 4 * width ||
             picture.pixels.size() < size_t(picture.row_bytes) * size_t(height))
-            return recording_fail(error, "the picture does not have the movie's size");
+            return media_fail(error, "the picture does not have the movie's size");
         int r = av_frame_make_writable(frame.get());
-        if (r < 0) return recording_fail(error, recording_error_text(r));
+        if (r < 0) return media_fail(error, media_error_text(r));
         SwsContext* next = sws_getCachedContext(sws.release(), width, height, AV_PIX_FMT_ARGB, width, height,
                                                 encoder->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
         sws.reset(next);
-        if (!next) return recording_fail(error, "the picture cannot be converted for the movie");
+        if (!next) return media_fail(error, "the picture cannot be converted for the movie");
         const uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
         const int strides[4] = {picture.row_bytes, 0, 0, 0};
         sws_scale(next, planes, strides, 0, height, frame->data, frame->linesize);
         if (encoder->width > width || encoder->height > height) pad_edges();
         frame->pts = next_pts++;
         r = avcodec_send_frame(encoder.get(), frame.get());
-        if (r < 0) return recording_fail(error, recording_error_text(r));
+        if (r < 0) return media_fail(error, media_error_text(r));
         return drain(error);
     }
 
@@ -321,7 +308,7 @@ struct MovieRecorder {
             packet->stream_index = audio->index;
             packet->pos = -1;
             const int r = av_interleaved_write_frame(out.get(), packet.get());
-            if (r < 0) return recording_fail(error, recording_error_text(r));
+            if (r < 0) return media_fail(error, media_error_text(r));
         }
         return true;
     }
@@ -329,13 +316,13 @@ struct MovieRecorder {
     bool finish(std::string* error)
     {
         int r = avcodec_send_frame(encoder.get(), nullptr);
-        if (r < 0 && r != AVERROR_EOF) return recording_fail(error, recording_error_text(r));
+        if (r < 0 && r != AVERROR_EOF) return media_fail(error, media_error_text(r));
         if (!drain(error)) return false;
         if (!sound_copy(error)) return false;
         r = av_write_trailer(out.get());
-        if (r < 0) return recording_fail(error, recording_error_text(r));
+        if (r < 0) return media_fail(error, media_error_text(r));
         r = avio_closep(&out->pb);
-        if (r < 0) return recording_fail(error, recording_error_text(r));
+        if (r < 0) return media_fail(error, media_error_text(r));
         return true;
     }
 };
@@ -345,7 +332,7 @@ MovieRecorder* movie_recording_open(const std::string& path, int32_t width, int3
 {
     av_log_set_level(AV_LOG_ERROR);
     if (width <= 0 || height <= 0 || int64_t(width) * height > still_image_pixels_max) {
-        recording_fail(error, "the movie's picture size is not allowed");
+        media_fail(error, "the movie's picture size is not allowed");
         return nullptr;
     }
     auto recorder = std::make_unique<MovieRecorder>();
@@ -362,7 +349,7 @@ MovieRecorder* movie_recording_open(const std::string& path, int32_t width, int3
 
 bool movie_recording_frame(MovieRecorder* recorder, const still_image& picture, std::string* error)
 {
-    if (!recorder) return recording_fail(error, "no movie is being recorded");
+    if (!recorder) return media_fail(error, "no movie is being recorded");
     return recorder->picture_put(picture, error);
 }
 
@@ -370,7 +357,7 @@ int64_t movie_recording_frame_count(const MovieRecorder* recorder) { return reco
 
 bool movie_recording_close(MovieRecorder* recorder, std::string* error)
 {
-    if (!recorder) return recording_fail(error, "no movie is being recorded");
+    if (!recorder) return media_fail(error, "no movie is being recorded");
     const bool done = recorder->finish(error);
     const std::string path = recorder->path;
     delete recorder;

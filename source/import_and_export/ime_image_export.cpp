@@ -117,15 +117,7 @@ void ime_image_export_class::output_name_get(char* out) const
 int16_t ime_image_export_class::record_frame(gm_2d_rect_type* rect, AN_OBJECT_RECTS_TYPE**, AN_OBJECT_RECTS_TYPE**,
                                              void*, void* drawing_buffer, unsigned char)
 {
-    if (!drawing_buffer) {
-        em_error_report(-108, 0);
-        return 3;
-    }
-    DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* frame = os_off_screen_to_dip_f(drawing_buffer);
-    if (!frame) return 3;
-    const int16_t result = pixmap_frame_record_f(frame, rect);
-    dip_device_independent_pixmap_dispose(frame);
-    return result;
+    return drawing_buffer_record_f(rect, drawing_buffer);
 }
 
 int16_t ime_image_export_class::pixmap_frame_record_f(DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* frame, gm_2d_rect_type*)

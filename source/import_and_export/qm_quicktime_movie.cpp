@@ -156,15 +156,7 @@ int16_t qm_quicktime_movie_class::open()
 int16_t qm_quicktime_movie_class::record_frame(gm_2d_rect_type* rect, AN_OBJECT_RECTS_TYPE**, AN_OBJECT_RECTS_TYPE**,
                                                void*, void* drawing_buffer, unsigned char)
 {
-    if (!drawing_buffer) {
-        em_error_report(-108, 0);
-        return 3;
-    }
-    DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* frame = os_off_screen_to_dip_f(drawing_buffer);
-    if (!frame) return 3;
-    const int16_t result = pixmap_frame_record_f(frame, rect);
-    dip_device_independent_pixmap_dispose(frame);
-    return result;
+    return drawing_buffer_record_f(rect, drawing_buffer);
 }
 
 int16_t qm_quicktime_movie_class::pixmap_frame_record_f(DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* frame, gm_2d_rect_type*)
@@ -219,15 +211,11 @@ int16_t qm_quicktime_movie_class::close()
     return last_error_;
 }
 
-int32_t mof_movie_output_filter_f(int32_t selector, void*, void*, void*, void*, void*, void*, void*, void*)
+int32_t mof_movie_output_filter_f(int32_t selector, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6,
+                                  void* a7, void* a8)
 {
-    switch (selector) {
-    case 1: return 1;
-    case 4: return 0;
-    case 5: return 1;
-    case 7: return 0;
-    default: return FLT_NOT_HANDLED;
-    }
+    // The panel's answers are the image sequences' until the compression dialog exists.
+    return ime_image_export_output_filter_f(selector, a1, a2, a3, a4, a5, a6, a7, a8);
 }
 
 void qm_movie_format_register(int32_t media_version)
