@@ -13,4 +13,9 @@ namespace pl {
 AVFormatContext* media_input_open(const std::string& path, std::string* error);
 void media_input_close(AVFormatContext* context);
 
+// FFmpeg's text for an error code.
+std::string media_error_text(int code);
+// Sets the reason (when asked for) and answers false.
+bool media_fail(std::string* error, const std::string& text);
+
 } // namespace pl

@@ -24,18 +24,9 @@ namespace pl {
 
 namespace {
 
-std::string error_text(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
+std::string error_text(int code) { return media_error_text(code); }
 
-bool fail(std::string* error, const std::string& text)
-{
-    if (error) *error = text;
-    return false;
-}
+bool fail(std::string* error, const std::string& text) { return media_fail(error, text); }
 
 // Demuxers that read other files named inside the one opened, or that take any text
 // for a picture: a movie is one self-contained file, and a text file is never a movie.
@@ -157,6 +148,19 @@ AVFormatContext* media_input_open(const std::string& path, std::string* error)
         return nullptr;
     }
     return context;
+}
+
+std::string media_error_text(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+bool media_fail(std::string* error, const std::string& text)
+{
+    if (error) *error = text;
+    return false;
 }
 
 void media_input_close(AVFormatContext* context)

@@ -99,8 +99,10 @@ constexpr int64_t still_image_bytes_per_file_byte = 4096;
 
 // Reads the first image of the file; false with a reason in `error` when the file cannot
 // be read, is no image of a known format, or is larger than still_image_pixels_max or
-// than its file's budget (still_image_bytes_any_file).
-bool still_image_read(const std::string& path, still_image& out, std::string& error);
+// than its file's budget (still_image_bytes_any_file). `recognised`, when given, tells
+// whether a reader took the file for one of its own (a damaged or truncated picture is
+// recognised, a text is not).
+bool still_image_read(const std::string& path, still_image& out, std::string& error, bool* recognised = nullptr);
 
 // The names of the image formats the installed image plug-ins can read ("png", "jpeg", …),
 // lower case, each once.
@@ -122,6 +124,20 @@ bool png_thumbnail(const std::string& png, int max_side, std::string* thumbnail)
 // The names of the image formats the installed image plug-ins can write, lower case,
 // each once.
 std::vector<std::string> still_image_write_formats();
+
+// One image format as the installed plug-ins offer it: the names that read or write the
+// same MIME type ("jpeg", "jpg") folded together, the first being the format's own name
+// (the MIME subtype's when it is one of them);
+// the MIME type's description and every extension (the names and the MIME type's
+// suffixes, lower case, each once). A name no MIME type claims is a format by itself,
+// described by its name in capitals.
+struct still_image_format_group {
+    std::vector<std::string> names;
+    std::string mime_type;
+    std::string description;
+    std::vector<std::string> extensions;
+};
+std::vector<still_image_format_group> still_image_format_groups(bool writers);
 
 } // namespace pl
 
@@ -197,5 +213,61 @@ struct movie_demuxer {
     std::string extensions;
 };
 std::vector<movie_demuxer> movie_demuxers();
+
+} // namespace pl
+
+// Recording a movie: pictures handed one by one, each one frame of an exact rate, encoded
+// into a QuickTime file. Key frames are the movie's sync samples.
+namespace pl {
+
+// A frame rate as a ratio of whole numbers: 29.97 is 30000/1001, 0.5 is 1/2. 0/0 for a
+// rate that is not positive.
+struct movie_rate {
+    int64_t numerator = 0;
+    int64_t denominator = 0;
+};
+movie_rate movie_rate_exact(double frames_per_second);
+
+// An encoder a recorded movie may use: the codec type a stored compression choice names
+// it by ('avc1', 'rle ', 'png ', 'jpeg'), FFmpeg's encoder name and description, whether
+// it loses nothing, and whether it offers a choice of depth (24 or 32 bits).
+struct movie_encoder_choice {
+    uint32_t codec_type = 0;
+    std::string name;
+    std::string description;
+    bool lossless = false;
+    bool depth_choice = false;
+};
+// The encoders this FFmpeg has that a QuickTime movie can hold, H.264 first.
+std::vector<movie_encoder_choice> movie_encoders();
+// The encoder of a codec type; empty when the recorder has none for it.
+std::string movie_encoder_for_codec_type(uint32_t codec_type);
+
+struct movie_recording_settings {
+    std::string encoder = "libx264";
+    int32_t quality = 512;              // 0 (least) .. 1024 (lossless where the encoder can)
+    int32_t depth = 24;                 // 32 keeps an alpha plane where the encoder can
+    int32_t key_frame_interval = 0;     // frames between key frames; 0: the encoder's own
+    movie_rate rate;
+    bool index_first = false;           // the index before the data ("fast start")
+    std::string sound_path;             // a soundtrack whose sound is copied in; empty: none
+    int64_t sound_start_microseconds = 0;  // where in the soundtrack the first frame is
+};
+
+struct MovieRecorder;
+// Creates the file (replacing one of that name) for pictures of the size. Null with the
+// reason when the encoder is missing, the rate or size is not allowed or the file cannot
+// be written.
+MovieRecorder* movie_recording_open(const std::string& path, int32_t width, int32_t height,
+                                    const movie_recording_settings& settings, std::string* error);
+// One frame: a picture of the movie's size (alpha, red, green, blue bytes; the alpha is
+// not kept). False with the reason.
+bool movie_recording_frame(MovieRecorder* recorder, const still_image& picture, std::string* error);
+int64_t movie_recording_frame_count(const MovieRecorder* recorder);
+// Finishes the file (the soundtrack's sound for as long as the pictures last) and lets
+// the recorder go. False with the reason; the file is then removed.
+bool movie_recording_close(MovieRecorder* recorder, std::string* error);
+// Lets the recorder go and removes what it wrote.
+void movie_recording_cancel(MovieRecorder* recorder);
 
 } // namespace pl

@@ -2,6 +2,7 @@
 #include "pl_media.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -9,6 +10,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QPainter>
 #include <QString>
 
@@ -29,11 +32,13 @@ bool still_image_size_allowed(const QSize& size, int64_t file_bytes)
 
 } // namespace
 
-bool still_image_read(const std::string& path, still_image& out, std::string& error)
+bool still_image_read(const std::string& path, still_image& out, std::string& error, bool* recognised)
 {
     out = still_image {};
+    if (recognised) *recognised = false;
     QImageReader reader(QString::fromStdString(path));
     reader.setAutoTransform(false);
+    if (recognised) *recognised = reader.canRead();
     const QSize size = reader.size();
     const int64_t file_bytes = QFileInfo(QString::fromStdString(path)).size();
     if (!still_image_size_allowed(size, file_bytes)) {
@@ -114,6 +119,60 @@ std::vector<std::string> still_image_write_formats()
         if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
     return names;
+}
+
+std::vector<still_image_format_group> still_image_format_groups(bool writers)
+{
+    const std::vector<std::string> all = writers ? still_image_write_formats() : still_image_formats();
+    const QList<QByteArray> mime_types =
+        writers ? QImageWriter::supportedMimeTypes() : QImageReader::supportedMimeTypes();
+    std::vector<still_image_format_group> groups;
+    std::vector<std::string> taken;
+    auto add_unique = [](std::vector<std::string>& list, const std::string& item) {
+        if (!item.empty() && std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+    };
+    QMimeDatabase database;
+    for (const QByteArray& mime : mime_types) {
+        const QList<QByteArray> formats =
+            writers ? QImageWriter::imageFormatsForMimeType(mime) : QImageReader::imageFormatsForMimeType(mime);
+        still_image_format_group group;
+        for (const QByteArray& format : formats) {
+            const std::string name = format.toLower().toStdString();
+            // A name listed under two MIME types belongs to the first.
+            if (name.empty() || std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+            if (std::find(all.begin(), all.end(), name) == all.end()) continue;
+            add_unique(group.names, name);
+        }
+        if (group.names.empty()) continue;
+        for (const std::string& name : group.names) taken.push_back(name);
+        // The name the MIME type itself uses comes first ("jpeg" of image/jpeg, "tiff"
+        // of image/tiff), so that a format keeps the code it has always had.
+        const std::string mime_text = mime.toLower().toStdString();
+        const std::string subtype = mime_text.substr(mime_text.find('/') + 1);
+        const auto own = std::find(group.names.begin(), group.names.end(), subtype);
+        if (own != group.names.end()) std::rotate(group.names.begin(), own, own + 1);
+        group.mime_type = mime.toStdString();
+        const QMimeType type = database.mimeTypeForName(QString::fromLatin1(mime));
+        group.description = type.isValid() ? type.comment().toStdString() : std::string();
+        group.extensions = group.names;
+        if (type.isValid())
+            for (const QString& suffix : type.suffixes()) add_unique(group.extensions, suffix.toLower().toStdString());
+        groups.push_back(std::move(group));
+    }
+    for (const std::string& name : all) {
+        if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+        still_image_format_group group;
+        group.names = {name};
+        group.extensions = {name};
+        taken.push_back(name);
+        groups.push_back(std::move(group));
+    }
+    for (still_image_format_group& group : groups) {
+        if (!group.description.empty()) continue;
+        group.description = group.names.front();
+        for (char& c : group.description) c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return groups;
 }
 
 bool png_thumbnail(const std::string& png, int max_side, std::string* thumbnail)

@@ -495,6 +495,7 @@ void flr_filters_register_e()
     // The preference pages are filters too: the preferences dialog lists them first.
     pff_preference_filters_register();
     qtg_export_file_formats_register_f();
+    if (flt_hooks.recorder_formats_register) flt_hooks.recorder_formats_register();
 }
 
 DT_DATA_DIRECTORY_TYPE_STRUCT** fdt_filter_export_file_directory_get_f(void* options)

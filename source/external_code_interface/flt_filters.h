@@ -157,6 +157,9 @@ struct flt_hooks_type {
     // Registers the movie and sound importers of the media library (after the plug-ins,
     // which keep the formats they registered); nothing when not installed.
     void (*movie_formats_register)();
+    // Registers the movie and image-sequence recorder formats (after the image-export
+    // formats they write through); nothing when not installed.
+    void (*recorder_formats_register)();
 };
 extern flt_hooks_type flt_hooks;
 

@@ -10,9 +10,7 @@
 #include "pl_media.h"
 #include "rsc_resource_ids.h"
 
-namespace {
-
-int32_t format_code(const std::string& name)
+int32_t ief_image_format_code_f(const std::string& name)
 {
     char code[4] = {' ', ' ', ' ', ' '};
     for (size_t i = 0; i < 4 && i < name.size(); ++i) code[i] = char(std::toupper(static_cast<unsigned char>(name[i])));
@@ -20,11 +18,29 @@ int32_t format_code(const std::string& name)
                    (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3])));
 }
 
+void ief_image_file_format_register(int32_t format, const std::string& description,
+                                    const std::vector<std::string>& extensions)
+{
+    if (!ffr_file_format_add_f(format, description.c_str())) return;
+    for (const std::string& extension : extensions) {
+        if (extension.empty() || extension.size() >= FM_EXTENSION_SIZE) continue;
+        bool listed = false;
+        const int32_t count = ffr_file_format_extension_count_get_f(format);
+        for (int32_t i = 0; i < count && !listed; ++i) {
+            char have[FM_EXTENSION_SIZE] = "";
+            listed = ffr_file_format_extension_get_f(format, i, have) && extension == have;
+        }
+        if (!listed) ffr_file_format_extension_insert_f(format, extension.c_str(), -1);
+    }
+}
+
+namespace {
+
 // The platform's name of the writer of a format code; empty when none writes it.
 std::string writer_name_of(int32_t format)
 {
-    for (const std::string& name : pl::still_image_write_formats())
-        if (format_code(name) == format) return name;
+    for (const pl::still_image_format_group& group : pl::still_image_format_groups(true))
+        if (ief_image_format_code_f(group.names.front()) == format) return group.names.front();
     return std::string();
 }
 
@@ -98,14 +114,12 @@ int32_t qtg_quicktime_graphics_export_filter_f(int32_t selector, void*, void* a2
 bool qtg_export_file_formats_register_f()
 {
     bool any = false;
-    for (const std::string& name : pl::still_image_write_formats()) {
-        const int32_t format = format_code(name);
+    for (const pl::still_image_format_group& group : pl::still_image_format_groups(true)) {
+        const int32_t format = ief_image_format_code_f(group.names.front());
         if (flt_filter_format_data_hndl_get_f(IEF_FILTER_KIND_IMAGE_EXPORT, format)) continue;
-        std::string shown = name;
-        for (char& c : shown) c = char(std::toupper(static_cast<unsigned char>(c)));
-        flt_filter_format_register_e(IEF_FILTER_KIND_IMAGE_EXPORT, format, 0, 0, shown.c_str(),
+        flt_filter_format_register_e(IEF_FILTER_KIND_IMAGE_EXPORT, format, 0, 0, group.description.c_str(),
                                      qtg_quicktime_graphics_export_filter_f, 0, 0, nullptr);
-        ffr_file_format_add_f(format, shown.c_str());
+        ief_image_file_format_register(format, group.description, group.extensions);
         any = true;
     }
     return any;

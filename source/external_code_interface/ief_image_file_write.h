@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "fm_files.h"
 #include "pix_pixmap.h"
@@ -22,8 +24,17 @@ bool ief_image_file_write_f(const FM_FILE_IDENTIFIER_TYPE* file, pix_pixmap_hndl
 bool ief_image_file_write_using_filter_f(const FM_FILE_IDENTIFIER_TYPE* file, pix_pixmap_hndl pixmap,
                                          int32_t format);
 
-// Registers one image-export format per format the platform writes (the first of a code
-// wins), each also a file format of that name. Called once at start-up by the filter
+// The format code of an image format's name: its first four characters in capitals,
+// padded with blanks ('PNG ').
+int32_t ief_image_format_code_f(const std::string& name);
+// Makes the code a file format described by `description` listing every extension (each
+// once, those it had first), so that files are recognised by any of them.
+void ief_image_file_format_register(int32_t format, const std::string& description,
+                                    const std::vector<std::string>& extensions);
+// Registers one image-export format per format the platform writes, the names writing one
+// MIME type folded into one format under the first name's code ('jpg' and 'jpeg' give one;
+// the first of a code wins), each also a file format with the MIME type's description and
+// every extension. Called once at start-up by the filter
 // registration; true when at least one format was registered.
 bool qtg_export_file_formats_register_f();
 // The filter function of the built-in export formats. 'EXPI': 0 when the file was

@@ -7,6 +7,7 @@
 #include "dtu_undo.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
+#include "ief_image_file_write.h"
 #include "jat_dancer_attributes.h"
 #include "jat_joint_attributes.h"
 #include "mdf_model_files.h"
@@ -34,14 +35,6 @@ pix_pixmap_hndl pixmap_from_pixels(int32_t width, int32_t height, int32_t row_by
         return nullptr;
     }
     return pixmap;
-}
-
-int32_t format_code(const std::string& name)
-{
-    char code[4] = {' ', ' ', ' ', ' '};
-    for (size_t i = 0; i < 4 && i < name.size(); ++i) code[i] = char(std::toupper(static_cast<unsigned char>(name[i])));
-    return int32_t((uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
-                   (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3])));
 }
 
 bool hook_joint_texture_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint, const MDL_IMAGE_TYPE* image,
@@ -107,9 +100,15 @@ int32_t iif_image_import_filter_f(int32_t selector, void*, void* a2, void* a3, v
     if (!fm_file_identifier_path_get_f(file, path, sizeof path)) return em_error_occurred_f() ? 4 : 2;
     pl::still_image still;
     std::string reason;
-    // A file the platform cannot read is simply not this format: no error, so that other
-    // import filters may try it.
-    if (!pl::still_image_read(path, still, reason)) return 2;
+    // A file no reader takes for its own is simply not this format: no error, so that
+    // other import filters may try it. One a reader recognises but cannot decode (a
+    // truncated picture) is a damaged picture, and says so.
+    bool recognised = false;
+    if (!pl::still_image_read(path, still, reason, &recognised)) {
+        if (!recognised) return 2;
+        em_error_report_with_string_resource(RSC_TEXT_IMAGE_UNREADABLE, path, reason.c_str());
+        return 4;
+    }
     *out = pixmap_from_pixels(still.width, still.height, still.row_bytes, still.pixels.data());
     if (em_error_occurred_f()) return 4;
     return *out ? 0 : 2;
@@ -117,13 +116,12 @@ int32_t iif_image_import_filter_f(int32_t selector, void*, void* a2, void* a3, v
 
 void iif_image_import_filters_register()
 {
-    for (const std::string& name : pl::still_image_formats()) {
-        const int32_t format = format_code(name);
+    for (const pl::still_image_format_group& group : pl::still_image_format_groups(false)) {
+        const int32_t format = ief_image_format_code_f(group.names.front());
         if (flt_filter_format_data_hndl_get_f(IIF_FILTER_KIND_IMAGE_IMPORT, format)) continue;
-        std::string shown = name;
-        for (char& c : shown) c = char(std::toupper(static_cast<unsigned char>(c)));
-        flt_filter_format_register_e(IIF_FILTER_KIND_IMAGE_IMPORT, format, 0, 0, shown.c_str(),
+        flt_filter_format_register_e(IIF_FILTER_KIND_IMAGE_IMPORT, format, 0, 0, group.description.c_str(),
                                      iif_image_import_filter_f, 0, 0, nullptr);
+        ief_image_file_format_register(format, group.description, group.extensions);
     }
 }
 

@@ -7,7 +7,13 @@
 #include "ct_command_tables.h"
 #include "dc_documents.h"
 #include "dn_dance.h"
+#include "da_dance_animate.h"
+#include "dw_dance_window.h"
 #include "edc_export_file_dialog.h"
+#include "ef_export_file_recorders.h"
+#include "fir_filter_image_recorder.h"
+#include "ime_image_export.h"
+#include "qm_quicktime_movie.h"
 #include "efo_export_file_options.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
@@ -17,6 +23,7 @@
 #include "pdm_dialog_items.h"
 #include "pf_preferences.h"
 #include "psp_paste_params.h"
+#include "rsc_resource_ids.h"
 #include "st_strings.h"
 #include "stw_status_window.h"
 #include "vw_view_window.h"
@@ -114,12 +121,71 @@ int32_t ef_export_recording_frame_rate_get_f(int16_t inbetween_frames)
     return 3600 / (int32_t(inbetween_frames) + 1);
 }
 
-int32_t ef_export_image_file_f(int32_t, int32_t, const FM_FILE_IDENTIFIER_TYPE*, DT_DATA_DIRECTORY_TYPE_STRUCT**)
+ef_export_file_class* ef_export_recorder_create_f(int32_t format)
 {
-    // The recorder is chosen by format: the movie writer for 'MooV', the image-sequence
-    // writer for the recorder formats. Neither writer is part of this program yet, so
-    // no format records frames and the caller exports data.
-    return EF_NOT_A_FRAME_FORMAT;
+    if (!flt_filter_format_data_hndl_get_f(EF_FILTER_KIND_RECORDER, format)) return nullptr;
+    if (format == EF_FORMAT_MOVIE) return new qm_quicktime_movie_class;
+    if (ime_image_export_format_is_built_in_f(format)) return new ime_image_export_class;
+    // Any other recorder format is a plug-in's or a component's: its filter gets the frames.
+    return new fir_filter_image_recorder_class;
+}
+
+int32_t ef_export_image_file_f(int32_t document, int32_t window, const FM_FILE_IDENTIFIER_TYPE* file,
+                               DT_DATA_DIRECTORY_TYPE_STRUCT** directory)
+{
+    efo_options_hndl options = ef_export_file_options_hndl_get_f(directory);
+    if (!options) return EF_NOT_A_FRAME_FORMAT;
+    const int32_t format = (*options)->file_format;
+    if (!ef_export_format_is_frame_format_f(format)) return EF_NOT_A_FRAME_FORMAT;
+    ef_export_file_class* recorder = ef_export_recorder_create_f(format);
+    if (!recorder) {
+        // The movie format without a movie writer (no media layer) records nothing.
+        if (format == EF_FORMAT_MOVIE && !em_error_occurred_f()) return EF_NOT_A_FRAME_FORMAT;
+        return EF_RECORDING_FAILED;
+    }
+    // The play that records must be the only one: a dance already playing in one of its
+    // windows is left alone and nothing is written.
+    if (dn_dance_animate_view_window_find_f(document) != -1) {
+        em_error_report_with_string_resource(RSC_TEXT_DANCE_PLAYING_NOT_RECORDED);
+        recorder->dispose();
+        return EF_RECORDING_FAILED;
+    }
+    const bool set_up = recorder->initialize(file, directory) == 0 && !em_error_occurred_f();
+    if (set_up) recorder->document_set(document);
+    if (!set_up || recorder->open() != 0 || em_error_occurred_f()) {
+        recorder->dispose();
+        return EF_RECORDING_FAILED;
+    }
+    vw_view_window_invalid_items_touch(window);
+    options = ef_export_file_options_hndl_get_f(directory);
+    const bool whole_screen = options && (*options)->demensions_kind == EFO_DIMENSIONS_SCREEN;
+    if (!dw_dance_window_animate_start_f(window, 0, nullptr, whole_screen)) {
+        recorder->dispose();
+        return EF_RECORDING_FAILED;
+    }
+    da_animate_data_hndl_type record = dw_dance_window_animate_data_get_f(window);
+    options = ef_export_file_options_hndl_get_f(directory);
+    if (!record || !options) {
+        recorder->dispose();
+        dw_dance_window_animate_stop(window);
+        return EF_RECORDING_FAILED;
+    }
+    // From here the playback owns the recorder and disposes it, which closes the file.
+    da_dance_animate_recorder_obj_set(record, recorder);
+    dc_document_window_titles_update_f(document);
+    DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
+    // The recording clock moves one tick per recorded frame, however long a frame
+    // takes to draw and write.
+    fields->head.use_timer = 0;
+    fields->counter_ticks = 0;
+    const int32_t start = (*options)->start_frame, end = (*options)->end_frame;
+    const int16_t inbetweens = (*options)->inbetween_frames;
+    da_dance_animate_frame_set(record, start);
+    fields = da_animate_data_get(record);
+    fields->start_frame = start;
+    fields->head.end_frame = end;
+    da_dance_animate_frame_rate_set(record, ef_export_recording_frame_rate_get_f(inbetweens), 1.0f);
+    return EF_RECORDING_STARTED;
 }
 
 int32_t ef_export_file_f(int32_t document, int32_t, const FM_FILE_IDENTIFIER_TYPE* file,
@@ -327,9 +393,16 @@ void ef_test_reset()
     ef_hooks = ef_hooks_type{};
 }
 
+void ef_recorder_formats_register()
+{
+    qm_movie_format_register(pl::media_version());
+    ime_image_export_filter_register();
+}
+
 void ef_import_export_install()
 {
     ef_export_commands_install();
+    flt_hooks.recorder_formats_register = ef_recorder_formats_register;
     edc_export_dialog_install();
     pdm_panel_hooks_install();
     pdc_preferences_dialog_install();

@@ -27,12 +27,22 @@ constexpr int16_t EF_WINDOW_KIND_STAGE = 2, EF_WINDOW_KIND_CAMERA = 15;
 // Answers of ef_export_image_file_f.
 enum : int32_t { EF_RECORDING_STARTED = 0, EF_NOT_A_FRAME_FORMAT = 1, EF_RECORDING_FAILED = 4 };
 
-// Starts a recorded export of the document in the window: 0 when a recorder is playing
-// the range, 1 when the options' format is neither a movie nor an image format (the
-// caller then exports data), 4 on failure (error pending). No recorder of a movie or
-// image format is built into this program yet, so every format answers 1.
+class ef_export_file_class;
+
+// Starts a recorded export of the document in the window: the recorder of the options'
+// format is made, bound to the file and opened, and the window plays the options' range
+// into it on the recording clock (one tick a recorded frame, in-betweens + 1 ticks a
+// dance frame). 0 when the recorder is playing the range, 1 when the format is neither a
+// movie nor an image format (the caller then exports data), 4 on failure (error
+// pending; nothing is playing). A dance already playing in one of its windows is not
+// recorded (the error says so).
 int32_t ef_export_image_file_f(int32_t document, int32_t window, const FM_FILE_IDENTIFIER_TYPE* file,
                                DT_DATA_DIRECTORY_TYPE_STRUCT** directory);
+// The recorder of a frame format, new (zero-filled): the movie recorder for 'MooV', the
+// image-sequence recorder for a built-in image-sequence format, the filter-image
+// recorder for any other format registered under kind 'IRC ' (a plug-in's or a
+// component's); null for other formats.
+ef_export_file_class* ef_export_recorder_create_f(int32_t format);
 // Hands the document to the output filter of the options' format (selector 6: word 1
 // the directory, 2 the document id, 3 the file, 8 the format): the low byte of its
 // answer; 1 when no output filter of that format is registered.
@@ -75,12 +85,18 @@ struct ef_hooks_type {
     // Lists the program's own dance format as a destination while the convert dialog
     // runs (it is unregistered again afterwards). Not installed: not listed.
     void (*native_output_filter_register)();
+    // Opens a finished movie in the program when the options ask for it. Not installed:
+    // the movie is only written.
+    bool (*movie_open)(const FM_FILE_IDENTIFIER_TYPE* file);
 };
 extern ef_hooks_type ef_hooks;
 
 // Installs the three command functions in the command tables and hands the options'
 // byte-order table over (start-up).
 void ef_export_commands_install();
+// The movie format (with a media layer) and the image-sequence formats, one per image
+// type the platform writes; start-up's filter registration calls it.
+void ef_recorder_formats_register();
 // Import and export's start-up: the export commands and dialog, the preference pages'
 // item functions and the preferences dialog.
 void ef_import_export_install();

@@ -1,7 +1,9 @@
 // The recorders' common base and its two small subclasses.
 #include "ef_export_file_recorders.h"
 
+#include "dip_device_independent_pxmp.h"
 #include "em_error_mgr.h"
+#include "os_off_screen.h"
 #include "st_strings.h"
 
 int16_t ef_export_file_class::initialize(const FM_FILE_IDENTIFIER_TYPE* file, DT_DATA_DIRECTORY_TYPE_STRUCT** directory)
@@ -131,4 +133,17 @@ int16_t ef_export_file_data_class::close()
         file_reference_ = 0;
     }
     return ef_export_file_class::close();
+}
+
+int16_t ef_export_file_pixel_map_class::drawing_buffer_record_f(gm_2d_rect_type* rect, void* drawing_buffer)
+{
+    if (!drawing_buffer) {
+        em_error_report(-108, 0);
+        return 3;
+    }
+    DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* frame = os_off_screen_to_dip_f(drawing_buffer);
+    if (!frame) return 3;
+    const int16_t result = pixmap_frame_record_f(frame, rect);
+    dip_device_independent_pixmap_dispose(frame);
+    return result;
 }

@@ -71,6 +71,10 @@ public:
 
 protected:
     ~ef_export_file_pixel_map_class() override = default;
+    // A 2D view's frame for the picture writers: the off-screen buffer becomes a
+    // device-independent pixmap handed to pixmap_frame_record_f. No buffer reports -108;
+    // 3 when it cannot be converted, else that call's answer.
+    int16_t drawing_buffer_record_f(gm_2d_rect_type* rect, void* drawing_buffer);
 };
 
 class ef_export_file_data_class : public ef_export_file_class {

@@ -155,5 +155,6 @@ void pw_program_wiring_install()
     // pages reach their panels' items through the dialog item functions; the preference
     // commands open the preferences dialog.
     ef_import_export_install();
+    ef_hooks.movie_open = [](const FM_FILE_IDENTIFIER_TYPE* file) { return fc_open_e(file, 0); };
     edc_hooks.render_settings_dialog_do = rrd_renderer_dialog_class::do_f;
 }

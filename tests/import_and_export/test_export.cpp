@@ -2,7 +2,11 @@
 // their stored byte order, the directory a dance keeps them in, what plug-ins read), the
 // recorders' common base, the data export step, and the Export and Export Again commands
 // with a scripted export dialog, scripted file dialogs and an output filter of the test.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,9 +14,15 @@
 #include "dn_dance.h"
 #include "dr_dancer.h"
 #include "dt_data_walk.h"
+#include "dw_dance_window.h"
 #include "dts_swap.h"
 #include "ef_export_file.h"
 #include "ef_export_file_recorders.h"
+#include "fir_filter_image_recorder.h"
+#include "ief_image_file_write.h"
+#include "ime_image_export.h"
+#include "pf_preferences.h"
+#include "qm_quicktime_movie.h"
 #include "efo_export_file_options.h"
 #include "mn_menus.h"
 #include "shell_commands_fixture.h"
@@ -664,3 +674,316 @@ TEST_F(Export, ConvertWaitsForItsDialogAndKeepsItsSettingsInThePreferences)
 }
 
 } // namespace
+
+namespace {
+
+// What a recorder filter of the test was sent, in order.
+std::vector<int32_t> g_recorder_calls;
+int32_t g_recorder_setup_answer = 0;
+int32_t recorder_filter(int32_t selector, void*, void*, void* a3, void*, void*, void*, void*, void*)
+{
+    g_recorder_calls.push_back(selector);
+    if (selector == int32_t(fourcc("IRCI"))) {
+        *static_cast<intptr_t*>(a3) = 77;
+        return g_recorder_setup_answer;
+    }
+    return selector == int32_t(fourcc("IRCR")) || selector == int32_t(fourcc("IRCC")) ? 0 : FLT_NOT_HANDLED;
+}
+
+} // namespace
+
+TEST_F(Export, ARecordedExportThatCannotStartLetsItsRecorderGoAndPlaysNothing)
+{
+    const int32_t id = dance(1800, 10, "walk.ova");
+    const int32_t window = window_of(id, 2);
+    flt_filter_format_register_e(EF_FILTER_KIND_RECORDER, kPictures, 0, 0, "Pictures", recorder_filter, 0, 0, nullptr);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** directory = ef_export_file_options_directory_get_f(id);
+    efo_options_hndl options = ef_export_file_options_hndl_get_f(directory);
+    ef_export_file_options_hndl_initialize(options, id, window);
+    FM_FILE_IDENTIFIER_TYPE target = file(path_of("walk.pics"));
+
+    // Data formats are not recorded: the caller exports them.
+    (*options)->file_format = kBvh;
+    EXPECT_EQ(ef_export_image_file_f(id, window, &target, directory), EF_NOT_A_FRAME_FORMAT);
+    EXPECT_TRUE(g_recorder_calls.empty());
+
+    const struct {
+        int32_t setup_answer;
+        std::vector<int32_t> calls;
+    } cases[] = {
+        // The filter refuses to set up: the recorder goes at once.
+        {3, {int32_t(fourcc("IRCI")), int32_t(fourcc("IRCC"))}},
+        // Set up, but a plain window cannot play: the recorder goes, nothing plays.
+        {0, {int32_t(fourcc("IRCI")), int32_t(fourcc("IRCC"))}},
+    };
+    for (const auto& c : cases) {
+        g_recorder_calls.clear();
+        g_recorder_setup_answer = c.setup_answer;
+        (*ef_export_file_options_hndl_get_f(directory))->file_format = kPictures;
+        EXPECT_EQ(ef_export_image_file_f(id, window, &target, directory), EF_RECORDING_FAILED) << c.setup_answer;
+        EXPECT_EQ(g_recorder_calls, c.calls) << c.setup_answer;
+        EXPECT_EQ(dn_dance_animate_view_window_find_f(id), -1);
+        DT_DATA_HEADER_TYPE_STRUCT** filter = flt_filter_format_data_hndl_get_f(EF_FILTER_KIND_RECORDER, kPictures);
+        ASSERT_NE(filter, nullptr);
+        FTL_FILTER_DATA_TYPE data{};
+        ASSERT_TRUE(flt_filter_data_get_f(filter, &data));
+        EXPECT_EQ(data.load_count, 0) << c.setup_answer;
+        em_error_reset();
+    }
+}
+
+namespace {
+
+// A frame of the renderer's kind: 32-bit words 0x00RRGGBB, rows top down.
+struct test_frame {
+    std::vector<uint32_t> words;
+    DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* dip = nullptr;
+    test_frame(int32_t width, int32_t height, uint32_t word) : words(size_t(width) * size_t(height), word)
+    {
+        dip = dip_device_independent_pixmap_create_f(width, height, 4 * width, 32, DIP_FORMAT_32_RGB, 0, 0,
+                                                     words.data());
+    }
+    ~test_frame() { dip_device_independent_pixmap_dispose(dip); }
+};
+
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> folder_names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+class RecordedExport : public Export {
+protected:
+    void SetUp() override
+    {
+        Export::SetUp();
+        qtg_export_file_formats_register_f();
+        ef_recorder_formats_register();
+        out_ = path_of("out");
+        std::filesystem::create_directory(out_);
+    }
+    // Options of a new directory for a recording of the range at the rate.
+    DT_DATA_DIRECTORY_TYPE_STRUCT** options_for(int32_t format, int32_t start, int32_t end, int16_t inbetweens,
+                                                float fps, int16_t width = 32, int16_t height = 24)
+    {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** directory = ef_export_file_options_directory_create_f();
+        EXPECT_NE(directory, nullptr);
+        directories_.push_back(directory);
+        efo_options_hndl options = ef_export_file_options_hndl_get_f(directory);
+        ef_export_file_options_hndl_initialize(options, -1, -1);
+        (*options)->file_format = format;
+        (*options)->start_frame = start;
+        (*options)->end_frame = end;
+        (*options)->inbetween_frames = inbetweens;
+        (*options)->frames_per_second_float = fps;
+        (*options)->width = width;
+        (*options)->height = height;
+        (*options)->open_after_export = 0;
+        return directory;
+    }
+    void TearDown() override
+    {
+        for (auto* directory : directories_) dt_data_dispose(directory);
+        Export::TearDown();
+    }
+    // Records every frame of the range (or `frames` of them) into a new recorder of the
+    // format, then lets it go as the playback does; the recorder's answers.
+    std::vector<int16_t> record(DT_DATA_DIRECTORY_TYPE_STRUCT** directory, const std::string& name,
+                                int32_t frames = -1)
+    {
+        std::vector<int16_t> answers;
+        const int32_t format = (*ef_export_file_options_hndl_get_f(directory))->file_format;
+        ef_export_file_class* recorder = ef_export_recorder_create_f(format);
+        EXPECT_NE(recorder, nullptr);
+        if (!recorder) return answers;
+        FM_FILE_IDENTIFIER_TYPE target = file(out_ + "/" + name);
+        EXPECT_EQ(recorder->initialize(&target, directory), 0) << pending_error();
+        EXPECT_EQ(recorder->open(), 0) << pending_error();
+        const int32_t count = frames >= 0 ? frames : recorder->total_frames_get_f();
+        efo_options_hndl options = ef_export_file_options_hndl_get_f(directory);
+        for (int32_t i = 0; i < count; ++i) {
+            test_frame frame((*options)->width, (*options)->height, 0x00C86432);
+            gm_2d_rect_type rect{0, 0, (*options)->height, (*options)->width};
+            answers.push_back(recorder->pixmap_frame_record_f(frame.dip, &rect));
+        }
+        recorder->dispose();
+        return answers;
+    }
+    std::string out_;
+    std::vector<DT_DATA_DIRECTORY_TYPE_STRUCT**> directories_;
+};
+
+TEST_F(RecordedExport, FormatsAreChosenByWhatRecordsThem)
+{
+    const int32_t png = int32_t(fourcc("PNG ")), jpeg = int32_t(fourcc("JPEG"));
+    for (const int32_t format : {png, jpeg, int32_t(fourcc("BMP "))}) {
+        EXPECT_TRUE(ef_export_format_is_frame_format_f(format)) << format;
+        EXPECT_TRUE(ime_image_export_format_is_built_in_f(format)) << format;
+    }
+    EXPECT_NE(flt_filter_format_data_hndl_get_f(EF_FILTER_KIND_RECORDER, EF_FORMAT_MOVIE), nullptr);
+    char name[256] = "";
+    flt_filter_name_get(EF_FILTER_KIND_RECORDER, EF_FORMAT_MOVIE, name, 0);
+    EXPECT_STREQ(name, "Movie");
+    flt_filter_format_register_e(EF_FILTER_KIND_RECORDER, kPictures, 0, 0, "Pictures", recorder_filter, 0, 0, nullptr);
+    EXPECT_FALSE(ime_image_export_format_is_built_in_f(kPictures));
+    const struct {
+        int32_t format;
+        const char* recorder;
+    } cases[] = {{EF_FORMAT_MOVIE, "movie"}, {png, "sequence"}, {kPictures, "filter"}, {kBvh, "none"}};
+    for (const auto& c : cases) {
+        ef_export_file_class* made = ef_export_recorder_create_f(c.format);
+        const char* kind = !made                                               ? "none"
+                           : dynamic_cast<qm_quicktime_movie_class*>(made)       ? "movie"
+                           : dynamic_cast<ime_image_export_class*>(made)         ? "sequence"
+                           : dynamic_cast<fir_filter_image_recorder_class*>(made) ? "filter"
+                                                                                  : "other";
+        EXPECT_STREQ(kind, c.recorder) << c.format;
+        if (made) made->dispose();
+    }
+    // Without a media layer there is no movie format; the image formats stay.
+    flt_filter_unregister(EF_FILTER_KIND_RECORDER, EF_FORMAT_MOVIE);
+    qm_movie_format_register(0);
+    EXPECT_EQ(flt_filter_format_data_hndl_get_f(EF_FILTER_KIND_RECORDER, EF_FORMAT_MOVIE), nullptr);
+    EXPECT_FALSE(ef_export_format_is_frame_format_f(EF_FORMAT_MOVIE) &&
+                 flt_filter_format_data_hndl_get_f(EF_FILTER_KIND_RECORDER, EF_FORMAT_MOVIE));
+    EXPECT_TRUE(ime_image_export_format_is_built_in_f(png));
+}
+
+TEST_F(RecordedExport, ImageSequencesNumberEveryRecordedFrameFromTheStartFrame)
+{
+    const int32_t jpeg = int32_t(fourcc("JPEG")), png = int32_t(fourcc("PNG "));
+    const struct {
+        int32_t format;
+        int32_t start, end;
+        int16_t inbetweens;
+        const char* name;
+        size_t files;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        // Frames shown as 10 to 40 are stored 9 to 39.
+        {jpeg, 9, 39, 0, "walk.jpg", 31, "walk0009.jpg", "walk0039.jpg"},
+        // In-betweens get numbers of their own.
+        {png, 9, 11, 1, "step.png", 5, "step0009.png", "step0013.png"},
+        {png, 5, 5, 3, "one.png", 1, "one.png", "one.png"},
+        {png, 12345, 12346, 0, "late.png", 2, "late12345.png", "late12346.png"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(out_);
+        std::filesystem::create_directory(out_);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** directory = options_for(c.format, c.start, c.end, c.inbetweens, 15.0f);
+        const std::vector<int16_t> answers = record(directory, c.name);
+        EXPECT_EQ(answers, std::vector<int16_t>(c.files, 0)) << c.name << ": " << pending_error();
+        const std::vector<std::string> names = folder_names(out_);
+        ASSERT_EQ(names.size(), c.files) << c.name;
+        EXPECT_EQ(names.front(), c.first);
+        EXPECT_EQ(names.back(), c.last);
+        pl::still_image image;
+        std::string reason;
+        ASSERT_TRUE(pl::still_image_read(out_ + "/" + names.front(), image, reason)) << reason;
+        EXPECT_EQ(image.width, 32);
+        EXPECT_EQ(image.height, 24);
+        EXPECT_NEAR(image.pixels[4 * 40 + 1], 0xC8, 6) << c.name;
+        EXPECT_NEAR(image.pixels[4 * 40 + 3], 0x32, 6) << c.name;
+    }
+}
+
+TEST_F(RecordedExport, AnImageTypeWithoutAWriterSaysSoAndWritesNothing)
+{
+    const int32_t none = int32_t(fourcc("XQZ "));
+    flt_filter_format_register_e(EF_FILTER_KIND_RECORDER, none, 0, 409, "Nothing", ime_image_export_output_filter_f, 0,
+                                 0, nullptr);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** directory = options_for(none, 0, 2, 0, 30.0f);
+    ef_export_file_class* recorder = ef_export_recorder_create_f(none);
+    ASSERT_NE(dynamic_cast<ime_image_export_class*>(recorder), nullptr);
+    FM_FILE_IDENTIFIER_TYPE target = file(out_ + "/nothing.xqz");
+    ASSERT_EQ(recorder->initialize(&target, directory), 0);
+    test_frame frame(32, 24, 0);
+    gm_2d_rect_type rect{0, 0, 24, 32};
+    EXPECT_EQ(recorder->pixmap_frame_record_f(frame.dip, &rect), 3);
+    EXPECT_TRUE(em_error_occurred_f());
+    em_error_reset();
+    recorder->dispose();
+    EXPECT_TRUE(folder_names(out_).empty());
+}
+
+TEST_F(RecordedExport, AMovieTakesItsPlaceWhenWholeAndLeavesTheOldFileOtherwise)
+{
+    if (std::system("ffprobe -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe is not installed";
+    std::ofstream(out_ + "/walk.mov") << "the old movie";
+    DT_DATA_DIRECTORY_TYPE_STRUCT** directory = options_for(EF_FORMAT_MOVIE, 0, 10, 0, 30.0f);
+    // Stopped after 3 of 11 frames: the old file stays whole and nothing else is left.
+    EXPECT_EQ(record(directory, "walk.mov", 3), std::vector<int16_t>(3, 0));
+    EXPECT_EQ(folder_names(out_), std::vector<std::string>{"walk.mov"});
+    EXPECT_EQ(file_text(out_ + "/walk.mov"), "the old movie");
+    EXPECT_FALSE(em_error_occurred_f()) << pending_error();
+
+    // The whole range: 11 frames at 30 a second replace it.
+    EXPECT_EQ(record(directory, "walk.mov"), std::vector<int16_t>(11, 0));
+    EXPECT_FALSE(em_error_occurred_f()) << pending_error();
+    EXPECT_EQ(folder_names(out_), std::vector<std::string>{"walk.mov"});
+    FILE* pipe = popen(("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                        "stream=nb_read_frames,r_frame_rate,codec_name -of csv=p=0 '" + out_ + "/walk.mov'").c_str(),
+                       "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256] = "";
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    pclose(pipe);
+    EXPECT_EQ(std::string(line), "h264,30/1,11\n");
+}
+
+TEST_F(RecordedExport, CompressionChoicesComeFromTheDanceThenThePreferences)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** directory = options_for(EF_FORMAT_MOVIE, 0, 10, 1, 12.0f);
+    // No choice stored: H.264 at normal quality, 24 (12 x 2) frames a second.
+    qm_SCParams params = qm_compression_params_get_f(directory);
+    EXPECT_EQ(params.theCodecType, int32_t(fourcc("avc1")));
+    EXPECT_EQ(params.spatialQuality, 512);
+    EXPECT_EQ(params.frameRate, 24 << 16);
+
+    // The preferences' choice gives codec, quality and depth, never its rate or key frames.
+    DT_DATA_DIRECTORY_TYPE_STRUCT** scratch = dt_data_directory_create_f(int32_t(fourcc("TSTd")));
+    directories_.push_back(scratch);
+    auto add_params = [](DT_DATA_DIRECTORY_TYPE_STRUCT** parent, int32_t codec, int32_t quality, int16_t depth,
+                         int32_t rate, int32_t key_frames, int32_t old_rate) {
+        DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_element_add_without_template_f(
+            parent, -1, QM_COMPRESSION_PARAMS_KIND, int32_t(sizeof(QM_COMPRESSION_PARAMS)), 0, DT_ELEMENT_KIND_GENERIC);
+        EXPECT_NE(record, nullptr);
+        auto* fields = reinterpret_cast<QM_COMPRESSION_PARAMS*>(*record);
+        fields->params.theCodecType = codec;
+        fields->params.spatialQuality = quality;
+        fields->params.depth = depth;
+        fields->params.frameRate = rate;
+        fields->params.keyFrameRate = key_frames;
+        fields->old_calculated_frame_rate = old_rate;
+        return record;
+    };
+    DT_DATA_HEADER_TYPE_STRUCT** preferred = add_params(scratch, int32_t(fourcc("png ")), 700, 32, 5 << 16, 9, 0);
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    ASSERT_NE(pf_preferences_hndl_set_e(preferred), nullptr);
+    params = qm_compression_params_get_f(directory);
+    EXPECT_EQ(params.theCodecType, int32_t(fourcc("png ")));
+    EXPECT_EQ(params.spatialQuality, 700);
+    EXPECT_EQ(params.depth, 32);
+    EXPECT_EQ(params.frameRate, 24 << 16);
+    EXPECT_EQ(params.keyFrameRate, 0);
+
+    // The dance's own choice: a rate typed at 24 computed stays while 24 is computed.
+    add_params(directory, int32_t(fourcc("jpeg")), 300, 24, 10 << 16, 5, 24 << 16);
+    params = qm_compression_params_get_f(directory);
+    EXPECT_EQ(params.theCodecType, int32_t(fourcc("jpeg")));
+    EXPECT_EQ(params.frameRate, 10 << 16);
+    EXPECT_EQ(params.keyFrameRate, 5);
+    (*ef_export_file_options_hndl_get_f(directory))->inbetween_frames = 2;
+    EXPECT_EQ(qm_compression_params_get_f(directory).frameRate, 36 << 16);
+}

@@ -281,6 +281,7 @@ constexpr member_row k_flt_hooks[] = {
     {"component_filters_call", nullptr},
     {"option_key_down", nullptr},
     {"movie_formats_register", nullptr},
+    {"recorder_formats_register", nullptr},
 };
 constexpr member_row k_kca_hooks[] = {
     {"option_key_down", nullptr},
@@ -310,6 +311,7 @@ constexpr member_row k_ef_hooks[] = {
     {"convert_dialog_do", "the convert dialog is not built yet; Convert stays disabled"},
     {"convert_directory_files", "the batch conversion is not built yet"},
     {"native_output_filter_register", "only the convert dialog lists the program's own format"},
+    {"movie_open", nullptr},
 };
 
 // The start-up the program runs before in_initialize, then in_initialize's own steps

@@ -2,6 +2,7 @@
 // from a file (with its undo), and the model files' image figures getting their picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "em_error_mgr.h"
 #include "figures_fixture.h"
 #include "flt_filters.h"
+#include "ief_image_file_write.h"
 #include "iif_image_files.h"
+#include "pl_media.h"
 #include "jat_dancer_attributes.h"
 #include "jat_joint_attributes.h"
 #include "mdf_model_files.h"
@@ -26,6 +29,55 @@
 #include "um_matrix.h"
 
 namespace {
+
+uint32_t crc32_of(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string be32(uint32_t v)
+{
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// A PNG of 8-bit RGBA pixels (0xAARRGGBB words, rows top down), its image data in stored
+// (uncompressed) deflate blocks, so that the test needs no compressor.
+std::string png_rgba_bytes(int32_t width, int32_t height, const std::vector<uint32_t>& argb)
+{
+    std::string raw;
+    for (int32_t y = 0; y < height; ++y) {
+        raw.push_back('\0');
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = argb[size_t(y * width + x)];
+            raw += std::string{char(p >> 16), char(p >> 8), char(p), char(p >> 24)};
+        }
+    }
+    std::string zlib = "\x78\x01";
+    for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+        const size_t n = std::min<size_t>(65535, raw.size() - at);
+        const bool last = at + n >= raw.size();
+        zlib.push_back(char(last ? 1 : 0));
+        zlib += std::string{char(n & 0xFF), char(n >> 8), char(~n & 0xFF), char((~n >> 8) & 0xFF)};
+        zlib += raw.substr(at, n);
+        if (last) break;
+    }
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    zlib += be32((b << 16) | a);
+    auto chunk = [](const std::string& type, const std::string& data) {
+        return be32(uint32_t(data.size())) + type + data + be32(crc32_of(type + data));
+    };
+    const std::string header = be32(uint32_t(width)) + be32(uint32_t(height)) + std::string{8, 6, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) + chunk("IEND", "");
+}
 
 std::vector<uint32_t> pixels_of(pix_pixmap_hndl pixmap)
 {
@@ -106,14 +158,12 @@ TEST_F(ImageFilesTest, AnImageFileBecomesAPixmapInReadingOrderRememberingItsFile
 
 TEST_F(ImageFilesTest, AFileNoFilterReadsGivesNoPixmapAndNoError)
 {
-    std::string bmp = tv_test_bmp_bytes(4, 4, std::vector<uint32_t>(16, 0xABCDEF));
     const struct {
         const char* name;
         std::string bytes;
     } cases[] = {
         {"notes.png", "this is no image"},
         {"empty.bmp", ""},
-        {"cut.bmp", bmp.substr(0, 40)},
     };
     for (const auto& c : cases) {
         FM_FILE_IDENTIFIER_TYPE file = file_with(c.name, c.bytes);
@@ -240,4 +290,85 @@ TEST_F(ImageFilesTest, AnImageWhoseSizeDisagreesWithItsPixelsGivesNoTexture)
         em_error_reset();
         EXPECT_EQ(jot_joint_texture_get_from_dancer_f(dancer, 0), nullptr) << image->width;
     }
+}
+
+TEST_F(ImageFilesTest, EachImageFormatIsOneFilterAndOneFileFormatWithAllItsExtensions)
+{
+    // The names that read or write one MIME type are one format: jpg and jpeg are one.
+    const int32_t jpeg = ffr_file_extension_format_get_f("jpeg");
+    ASSERT_NE(jpeg, 0);
+    EXPECT_EQ(ffr_file_extension_format_get_f("jpg"), jpeg);
+    for (const int32_t kind : {IIF_FILTER_KIND_IMAGE_IMPORT, IEF_FILTER_KIND_IMAGE_EXPORT}) {
+        EXPECT_NE(flt_filter_format_data_hndl_get_f(kind, jpeg), nullptr) << kind;
+        const int32_t other = jpeg == int32_t(fourcc("JPEG")) ? int32_t(fourcc("JPG ")) : int32_t(fourcc("JPEG"));
+        EXPECT_EQ(flt_filter_format_data_hndl_get_f(kind, other), nullptr) << kind;
+        for (const int32_t code : {int32_t(fourcc("PNG ")), int32_t(fourcc("BMP "))})
+            EXPECT_NE(flt_filter_format_data_hndl_get_f(kind, code), nullptr) << kind << " " << code;
+    }
+    // The file format is described by its MIME type and lists every extension once.
+    char name[256] = "";
+    ASSERT_TRUE(ffr_file_format_name_get_f(jpeg, name, sizeof name));
+    EXPECT_STRNE(name, "JPEG");
+    EXPECT_STRNE(name, "");
+    std::vector<std::string> extensions;
+    for (int32_t i = 0; i < ffr_file_format_extension_count_get_f(jpeg); ++i) {
+        char extension[FM_EXTENSION_SIZE] = "";
+        ASSERT_TRUE(ffr_file_format_extension_get_f(jpeg, i, extension));
+        extensions.push_back(extension);
+    }
+    for (const char* wanted : {"jpg", "jpeg"})
+        EXPECT_EQ(std::count(extensions.begin(), extensions.end(), wanted), 1) << wanted;
+    // Import registers its file formats too: a format only read still names its files.
+    EXPECT_EQ(ffr_file_extension_format_get_f("png"), int32_t(fourcc("PNG ")));
+}
+
+TEST_F(ImageFilesTest, TheImportFilterAnswersByWhatTheFileIs)
+{
+    std::vector<uint32_t> translucent {0x80FF0000, 0x0000FF00, 0xFF0000FF, 0x40FFFFFF, 0x00000000, 0xFF123456};
+    const std::string png = png_rgba_bytes(2, 3, translucent);
+    pl::still_image grey;
+    grey.width = 5;
+    grey.height = 4;
+    grey.row_bytes = 20;
+    grey.pixels.assign(80, 0x80);
+    std::string reason;
+    ASSERT_TRUE(pl::still_image_write(root_ + "/grey.jpg", grey, "jpeg", reason)) << reason;
+    const struct {
+        const char* name;
+        std::string bytes;  // empty: the file is already there
+        int32_t answer;
+        int32_t width, height;
+        bool error;
+    } cases[] = {
+        {"alpha.png", png, 0, 2, 3, false},
+        {"grey.jpg", "", 0, 5, 4, false},
+        {"truncated.png", png.substr(0, png.size() - 30), 4, 0, 0, true},
+        {"cut.bmp", tv_test_bmp_bytes(4, 4, std::vector<uint32_t>(16, 0xABCDEF)).substr(0, 40), 4, 0, 0, true},
+        {"words.png", "plain words, no picture at all", 2, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        FM_FILE_IDENTIFIER_TYPE file = c.bytes.empty() ? file_at(root_ + "/" + c.name) : file_with(c.name, c.bytes);
+        pix_pixmap_hndl pixmap = nullptr;
+        EXPECT_EQ(iif_image_import_filter_f(IIF_SELECTOR_IMAGE_IMPORT, nullptr, &file, &pixmap, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr),
+                  c.answer)
+            << c.name;
+        EXPECT_EQ(em_error_occurred_f(), c.error) << c.name;
+        em_error_reset();
+        if (c.answer != 0) {
+            EXPECT_EQ(pixmap, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(pixmap, nullptr) << c.name;
+        EXPECT_EQ((*pixmap)->width, c.width) << c.name;
+        EXPECT_EQ((*pixmap)->height, c.height) << c.name;
+        // Coverage is not kept: every pixel's alpha byte is 0.
+        for (uint32_t p : pixels_of(pixmap)) EXPECT_EQ(p >> 24, 0u) << c.name;
+        if (std::string(c.name) == "alpha.png") EXPECT_EQ(pixels_of(pixmap)[5], 0x123456u);
+        pix_pixmap_dispose(pixmap);
+    }
+    // Read through the filters, a damaged picture leaves its error for the user.
+    FM_FILE_IDENTIFIER_TYPE truncated = file_at(root_ + "/truncated.png");
+    EXPECT_EQ(iif_image_file_read_f(&truncated), nullptr);
+    EXPECT_TRUE(em_error_occurred_f());
 }
