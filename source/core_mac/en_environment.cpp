@@ -338,8 +338,13 @@ bool en_open_request_handle_e(uint32_t kind, const char* const* files, int32_t c
                 not_printed += (not_printed.empty() ? "\"" : ", \"") + std::string(file.file_name) + "\"";
             if (dance && !open_before) cm_command_do_f(kCommandClose, 0, -1, CM_MODE_EXECUTE);
         }
-        if (!not_printed.empty())
-            em_error_report_with_string("Printing is not available yet, so %s could not be printed.", not_printed.c_str());
+        if (!not_printed.empty()) {
+            // The opens are done: with nothing else to tell, the message is not told as
+            // part of opening the last file.
+            if (!em_error_occurred_f()) em_error_reset();
+            em_error_report_with_string("Printing is not available yet, so %s could not be printed.",
+                                        not_printed.c_str());
+        }
     } else if (kind == pl::request_quit) {
         cm_command_execute(EN_COMMAND_QUIT);
     } else if (kind == pl::request_terminate) {

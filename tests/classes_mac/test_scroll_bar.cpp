@@ -214,7 +214,8 @@ TEST_F(ScrollBarTest, KindZerosTableRoutesTheBarsFiveMessagesAndNotItsDrawing)
         {VI_MESSAGE_ACTIVATE, &sc_function_activate},     {VI_MESSAGE_DRAW, nullptr},
         {VI_MESSAGE_DISPOSE, nullptr},                    {VI_MESSAGE_KEY, nullptr},
     };
-    for (const Row& row : rows) EXPECT_EQ(vi_item_function_get_f(SC_ITEM_KIND, row.message), row.handler) << row.message;
+    for (const Row& row : rows)
+        EXPECT_EQ(vi_item_function_get_f(SC_ITEM_KIND, row.message), row.handler) << row.message;
     const int16_t order[] = {VI_MESSAGE_CREATE, VI_MESSAGE_RESIZE, VI_MESSAGE_CLICK, VI_MESSAGE_DEACTIVATE,
                              VI_MESSAGE_ACTIVATE, -1};
     for (size_t i = 0; i < sizeof order / sizeof order[0]; ++i)

@@ -393,6 +393,8 @@ TEST_F(FileCommands, APrintRequestKeepsADanceThatWasOpenAndSaysWhenItCannotPrint
             EXPECT_NE(error_message().find("Printing is not available yet, so \"Printed.ova\" could not be printed."),
                       std::string::npos)
                 << error_message();
+            // Not told as a failure to open the file.
+            EXPECT_EQ(em_error_action_number, 0);
         }
         ASSERT_EQ(dance_count(), c.open_before ? 1 : 0);
         if (c.open_before) {
