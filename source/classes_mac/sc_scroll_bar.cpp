@@ -1,11 +1,13 @@
 #include "sc_scroll_bar.h"
 
+#include "clr_color.h"
 #include "em_error_mgr.h"
+#include "gm_2d.h"
+#include "gm_graphic_mgr.h"
 #include "en_environment.h"
 #include "veh_view_hooks.h"
 #include "pl_controls.h"
 #include "pl_window.h"
-#include "vi_view_item.h"
 
 namespace {
 
@@ -53,107 +55,163 @@ sc_scroll_bar_class* sc_scroll_bar_class::scroll_bar_create_f(ve_view_class* par
                                                               vic_scroll_info_type** info)
 {
     auto* bar = new sc_scroll_bar_class;
-    if (!bar) return nullptr;
-    if (bar->init_view_item_e(parent, id, SC_ITEM_KIND, top, left, bottom, right, 0, "")) {
-        bar->dispose();
-        return nullptr;
-    }
+    // The record first: the create message makes the control from it.
     bar->info_ = info;
-    const int32_t window = bar->window_id_find_f();
-    if (window > 0 && info) {
-        (*info)->bar_scale = 0;
-        const int16_t definition = en_appearance_version > 0 ? 386 : 16;
-        bar->control_ = pl::control_create(window, sc_pl(bar->bounds_), "", bar->visable_get_f() != 0,
-                                           int16_t((*info)->value), int16_t((*info)->min), int16_t((*info)->max),
-                                           definition, reinterpret_cast<intptr_t>(bar));
-        if (!bar->control_) em_error_report(kScNoControl, EM_CLASS_VIEW_ITEM);
-    }
-    if (em_error_occurred_f()) {
+    if (bar->init_view_item_e(parent, id, SC_ITEM_KIND, top, left, bottom, right, 0, "") || em_error_occurred_f()) {
         bar->info_ = nullptr;
         bar->dispose();
         return nullptr;
     }
+    // A window activates its items when it becomes active: a bar made in a window that is
+    // active already is activated here, or it would stay hidden.
+    if (parent && parent->active_get_f()) bar->activate();
     return bar;
 }
 
 void sc_scroll_bar_class::dispose()
 {
-    if (control_) pl::control_dispose(control_);
-    control_ = 0;
+    if (const int32_t control = machine_data_get_f()) pl::control_dispose(control);
+    machine_data_set(0);
     if (info_ && (*info_)->scroll_bar == this) (*info_)->scroll_bar = nullptr;
     info_ = nullptr;
-    vic_view_item_class::dispose();
+    vio_view_item_old_class::dispose();
 }
 
-void sc_scroll_bar_class::update(unsigned char)
+namespace {
+
+vic_scroll_info_type** sc_record(ve_view_class* item)
 {
-    vic_view_item_class::update(0);
+    auto* bar = dynamic_cast<sc_scroll_bar_class*>(item);
+    return bar ? bar->info_get_f() : nullptr;
 }
 
-void sc_scroll_bar_class::draw()
-{
-    if (control_ && visable_f()) pl::control_draw(control_);
-}
+} // namespace
 
-void sc_scroll_bar_class::resize()
+int32_t sc_function_create(ve_view_class* item, void*)
 {
-    vic_view_item_class::resize();
-    if (!control_) {
-        // While the bar is being made its control does not exist yet.
-        if (info_) em_error_report(kScNoControl, EM_CLASS_VIEW_ITEM);
-        return;
-    }
-    pl::control_hide(control_);
-    gm_2d_rect_type r = bounds_;
-    // An edge on the window's edge moves out by one, under the window's frame.
-    if (r.top == 0) r.top = -1;
-    if (r.left == 0) r.left = -1;
-    pl::control_move(control_, r.left, r.top);
-    pl::control_size(control_, int16_t(r.right - r.left), int16_t(r.bottom - r.top));
-    if (visable_f() && active_get_f()) pl::control_show(control_);
-}
-
-void sc_scroll_bar_class::activate()
-{
-    vic_view_item_class::activate();
-    if (control_ && visable_f()) {
-        pl::control_activate(control_);
-        pl::control_show(control_);
-    }
-}
-
-void sc_scroll_bar_class::deactivate()
-{
-    vic_view_item_class::deactivate();
-    if (control_) pl::control_deactivate(control_);
-}
-
-uint8_t sc_scroll_bar_class::click_f(gm_2d_point_type* point, int32_t, int32_t)
-{
-    if (!control_) {
+    auto* bar = dynamic_cast<vic_view_item_class*>(item);
+    vic_scroll_info_type** info = sc_record(item);
+    if (!bar || !info) return 0;
+    const int32_t window = bar->window_id_find_f();
+    if (window <= 0) return 0;
+    (*info)->bar_scale = 0;
+    gm_2d_rect_type bounds;
+    bar->bounds_get(&bounds);
+    const int16_t definition = en_appearance_version > 0 ? 386 : 16;
+    const int32_t control =
+        pl::control_create(window, sc_pl(bounds), "", true, int16_t((*info)->value), int16_t((*info)->min),
+                           int16_t((*info)->max), definition, reinterpret_cast<intptr_t>(bar));
+    if (!control) {
         em_error_report(kScNoControl, EM_CLASS_VIEW_ITEM);
         return 0;
     }
-    if (!info_ || (*info_)->min == (*info_)->max) return 0;
-    vic_view_item_class* item = (*info_)->owner_item;
-    if (!item) return 0;
-    const pl::Point p{point->y, point->x};
-    const int16_t part = pl::control_find_part(control_, p);
-    const int32_t units = (*info_)->increment > 0 ? (*info_)->increment : 1;
-    const int32_t extent = (*info_)->axis == 0 ? item->width_get_f() : item->height_get_f();
+    bar->machine_data_set(control);
+    return 0;
+}
+
+int32_t sc_function_resize(ve_view_class* item, void*)
+{
+    const int32_t control = vi_view_item_machine_data_get_f(item);
+    if (!control) {
+        em_error_report(kScNoControl, EM_CLASS_VIEW_ITEM);
+        return 0;
+    }
+    const int32_t window = pl::control_window(control);
+    pl::control_hide(control);
+    gm_2d_rect_type r;
+    vi_view_item_bounds_get(item, &r);
+    // An edge on the window's edge moves out by one, under the window's frame.
+    if (r.top == 0) r.top = -1;
+    if (r.left == 0) r.left = -1;
+    pl::control_move(control, r.left, r.top);
+    pl::control_size(control, int16_t(r.right - r.left), int16_t(r.bottom - r.top));
+    if (vi_view_item_visable_get_f(item) && vi_view_item_active_get_f(item)) {
+        pl::control_show(control);
+        const pl::Rect drawn = pl::control_bounds(control);
+        pl::window_validate(window, &drawn);
+    }
+    return 0;
+}
+
+int32_t sc_function_deactivate(ve_view_class* item, void*)
+{
+    const int32_t control = vi_view_item_machine_data_get_f(item);
+    if (!control) return 0;
+    const pl::Rect b = pl::control_bounds(control);
+    gm_2d_rect_type frame{b.top, b.left, b.bottom, b.right};
+    gm_2d_rect_type inside = frame;
+    gm_2d_rect_inset(&inside, 1, 1);
+    // A control hidden already has nothing on the screen to leave behind.
+    if (!pl::control_visible(control)) return 0;
+    pl::control_hide(control);
+    // The window layer erases the whole control; the frame is drawn back so that only
+    // its inside reads as empty.
+    gm_clip_push_set(&inside);
+    clr_window_background_set(25);
+    gm_2d_rect_clear(&inside);
+    gm_clip_pop();
+    gm_color_foreground_set(1);
+    gm_2d_rect_frame(&frame);
+    return 0;
+}
+
+int32_t sc_function_activate(ve_view_class* item, void*)
+{
+    const int32_t control = vi_view_item_machine_data_get_f(item);
+    if (!control || !vi_view_item_visable_get_f(item)) return 0;
+    // Deactivating hid the control: it comes back with or without the program's own look.
+    pl::control_show(control);
+    if (en_appearance_version <= 0) vi_view_item_touch(item, nullptr);
+    return 0;
+}
+
+int32_t sc_function_click(ve_view_class* item, void* block)
+{
+    vic_scroll_info_type** info = sc_record(item);
+    vic_view_item_class* scrolled = info ? (*info)->owner_item : nullptr;
+    const int32_t control = vi_view_item_machine_data_get_f(item);
+    if (!control) {
+        em_error_report(kScNoControl, EM_CLASS_VIEW_ITEM);
+        return 0;
+    }
+    if (!info || !scrolled || !block || (*info)->min == (*info)->max) return 0;
+    const gm_2d_point_type point = static_cast<VW_FUNCTION_PARAMETER_TYPE*>(block)->mouse.point;
+    const pl::Point p{point.y, point.x};
+    const int16_t part = pl::control_find_part(control, p);
+    const int32_t units = (*info)->increment > 0 ? (*info)->increment : 1;
+    const int32_t extent = (*info)->axis == 0 ? scrolled->width_get_f() : scrolled->height_get_f();
     int32_t page = extent / units - 1;
     if (page <= 0) page = 1;
     switch (part) {
-    case pl::control_part_thumb: (*info_)->previous_value = (*info_)->value; (*info_)->bar_tracking = 0; break;
-    case pl::control_part_up: (*info_)->bar_tracking = -1; break;
-    case pl::control_part_down: (*info_)->bar_tracking = 1; break;
-    case pl::control_part_page_up: (*info_)->bar_tracking = -page; break;
-    case pl::control_part_page_down: (*info_)->bar_tracking = page; break;
+    case pl::control_part_thumb:
+        (*info)->previous_value = (*info)->value;
+        (*info)->bar_tracking = 0;
+        if (en_appearance_version <= 0) {
+            // Without live scrolling the item follows once, where the thumb is let go.
+            if (pl::control_track(control, p, nullptr, nullptr) != pl::control_part_thumb) return 0;
+            const int32_t value = int32_t(pl::control_value(control)) * sc_scale(info);
+            if (vi_item_scroll_value_set_f(scrolled, (*info)->axis, value) == 1) vi_view_item_scroll(scrolled);
+            return 0;
+        }
+        break;
+    case pl::control_part_up: (*info)->bar_tracking = -1; break;
+    case pl::control_part_down: (*info)->bar_tracking = 1; break;
+    case pl::control_part_page_up: (*info)->bar_tracking = -page; break;
+    case pl::control_part_page_down: (*info)->bar_tracking = page; break;
     default: return 0;
     }
-    pl::control_track(control_, p, sc_scroll_action_proc_pas, info_);
-    return 1;
+    pl::control_track(control, p, sc_scroll_action_proc_pas, info);
+    return 0;
 }
+
+const FN_TABLE_RECORD_TYPE sc_item_function_table_scroll[] = {
+    {VI_MESSAGE_CREATE, reinterpret_cast<fn_function_ptr_type>(&sc_function_create)},
+    {VI_MESSAGE_RESIZE, reinterpret_cast<fn_function_ptr_type>(&sc_function_resize)},
+    {VI_MESSAGE_CLICK, reinterpret_cast<fn_function_ptr_type>(&sc_function_click)},
+    {VI_MESSAGE_DEACTIVATE, reinterpret_cast<fn_function_ptr_type>(&sc_function_deactivate)},
+    {VI_MESSAGE_ACTIVATE, reinterpret_cast<fn_function_ptr_type>(&sc_function_activate)},
+    {-1, nullptr},
+};
 
 void sc_scroll_value_set(vic_scroll_info_type** record, int32_t value)
 {
@@ -205,9 +263,11 @@ void sc_view_item_scroll(vic_view_item_class* item, int32_t dx, int32_t dy)
     ve_view_class::current_view_pop();
 }
 
-void sc_function_draw(sc_scroll_bar_class* item)
+int32_t sc_function_draw(ve_view_class* item, void*)
 {
-    if (item) item->draw();
+    const int32_t control = vi_view_item_machine_data_get_f(item);
+    if (control && vi_view_item_visable_get_f(item)) pl::control_draw(control);
+    return 0;
 }
 
 void sc_scroll_bar_hooks_install()
@@ -218,4 +278,5 @@ void sc_scroll_bar_hooks_install()
     veh_hooks.view_item_scroll = [](void* item, int32_t dh, int32_t dv) {
         sc_view_item_scroll(static_cast<vic_view_item_class*>(item), dh, dv);
     };
+    vi_function_table_set(SC_ITEM_KIND, sc_item_function_table_scroll);
 }

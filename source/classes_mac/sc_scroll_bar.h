@@ -6,32 +6,55 @@
 
 #include <cstdint>
 
-#include "vic_view_item_class.h"
+#include "vi_view_item.h"
+#include "vio_view_item_old.h"
 
 constexpr int16_t SC_ITEM_KIND = 0;
 
-class sc_scroll_bar_class : public vic_view_item_class {
+// An old item of kind 0: its behaviour comes from sc_item_function_table_scroll. The
+// control is the item's machine data; the axis record is kept beside it (a record's
+// address does not fit the item's 32-bit user data).
+class sc_scroll_bar_class : public vio_view_item_old_class {
 public:
     // A bar with those bounds for the record, as a child of `parent`; null (disposed)
-    // when an error is pending afterwards. Without a control: error 2 of class 12.
+    // when an error is pending afterwards. In a window whose control cannot be made:
+    // error 2 of class 12.
     static sc_scroll_bar_class* scroll_bar_create_f(ve_view_class* parent, int16_t id, int16_t top, int16_t left,
                                                     int16_t bottom, int16_t right, vic_scroll_info_type** info);
 
-    int32_t control_get_f() const { return control_; }
+    int32_t control_get_f() const { return machine_data_get_f(); }
     vic_scroll_info_type** info_get_f() const { return info_; }
 
     void dispose() override;
-    void update(unsigned char erase) override;
-    void draw() override;
-    void resize() override;
-    void activate() override;
-    void deactivate() override;
-    uint8_t click_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
 
 private:
-    int32_t control_;
-    vic_scroll_info_type** info_;
+    vic_scroll_info_type** info_ = nullptr;
 };
+
+// The bar's messages, in the table of item kind 0: 4 create, 3 resize, 7 click (the
+// block's point), 2 deactivate, 1 activate.
+//   create: in a window and with a record, the record's scale back to 0 and a scroll bar
+//     control at the item's bounds with the record's value, minimum and maximum (cut to
+//     16 bits), the live-scrolling kind with the program's own look; error 2 of class 12
+//     when it cannot be made.
+//   resize: the control hidden, moved and sized to the item's bounds (an edge on the
+//     window's top or left edge one pixel further out), shown again when the item is
+//     visible and active.
+//   deactivate: the control hidden, the inside of its frame erased to background 25 and
+//     the frame left drawn.
+//   activate: a visible item's control shown; without the program's own look the item is
+//     also invalidated.
+//   click: nothing for an empty range; an arrow steps by one, a page by the scrolled
+//     item's extent in units less one (at least 1), and the control is tracked with
+//     sc_scroll_action_proc_pas; the thumb scrolls live with the program's own look, and
+//     without it once, where it is let go.
+// Resize and click without a control: error 2 of class 12.
+extern const FN_TABLE_RECORD_TYPE sc_item_function_table_scroll[];
+int32_t sc_function_create(ve_view_class* item, void* block);
+int32_t sc_function_resize(ve_view_class* item, void* block);
+int32_t sc_function_click(ve_view_class* item, void* block);
+int32_t sc_function_deactivate(ve_view_class* item, void* block);
+int32_t sc_function_activate(ve_view_class* item, void* block);
 
 void sc_scroll_value_set(vic_scroll_info_type** record, int32_t value);
 void sc_scroll_min_set(vic_scroll_info_type** record, int32_t minimum);
@@ -47,8 +70,8 @@ void sc_scroll_action_proc_pas(int32_t control, int16_t part, void* record);
 void sc_view_item_scroll(vic_view_item_class* item, int32_t dx, int32_t dy);
 
 // The bar's draw message: the control is drawn again (the window layer draws it on its
-// own otherwise, so no message table names this).
-void sc_function_draw(sc_scroll_bar_class* item);
+// own otherwise, so the bar's table does not name this).
+int32_t sc_function_draw(ve_view_class* item, void* block);
 
-// Installs the bar into the view framework's hooks.
+// Installs the bar into the view framework's hooks and its table as item kind 0's.
 void sc_scroll_bar_hooks_install();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "aeh_apple_events.h"
@@ -306,6 +307,7 @@ bool en_open_request_handle_e(uint32_t kind, const char* const* files, int32_t c
 {
     bool first = (kind == pl::request_open_application || kind == pl::request_open_documents) &&
                  !g_default_files_opened;
+    std::string not_printed;
     if (kind == pl::request_open_documents || kind == pl::request_print_documents) {
         for (int32_t i = 0; i < count; ++i) {
             FM_FILE_IDENTIFIER_TYPE file;
@@ -315,6 +317,8 @@ bool en_open_request_handle_e(uint32_t kind, const char* const* files, int32_t c
                 break;
             }
             if (fm_file_identifier_file_kind_retrieve_e(&file)) break;
+            // A document the user has open already is printed as it stands and stays open.
+            const bool open_before = dc_document_find_by_file_idenitier_f(&file) != DC_DOCUMENT_NONE;
             if (!in_hooks.file_open) {
                 em_log_printf("No reader for documents yet: %s", files[i]);
                 continue;
@@ -325,12 +329,21 @@ bool en_open_request_handle_e(uint32_t kind, const char* const* files, int32_t c
                 if (in_hooks.file_open(&file, 1)) break;
             }
             if (kind != pl::request_print_documents) continue;
-            if (file.file_kind == kFileKindStance || file.file_kind == kFileKindStanceOld) {
-                cm_command_do_f(kCommandPrintStance, 0, -1, CM_MODE_EXECUTE);
-            } else if (file.file_kind == kFileKindDance || file.file_kind == kFileKindDanceOld) {
-                cm_command_do_f(kCommandPrint, 0, -1, CM_MODE_EXECUTE);
-                cm_command_do_f(kCommandClose, 0, -1, CM_MODE_EXECUTE);
-            }
+            const bool stance = file.file_kind == kFileKindStance || file.file_kind == kFileKindStanceOld;
+            const bool dance = file.file_kind == kFileKindDance || file.file_kind == kFileKindDanceOld;
+            if (!stance && !dance) continue;
+            // A print command nothing carries out prints nothing: the user hears why, once
+            // the request is done (an error pending would fail the next file's open).
+            if (!cm_command_do_f(stance ? kCommandPrintStance : kCommandPrint, 0, -1, CM_MODE_EXECUTE))
+                not_printed += (not_printed.empty() ? "\"" : ", \"") + std::string(file.file_name) + "\"";
+            if (dance && !open_before) cm_command_do_f(kCommandClose, 0, -1, CM_MODE_EXECUTE);
+        }
+        if (!not_printed.empty()) {
+            // The opens are done: with nothing else to tell, the message is not told as
+            // part of opening the last file.
+            if (!em_error_occurred_f()) em_error_reset();
+            em_error_report_with_string("Printing is not available yet, so %s could not be printed.",
+                                        not_printed.c_str());
         }
     } else if (kind == pl::request_quit) {
         cm_command_execute(EN_COMMAND_QUIT);

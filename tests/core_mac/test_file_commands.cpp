@@ -370,6 +370,67 @@ TEST_F(FileCommands, WithoutShiftTheFirstRequestOpensTheBrowserAndAnOpenRequestN
     EXPECT_GE(vw_view_window_find_f(-1, FC_WINDOW_KIND_BROWSER, -2, 1), 0);
 }
 
+// A print command that notes which dance it was given.
+int g_prints = 0;
+std::string g_printed;
+uint8_t noting_print(int16_t, intptr_t, int32_t target, char mode)
+{
+    if (mode != CM_MODE_EXECUTE) return mode == CM_MODE_ENABLE ? 1 : 0;
+    ++g_prints;
+    char name[256] = "";
+    const char* named = dc_document_name_get(target, name);
+    g_printed = named ? named : "";
+    return 1;
+}
+
+// A print request, handed to the program while the dance is open or not: the dance is
+// printed when a print command is there, the user hears it when none is, and a dance the
+// user had open stays open (one opened only to be printed closes again).
+TEST_F(FileCommands, APrintRequestKeepsADanceThatWasOpenAndSaysWhenItCannotPrint)
+{
+    const std::string dance = dance_file("Printed.ova");
+    const char* files[] = {dance.c_str()};
+    struct Case {
+        bool open_before;
+        bool printing;
+    } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.open_before ? "open before" : "not open") + (c.printing ? ", printing" : ""));
+        if (c.printing) ASSERT_GT(ct_command_function_install_f("dp_command_function_print", noting_print), 0);
+        g_prints = 0;
+        g_printed.clear();
+        int32_t before = DC_DOCUMENT_NONE;
+        if (c.open_before) {
+            FM_FILE_IDENTIFIER_TYPE f = file(dance);
+            ASSERT_FALSE(fc_open_e(&f, 0)) << error_message();
+            before = dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE);
+            ASSERT_NE(before, DC_DOCUMENT_NONE);
+        }
+        em_error_reset();
+        EXPECT_EQ(en_open_request_handle_e(pl::request_print_documents, files, 1), !c.printing);
+        EXPECT_EQ(g_prints, c.printing ? 1 : 0);
+        if (c.printing) {
+            EXPECT_EQ(g_printed, "Printed.ova");
+        } else {
+            EXPECT_NE(error_message().find("Printing is not available yet, so \"Printed.ova\" could not be printed."),
+                      std::string::npos)
+                << error_message();
+            // Not told as a failure to open the file.
+            EXPECT_EQ(em_error_action_number, 0);
+        }
+        ASSERT_EQ(dance_count(), c.open_before ? 1 : 0);
+        if (c.open_before) {
+            EXPECT_EQ(dc_document_find_f(DC_DOCUMENT_FIND_FROM_START, DC_DOCUMENT_KIND_DANCE), before);
+            EXPECT_FALSE(window_titles(before).empty());
+        }
+        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
+            }
+        em_error_reset();
+    }
+}
+
 TEST_F(FileCommands, AnOpenRequestForADamagedFileStopsThereAndLeavesTheErrorForTheLoop)
 {
     write_text("Broken.ova", std::string(200, '\x01'));

@@ -1,4 +1,4 @@
-// Opens a window with a 3D view of the reference figure's skeleton, its right arm bent,
+// Opens a window with the reference figure in a skeleton view, its right arm bent,
 // and the right hand held on its mark (the red ring) by a locked point handle that the
 // constraint solver keeps. The Up and Down keys push the right elbow (the green dot)
 // outward and inward through steps of the solver: the elbow swings, the hand stays.
@@ -27,22 +27,22 @@
 #include "fp_file_path.h"
 #include "fr_fraction.h"
 #include "gm_2d.h"
-#include "gm_3d.h"
 #include "gm_graphic_mgr.h"
 #include "hms_human_skeleton.h"
 #include "ik_constraints.h"
 #include "ik_skel.h"
 #include "mm_memory_mgr.h"
+#include "o3d_object_draw.h"
 #include "pl_window.h"
 #include "qt_quaternion.h"
 #include "rm_resources.h"
 #include "sdc_skeleton_document.h"
 #include "sjv_joints_values.h"
 #include "sk_skeleton.h"
+#include "skd_skeleton_draw.h"
 #include "skj_joint_data.h"
-#include "um_matrix.h"
+#include "skv_skeleton_view.h"
 #include "uq_quaternion.h"
-#include "v3c_view_3d.h"
 #include "vw_view_window.h"
 #include "vwc_view_window.h"
 #include "vwh_view_window_hooks.h"
@@ -55,8 +55,6 @@ constexpr int16_t kChest = 19;
 constexpr int16_t kRightShoulder = 10;
 constexpr int16_t kRightElbow = 11;
 constexpr int16_t kRightWrist = 12;
-// The figure is drawn this many units high (nearly parallel views, as the view demo).
-constexpr float kDrawnHeight = 400.0f;
 // One key press: this many Euler steps of this size under this push.
 constexpr int kStepsPerKey = 40;
 constexpr float kStepSize = 0.015f;
@@ -68,11 +66,12 @@ constexpr int kKeyDown = 0x01000015;
 struct HeldArm {
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = nullptr;
     SJV_JOINTS_VALUES_TYPE_STRUCT** pose = nullptr;
+    // The pose the hand was locked in: where its mark is drawn from.
+    SJV_JOINTS_VALUES_TYPE_STRUCT** start_pose = nullptr;
     std::unique_ptr<IK_SKEL> ik = std::make_unique<IK_SKEL>();
     int16_t hand = -1;
     int16_t elbow = -1;
     COORD3 mark{};
-    float floor = 0.0f;
     float height = 1.0f;
     int presses = 0;
 };
@@ -131,6 +130,8 @@ bool arm_start()
     g_arm.elbow = skel_make_handle(g_arm.ik.get(), IK_HANDLE_POINT, kRightElbow, &at_pivot);
     if (g_arm.hand < 0 || g_arm.elbow < 0) return false;
     skel_eval_handle(g_arm.hand, &g_arm.mark);
+    g_arm.start_pose = sjv_joints_values_duplicate_f(g_arm.pose);
+    if (!g_arm.start_pose) return false;
     skel_lock(g_arm.hand, 1.0f, 0.0f, nullptr);
     if (!skel_handle_is_constrained(g_arm.ik.get(), g_arm.hand)) return false;
     skel_enable_constraints(g_arm.ik.get(), 1);
@@ -142,7 +143,6 @@ bool arm_start()
         low = std::min(low, p.y);
         high = std::max(high, p.y);
     }
-    g_arm.floor = low;
     g_arm.height = high > low ? high - low : 1.0f;
     return true;
 }
@@ -168,58 +168,38 @@ void arm_push(float direction)
     std::fflush(stdout);
 }
 
-// The 3D view over the skeleton: bones as lines, joints as dots, the held hand's mark
-// as a red ring and the pushed elbow as a green dot.
-class SkeletonView : public v3c_view_3d_class {
+// The skeleton view shows the figure in the solver's pose; over it the held hand's
+// mark (where the wrist stood when the hand was locked) as a red ring and the pushed
+// elbow as a green dot. Up and Down push the elbow and hand the new pose to the view.
+class HeldArmView : public skv_skeleton_view {
 public:
     uint8_t key(int32_t character, int32_t key_code, int32_t modifiers, int32_t when) override
     {
         if (character == 0x1E || character == 0x1F) {
             arm_push(character == 0x1E ? 1.0f : -1.0f);
+            joints_values_change_e(g_arm.pose, nullptr);
             update(1);
             return 1;
         }
-        return v3c_view_3d_class::key(character, key_code, modifiers, when);
+        return skv_skeleton_view::key(character, key_code, modifiers, when);
     }
 
     void draw() override
     {
+        skv_skeleton_view::draw();
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skeleton_get_f();
+        if (!skeleton || !g_arm.start_pose) return;
+        const gm_2d_point_type mark = mark_point_2d_get();
+        gm_2d_point_type elbow{0, 0};
+        joint_pivot_point_2d_get(kRightElbow, &elbow);
         current_view_push_set();
-        gm_2d_rect_type r = bounds_;
-        gm_2d_rect_clear(&r);
-        gm_2d_rect_frame(&r);
-        gm_3d_point_type saved;
-        gm_3d_view_origin_point_get(&saved);
-        gm_3d_scale_z_set(1);
-        // One drawn unit to the pixel at depth 0.
-        gm_3d_view_origin_set((bounds_.left + bounds_.right) / 2, bounds_.bottom - 40, GM_3D_PROJECTION_SCALE);
-        int16_t m[4][4];
-        view_matrix_get(m);
-        um_push();
-        um_load(m);
-        const int16_t joints = skel_get_num_joints(g_arm.ik.get());
-        gm_2d_point_type screen[IK_MAX_JOINTS + 1];
-        for (int16_t j = 0; j < joints && j < IK_MAX_JOINTS; ++j) screen[j] = project(pivot_of(j));
-        screen[IK_MAX_JOINTS] = project(g_arm.mark);
-        gm_color_type bone = {8000, 20000, 50000, 0};
-        gm_color_rgb_foreground_set(&bone);
-        for (int16_t j = 0; j < joints && j < IK_MAX_JOINTS; ++j) {
-            const int16_t parent = skel_get_parent(g_arm.ik.get(), j);
-            if (parent < 0 || parent >= joints) continue;
-            gm_2d_move_to(screen[parent].x, screen[parent].y);
-            gm_2d_line_to(screen[j].x, screen[j].y);
-            gm_2d_circle_fill(screen[j].x, screen[j].y, 2);
-        }
         const gm_color_type red = {60000, 4000, 4000, 0};
         gm_color_rgb_foreground_set(const_cast<gm_color_type*>(&red));
-        const gm_2d_point_type& mark = screen[IK_MAX_JOINTS];
         gm_2d_circle_frame(mark.x, mark.y, 9);
         gm_2d_circle_frame(mark.x, mark.y, 10);
         const gm_color_type green = {4000, 45000, 4000, 0};
         gm_color_rgb_foreground_set(const_cast<gm_color_type*>(&green));
-        gm_2d_circle_fill(screen[kRightElbow].x, screen[kRightElbow].y, 6);
-        um_pop();
-        gm_3d_view_origin_point_set(&saved);
+        gm_2d_circle_fill(elbow.x, elbow.y, 6);
         gm_color_foreground_set(1);
         char label[96];
         std::snprintf(label, sizeof label, "Up/Down push the right elbow (%+d); hand %.4f from its mark", g_arm.presses,
@@ -229,15 +209,19 @@ public:
         current_view_pop();
     }
 
-private:
-    gm_2d_point_type project(const COORD3& p)
+    // The hand's mark where this view draws it: the wrist's pivot in the pose the hand
+    // was locked in, placed as the view places the figure now.
+    gm_2d_point_type mark_point_2d_get()
     {
-        const float k = kDrawnHeight / g_arm.height;
-        gm_3d_point_type point{int32_t(p.x * k), int32_t(-(p.y - g_arm.floor) * k), int32_t(p.z * k)};
-        gm_3d_point_type turned;
-        um_xform(&turned, 1, &point);
-        gm_2d_point_type out;
-        gm_3d_to_2d_project(&out, &turned, 1);
+        gm_2d_point_type out{0, 0};
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skeleton_get_f();
+        if (!skeleton || !g_arm.start_pose) return out;
+        coord3 origin{};
+        skeleton_origin_get(&origin);
+        current_view_push_set();
+        skd_skeleton_joint_pivot_point_2d_get_e(skeleton, kRightWrist, g_arm.start_pose, &origin,
+                                                skeleton_turn_get_f(), skeleton_height_get_f(), &out);
+        current_view_pop();
         return out;
     }
 };
@@ -251,12 +235,15 @@ bool program_start()
 {
     if (!demo_view_program_start()) return false;
     setenv("TERVALY_FIGURES_DIR", TV_DEMO_FIGURES_DIR, 0);
+    en_has_color = 1;
     fr_fraction_math_init_e();
     dc_initialize();
     fm_file_kind_formats_register();
     fp_file_path_initialize();
     sk_skeleton_types_register();
     sdc_skeleton_document_kind_install();
+    // The skeleton view draws the figure through the object drawing.
+    o3d_object_draw_install();
     dfm_init();
     return true;
 }
@@ -288,19 +275,17 @@ int main(int argc, char** argv)
     }
 
     auto* window = new vwc_view_window_class;
-    gm_2d_rect_type placement = {60, 60, 560, 620};
+    gm_2d_rect_type placement = {40, 60, 700, 620};
     const int32_t index = window->init_view_window(2, -1, &placement, 0, "Held Hand", 1, 0, 0,
                                                    VW_WINDOW_LAYER_DOCUMENT);
     if (index == -1) {
         std::fprintf(stderr, "solver_demo: the window could not be opened\n");
         return 1;
     }
-    auto* view = new SkeletonView;
-    if (view->init_view_3d(window, 1, V3C_VIEW_3D_KIND, 10, 10, 490, 550, nullptr)) return 1;
-    view->rotate_set(10, 0);
-    view->rotate_set(-8, 1);
-    view->last_rotate_set(10, 0);
-    view->last_rotate_set(-8, 1);
+    auto* view = new HeldArmView;
+    if (view->init_skeleton_view_e(window, 1, 10, 10, 650, 550, V3C_VIEW_3D_KIND, nullptr)) return 1;
+    view->joints_values_change_e(g_arm.pose, nullptr);
+    view->size_to_fit();
     window->show();
     vw_view_window_select(index);
     pump(10);
@@ -332,6 +317,11 @@ int main(int argc, char** argv)
                                   (elbow_after.z - elbow_before.z) * (elbow_after.z - elbow_before.z));
     std::printf("elbow moved %.4f (figure height %.4f); hand %.6f from its mark after %d presses\n", double(moved),
                 double(g_arm.height), double(hand_error()), g_arm.presses);
+    gm_2d_point_type hand_on_screen{0, 0};
+    view->joint_pivot_point_2d_get(kRightWrist, &hand_on_screen);
+    const gm_2d_point_type mark_on_screen = view->mark_point_2d_get();
+    std::printf("on the screen: hand at %d,%d, its mark at %d,%d\n", int(hand_on_screen.x), int(hand_on_screen.y),
+                int(mark_on_screen.x), int(mark_on_screen.y));
     const bool held = hand_error() < 1.0e-3f * g_arm.height;
     for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
     ik_skel_release(g_arm.ik.get());
