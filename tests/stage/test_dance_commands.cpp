@@ -333,7 +333,7 @@ TEST_F(DanceCommands, AFileGivenWithTheCommandBecomesTheDancesSoundtrack)
     std::fputs("RIFF", f);
     std::fclose(f);
     FM_FILE_IDENTIFIER_TYPE file{};
-    ASSERT_EQ(fm_file_path_to_identifier_f(path.c_str(), &file), 0);
+    ASSERT_TRUE(fm_file_identifier_path_set_f(&file, path.c_str()));
 
     snd_sound_mute_set(true);
     EXPECT_EQ(cm_command_do_typed_f(158, cm_parameter_file(&file), doc, 0), 0) << "muted";
@@ -355,7 +355,7 @@ TEST_F(DanceCommands, AFileGivenWithTheCommandBecomesTheDancesSoundtrack)
     std::fputs("RIFF", f);
     std::fclose(f);
     FM_FILE_IDENTIFIER_TYPE second{};
-    ASSERT_EQ(fm_file_path_to_identifier_f(other.c_str(), &second), 0);
+    ASSERT_TRUE(fm_file_identifier_path_set_f(&second, other.c_str()));
     EXPECT_TRUE(dnc_dance_timer_quicktime_set_f(doc, &second));
     ASSERT_TRUE(tqm_timer_quicktime_movie_file_path_string_get_f(
         dnt_dance_timer_kind_param_hndl_get_f(doc, TIM_TIMER_KIND_QUICKTIME_MOVIE), stored, int32_t(sizeof stored)));
