@@ -383,10 +383,10 @@ void fc_file_command_windows_create(int32_t document, bool stage, bool time_line
     int32_t t = -1, s = -1, f = -1, a = -1;
     if (time_line) t = window_create(FC_WINDOW_KIND_TIME_LINE, document, kDefaultRect, kind_name(4));
     if (stance) s = window_create(FC_WINDOW_KIND_STANCE, document, kDefaultRect, kind_name(5));
-    // A figure editor opens only where it has a dancer to show and a class to show it.
+    // A figure editor opens on the first dancer: an editor without a dancer shows nothing.
     if (figure_editor && dc_document_kind_get_f(document) == DC_DOCUMENT_KIND_DANCE &&
-        dn_dancer_count_get_f(document) > 0 && vw_class_function_new_installed_f(FC_WINDOW_KIND_FIGURE_EDITOR))
-        f = window_create(FC_WINDOW_KIND_FIGURE_EDITOR, document, kDefaultRect, kind_name(1));
+        dn_dancer_count_get_f(document) > 0 && fc_hooks.dance_first_body_enter)
+        f = fc_hooks.dance_first_body_enter(document);
     if (stage) a = window_create(FC_WINDOW_KIND_STAGE, document, kDefaultRect, kind_name(2));
     gm_2d_rect_type area;
     wa_window_arrange_background_layer_rect_get(&area);

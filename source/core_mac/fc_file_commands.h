@@ -56,6 +56,9 @@ struct fc_hooks_type {
     // The file browser's preview of a file: closed before that file opens, reopened after.
     bool (*browser_preview_close)(const FM_FILE_IDENTIFIER_TYPE* file);
     void (*browser_preview_reopen)(const FM_FILE_IDENTIFIER_TYPE* file);
+    // Enters the body of the dance's first dancer: the figure editor so made or found,
+    // -1 when none.
+    int32_t (*dance_first_body_enter)(int32_t document);
 };
 extern fc_hooks_type fc_hooks;
 

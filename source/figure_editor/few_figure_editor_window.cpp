@@ -20,10 +20,12 @@
 #include "dw_dance_window.h"
 #include "dws_dance_window_save.h"
 #include "em_error_mgr.h"
+#include "fc_file_commands.h"
 #include "fev_figure_edit_view.h"
 #include "fnv_frame_number_view.h"
 #include "gm_graphic_mgr.h"
 #include "ky_key_frame.h"
+#include "mn_menus.h"
 #include "orv_orthogonal_view.h"
 #include "qt_quaternion.h"
 #include "rav_reference_axes_view.h"
@@ -1025,6 +1027,18 @@ void range_edit_windows_update(int32_t document, int32_t window, DS_DANCE_SELECT
 void few_figure_editor_install()
 {
     vw_class_function_new_set(DW_KIND_FIGURE_EDITOR, few_figure_editor_window_new_f);
+    // The menus set each submenu's function from their hooks when they are made.
+    mni_hooks.figure_editor_joint = few_figure_editor_joint_menu_command_function_f;
     cm_menu_command_function_set(SKV_JOINTS_MENU_ID, few_figure_editor_joint_menu_command_function_f);
     rea_hooks.dance_windows_update_minimal = range_edit_windows_update;
+    fc_hooks.dance_first_body_enter = [](int32_t document) -> int32_t {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(document, 0);
+        if (!dancer) return -1;
+        DS_DANCE_SELECTION_TYPE_STRUCT** selection = dn_dance_selection_create_f();
+        if (!selection) return -1;
+        dn_dance_selection_insert_e(selection, dr_dancer_id_get_f(dancer), 0, 1);
+        const bool failed = dn_dance_enter_body_e(document, -1, selection, false, false);
+        dn_dance_selection_dispose(selection);
+        return failed ? -1 : vw_view_window_find_f(document, DW_KIND_FIGURE_EDITOR, -2, 0);
+    };
 }

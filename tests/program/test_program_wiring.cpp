@@ -164,7 +164,7 @@ constexpr member_row k_mni_hooks[] = {
     {"dancer_figure_type", nullptr},
     {"dancer_figure_new", nullptr},
     {"stance_view", "the stance view is not built yet"},
-    {"figure_editor_joint", "the figure editor is not built yet"},
+    {"figure_editor_joint", nullptr},
     {"color_menu_create", nullptr},
     {"line_menu_create", nullptr},
     {"simple_view_name_get", nullptr},
@@ -213,6 +213,7 @@ constexpr member_row k_fc_hooks[] = {
     {"model_file_read", nullptr},
     {"browser_preview_close", "the file browser's preview is not built yet"},
     {"browser_preview_reopen", "the file browser's preview is not built yet"},
+    {"dance_first_body_enter", nullptr},
 };
 constexpr member_row k_wc_hooks[] = {
     {"window_clone", nullptr},
