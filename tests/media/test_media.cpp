@@ -494,8 +494,9 @@ TEST(StillImages, HostilePicturesAreRefusedWithTheReasonWithinACeiling)
         // Within the pixel limit, but 144 MB of pixels from a hundred bytes.
         {"a PNG declaring 36 million pixels", png_declaring(6000, 6000), "the image is too large"},
         {"a BMP of 104 bytes declaring 524,293 by 3 pixels", bmp_declaring(524293, 3), "the image is too large"},
-        // Stored top down: its size is known only once it is decoded.
-        {"a top-down BMP declaring 5 by 786,429 pixels", bmp_declaring(5, -786429), "too large"},
+        // Stored top down, its height negative: refused before decoding all the same.
+        {"a top-down BMP declaring 5 by 786,429 pixels", bmp_declaring(5, -786429), "the image is too large"},
+        {"a top-down BMP of one pixel", bmp_declaring(1, -1), nullptr},
         {"a PNG declaring the largest size", png_declaring(0x7FFFFFFF, 0x7FFFFFFF), ""},
         {"a PNG cut inside its header", cut, ""},
         {"a BMP declaring 3.6 billion pixels", bmp_declaring(60000, 60000), ""},
