@@ -40,6 +40,9 @@ constexpr int32_t kOpenBudgetMicroseconds = 200000;
 constexpr int64_t kMidiChunkFrames = 1024;
 // The most a sound file's header may declare.
 constexpr int kSampleRateMax = 768000;
+// Below this each sample would be stretched over dozens of output samples: a header of
+// a few hertz made the resampler take seconds and hundreds of megabytes per frame.
+constexpr int kSampleRateMin = 1000;
 constexpr int kChannelsMax = 64;
 
 using steady = std::chrono::steady_clock;
@@ -115,7 +118,7 @@ public:
         if (stream_ < 0 || !decoder) return fail(error, "the file holds no sound");
         // A header's rate and channels size every buffer that follows.
         const AVCodecParameters* header = format_->streams[stream_]->codecpar;
-        if (header->sample_rate <= 0 || header->sample_rate > kSampleRateMax || header->ch_layout.nb_channels <= 0 ||
+        if (header->sample_rate < kSampleRateMin || header->sample_rate > kSampleRateMax || header->ch_layout.nb_channels <= 0 ||
             header->ch_layout.nb_channels > kChannelsMax)
             return fail(error, "the sound's header is not valid");
         codec_ = avcodec_alloc_context3(decoder);
@@ -177,6 +180,9 @@ private:
 
     bool resampler_make(std::string* error)
     {
+        // The decoder may give another rate than the header told.
+        if (codec_->sample_rate < kSampleRateMin || codec_->sample_rate > kSampleRateMax)
+            return fail(error, "the sound's header is not valid");
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         int r = swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, AUDIO_SAMPLE_RATE, &codec_->ch_layout,
                                     codec_->sample_fmt, codec_->sample_rate, 0, nullptr);

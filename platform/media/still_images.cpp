@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -24,8 +25,10 @@ namespace {
 // hold, so that a small file cannot make the reader take gigabytes or minutes.
 bool still_image_size_allowed(const QSize& size, int64_t file_bytes)
 {
-    if (!size.isValid()) return true;   // unknown until decoded; checked again then
-    const int64_t pixels = int64_t(size.width()) * int64_t(size.height());
+    if (size.width() == -1 && size.height() == -1) return true;   // unknown until decoded; checked again then
+    // A picture stored top down (a BMP) tells its height as a negative number: its size
+    // is known all the same, and decoding a hostile one first took seconds.
+    const int64_t pixels = std::abs(int64_t(size.width())) * std::abs(int64_t(size.height()));
     if (pixels > still_image_pixels_max) return false;
     return pixels * 4 <= std::max<int64_t>(still_image_bytes_any_file, still_image_bytes_per_file_byte * file_bytes);
 }

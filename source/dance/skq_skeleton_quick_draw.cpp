@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dt_data_growth.h"
 #include "em_error_mgr.h"
 #include "gm_2d.h"
 #include "gm_3d.h"
@@ -268,7 +269,8 @@ unsigned char skq_skeleton_joint_info_gather_f(int16_t step, DT_DATA_DIRECTORY_T
     for (int s = 0; s < SKQ_STYLE_COUNT; ++s) {
         e.start_point_index[s] = head->number_of_points[s];
     }
-    if (dt_data_element_count_set_e(record, count + 1)) return 0;
+    // One entry per joint, gathered in one walk: the record grows with room to spare.
+    if (dt_data_element_count_grow_e(record, count + 1)) return 0;
     head = record_ptr(record);
     for (int s = 0; s < SKQ_STYLE_COUNT; ++s) head->number_of_points[s] += e.number_of_points[s];
     *entry_ptr(record, count) = e;

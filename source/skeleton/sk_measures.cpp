@@ -433,10 +433,12 @@ struct sk_mirror_candidate {
     int16_t l;
 };
 
-// A level with more possible pairs than this (thousands of look-alike joints side by
-// side) keeps the twins it has: the guess is a convenience, and the work would grow
-// with the square of the joints.
-constexpr size_t kMirrorCandidateLimit = size_t(1) << 22;
+// A level with more possible pairs than this (a thousand look-alike joints side by
+// side, as in the stand-in for a missing figure) keeps the twins it has: the guess is a
+// convenience, and the work would grow with the square of the joints. The pairs are
+// counted from the search windows before any is looked at, so such a level costs no
+// more than sorting its joints.
+constexpr size_t kMirrorCandidateLimit = size_t(1) << 20;
 
 // Pairs the joints of level v, best score first. Choosing the best remaining pair again
 // and again is the same as walking all possible pairs once in the order (score, k, l)
@@ -450,9 +452,15 @@ void skeleton_mirror_level(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, sk_mirror_s
     const int16_t count = int16_t(state->level.size());
     const coord3 r = state->position[size_t(root)];
     // The level's joints grouped by parent, each group in order of x.
+    // A joint placed at no finite point has no mirror image (and would leave the sorts
+    // below without an order).
+    auto placed = [&](int16_t j) {
+        const coord3& p = state->position[size_t(j)];
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
     std::vector<int16_t> level;
     for (int16_t k = int16_t(root + 1); k < count; ++k)
-        if (state->level[size_t(k)] == v && !state->paired[size_t(k)]) level.push_back(k);
+        if (state->level[size_t(k)] == v && !state->paired[size_t(k)] && placed(k)) level.push_back(k);
     std::vector<int16_t> by_parent = level;
     std::sort(by_parent.begin(), by_parent.end(), [&](int16_t a, int16_t b) {
         const int16_t pa = joints[size_t(a)].parent;
@@ -461,29 +469,45 @@ void skeleton_mirror_level(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, sk_mirror_s
         return state->position[size_t(a)].x < state->position[size_t(b)].x;
     });
 
-    std::vector<sk_mirror_candidate> candidates;
+    // For each joint k that may have a twin, the run of by_parent where its twin can be:
+    // l can only be a twin when its x lies within the tolerance of k's mirror image; the
+    // window is a little wider than that and the exact test below decides.
+    struct window {
+        int16_t k;
+        std::vector<int16_t>::const_iterator first, last;
+    };
+    std::vector<window> windows;
+    size_t possible = 0;
     for (int16_t k : level) {
         const int16_t kp = joints[size_t(k)].parent;
         if (!skj_skeleton_joint_valid_f(skeleton, kp) || !joints[size_t(k)].has_object) continue;
         const int16_t lp = skj_joint_mirror_get_f(skeleton, kp);
-        const coord3& pk = state->position[size_t(k)];
-        // l can only be a twin when its x lies within the tolerance of k's mirror image;
-        // the window is a little wider than that and the exact test below decides.
-        const double centre = 2.0 * double(r.x) - double(pk.x);
+        const double centre = 2.0 * double(r.x) - double(state->position[size_t(k)].x);
         const double slack = double(tolerance) * 1.001 + 1e-3;
-        auto first = std::lower_bound(by_parent.begin(), by_parent.end(), centre - slack, [&](int16_t j, double x) {
+        auto first = std::lower_bound(by_parent.cbegin(), by_parent.cend(), centre - slack, [&](int16_t j, double x) {
             const int16_t pj = joints[size_t(j)].parent;
             return pj < lp || (pj == lp && double(state->position[size_t(j)].x) < x);
         });
-        for (auto it = first; it != by_parent.end(); ++it) {
+        auto last = std::upper_bound(first, by_parent.cend(), centre + slack, [&](double x, int16_t j) {
+            const int16_t pj = joints[size_t(j)].parent;
+            return lp < pj || (lp == pj && x < double(state->position[size_t(j)].x));
+        });
+        possible += size_t(last - first);
+        if (possible > kMirrorCandidateLimit) return;
+        windows.push_back({k, first, last});
+    }
+
+    std::vector<sk_mirror_candidate> candidates;
+    for (const window& w : windows) {
+        const int16_t k = w.k;
+        const coord3& pk = state->position[size_t(k)];
+        for (auto it = w.first; it != w.last; ++it) {
             const int16_t l = *it;
-            if (joints[size_t(l)].parent != lp || double(state->position[size_t(l)].x) > centre + slack) break;
             if (l == k || !joints[size_t(l)].has_object) continue;
             const coord3& pl = state->position[size_t(l)];
             float across = std::fabs((pk.x - r.x) + (pl.x - r.x));
-            if (across > tolerance) continue;
+            if (!(across <= tolerance)) continue;
             if (!o3_object_sizes_alike(joints[size_t(k)].size, joints[size_t(l)].size)) continue;
-            if (candidates.size() >= kMirrorCandidateLimit) return;
             candidates.push_back({across + std::fabs(pk.y - pl.y) + std::fabs(pk.z - pl.z), k, l});
         }
     }

@@ -210,7 +210,10 @@ unsigned char skj_joint_object_3d_set_e(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton
         dt_data_dispose(old);
         return em_error_occurred_f();
     }
-    if (dt_data_element_hndl_insert_e(objects, object, -1)) return 1;
+    // Importers give a figure its part objects one joint after another: the array grows
+    // with room to spare.
+    uint32_t number = mm_handle_number_get_f(dt_data_mm_hndl(object));
+    if (dt_data_element_append_grow_e(objects, reinterpret_cast<const char*>(&number))) return 1;
     skj_joint_ptr_get_f(skeleton, joint)->object_id =
         int16_t(dt_data_element_count_get_f(objects) - 1);
     return 0;

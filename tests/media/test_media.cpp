@@ -494,8 +494,9 @@ TEST(StillImages, HostilePicturesAreRefusedWithTheReasonWithinACeiling)
         // Within the pixel limit, but 144 MB of pixels from a hundred bytes.
         {"a PNG declaring 36 million pixels", png_declaring(6000, 6000), "the image is too large"},
         {"a BMP of 104 bytes declaring 524,293 by 3 pixels", bmp_declaring(524293, 3), "the image is too large"},
-        // Stored top down: its size is known only once it is decoded.
-        {"a top-down BMP declaring 5 by 786,429 pixels", bmp_declaring(5, -786429), "too large"},
+        // Stored top down, its height negative: refused before decoding all the same.
+        {"a top-down BMP declaring 5 by 786,429 pixels", bmp_declaring(5, -786429), "the image is too large"},
+        {"a top-down BMP of one pixel", bmp_declaring(1, -1), nullptr},
         {"a PNG declaring the largest size", png_declaring(0x7FFFFFFF, 0x7FFFFFFF), ""},
         {"a PNG cut inside its header", cut, ""},
         {"a BMP declaring 3.6 billion pixels", bmp_declaring(60000, 60000), ""},
@@ -565,6 +566,9 @@ TEST(SoundHeaders, HostileHeadersAreRefusedWithTheReasonWithinACeiling)
         {"no channels", wav_bytes(0, 22050, 16, 4410, 4410), false},
         {"65,535 channels", wav_bytes(65535, 22050, 16, 4410, 4410), false},
         {"a rate of nothing", wav_bytes(1, 0, 16, 4410, 4410), false},
+        {"a rate of one hertz", wav_bytes(1, 1, 16, 4410, 4410), false},
+        {"a rate of 999 hertz", wav_bytes(1, 999, 16, 4410, 4410), false},
+        {"a rate of 8,000 hertz", wav_bytes(1, 8000, 16, 4410, 4410), true},
         {"a rate of four billion", wav_bytes(1, 0xFFFFFFF0u, 16, 4410, 4410), false},
         {"samples of no bits", wav_bytes(1, 22050, 0, 4410, 4410), false},
         {"only the RIFF header", {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0x7F, 'W', 'A', 'V', 'E'}, false},

@@ -1,10 +1,11 @@
 // The help plug-in: help documents are handed to the programs the desktop gives them to,
 // through the host's document launcher. The plug-in never reads a document itself, save
 // a web link's address; it starts no program and opens only web addresses.
-#include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "fbc_filter_base.h"
+#include "hlp_link_address.h"
 
 // The family of host names this plug-in binds.
 const uint32_t ecb_binding_family = TVH_BIND_OTHER;
@@ -47,7 +48,7 @@ void copy_text(char* buffer, const char* text)
     st_str_copy_f(ecb_word(buffer), ecb_word(text), FBC_STRING_SIZE);
 }
 
-// The address a web link file holds: its "URL=" line, else its first line.
+// The address a web link file holds (at most its first kLinkFileMax bytes are read).
 std::string link_address_read(FM_FILE_IDENTIFIER_TYPE* file)
 {
     // Reading to the end of a short file is no error.
@@ -58,33 +59,7 @@ std::string link_address_read(FM_FILE_IDENTIFIER_TYPE* file)
     int32_t length = fm_file_read_f(handle, ecb_word(text.data()), kLinkFileMax);
     fm_file_close(handle);
     em_error_count_set(errors);
-    text.resize(length > 0 ? size_t(length) : 0);
-    std::string first;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
-        if (line.rfind("URL=", 0) == 0) return line.substr(4);
-        if (first.empty() && !line.empty() && line[0] != '[') first = line;
-        at = end + 1;
-    }
-    return first;
-}
-
-// Only web addresses are handed on: any other scheme could start a program.
-bool web_address(const std::string& address)
-{
-    auto starts = [&](const char* scheme) {
-        const size_t n = std::strlen(scheme);
-        if (address.size() <= n) return false;
-        for (size_t i = 0; i < n; ++i)
-            if (char(address[i] | 0x20) != scheme[i]) return false;
-        return true;
-    };
-    return (starts("https://") || starts("http://")) &&
-           address.find_first_of(std::string("\0\r\n", 3)) == std::string::npos;
+    return hlp_link_address_parse(text.data(), size_t(std::clamp(length, int32_t(0), kLinkFileMax)));
 }
 
 class hlp_help_input_class final : public imb_import_filter_base_class {
@@ -149,7 +124,7 @@ public:
         if (format == 0) return 1;
         if (format == kFormatUrl || format == kFormatWebLocation) {
             const std::string address = link_address_read(file);
-            if (!web_address(address)) {
+            if (!hlp_web_address(address)) {
                 em_error_report_with_string(ecb_word("The link \"%s\" does not lead to a web page (http or https)."),
                                             ecb_word(name));
                 return 1;
@@ -167,7 +142,7 @@ public:
         if (item == kNoReaderGetReader) {
             char page[FBC_STRING_SIZE] = "";
             st_string_get_from_resource_module_f(ecb_word(page), kReaderPageString, resource_module_get_f());
-            if (web_address(page)) lch_url_open_f(ecb_word(page));
+            if (hlp_web_address(page)) lch_url_open_f(ecb_word(page));
         }
         rm_resource_module_current_set(previous);
         return 0;
