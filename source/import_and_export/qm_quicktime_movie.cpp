@@ -222,8 +222,10 @@ void qm_movie_format_register(int32_t media_version)
 {
     if (media_version == 0) return;
     if (flt_filter_format_data_hndl_get_f(EF_FILTER_KIND_RECORDER, EF_FORMAT_MOVIE)) return;
+    // No option panel until its template and the compression dialog it opens exist: a
+    // panel id without a template made the Export dialog fail whenever Movie was chosen.
     flt_filter_format_register_e(EF_FILTER_KIND_RECORDER, EF_FORMAT_MOVIE, 0, 412, "Movie", mof_movie_output_filter_f,
-                                 2701, 0, nullptr);
+                                 0, 0, nullptr);
     if (ffr_file_format_add_f(EF_FORMAT_MOVIE, "Movie")) {
         ffr_file_format_extension_set_f(EF_FORMAT_MOVIE, "mov");
     }

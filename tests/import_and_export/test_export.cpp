@@ -16,7 +16,10 @@
 #include "dt_data_walk.h"
 #include "dw_dance_window.h"
 #include "dts_swap.h"
+#include "dgt_dialog_template.h"
 #include "ef_export_file.h"
+#include "em_error_mgr.h"
+#include "flt_filters.h"
 #include "ef_export_file_recorders.h"
 #include "fir_filter_image_recorder.h"
 #include "ief_image_file_write.h"
@@ -857,6 +860,25 @@ TEST_F(RecordedExport, FormatsAreChosenByWhatRecordsThem)
     EXPECT_FALSE(ef_export_format_is_frame_format_f(EF_FORMAT_MOVIE) &&
                  flt_filter_format_data_hndl_get_f(EF_FILTER_KIND_RECORDER, EF_FORMAT_MOVIE));
     EXPECT_TRUE(ime_image_export_format_is_built_in_f(png));
+}
+
+// The Export dialog builds the chosen format's option panel from its template: a panel
+// id the program has no template for fails the whole dialog.
+TEST_F(RecordedExport, EveryRecorderFormatsOptionPanelIsATemplateTheProgramHas)
+{
+    ASSERT_NE(flt_filter_format_data_hndl_get_f(EF_FILTER_KIND_RECORDER, EF_FORMAT_MOVIE), nullptr);
+    const int32_t count = flt_filter_count_get_f(EF_FILTER_KIND_RECORDER);
+    ASSERT_GT(count, 1);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t format = flt_filter_format_get_by_index_f(EF_FILTER_KIND_RECORDER, i);
+        FTL_FILTER_DATA_TYPE data{};
+        ASSERT_TRUE(flt_filter_data_get_f(flt_filter_format_data_hndl_get_f(EF_FILTER_KIND_RECORDER, format), &data));
+        if (data.external || data.panel_template_id == 0) continue;
+        char** made = dgt_dialog_template_load_f(data.panel_template_id);
+        EXPECT_NE(made, nullptr) << data.name << " names panel " << data.panel_template_id;
+        if (made) dgt_dialog_template_unload_f(made);
+        em_error_reset();
+    }
 }
 
 TEST_F(RecordedExport, ImageSequencesNumberEveryRecordedFrameFromTheStartFrame)
