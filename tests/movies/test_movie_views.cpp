@@ -12,6 +12,8 @@
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
 #include "di_dialogs.h"
+#include "dm_dialog_mgr.h"
+#include "en_environment.h"
 #include "fc_file_commands.h"
 #include "flt_filters.h"
 #include "movie_clips.h"
@@ -344,6 +346,91 @@ TEST_F(MovieViews, ClosingAWindowWithUnsavedEditsAsksAndCancelKeepsIt)
     EXPECT_EQ(dm_alert_last_id_get_f(), DI_ALERT_SAVE_CHANGES);
     EXPECT_EQ(movie_windows(), 0);
     EXPECT_EQ(movie_clips::frames_decoded(path), 30);
+}
+
+// Presses "Save As…" (item 4 at 78, 112, 98, 210) of the close alert by a click into
+// its place, before the alert opens.
+void save_as_in_close_alert_click()
+{
+    dm_confirm_with_user_set(true);
+    int16_t left = 0, top = 0;
+    ASSERT_TRUE(dm_alert_template_center_f(DI_ALERT_SAVE_CHANGES, &left, &top));
+    const pl::Point at{int16_t(top + int16_t(88 * en_dialog_item_scale_y)),
+                       int16_t(left + int16_t(161 * en_dialog_item_scale_x))};
+    pl::Event down;
+    down.what = pl::event_mouse_down;
+    down.where = at;
+    pl::post_event(down);
+    pl::Event up = down;
+    up.what = pl::event_mouse_up;
+    pl::post_event(up);
+}
+
+TEST_F(MovieViews, SaveAsChosenWhenClosingWritesTheNewFileAndLeavesTheOldOne)
+{
+    const std::string path = own_copy(clips().at600, dir_ + "/closing.mp4");
+    qmw_quicktime_movie_window_class* window = open(path);
+    ASSERT_NE(window, nullptr);
+    const std::string before = movie_clips::file_bytes(path);
+    qmv_controller_selection_set(window->movie_controller_get_f(), 0, 600);
+    ASSERT_EQ(run(kClear), 1);
+    const std::string saved = dir_ + "/closing saved.mov";
+    std::filesystem::remove(saved);
+    pl::PresenterAnswer answer;
+    answer.files = {saved};
+    pl::presenter_answer_next(answer);
+    save_as_in_close_alert_click();
+    EXPECT_EQ(run(kClose), 1);
+    EXPECT_EQ(dm_alert_last_id_get_f(), DI_ALERT_SAVE_CHANGES);
+    EXPECT_EQ(pl::presenters_last_file_request().default_name, "closing.mov");
+    EXPECT_EQ(movie_windows(), 0);
+    EXPECT_EQ(movie_clips::frames_decoded(saved), 30) << "the 30 pictures left";
+    EXPECT_EQ(movie_clips::file_bytes(path), before) << "the movie's own file is not touched";
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(MovieViews, AFailedSaveWhenClosingKeepsTheWindowAndTheFile)
+{
+    // The writer gets half way, then the disk is full.
+    qtu_hooks.movie_write = [](const std::vector<qtu_edit_type>&, const std::string& to, std::string* why) {
+        if (std::FILE* file = std::fopen(to.c_str(), "wb")) {
+            std::fputs("half a movie", file);
+            std::fclose(file);
+        }
+        *why = "No space left on device";
+        return false;
+    };
+    struct row {
+        const char* what;
+        bool save_as;
+    };
+    for (const row& r : {row{"Save", false}, row{"Save As", true}}) {
+        const std::string path = own_copy(clips().at600, dir_ + "/kept.mp4");
+        qmw_quicktime_movie_window_class* window = open(path);
+        ASSERT_NE(window, nullptr) << r.what;
+        const std::string before = movie_clips::file_bytes(path);
+        qmv_controller_selection_set(window->movie_controller_get_f(), 0, 600);
+        ASSERT_EQ(run(kClear), 1) << r.what;
+        dm_alert_last_reset();
+        if (r.save_as) {
+            pl::PresenterAnswer answer;
+            answer.files = {dir_ + "/kept elsewhere.mov"};
+            pl::presenter_answer_next(answer);
+            save_as_in_close_alert_click();
+        } else {
+            post_key(13, pl::key_return);
+        }
+        EXPECT_EQ(run(kClose), 0) << r.what;
+        EXPECT_EQ(dm_alert_last_id_get_f(), DI_ALERT_SAVE_CHANGES) << r.what;
+        EXPECT_EQ(movie_windows(), 1) << r.what;
+        EXPECT_TRUE(em_error_occurred_f()) << r.what << ": the failure is reported";
+        em_error_reset();
+        EXPECT_EQ(movie_clips::file_bytes(path), before) << r.what;
+        EXPECT_TRUE(qtu_movie_changed_f(window->movie_get_f())) << r.what << ": the edit is kept";
+        EXPECT_EQ(qtu_movie_duration_get_f(window->movie_get_f()), 600) << r.what;
+        window->close_f(0);
+        EXPECT_EQ(movie_windows(), 0) << r.what;
+    }
 }
 
 TEST_F(MovieViews, ClearingEveryPictureLeavesTheBarAlongTheWindowsBottomAndUndoBringsThemBack)
