@@ -652,7 +652,9 @@ TEST_F(MovieViews, LoopUserDataPlaysTheMovieAgainFromItsStart)
         const int32_t start = ut_ticks_get_f();
         while (ut_ticks_get_f() - start < 30) pump_updates(1);
         EXPECT_EQ(window->playing_f() != 0, r.loops) << r.path;
-        if (r.loops) EXPECT_LT(qtu_movie_time_get_f(window->movie_get_f()), 540) << "it went round";
+        if (r.loops) {
+            EXPECT_LT(qtu_movie_time_get_f(window->movie_get_f()), 540) << "it went round";
+        }
         run(kStop);
         window->close_f(0);
     }
@@ -740,7 +742,9 @@ TEST_F(MovieViews, BackAndForthPlaysBackwardWithoutSoundAfterTheEndThenForwardWi
         if (controller->backward) {
             EXPECT_EQ(controller->sound, nullptr) << "no sound on the way back";
             EXPECT_LT(qtu_movie_rate_get_f(movie), 0);
-            if (was_backward) EXPECT_LE(t, last) << "only down on the way back";
+            if (was_backward) {
+                EXPECT_LE(t, last) << "only down on the way back";
+            }
             if (at_end && t < last) went_down = true;
         } else if (went_down) {
             forward_again = true;
