@@ -99,6 +99,103 @@ void library_quiet()
 
 bool multiply_fits(int64_t a, int64_t b) { return b == 0 || (a <= INT64_MAX / b && a >= INT64_MIN / b); }
 
+// ---- the movie's own user data ----
+// FFmpeg's metadata shows that a 'LOOP' item is there but not the value it holds, so the
+// movie box's user data is read here: only box headers and the item's first four bytes,
+// each read checked against the box around it, so that a damaged file is never read past
+// its end or its boxes.
+
+// The most boxes looked at on one level before the search gives up.
+constexpr int kBoxesMax = 1 << 16;
+
+uint32_t big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+bool bytes_at(FILE* file, int64_t at, uint8_t* out, size_t count)
+{
+    return fseeko(file, off_t(at), SEEK_SET) == 0 && std::fread(out, 1, count, file) == count;
+}
+
+struct Box {
+    uint32_t type = 0;
+    int64_t body = 0;  // where its contents start
+    int64_t end = 0;   // one past its last byte
+};
+
+// The box at `at` of a level that ends at `end`. A size of 0 runs to the level's end
+// (allowed at the file's own level only); a size of 1 is followed by a 64-bit size.
+bool box_at(FILE* file, int64_t at, int64_t end, bool zero_runs_to_end, Box* box)
+{
+    uint8_t header[16];
+    if (end - at < 8 || !bytes_at(file, at, header, 8)) return false;
+    uint64_t size = big32(header);
+    int64_t header_size = 8;
+    if (size == 1) {
+        if (end - at < 16 || !bytes_at(file, at + 8, header + 8, 8)) return false;
+        size = uint64_t(big32(header + 8)) << 32 | big32(header + 12);
+        header_size = 16;
+    } else if (size == 0) {
+        if (!zero_runs_to_end) return false;
+        size = uint64_t(end - at);
+    }
+    if (size < uint64_t(header_size) || size > uint64_t(end - at)) return false;
+    box->type = big32(header + 4);
+    box->body = at + header_size;
+    box->end = at + int64_t(size);
+    return true;
+}
+
+constexpr uint32_t box_type(const char (&name)[5])
+{
+    return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 | uint32_t(uint8_t(name[2])) << 8 |
+           uint32_t(uint8_t(name[3]));
+}
+
+// The first box of the type on the level [at, end): true with it in `found`, true with
+// found->type 0 when the level holds none, false when the level is damaged. A user data
+// list may end in a 32-bit 0 instead of a box.
+bool box_find(FILE* file, int64_t at, int64_t end, uint32_t type, bool top, Box* found)
+{
+    found->type = 0;
+    for (int count = 0; at < end; ++count) {
+        if (count == kBoxesMax) return false;
+        if (!top && end - at >= 4 && end - at < 8) {
+            uint8_t rest[4];
+            return bytes_at(file, at, rest, 4) && big32(rest) == 0 && end - at == 4;
+        }
+        Box box;
+        if (!box_at(file, at, end, top, &box)) return false;
+        if (box.type == type) {
+            *found = box;
+            return true;
+        }
+        at = box.end;
+    }
+    return true;
+}
+
+MovieLoop loop_mode_read(const std::string& path)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file || fseeko(file.get(), 0, SEEK_END) != 0) return MovieLoop::none;
+    const int64_t size = int64_t(ftello(file.get()));
+    if (size <= 0) return MovieLoop::none;
+    Box moov, udta, loop;
+    if (!box_find(file.get(), 0, size, box_type("moov"), true, &moov) || !moov.type) return MovieLoop::none;
+    // Writers may leave more than one user data box (one of their own, one added later).
+    int64_t at = moov.body;
+    for (;;) {
+        if (!box_find(file.get(), at, moov.end, box_type("udta"), false, &udta) || !udta.type)
+            return MovieLoop::none;
+        if (!box_find(file.get(), udta.body, udta.end, box_type("LOOP"), false, &loop)) return MovieLoop::none;
+        if (loop.type) break;
+        at = udta.end;
+    }
+    uint8_t value[4];
+    if (loop.end - loop.body >= 4 && bytes_at(file.get(), loop.body, value, 4) && big32(value) == 1)
+        return MovieLoop::back_and_forth;
+    return MovieLoop::loop;
+}
+
 } // namespace
 
 // Opens the file through the file protocol only, refusing formats that reach out to
@@ -131,8 +228,6 @@ AVFormatContext* media_input_open(const std::string& path, std::string* error)
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "enable_drefs", "0", 0);
-    // QuickTime user data the demuxer does not know itself (a movie's 'LOOP') is kept.
-    av_dict_set(&options, "export_all", "1", 0);
     r = avformat_open_input(&context, path.c_str(), format, &options);
     av_dict_free(&options);
     if (r < 0) {
@@ -198,6 +293,7 @@ public:
     int64_t time = 0;
     // The frame last decoded (index into times), -1 when the decoder must be positioned.
     int64_t decoded = -1;
+    MovieLoop loop = MovieLoop::none;
     bool draining = false;
     PacketPtr packet{av_packet_alloc()};
     FramePtr frame{av_frame_alloc()};
@@ -244,6 +340,7 @@ public:
             if (!index_make(error)) return false;
         }
         duration_find();
+        loop = loop_mode_read(file);
         return true;
     }
 
@@ -447,10 +544,8 @@ int32_t movie_width(const Movie* movie) { return movie->width; }
 int32_t movie_height(const Movie* movie) { return movie->height; }
 bool movie_has_sound(const Movie* movie) { return movie->audio_stream >= 0; }
 
-bool movie_loops(const Movie* movie)
-{
-    return movie->format && av_dict_get(movie->format->metadata, "LOOP", nullptr, AV_DICT_MATCH_CASE) != nullptr;
-}
+MovieLoop movie_loop_mode(const Movie* movie) { return movie->loop; }
+MovieLoop movie_file_loop_mode(const std::string& path) { return loop_mode_read(path); }
 int64_t movie_frame_count(const Movie* movie) { return int64_t(movie->times.size()); }
 
 int64_t movie_frame_time(const Movie* movie, int64_t index)

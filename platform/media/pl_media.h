@@ -169,8 +169,12 @@ int64_t movie_duration(const Movie* movie);
 int32_t movie_width(const Movie* movie);
 int32_t movie_height(const Movie* movie);
 bool movie_has_sound(const Movie* movie);
-// Whether the file asks to be played in a loop (a QuickTime movie's 'LOOP' user data).
-bool movie_loops(const Movie* movie);
+// How the file asks to be played: its movie's 'LOOP' user data turns looping on, and
+// back and forth when its data begins with the 32-bit value 1. Damaged boxes on the way
+// to it (sizes past the box around them or the file's end) count as no 'LOOP' data.
+enum class MovieLoop { none, loop, back_and_forth };
+MovieLoop movie_loop_mode(const Movie* movie);
+MovieLoop movie_file_loop_mode(const std::string& path);
 // The pictures' times, in order of showing, and whether each is a key frame.
 int64_t movie_frame_count(const Movie* movie);
 int64_t movie_frame_time(const Movie* movie, int64_t index);

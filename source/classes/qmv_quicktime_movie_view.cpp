@@ -180,6 +180,7 @@ void qmv_controller_start(qmv_controller_type c)
         qtu_movie_time_set_e(c->movie, 0);
     }
     c->playing = true;
+    c->backward = false;
     qtu_movie_rate_set(c->movie, 1.0);
     controller_clock_start(c, t);
 }
@@ -189,6 +190,7 @@ void qmv_controller_stop(qmv_controller_type c)
     if (!c) return;
     controller_sound_close(c);
     c->playing = false;
+    c->backward = false;
     qtu_movie_rate_set(c->movie, 0);
 }
 
@@ -213,11 +215,32 @@ bool qmv_controller_clock_advance_f(qmv_controller_type c)
         elapsed = double(ut_ticks_get_f() - c->ticks_start) / 60.0;
     }
     const int64_t before = qtu_movie_time_get_f(c->movie);
-    int64_t t = c->clock_movie_time + int64_t(elapsed * double(scale));
     const int64_t duration = qtu_movie_duration_get_f(c->movie);
+    if (c->backward) {
+        int64_t t = c->clock_movie_time - int64_t(elapsed * double(scale));
+        if (t <= 0) {
+            // Back at the start: forward again, with sound.
+            t = 0;
+            c->backward = false;
+            qtu_movie_rate_set(c->movie, 1.0);
+            controller_clock_start(c, 0);
+        }
+        if (t == before) return false;
+        qtu_movie_time_set_e(c->movie, t);
+        return true;
+    }
+    int64_t t = c->clock_movie_time + int64_t(elapsed * double(scale));
     if (t >= c->clock_piece_end) {
         if (c->clock_piece_end >= duration) {
-            if (c->looping && duration > 0) {
+            if (c->looping && c->palindrome && duration > 0) {
+                // The sound only plays forward: the way back runs on the ticks, silent.
+                t = duration;
+                controller_sound_close(c);
+                c->backward = true;
+                c->clock_movie_time = duration;
+                c->ticks_start = ut_ticks_get_f();
+                qtu_movie_rate_set(c->movie, -1.0);
+            } else if (c->looping && duration > 0) {
                 t = 0;
                 controller_clock_start(c, 0);
             } else {
@@ -447,8 +470,11 @@ int32_t qmv_quicktime_movie_view_class::window_get_f() { return window_id_find_f
 uint8_t qmv_quicktime_movie_view_class::playing_f() const
 {
     if (!movie_) return 0;
-    const bool done = qtu_movie_time_get_f(movie_) >= qtu_movie_duration_get_f(movie_);
-    return !done && qtu_movie_rate_get_f(movie_) != 0 ? 1 : 0;
+    // Played backward, a movie is done at its start.
+    const double rate = qtu_movie_rate_get_f(movie_);
+    const int64_t t = qtu_movie_time_get_f(movie_);
+    const bool done = rate < 0 ? t <= 0 : t >= qtu_movie_duration_get_f(movie_);
+    return !done && rate != 0 ? 1 : 0;
 }
 
 std::string qmv_quicktime_movie_view_class::movie_path_get_f() const
@@ -507,6 +533,7 @@ void qmv_quicktime_movie_view_class::movie_open_e(const FM_FILE_IDENTIFIER_TYPE*
         controller->editing = true;
         controller->keys = true;
         controller->looping = qtu_movie_loop_get_f(movie);
+        controller->palindrome = qtu_movie_loop_back_and_forth_get_f(movie);
         idle_change(1);
     }
     movie_ = movie;

@@ -57,6 +57,8 @@ struct QMV_CONTROLLER_TYPE {
     // Playing: the movie time when the clock was started and where the piece that
     // plays then ends; the sound of that piece, or the tick count at the start.
     bool playing = false;
+    // Playing back and forth: on the way back, which runs on the tick clock without sound.
+    bool backward = false;
     int64_t clock_movie_time = 0;
     int64_t clock_piece_end = 0;
     pl::Soundtrack* sound = nullptr;

@@ -74,7 +74,7 @@ struct QTU_MOVIE_TYPE {
     bool video_on = true;
     bool audio_on = true;
     bool changed = false;
-    bool loop = false;
+    pl::MovieLoop loop = pl::MovieLoop::none;
     uint32_t generation = 0;
     std::vector<qtu_edit_type> undo_edits;
     bool undo_available = false;
@@ -198,7 +198,7 @@ qtu_movie_type qtu_movie_open_f(const std::string& path, std::string* error)
     movie->scale = pl::movie_time_scale(source.get());
     movie->pictures = pl::movie_frame_count(source.get()) > 0;
     movie->sound = pl::movie_has_sound(source.get());
-    movie->loop = pl::movie_loops(source.get());
+    movie->loop = pl::movie_loop_mode(source.get());
     if (movie->pictures)
         movie->box = {0, 0, int16_t(pl::movie_height(source.get())), int16_t(pl::movie_width(source.get()))};
     movie->edits.push_back({path, 0, pl::movie_duration(source.get())});
@@ -377,10 +377,18 @@ void qtu_movie_changed_clear(qtu_movie_type movie)
     if (movie) movie->changed = false;
 }
 uint32_t qtu_movie_edit_generation_get_f(qtu_movie_type movie) { return movie ? movie->generation : 0; }
-bool qtu_movie_loop_get_f(qtu_movie_type movie) { return movie && movie->loop; }
+bool qtu_movie_loop_get_f(qtu_movie_type movie) { return movie && movie->loop != pl::MovieLoop::none; }
+bool qtu_movie_loop_back_and_forth_get_f(qtu_movie_type movie)
+{
+    return movie && movie->loop == pl::MovieLoop::back_and_forth;
+}
 void qtu_movie_loop_set(qtu_movie_type movie, bool loop)
 {
-    if (movie) movie->loop = loop;
+    if (!movie) return;
+    if (!loop)
+        movie->loop = pl::MovieLoop::none;
+    else if (movie->loop == pl::MovieLoop::none)
+        movie->loop = pl::MovieLoop::loop;
 }
 
 // ---- editing ----

@@ -81,8 +81,10 @@ bool qtu_movie_changed_f(qtu_movie_type movie);
 void qtu_movie_changed_clear(qtu_movie_type movie);
 // Counts every edit, so that a copy knows when it is out of date.
 uint32_t qtu_movie_edit_generation_get_f(qtu_movie_type movie);
-// Looping (the movie's 'LOOP' user data).
+// Looping (the movie's 'LOOP' user data), and looping back and forth (that data
+// beginning with the value 1).
 bool qtu_movie_loop_get_f(qtu_movie_type movie);
+bool qtu_movie_loop_back_and_forth_get_f(qtu_movie_type movie);
 void qtu_movie_loop_set(qtu_movie_type movie, bool loop);
 
 // ---- editing: the selection [start, start + duration) in movie time ----

@@ -12,9 +12,12 @@
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
 #include "di_dialogs.h"
+#include "dm_dialog_mgr.h"
+#include "en_environment.h"
 #include "fc_file_commands.h"
 #include "flt_filters.h"
 #include "movie_clips.h"
+#include "pl_media.h"
 #include "pl_presenters.h"
 #include "qix_quicktime_pixmap.h"
 #include "qmv_quicktime_movie_view.h"
@@ -49,33 +52,35 @@ std::string own_copy(const std::string& from, const std::string& to)
     return to;
 }
 
-// A copy of a QuickTime file whose movie box holds 'LOOP' user data (the movie box
-// must be the file's last, as the ffmpeg command writes it). Empty when it is not.
-std::string with_loop_user_data(const std::string& from, const std::string& to)
+std::string big_endian32(uint32_t value)
+{
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(value >> shift));
+    return out;
+}
+
+// A box of the type around the body; its size field says `size` when one is given.
+std::string box(const char* type, const std::string& body, int64_t size = -1)
+{
+    return big_endian32(uint32_t(size >= 0 ? size : int64_t(body.size()) + 8)) + type + body;
+}
+
+// A copy of a QuickTime file with `tail` added at the end of its movie box (the movie
+// box must be the file's last, as the ffmpeg command writes it). Empty when it is not.
+std::string with_movie_box_tail(const std::string& from, const std::string& to, const std::string& tail)
 {
     std::string bytes = movie_clips::file_bytes(from);
     auto word = [&](size_t at) {
         return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
                uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
     };
-    auto put = [](std::string& out, uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(value >> shift));
-    };
     size_t at = 0;
     while (at + 8 <= bytes.size()) {
         const uint32_t size = word(at);
         if (size < 8 || at + size > bytes.size()) return {};
         if (bytes.compare(at + 4, 4, "moov") == 0 && at + size == bytes.size()) {
-            std::string udta;
-            put(udta, 20);
-            udta += "udta";
-            put(udta, 12);
-            udta += "LOOP";
-            put(udta, 0);
-            std::string grown;
-            put(grown, size + uint32_t(udta.size()));
-            bytes.replace(at, 4, grown);
-            bytes += udta;
+            bytes.replace(at, 4, big_endian32(size + uint32_t(tail.size())));
+            bytes += tail;
             FILE* f = std::fopen(to.c_str(), "wb");
             if (!f) return {};
             std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -85,6 +90,12 @@ std::string with_loop_user_data(const std::string& from, const std::string& to)
         at += size;
     }
     return {};
+}
+
+// A copy whose movie holds 'LOOP' user data with the value.
+std::string with_loop_user_data(const std::string& from, const std::string& to, uint32_t value)
+{
+    return with_movie_box_tail(from, to, box("udta", box("LOOP", big_endian32(value))));
 }
 
 int32_t movie_windows()
@@ -337,6 +348,91 @@ TEST_F(MovieViews, ClosingAWindowWithUnsavedEditsAsksAndCancelKeepsIt)
     EXPECT_EQ(movie_clips::frames_decoded(path), 30);
 }
 
+// Presses "Save As…" (item 4 at 78, 112, 98, 210) of the close alert by a click into
+// its place, before the alert opens.
+void save_as_in_close_alert_click()
+{
+    dm_confirm_with_user_set(true);
+    int16_t left = 0, top = 0;
+    ASSERT_TRUE(dm_alert_template_center_f(DI_ALERT_SAVE_CHANGES, &left, &top));
+    const pl::Point at{int16_t(top + int16_t(88 * en_dialog_item_scale_y)),
+                       int16_t(left + int16_t(161 * en_dialog_item_scale_x))};
+    pl::Event down;
+    down.what = pl::event_mouse_down;
+    down.where = at;
+    pl::post_event(down);
+    pl::Event up = down;
+    up.what = pl::event_mouse_up;
+    pl::post_event(up);
+}
+
+TEST_F(MovieViews, SaveAsChosenWhenClosingWritesTheNewFileAndLeavesTheOldOne)
+{
+    const std::string path = own_copy(clips().at600, dir_ + "/closing.mp4");
+    qmw_quicktime_movie_window_class* window = open(path);
+    ASSERT_NE(window, nullptr);
+    const std::string before = movie_clips::file_bytes(path);
+    qmv_controller_selection_set(window->movie_controller_get_f(), 0, 600);
+    ASSERT_EQ(run(kClear), 1);
+    const std::string saved = dir_ + "/closing saved.mov";
+    std::filesystem::remove(saved);
+    pl::PresenterAnswer answer;
+    answer.files = {saved};
+    pl::presenter_answer_next(answer);
+    save_as_in_close_alert_click();
+    EXPECT_EQ(run(kClose), 1);
+    EXPECT_EQ(dm_alert_last_id_get_f(), DI_ALERT_SAVE_CHANGES);
+    EXPECT_EQ(pl::presenters_last_file_request().default_name, "closing.mov");
+    EXPECT_EQ(movie_windows(), 0);
+    EXPECT_EQ(movie_clips::frames_decoded(saved), 30) << "the 30 pictures left";
+    EXPECT_EQ(movie_clips::file_bytes(path), before) << "the movie's own file is not touched";
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(MovieViews, AFailedSaveWhenClosingKeepsTheWindowAndTheFile)
+{
+    // The writer gets half way, then the disk is full.
+    qtu_hooks.movie_write = [](const std::vector<qtu_edit_type>&, const std::string& to, std::string* why) {
+        if (std::FILE* file = std::fopen(to.c_str(), "wb")) {
+            std::fputs("half a movie", file);
+            std::fclose(file);
+        }
+        *why = "No space left on device";
+        return false;
+    };
+    struct row {
+        const char* what;
+        bool save_as;
+    };
+    for (const row& r : {row{"Save", false}, row{"Save As", true}}) {
+        const std::string path = own_copy(clips().at600, dir_ + "/kept.mp4");
+        qmw_quicktime_movie_window_class* window = open(path);
+        ASSERT_NE(window, nullptr) << r.what;
+        const std::string before = movie_clips::file_bytes(path);
+        qmv_controller_selection_set(window->movie_controller_get_f(), 0, 600);
+        ASSERT_EQ(run(kClear), 1) << r.what;
+        dm_alert_last_reset();
+        if (r.save_as) {
+            pl::PresenterAnswer answer;
+            answer.files = {dir_ + "/kept elsewhere.mov"};
+            pl::presenter_answer_next(answer);
+            save_as_in_close_alert_click();
+        } else {
+            post_key(13, pl::key_return);
+        }
+        EXPECT_EQ(run(kClose), 0) << r.what;
+        EXPECT_EQ(dm_alert_last_id_get_f(), DI_ALERT_SAVE_CHANGES) << r.what;
+        EXPECT_EQ(movie_windows(), 1) << r.what;
+        EXPECT_TRUE(em_error_occurred_f()) << r.what << ": the failure is reported";
+        em_error_reset();
+        EXPECT_EQ(movie_clips::file_bytes(path), before) << r.what;
+        EXPECT_TRUE(qtu_movie_changed_f(window->movie_get_f())) << r.what << ": the edit is kept";
+        EXPECT_EQ(qtu_movie_duration_get_f(window->movie_get_f()), 600) << r.what;
+        window->close_f(0);
+        EXPECT_EQ(movie_windows(), 0) << r.what;
+    }
+}
+
 TEST_F(MovieViews, ClearingEveryPictureLeavesTheBarAlongTheWindowsBottomAndUndoBringsThemBack)
 {
     const std::string path = own_copy(clips().at600, dir_ + "/cleared.mp4");
@@ -536,27 +632,135 @@ TEST_F(MovieViews, LoopUserDataPlaysTheMovieAgainFromItsStart)
 {
     const std::string plain = dir_ + "/plain.mov";
     ASSERT_TRUE(movie_clips::movie_make(plain, 64, 48, 30, 1.0, 600, false));
-    const std::string looping = with_loop_user_data(plain, dir_ + "/looping.mov");
+    const std::string looping = with_loop_user_data(plain, dir_ + "/looping.mov", 0);
+    const std::string both_ways = with_loop_user_data(plain, dir_ + "/both ways.mov", 1);
+    ASSERT_FALSE(both_ways.empty());
     ASSERT_FALSE(looping.empty());
     struct row {
         std::string path;
-        bool loops;
+        bool loops, back_and_forth;
     };
-    for (const row& r : {row{plain, false}, row{looping, true}}) {
+    for (const row& r : {row{plain, false, false}, row{looping, true, false}, row{both_ways, true, true}}) {
         qmw_quicktime_movie_window_class* window = open(r.path);
         ASSERT_NE(window, nullptr);
         qmv_controller_type controller = window->movie_controller_get_f();
         EXPECT_EQ(controller->looping, r.loops) << r.path;
+        EXPECT_EQ(controller->palindrome, r.back_and_forth) << r.path;
         // Started a tenth of a second before its end, it ends there or wraps round.
         qtu_movie_time_set_e(window->movie_get_f(), 540);
         ASSERT_EQ(run(kAnimate), 1);
         const int32_t start = ut_ticks_get_f();
         while (ut_ticks_get_f() - start < 30) pump_updates(1);
         EXPECT_EQ(window->playing_f() != 0, r.loops) << r.path;
-        if (r.loops) EXPECT_LT(qtu_movie_time_get_f(window->movie_get_f()), 540) << "it went round";
+        if (r.loops) {
+            EXPECT_LT(qtu_movie_time_get_f(window->movie_get_f()), 540) << "it went round";
+        }
         run(kStop);
         window->close_f(0);
     }
+}
+
+TEST_F(MovieViews, LoopUserDataIsReadFromTheMovieBoxAndDamagedBoxesCountAsNone)
+{
+    const std::string plain = dir_ + "/plain.mov";
+    ASSERT_TRUE(movie_clips::movie_make(plain, 64, 48, 30, 1.0, 600, false));
+    using pl::MovieLoop;
+    const std::string one = big_endian32(1);
+    struct row {
+        const char* what;
+        std::string tail;
+        MovieLoop expected;
+    };
+    const row rows[] = {
+        {"value 0", box("udta", box("LOOP", big_endian32(0))), MovieLoop::loop},
+        {"value 1", box("udta", box("LOOP", one)), MovieLoop::back_and_forth},
+        {"value 2", box("udta", box("LOOP", big_endian32(2))), MovieLoop::loop},
+        {"no data", box("udta", box("LOOP", "")), MovieLoop::loop},
+        {"after another item, the list ended by a 0",
+         box("udta", box("name", "clip") + box("LOOP", one) + big_endian32(0)), MovieLoop::back_and_forth},
+        {"a 64-bit size", box("udta", big_endian32(1) + "LOOP" + std::string(4, '\0') + big_endian32(20) + one),
+         MovieLoop::back_and_forth},
+        {"other user data only", box("udta", box("name", "clip")), MovieLoop::none},
+        {"the item past its user data", box("udta", box("LOOP", one, 400)), MovieLoop::none},
+        {"the item shorter than its header", box("udta", box("LOOP", one, 4)), MovieLoop::none},
+        {"a 0 size inside the user data", box("udta", box("LOOP", one, 0)), MovieLoop::none},
+        {"the user data past the file's end", box("udta", box("LOOP", one), 4000), MovieLoop::none},
+        {"a 64-bit size past the file's end",
+         box("udta", big_endian32(1) + "LOOP" + big_endian32(1) + big_endian32(0) + one), MovieLoop::none},
+        {"three stray bytes before the item", box("udta", std::string(3, '\x7f') + box("LOOP", one)),
+         MovieLoop::none},
+    };
+    for (const row& r : rows) {
+        const std::string path = with_movie_box_tail(plain, dir_ + "/user data.mov", r.tail);
+        ASSERT_FALSE(path.empty()) << r.what;
+        EXPECT_EQ(pl::movie_file_loop_mode(path), r.expected) << r.what;
+    }
+    // Files cut anywhere in their movie box, and files that are no movie box at all.
+    const std::string whole = movie_clips::file_bytes(with_loop_user_data(plain, dir_ + "/whole.mov", 1));
+    ASSERT_EQ(pl::movie_file_loop_mode(dir_ + "/whole.mov"), MovieLoop::back_and_forth);
+    for (size_t cut : {whole.size() - 1, whole.size() - 4, whole.size() - 12, whole.size() - 20, size_t(3)}) {
+        const std::string path = dir_ + "/cut.mov";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(whole.data(), 1, cut, f);
+        std::fclose(f);
+        EXPECT_EQ(pl::movie_file_loop_mode(path), MovieLoop::none) << "cut at " << cut;
+    }
+    EXPECT_EQ(pl::movie_file_loop_mode(dir_ + "/no such file.mov"), MovieLoop::none);
+    // The value reaches the movie opened from the file.
+    std::string error;
+    pl::Movie* movie = pl::movie_open(dir_ + "/whole.mov", &error);
+    ASSERT_NE(movie, nullptr) << error;
+    EXPECT_EQ(pl::movie_loop_mode(movie), MovieLoop::back_and_forth);
+    pl::movie_close(movie);
+}
+
+TEST_F(MovieViews, BackAndForthPlaysBackwardWithoutSoundAfterTheEndThenForwardWithSound)
+{
+    const std::string plain = dir_ + "/sounding.mov";
+    ASSERT_TRUE(movie_clips::movie_make(plain, 64, 48, 30, 1.0, 600, true));
+    const std::string path = with_loop_user_data(plain, dir_ + "/back and forth.mov", 1);
+    ASSERT_FALSE(path.empty());
+    qmw_quicktime_movie_window_class* window = open(path);
+    ASSERT_NE(window, nullptr);
+    qtu_movie_type movie = window->movie_get_f();
+    qmv_controller_type controller = window->movie_controller_get_f();
+    ASSERT_TRUE(controller->palindrome);
+    const int64_t duration = qtu_movie_duration_get_f(movie);
+    ASSERT_EQ(duration, 600);
+    qtu_movie_time_set_e(movie, 540);
+    ASSERT_EQ(run(kAnimate), 1);
+    EXPECT_NE(controller->sound, nullptr);
+    bool at_end = false, went_down = false, forward_again = false, was_backward = false;
+    int64_t last = 540;
+    const int32_t start = ut_ticks_get_f();
+    while (!forward_again && ut_ticks_get_f() - start < 60 * 5) {
+        pump_updates(1);
+        const int64_t t = qtu_movie_time_get_f(movie);
+        ASSERT_TRUE(window->playing_f()) << "at " << t;
+        if (t == duration) at_end = true;
+        if (controller->backward) {
+            EXPECT_EQ(controller->sound, nullptr) << "no sound on the way back";
+            EXPECT_LT(qtu_movie_rate_get_f(movie), 0);
+            if (was_backward) {
+                EXPECT_LE(t, last) << "only down on the way back";
+            }
+            if (at_end && t < last) went_down = true;
+        } else if (went_down) {
+            forward_again = true;
+            EXPECT_GE(qtu_movie_rate_get_f(movie), 0);
+            EXPECT_NE(controller->sound, nullptr) << "the sound is back going forward";
+        }
+        last = t;
+        was_backward = controller->backward;
+    }
+    EXPECT_TRUE(at_end);
+    EXPECT_TRUE(went_down);
+    EXPECT_TRUE(forward_again);
+    // Stopping ends the way back.
+    ASSERT_EQ(run(kStop), 1);
+    EXPECT_FALSE(controller->backward);
+    window->close_f(0);
 }
 
 TEST_F(MovieViews, TheBarsPartsAndTheSlidersTimes)
