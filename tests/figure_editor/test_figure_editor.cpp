@@ -585,6 +585,51 @@ TEST_F(FigureEditorTest, TheEditViewsFloorComesFromThePreferencesWhenTheyHoldOne
     EXPECT_FLOAT_EQ(width(preferred), 2.5f);
 }
 
+// The window's save holds a copy of its floor. Reopened from it, the window takes the
+// stored floor only when that record is larger than its own (a later version's, with
+// more fields); a stored floor of its own size leaves the fresh floor as it is.
+TEST_F(FigureEditorTest, TheSavedFloorComesBackOnlyWhenItIsTheLargerRecord)
+{
+    const int32_t doc = dance(1);
+    const int32_t dancer = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+    few_figure_editor_window* e = editor(doc, dancer, 3);
+    ASSERT_NE(e, nullptr);
+    DT_DATA_HEADER_TYPE_STRUCT** floor = e->stage_floor_get_f();
+    ASSERT_NE(floor, nullptr);
+    reinterpret_cast<SF_STAGE_FLOOR_TYPE*>(*floor)->stage_width = 3.25f;
+    const int32_t w = vw_id_get_f(e);
+    DT_DATA_HEADER_TYPE_STRUCT** saved = ws_window_save_f(w);
+    ASSERT_NE(saved, nullptr);
+    vw_view_window_dispose(w);
+    DT_DATA_HEADER_TYPE_STRUCT** stored = dt_data_field_hndl_get_f(saved, DT_DATA_KIND_STAGE_FLOOR);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(dt_data_id_get_f(stored), int32_t(FEV_FLOOR_ID));
+    EXPECT_FLOAT_EQ(reinterpret_cast<SF_STAGE_FLOOR_TYPE*>(*stored)->stage_width, 3.25f);
+
+    struct Case {
+        int32_t grow;
+        float width;
+    };
+    for (const Case& c : {Case{0, FEV_FLOOR_SIZE}, Case{16, 3.25f}}) {
+        if (c.grow) {
+            std::vector<char> fixed(size_t(dt_data_fixed_size_data_get_f(stored, nullptr, 0) + c.grow), 0);
+            dt_data_fixed_size_data_get_f(stored, fixed.data(), int32_t(fixed.size()));
+            ASSERT_GT(dt_data_fixed_size_data_set_f(stored, fixed.data(), int32_t(fixed.size())), 0);
+        }
+        gm_2d_rect_type rect{40, 40, 440, 490};
+        const int32_t again = vw_view_window_open_f(DW_KIND_FIGURE_EDITOR, doc, &rect, saved);
+        ASSERT_GE(again, 0) << c.grow;
+        few_figure_editor_window* reopened = few_figure_editor_window_get_f(again);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(reopened->dancer_id_get_f(), dancer);
+        EXPECT_FLOAT_EQ(reinterpret_cast<SF_STAGE_FLOOR_TYPE*>(*reopened->stage_floor_get_f())->stage_width, c.width)
+            << "stored floor grown by " << c.grow;
+        vw_view_window_dispose(again);
+    }
+    EXPECT_FALSE(em_error_occurred_f());
+    dt_data_dispose(saved);
+}
+
 // A drag of the near sphere steers the selected joint's limb by inverse kinematics and
 // leaves one step in the dance; meanwhile the edit view's own drag messages are ignored.
 TEST_F(FigureEditorTest, ASphereDragTurnsTheLimbAndEndsItsTracker)
