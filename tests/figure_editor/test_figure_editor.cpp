@@ -32,6 +32,10 @@
 #include "tl_timeline_window.h"
 #include "tv_time_view.h"
 #include "ws_window_save.h"
+#include "wm_window_mgr.h"
+#include "vw_redraw_interrupt.h"
+#include "ut_utilities.h"
+#include "pl_window.h"
 
 namespace {
 
@@ -628,6 +632,50 @@ TEST_F(FigureEditorTest, TheSavedFloorComesBackOnlyWhenItIsTheLargerRecord)
     }
     EXPECT_FALSE(em_error_occurred_f());
     dt_data_dispose(saved);
+}
+
+// A drag step that brings its mouse point writes the dance only once the mouse has
+// rested 4 ticks there; a mouse that has moved off the point abandons the refresh at
+// once, and the dance keeps its keys until a later step or the drag's end.
+TEST_F(FigureEditorTest, APointedDragStepWaitsForTheMouseToRestAndGivesUpWhenItMoves)
+{
+    struct Case {
+        int16_t moved;
+        bool written;
+        bool waited;
+    };
+    for (const Case& c : {Case{0, true, true}, Case{1, false, false}}) {
+        const int32_t doc = dance(1);
+        const int32_t dancer = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+        few_figure_editor_window* e = editor(doc, dancer, 4);
+        ASSERT_NE(e, nullptr);
+        fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+        const std::string before = angle_keys(doc, dancer);
+        gm_2d_point_type at{};
+        view->drag_point_get(&at);
+        const int32_t window = view->window_id_find_f();
+        const gm_2d_point_type global = window <= 0 ? at : wm_window_local_to_global_f(wm_window_id_of_f(window), at);
+        pl::test_set_mouse(pl::Point{int16_t(global.y + c.moved), global.x}, true);
+
+        e->childs_message_f(view, SEV_MESSAGE_DRAG_START, 0);
+        const quaternion q = about(30, {0, 0, 1});
+        view->joint_orientation_float_set(1, &q);
+        const int32_t start = ut_ticks_get_f();
+        e->childs_message_f(view, SEV_MESSAGE_DRAG_STEP, SEV_STEP_WITH_POINT);
+        const int32_t waited = ut_ticks_get_f() - start;
+        // The start wrote the pose as it was; only a refresh writes the turned joint.
+        const std::vector<quaternion> stepped = pose_at(doc, dancer, 4, 3);
+        ASSERT_EQ(stepped.size(), 3u);
+        EXPECT_EQ(near(stepped[1], q), c.written) << "mouse moved " << c.moved;
+        if (c.waited) EXPECT_GT(waited, FEW_REST_TICKS) << "mouse moved " << c.moved;
+        else EXPECT_EQ(waited, 0) << "mouse moved " << c.moved;
+        e->childs_message_f(view, SEV_MESSAGE_DRAG_END, 0);
+        // The drag's end writes the key whatever the steps did.
+        EXPECT_NE(angle_keys(doc, dancer), before) << "mouse moved " << c.moved;
+        EXPECT_TRUE(near(pose_at(doc, dancer, 4, 3)[1], q)) << "mouse moved " << c.moved;
+        vw_view_window_interupt_redraw_function_set(nullptr);
+        pl::test_set_mouse(pl::Point{0, 0}, false);
+    }
 }
 
 // A drag of the near sphere steers the selected joint's limb by inverse kinematics and
