@@ -137,7 +137,7 @@ void orv_orthogonal_view::draw()
         um_push();
         um_rotate(ax, 0);
         um_rotate(ay, 1);
-        owner->orthogonal_skeleton_draw(pose, fit * kOrvFigureScale, owner->drawing_style_get_f() | kOrvStyleSmall);
+        owner->orthogonal_skeleton_draw(pose, fit * kOrvFigureScale, owner->orthogonal_drawing_style_get_f() | kOrvStyleSmall);
         gm_color_foreground_set(1);
         um_pop();
     }

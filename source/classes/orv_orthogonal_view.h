@@ -19,7 +19,7 @@ public:
     virtual void* orthogonal_skeleton_get_f() = 0;
     // The pose drawn; null when there is none.
     virtual uq_quaternion* orthogonal_pose_get_f() = 0;
-    virtual int32_t drawing_style_get_f() = 0;
+    virtual int32_t orthogonal_drawing_style_get_f() = 0;
     // The figure's fit-to-view factor.
     virtual float orthogonal_fit_get_f() = 0;
     // The view depth at which the figure draws `pixels` high.

@@ -20,6 +20,7 @@
 #include "dw_dance_window.h"
 #include "dws_dance_window_save.h"
 #include "em_error_mgr.h"
+#include "mm_memory_mgr.h"
 #include "fc_file_commands.h"
 #include "fev_figure_edit_view.h"
 #include "fnv_frame_number_view.h"
@@ -957,7 +958,15 @@ bool few_figure_editor_window::save_e(DT_DATA_HEADER_TYPE_STRUCT** record)
     if (dwc_dance_window_class::save_e(record)) return true;
     const int32_t window = vw_id_get_f(this);
     if (dw_dance_window_save(window, record)) return true;
-    return dw_dance_window_3d_save(window, record, FEW_ITEM_VIEW, FEW_ITEM_ROTATE_V, FEW_ITEM_ROTATE_H, FEW_ITEM_ZOOM);
+    if (dw_dance_window_3d_save(window, record, FEW_ITEM_VIEW, FEW_ITEM_ROTATE_V, FEW_ITEM_ROTATE_H, FEW_ITEM_ZOOM))
+        return true;
+    if (DT_DATA_HEADER_TYPE_STRUCT** floor = stage_floor_get_f()) {
+        if (!dt_data_element_insert_duplicate_e(record, floor, 0)) {
+            if (!em_error_occurred_f()) em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
+            return true;
+        }
+    }
+    return em_error_occurred_f();
 }
 
 bool few_figure_editor_window::restore_e(DT_DATA_HEADER_TYPE_STRUCT** record)
@@ -969,6 +978,11 @@ bool few_figure_editor_window::restore_e(DT_DATA_HEADER_TYPE_STRUCT** record)
     if (!dancer_get_f() && is_dance_document()) return true;
     dw_dance_window_3d_restore(window, record, FEW_ITEM_VIEW, FEW_ITEM_ROTATE_V, FEW_ITEM_ROTATE_H, FEW_ITEM_ZOOM);
     dc_document_window_titles_update_f(document_id_get_f());
+    // The stored floor is taken only when it is larger than the window's own: a record
+    // written by a later version with more fields, never a copy of what it already has.
+    DT_DATA_HEADER_TYPE_STRUCT** saved = dt_data_field_hndl_get_f(record, DT_DATA_KIND_STAGE_FLOOR);
+    DT_DATA_HEADER_TYPE_STRUCT** own = stage_floor_get_f();
+    if (saved && own && (*saved)->size > (*own)->size) dt_data_copy_e(saved, own);
     return em_error_occurred_f();
 }
 

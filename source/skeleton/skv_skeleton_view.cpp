@@ -123,6 +123,45 @@ void skv_skeleton_view::partial_draw(JTS_JOINTS_SELECTION_TYPE_STRUCT** draw_joi
     sjv_joints_values_unlock(joints_values_);
 }
 
+void* skv_skeleton_view::orthogonal_skeleton_get_f()
+{
+    return skeleton_get_f();
+}
+
+uq_quaternion* skv_skeleton_view::orthogonal_pose_get_f()
+{
+    SJV_JOINTS_VALUES_TYPE_STRUCT** pose = joints_values_get_f();
+    return pose ? sjv_joints_values_orientation_ptr_get_f(pose) : nullptr;
+}
+
+float skv_skeleton_view::orthogonal_fit_get_f()
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skeleton_get_f();
+    return skeleton ? skd_skeleton_draw_fit_to_view_height_get_f(skeleton) : 1.0f;
+}
+
+int32_t skv_skeleton_view::orthogonal_origin_z_get_f(int16_t pixels)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skeleton_get_f();
+    return skeleton ? skd_skeleton_screen_height_to_origin_z_get_f(skeleton, pixels, 1.0f) : 1;
+}
+
+// The strip's small figure: standing at the origin, unturned, nothing selected, in the
+// strip's own drawing and colours.
+void skv_skeleton_view::orthogonal_skeleton_draw(uq_quaternion* pose, float scale, int32_t style)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skeleton_get_f();
+    SJV_JOINTS_VALUES_TYPE_STRUCT** values = joints_values_get_f();
+    if (!skeleton || !pose || !values) return;
+    sjv_joints_values_lock(values);
+    coord3 origin{0, 0, 0};
+    gm_2d_rect_type scratch{};
+    skd_skeleton_draw(skeleton, pose, &origin, 0, scale, skd_drawing_style_type(style), nullptr, nullptr, &scratch, 0,
+                      1, 2, nullptr);
+    gm_color_foreground_set(1);
+    sjv_joints_values_unlock(values);
+}
+
 uint8_t skv_skeleton_view::contents_bounds_get_f(uint8_t only_selected, gm_2d_rect_type* rect)
 {
     if (only_selected && joints_selected_count_f() == 0) return 0;

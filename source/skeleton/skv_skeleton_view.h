@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "jts_joint_selection.h"
+#include "orv_orthogonal_view.h"
 #include "qt_types.h"
 #include "sjv_joints_values.h"
 #include "v3c_view_3d.h"
@@ -35,7 +36,7 @@ constexpr int32_t SKV_DRAG_PIXELS = 5;
 constexpr int32_t SKV_EMPTY_HOLD_TICKS = 40;
 constexpr int32_t SKV_EMPTY_HOLD_PIXELS = 300;
 
-class skv_skeleton_view : public v3c_view_3d_class {
+class skv_skeleton_view : public v3c_view_3d_class, public orv_orthogonal_owner_intf {
 public:
     // The 3D view, then the defaults: style 16, height 8, menu 10, gather ranges on.
     // Whether an error is pending.
@@ -90,6 +91,14 @@ public:
     virtual DT_DATA_HEADER_TYPE_STRUCT** joint_color_table_get_f() { return nullptr; }
     virtual int16_t line_width_get_f() { return 1; }
     virtual int16_t transfer_mode_get_f() { return 8; }
+
+    // ---- what an orthogonal view strip attached to this view draws ----
+    void* orthogonal_skeleton_get_f() override;
+    uq_quaternion* orthogonal_pose_get_f() override;
+    int32_t orthogonal_drawing_style_get_f() override { return drawing_style_; }
+    float orthogonal_fit_get_f() override;
+    int32_t orthogonal_origin_z_get_f(int16_t pixels) override;
+    void orthogonal_skeleton_draw(uq_quaternion* pose, float scale, int32_t style) override;
 
     // ---- plain accessors ----
     int16_t drawing_style_get_f() const { return drawing_style_; }

@@ -17,7 +17,7 @@ public:
     void update(unsigned char) override {}
     void* orthogonal_skeleton_get_f() override { return skeleton ? &skeleton : nullptr; }
     uq_quaternion* orthogonal_pose_get_f() override { return pose; }
-    int32_t drawing_style_get_f() override { return 16; }
+    int32_t orthogonal_drawing_style_get_f() override { return 16; }
     float orthogonal_fit_get_f() override { return 1.0f; }
     int32_t orthogonal_origin_z_get_f(int16_t pixels) override { return pixels * 10; }
     void orthogonal_skeleton_draw(uq_quaternion*, float scale, int32_t style) override

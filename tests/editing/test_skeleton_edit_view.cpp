@@ -18,6 +18,7 @@
 #include "hms_human_skeleton.h"
 #include "ik_skel.h"
 #include "o3d_object_draw.h"
+#include "orv_orthogonal_view.h"
 #include "pl_clock.h"
 #include "qt_quaternion.h"
 #include "sdc_skeleton_document.h"
@@ -750,3 +751,41 @@ TEST_F(SkeletonEditView, TheViewDrawsItsStageFloor)
 }
 
 }  // namespace
+
+// An orthogonal strip attached to the view draws the view's figure, in its pose, in each
+// of its three cells (front, side, top): below each cell's label there are pixels other
+// than the cleared background, in either orientation of the strip.
+TEST_F(SkeletonEditView, AnOrthogonalStripDrawsTheFigureInEachOfItsCells)
+{
+    struct Case {
+        int16_t top, left, bottom, right;
+    };
+    for (const Case& c : {Case{0, 0, 90, 270}, Case{100, 500, 400, 600}}) {
+        orv_orthogonal_view* strip =
+            orv_orthogonal_view::create_orthogonal_view_f(window, 7, ORV_VIEW_KIND, c.top, c.left, c.bottom, c.right,
+                                                          nullptr);
+        ASSERT_NE(strip, nullptr);
+        ASSERT_FALSE(view->control_add_e(strip));
+        strip->draw();
+        const int16_t cell = strip->cell_get_f();
+        const bool horizontal = strip->horizontal_get_f();
+        ASSERT_GE(cell, 80);
+        const pl::PixelBuffer b = pl::window_backing(vw_window_id_get_f(window));
+        ASSERT_NE(b.pixels, nullptr);
+        const uint32_t background = pixel(vw_window_id_get_f(window), c.left + 2, c.bottom - 2);
+        for (int k = 0; k < 3; ++k) {
+            // Inside the cell's frame, below its label.
+            const int top = (horizontal ? c.top : c.top + k * cell) + 18;
+            const int bottom = horizontal ? c.bottom - 2 : c.top + (k + 1) * cell - 2;
+            const int left = (horizontal ? c.left + k * cell : c.left) + 2;
+            const int right = horizontal ? c.left + (k + 1) * cell - 2 : c.right - 2;
+            int drawn = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x)
+                    drawn += reinterpret_cast<const uint32_t*>(b.pixels + size_t(y) * size_t(b.row_bytes))[x] !=
+                             background;
+            EXPECT_GT(drawn, 30) << "cell " << k << (horizontal ? " of the horizontal strip" : " of the vertical strip");
+        }
+        strip->dispose();
+    }
+}

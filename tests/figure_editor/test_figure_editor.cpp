@@ -32,6 +32,10 @@
 #include "tl_timeline_window.h"
 #include "tv_time_view.h"
 #include "ws_window_save.h"
+#include "wm_window_mgr.h"
+#include "vw_redraw_interrupt.h"
+#include "ut_utilities.h"
+#include "pl_window.h"
 
 namespace {
 
@@ -583,6 +587,95 @@ TEST_F(FigureEditorTest, TheEditViewsFloorComesFromThePreferencesWhenTheyHoldOne
     few_figure_editor_window* preferred = editor(doc, dancer, 0);
     ASSERT_NE(preferred, nullptr);
     EXPECT_FLOAT_EQ(width(preferred), 2.5f);
+}
+
+// The window's save holds a copy of its floor. Reopened from it, the window takes the
+// stored floor only when that record is larger than its own (a later version's, with
+// more fields); a stored floor of its own size leaves the fresh floor as it is.
+TEST_F(FigureEditorTest, TheSavedFloorComesBackOnlyWhenItIsTheLargerRecord)
+{
+    const int32_t doc = dance(1);
+    const int32_t dancer = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+    few_figure_editor_window* e = editor(doc, dancer, 3);
+    ASSERT_NE(e, nullptr);
+    DT_DATA_HEADER_TYPE_STRUCT** floor = e->stage_floor_get_f();
+    ASSERT_NE(floor, nullptr);
+    reinterpret_cast<SF_STAGE_FLOOR_TYPE*>(*floor)->stage_width = 3.25f;
+    const int32_t w = vw_id_get_f(e);
+    DT_DATA_HEADER_TYPE_STRUCT** saved = ws_window_save_f(w);
+    ASSERT_NE(saved, nullptr);
+    vw_view_window_dispose(w);
+    DT_DATA_HEADER_TYPE_STRUCT** stored = dt_data_field_hndl_get_f(saved, DT_DATA_KIND_STAGE_FLOOR);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(dt_data_id_get_f(stored), int32_t(FEV_FLOOR_ID));
+    EXPECT_FLOAT_EQ(reinterpret_cast<SF_STAGE_FLOOR_TYPE*>(*stored)->stage_width, 3.25f);
+
+    struct Case {
+        int32_t grow;
+        float width;
+    };
+    for (const Case& c : {Case{0, FEV_FLOOR_SIZE}, Case{16, 3.25f}}) {
+        if (c.grow) {
+            std::vector<char> fixed(size_t(dt_data_fixed_size_data_get_f(stored, nullptr, 0) + c.grow), 0);
+            dt_data_fixed_size_data_get_f(stored, fixed.data(), int32_t(fixed.size()));
+            ASSERT_GT(dt_data_fixed_size_data_set_f(stored, fixed.data(), int32_t(fixed.size())), 0);
+        }
+        gm_2d_rect_type rect{40, 40, 440, 490};
+        const int32_t again = vw_view_window_open_f(DW_KIND_FIGURE_EDITOR, doc, &rect, saved);
+        ASSERT_GE(again, 0) << c.grow;
+        few_figure_editor_window* reopened = few_figure_editor_window_get_f(again);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(reopened->dancer_id_get_f(), dancer);
+        EXPECT_FLOAT_EQ(reinterpret_cast<SF_STAGE_FLOOR_TYPE*>(*reopened->stage_floor_get_f())->stage_width, c.width)
+            << "stored floor grown by " << c.grow;
+        vw_view_window_dispose(again);
+    }
+    EXPECT_FALSE(em_error_occurred_f());
+    dt_data_dispose(saved);
+}
+
+// A drag step that brings its mouse point writes the dance only once the mouse has
+// rested 4 ticks there; a mouse that has moved off the point abandons the refresh at
+// once, and the dance keeps its keys until a later step or the drag's end.
+TEST_F(FigureEditorTest, APointedDragStepWaitsForTheMouseToRestAndGivesUpWhenItMoves)
+{
+    struct Case {
+        int16_t moved;
+        bool written;
+        bool waited;
+    };
+    for (const Case& c : {Case{0, true, true}, Case{1, false, false}}) {
+        const int32_t doc = dance(1);
+        const int32_t dancer = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+        few_figure_editor_window* e = editor(doc, dancer, 4);
+        ASSERT_NE(e, nullptr);
+        fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+        const std::string before = angle_keys(doc, dancer);
+        gm_2d_point_type at{};
+        view->drag_point_get(&at);
+        const int32_t window = view->window_id_find_f();
+        const gm_2d_point_type global = window <= 0 ? at : wm_window_local_to_global_f(wm_window_id_of_f(window), at);
+        pl::test_set_mouse(pl::Point{int16_t(global.y + c.moved), global.x}, true);
+
+        e->childs_message_f(view, SEV_MESSAGE_DRAG_START, 0);
+        const quaternion q = about(30, {0, 0, 1});
+        view->joint_orientation_float_set(1, &q);
+        const int32_t start = ut_ticks_get_f();
+        e->childs_message_f(view, SEV_MESSAGE_DRAG_STEP, SEV_STEP_WITH_POINT);
+        const int32_t waited = ut_ticks_get_f() - start;
+        // The start wrote the pose as it was; only a refresh writes the turned joint.
+        const std::vector<quaternion> stepped = pose_at(doc, dancer, 4, 3);
+        ASSERT_EQ(stepped.size(), 3u);
+        EXPECT_EQ(near(stepped[1], q), c.written) << "mouse moved " << c.moved;
+        if (c.waited) EXPECT_GT(waited, FEW_REST_TICKS) << "mouse moved " << c.moved;
+        else EXPECT_EQ(waited, 0) << "mouse moved " << c.moved;
+        e->childs_message_f(view, SEV_MESSAGE_DRAG_END, 0);
+        // The drag's end writes the key whatever the steps did.
+        EXPECT_NE(angle_keys(doc, dancer), before) << "mouse moved " << c.moved;
+        EXPECT_TRUE(near(pose_at(doc, dancer, 4, 3)[1], q)) << "mouse moved " << c.moved;
+        vw_view_window_interupt_redraw_function_set(nullptr);
+        pl::test_set_mouse(pl::Point{0, 0}, false);
+    }
 }
 
 // A drag of the near sphere steers the selected joint's limb by inverse kinematics and

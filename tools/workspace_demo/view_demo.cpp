@@ -65,7 +65,7 @@ public:
 
     void* orthogonal_skeleton_get_f() override { return &figure; }
     uq_quaternion* orthogonal_pose_get_f() override { return pose; }
-    int32_t drawing_style_get_f() override { return 0; }
+    int32_t orthogonal_drawing_style_get_f() override { return 0; }
     float orthogonal_fit_get_f() override { return 1.0f / 1.2f; }
     int32_t orthogonal_origin_z_get_f(int16_t pixels) override
     {
