@@ -15,6 +15,7 @@
 #include "dec_dance_edit_commands.h"
 #include "dn_dance.h"
 #include "dr_dancer.h"
+#include "drf_dancer_frame.h"
 #include "ds_dance_selection.h"
 #include "dtu_undo.h"
 #include "dw_dance_window.h"
@@ -502,6 +503,22 @@ bool few_figure_editor_window::selected_joints_assume_f(SJV_JOINTS_VALUES_TYPE_S
 }
 
 // ---- the editing cycle ----
+
+void few_figure_editor_window::set_figure_position()
+{
+    if (!view_ || !view_->is_root_drag()) return;
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_get_f();
+    if (!dancer) return;
+    const int32_t frame = frame_get_f();
+    float x = 0, z = 0, height = 0;
+    drf_dancer_frame_location_get(dancer, float(frame), &x, &z);
+    drf_dancer_frame_altitude_get(dancer, float(frame), &height);
+    coord3 delta{};
+    view_->skeleton_delta_origin_get(&delta);
+    const int32_t stamp = int32_t(dc_document_command_stamp_next_get_f(document_id_get_f()));
+    drf_dancer_frame_location_set(dancer, frame, x + delta.x, z + delta.z, stamp);
+    drf_dancer_frame_altitude_set(dancer, frame, height + delta.y, stamp);
+}
 
 void few_figure_editor_window::write_pose()
 {

@@ -137,6 +137,9 @@ public:
     bool range_edit_is_absolute();
     bool range_edit_enabled();
     void update_keyframes();
+    // During a root drag, moves the dancer's floor place and height at the window's
+    // frame by the view's root offset since the drag began.
+    void set_figure_position();
     void track_start(ve_view_class* view);
     void track(ve_view_class* view, gm_2d_point_type* point);
     void track_end(ve_view_class* view);

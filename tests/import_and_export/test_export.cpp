@@ -969,9 +969,9 @@ TEST_F(RecordedExport, CompressionChoicesComeFromTheDanceThenThePreferences)
     DT_DATA_DIRECTORY_TYPE_STRUCT** directory = options_for(EF_FORMAT_MOVIE, 0, 10, 1, 12.0f);
     // No choice stored: H.264 at normal quality, 24 (12 x 2) frames a second.
     qm_SCParams params = qm_compression_params_get_f(directory);
-    EXPECT_EQ(params.theCodecType, int32_t(fourcc("avc1")));
-    EXPECT_EQ(params.spatialQuality, 512);
-    EXPECT_EQ(params.frameRate, 24 << 16);
+    EXPECT_EQ(+params.theCodecType, int32_t(fourcc("avc1")));
+    EXPECT_EQ(+params.spatialQuality, 512);
+    EXPECT_EQ(+params.frameRate, 24 << 16);
 
     // The preferences' choice gives codec, quality and depth, never its rate or key frames.
     DT_DATA_DIRECTORY_TYPE_STRUCT** scratch = dt_data_directory_create_f(int32_t(fourcc("TSTd")));
@@ -994,18 +994,18 @@ TEST_F(RecordedExport, CompressionChoicesComeFromTheDanceThenThePreferences)
     ASSERT_EQ(pf_preferences_initialize_e(), 0);
     ASSERT_NE(pf_preferences_hndl_set_e(preferred), nullptr);
     params = qm_compression_params_get_f(directory);
-    EXPECT_EQ(params.theCodecType, int32_t(fourcc("png ")));
-    EXPECT_EQ(params.spatialQuality, 700);
-    EXPECT_EQ(params.depth, 32);
-    EXPECT_EQ(params.frameRate, 24 << 16);
-    EXPECT_EQ(params.keyFrameRate, 0);
+    EXPECT_EQ(+params.theCodecType, int32_t(fourcc("png ")));
+    EXPECT_EQ(+params.spatialQuality, 700);
+    EXPECT_EQ(+params.depth, 32);
+    EXPECT_EQ(+params.frameRate, 24 << 16);
+    EXPECT_EQ(+params.keyFrameRate, 0);
 
     // The dance's own choice: a rate typed at 24 computed stays while 24 is computed.
     add_params(directory, int32_t(fourcc("jpeg")), 300, 24, 10 << 16, 5, 24 << 16);
     params = qm_compression_params_get_f(directory);
-    EXPECT_EQ(params.theCodecType, int32_t(fourcc("jpeg")));
-    EXPECT_EQ(params.frameRate, 10 << 16);
-    EXPECT_EQ(params.keyFrameRate, 5);
+    EXPECT_EQ(+params.theCodecType, int32_t(fourcc("jpeg")));
+    EXPECT_EQ(+params.frameRate, 10 << 16);
+    EXPECT_EQ(+params.keyFrameRate, 5);
     (*ef_export_file_options_hndl_get_f(directory))->inbetween_frames = 2;
-    EXPECT_EQ(qm_compression_params_get_f(directory).frameRate, 36 << 16);
+    EXPECT_EQ(+qm_compression_params_get_f(directory).frameRate, 36 << 16);
 }
