@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "alert_click.h"
+
 #include "../stage/stage_fixture.h"
 #include "dn_test_keys.h"
 #include "aew_axis_edit_widget.h"
@@ -80,18 +82,8 @@ protected:
         dm_confirm_with_user_set(true);
         if (button == 1) return post_key(13, pl::key_return);
         if (button == 2) return post_key(27, pl::key_escape);
-        int16_t left = 0, top = 0;
-        ASSERT_TRUE(dm_alert_template_center_f(DI_ALERT_EDIT_BODY, &left, &top));
-        // "Open One": (68, 12, 88, 100) in the alert, scaled as the dialog items are.
-        const pl::Point at{int16_t(top + int16_t(78 * en_dialog_item_scale_y)),
-                           int16_t(left + int16_t(56 * en_dialog_item_scale_x))};
-        pl::Event down;
-        down.what = pl::event_mouse_down;
-        down.where = at;
-        pl::post_event(down);
-        pl::Event up = down;
-        up.what = pl::event_mouse_up;
-        pl::post_event(up);
+        // "Open One": (68, 12, 88, 100) in the alert.
+        alert_button_click_post(DI_ALERT_EDIT_BODY, 78, 56);
     }
 
     static int32_t editors()

@@ -4,6 +4,8 @@
 // the hooks the window installs for the file dispatcher and the movie pixmaps.
 #include <gtest/gtest.h>
 
+#include "alert_click.h"
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -352,18 +354,7 @@ TEST_F(MovieViews, ClosingAWindowWithUnsavedEditsAsksAndCancelKeepsIt)
 // its place, before the alert opens.
 void save_as_in_close_alert_click()
 {
-    dm_confirm_with_user_set(true);
-    int16_t left = 0, top = 0;
-    ASSERT_TRUE(dm_alert_template_center_f(DI_ALERT_SAVE_CHANGES, &left, &top));
-    const pl::Point at{int16_t(top + int16_t(88 * en_dialog_item_scale_y)),
-                       int16_t(left + int16_t(161 * en_dialog_item_scale_x))};
-    pl::Event down;
-    down.what = pl::event_mouse_down;
-    down.where = at;
-    pl::post_event(down);
-    pl::Event up = down;
-    up.what = pl::event_mouse_up;
-    pl::post_event(up);
+    alert_button_click_post(DI_ALERT_SAVE_CHANGES, 88, 161);
 }
 
 TEST_F(MovieViews, SaveAsChosenWhenClosingWritesTheNewFileAndLeavesTheOldOne)
