@@ -14,8 +14,10 @@
 #include "pl_qt_geometry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -37,6 +39,11 @@ struct Port {
     Rgb16 back{65535, 65535, 65535};
     int16_t font = 0, size = 0, face = 0, text_mode = mode_src_or;
     bool hilite = false;
+    // A port that paints on a device (a printed page) instead of pixels: shapes, lines
+    // and text go to the painter as vectors and text, never pixel by pixel.
+    QPainter* painter = nullptr;
+    std::function<void()> first_paint;  // called once, before the first thing painted
+    bool painted = false;
 };
 
 bool operator==(const Rgb16& a, const Rgb16& b)
@@ -165,8 +172,14 @@ bool pattern_bit(const Pattern& pattern, int x, int y)
 }
 
 // Fills the shape with the pattern in the mode, inside what the port lets change.
+void painter_fill(Port& p, const QRegion& shape, const Pattern& pattern, int16_t mode);
+
 void fill(Port& p, const QRegion& shape, const Pattern& pattern, int16_t mode)
 {
+    if (p.painter) {
+        painter_fill(p, shape, pattern, mode);
+        return;
+    }
     Surface s = surface_of(p);
     if (!s.pixels || shape.isEmpty()) return;
     const QRegion area = shape & drawable(p, s);
@@ -209,6 +222,106 @@ void fill(Port& p, const QRegion& shape, const Pattern& pattern, int16_t mode)
 void fill_with_pen(Port& p, const QRegion& shape)
 {
     fill(p, shape, p.pattern, p.mode);
+}
+
+// ---------------------------------------------------------------------------------
+// Painting on a device
+
+QColor q_color(const Rgb16& c)
+{
+    return QColor(c.red >> 8, c.green >> 8, c.blue >> 8);
+}
+
+// Whether the port paints on a device; the first paint of a page lets the device
+// begin that page.
+bool painter_ready(Port& p)
+{
+    if (!p.painter) return false;
+    if (!p.painted) {
+        p.painted = true;
+        if (p.first_paint) p.first_paint();
+    }
+    return true;
+}
+
+QRegion painter_clip(const Port& p)
+{
+    return p.clip & QRegion(to_q(p.bounds));
+}
+
+// A device has no 8 by 8 patterns: a pattern paints one colour, the foreground for a
+// solid pattern and a tone towards the background by the share of its clear bits (a
+// half-set pattern gives a grey).
+QColor pattern_tone(const Port& p, const Pattern& pattern, bool inverse)
+{
+    int set = 0;
+    for (uint8_t row : pattern.rows) set += std::popcount(row);
+    if (inverse) set = 64 - set;
+    auto mix = [set](uint16_t f, uint16_t b) { return ((f >> 8) * set + (b >> 8) * (64 - set)) / 64; };
+    return QColor(mix(p.fore.red, p.back.red), mix(p.fore.green, p.back.green), mix(p.fore.blue, p.back.blue));
+}
+
+bool pattern_empty(const Pattern& pattern, bool inverse)
+{
+    for (uint8_t row : pattern.rows)
+        if ((inverse ? uint8_t(~row) : row) != 0) return false;
+    return true;
+}
+
+// The colour a shape paints on a device in a mode; false when it paints nothing
+// there: exclusive-or and highlighting only ever mark things on a screen.
+bool painter_color(const Port& p, const Pattern& pattern, int16_t mode, QColor* colour)
+{
+    if (mode == mode_hilite) return false;
+    int m = (mode >= 0 && mode < 8) ? mode + 8 : mode;
+    if (m < 8 || m > 15) m = mode_pat_copy;
+    const int kind = (m - 8) & 3;
+    const bool inverse = m >= 12;
+    if (kind == 2) return false;
+    if (kind != 0 && pattern_empty(pattern, inverse)) return false;
+    *colour = kind == 3 ? q_color(p.back) : pattern_tone(p, pattern, inverse);
+    return true;
+}
+
+void painter_fill(Port& p, const QRegion& shape, const Pattern& pattern, int16_t mode)
+{
+    QColor colour;
+    if (shape.isEmpty() || !painter_color(p, pattern, mode, &colour)) return;
+    const QRegion area = shape & painter_clip(p);
+    if (area.isEmpty() || !painter_ready(p)) return;
+    for (const QRect& r : area) p.painter->fillRect(r, colour);
+}
+
+// A line of the pen's width as one stroke; the square cap makes it cover the pen
+// rectangle at both ends, as the pixel line does.
+void painter_line(Port& p, Point from, Point to)
+{
+    QColor colour;
+    if (!painter_color(p, p.pattern, p.mode, &colour) || !painter_ready(p)) return;
+    QPainter& painter = *p.painter;
+    painter.save();
+    painter.setClipRegion(painter_clip(p));
+    const double w = std::max(p.pen_w, p.pen_h);
+    QPen pen(colour, w);
+    pen.setCapStyle(Qt::SquareCap);
+    painter.setPen(pen);
+    const double dx = p.pen_w / 2.0, dy = p.pen_h / 2.0;
+    painter.drawLine(QPointF(from.h + dx, from.v + dy), QPointF(to.h + dx, to.v + dy));
+    painter.restore();
+}
+
+// An image scaled into the rectangle, inside the clip (and the mask).
+void painter_image(Port& p, const QImage& image, const Rect& r, const Region* mask)
+{
+    if (image.isNull() || rect_empty(r)) return;
+    QRegion area = QRegion(to_q(r)) & painter_clip(p);
+    if (mask) area &= to_q(*mask);
+    if (area.isEmpty() || !painter_ready(p)) return;
+    QPainter& painter = *p.painter;
+    painter.save();
+    painter.setClipRegion(area);
+    painter.drawImage(to_q(r), image);
+    painter.restore();
 }
 
 // Erosion (positive) or growth (negative) by whole pixels.
@@ -543,6 +656,22 @@ void offscreen_dispose(Port* port)
     }
 }
 
+Port* painter_port_create(QPainter* painter, const Rect& bounds, std::function<void()> first_paint)
+{
+    if (!painter || rect_empty(bounds)) return nullptr;
+    auto port = std::make_unique<Port>();
+    port->bounds = bounds;
+    port->painter = painter;
+    port->first_paint = std::move(first_paint);
+    st().offscreen.push_back(std::move(port));
+    return st().offscreen.back().get();
+}
+
+bool painter_port_painted(const Port* port)
+{
+    return port && port->painted;
+}
+
 bool port_is_offscreen(const Port* port) { return port && !port->window; }
 int32_t port_window(const Port* port) { return port ? port->window : 0; }
 Rect port_bounds(const Port* port) { return port ? bounds_of(*port) : Rect{}; }
@@ -636,7 +765,8 @@ void line_to(int16_t h, int16_t v)
     op.points = {from, to};
     op.rect = from_q(shape.boundingRect());
     detail::record(op);
-    fill_with_pen(*p, shape);
+    if (p->painter) painter_line(*p, from, to);
+    else fill_with_pen(*p, shape);
     p->pen = to;
 }
 
@@ -815,6 +945,15 @@ void copy_bits(const PixMap& source, const Rect& src_rect, const Rect& dst_rect,
         st().log.push_back(r);
     }
     if (!source.base_address || source.pixel_size != 32 || rect_empty(src_rect)) return;
+    if (Port* p = cur(); p && p->painter) {
+        const QRect have = to_q(src_rect) & to_q(source.bounds);
+        if (have.isEmpty()) return;
+        const int rb = uint16_t(source.row_bytes) & 0x7FFF;
+        const QImage all(source.base_address, source.bounds.right - source.bounds.left,
+                         source.bounds.bottom - source.bounds.top, rb, QImage::Format_ARGB32_Premultiplied);
+        painter_image(*p, all.copy(have.translated(-source.bounds.left, -source.bounds.top)), dst_rect, mask);
+        return;
+    }
     CopyTarget t;
     if (!copy_target(dst_rect, mask, t)) return;
     const QRect have = to_q(src_rect) & to_q(source.bounds);
@@ -889,6 +1028,31 @@ void copy_bits(const BitMap& source, const Rect& src_rect, const Rect& dst_rect,
         st().log.push_back(r);
     }
     if (!source.base_address || rect_empty(src_rect)) return;
+    if (Port* p = cur(); p && p->painter) {
+        // Set bits in the foreground colour; clear bits in the background colour when
+        // copying, left alone otherwise.
+        const QRect have = to_q(src_rect) & to_q(source.bounds);
+        if (have.isEmpty()) return;
+        QImage image(have.size(), QImage::Format_ARGB32);
+        const int m = mode & 7;
+        const QRgb fore = q_color(p->fore).rgb(), back = q_color(p->back).rgb();
+        for (int y = 0; y < have.height(); ++y) {
+            const uint8_t* row =
+                source.base_address + size_t(have.top() + y - source.bounds.top) * size_t(source.row_bytes);
+            for (int x = 0; x < have.width(); ++x) {
+                const int bx = have.left() + x - source.bounds.left;
+                bool bit = (row[bx >> 3] >> (7 - (bx & 7))) & 1;
+                if (m >= 4) bit = !bit;
+                QRgb px = 0;
+                if ((m & 3) == 0) px = bit ? fore : back;
+                else if ((m & 3) == 1 && bit) px = fore;
+                else if ((m & 3) == 3 && bit) px = back;
+                image.setPixel(x, y, px);
+            }
+        }
+        painter_image(*p, image, dst_rect, mask);
+        return;
+    }
     CopyTarget t;
     if (!copy_target(dst_rect, mask, t)) return;
     const QRect have = to_q(src_rect) & to_q(source.bounds);
@@ -940,6 +1104,10 @@ QImage image_of_block(const char* block, size_t size)
 // Draws an image scaled into the rectangle over the port's pixels, inside its clip.
 void draw_image(Port& p, const QImage& image, const Rect& r)
 {
+    if (p.painter) {
+        painter_image(p, image, r, nullptr);
+        return;
+    }
     Surface s = surface_of(p);
     if (!s.pixels || rect_empty(r)) return;
     const QRegion area = QRegion(to_q(r)) & drawable(p, s);
@@ -1022,6 +1190,24 @@ void draw_text(const char* text, size_t length)
     op.data.assign(text, length);
     detail::record(op);
     p->pen.h = int16_t(at.h + width);
+
+    if (p->painter) {
+        // Text stays text on a device.
+        const int mode = p->text_mode & 7;
+        if ((mode & 3) == 2 || !painter_ready(*p)) return;
+        QPainter& painter = *p->painter;
+        painter.save();
+        painter.setClipRegion(painter_clip(*p));
+        if (mode == 0) painter.fillRect(QRect(at.h, at.v - m.ascent(), width, m.height()), q_color(p->back));
+        // Unhinted on paper, so that the glyphs sit where their outlines put them.
+        QFont outline = font;
+        outline.setHintingPreference(QFont::PreferNoHinting);
+        painter.setFont(outline);
+        painter.setPen(q_color((mode & 3) == 3 ? p->back : p->fore));
+        painter.drawText(QPointF(at.h, at.v), string);
+        painter.restore();
+        return;
+    }
 
     Surface s = surface_of(*p);
     if (!s.pixels) return;

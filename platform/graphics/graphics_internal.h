@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
+
+#include <functional>
 #include <QRegion>
 
 #include "pl_graphics.h"
@@ -42,3 +45,14 @@ void picture_reset();
 void cursor_reset();
 
 } // namespace pl::detail
+
+namespace pl {
+
+// A port whose drawing goes to the painter as vectors and text (a printed page); its
+// local coordinates are the painter's. `first_paint` runs once, before the first thing
+// is painted. Freed with offscreen_dispose.
+Port* painter_port_create(QPainter* painter, const Rect& bounds, std::function<void()> first_paint);
+// Whether anything was painted through the port.
+bool painter_port_painted(const Port* port);
+
+} // namespace pl
