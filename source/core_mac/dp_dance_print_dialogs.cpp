@@ -7,6 +7,8 @@
 #include "pl_presenters.h"
 #include "pt_print.h"
 
+#include <string>
+
 namespace {
 
 constexpr int16_t kOk = 1;
@@ -104,7 +106,14 @@ uint8_t dp_command_function_page_setup(int16_t, intptr_t, int32_t target, char m
     if (mode > CM_MODE_EXECUTE) return CM_MODE_NOT_SUPPORTED;
     if (target < 0 || !dc_document_hndl_get_f(target)) return 0;
     if (mode == CM_MODE_ENABLE) return 1;
+    DT_DATA_HEADER_TYPE_STRUCT** record = dp_print_data_get_f(target);
+    pl::PageFormat format;
+    if (record) pt_mac_print_record_create_f(nullptr, record, &format);
+    const std::string before = pt_print_record_image_get(record);
     dp_dance_print_dialog_page_set_up_f(target);
-    if (g_last_accepted) dc_document_changed_set(target);
+    // Changed exactly when what the dance stores changed: OK with nothing changed, or
+    // Cancel, leaves the dance as it was.
+    if (g_last_accepted && pt_print_record_image_get(dp_print_data_get_f(target)) != before)
+        dc_document_changed_set(target);
     return 1;
 }

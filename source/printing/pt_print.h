@@ -6,11 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "dt_data.h"
+#include "gm_2d_types.h"
 
 namespace pl {
 struct PageFormat;
+struct PrintSettings;
 }
 
 constexpr int32_t PT_DATA_KIND_PAGE_FORMAT = int32_t(fourcc("PTCF"));
@@ -72,6 +75,9 @@ static_assert(offsetof(DP_DANCE_PRINT_TYPE, machine_print_data) == 84 + 60);
 DT_DATA_HEADER_TYPE_STRUCT** dp_print_data_get_f(int32_t document);
 // Writes the layout defaults (not the margins, the font or the views); the error flag.
 bool dp_print_data_initialize_e(int32_t document);
+// Checks a dance print record's fields as read: fields written in the other byte order
+// are turned round, unusable ones replaced by the defaults. True when it changed them.
+bool dp_print_data_settle(DT_DATA_HEADER_TYPE_STRUCT** record);
 
 // The initialisation hook of a print record: nothing to do.
 bool pt_print_data_initialize_e(DT_DATA_HEADER_TYPE_STRUCT** record);
@@ -81,3 +87,35 @@ bool pt_print_data_initialize_e(DT_DATA_HEADER_TYPE_STRUCT** record);
 int16_t pt_mac_print_record_create_f(void* print_job, DT_DATA_HEADER_TYPE_STRUCT** record, pl::PageFormat* out);
 // Stores the format into the record's 'PTCF' child; whether an error is pending.
 bool pt_print_data_from_mac_e(void* print_job, DT_DATA_HEADER_TYPE_STRUCT** record, const pl::PageFormat* format);
+
+// A page function draws page `page` (from 0) into the current port and answers true
+// when the page is at or beyond its last page (nothing more to print).
+typedef bool (*pt_page_function_type)(int32_t document, int32_t page, const gm_2d_rect_type* page_rect,
+                                      const gm_2d_rect_type* update_rect);
+
+// Statuses of printing beyond the print layer's own: the user cancelled.
+constexpr int16_t PT_STATUS_CANCELLED = 128;
+// The most pages one print job puts on paper.
+constexpr int32_t PT_PAGES_MAX = 100;
+
+// The page rectangle (the printable area, moved inward to the record's margins) and
+// the paper rectangle, in points with the paper's top-left corner at (0, 0). False when
+// the record holds no usable format (the error pending).
+bool pt_print_rects_get(DT_DATA_HEADER_TYPE_STRUCT** record, gm_2d_rect_type* page, gm_2d_rect_type* paper);
+// The page setup dialog for a print record; an accepted format is stored in the
+// record. True when no error occurred (also when the user cancelled).
+bool pt_print_page_setup_f(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t document);
+// The print dialog, then the pages of the page function on the printer or into a PDF
+// file; 0 on success, PT_STATUS_CANCELLED when the user cancelled, else the failure
+// (also on the error stack).
+uint8_t pt_print_document_f(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** record, pt_page_function_type function);
+// The print loop over pages first to last (from 1, at most PT_PAGES_MAX of them): a
+// cut job is said on the error stack. The status.
+int16_t pt_print_loop_f(int32_t document, DT_DATA_HEADER_TYPE_STRUCT** record, const pl::PrintSettings& settings,
+                        pt_page_function_type function);
+// Reports a printing status other than success and a cancel on the error stack.
+void pt_print_error_post(int16_t status);
+
+// The bytes of a print record with its page format, to tell whether a dialog or a
+// print changed what the document stores.
+std::string pt_print_record_image_get(DT_DATA_HEADER_TYPE_STRUCT** record);

@@ -410,9 +410,15 @@ TEST_F(PageSetup, CancelLeavesThePrintRecordAsItWasAndOkStoresTheOptions)
     EXPECT_EQ(dp_command_function_page_setup(DP_COMMAND_PAGE_SETUP, 0, dance_, CM_MODE_EXECUTE), 1);
     EXPECT_EQ(+print()->view, 1) << "the first view, shown on, is stored";
     EXPECT_EQ(dc_document_changed_get_f(dance_), 1);
+
+    // OK again with nothing changed: the dance stays unchanged.
+    dc_document_changed_clear(dance_);
+    post_key(13, pl::key_return);
+    EXPECT_EQ(dp_command_function_page_setup(DP_COMMAND_PAGE_SETUP, 0, dance_, CM_MODE_EXECUTE), 1);
+    EXPECT_EQ(dc_document_changed_get_f(dance_), 0);
 }
 
-TEST_F(PageSetup, ThePageFormatIsKeptInTheRecordAndADamagedOneGivesTheDefaults)
+TEST_F(PageSetup, ThePageFormatIsKeptInTheRecordAndADamagedOneGivesTheDefaultsButStaysStored)
 {
     DT_DATA_HEADER_TYPE_STRUCT** record = dp_print_data_get_f(dance_);
     pl::PageFormat a5;
@@ -439,7 +445,13 @@ TEST_F(PageSetup, ThePageFormatIsKeptInTheRecordAndADamagedOneGivesTheDefaults)
         print()->header.margin_left = 7;
         ASSERT_EQ(pt_mac_print_record_create_f(nullptr, record, &back), 0) << bytes;
         EXPECT_EQ(back.paper_width, pl::PageFormat{}.paper_width) << bytes;
-        EXPECT_EQ(+print()->header.margin_left, 24) << bytes;
+        // Printing uses the default, but what the file holds stays until the user
+        // accepts a page setup.
+        EXPECT_EQ(+print()->header.margin_left, 7) << bytes;
+        const int32_t count = dt_data_element_count_get_f(stored);
+        std::string kept(size_t(count), '\0');
+        ASSERT_TRUE(dt_data_elements_get_f(stored, kept.data(), 0, count, count));
+        EXPECT_EQ(kept, bytes);
     }
 }
 
