@@ -1,6 +1,8 @@
 // The dance-level commands, done through the dance window protocol and playback.
 #include "dnc_dance_commands.h"
 
+#include "dp_dance_print.h"
+
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
 #include "cpw_control_panel_window.h"
@@ -567,6 +569,7 @@ void dnc_dance_commands_install()
         {"dnc_command_function_mute", dnc_command_function_mute},
         {"fc_command_function_no_soundtrack", fc_command_function_no_soundtrack},
         {"fc_command_function_movie_f", fc_command_function_movie_f},
+        {"dp_command_function_print", dp_command_function_print},
         {"dn_command_function_dance_number_of_frames_set", dn_command_function_dance_number_of_frames_set},
         {"dn_command_function_frame_rate_set_f", dn_command_function_frame_rate_set_f},
         {"dn_command_function_dancer_create", dn_command_function_dancer_create},

@@ -1,6 +1,8 @@
 // The stage window: its items, its message table, moving to a frame, the number fields
 // of the selected dancer, and starting and stopping playback on its stage.
 #include "sg_stage_window.h"
+
+#include "pp_print_preview.h"
 #include "few_figure_editor_window.h"
 
 #include <cmath>
@@ -718,6 +720,7 @@ void sg_stage_install()
     tl_timeline_window_install();
     cp_control_panel_install();
     dnc_dance_commands_install();
+    pp_print_preview_install();
     drc_dancer_commands_install();
     dec_dance_edit_commands_install();
     few_figure_editor_install();
