@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPolygon>
+#include <QTransform>
 
 #include "pl_qt_geometry.h"
 
@@ -1176,6 +1177,11 @@ int16_t text_width(const char* text, size_t length)
 
 void draw_text(const char* text, size_t length)
 {
+    draw_text_rotated(text, length, 0, Point{});
+}
+
+void draw_text_rotated(const char* text, size_t length, int16_t degrees, Point centre)
+{
     Port* p = cur();
     if (!p || !text || length == 0) return;
     const QFont font = font_of(*p);
@@ -1183,13 +1189,22 @@ void draw_text(const char* text, size_t length)
     const QString string = QString::fromUtf8(text, qsizetype(length));
     const int width = m.horizontalAdvance(string);
     const Point at = p->pen;
+    degrees = int16_t(degrees % 360);
+    const bool turned = degrees != 0;
 
     detail::DrawOp op = make_op("text");
     op.rect = Rect{int16_t(at.v - m.ascent()), at.h, int16_t(at.v + m.descent()), int16_t(at.h + width)};
     op.points = {at};
+    if (turned) {
+        op.a = degrees;
+        op.points.push_back(centre);
+    }
     op.data.assign(text, length);
     detail::record(op);
     p->pen.h = int16_t(at.h + width);
+    // Turned clockwise about the centre, as the screen's y axis points down.
+    QTransform turn;
+    if (turned) turn.translate(centre.h, centre.v).rotate(degrees).translate(-centre.h, -centre.v);
 
     if (p->painter) {
         // Text stays text on a device.
@@ -1198,12 +1213,14 @@ void draw_text(const char* text, size_t length)
         QPainter& painter = *p->painter;
         painter.save();
         painter.setClipRegion(painter_clip(*p));
-        if (mode == 0) painter.fillRect(QRect(at.h, at.v - m.ascent(), width, m.height()), q_color(p->back));
+        if (mode == 0 && !turned)
+            painter.fillRect(QRect(at.h, at.v - m.ascent(), width, m.height()), q_color(p->back));
         // Unhinted on paper, so that the glyphs sit where their outlines put them.
         QFont outline = font;
         outline.setHintingPreference(QFont::PreferNoHinting);
         painter.setFont(outline);
         painter.setPen(q_color((mode & 3) == 3 ? p->back : p->fore));
+        if (turned) painter.setTransform(turn, true);
         painter.drawText(QPointF(at.h, at.v), string);
         painter.restore();
         return;
@@ -1214,7 +1231,8 @@ void draw_text(const char* text, size_t length)
     // The glyphs are drawn into a mask first; the mode then decides what each of
     // their pixels does.
     const int pad = std::max(4, m.height() / 2);
-    const QRect box(at.h - pad, at.v - m.ascent() - pad, width + 2 * pad, m.height() + 2 * pad);
+    const QRect upright(at.h - pad, at.v - m.ascent() - pad, width + 2 * pad, m.height() + 2 * pad);
+    const QRect box = turned ? turn.mapRect(upright) : upright;
     QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
     if (mask.isNull()) return;
     mask.fill(0);
@@ -1223,9 +1241,12 @@ void draw_text(const char* text, size_t length)
         painter.setRenderHint(QPainter::TextAntialiasing, false);
         painter.setFont(font);
         painter.setPen(Qt::black);
-        painter.drawText(QPoint(pad, pad + m.ascent()), string);
+        painter.translate(-box.left(), -box.top());
+        if (turned) painter.setTransform(turn, true);
+        painter.drawText(QPoint(at.h, at.v), string);
     }
-    const QRect cell(at.h, at.v - m.ascent(), width, m.height());
+    // A turned text has no background cell: only its glyphs are drawn.
+    const QRect cell = turned ? QRect() : QRect(at.h, at.v - m.ascent(), width, m.height());
     const int mode = p->text_mode & 7;
     QRegion area = QRegion(box) & drawable(*p, s);
     const uint32_t fore = argb(p->fore), back = argb(p->back);
@@ -1322,7 +1343,8 @@ void replay(const DrawOp& op)
         else paint_region(region);
     } else if (o == "text" && !op.points.empty()) {
         p->pen = op.points[0];
-        draw_text(op.data.data(), op.data.size());
+        if (op.a != 0 && op.points.size() > 1) draw_text_rotated(op.data.data(), op.data.size(), op.a, op.points[1]);
+        else draw_text(op.data.data(), op.data.size());
     } else if (o == "image") {
         draw_color_image(op.data.data(), op.data.size(), op.rect);
     }

@@ -224,6 +224,9 @@ FontInfo font_info();
 int16_t text_width(const char* text, size_t length);
 // Draws UTF-8 text with its baseline at the pen and moves the pen past it.
 void draw_text(const char* text, size_t length);
+// The same turned clockwise by `degrees` about `centre` (local coordinates); the pen
+// moves past the text as if it were not turned. Only the glyphs are drawn.
+void draw_text_rotated(const char* text, size_t length, int16_t degrees, Point centre);
 
 // ---------------------------------------------------------------------------------
 // Pictures: drawing recorded on the current port and drawn again later, scaled.

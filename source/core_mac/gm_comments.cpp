@@ -51,7 +51,7 @@ void gm_rotated_text_draw(char* text, int16_t length, int16_t angle, int16_t jus
 
     pl::picture_comment(GM_COMMENT_TEXT_BEGIN, *begin, sizeof b);
     pl::picture_comment(GM_COMMENT_TEXT_CENTER, *centre, sizeof c);
-    if (text && length > 0) pl::draw_text(text, size_t(length));
+    if (text && length > 0) pl::draw_text_rotated(text, size_t(length), angle, pl::Point{centre_y, centre_x});
     pl::picture_comment(GM_COMMENT_TEXT_END, nullptr, 0);
     mm_handle_dispose(begin);
     mm_handle_dispose(centre);

@@ -1,7 +1,10 @@
 // The 2D drawing layer: the old drawing model on window backing images, checked by
 // sampled pixels and by the draw log.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics_fixture.h"
@@ -375,3 +378,53 @@ TEST_F(DrawingLayer, PolygonOutlinesCoverEveryPenPositionOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The extent of the pixels that are not white: width and height.
+std::pair<int, int> extent_of(const std::vector<std::string>& marked)
+{
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    for (const std::string& at : marked) {
+        const int x = std::stoi(at), y = std::stoi(at.substr(at.find(',') + 1));
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return right < 0 ? std::pair{0, 0} : std::pair{right - left + 1, bottom - top + 1};
+}
+
+} // namespace
+
+TEST_F(DrawingLayer, RotatedTextIsTurnedAboutItsCentre)
+{
+    // A wide word turned a quarter either way is tall; a half turn keeps it wide.
+    open_window(200, 200);
+    pl::text_size_set(12);
+    const char word[] = "MMMMMMMM";
+    const int16_t w = pl::text_width(word, 8);
+    struct Case {
+        int16_t degrees;
+        bool tall;
+    } cases[] = {{0, false}, {90, true}, {180, false}, {270, true}, {-90, true}};
+    for (const Case& c : cases) {
+        pl::erase_rect(Rect{0, 0, 200, 200});
+        pl::move_to(int16_t(100 - w / 2), 104);
+        pl::draw_log_start();
+        pl::draw_text_rotated(word, 8, c.degrees, pl::Point{100, 100});
+        const std::vector<pl::DrawRecord> log = pl::draw_log_take();
+        pl::draw_log_stop();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].text, word);
+        const auto [width, height] = extent_of(marked(Rect{0, 0, 200, 200}));
+        if (c.tall) {
+            EXPECT_GT(height, w * 3 / 4) << c.degrees;
+            EXPECT_LT(width, 20) << c.degrees;
+        } else {
+            EXPECT_GT(width, w * 3 / 4) << c.degrees;
+            EXPECT_LT(height, 20) << c.degrees;
+        }
+        EXPECT_EQ(pl::pen_position().h, int16_t(100 - w / 2 + w)) << "the pen moves as for upright text";
+    }
+}

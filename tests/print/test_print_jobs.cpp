@@ -2,6 +2,7 @@
 // vectors that render where they were drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -145,6 +146,41 @@ TEST_F(PrintJobs, TheRectanglesAreThePaperAndItsMargins)
     r = pl::print_rects(f);
     EXPECT_EQ(rect_text(r.paper), "0 0 600 800");
     EXPECT_EQ(rect_text(r.page), "10 20 570 760");
+}
+
+TEST_F(PrintJobs, RotatedTextIsTurnedOnPaper)
+{
+    int16_t status = 1;
+    pl::PageFormat format;
+    format.paper_width = 200;
+    format.paper_height = 200;
+    pl::PrintJob* job = pl::print_job_begin(format, to_pdf(), "turned", &status);
+    ASSERT_NE(job, nullptr);
+    const char word[] = "MMMMMMMM";
+    pl::print_job_page(job, [&] {
+        pl::text_size_set(12);
+        const int16_t w = pl::text_width(word, 8);
+        pl::move_to(int16_t(100 - w / 2), 104);
+        pl::draw_text_rotated(word, 8, 90, pl::Point{100, 100});
+        return false;
+    });
+    EXPECT_EQ(pl::print_job_end(job), 0);
+    EXPECT_NE(tv_test::pdf_page_text(pdf, 1).find("MMMM"), std::string::npos) << "still text";
+    const tv_test::PdfImage image = tv_test::pdf_page_image(pdf, 1, 72, tv_test_temp_dir() + "/turned");
+    ASSERT_EQ(image.width, 200);
+    int left = 200, right = -1, top = 200, bottom = -1;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.at(x, y) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0);
+    EXPECT_GT(bottom - top, 3 * (right - left)) << "a wide word turned a quarter stands tall";
+    EXPECT_NEAR((top + bottom) / 2, 100, 8);
+    EXPECT_NEAR((left + right) / 2, 100, 8);
 }
 
 } // namespace
