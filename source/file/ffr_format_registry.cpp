@@ -100,6 +100,7 @@ const builtin_format_type kBuiltinFormats[] = {
     {fourcc("fdna"), 1, {}, 360},
     {fourcc("PICT"), -1, {}, 359},
     {fourcc("trak"), 9, {"cdda"}, 370},
+    {fourcc("Midi"), 12, {"mid", "midi", "kar"}, 0},
     {fourcc("****"), 10, {}, 0},
     {fourcc("ALL!"), 11, {}, 0},
 };

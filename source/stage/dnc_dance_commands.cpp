@@ -2,6 +2,7 @@
 #include "dnc_dance_commands.h"
 
 #include "dp_dance_print.h"
+#include "mdc_movie_dialog.h"
 
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
@@ -31,6 +32,13 @@
 #include "vw_view_window.h"
 #include "vwc_view_window.h"
 #include "wa_window_arrange.h"
+
+namespace {
+
+constexpr int16_t kCommandCdSoundtrack = 154;
+constexpr int16_t kCommandMidiSoundtrack = 279;
+
+} // namespace
 
 namespace {
 
@@ -282,18 +290,34 @@ bool dnc_dance_timer_quicktime_set_f(int32_t document, const FM_FILE_IDENTIFIER_
     return true;
 }
 
-// A file given with the command becomes the soundtrack. Choosing one needs the
-// soundtrack chooser, which the program does not have yet: without a file the commands
-// stay disabled rather than offer a choice they cannot make.
+// A file given with the command becomes the soundtrack; otherwise the user chooses one:
+// a movie or sound file (158), a MIDI file (279) or a track of the audio CD (154). The
+// choice is made on a copy of the dance's soundtrack parameters, so that a cancelled or
+// failed choice leaves the dance as it was.
 uint8_t fc_command_function_movie_f(int16_t command, intptr_t, int32_t document, char mode)
 {
     if (mode > 1) return 255;
     cm_command_check_set(command, 0);
-    const FM_FILE_IDENTIFIER_TYPE* file = cm_command_parameter_file_get_f();
-    const bool enabled = file && is_dance(document) && !snd_sound_mute_get_f() && playing_window() == -1;
+    const bool enabled = is_dance(document) && !snd_sound_mute_get_f() && playing_window() == -1;
     if (!enabled) return 0;
     if (mode == 0) return 1;
-    return dnc_dance_timer_quicktime_set_f(document, file) ? 1 : 0;
+    if (const FM_FILE_IDENTIFIER_TYPE* file = cm_command_parameter_file_get_f())
+        return dnc_dance_timer_quicktime_set_f(document, file) ? 1 : 0;
+    DT_DATA_HEADER_TYPE_STRUCT** stored = dnt_dance_timer_kind_param_hndl_get_f(document, TIM_TIMER_KIND_QUICKTIME_MOVIE);
+    DT_DATA_HEADER_TYPE_STRUCT** parameters =
+        stored ? dt_data_duplicate_f(stored) : tqm_timer_quicktime_movie_param_hndl_create_f();
+    if (!parameters) return 0;
+    const int32_t format = command == kCommandMidiSoundtrack ? MDC_FORMAT_MIDI : 0;
+    if (!mdc_movie_dialog_choose_do_f(parameters, command == kCommandCdSoundtrack, format)) {
+        dt_data_dispose(parameters);
+        return 0;
+    }
+    // Handed over: disposed by the dance on failure.
+    if (dnt_dance_timer_kind_param_hndl_set_e(document, parameters)) return 0;
+    if (dnt_dance_timer_kind_set_e(document, TIM_TIMER_KIND_QUICKTIME_MOVIE)) return 0;
+    dc_document_changed_set(document);
+    cm_commands_enable_handle();
+    return 1;
 }
 
 uint8_t dn_command_function_dance_number_of_frames_set(int16_t, intptr_t, int32_t document, char mode)

@@ -13,6 +13,12 @@
 #include "dnt_dance_timer.h"
 #include "dc_documents.h"
 #include "fm_files.h"
+#include "fp_file_path.h"
+#include "mdc_movie_dialog.h"
+#include "pl_audio_cd.h"
+#include "pl_presenters.h"
+#include "tv_test_support.h"
+#include <vector>
 #include "tim_timer.h"
 #include "drc_dancer_commands.h"
 #include "dr_dancer.h"
@@ -309,13 +315,14 @@ TEST_F(DanceCommands, GhostsAndNamesToggleTheDanceOfTheWindow)
     }
 }
 
-TEST_F(DanceCommands, RowsOfMissingDialogsAnswerDisabled)
+TEST_F(DanceCommands, RowsOfMissingDialogsAnswerDisabledAndTheSoundtrackCommandsEnabled)
 {
     const int32_t doc = dance(1);
     const int32_t w = stage_window(doc);
     ASSERT_NE(w, -1);
     select(w, {0});
-    for (int16_t command : {154, 158, 279}) EXPECT_EQ(fc_command_function_movie_f(command, 0, doc, 0), 0);
+    // The soundtrack commands have their chooser.
+    for (int16_t command : {154, 158, 279}) EXPECT_EQ(fc_command_function_movie_f(command, 0, doc, 0), 1);
     EXPECT_EQ(cm_command_do_f(214, 0, w, 0), 0);
     EXPECT_EQ(cm_command_do_f(161, 0, w, 0), 0);
     // Colour and height have their dialogs.
@@ -529,6 +536,123 @@ TEST_F(DanceCommands, VoiceMenuRefusesItemsThatAreNoVoice)
         EXPECT_EQ(drc_dancer_voice_command_function_f(39, item, 1), 0) << item;
     TTS_VOICE_DESCRIPTION_TYPE none{};
     EXPECT_FALSE(dr_dancer_voice_descrition_get_f(dancer(doc, 0), &none) && none.name[0]);
+}
+
+// A file of a few bytes at the path.
+void little_file(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("RIFF", f);
+    std::fclose(f);
+}
+
+std::string soundtrack_of(int32_t doc)
+{
+    char stored[4096] = "";
+    DT_DATA_HEADER_TYPE_STRUCT** p = dnt_dance_timer_kind_param_hndl_get_f(doc, TIM_TIMER_KIND_QUICKTIME_MOVIE);
+    if (!p || !tqm_timer_quicktime_movie_file_path_string_get_f(p, stored, int32_t(sizeof stored))) return "";
+    return stored;
+}
+
+TEST_F(DanceCommands, TheSoundtrackIsChosenAsAMovieOrAMidiFileAndACancelChangesNothing)
+{
+    fm_file_kind_formats_register();  // as the program does when it starts
+    const int32_t doc = dance(1);
+    ASSERT_NE(stage_window(doc), -1);
+    pl::presenters_use_script();
+    const std::string movie = ::testing::TempDir() + "soundtrack_choice.wav";
+    const std::string midi = ::testing::TempDir() + "soundtrack_choice.mid";
+    little_file(movie);
+    little_file(midi);
+
+    struct Case {
+        int16_t command;
+        std::string file;       // empty: the dialog is cancelled
+        std::string extension;  // one the dialog offers; empty: not checked
+    } cases[] = {{158, "", ""}, {158, movie, ""}, {279, "", "mid"}, {279, midi, "kar"}};
+    std::string expected;
+    for (const Case& c : cases) {
+        dc_document_changed_clear(doc);
+        pl::PresenterAnswer answer;
+        answer.ok = !c.file.empty();
+        if (answer.ok) answer.files = {c.file};
+        pl::presenter_answer_next(answer);
+        EXPECT_EQ(fc_command_function_movie_f(c.command, 0, doc, 1), answer.ok ? 1 : 0) << c.command;
+        // MIDI files are chosen with a filter of their own.
+        bool offered = false, midi_filter = false;
+        for (const auto& filter : pl::presenters_last_file_request().filters) {
+            midi_filter = midi_filter || filter.label == "MIDI";
+            for (const std::string& e : filter.extensions) offered = offered || e == c.extension;
+        }
+        EXPECT_EQ(midi_filter, c.command == 279) << c.command;
+        if (!c.extension.empty()) EXPECT_TRUE(offered) << c.command << " offers ." << c.extension;
+        if (answer.ok) expected = c.file;
+        EXPECT_EQ(soundtrack_of(doc), expected) << c.command;
+        EXPECT_EQ(dc_document_changed_get_f(doc), answer.ok ? 1 : 0) << c.command;
+        if (answer.ok) EXPECT_EQ(dnt_dance_timer_kind_get_f(doc), TIM_TIMER_KIND_QUICKTIME_MOVIE);
+    }
+    EXPECT_EQ(pl::presenters_unanswered(), 0);
+}
+
+TEST_F(DanceCommands, AnAudioCdTrackComesFromThePopUpOfTheDiscsTracks)
+{
+    fm_file_kind_formats_register();  // as the program does when it starts
+    const int32_t doc = dance(1);
+    ASSERT_NE(stage_window(doc), -1);
+    pl::presenters_use_script();
+
+    // No drive here: said, and nothing changes.
+    pl::AudioCdDisc disc;
+    if (pl::audio_cd_find(&disc) == pl::AudioCdStatus::no_drive) {
+        em_error_reset();
+        EXPECT_EQ(fc_command_function_movie_f(154, 0, doc, 1), 0);
+        ASSERT_TRUE(em_error_occurred_f());
+        char message[256] = "";
+        EXPECT_EQ(std::string(em_error_message_get(message, sizeof message)), "No audio CD drive found");
+        EXPECT_EQ(dnt_dance_timer_kind_get_f(doc), 0);
+        EXPECT_EQ(dc_document_changed_get_f(doc), 0);
+        em_error_reset();
+    }
+
+    // A disc image of two audio tracks stands for the drive: track 2 is chosen.
+    const std::string dir = tv_test_temp_dir();
+    {
+        std::FILE* bin = std::fopen((dir + "/disc.bin").c_str(), "wb");
+        ASSERT_NE(bin, nullptr);
+        const std::vector<char> second(2352 * 75, 0);
+        for (int s = 0; s < 4; ++s) std::fwrite(second.data(), 1, second.size(), bin);
+        std::fclose(bin);
+        std::FILE* cue = std::fopen((dir + "/disc.cue").c_str(), "w");
+        ASSERT_NE(cue, nullptr);
+        std::fputs("FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                   "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n", cue);
+        std::fclose(cue);
+    }
+    pl::audio_cd_test_image_set(dir + "/disc.cue");
+    ASSERT_EQ(pl::audio_cd_find(&disc), pl::AudioCdStatus::found);
+    ASSERT_EQ(disc.tracks.size(), 2u);
+    EXPECT_EQ(disc.tracks[1].number, 2);
+    EXPECT_EQ(disc.tracks[1].first_sector, 150);
+
+    pl::PresenterAnswer cancel;
+    cancel.item = 0;
+    pl::presenter_answer_next(cancel);
+    EXPECT_EQ(fc_command_function_movie_f(154, 0, doc, 1), 0) << "no track chosen";
+    EXPECT_EQ(dnt_dance_timer_kind_get_f(doc), 0);
+    pl::PresenterAnswer second;
+    second.item = 2;
+    pl::presenter_answer_next(second);
+    EXPECT_EQ(fc_command_function_movie_f(154, 0, doc, 1), 1);
+    pl::audio_cd_test_image_set("");
+    EXPECT_EQ(dnt_dance_timer_kind_get_f(doc), TIM_TIMER_KIND_QUICKTIME_MOVIE);
+    DT_DATA_HEADER_TYPE_STRUCT** p = dnt_dance_timer_kind_param_hndl_get_f(doc, TIM_TIMER_KIND_QUICKTIME_MOVIE);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(mdc_cd_track_is_f(tqm_timer_quicktime_movie_file_path_get_f(p)));
+    char name[256] = "";
+    fp_file_path_file_name_get(reinterpret_cast<fp_file_path_hndl>(tqm_timer_quicktime_movie_file_path_get_f(p)), name,
+                               int16_t(sizeof name));
+    EXPECT_EQ(std::string(name), "disc.cue - Track 02.cdda");
 }
 
 } // namespace
