@@ -16,6 +16,7 @@
 #include "pt_print.h"
 #include "vi_view_item.h"
 #include "vw_view_window.h"
+#include "wa_window_arrange.h"
 
 namespace {
 
@@ -109,6 +110,10 @@ uint8_t pp_command_function_print_preview(int16_t command, intptr_t, int32_t doc
         if (window == -1) {
             if (!dp_print_data_get_f(document)) return 1;
             gm_2d_rect_type rect{30, 80, 300, 500};
+            // Not under the panels at the workspace's left edge.
+            gm_2d_rect_type area{};
+            wa_window_arrange_background_layer_rect_get(&area);
+            if (rect.left < area.left) gm_2d_rect_offset(&rect, int16_t(area.left - rect.left), 0);
             window = vw_view_window_create_f(DW_KIND_PRINT_PREVIEW, document, &rect, 0, "");
             if (window != -1) {
                 vw_view_window_show(window);
