@@ -302,7 +302,7 @@ bool dp_dance_print_page(int32_t document, int32_t page, const gm_2d_rect_type* 
                                "     " +
                                formatted(2, "double", double(dn_dance_frame_rate_get_f(document)) / 60.0);
     text_at(area.left, int16_t(area.top + m.a), header);
-    char date[64] = "", clock[64] = "";
+    char date[ST_STRING_SIZE] = "", clock[ST_STRING_SIZE] = "";
     const uint32_t now = tv_seconds_now();
     st_time_str_get_f(clock, now, 0);
     st_date_str_get_f(date, now, 2);

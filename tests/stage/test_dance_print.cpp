@@ -22,6 +22,8 @@
 #include "dw_dance_window.h"
 #include "pt_print.h"
 #include "stage_fixture.h"
+#include "st_strings.h"
+#include "tv_dates.h"
 #include "tv_test_support.h"
 
 namespace {
@@ -90,6 +92,14 @@ TEST_F(DancePrint, TheScoreHasItsFramePagesAndAPathPagePerDancer)
     for (int frame = 1; frame <= 10; ++frame) EXPECT_TRUE(words.count(std::to_string(frame))) << frame;
     EXPECT_FALSE(words.count("11")) << "frame 11 is on the second page";
     EXPECT_NE(tv_test::pdf_page_text(pdf, 10).find("0:30"), std::string::npos) << "frame 90 at 180 a minute";
+    // The header ends with the date and the time of day, in the program's own formats.
+    char date[ST_STRING_SIZE] = "", clock[ST_STRING_SIZE] = "";
+    st_date_str_get_f(date, tv_seconds_now(), 2);
+    st_time_str_get_f(clock, tv_seconds_now(), 0);
+    const std::string stamp_line = first.substr(0, first.find('\n', first.find("Frames:")));
+    EXPECT_NE(stamp_line.find(std::string(date).substr(5)), std::string::npos) << stamp_line;
+    EXPECT_NE(stamp_line.find(std::string(clock).substr(std::string(clock).size() - 2)), std::string::npos)
+        << stamp_line << " | " << clock;
     EXPECT_EQ(dc_document_changed_get_f(doc), 0) << "a print that stored nothing new changes nothing";
 
     // The floor boxes of the first page are drawn: a frame line crosses the lower
