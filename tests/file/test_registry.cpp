@@ -55,6 +55,7 @@ TEST_F(RegistryTest, ExtensionLookupsAfterStartUp)
         {"ovjob", code("JOB ")}, {"script", code(".scp")}, {"mov", code("MooV")}, {"mod", code("PPIC")},
         {"DLL", code("shlb")},   {"so", code("shlb")},    {".SO", code("shlb")},  {"exe", code("APPL")},
         {"app", code("APPL")},   {"cdda", code("trak")},  {"txt", 0},             {"", 0},
+        {"mid", code("Midi")},   {"MIDI", code("Midi")},  {"kar", code("Midi")},
         {"..ova", 0},            {"ov", 0},               {"ovaa", 0},
     };
     for (const auto& c : cases)
@@ -71,7 +72,7 @@ TEST_F(RegistryTest, ExtensionLookupsAfterStartUp)
     EXPECT_FALSE(ffr_file_extension_and_format_equal_f("ova", code("zzzz")));
 
     int32_t count = ffr_file_format_count_get_f();
-    EXPECT_EQ(count, 20 + 19);   // the kinds, then the formats that are no kind
+    EXPECT_EQ(count, 20 + 20);   // the kinds, then the formats that are no kind
     EXPECT_EQ(ffr_file_format_get_by_index_f(0, count - 1), code("ALL!"));
     EXPECT_EQ(ffr_file_format_get_by_index_f(0, count), 0);
     EXPECT_EQ(ffr_file_format_get_by_index_f(0, -1), 0);
@@ -89,6 +90,7 @@ TEST_F(RegistryTest, NamesOfTheBuiltInFormats)
         {code("shlb"), "Plug-in"},       {code("fdrp"), "Folder"},  {0, "Unknown"},
         {code("APPL"), "Application"},   {code("hdsk"), "Hard Disk"}, {code("CDRM"), "CD-ROM"},
         {code("trak"), "CD Audio Track"}, {code("****"), "All Files"}, {code("ALL!"), "All Known Files"},
+        {code("Midi"), "MIDI File"},
     };
     for (const auto& c : cases) {
         char name[256];
