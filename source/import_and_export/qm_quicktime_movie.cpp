@@ -12,6 +12,7 @@
 #include "ef_export_file.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
+#include "fmp_file_preview.h"
 #include "fp_file_path.h"
 #include "ime_image_export.h"
 #include "os_off_screen.h"
@@ -230,6 +231,7 @@ int16_t qm_quicktime_movie_class::pixmap_frame_record_f(DIP_DEVICE_INDEPENDENT_P
         report("a frame of the movie cannot be recorded: " + reason);
         return 3;
     }
+    if (pl::movie_recording_frame_count(movie_) == 1) first_picture_ = picture_;
     return 0;
 }
 
@@ -260,9 +262,14 @@ int16_t qm_quicktime_movie_class::close()
         cancel();
         report("the movie cannot be finished: " + reason);
         last_error_ = 1;
-    } else if (!fm_file_replace_e(&temporary_, &file_)) {
+    } else if (fm_file_replace_e(&temporary_, &file_)) {  // the error flag
         cancel();
         last_error_ = 1;
+    } else {
+        // File browsers show the movie by its first frame.
+        std::string thumbnail;
+        if (pl::still_image_thumbnail(first_picture_, FMP_THUMBNAIL_SIZE, &thumbnail))
+            fmp_file_preview_picture_add(&file_, thumbnail.data(), int32_t(thumbnail.size()));
     }
     ef_export_file_class::close();
     efo_options_hndl options = ef_export_file_options_hndl_get_f(directory_);

@@ -82,6 +82,7 @@ private:
     pl::movie_recording_settings settings_;
     FM_FILE_IDENTIFIER_TYPE temporary_{};
     pl::still_image picture_;
+    pl::still_image first_picture_;  // the movie's thumbnail
     uint8_t flatten_ = 0;
     uint8_t merge_sound_track_ = 1;
     int16_t last_error_ = 0;
