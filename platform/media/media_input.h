@@ -3,6 +3,7 @@
 // text (playlists, concatenation lists, subtitles, text art).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct AVFormatContext;
@@ -17,5 +18,18 @@ void media_input_close(AVFormatContext* context);
 std::string media_error_text(int code);
 // Sets the reason (when asked for) and answers false.
 bool media_fail(std::string* error, const std::string& text);
+
+// Sound encoded as stereo AAC into a new stream of a movie being written (added before
+// its header is written), at the sample rate given (the mix's when that is not usable).
+struct AacSound;
+AacSound* aac_sound_open(AVFormatContext* out, int sample_rate, std::string* error);
+int aac_sound_rate(const AacSound* sound);
+// Appends `samples` samples of the file's sound from sample `start` on (in the sound's
+// own rate), silence where the file has none.
+bool aac_sound_file_put(AacSound* sound, const std::string& path, int64_t start, int64_t samples,
+                        std::string* error);
+// Encodes what is left; the sound is then complete.
+bool aac_sound_finish(AacSound* sound, std::string* error);
+void aac_sound_free(AacSound* sound);
 
 } // namespace pl

@@ -113,6 +113,9 @@ struct MovieRecorder {
     struct InputDeleter {
         void operator()(AVFormatContext* f) const { media_input_close(f); }
     };
+    struct AacDeleter {
+        void operator()(AacSound* s) const { aac_sound_free(s); }
+    };
 
     std::string path;
     movie_recording_settings settings;
@@ -122,6 +125,7 @@ struct MovieRecorder {
     std::unique_ptr<AVPacket, PacketDeleter> packet{av_packet_alloc()};
     std::unique_ptr<SwsContext, SwsDeleter> sws;
     std::unique_ptr<AVFormatContext, InputDeleter> sound;
+    std::unique_ptr<AacSound, AacDeleter> aac;  // a soundtrack the movie cannot hold as it is
     AVStream* video = nullptr;
     AVStream* audio = nullptr;
     int sound_stream = -1;
@@ -205,16 +209,20 @@ struct MovieRecorder {
         return true;
     }
 
-    // The soundtrack's sound goes in as it is when a movie holds it; one that cannot be
-    // opened, or whose sound a movie cannot hold, leaves the movie silent.
+    // The soundtrack's sound goes in as it is when a movie holds it, else encoded again
+    // as AAC; one that cannot be opened, or has no sound, leaves the movie silent.
     void sound_open()
     {
         std::string ignored;
         sound.reset(media_input_open(settings.sound_path, &ignored));
         if (!sound) return;
         const int index = av_find_best_stream(sound.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (index < 0 || avformat_query_codec(out->oformat, sound->streams[index]->codecpar->codec_id,
-                                              FF_COMPLIANCE_NORMAL) != 1) {
+        if (index < 0) {
+            sound.reset();
+            return;
+        }
+        if (avformat_query_codec(out->oformat, sound->streams[index]->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+            aac.reset(aac_sound_open(out.get(), sound->streams[index]->codecpar->sample_rate, &ignored));
             sound.reset();
             return;
         }
@@ -283,6 +291,13 @@ struct MovieRecorder {
     // The soundtrack's packets from the start time on, for as long as the pictures last.
     bool sound_copy(std::string* error)
     {
+        if (aac) {
+            const int rate = aac_sound_rate(aac.get());
+            const int64_t start = av_rescale(settings.sound_start_microseconds, rate, 1000000);
+            const int64_t length = av_rescale_q(next_pts, encoder->time_base, AVRational{1, rate});
+            return aac_sound_file_put(aac.get(), settings.sound_path, start, length, error) &&
+                   aac_sound_finish(aac.get(), error);
+        }
         if (!sound || !audio) return true;
         AVStream* from = sound->streams[sound_stream];
         const int64_t start = av_rescale_q(settings.sound_start_microseconds, AVRational{1, 1000000}, from->time_base);

@@ -650,20 +650,195 @@ struct SwsDeleter {
 
 constexpr int kOutChannels = 2;
 
+} // namespace
+
+// Sound encoded as stereo AAC into a stream of a movie being written.
+struct AacSound {
+    AVFormatContext* out = nullptr;
+    CodecPtr aenc;
+    AVStream* astream = nullptr;
+    std::unique_ptr<AVAudioFifo, FifoDeleter> fifo;
+    PacketPtr packet{av_packet_alloc()};
+    int64_t audio_samples = 0;  // sound samples written so far
+
+    bool open(int rate, std::string* error)
+    {
+        const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!encoder) return fail(error, "no AAC encoder is installed");
+        aenc.reset(avcodec_alloc_context3(encoder));
+        if (!aenc || !packet) return fail(error, "out of memory");
+        if (rate <= 0 || rate > 96000) rate = AUDIO_SAMPLE_RATE;
+        aenc->sample_rate = rate;
+        aenc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        av_channel_layout_default(&aenc->ch_layout, kOutChannels);
+        aenc->bit_rate = 160000;
+        aenc->time_base = AVRational{1, rate};
+        if (out->oformat->flags & AVFMT_GLOBALHEADER) aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        int r = avcodec_open2(aenc.get(), encoder, nullptr);
+        if (r < 0) return fail(error, error_text(r));
+        astream = avformat_new_stream(out, nullptr);
+        if (!astream) return fail(error, "out of memory");
+        astream->time_base = aenc->time_base;
+        r = avcodec_parameters_from_context(astream->codecpar, aenc.get());
+        if (r < 0) return fail(error, error_text(r));
+        fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, kOutChannels, aenc->frame_size * 4));
+        if (!fifo) return fail(error, "out of memory");
+        return true;
+    }
+
+    bool drain(std::string* error)
+    {
+        for (;;) {
+            int r = avcodec_receive_packet(aenc.get(), packet.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+            if (r < 0) return fail(error, error_text(r));
+            av_packet_rescale_ts(packet.get(), aenc->time_base, astream->time_base);
+            packet->stream_index = astream->index;
+            r = av_interleaved_write_frame(out, packet.get());
+            if (r < 0) return fail(error, error_text(r));
+        }
+    }
+
+    bool audio_flush(bool all, std::string* error)
+    {
+        const int size = aenc->frame_size > 0 ? aenc->frame_size : 1024;
+        while (av_audio_fifo_size(fifo.get()) >= size || (all && av_audio_fifo_size(fifo.get()) > 0)) {
+            const int n = std::min(size, av_audio_fifo_size(fifo.get()));
+            FramePtr f(av_frame_alloc());
+            if (!f) return fail(error, "out of memory");
+            f->nb_samples = n;
+            f->format = AV_SAMPLE_FMT_FLTP;
+            f->sample_rate = aenc->sample_rate;
+            av_channel_layout_copy(&f->ch_layout, &aenc->ch_layout);
+            int r = av_frame_get_buffer(f.get(), 0);
+            if (r < 0) return fail(error, error_text(r));
+            av_audio_fifo_read(fifo.get(), reinterpret_cast<void**>(f->data), n);
+            f->pts = audio_samples;
+            audio_samples += n;
+            r = avcodec_send_frame(aenc.get(), f.get());
+            if (r < 0) return fail(error, error_text(r));
+            if (!drain(error)) return false;
+        }
+        return true;
+    }
+
+    // `wanted` samples of the file's sound from sample `start` on, silence where it has none.
+    bool file_sound_put(const std::string& path, int64_t start, int64_t wanted, std::string* error)
+    {
+        const int rate = aenc->sample_rate;
+        int64_t written = 0;
+        FormatPtr format;
+        std::string ignored;
+        int stream_index = -1;
+        if (input_open(path, format, &ignored))
+            stream_index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (stream_index >= 0) {
+            AVStream* stream = format->streams[stream_index];
+            CodecPtr decoder;
+            if (!decoder_open(stream, decoder, error)) return false;
+            SwrContext* raw = nullptr;
+            int r = swr_alloc_set_opts2(&raw, &aenc->ch_layout, AV_SAMPLE_FMT_FLTP, rate, &decoder->ch_layout,
+                                        decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+            std::unique_ptr<SwrContext, SwrDeleter> swr(raw);
+            if (r >= 0) r = swr_init(raw);
+            if (r < 0) return fail(error, error_text(r));
+            const int64_t ts = av_rescale_q(start, AVRational{1, rate}, stream->time_base);
+            av_seek_frame(format.get(), stream_index, ts, AVSEEK_FLAG_BACKWARD);
+            PacketPtr in_packet(av_packet_alloc());
+            FramePtr in_frame(av_frame_alloc());
+            if (!in_packet || !in_frame) return fail(error, "out of memory");
+            bool draining = false;
+            int64_t position = -1;  // output samples from the file's start of the next converted sample
+            while (written < wanted) {
+                r = avcodec_receive_frame(decoder.get(), in_frame.get());
+                if (r == AVERROR(EAGAIN) && !draining) {
+                    r = av_read_frame(format.get(), in_packet.get());
+                    if (r < 0) {
+                        draining = true;
+                        avcodec_send_packet(decoder.get(), nullptr);
+                    } else {
+                        if (in_packet->stream_index == stream_index) avcodec_send_packet(decoder.get(), in_packet.get());
+                        av_packet_unref(in_packet.get());
+                    }
+                    continue;
+                }
+                if (r < 0) break;
+                if (position < 0) {
+                    const int64_t pts = in_frame->best_effort_timestamp;
+                    position = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, stream->time_base, AVRational{1, rate});
+                }
+                const int room = swr_get_out_samples(swr.get(), in_frame->nb_samples);
+                std::vector<float> left(size_t(std::max(room, 0))), right(size_t(std::max(room, 0)));
+                uint8_t* planes[2] = {reinterpret_cast<uint8_t*>(left.data()), reinterpret_cast<uint8_t*>(right.data())};
+                const int n = room > 0 ? swr_convert(swr.get(), planes, room,
+                                                     const_cast<const uint8_t**>(in_frame->extended_data),
+                                                     in_frame->nb_samples)
+                                       : 0;
+                av_frame_unref(in_frame.get());
+                if (n <= 0) continue;
+                // Keep the part inside [start, start + wanted).
+                int64_t from = std::max<int64_t>(0, start + written - position);
+                int64_t to = std::min<int64_t>(n, start + wanted - position);
+                position += n;
+                if (to <= from) continue;
+                void* data[2] = {left.data() + from, right.data() + from};
+                if (av_audio_fifo_write(fifo.get(), data, int(to - from)) < 0) return fail(error, "out of memory");
+                written += to - from;
+                if (!audio_flush(false, error)) return false;
+            }
+        }
+        // Silence for what the file did not give.
+        std::vector<float> zeros(4096, 0.0f);
+        while (written < wanted) {
+            const int n = int(std::min<int64_t>(wanted - written, int64_t(zeros.size())));
+            void* data[2] = {zeros.data(), zeros.data()};
+            if (av_audio_fifo_write(fifo.get(), data, n) < 0) return fail(error, "out of memory");
+            written += n;
+            if (!audio_flush(false, error)) return false;
+        }
+        return true;
+    }
+
+    bool finish(std::string* error)
+    {
+        if (!audio_flush(true, error)) return false;
+        avcodec_send_frame(aenc.get(), nullptr);
+        return drain(error);
+    }
+};
+
+AacSound* aac_sound_open(AVFormatContext* out, int sample_rate, std::string* error)
+{
+    auto sound = std::make_unique<AacSound>();
+    sound->out = out;
+    if (!sound->open(sample_rate, error)) return nullptr;
+    return sound.release();
+}
+
+bool aac_sound_file_put(AacSound* sound, const std::string& path, int64_t start, int64_t samples, std::string* error)
+{
+    return sound->file_sound_put(path, start, samples, error);
+}
+
+int aac_sound_rate(const AacSound* sound) { return sound->aenc->sample_rate; }
+
+bool aac_sound_finish(AacSound* sound, std::string* error) { return sound->finish(error); }
+
+void aac_sound_free(AacSound* sound) { delete sound; }
+
+namespace {
+
 class Writer {
 public:
     std::string path;
     OutputPtr out;
     CodecPtr venc;
-    CodecPtr aenc;
     AVStream* vstream = nullptr;
-    AVStream* astream = nullptr;
-    std::unique_ptr<AVAudioFifo, FifoDeleter> fifo;
+    std::unique_ptr<AacSound> sound;
     std::unique_ptr<SwsContext, SwsDeleter> sws;
     PacketPtr packet{av_packet_alloc()};
     FramePtr vframe{av_frame_alloc()};
     int64_t video_pts = 0;      // next picture's time, in the output's time scale
-    int64_t audio_samples = 0;  // sound samples written so far
     double offset = 0;          // seconds already written
 
     bool open(const Movie& first, std::string* error)
@@ -729,28 +904,17 @@ public:
 
     bool audio_open(const Movie& first, std::string* error)
     {
-        const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!encoder) return fail(error, "no AAC encoder is installed");
-        aenc.reset(avcodec_alloc_context3(encoder));
-        if (!aenc) return fail(error, "out of memory");
-        int rate = first.format->streams[first.audio_stream]->codecpar->sample_rate;
-        if (rate <= 0 || rate > 96000) rate = AUDIO_SAMPLE_RATE;
-        aenc->sample_rate = rate;
-        aenc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        av_channel_layout_default(&aenc->ch_layout, kOutChannels);
-        aenc->bit_rate = 160000;
-        aenc->time_base = AVRational{1, rate};
-        if (out->oformat->flags & AVFMT_GLOBALHEADER) aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        int r = avcodec_open2(aenc.get(), encoder, nullptr);
-        if (r < 0) return fail(error, error_text(r));
-        astream = avformat_new_stream(out.get(), nullptr);
-        if (!astream) return fail(error, "out of memory");
-        astream->time_base = aenc->time_base;
-        r = avcodec_parameters_from_context(astream->codecpar, aenc.get());
-        if (r < 0) return fail(error, error_text(r));
-        fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, kOutChannels, aenc->frame_size * 4));
-        if (!fifo) return fail(error, "out of memory");
-        return true;
+        sound.reset(aac_sound_open(out.get(), first.format->streams[first.audio_stream]->codecpar->sample_rate, error));
+        return sound != nullptr;
+    }
+
+    // Sound of [in, out) of the segment's file, silence where it has none.
+    bool segment_sound(const movie_segment& piece, int32_t scale, std::string* error)
+    {
+        if (!sound) return true;
+        const int rate = aac_sound_rate(sound.get());
+        return aac_sound_file_put(sound.get(), piece.path, av_rescale(piece.in, rate, scale),
+                                  av_rescale(piece.out - piece.in, rate, scale), error);
     }
 
     bool drain(AVCodecContext* codec, AVStream* stream, std::string* error)
@@ -782,29 +946,6 @@ public:
         return drain(venc.get(), vstream, error);
     }
 
-    bool audio_flush(bool all, std::string* error)
-    {
-        const int size = aenc->frame_size > 0 ? aenc->frame_size : 1024;
-        while (av_audio_fifo_size(fifo.get()) >= size || (all && av_audio_fifo_size(fifo.get()) > 0)) {
-            const int n = std::min(size, av_audio_fifo_size(fifo.get()));
-            FramePtr f(av_frame_alloc());
-            if (!f) return fail(error, "out of memory");
-            f->nb_samples = n;
-            f->format = AV_SAMPLE_FMT_FLTP;
-            f->sample_rate = aenc->sample_rate;
-            av_channel_layout_copy(&f->ch_layout, &aenc->ch_layout);
-            int r = av_frame_get_buffer(f.get(), 0);
-            if (r < 0) return fail(error, error_text(r));
-            av_audio_fifo_read(fifo.get(), reinterpret_cast<void**>(f->data), n);
-            f->pts = audio_samples;
-            audio_samples += n;
-            r = avcodec_send_frame(aenc.get(), f.get());
-            if (r < 0) return fail(error, error_text(r));
-            if (!drain(aenc.get(), astream, error)) return false;
-        }
-        return true;
-    }
-
     // Pictures of [in, out) of the segment's movie.
     bool segment_pictures(Movie& movie, const movie_segment& piece, std::string* error)
     {
@@ -834,97 +975,13 @@ public:
         return true;
     }
 
-    // Sound of [in, out) of the segment's file, silence where it has none.
-    bool segment_sound(const movie_segment& piece, int32_t scale, std::string* error)
-    {
-        if (!aenc) return true;
-        const int rate = aenc->sample_rate;
-        const int64_t wanted = av_rescale(piece.out - piece.in, rate, scale);
-        const int64_t start = av_rescale(piece.in, rate, scale);
-        int64_t written = 0;
-        FormatPtr format;
-        std::string ignored;
-        int stream_index = -1;
-        if (input_open(piece.path, format, &ignored))
-            stream_index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (stream_index >= 0) {
-            AVStream* stream = format->streams[stream_index];
-            CodecPtr decoder;
-            if (!decoder_open(stream, decoder, error)) return false;
-            SwrContext* raw = nullptr;
-            int r = swr_alloc_set_opts2(&raw, &aenc->ch_layout, AV_SAMPLE_FMT_FLTP, rate, &decoder->ch_layout,
-                                        decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
-            std::unique_ptr<SwrContext, SwrDeleter> swr(raw);
-            if (r >= 0) r = swr_init(raw);
-            if (r < 0) return fail(error, error_text(r));
-            const int64_t ts = av_rescale_q(piece.in, AVRational{1, scale}, stream->time_base);
-            av_seek_frame(format.get(), stream_index, ts, AVSEEK_FLAG_BACKWARD);
-            PacketPtr in_packet(av_packet_alloc());
-            FramePtr in_frame(av_frame_alloc());
-            if (!in_packet || !in_frame) return fail(error, "out of memory");
-            bool draining = false;
-            int64_t position = -1;  // output samples from the file's start of the next converted sample
-            while (written < wanted) {
-                r = avcodec_receive_frame(decoder.get(), in_frame.get());
-                if (r == AVERROR(EAGAIN) && !draining) {
-                    r = av_read_frame(format.get(), in_packet.get());
-                    if (r < 0) {
-                        draining = true;
-                        avcodec_send_packet(decoder.get(), nullptr);
-                    } else {
-                        if (in_packet->stream_index == stream_index) avcodec_send_packet(decoder.get(), in_packet.get());
-                        av_packet_unref(in_packet.get());
-                    }
-                    continue;
-                }
-                if (r < 0) break;
-                if (position < 0) {
-                    const int64_t pts = in_frame->best_effort_timestamp;
-                    position = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, stream->time_base, AVRational{1, rate});
-                }
-                const int room = swr_get_out_samples(swr.get(), in_frame->nb_samples);
-                std::vector<float> left(size_t(std::max(room, 0))), right(size_t(std::max(room, 0)));
-                uint8_t* planes[2] = {reinterpret_cast<uint8_t*>(left.data()), reinterpret_cast<uint8_t*>(right.data())};
-                const int n = room > 0 ? swr_convert(swr.get(), planes, room,
-                                                     const_cast<const uint8_t**>(in_frame->extended_data),
-                                                     in_frame->nb_samples)
-                                       : 0;
-                av_frame_unref(in_frame.get());
-                if (n <= 0) continue;
-                // Keep the part inside [start, start + wanted).
-                int64_t from = std::max<int64_t>(0, start + written - position);
-                int64_t to = std::min<int64_t>(n, start + wanted - position);
-                position += n;
-                if (to <= from) continue;
-                void* data[2] = {left.data() + from, right.data() + from};
-                if (av_audio_fifo_write(fifo.get(), data, int(to - from)) < 0) return fail(error, "out of memory");
-                written += to - from;
-                if (!audio_flush(false, error)) return false;
-            }
-        }
-        // Silence for what the file did not give.
-        std::vector<float> zeros(4096, 0.0f);
-        while (written < wanted) {
-            const int n = int(std::min<int64_t>(wanted - written, int64_t(zeros.size())));
-            void* data[2] = {zeros.data(), zeros.data()};
-            if (av_audio_fifo_write(fifo.get(), data, n) < 0) return fail(error, "out of memory");
-            written += n;
-            if (!audio_flush(false, error)) return false;
-        }
-        return true;
-    }
-
     bool finish(std::string* error)
     {
         if (venc) {
             avcodec_send_frame(venc.get(), nullptr);
             if (!drain(venc.get(), vstream, error)) return false;
         }
-        if (aenc) {
-            if (!audio_flush(true, error)) return false;
-            avcodec_send_frame(aenc.get(), nullptr);
-            if (!drain(aenc.get(), astream, error)) return false;
-        }
+        if (sound && !aac_sound_finish(sound.get(), error)) return false;
         int r = av_write_trailer(out.get());
         if (r < 0) return fail(error, error_text(r));
         r = avio_closep(&out->pb);

@@ -120,6 +120,8 @@ bool still_image_write(const std::string& path, const still_image& image, const 
 // proportions, as PNG bytes. False when the bytes are not a readable image, hold more
 // than still_image_pixels_max pixels, or `max_side` is below 1.
 bool png_thumbnail(const std::string& png, int max_side, std::string* thumbnail);
+// The same thumbnail of a picture; false when the picture is malformed or too large.
+bool still_image_thumbnail(const still_image& image, int max_side, std::string* thumbnail);
 
 // The names of the image formats the installed image plug-ins can write, lower case,
 // each once.

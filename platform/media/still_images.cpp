@@ -89,15 +89,17 @@ std::vector<std::string> still_image_formats()
     return names;
 }
 
-bool still_image_write(const std::string& path, const still_image& image, const std::string& format,
-                       std::string& error)
+namespace {
+
+bool still_image_well_formed(const still_image& image)
 {
-    if (image.width <= 0 || image.height <= 0 || image.row_bytes < 4 * image.width ||
-        int64_t(image.width) * int64_t(image.height) > still_image_pixels_max ||
-        image.pixels.size() < size_t(image.row_bytes) * size_t(image.height)) {
-        error = "the image is empty, too large or shorter than its size says";
-        return false;
-    }
+    return image.width > 0 && image.height > 0 && image.row_bytes >= 4 * image.width &&
+           int64_t(image.width) * int64_t(image.height) <= still_image_pixels_max &&
+           image.pixels.size() >= size_t(image.row_bytes) * size_t(image.height);
+}
+
+QImage qimage_of(const still_image& image)
+{
     QImage picture(image.width, image.height, QImage::Format_ARGB32);
     for (int y = 0; y < image.height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
@@ -106,6 +108,37 @@ bool still_image_write(const std::string& path, const still_image& image, const 
         // every pixel is written opaque.
         for (int x = 0; x < image.width; ++x) line[x] = qRgb(from[4 * x + 1], from[4 * x + 2], from[4 * x + 3]);
     }
+    return picture;
+}
+
+// The picture framed by a one-pixel black line, scaled down to fit the side, as PNG.
+bool thumbnail_png_of(QImage image, int max_side, std::string* thumbnail)
+{
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    {
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 0));
+        painter.drawRect(0, 0, image.width() - 1, image.height() - 1);
+    }
+    if (image.width() > max_side || image.height() > max_side)
+        image = image.scaled(max_side, max_side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray encoded;
+    QBuffer out(&encoded);
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG")) return false;
+    thumbnail->assign(encoded.constData(), size_t(encoded.size()));
+    return true;
+}
+
+} // namespace
+
+bool still_image_write(const std::string& path, const still_image& image, const std::string& format,
+                       std::string& error)
+{
+    if (!still_image_well_formed(image)) {
+        error = "the image is empty, too large or shorter than its size says";
+        return false;
+    }
+    const QImage picture = qimage_of(image);
     QImageWriter writer(QString::fromStdString(path), QByteArray::fromStdString(format));
     if (!writer.write(picture)) {
         error = writer.errorString().toStdString();
@@ -189,19 +222,13 @@ bool png_thumbnail(const std::string& png, int max_side, std::string* thumbnail)
     QImage image;
     if (!reader.read(&image) || image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
     if (!still_image_size_allowed(image.size(), int64_t(png.size()))) return false;
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    {
-        QPainter painter(&image);
-        painter.setPen(QPen(Qt::black, 0));
-        painter.drawRect(0, 0, image.width() - 1, image.height() - 1);
-    }
-    if (image.width() > max_side || image.height() > max_side)
-        image = image.scaled(max_side, max_side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QByteArray encoded;
-    QBuffer out(&encoded);
-    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG")) return false;
-    thumbnail->assign(encoded.constData(), size_t(encoded.size()));
-    return true;
+    return thumbnail_png_of(image, max_side, thumbnail);
+}
+
+bool still_image_thumbnail(const still_image& image, int max_side, std::string* thumbnail)
+{
+    if (!thumbnail || max_side < 1 || !still_image_well_formed(image)) return false;
+    return thumbnail_png_of(qimage_of(image), max_side, thumbnail);
 }
 
 } // namespace pl

@@ -168,7 +168,8 @@ bool file_write_whole(const std::string& folder, const std::string& name, const 
 // Seconds between 1904 and 1970, the file manager's dates and the cache's.
 constexpr int64_t kSeconds1904To1970 = 2082844800;
 
-void preview_write(const FM_FILE_IDENTIFIER_TYPE* file, void* view_item)
+// The thumbnail (PNG bytes) into the cache under the file's URL and modification time.
+void thumbnail_write(const FM_FILE_IDENTIFIER_TYPE* file, const char* thumbnail, int32_t size)
 {
     CInfoPBRec info;
     if (fm_file_info_get_f(file, &info) != 0) return;
@@ -178,16 +179,32 @@ void preview_write(const FM_FILE_IDENTIFIER_TYPE* file, void* view_item)
     mm_pointer_dispose(url);
     std::string folder = cache_folder();
     if (folder.empty()) return;
-    char** thumbnail = dch_hooks.view_item_thumbnail_get(view_item, FMP_THUMBNAIL_SIZE);
-    if (!thumbnail) return;
-    std::string png = tagged_png(*thumbnail, mm_handle_size_get_f(thumbnail), address,
-                                 int64_t(info.modified) - kSeconds1904To1970);
-    mm_handle_dispose(thumbnail);
+    std::string png = tagged_png(thumbnail, size, address, int64_t(info.modified) - kSeconds1904To1970);
     if (png.empty()) {
-        em_log_printf("A file preview was not kept: the view's thumbnail is not a PNG");
+        em_log_printf("A file preview was not kept: the thumbnail is not a PNG");
         return;
     }
     file_write_whole(folder, md5_hex(address) + ".png", png);
+}
+
+void preview_write(const FM_FILE_IDENTIFIER_TYPE* file, void* view_item)
+{
+    char** thumbnail = dch_hooks.view_item_thumbnail_get(view_item, FMP_THUMBNAIL_SIZE);
+    if (!thumbnail) return;
+    thumbnail_write(file, *thumbnail, mm_handle_size_get_f(thumbnail));
+    mm_handle_dispose(thumbnail);
+}
+
+// Whether a preview may be made now: the media framework runs, memory is not short and
+// no error is pending.
+bool preview_possible()
+{
+    if (!dch_hooks.media_available || !dch_hooks.media_available()) return false;
+    if (!mm_memory_check_f() || mm_out_of_memory_f() || em_error_occurred_f()) return false;
+    char** room = mm_handle_create_f(FMP_MEMORY_TEST_SIZE);
+    if (!room) return false;
+    mm_handle_dispose(room);
+    return true;
 }
 
 struct waiting_preview {
@@ -201,18 +218,22 @@ waiting_preview g_waiting;
 void fmp_file_preview_add(const FM_FILE_IDENTIFIER_TYPE* file, void* view_item)
 {
     if (!file || !view_item || !dch_hooks.view_item_thumbnail_get) return;
-    if (!dch_hooks.media_available || !dch_hooks.media_available()) return;
-    if (!mm_memory_check_f() || mm_out_of_memory_f() || em_error_occurred_f()) return;
     // Nothing from here on may leave an error behind: the file is saved either way.
     em_error_count_guard keep;
-    char** room = mm_handle_create_f(FMP_MEMORY_TEST_SIZE);
-    if (!room) return;
-    mm_handle_dispose(room);
+    if (!preview_possible()) return;
     if (!fm_file_exists_f(file)) {
         g_waiting = {*file, view_item};
         return;
     }
     preview_write(file, view_item);
+}
+
+void fmp_file_preview_picture_add(const FM_FILE_IDENTIFIER_TYPE* file, const char* png, int32_t size)
+{
+    if (!file || !png || size <= 0) return;
+    em_error_count_guard keep;
+    if (!preview_possible() || !fm_file_exists_f(file)) return;
+    thumbnail_write(file, png, size);
 }
 
 void fmp_file_preview_waiting_write()

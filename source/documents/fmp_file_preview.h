@@ -17,6 +17,9 @@ constexpr int16_t FMP_THUMBNAIL_SIZE = 128;        // a side of the cache's norm
 // memory is not short and no error is pending; a preview that cannot be made is
 // skipped silently: nothing is written and no error is left.
 void fmp_file_preview_add(const FM_FILE_IDENTIFIER_TYPE* file, void* view_item);
+// Puts a thumbnail already made (PNG bytes of at most FMP_THUMBNAIL_SIZE a side, such as
+// a movie's first frame) as the file's preview. Skipped silently as above.
+void fmp_file_preview_picture_add(const FM_FILE_IDENTIFIER_TYPE* file, const char* png, int32_t size);
 // A save into a new name puts the file there only once it is complete: a preview asked
 // for before then waits, and the save writes it once the file is in place (or drops it
 // when the save fails).

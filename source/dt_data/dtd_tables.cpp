@@ -224,6 +224,39 @@ DTD_DATA_STORE(DTV_DATA_STORE_FLOAT_TYPE_dtd_type, float_dtd_type, "float");
 DTD_DATA_STORE(DTV_DATA_STORE_DOUBLE_TYPE_dtd_type, en_short_double_type_dtd_type,
                "en_short_double_type");
 
+// ---- movie export settings ----
+// The compression choice and the movie options of a movie export, kept in a dance's
+// export-options directory and in the preferences.
+
+const dtd_field_entry_type qm_SCParams_dtd_type[] = {
+    {1, long_dtd_type, "long", "flags", nullptr},
+    {1, long_dtd_type, "long", "theCodecType", nullptr},
+    {1, long_dtd_type, "long", "theCodec", nullptr},
+    {1, long_dtd_type, "long", "spatialQuality", nullptr},
+    {1, long_dtd_type, "long", "temporalQuality", nullptr},
+    {1, short_dtd_type, "short", "depth", nullptr},
+    {1, long_dtd_type, "long", "frameRate", nullptr},
+    {1, long_dtd_type, "long", "keyFrameRate", nullptr},
+    {1, long_dtd_type, "long", "reserved1", nullptr},
+    {1, long_dtd_type, "long", "reserved2", nullptr},
+    end_entry,
+};
+
+const dtd_field_entry_type QM_COMPRESSION_PARAMS_dtd_type[] = {
+    {1, DT_DATA_HEADER_TYPE_dtd_type, "DT_DATA_HEADER_TYPE", "data_header", nullptr},
+    {1, qm_SCParams_dtd_type, "qm_SCParams", "params", nullptr},
+    {1, long_dtd_type, "long", "old_calculated_frame_rate", nullptr},
+    end_entry,
+};
+
+const dtd_field_entry_type QM_QUICKTIME_MOVIE_OPTIONS_TYPE_dtd_type[] = {
+    {1, DT_DATA_HEADER_TYPE_dtd_type, "DT_DATA_HEADER_TYPE", "data_header", nullptr},
+    {1, boolean_dtd_type, "boolean", "flatten", nullptr},
+    {1, boolean_dtd_type, "boolean", "merge_sound_track", nullptr},
+    {30, char_dtd_type, "char", "unused", nullptr},
+    end_entry,
+};
+
 // ---- the declaration table ----
 // Every kind record of the dictionary, in lookup order: the first record of a kind wins
 // (kind 0 finds the joint group, and of the two kind-35 records the export options).
@@ -325,7 +358,7 @@ const dtd_kind_record_type dtd_data_declaration_table[] = {
     {dtd_code("DTRD"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'DTRD'"},
     {dtd_code("DTRS"), DTR_DATA_REFERENCE_STORAGE_TYPE_dtd_type, "DTR_DATA_REFERENCE_STORAGE_TYPE", "'DTRS'"},
     {dtd_code("SKQ "), nullptr, "SKQ_SKELETON_QUICK_DRAW_TYPE", "'SKQ '"},
-    {dtd_code("QMCp"), nullptr, "QM_COMPRESSION_PARAMS", "'QMCp'"},
+    {dtd_code("QMCp"), QM_COMPRESSION_PARAMS_dtd_type, "QM_COMPRESSION_PARAMS", "'QMCp'"},
     {dtd_code("SNap"), nullptr, "SNP_SNAP_INFO_ARRAY_TYPE", "'SNap'"},
     {dtd_code("DTVr"), DTVR_DATA_VERSION_TYPE_dtd_type, "DTVR_DATA_VERSION_TYPE", "'DTVr'"},
     {dtd_code("MCHI"), nullptr, "MCH_MOVIE_CHANNEL_INFO_TYPE", "'MCHI'"},
@@ -353,7 +386,7 @@ const dtd_kind_record_type dtd_data_declaration_table[] = {
     {dtd_code("CNVF"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'CNVF'"},
     {dtd_code("EFDI"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'EFDI'"},
     {dtd_code("SKGD"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'SKGD'"},
-    {dtd_code("QMOP"), nullptr, "QM_QUICKTIME_MOVIE_OPTIONS_TYPE", "'QMOP'"},
+    {dtd_code("QMOP"), QM_QUICKTIME_MOVIE_OPTIONS_TYPE_dtd_type, "QM_QUICKTIME_MOVIE_OPTIONS_TYPE", "'QMOP'"},
     {dtd_code("SNPF"), nullptr, "SNP_SNAP_PREFERENCES_TYPE", "'SNPF'"},
     {dtd_code("SNPC"), nullptr, "SNP_SNAP_PREFERENCES_TYPE", "'SNPC'"},
     {dtd_code("DTV0"), DTV_DATA_STORE_CHAR_TYPE_dtd_type, "DTV_DATA_STORE_CHAR_TYPE", "'DTV0'"},

@@ -51,6 +51,9 @@ static_assert(sizeof(QM_QUICKTIME_MOVIE_OPTIONS_TYPE) == 116);
 // the user typed it), else the defaults (H.264, quality 512, depth 24, the computed
 // rate) with codec, quality and depth taken from a 'QMCp' record of the preferences.
 qm_SCParams qm_compression_params_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory);
+// The encoder settings of a compression choice (H.264 when its codec has no encoder);
+// no soundtrack, the index at the end.
+pl::movie_recording_settings qm_recording_settings_of_f(const qm_SCParams& params);
 // The computed movie frame rate of the options: frames per second x (in-betweens + 1).
 double qm_computed_frame_rate_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory);
 
@@ -79,13 +82,39 @@ private:
     pl::movie_recording_settings settings_;
     FM_FILE_IDENTIFIER_TYPE temporary_{};
     pl::still_image picture_;
+    pl::still_image first_picture_;  // the movie's thumbnail
     uint8_t flatten_ = 0;
     uint8_t merge_sound_track_ = 1;
     int16_t last_error_ = 0;
 };
 
-// The filter function of the movie format: 1 for message 1, 0 for 4, 1 for 5, 0 for 7,
-// else 5.
+// The movie options of the directory ('QMOP', id 0): its own, else a copy of the
+// preferences' record, else a new one (no flattening, soundtrack merged). Null when
+// none can be added.
+QM_QUICKTIME_MOVIE_OPTIONS_TYPE** qm_quicktime_movie_options_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory);
+// The directory's 'QMCp' record, made with the defaults (and the preferences' codec,
+// quality and depth) and appended when it has none; `made` says whether it was. Null
+// when it cannot be made.
+QM_COMPRESSION_PARAMS** qm_compression_params_record_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory, bool* made);
+
+// The items of the option panel, counted from its first item.
+enum : int16_t {
+    MOF_ITEM_COMPRESSION = 0,
+    MOF_ITEM_OPEN_AFTER_EXPORT = 1,
+    MOF_ITEM_FLATTEN = 2,
+    MOF_ITEM_MERGE_SOUND_TRACK = 3,
+};
+constexpr int16_t MOF_PANEL_TEMPLATE = 2701;
+
+// Shows the options on the panel, adding the export options when the directory has
+// none; 1, or 0 when they cannot be added.
+int32_t mof_movie_dialog_initialize_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory, void* panel, int16_t first_item);
+// The compression button runs the compression dialog (1); the check boxes toggle their
+// option and show it (0).
+int32_t mof_movie_dialog_item_hit_f(DT_DATA_DIRECTORY_TYPE_STRUCT** directory, void* panel, int16_t first_item,
+                                    const int16_t* item);
+// The filter function of the movie format: messages 1 and 4 drive the option panel; 5
+// answers 1 (the dimensions are shown), 7 answers 0 (the in-betweens too); else 5.
 int32_t mof_movie_output_filter_f(int32_t selector, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6,
                                   void* a7, void* a8);
 // Registers the movie format ('MooV', "Movie", icon 412, panel 2701) when the media layer

@@ -28,6 +28,7 @@
 #include "pix_pixmap.h"
 #include "pob_part_object.h"
 #include "psp_paste_params.h"
+#include "qm_quicktime_movie.h"
 #include "rst_render_settings.h"
 #include "sjr_joint_ranges.h"
 #include "sk_skeleton.h"
@@ -153,6 +154,8 @@ const std::vector<struct_layout>& struct_layouts()
     using MIRROR = MIR_MIRROW_INFO_ARRAY_TYPE_STRUCT;
     using FLOAT_KEYS = KY_KEY_FLOAT_ARRAY_FIXED;
     using EXPORT = EFO_EXPORT_FILE_OPTIONS_TYPE_STRUCT;
+    using COMPRESSION = QM_COMPRESSION_PARAMS;
+    using MOVIE = QM_QUICKTIME_MOVIE_OPTIONS_TYPE;
     static const std::vector<struct_layout> layouts = {
         {"DT_DATA_DIRECTORY_TYPE", kHeader, 4, {{"data_header", 0}}},
         {"DT_DATA_ACTIVE_ARRAY_TYPE", kHeader, int32_t(sizeof(DT_DATA_ACTIVE_TYPE_STRUCT)), {{"data_header", 0}}},
@@ -255,6 +258,17 @@ const std::vector<struct_layout>& struct_layouts()
           {"tempo", AT(PF_PREFERENCES_TYPE, tempo)},
           {"units", AT(PF_PREFERENCES_TYPE, units)}}},
         {"PF_PREFERENCES_DIRECTORY_TYPE", kHeader, 4, {{"data_header", 0}}},
+        // The compression block is one field of the table: its members are checked
+        // through the block's own offsets.
+        {"QM_COMPRESSION_PARAMS", int32_t(sizeof(COMPRESSION)), 0,
+         {{"data_header", AT(COMPRESSION, data_header)},
+          {"params", AT(COMPRESSION, params)},
+          {"old_calculated_frame_rate", AT(COMPRESSION, old_calculated_frame_rate)}}},
+        {"QM_QUICKTIME_MOVIE_OPTIONS_TYPE", int32_t(sizeof(MOVIE)), 0,
+         {{"data_header", AT(MOVIE, data_header)},
+          {"flatten", AT(MOVIE, flatten)},
+          {"merge_sound_track", AT(MOVIE, merge_sound_track)},
+          {"unused", AT(MOVIE, unused)}}},
         {"EFO_EXPORT_FILE_OPTIONS_TYPE", int32_t(sizeof(EXPORT)), 0,
          {{"data_header", AT(EXPORT, data_header)},
           {"initialized", AT(EXPORT, initialized)},

@@ -188,6 +188,35 @@ TEST_F(ByteOrder, KindWithoutTableHasOnlyItsHeaderConverted)
     dt_data_dispose(record);
 }
 
+TEST_F(ByteOrder, MovieCompressionSettingsAreStoredFieldByFieldBigEndian)
+{
+    // 'QMCp': ten fields of the compression block (a short depth among longs, no
+    // padding), then the rate computed when the user last typed one.
+    DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_create_without_template_f(int32_t(fourcc("QMCp")), 126, 0, 0);
+    char* bytes = reinterpret_cast<char*>(*record);
+    const int32_t longs_before_depth[] = {1, int32_t(fourcc("avc1")), 0, 512, 0};
+    std::memcpy(bytes + 84, longs_before_depth, sizeof longs_before_depth);
+    const int16_t depth = 24;
+    std::memcpy(bytes + 104, &depth, 2);
+    const int32_t longs_after_depth[] = {0x001E0000, 15, 0, 0, 0x00180000};
+    std::memcpy(bytes + 106, longs_after_depth, sizeof longs_after_depth);
+    std::vector<char> before = record_bytes(record);
+    ASSERT_EQ(dtb_data_byte_swap_write(record), 1);
+    std::vector<char> after = record_bytes(record);
+    EXPECT_EQ(big32_at(after, 84), 1u);
+    EXPECT_EQ(big32_at(after, 88), fourcc("avc1"));
+    EXPECT_EQ(big32_at(after, 96), 512u);
+    EXPECT_EQ(uint8_t(after[104]), 0);
+    EXPECT_EQ(uint8_t(after[105]), 24);
+    EXPECT_EQ(big32_at(after, 106), 0x001E0000u);
+    EXPECT_EQ(big32_at(after, 110), 15u);
+    EXPECT_EQ(big32_at(after, 122), 0x00180000u);
+    ASSERT_EQ(dtb_data_byte_swap_read(record), 1);
+    (*record)->element_kind = 0;
+    EXPECT_EQ(record_bytes(record), before);
+    dt_data_dispose(record);
+}
+
 TEST_F(ByteOrder, KeyFrameHooksGiveTheTableOfKindsWithoutDeclaration)
 {
     DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_create_f(DT_DATA_KIND_KEY_SHORT_HEIGHTS, 0, 0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dch_document_hooks.h"
 #include "dn_dance.h"
 #include "dr_dancer.h"
 #include "dt_data_walk.h"
@@ -950,8 +951,21 @@ TEST_F(RecordedExport, AMovieTakesItsPlaceWhenWholeAndLeavesTheOldFileOtherwise)
     EXPECT_EQ(file_text(out_ + "/walk.mov"), "the old movie");
     EXPECT_FALSE(em_error_occurred_f()) << pending_error();
 
-    // The whole range: 11 frames at 30 a second replace it.
-    EXPECT_EQ(record(directory, "walk.mov"), std::vector<int16_t>(11, 0));
+    // The whole range: 11 frames at 30 a second replace it, and the close says so.
+    {
+        ef_export_file_class* recorder = ef_export_recorder_create_f(EF_FORMAT_MOVIE);
+        ASSERT_NE(recorder, nullptr);
+        FM_FILE_IDENTIFIER_TYPE target = file(out_ + "/walk.mov");
+        ASSERT_EQ(recorder->initialize(&target, directory), 0);
+        ASSERT_EQ(recorder->open(), 0);
+        for (int32_t i = 0; i < 11; ++i) {
+            test_frame frame(32, 24, 0x00C86432);
+            gm_2d_rect_type rect{0, 0, 24, 32};
+            EXPECT_EQ(recorder->pixmap_frame_record_f(frame.dip, &rect), 0);
+        }
+        EXPECT_EQ(recorder->close(), 0);
+        recorder->dispose();
+    }
     EXPECT_FALSE(em_error_occurred_f()) << pending_error();
     EXPECT_EQ(folder_names(out_), std::vector<std::string>{"walk.mov"});
     FILE* pipe = popen(("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
@@ -962,6 +976,38 @@ TEST_F(RecordedExport, AMovieTakesItsPlaceWhenWholeAndLeavesTheOldFileOtherwise)
     ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
     pclose(pipe);
     EXPECT_EQ(std::string(line), "h264,30/1,11\n");
+}
+
+TEST_F(RecordedExport, AFinishedMovieLeavesItsFirstFrameAsTheFilesThumbnail)
+{
+    const std::string cache = std::string(std::getenv("XDG_CACHE_HOME")) + "/thumbnails/normal";
+    auto thumbnails_naming = [&](const std::string& name) {
+        std::vector<std::string> found;
+        if (!std::filesystem::exists(cache)) return found;
+        for (const auto& entry : std::filesystem::directory_iterator(cache))
+            if (file_text(entry.path()).find("/out/" + name) != std::string::npos) found.push_back(entry.path());
+        return found;
+    };
+    dch_hooks.media_available = []() -> uint8_t { return 1; };
+    DT_DATA_DIRECTORY_TYPE_STRUCT** directory = options_for(EF_FORMAT_MOVIE, 0, 2, 0, 30.0f, 64, 48);
+    // Stopped early: no movie, so no thumbnail.
+    record(directory, "short.mov", 1);
+    EXPECT_TRUE(thumbnails_naming("short.mov").empty());
+    EXPECT_EQ(record(directory, "thumb.mov"), std::vector<int16_t>(3, 0));
+    dch_hooks.media_available = nullptr;
+    const std::vector<std::string> found = thumbnails_naming("thumb.mov");
+    ASSERT_EQ(found.size(), 1u);
+    pl::still_image image;
+    std::string reason;
+    ASSERT_TRUE(pl::still_image_read(found.front(), image, reason)) << reason;
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 48);
+    // Inside the frame the thumbnail draws, the first frame's colour.
+    const size_t middle = size_t(24 * image.row_bytes + 32 * 4);
+    EXPECT_NEAR(image.pixels[middle + 1], 0xC8, 8);
+    EXPECT_NEAR(image.pixels[middle + 2], 0x64, 8);
+    EXPECT_NEAR(image.pixels[middle + 3], 0x32, 8);
+    EXPECT_FALSE(em_error_occurred_f()) << pending_error();
 }
 
 TEST_F(RecordedExport, CompressionChoicesComeFromTheDanceThenThePreferences)

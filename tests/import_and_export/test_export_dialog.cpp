@@ -11,6 +11,8 @@
 #include "jts_joint_selection.h"
 #include "kca_component_manager.h"
 #include "pmc_popup_menu.h"
+#include "qc_compression_dialog.h"
+#include "qm_quicktime_movie.h"
 #include "recording_renderer.h"
 #include "rrd_renderer_dialog.h"
 #include "dn_dance.h"
@@ -857,6 +859,233 @@ TEST_F(RendererDialogTest, CancelAfterTogglingTexturesPutsTheSettingsBack)
     post_key(13, pl::key_return);
     EXPECT_EQ(dialog->modal_handle_f(), dialog->item_id_ok_get_f());
     EXPECT_EQ(attributes().textures, textures ? 0 : 1);
+    dialog->dispose();
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+// ---------------------------------------------------------------------------------
+// The movie format's option panel and the compression dialog it opens
+
+namespace {
+
+class MovieOptionsTest : public ExportDialogTest {
+protected:
+    void SetUp() override
+    {
+        ExportDialogTest::SetUp();
+        // The real movie format in place of the stand-in.
+        flt_filter_unregister(kRecorder, kMovie);
+        qm_movie_format_register(pl::media_version());
+        ASSERT_NE(flt_filter_format_data_hndl_get_f(kRecorder, kMovie), nullptr);
+        (*options())->frames_per_second_float = 12.0f;
+    }
+    QM_COMPRESSION_PARAMS* stored_params()
+    {
+        DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_field_hndl_get_f(directory_, QM_COMPRESSION_PARAMS_KIND);
+        return record ? reinterpret_cast<QM_COMPRESSION_PARAMS*>(*record) : nullptr;
+    }
+    qc_compression_dialog_class* open_compression(const qm_SCParams& params, const pl::still_image* picture)
+    {
+        auto* dialog = new qc_compression_dialog_class;
+        EXPECT_NE(dialog->compression_dialog_init_e(params, picture), -1);
+        EXPECT_FALSE(em_error_occurred_f());
+        dialog->show();
+        return dialog;
+    }
+    static void choose(qc_compression_dialog_class* dialog, cmb_combo_box_class* combo, int16_t row)
+    {
+        combo->row_selected_set(row);
+        dialog->childs_message_f(combo, 0, 0);
+    }
+    static int16_t row_of(cmb_combo_box_class* combo, const std::string& text)
+    {
+        return combo->string_find_f(text.c_str());
+    }
+    static std::string description_of(uint32_t codec_type)
+    {
+        for (const pl::movie_encoder_choice& encoder : pl::movie_encoders())
+            if (encoder.codec_type == codec_type) return encoder.description;
+        return std::string();
+    }
+};
+
+pl::still_image plain_picture(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue)
+{
+    pl::still_image picture;
+    picture.width = width;
+    picture.height = height;
+    picture.row_bytes = 4 * width;
+    for (int32_t i = 0; i < width * height; ++i)
+        picture.pixels.insert(picture.pixels.end(), {0xFF, red, green, blue});
+    return picture;
+}
+
+} // namespace
+
+TEST_F(MovieOptionsTest, ThePanelShowsTheMovieOptionsAndEachBoxTogglesItsOwn)
+{
+    (*options())->open_after_export = 1;
+    edc_export_file_dialog_class* dialog = open(true);
+    pick(dialog, kMovie);
+    fpc_filter_panel_class* panel = dialog->panel_get_f();
+    ASSERT_NE(panel, nullptr);
+    // A dance without movie options gets them: no flattening, the soundtrack merged.
+    EXPECT_EQ(pdm_item_value_get_f(panel, 2), 1);
+    EXPECT_EQ(pdm_item_value_get_f(panel, 3), 0);
+    EXPECT_EQ(pdm_item_value_get_f(panel, 4), 1);
+    QM_QUICKTIME_MOVIE_OPTIONS_TYPE** movie = qm_quicktime_movie_options_get_f(directory_);
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ((*movie)->data_header.size, 116);
+
+    const struct {
+        int16_t item;
+        std::vector<int> after;  // open after export, flatten, merge soundtrack
+    } cases[] = {
+        {2, {0, 0, 1}},
+        {3, {0, 1, 1}},
+        {4, {0, 1, 0}},
+        {3, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        panel->childs_message_f(panel->child_find_f(c.item), 0, 0);
+        const std::vector<int> stored = {(*options())->open_after_export, (*movie)->flatten,
+                                         (*movie)->merge_sound_track};
+        EXPECT_EQ(stored, c.after) << "item " << c.item;
+        for (int16_t item = 2; item <= 4; ++item)
+            EXPECT_EQ(pdm_item_value_get_f(panel, item), c.after[size_t(item - 2)]) << "item " << item;
+    }
+    // The button's title ends with an ellipsis: it opens a dialog.
+    char title[256] = "";
+    pdm_item_str_get(panel, 1, title);
+    EXPECT_EQ(std::string(title).substr(std::strlen(title) - 3), "\u2026");
+    dialog->dispose();
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(MovieOptionsTest, CancellingTheCompressionDialogChangesNothing)
+{
+    // No choice stored yet: none is stored afterwards.
+    edc_export_file_dialog_class* dialog = open(true);
+    pick(dialog, kMovie);
+    fpc_filter_panel_class* panel = dialog->panel_get_f();
+    ASSERT_NE(panel, nullptr);
+    post_key(27, pl::key_escape);
+    panel->childs_message_f(panel->child_find_f(1), 0, 0);
+    EXPECT_EQ(stored_params(), nullptr);
+    EXPECT_EQ(vw_view_window_find_f(-1, 39, -2, 1), -1) << "the compression dialog is gone";
+
+    // A stored choice stays as it was, byte for byte.
+    bool made = false;
+    ASSERT_NE(qm_compression_params_record_get_f(directory_, &made), nullptr);
+    EXPECT_TRUE(made);
+    stored_params()->params.theCodecType = int32_t(fourcc("png "));
+    const QM_COMPRESSION_PARAMS before = *stored_params();
+    post_key(27, pl::key_escape);
+    panel->childs_message_f(panel->child_find_f(1), 0, 0);
+    ASSERT_NE(stored_params(), nullptr);
+    EXPECT_EQ(std::memcmp(stored_params(), &before, sizeof before), 0);
+    dialog->dispose();
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(MovieOptionsTest, TheDialogOffersTheEncodersAMovieHoldsAndKeepsWhatIsChosen)
+{
+    qm_SCParams params = qm_compression_params_get_f(directory_);
+    qc_compression_dialog_class* dialog = open_compression(params, nullptr);
+    cmb_combo_box_class* compressors = dialog->compressor_combo_get_f();
+    ASSERT_NE(compressors, nullptr);
+    ASSERT_EQ(compressors->row_count_get_f(), int16_t(pl::movie_encoders().size()));
+    ASSERT_GE(compressors->row_count_get_f(), 1);
+    // H.264 is chosen, in millions of colours, which it cannot change.
+    char text[256] = "";
+    compressors->string_get(text, sizeof text);
+    EXPECT_EQ(text, description_of(fourcc("avc1")));
+    EXPECT_FALSE(dialog->item_is_enabled_f(QC_ITEM_DEPTH));
+    EXPECT_EQ(dialog->quality_combo_get_f()->value_get_f(), 2) << "normal";
+    EXPECT_EQ(dialog->quality_combo_get_f()->row_count_get_f(), QC_QUALITY_LEVELS);
+    float rate = 0;
+    EXPECT_TRUE(dialog->item_float_get_f(QC_ITEM_FRAME_RATE, &rate));
+    EXPECT_FLOAT_EQ(rate, 36.0f) << "12 a second with 2 in-betweens";
+
+    const std::string png = description_of(fourcc("png "));
+    if (png.empty()) GTEST_SKIP() << "this FFmpeg has no PNG encoder";
+    choose(dialog, compressors, row_of(compressors, png));
+    EXPECT_TRUE(dialog->item_is_enabled_f(QC_ITEM_DEPTH)) << "PNG keeps an alpha plane on request";
+    choose(dialog, dialog->depth_combo_get_f(), 1);
+    choose(dialog, dialog->quality_combo_get_f(), 3);
+    char typed[] = "15";
+    dialog->item_string_set_e(QC_ITEM_FRAME_RATE, typed);
+    char every[] = "6";
+    dialog->item_string_set_e(QC_ITEM_KEY_FRAMES, every);
+    post_key(13, pl::key_return);
+    EXPECT_EQ(dialog->modal_handle_f(), dialog->item_id_ok_get_f());
+    const qm_SCParams chosen = dialog->params_get_f();
+    EXPECT_EQ(+chosen.theCodecType, int32_t(fourcc("png ")));
+    EXPECT_EQ(+chosen.depth, 32);
+    EXPECT_EQ(+chosen.spatialQuality, 768);
+    EXPECT_EQ(+chosen.frameRate, 15 << 16);
+    EXPECT_EQ(+chosen.keyFrameRate, 6);
+    EXPECT_EQ(+chosen.temporalQuality, +params.temporalQuality);
+    dialog->dispose();
+
+    // Back with a codec that has no depth choice, the depth is millions of colours again.
+    dialog = open_compression(chosen, nullptr);
+    EXPECT_EQ(dialog->depth_combo_get_f()->value_get_f(), 1);
+    compressors = dialog->compressor_combo_get_f();
+    choose(dialog, compressors, row_of(compressors, description_of(fourcc("avc1"))));
+    EXPECT_EQ(+dialog->params_get_f().depth, 24);
+    dialog->dispose();
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(MovieOptionsTest, ARateTypedInTheDialogHoldsUntilTheComputedRateChanges)
+{
+    // 12 frames a second with 2 in-betweens computes 36; the user types 15 over it.
+    post_key(9, pl::key_tab);
+    for (const char c : std::string("15")) post_key(uint8_t(c), 0);
+    post_key(13, pl::key_return);
+    EXPECT_TRUE(qm_compression_dialog_do_f(directory_, nullptr));
+    QM_COMPRESSION_PARAMS* stored = stored_params();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(+stored->params.frameRate, 15 << 16);
+    EXPECT_EQ(+stored->old_calculated_frame_rate, 36 << 16);
+    EXPECT_EQ(+qm_compression_params_get_f(directory_).frameRate, 15 << 16);
+    // One in-between fewer computes 24, which the export then uses.
+    (*options())->inbetween_frames = 1;
+    EXPECT_EQ(+qm_compression_params_get_f(directory_).frameRate, 24 << 16);
+    // And so does the dialog when it opens again; OK without a change keeps the record.
+    post_key(13, pl::key_return);
+    EXPECT_TRUE(qm_compression_dialog_do_f(directory_, nullptr));
+    ASSERT_NE(stored_params(), nullptr);
+    EXPECT_EQ(+stored_params()->params.frameRate, 24 << 16);
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(MovieOptionsTest, ThePreviewShowsThePictureAsTheChosenEncoderGivesItBack)
+{
+    const pl::still_image picture = plain_picture(33, 25, 0xC8, 0x64, 0x32);
+    for (const pl::movie_encoder_choice& encoder : pl::movie_encoders()) {
+        qm_SCParams params = qm_compression_params_get_f(directory_);
+        params.theCodecType = int32_t(encoder.codec_type);
+        pl::still_image out;
+        std::string reason;
+        ASSERT_TRUE(qc_encoded_picture_get_f(picture, params, out, &reason)) << encoder.name << ": " << reason;
+        EXPECT_EQ(out.width, 33) << encoder.name;
+        EXPECT_EQ(out.height, 25) << encoder.name;
+        const size_t middle = size_t(12 * out.row_bytes + 16 * 4);
+        EXPECT_NEAR(out.pixels[middle + 1], 0xC8, 8) << encoder.name;
+        EXPECT_NEAR(out.pixels[middle + 2], 0x64, 8) << encoder.name;
+        EXPECT_NEAR(out.pixels[middle + 3], 0x32, 8) << encoder.name;
+    }
+    // The dialog shows it, and shows it again for another choice.
+    qc_compression_dialog_class* dialog = open_compression(qm_compression_params_get_f(directory_), &picture);
+    EXPECT_EQ(dialog->preview_picture_get_f().width, 33);
+    choose(dialog, dialog->quality_combo_get_f(), 0);
+    EXPECT_EQ(dialog->preview_picture_get_f().width, 33);
+    dialog->dispose();
+    // Without a picture the preview is empty.
+    dialog = open_compression(qm_compression_params_get_f(directory_), nullptr);
+    EXPECT_TRUE(dialog->preview_picture_get_f().pixels.empty());
     dialog->dispose();
     EXPECT_FALSE(em_error_occurred_f());
 }

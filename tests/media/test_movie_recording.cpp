@@ -159,6 +159,11 @@ TEST(MovieRecording, IndexFirstAndTheSoundtrackFromTheStartTime)
     ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=8000:duration=4 "
                            "-c:a pcm_s16le '" + wav + "'").c_str()),
               0);
+    // Vorbis sound, which a QuickTime movie cannot hold as it is.
+    const std::string ogg = dir + "/tone.ogg";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration=4 "
+                           "-c:a libvorbis '" + ogg + "'").c_str()),
+              0);
     const struct {
         bool index_first;
         std::string sound;
@@ -167,6 +172,7 @@ TEST(MovieRecording, IndexFirstAndTheSoundtrackFromTheStartTime)
     } cases[] = {
         {true, wav, 1000000, "pcm_s16le"},
         {false, wav, 0, "pcm_s16le"},
+        {false, ogg, 1000000, "aac"},
         {false, "", 0, ""},
         {false, dir + "/missing.wav", 0, ""},
     };
