@@ -409,3 +409,25 @@ TEST_F(WalkEngine, NoNaNOrInfinityOverHeightsAndStepFrequencies)
         }
     }
 }
+
+// A stop step right after a stop step, with the toes clear of the ground, has nothing
+// left to swing: the swing hip stays at 0, where the rest formula's ratio of hip
+// angles has no value. The knee keeps its angle and every frame stays a number.
+TEST_F(WalkEngine, StopStepAfterAStopStepKeepsTheKneeWhereTheHipIsZero)
+{
+    gaitor->start_f();
+    gaitor->stop_f();
+    gait[GTM_GAIT_TOE_CLEARANCE] = -10;
+    gaitor->stop_f();
+    int32_t resting = 0;
+    for (int32_t i = frnum_endsw1 + 1; i < frnum_impact; ++i) {   // the last frame closes the walk
+        if (swleg[i - 1].hip_angle != 0) continue;
+        ++resting;
+        EXPECT_EQ(swleg[i].knee_angle, swleg[i - 1].knee_angle) << i;
+    }
+    EXPECT_GT(resting, 0);
+    for (int32_t i = 0; i <= frnum_impact; ++i) {
+        const float* field = &walk[i].pelvis_x;
+        for (; field != &walk[i].left_elbow + 1; ++field) ASSERT_TRUE(std::isfinite(*field)) << i;
+    }
+}
