@@ -41,6 +41,8 @@ struct gth_hooks_type {
     bool (*status_progress_update)(int32_t value);
     // Shows a text in the error alert.
     int16_t (*error_message)(const char* text);
+    // Opens the windows of a new dance (the fixed test walk's dance).
+    void (*dance_windows_create)(int32_t document);
 };
 extern gth_hooks_type gth_hooks;
 void gth_hooks_reset();
@@ -182,6 +184,7 @@ public:
     void pose_position_get(coord3* position) const { *position = pose_position_; }
     void pose_position_set(const coord3* position) { pose_position_ = *position; }
     void pose_orientation_set(const quaternion* orientation) { pose_orientation_ = *orientation; }
+    void pose_orientation_get(quaternion* orientation) const { *orientation = pose_orientation_; }
     void pose_reset();
 
     int32_t start_f();
