@@ -19,14 +19,11 @@ namespace {
 
 constexpr int32_t kSteps = 100;
 
-bool program_ready()
+// The reference figure and the dance's stored types, once per run.
+bool dancer_figure_ready()
 {
-    static bool ready = [] {
-        if (!bench_reference_figure_ready()) return false;
-        dn_dance_types_register();
-        return true;
-    }();
-    return ready;
+    static const bool types = (dn_dance_types_register(), true);
+    return types && bench_reference_figure_ready();
 }
 
 // The engine keying each step onto a dancer as it is computed.
@@ -65,7 +62,7 @@ int32_t walk_onto(keying_gaitor* gaitor, DT_DATA_HEADER_TYPE_STRUCT** dancer)
 void BM_WalkKeyed(benchmark::State& state)
 {
     bench_vector_level_apply();
-    if (!program_ready()) {
+    if (!dancer_figure_ready()) {
         state.SkipWithError("the reference figure cannot be read");
         return;
     }

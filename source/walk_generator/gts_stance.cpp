@@ -5,6 +5,7 @@
 
 #include "ctb_spline.h"
 #include "gtc_gaitor.h"
+#include "gtm_geometry.h"
 
 namespace gtm {
 
@@ -34,33 +35,7 @@ coord2 ball_previous, ankle3_previous;
 
 enum { kKnee = 0, kAnkle = 1, kToe = 2 };
 
-float thigh() { return body[GTM_BODY_THIGH]; }
-float shank() { return body[GTM_BODY_SHANK]; }
 float leg_length() { return body[GTM_BODY_LEG_LENGTH]; }
-float e(int index) { return body[index]; }
-
-float ratio(double a, double b)
-{
-    return b == 0 ? 0.0f : float(a / b);
-}
-
-float distance(float x1, float y1, float x2, float y2)
-{
-    float dx = x1 - x2, dy = y1 - y2;
-    return m_sqrtf(dx * dx + dy * dy);
-}
-
-// Law of cosines: the third side opposite the angle between sides a and b.
-float third_side(double a, double b, double angle)
-{
-    return m_sqrtf(float(a * a + b * b - 2 * a * b * std::cos(angle)));
-}
-
-// Law of cosines: the angle between sides a and b opposite side c.
-float angle_between(double a, double b, double c)
-{
-    return m_acosf(ratio(a * a + b * b - c * c, 2 * a * b));
-}
 
 coord2 hip_of(const leg_data* leg, int32_t i)
 {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gtc_gaitor.h"
+#include "gtm_geometry.h"
 
 namespace gtm {
 namespace {
@@ -32,31 +33,6 @@ int32_t frnum_stubbed;
 int32_t frnumtoe_min;
 float yankle_min, ytoe_min;
 float hiplead_at_impact, hiptail_at_impact;
-
-float thigh() { return body[GTM_BODY_THIGH]; }
-float shank() { return body[GTM_BODY_SHANK]; }
-float e(int index) { return body[index]; }
-
-float ratio(double a, double b)
-{
-    return b == 0 ? 0.0f : float(a / b);
-}
-
-float third_side(double a, double b, double angle)
-{
-    return m_sqrtf(float(a * a + b * b - 2 * a * b * std::cos(angle)));
-}
-
-float angle_between(double a, double b, double c)
-{
-    return m_acosf(ratio(a * a + b * b - c * c, 2 * a * b));
-}
-
-float distance(float x1, float y1, float x2, float y2)
-{
-    float dx = x1 - x2, dy = y1 - y2;
-    return m_sqrtf(dx * dx + dy * dy);
-}
 
 // The foot from the ankle to the toe tip, with the toes bent by `toe`: the distance d
 // and the angle rho between that line and the ankle-to-ball line.

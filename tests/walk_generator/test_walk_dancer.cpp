@@ -20,6 +20,7 @@
 #include "kye_key_transform.h"
 #include "loco_walk_keys.h"
 #include "mm_memory_mgr.h"
+#include "dt_image.h"
 #include "qt_euler.h"
 #include "tv_test_support.h"
 
@@ -100,6 +101,57 @@ protected:
     DT_DATA_HEADER_TYPE_STRUCT** dancer = nullptr;
     gdc_gaitor_dancer_class* gaitor = nullptr;
 };
+
+// Big-endian image of a record as the dance file stores it.
+struct image {
+    std::vector<unsigned char> bytes;
+    image& be32(uint32_t v)
+    {
+        for (int s = 24; s >= 0; s -= 8) bytes.push_back(static_cast<unsigned char>(v >> s));
+        return *this;
+    }
+    image& be16(uint16_t v)
+    {
+        bytes.push_back(static_cast<unsigned char>(v >> 8));
+        bytes.push_back(static_cast<unsigned char>(v));
+        return *this;
+    }
+    // The stored header (less its 12 memory-only bytes), stamps and selections zero.
+    image& header(uint32_t size, int16_t element_kind, int32_t kind, int32_t id, int32_t fixed_size,
+                  int32_t element_size, int32_t element_count)
+    {
+        be32(size - 12).be16(1).be16(72).be16(1).be16(uint16_t(-element_kind));
+        be32(uint32_t(kind)).be32(uint32_t(id)).be32(uint32_t(fixed_size - 12));
+        be32(uint32_t(element_size)).be32(uint32_t(element_count));
+        bytes.insert(bytes.end(), 40, 0);
+        return *this;
+    }
+    // The per-key head: its size, 'KFDH', one type, the type and the values per key.
+    image& key_data_head(int32_t type, int32_t count)
+    {
+        return be32(20).be32(fourcc("KFDH")).be32(1).be32(uint32_t(type)).be32(uint32_t(count));
+    }
+};
+
+std::vector<unsigned char> image_of(DT_DATA_HEADER_TYPE_STRUCT** record)
+{
+    char** handle = mm_handle_create_f(0);
+    EXPECT_FALSE(dt_data_handle_write_e(record, handle));
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(*handle);
+    std::vector<unsigned char> out(data, data + mm_handle_size_get_f(handle));
+    mm_handle_dispose(handle);
+    return out;
+}
+
+// The first byte where two record images differ, or -1 when they are equal. The two
+// selections of the stored header (bytes 40 to 71) are the record store's own
+// bookkeeping of where it last looked, not the walk's: they are left out.
+int64_t first_difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i] && (i < 40 || i >= 72)) return int64_t(i);
+    return a.size() == b.size() ? -1 : int64_t(std::min(a.size(), b.size()));
+}
 
 } // namespace
 
@@ -299,4 +351,62 @@ TEST_F(WalkDancer, CancelInTheStatusWindowStopsTheWalkAndPastesNothing)
     EXPECT_EQ(gaitor->walk_do_f(), 1);
     EXPECT_EQ(gaitor->walk_insert_e(), 1);
     for (int32_t f = 100; f < 200; ++f) EXPECT_FALSE(drf_dancer_frame_is_key_f(dancer, f, DT_DATA_KIND_KEY_BODY_ANGLES)) << f;
+}
+
+// The records a walk leaves on its last frame, as the dance file stores them: a
+// per-key head, then one element at the frame (its id, three zero words, the values).
+TEST_F(WalkDancer, WalkRecordsDiskImage)
+{
+    ASSERT_EQ(setup(0, 200, 30, GDC_FIT_NONE), 0);
+    gaitor->walk_param_group_get_f()->parameter_value_set(PRC_TIME, 0.5f);
+    gaitor->step_count_set(2);
+    gaitor->start_pose_setup_f();
+    ASSERT_EQ(gaitor->walk_do_f(), 0);
+    DT_DATA_HEADER_TYPE_STRUCT** walked = gaitor->walk_dancer_get_f();
+    const int32_t last = gaitor->walk_frame_count_get_f() - 1;
+
+    DT_DATA_HEADER_TYPE_STRUCT** priority = dt_data_field_hndl_get_f(walked, GDC_KIND_PRIORITY);
+    ASSERT_NE(priority, nullptr);
+    image expected;
+    expected.header(104 + 40, 3, GDC_KIND_PRIORITY, dt_data_id_get_f(priority), 104, 40, 1).key_data_head(3, 6);
+    expected.be32(uint32_t(last)).be32(0).be32(0).be32(0);
+    for (int32_t id : order()) expected.be32(uint32_t(id));
+    EXPECT_EQ(first_difference(image_of(priority), expected.bytes), -1);
+
+    DT_DATA_HEADER_TYPE_STRUCT** time = dt_data_field_hndl_get_f(walked, GDC_KIND_TIME);
+    ASSERT_NE(time, nullptr);
+    image time_image;
+    time_image.header(104 + 20, 3, GDC_KIND_TIME, dt_data_id_get_f(time), 104, 20, 1).key_data_head(4, 1);
+    time_image.be32(uint32_t(last)).be32(0).be32(0).be32(0).be32(0x3F000000);
+    EXPECT_EQ(first_difference(image_of(time), time_image.bytes), -1);
+}
+
+// Every height and step frequency the dialog allows keys a walk whose floor path and
+// turns are numbers on every frame.
+TEST_F(WalkDancer, NoNaNOrInfinityInTheKeysOverHeightsAndFrequencies)
+{
+    for (float height : {1.0f, 1.69f, 2.2f}) {
+        for (float frequency : {27.78f, 110.0f, 180.0f}) {
+            gaitor->dispose();
+            gtm_test_reset();
+            gtm_phases_reset();
+            gaitor = new gdc_gaitor_dancer_class;
+            ASSERT_EQ(setup(0, 1000, 30, GDC_FIT_NONE), 0);
+            gaitor->height_set(height);
+            gaitor->old_parameters_set_f(0, 0, frequency);
+            gaitor->important_frames_only_set(0);
+            gaitor->step_count_set(3);
+            gaitor->start_pose_setup_f();
+            ASSERT_EQ(gaitor->walk_do_f(), 0) << height << " " << frequency;
+            DT_DATA_HEADER_TYPE_STRUCT** walked = gaitor->walk_dancer_get_f();
+            int32_t bad = 0;
+            for (int32_t f = 0; f < gaitor->walk_frame_count_get_f(); ++f) {
+                float x = 0, z = 0, turn = 0;
+                drf_dancer_frame_location_get(walked, float(f), &x, &z);
+                drf_dancer_frame_turn_get(walked, float(f), &turn);
+                if (!std::isfinite(x) || !std::isfinite(z) || !std::isfinite(turn)) ++bad;
+            }
+            EXPECT_EQ(bad, 0) << "height " << height << " frequency " << frequency;
+        }
+    }
 }
