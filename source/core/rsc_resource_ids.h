@@ -117,7 +117,7 @@ inline constexpr rsc_required_type rsc_required[] = {
     {fourcc("STR "), RSC_TEXT_SOUNDTRACKS_FOLDER, 0}, {fourcc("STR "), RSC_TEXT_SOUNDTRACK_NOT_PLAYED, 0}, {fourcc("STR "), RSC_TEXT_NO_AUDIO_DEVICE, 0},
     {fourcc("STR "), RSC_TEXT_API_FACES_REFUSED, 0}, {fourcc("STR "), RSC_TEXT_API_SHAPE_TOO_LARGE, 0}, {fourcc("STR "), RSC_TEXT_API_AXIS_REFUSED, 0}, {fourcc("STR "), RSC_TEXT_API_JOINTS_TOO_MANY, 0}, {fourcc("STR "), RSC_TEXT_API_PARENT_REFUSED, 0},
     {fourcc("STR "), RSC_TEXT_TEXTURE_FOLDER, 0}, {fourcc("STR "), RSC_TEXT_PIXMAP_SIZE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_PIXMAP_ROW_BYTES_SHORT, 0}, {fourcc("STR "), RSC_TEXT_PIXMAP_FILE_NAME_REFUSED, 0},
-    {fourcc("STR#"), RSC_LIST_WALK_PARAMETER_NAMES, 6}, {fourcc("STR#"), RSC_LIST_WALK_PARAMETER_UNITS, 6}, {fourcc("STR#"), RSC_LIST_WALK_STATUS, 4},
+    {fourcc("STR#"), RSC_LIST_WALK_PARAMETER_NAMES, 6}, {fourcc("STR#"), RSC_LIST_WALK_PARAMETER_UNITS, 6}, {fourcc("STR#"), RSC_LIST_WALK_STATUS, 4}, {fourcc("STR#"), 3750, 3},
     {fourcc("ALRT"), RSC_ALERT_VALUE_TOO_LARGE, 0}, {fourcc("ALRT"), RSC_ALERT_VALUE_TOO_SMALL, 0}, {fourcc("ALRT"), RSC_ALERT_NOT_A_NUMBER, 0}, {fourcc("ALRT"), RSC_ALERT_NOT_A_WHOLE_NUMBER, 0},
     {fourcc("DITL"), RSC_ALERT_VALUE_TOO_LARGE, 0}, {fourcc("DITL"), RSC_ALERT_VALUE_TOO_SMALL, 0}, {fourcc("DITL"), RSC_ALERT_NOT_A_NUMBER, 0}, {fourcc("DITL"), RSC_ALERT_NOT_A_WHOLE_NUMBER, 0},
     {fourcc("SICN"), RSC_ICON_POPUP_ARROW, 0}, {fourcc("STR "), RSC_TEXT_PROGRAM_NAME, 0},
