@@ -23,6 +23,7 @@
 #include "sdc_skeleton_document.h"
 #include "stage_fixture.h"
 #include "tv_test_support.h"
+#include "walk_test_figure.h"
 
 namespace {
 
@@ -37,13 +38,8 @@ protected:
         jts_joint_selection_types_register();
         rnv_view_hooks_install();
         rb_zb_item_tables_install();
-        fm_file_kind_formats_register();
-        fp_file_path_initialize();
-        sdc_skeleton_document_kind_install();
-        dnd_dance_document_kind_install();
         root_ = tv_test_temp_dir();
-        setenv("TERVALY_FIGURES_DIR", TV_TEST_FIGURES_DIR, 1);
-        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+        walk_reference_figure_use(root_);
         ASSERT_NE(hms_human_skeleton_get_f(), nullptr);
         document = dn_test::dance_document_new(0);
         dn_dance_frame_rate_set(document, 1800);
@@ -51,8 +47,6 @@ protected:
         ASSERT_NE(dancer, nullptr);
         selection = dn_dance_selection_create_f();
         ASSERT_FALSE(dn_dance_selection_insert_e(selection, dr_dancer_id_get_f(dancer), 100, 160));
-        gtm_test_reset();
-        gtm::gtm_phases_reset();
     }
     void TearDown() override
     {
@@ -60,8 +54,7 @@ protected:
         if (walk) walk->dispose();
         if (selection) dn_dance_selection_dispose(selection);
         rvw_view_hooks = {};
-        unsetenv("TERVALY_FIGURES_DIR");
-        unsetenv("XDG_DATA_HOME");
+        walk_reference_figure_done();
         StageTest::TearDown();
     }
 

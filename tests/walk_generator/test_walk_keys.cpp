@@ -23,6 +23,7 @@
 #include "skj_joint_data.h"
 #include "tv_test_support.h"
 #include "uq_quaternion.h"
+#include "walk_test_figure.h"
 
 using namespace dn_test;
 using namespace gtm;
@@ -35,20 +36,13 @@ protected:
     {
         dc_test_reset();
         DanceTest::SetUp();
-        fm_file_kind_formats_register();
-        fp_file_path_initialize();
-        sdc_skeleton_document_kind_install();
-        dnd_dance_document_kind_install();
         root_ = tv_test_temp_dir();
-        setenv("TERVALY_FIGURES_DIR", TV_TEST_FIGURES_DIR, 1);
-        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+        walk_reference_figure_use(root_);
         human = hms_human_skeleton_get_f();
         ASSERT_NE(human, nullptr);
         document = new_dance();
         dancer = dn_dancer_add_from_skeleton_file_f(document, nullptr);
         ASSERT_NE(dancer, nullptr);
-        gtm_test_reset();
-        gtm_phases_reset();
         gaitor = new gtc_gaitor_class;
         gaitor->gaitor_init_f();
         pose = walk_pose{{0, 0, 0}, {0, 0, 0}, {1, {0, 0, 0}}};
@@ -56,12 +50,9 @@ protected:
     void TearDown() override
     {
         gaitor->dispose();
-        gtm_test_reset();
-        gtm_phases_reset();
         for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
             if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
-        unsetenv("TERVALY_FIGURES_DIR");
-        unsetenv("XDG_DATA_HOME");
+        walk_reference_figure_done();
         dc_test_reset();
         em_error_reset();
         DanceTest::TearDown();
