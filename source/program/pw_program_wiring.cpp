@@ -21,6 +21,7 @@
 #include "few_figure_editor_window.h"
 #include "flt_filters.h"
 #include "gm_graphic_mgr.h"
+#include "gtd_gaitor_dialog.h"
 #include "hms_human_skeleton.h"
 #include "kca_containers.h"
 #include "ric_renderer_choice.h"
@@ -116,6 +117,9 @@ void pw_program_wiring_install()
     da_playback_install();
     dw_dance_windows_install();
     sg_stage_install();
+    // tv_walk_dialog: the walk command (over the stage's placeholder) and the walk's
+    // status window and alerts.
+    gtd_walk_dialog_install();
     // The dance model asks the dance windows for a window's selection and redraws the
     // dancers' attributes after an edit through them.
     dn_hooks.window_selection_get = dn_dance_window_selection_get;

@@ -57,6 +57,8 @@ const DNC_DANCE_PASTE_REQUEST_TYPE* g_requests[kRequestSlots] = {};
 
 uint8_t answer(bool enabled) { return enabled ? 1 : 0; }
 
+constexpr int16_t kCommandWalk = 172;
+
 int32_t document_of(int32_t window)
 {
     vwc_view_window_class* w = window >= 0 ? vw_view_window_obj_get_f(window) : nullptr;
@@ -634,7 +636,7 @@ uint8_t de_command_function_dance_key_frame(int16_t command, intptr_t, int32_t w
     return answer(done);
 }
 
-uint8_t de_dance_edit_command_function_insert(int16_t command, intptr_t, int32_t window, char mode)
+uint8_t de_dance_edit_command_function_insert(int16_t command, intptr_t parameter, int32_t window, char mode)
 {
     if (mode > 1) return 255;
     const int32_t document = document_of(window);
@@ -642,9 +644,8 @@ uint8_t de_dance_edit_command_function_insert(int16_t command, intptr_t, int32_t
     DS_DANCE_SELECTION_TYPE_STRUCT** selection = selection_of(window);
     if (!has_dancer(selection)) return 0;
     if (mode == 0) return 1;
-    // With Shift the command is Walk, which needs the walk dialog the program does not
-    // have yet: nothing is inserted in its place.
-    if (ut_shift_key_down_f()) return 0;
+    // With Shift the command is Walk, with the same arguments.
+    if (ut_shift_key_down_f()) return cm_command_do_f(kCommandWalk, parameter, window, mode);
     const int32_t size = dn_dance_selection_size_get_f(selection);
     const int32_t frames = size > 0 ? size : 1;
     DS_DANCE_SELECTION_TYPE_STRUCT** before = selection_copy(selection);
@@ -758,9 +759,9 @@ void dec_dance_edit_commands_install()
         {"de_command_function_dance_key_frame", de_command_function_dance_key_frame},
         {"de_dance_edit_command_function_insert", de_dance_edit_command_function_insert},
         {"dn_command_function_dance_enter_body", dn_command_function_dance_enter_body},
-        // The mirror dialog and the walk dialog are not part of the program yet.
+        // The mirror dialog is not part of the program yet; the walk dialog's library
+        // binds the walk.
         {"de_command_function_dance_edit_mirror", not_yet_available},
-        {"de_dance_edit_command_function_walk", not_yet_available},
     };
     for (const binding& b : bindings) ct_command_function_install_f(b.name, b.function);
 }
