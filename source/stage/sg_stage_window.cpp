@@ -33,6 +33,7 @@
 #include "snpc_snap_commands.h"
 #include "sv_stage_view.h"
 #include "tev_text_edit_view.h"
+#include "tkd_thin_keyframes_dialog.h"
 #include "tl_timeline_window.h"
 #include "tv_time_view.h"
 #include "ut_events.h"
@@ -720,6 +721,7 @@ void sg_stage_install()
     dnc_dance_commands_install();
     drc_dancer_commands_install();
     dec_dance_edit_commands_install();
+    kft_keyframe_thin_commands_install();
     few_figure_editor_install();
     snpc_snap_commands_install();
 }
