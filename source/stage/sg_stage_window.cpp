@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "clr_color.h"
+#include "bc_body_commands.h"
 #include "cm_command_mgr.h"
 #include "cpw_control_panel_window.h"
 #include "dc_documents.h"
@@ -723,5 +724,6 @@ void sg_stage_install()
     dec_dance_edit_commands_install();
     kft_keyframe_thin_commands_install();
     few_figure_editor_install();
+    bc_body_commands_install();
     snpc_snap_commands_install();
 }
