@@ -227,6 +227,8 @@ bool de_dance_edit_undo(int32_t document)
             // Dancers the undo put back are the kept copies, which come without figures.
             dn_dance_figures_bind_e(dance, false);
         }
+        // Figure edits keep what they changed outside the dance's tree.
+        if (de_hooks.figure_edit_undo) de_hooks.figure_edit_undo(document, stamp);
         if (!redo) de_each_dancer(document, ky_key_frame_undo, stamp);
         break;
     }

@@ -127,6 +127,9 @@ struct de_hooks_type {
     // Redraws the attributes of the dancers of the selection in the document's windows.
     // Not installed: nothing is redrawn.
     void (*dance_windows_attributes_update)(int32_t document, DS_DANCE_SELECTION_TYPE_STRUCT** selection);
+    // Exchanges what a figure edit of the stamp changed with what it kept (undo, and
+    // again redo). Not installed: figure edits are not undone.
+    void (*figure_edit_undo)(int32_t document, int32_t stamp);
 };
 extern de_hooks_type de_hooks;
 

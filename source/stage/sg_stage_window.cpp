@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "clr_color.h"
+#include "bc_body_commands.h"
 #include "cm_command_mgr.h"
 #include "cpw_control_panel_window.h"
 #include "dc_documents.h"
@@ -35,6 +36,7 @@
 #include "snpc_snap_commands.h"
 #include "sv_stage_view.h"
 #include "tev_text_edit_view.h"
+#include "tkd_thin_keyframes_dialog.h"
 #include "tl_timeline_window.h"
 #include "tv_time_view.h"
 #include "ut_events.h"
@@ -723,6 +725,8 @@ void sg_stage_install()
     pp_print_preview_install();
     drc_dancer_commands_install();
     dec_dance_edit_commands_install();
+    kft_keyframe_thin_commands_install();
     few_figure_editor_install();
+    bc_body_commands_install();
     snpc_snap_commands_install();
 }

@@ -11,6 +11,10 @@
 #include "../stage/stage_fixture.h"
 #include "dn_test_keys.h"
 #include "aew_axis_edit_widget.h"
+#include "bc_body_commands.h"
+#include "mn_menus.h"
+#include "sjr_joint_ranges.h"
+#include "skc_skeleton_sections.h"
 #include "anw_angle_widget.h"
 #include "btn_button.h"
 #include "cm_command_mgr.h"
@@ -732,3 +736,262 @@ TEST_F(FigureEditorTest, AnUndoElsewhereRefreshesTheAxisWidgets)
     ASSERT_EQ(dn_command_function_dance_undo(12, 0, stage, 1), 1);
     EXPECT_NEAR(z->float_value_get_f(), before, 0.5f);
 }
+
+// ---- the body commands ----
+
+namespace {
+
+class BodyCommands : public FigureEditorTest {
+protected:
+    void SetUp() override
+    {
+        FigureEditorTest::SetUp();
+        if (HasFatalFailure()) return;
+        mni_menus_initialize();
+        bc_body_commands_install();
+        EXPECT_FALSE(em_error_occurred_f()) << "an error left by the set-up";
+        em_error_reset();
+    }
+    void TearDown() override
+    {
+        ct_command_tables_reset();
+        FigureEditorTest::TearDown();
+    }
+    // An editor on the first dancer of a one-dancer dance, its window active.
+    few_figure_editor_window* open(int32_t doc)
+    {
+        few_figure_editor_window* e = editor(doc, dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0)), 0);
+        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i)
+            if (e && few_figure_editor_window_get_f(i) == e) window = i;
+        if (window >= 0) {
+            // The editor's dancer over frame 0 is the window's dance selection.
+            DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_selection_create_f();
+            EXPECT_FALSE(dn_dance_selection_insert_e(s, dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0)), 0, 1));
+            dn_dance_window_selection_set(window, s);
+            dn_dance_selection_dispose(s);
+            // The program in front, the editor its front window: its tables are active.
+            en_active_set(1);
+            vw_view_window_select(window);
+            vw_view_window_layer_maintain_do();
+        }
+        // What opening a window leaves on the error stack (the window system's own
+        // answers) is not what these tests are about.
+        em_error_reset();
+        EXPECT_TRUE(window >= 0 && vw_view_window_active_get_f(window)) << "the editor is not the active window";
+        return e;
+    }
+    int32_t window = -1;  // the editor's index among the view windows
+    // A one-dancer dance whose figure's three joints wear boxes.
+    int32_t boxed_dance()
+    {
+        const int32_t doc = dn_test::dance_document_new(0);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** figure = sk_skeleton_unlinked_create_f(3);
+        EXPECT_NE(figure, nullptr);
+        // A chain standing up: joint 1 on top of 0, joint 2 on top of 1.
+        for (int16_t j = 1; j < 3; ++j) {
+            skj_joint_parent_set_e(figure, j, int16_t(j - 1));
+            coord3 offset{0.0f, 0.2f, 0.0f};
+            skj_joint_offset_set_e(figure, j, &offset);
+        }
+        EXPECT_FALSE(dn_dancer_add_e(doc, figure));
+        dn_test::put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 0, 0);
+        dn_test::put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 8, 0x2000);
+        dn_dance_number_of_frames_update_f(doc);
+        return doc;
+    }
+    static std::string part_bytes(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
+    {
+        return record_bytes(skj_joint_object_3d_get_f(skeleton, joint));
+    }
+    // A record's own data (after its header), a directory's children in turn: what a
+    // copy has in common with the original.
+    static std::string record_bytes(DT_DATA_HEADER_TYPE_STRUCT** record)
+    {
+        if (!record) return "";
+        if (!dt_data_is_directory_f(record)) {
+            const char* base = reinterpret_cast<const char*>(*record);
+            return std::string(base + (*record)->data_header_size, base + (*record)->size);
+        }
+        std::string all;
+        for (int32_t i = 0; i < dt_data_element_count_get_f(record); ++i) {
+            all += record_bytes(dt_data_element_hndl_get_f(record, i));
+            all.push_back('|');
+        }
+        return all;
+    }
+};
+
+}  // namespace
+
+TEST_F(BodyCommands, EnableStatesFollowTheSelectedJointsAndTheLock)
+{
+    const int32_t doc = dance(1);
+    few_figure_editor_window* e = open(doc);
+    ASSERT_NE(e, nullptr);
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    struct Case {
+        std::vector<int16_t> joints;
+        bool locked;
+        int16_t command;
+        uint8_t enabled;
+    } cases[] = {
+        // Without a selected joint the selection table is not searched at all.
+        {{}, false, 135, 0}, {{}, false, 266, 0}, {{}, false, 146, 0}, {{}, false, 33, 0},
+        {{1}, false, 135, 1}, {{0, 1}, false, 135, 1}, {{0, 1, 2}, false, 135, 0},
+        {{1}, false, 145, 1}, {{1}, false, 151, 1}, {{0, 1}, false, 146, 0}, {{1}, true, 146, 0},
+        {{1}, true, 135, 0}, {{1}, true, 136, 0}, {{1}, false, 136, 1},
+        {{1}, false, 266, 1}, {{1}, false, 33, 1}, {{1}, false, 17, 1},
+    };
+    for (const Case& c : cases) {
+        select_joints(view, c.joints);
+        e->joints_selection_changed();
+        sk_skeleton_lock_set(view->skeleton_get_f(), c.locked ? 1 : 0);
+        cm_commands_enable_handle_do();
+        EXPECT_EQ(cm_command_enable_get_f(c.command), c.enabled)
+            << c.command << " with " << c.joints.size() << " joints" << (c.locked ? ", locked" : "");
+    }
+    sk_skeleton_lock_set(view->skeleton_get_f(), 0);
+}
+
+TEST_F(BodyCommands, TheSimpleViewCommandsChooseViewsZeroToFiveAndCheckTheirItem)
+{
+    const int32_t doc = dance(1);
+    few_figure_editor_window* e = open(doc);
+    ASSERT_NE(e, nullptr);
+    const int32_t w = window;
+    const std::pair<int16_t, int16_t> views[] = {{44, 0}, {46, 1}, {45, 2}, {83, 3}, {144, 4}, {143, 5}};
+    for (const auto& [command, view] : views) {
+        ASSERT_EQ(bc_body_command_function_view(command, 0, w, 1), 1) << command;
+        EXPECT_EQ(e->simple_view_get_f(), view) << command;
+        for (const auto& [other, unused] : views) {
+            (void)unused;
+            EXPECT_EQ(bc_body_command_function_view(other, 0, w, 0), 1);
+            int16_t menu = 0, item = 0;
+            if (!cm_command_menu_find_f(other, &menu, &item)) continue;
+            EXPECT_EQ(mn_item_mark_get_f(menu, item) == MN_MARK_CHECK, other == command) << other << " after " << command;
+        }
+    }
+    EXPECT_EQ(bc_body_command_function_view(44, 0, w, 2), 255);
+}
+
+TEST_F(BodyCommands, JointRangeCommandAddsARangeAndRemovesItWhenRunAgain)
+{
+    const int32_t doc = dance(1);
+    few_figure_editor_window* e = open(doc);
+    ASSERT_NE(e, nullptr);
+    const int32_t w = window;
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    select_joints(view, {1});
+    JTR_JOINT_RANGE_TYPE range{};
+    ASSERT_FALSE(sjr_skeleton_joint_range_find_f(view->skeleton_get_f(), 1, &range));
+    ASSERT_EQ(bc_body_command_function_joint_range_set_f(266, 0, w, 1), 1);
+    ASSERT_TRUE(sjr_skeleton_joint_range_find_f(view->skeleton_get_f(), 1, &range));
+    EXPECT_EQ(range.start_joint, 1);
+    EXPECT_EQ(range.end_joint, 1);
+    ASSERT_EQ(bc_body_command_function_joint_range_set_f(266, 0, w, 1), 1);
+    EXPECT_FALSE(sjr_skeleton_joint_range_find_f(view->skeleton_get_f(), 1, &range));
+}
+
+// The figure edits on a figure of boxes: recontour and split from script lines, each
+// undone by its own stamp, and a new default pose.
+TEST_F(BodyCommands, RecontourAndSplitTakeTheirItemsFromTheScriptLineAndUndoByTheirStamp)
+{
+    const int32_t doc = boxed_dance();
+    few_figure_editor_window* e = open(doc);
+    ASSERT_NE(e, nullptr);
+    const int32_t w = window;
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = view->skeleton_get_f();
+    ASSERT_NE(skj_joint_object_3d_get_f(skeleton, 1), nullptr);
+    select_joints(view, {1});
+    e->joints_selection_changed();
+    cm_commands_enable_handle();
+    const std::string before1 = part_bytes(skeleton, 1), before2 = part_bytes(skeleton, 2);
+
+    // Refused script lines change nothing and say why.
+    for (const char* line : {"recontour, w, 6", "recontour, y, 0", "recontour, y, 100000", "recontour, xy, 6",
+                             "recontour, y", "recontour"}) {
+        em_error_reset();
+        EXPECT_EQ(cm_command_do_typed_f(BC_COMMAND_RECONTOUR, cm_parameter_text(line), w, 1), 0) << line;
+        EXPECT_TRUE(em_error_occurred_f()) << line;
+        EXPECT_EQ(part_bytes(skeleton, 1), before1) << line;
+    }
+    em_error_reset();
+
+    // The oracle: the same recontour on a copy of the figure.
+    DT_DATA_DIRECTORY_TYPE_STRUCT** copy = dt_data_duplicate_f(skeleton);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(part_bytes(copy, 1), before1);
+    skc_joint_recontourize(copy, 1, 6, 1);
+    const std::string expected = part_bytes(copy, 1);
+    dt_data_dispose(copy);
+
+    ASSERT_EQ(cm_command_do_typed_f(BC_COMMAND_RECONTOUR, cm_parameter_text("recontour, y, 6"), w, 1), 1);
+    EXPECT_FALSE(em_error_occurred_f());
+    EXPECT_EQ(part_bytes(skeleton, 1), expected);
+    EXPECT_NE(part_bytes(skeleton, 1), before1);
+    EXPECT_EQ(part_bytes(skeleton, 2), before2) << "joint 2 is not selected";
+    EXPECT_EQ(dc_document_command_get_f(doc), BC_COMMAND_RECONTOUR);
+
+    // Undo brings the part back (and not a colour table); redo makes the change again.
+    ASSERT_EQ(cm_command_do_f(12, 0, w, 1), 1);
+    EXPECT_EQ(part_bytes(skeleton, 1), before1);
+    ASSERT_EQ(cm_command_do_f(12, 0, w, 1), 1);
+    EXPECT_EQ(part_bytes(skeleton, 1), expected);
+
+    // A new default pose keeps the dancer's scale.
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    dr_dancer_height_set(dancer, 2.0f * sk_skeleton_default_height_get_f(skeleton));
+    ASSERT_EQ(bc_body_command_function_default_set_f(136, 0, w, 1), 1);
+    EXPECT_NEAR(dr_dancer_height_get_f(dancer), 2.0f * sk_skeleton_default_height_get_f(skeleton), 1e-4f);
+
+    // Splitting joint 1 into 3 adds a dancer on a split copy of the figure.
+    const int16_t joints = skj_joint_count_get_f(view->skeleton_get_f());
+    EXPECT_EQ(cm_command_do_typed_f(BC_COMMAND_SPLIT_JOINT, cm_parameter_text("split, , 0"), w, 1), 0);
+    EXPECT_EQ(dn_dancer_count_get_f(doc), 1);
+    em_error_reset();
+    ASSERT_EQ(cm_command_do_typed_f(BC_COMMAND_SPLIT_JOINT, cm_parameter_text("split, , 3"), w, 1), 1);
+    ASSERT_EQ(dn_dancer_count_get_f(doc), 2);
+    EXPECT_EQ(skj_joint_count_get_f(dr_dancer_skeleton_get_f(dn_dancer_hndl_indexed_get_f(doc, 1))), joints + 3)
+        << "three new joints in a chain";
+    EXPECT_EQ(skj_joint_count_get_f(view->skeleton_get_f()), joints) << "the dancer's own figure is not split";
+    ASSERT_EQ(cm_command_do_f(12, 0, w, 1), 1);
+    EXPECT_EQ(dn_dancer_count_get_f(doc), 1);
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(BodyCommands, TheScriptItemsOfRecontourAndSplitAreCheckedBeforeAnythingIsChanged)
+{
+    // A script finds the commands without menu items by their names.
+    const std::pair<const char*, int16_t> names[] = {
+        {"recontour", 228}, {"Split Joint", 265}, {"joint range", 266}, {"Make Human Skeleton", 217},
+        {"Make Fitted Human Skeleton", 218}};
+    for (const auto& [name, command] : names) EXPECT_EQ(cm_command_name_id_get_f(name), command) << name;
+
+    const struct {
+        const char* line;
+        bool accepted;
+        int16_t axis;
+        int32_t slices;
+    } recontour[] = {
+        {"recontour, y, 6", true, 1, 6},   {"recontour,X,1", true, 0, 1},  {"recontour, z, 64", true, 2, 64},
+        {"recontour, w, 6", false, -1, 0}, {"recontour, y, 0", false, -1, 0}, {"recontour, y, 65", false, -1, 0},
+        {"recontour, y, -3", false, -1, 0}, {"recontour, , 6", false, -1, 0}, {"", false, -1, 0},
+    };
+    for (const auto& c : recontour) {
+        int16_t axis = -1;
+        int32_t slices = 0;
+        EXPECT_EQ(bc_recontour_arguments_get_f(c.line, &axis, &slices), c.accepted) << c.line;
+        if (!c.accepted) continue;
+        EXPECT_EQ(axis, c.axis) << c.line;
+        EXPECT_EQ(slices, c.slices) << c.line;
+    }
+    const std::pair<const char*, int32_t> split[] = {{"split, , 3", 3}, {"split, x, 32", 32}, {"split, x, 0", -1},
+                                                     {"split, x, 33", -1}, {"split", -1}};
+    for (const auto& [line, count] : split) {
+        int32_t n = -1;
+        EXPECT_EQ(bc_split_arguments_get_f(line, &n), count != -1) << line;
+        if (count != -1) EXPECT_EQ(n, count) << line;
+    }
+}
+

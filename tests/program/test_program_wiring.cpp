@@ -271,6 +271,7 @@ constexpr member_row k_amf_hooks[] = {
 };
 constexpr member_row k_de_hooks[] = {
     {"dance_windows_attributes_update", nullptr},
+    {"figure_edit_undo", nullptr},
 };
 constexpr member_row k_kys_hooks[] = {
     {"floor_y_meters_get", nullptr},

@@ -32,6 +32,7 @@
 #include "snp_snap.h"
 #include "sr_scrap.h"
 #include "snpc_snap_commands.h"
+#include "tkd_thin_keyframes_dialog.h"
 #include "tl_timeline_window.h"
 #include "tv_time_view.h"
 #include "../dance/dn_test_keys.h"
@@ -925,3 +926,62 @@ TEST_F(TimelineCommands, ANewTimelineTakesTheFrontWindowsFrameWhenNothingIsSelec
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------
+// Key-frame thinning (command 173)
+
+TEST_F(EditCommands, ThinningAsksForTheStepAndOneUndoBringsTheKeysBack)
+{
+    kft_keyframe_thin_commands_install();
+    const int32_t doc = keyed_dance();
+    const int32_t w = stage_window(doc);
+    ASSERT_NE(w, -1);
+    EXPECT_EQ(kft_command_function_keyframe_thin_f(173, 0, w, 0), 1) << "always available";
+    EXPECT_EQ(kft_command_function_keyframe_thin_f(173, 0, w, 2), 255);
+    select(w, {0}, 0, 8);
+    const std::string before = image(doc);
+
+    // Cancel: nothing changes and no undo step is added.
+    post_key(27, pl::key_escape);
+    EXPECT_EQ(kft_command_function_keyframe_thin_f(173, 0, w, 1), 0);
+    EXPECT_EQ(image(doc), before);
+    EXPECT_EQ(dc_document_undo_state_get_f(doc), DC_UNDO_STATE_NONE);
+
+    // Step 4 typed over the proposed 1: over 0..8 the key at 4 stays, the key at 8 lies
+    // outside the range, and the other dancer is not selected.
+    post_key('4', 0);
+    post_key(13, pl::key_return);
+    ASSERT_EQ(kft_command_function_keyframe_thin_f(173, 0, w, 1), 1);
+    EXPECT_EQ(image(doc), before) << "keys 0, 4 and 8 all lie on the step";
+    select(w, {0}, 0, 8);
+    post_key('3', 0);
+    post_key(13, pl::key_return);
+    ASSERT_EQ(kft_command_function_keyframe_thin_f(173, 0, w, 1), 1);
+    EXPECT_EQ(dn_test::live_ids(dancer(doc, 0), DT_DATA_KIND_KEY_TURNS), (std::vector<int32_t>{0, 8}));
+    EXPECT_EQ(dn_test::live_ids(dancer(doc, 1), DT_DATA_KIND_KEY_TURNS), (std::vector<int32_t>{0, 4, 8}));
+    EXPECT_EQ(dc_document_command_get_f(doc), 173);
+    ASSERT_EQ(dn_command_function_dance_undo(12, 0, w, 1), 1);
+    EXPECT_EQ(image(doc), before);
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(EditCommands, TheThinningDialogRefusesAStepBelowOne)
+{
+    auto* dialog = new tkd_thin_keyframes_dialog_class;
+    ASSERT_NE(dialog->thin_keyframes_dialog_init_e(1), -1);
+    int32_t shown = 0;
+    EXPECT_TRUE(dialog->item_long_get_f(TKD_ITEM_STEP, &shown));
+    EXPECT_EQ(shown, 1);
+    // 0 is refused with the too-small alert (Return closes it), 7 is taken.
+    dialog->item_long_set_e(TKD_ITEM_STEP, 0);
+    post_key(13, pl::key_return);
+    EXPECT_FALSE(dialog->item_values_validate_f());
+    EXPECT_EQ(dm_alert_last_id_get_f(), DM_ALERT_TOO_SMALL);
+    EXPECT_FALSE(dialog->item_values_store_f());
+    EXPECT_EQ(dialog->step_get_f(), 1);
+    dialog->item_long_set_e(TKD_ITEM_STEP, 7);
+    EXPECT_TRUE(dialog->item_values_validate_f());
+    EXPECT_TRUE(dialog->item_values_store_f());
+    EXPECT_EQ(dialog->step_get_f(), 7);
+    dialog->dispose();
+}
