@@ -1,6 +1,7 @@
 // The stage window: its items, its message table, moving to a frame, the number fields
 // of the selected dancer, and starting and stopping playback on its stage.
 #include "sg_stage_window.h"
+#include "sn_stance_palette_window.h"
 #include "few_figure_editor_window.h"
 
 #include <cmath>
@@ -722,4 +723,5 @@ void sg_stage_install()
     dec_dance_edit_commands_install();
     few_figure_editor_install();
     snpc_snap_commands_install();
+    sn_stance_palette_install();
 }
