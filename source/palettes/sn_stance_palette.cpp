@@ -15,6 +15,7 @@
 #include "em_error_mgr.h"
 #include "ky_key_frame.h"
 #include "skc_skeleton_compare.h"
+#include "se_stance_edit_window.h"
 #include "sn_stance_commands.h"
 #include "sn_stance_grid.h"
 #include "st_strings.h"
@@ -55,6 +56,7 @@ void sn_stance_palette_install()
     dc_document_kind_functions_set(DC_DOCUMENT_KIND_STANCE_PALETTE, sn_stance_palette_document_function_table);
     sn_stance_commands_install();
     sn_stance_grid_install();
+    se_stance_edit_window_install();
 }
 
 // ---- the selection through the windows ----
