@@ -17,6 +17,22 @@
 #include "sn_stance_palette.h"
 #include "sn_stance_palette_window.h"
 
+// Closes every window and document a palette test made.
+inline void palette_test_state_dispose()
+{
+    for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+        if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
+    em_error_reset();
+}
+
+inline std::string palette_test_error_text()
+{
+    char text[256] = "";
+    if (em_error_occurred_f()) em_error_message_get(text, sizeof text);
+    return text;
+}
+
 class PaletteTest : public DanceWindowTest {
 protected:
     void SetUp() override
@@ -31,19 +47,11 @@ protected:
     }
     void TearDown() override
     {
-        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
-        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
-            if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
-        em_error_reset();
+        palette_test_state_dispose();
         DanceWindowTest::TearDown();
     }
 
-    static std::string error_text()
-    {
-        char text[256] = "";
-        if (em_error_occurred_f()) em_error_message_get(text, sizeof text);
-        return text;
-    }
+    static std::string error_text() { return palette_test_error_text(); }
 
     // A new palette bound to a chain of `joints` joints.
     int32_t palette(int16_t joints = 3)

@@ -2,40 +2,16 @@
 // ids; a rename is one undo step recorded as command 76 and an unchanged name none;
 // a click in a name box edits that name; a double click opens the figure editor; and
 // add to palette is never enabled here.
-#include "ct_command_tables.h"
-#include "few_figure_editor_window.h"
-#include "palette_fixture.h"
+#include "palette_stage_fixture.h"
 #include "se_stance_edit_window.h"
 #include "sn_stance_commands.h"
-#include "stage_fixture.h"
 #include "tev_text_edit_view.h"
 #include "vi_view_item.h"
 
 namespace {
 
-class StanceEditWindow : public StageTest {
+class StanceEditWindow : public PaletteStageTest {
 protected:
-    void SetUp() override
-    {
-        StageTest::SetUp();
-        if (HasFatalFailure()) return;
-        preferences_create();
-        fm_file_kind_formats_register();
-        fp_file_path_initialize();
-        dnd_dance_document_kind_install();
-        few_figure_editor_install();
-        sn_stance_palette_install();
-    }
-    void TearDown() override
-    {
-        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
-        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
-            if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
-        ct_command_tables_reset();
-        em_error_reset();
-        StageTest::TearDown();
-    }
-
     // A palette of 3-joint chains with stances at the ids, and its stance edit window.
     int32_t palette_with_stances(std::initializer_list<int32_t> ids)
     {

@@ -2,51 +2,16 @@
 // in the grid (selection, a quick click applying the stance to the front dance, the
 // hold menu), the view menu, and add-to-palette and assume run as commands.
 #include "cm_command_mgr.h"
-#include "ct_command_tables.h"
-#include "dnc_dance_commands.h"
 #include "gm_graphic_mgr.h"
-#include "mn_menus.h"
-#include "palette_fixture.h"
-#include "pl_presenters.h"
+#include "palette_stage_fixture.h"
 #include "sn_stance_commands.h"
 #include "sn_stance_grid.h"
-#include "stage_fixture.h"
 #include "vi_view_item.h"
 
 namespace {
 
-class StanceGrid : public StageTest {
+class StanceGrid : public PaletteStageTest {
 protected:
-    void SetUp() override
-    {
-        StageTest::SetUp();
-        if (HasFatalFailure()) return;
-        mni_menus_initialize();
-        preferences_create();
-        fm_file_kind_formats_register();
-        fp_file_path_initialize();
-        dnd_dance_document_kind_install();
-        dnc_dance_commands_install();
-        sn_stance_palette_install();
-        pl::presenters_use_script();
-    }
-    void TearDown() override
-    {
-        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
-        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
-            if (dc_document_hndl_get_f(id)) dc_document_dispose(id);
-        ct_command_tables_reset();
-        em_error_reset();
-        StageTest::TearDown();
-    }
-
-    static std::string error_text()
-    {
-        char text[256] = "";
-        if (em_error_occurred_f()) em_error_message_get(text, sizeof text);
-        return text;
-    }
-
     // A palette of 3-joint chains with `stances` stances (ids 0, 1, ...), its first
     // joint's w lower for each, and its window open.
     int32_t palette_with_window(int32_t stances)
