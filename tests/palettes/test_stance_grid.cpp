@@ -310,3 +310,29 @@ TEST_F(StanceGrid, AssumeNeedsAStance)
     EXPECT_EQ(start, 2);
     EXPECT_EQ(end, 3);
 }
+
+// The stance view of a file preview fits every stance into its bounds: the largest
+// cell wins (the first column count on a tie), column counts run from 1 to n - 1, so
+// two stances stack in one column; names take one line off the cell.
+TEST_F(StanceGrid, StanceViewFitsEveryStanceIntoItsBounds)
+{
+    const struct {
+        int32_t n;
+        int16_t width, height;
+        bool names;
+        int16_t cell, columns, rows;
+    } cases[] = {
+        {1, 200, 120, false, 114, 1, 1},
+        {2, 200, 100, false, 44, 1, 2},
+        {4, 200, 200, false, 94, 2, 2},
+        {4, 200, 200, true, 82, 2, 2},
+        {7, 300, 100, false, 44, 4, 2},
+    };
+    for (const auto& c : cases) {
+        int16_t cell = 0, columns = 0, rows = 0;
+        sn_stance_view_fit_f(c.n, c.width, c.height, c.names, 12, &cell, &columns, &rows);
+        EXPECT_EQ(cell, c.cell) << c.n << " in " << c.width << "x" << c.height;
+        EXPECT_EQ(columns, c.columns) << c.n;
+        EXPECT_EQ(rows, c.rows) << c.n;
+    }
+}
