@@ -26,6 +26,7 @@
 #include "gm_graphic_mgr.h"
 #include "mn_menus.h"
 #include "de_dance_edit.h"
+#include "sn_stance_palette_window.h"
 #include "snp_snap.h"
 #include "sf_stage_floor_figure.h"
 #include "pix_pixmap.h"

@@ -490,10 +490,6 @@ uint8_t dnc_command_function_paste_defaults_f(int16_t command, intptr_t, int32_t
 
 namespace {
 
-// Rows whose dialogs or windows the program does not have yet: disabled, never
-// enabled and idle.
-uint8_t not_yet_available(int16_t, intptr_t, int32_t, char mode) { return mode > 1 ? 255 : 0; }
-
 // The window kind a new-window command opens: 29 and 60 a stage, 30 and 61 a timeline.
 int16_t new_window_kind(int16_t command)
 {
@@ -599,7 +595,6 @@ void dnc_dance_commands_install()
         {"dn_command_function_dancer_create", dn_command_function_dancer_create},
         {"dnc_command_function_paste_defaults_f", dnc_command_function_paste_defaults_f},
         {"dn_command_function_dance_window_new", dn_command_function_dance_window_new},
-        {"dn_command_function_add_to_palette", not_yet_available},
     };
     for (const binding& b : bindings) ct_command_function_install_f(b.name, b.function);
 }

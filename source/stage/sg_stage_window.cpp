@@ -3,6 +3,7 @@
 #include "sg_stage_window.h"
 
 #include "pp_print_preview.h"
+#include "sn_stance_palette_window.h"
 #include "few_figure_editor_window.h"
 
 #include <cmath>
@@ -729,4 +730,5 @@ void sg_stage_install()
     few_figure_editor_install();
     bc_body_commands_install();
     snpc_snap_commands_install();
+    sn_stance_palette_install();
 }
