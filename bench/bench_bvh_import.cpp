@@ -1,7 +1,8 @@
 // The whole BVH import (text read, skeleton, bones, joint map, one whole-pose key per
 // frame) of a 1 MB motion in the layout of the public motion-capture library files: 31
-// joints, a six-channel root and ZYX joints, 120 frames a second. Beside it, assimp's
-// "info" command on the same file, run as a process. Both report bytes a second.
+// joints, a six-channel root and ZYX joints, 120 frames a second; and of a 150 MB one of
+// the same layout, far larger than the processor's caches. Beside each, assimp's "info"
+// command on the same file, run as a process. All report bytes a second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -24,7 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kTargetBytes = 1 << 20;
+constexpr size_t kSmallBytes = 1 << 20;
+constexpr size_t kLargeBytes = 150000000;
 
 struct joint_row {
     const char* name;
@@ -75,15 +77,16 @@ void hierarchy_write(std::string& t, int joint, int depth)
     t += indent + "}\n";
 }
 
-// Frames of smooth made-up motion until the text holds 1 MB; the same bytes every run.
-std::string motion_text()
+// Frames of smooth made-up motion until the text holds `target` bytes; the same bytes
+// every run.
+std::string motion_text(size_t target)
 {
     std::string hierarchy = "HIERARCHY\n";
     hierarchy_write(hierarchy, 0, 0);
     std::string frames;
     int count = 0;
     char value[32];
-    while (hierarchy.size() + frames.size() + 64 < kTargetBytes) {
+    while (hierarchy.size() + frames.size() + 64 < target) {
         const double t = count / 120.0;
         std::snprintf(value, sizeof value, "%.4f %.4f %.4f", 10 * std::sin(t), 17 + std::sin(3 * t), 5 * t);
         frames += value;
@@ -110,14 +113,18 @@ struct bench_file {
     }
 };
 
-const bench_file& file_get()
+// The file of `target` bytes, written at its first use.
+const bench_file& file_get(size_t target)
 {
-    static bench_file f;
+    static bench_file small, large;
+    bench_file& f = target == kSmallBytes ? small : large;
     if (f.root.empty()) {
-        f.root = (fs::temp_directory_path() / ("bench_bvh_import_" + std::to_string(::getpid()))).string();
+        f.root = (fs::temp_directory_path() /
+                  ("bench_bvh_import_" + std::to_string(::getpid()) + "_" + std::to_string(target)))
+                     .string();
         fs::create_directories(f.root);
         f.path = f.root + "/cmu_layout.bvh";
-        const std::string text = motion_text();
+        const std::string text = motion_text(target);
         std::ofstream(f.path, std::ios::binary) << text;
         f.bytes = int64_t(text.size());
     }
@@ -126,7 +133,7 @@ const bench_file& file_get()
 
 void BM_BvhImportThroughIMPA(benchmark::State& state)
 {
-    const bench_file& f = file_get();
+    const bench_file& f = file_get(size_t(state.range(0)));
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("TERVALY_RESOURCE_DIR", TV_BENCH_RESOURCE_DIR, 0);
     mm_memory_mgr_initialize();
@@ -160,11 +167,12 @@ void BM_BvhImportThroughIMPA(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.bytes);
     bvh_test_host_stop();
 }
-BENCHMARK(BM_BvhImportThroughIMPA)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BvhImportThroughIMPA)->Arg(kSmallBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BvhImportThroughIMPA)->Arg(kLargeBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_AssimpInfoProcess(benchmark::State& state)
 {
-    const bench_file& f = file_get();
+    const bench_file& f = file_get(size_t(state.range(0)));
     if (std::system("command -v assimp > /dev/null") != 0) {
         state.SkipWithError("assimp is not installed");
         return;
@@ -177,6 +185,7 @@ void BM_AssimpInfoProcess(benchmark::State& state)
         }
     state.SetBytesProcessed(state.iterations() * f.bytes);
 }
-BENCHMARK(BM_AssimpInfoProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssimpInfoProcess)->Arg(kSmallBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssimpInfoProcess)->Arg(kLargeBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

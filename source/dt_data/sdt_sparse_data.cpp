@@ -158,13 +158,16 @@ int32_t sdt_sparse_data_element_set_f(DT_DATA_HEADER_TYPE_STRUCT** record, int32
     const int32_t count = (*record)->element_count;
     const bool appended = count == 0 || (dto_live(record, count - 1) && dto_id(record, count - 1) < id);
     int32_t index = appended ? -1 : dt_data_element_index_equal_get_f(record, id);
+    int32_t payload_size = (*record)->element_size - DTO_ELEMENT_HEADER_SIZE;
     if (index < 0) {
         index = appended ? count : dto_live_last_to_id(record, id, true) + 1;
         if (dt_data_element_allocate_e(record, index, 1)) return -1;
-        std::memset(dto_element(record, index), 0, size_t((*record)->element_size));
+        // A new element starts cleared; what the payload is about to fill is not cleared
+        // first (imports write millions of keys into fresh memory).
+        const bool filled = payload && payload_size > 0;
+        std::memset(dto_element(record, index), 0, size_t(filled ? DTO_ELEMENT_HEADER_SIZE : (*record)->element_size));
         dto_field_set(record, index, DTO_ID_OFFSET, id);
     }
-    int32_t payload_size = (*record)->element_size - DTO_ELEMENT_HEADER_SIZE;
     if (payload && payload_size > 0)
         std::memmove(dto_element(record, index) + DTO_ELEMENT_HEADER_SIZE, payload,
                      size_t(payload_size));

@@ -257,6 +257,84 @@ TEST_F(BvhImport, ValuesReadTheSameAcrossSeparatorsAndLongNumbers)
     }
 }
 
+// A file far longer than what the reader holds at a time reads the same wherever the
+// pieces it is read in happen to end: inside a number, between the CR and LF of a line
+// end, or in a number longer than a whole piece; and a motion without channels still
+// counts its lines to the file's end.
+TEST_F(BvhImport, ALongFileReadsTheSameWhereverItsPiecesEnd)
+{
+    const char* channels = "Zrotation Xrotation Yrotation";
+    constexpr int32_t kFrames = 20000;
+    auto line = [](int32_t k) {
+        return std::to_string(k % 13) + ".25 " + std::to_string(k % 7) + " -3.5 " + std::to_string(k % 90) + " " +
+               std::to_string((3 * k) % 45) + ".5 -" + std::to_string(k % 11) + " 0.125 " +
+               std::to_string(k % 60) + " -" + std::to_string((7 * k) % 80);
+    };
+    auto keys = [&](const std::string& text) {
+        import_result r = import(text);
+        EXPECT_EQ(r.answer, 0) << message();
+        std::vector<float> values;
+        if (r.answer != 0 || r.document < 0) return values;
+        for (int32_t frame = 0; frame < kFrames; frame += 1 + frame % 5) {
+            for (int16_t joint = 0; joint < 2; ++joint) {
+                const QUATERNION q = orientation(r.document, frame, joint);
+                values.insert(values.end(), {q.w, q.axis.x, q.axis.y, q.axis.z});
+            }
+            for (int32_t channel : {1, 2, 3}) values.push_back(fgf_frame_value_get_f(figure(r.document), frame, channel));
+        }
+        bvh_test_documents_dispose();
+        return values;
+    };
+    std::vector<std::string> lines;
+    for (int32_t k = 0; k < kFrames; ++k) lines.push_back(line(k));
+    const std::string text = two_joints(channels, "0.033333", lines);
+    ASSERT_GT(text.size(), 2u * 256u * 1024u);
+    const std::vector<float> plain = keys(text);
+    ASSERT_FALSE(plain.empty());
+
+    // Each line padded by a different run of blanks, so that the pieces end at every kind
+    // of place; CRLF line ends; and one value of half a megabyte of digits.
+    std::vector<std::string> padded;
+    for (int32_t k = 0; k < kFrames; ++k) padded.push_back(std::string(size_t(k % 23), ' ') + line(k));
+    std::vector<std::string> long_value = lines;
+    long_value[1] = std::to_string(1 % 13) + ".25" + std::string(512 * 1024, '0') + long_value[1].substr(4);
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"padded lines", two_joints(channels, "0.033333", padded)},
+        {"CRLF line ends", two_joints(channels, "0.033333", padded, "\r\n")},
+        {"a value longer than the pieces", two_joints(channels, "0.033333", long_value)},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> values = keys(c.text);
+        ASSERT_EQ(values.size(), plain.size()) << c.name;
+        EXPECT_EQ(std::memcmp(values.data(), plain.data(), plain.size() * sizeof(float)), 0) << c.name;
+    }
+
+    // No channels: 200,000 line ends after the frame time, CRLF and lone CR in turn.
+    std::string lines_only = "HIERARCHY\nROOT Hips\n{\n\tOFFSET 0 0 0\n\tJOINT Chest\n\t{\n\t\tOFFSET 0 10 0\n"
+                             "\t\tEnd Site\n\t\t{\n\t\t\tOFFSET 0 5 0\n\t\t}\n\t}\n}\nMOTION\nFrames: 2000000000\n"
+                             "Frame Time: 0.04";
+    for (int32_t k = 0; k < 100000; ++k) lines_only += "\r\n\r";
+    import_result r = import(lines_only);
+    ASSERT_EQ(r.answer, 0) << message();
+    ASSERT_GT(lines_only.size(), 256u * 1024u);
+    EXPECT_EQ(fig_figure_max_frames_get(figure(r.document)), 200000 - 2);
+    bvh_test_documents_dispose();
+
+    // Lines are counted right where a piece ends between a CR and its LF: 200,000 CRLF
+    // lines, once with the CRs at odd places in the file and once at even ones.
+    for (const char* after : {"", " "}) {
+        std::string blank_lines = std::string("HIERARCHY") + after;
+        for (int32_t k = 0; k < 200000; ++k) blank_lines += "\r\n";
+        blank_lines += "ROOT Hips\r\n{\r\n\tOFFSET 0 nan 0\r\n}\r\n";
+        import_result bad = import(blank_lines);
+        EXPECT_EQ(bad.answer, 3) << message();
+        EXPECT_NE(message().find("at line 200003"), std::string::npos) << '"' << after << "\": " << message();
+    }
+}
+
 TEST_F(BvhImport, FrameTimesBecomeWholeFramesPerMinute)
 {
     struct {

@@ -246,6 +246,31 @@ TEST(SparseData, SetPastTheLastKeyGoesWhereTheSearchesPutIt)
     }
 }
 
+// A new key holds its id, a clear header and the payload given, or a clear payload when
+// none is given, also where the array's memory held another key before.
+TEST(SparseData, ANewKeyHoldsItsIdAClearHeaderAndItsPayload)
+{
+    for (const bool with_payload : {true, false}) {
+        SCOPED_TRACE(with_payload ? "with a payload" : "without a payload");
+        DT_DATA_HEADER_TYPE_STRUCT** keys = ordered_keys("10 20i4 30d5");
+        const int32_t size = ordered_payload_size(keys);
+        ASSERT_GT(size, 0);
+        // The last two keys' memory stays in the array, holding what they held.
+        ASSERT_FALSE(dt_data_element_count_set_e(keys, 1));
+        std::string payload(size_t(size), '\0');
+        for (int32_t i = 0; i < size; ++i) payload[size_t(i)] = char('A' + i % 26);
+        ASSERT_EQ(sdt_sparse_data_element_set_f(keys, 40, with_payload ? payload.data() : nullptr), 1);
+        const DT_ELEMENT_HEADER_TYPE_STRUCT header = ordered_header(keys, 1);
+        EXPECT_EQ(header.id, 40);
+        EXPECT_EQ(header.user_data, 0);
+        EXPECT_EQ(header.inserted_stamp, 0);
+        EXPECT_EQ(header.deleted_stamp, 0);
+        const std::string held(dt_data_element_index_ptr_get_f(keys, 1) + sizeof header, size_t(size));
+        EXPECT_EQ(held, with_payload ? payload : std::string(size_t(size), '\0'));
+        dt_data_dispose(keys);
+    }
+}
+
 TEST(SparseData, NeighbouringLiveIds)
 {
     DT_DATA_HEADER_TYPE_STRUCT** keys = ordered_keys("10 15d2 -1 20");

@@ -109,6 +109,14 @@ bool error_pending()
 
 // ---- the tokenizer ----
 
+// The text is read a window at a time into one buffer that is used again: a file of
+// motion capture is mostly numbers read once, front to back, and a window that stays in
+// the processor's cache is read far quicker than the whole file copied into fresh memory
+// and then read back from it. Positions are offsets in the file; a token lies whole in
+// the window (the window grows for a token longer than itself) and stays as it is until
+// the next token is asked for.
+constexpr int32_t kWindowBytes = 256 * 1024;
+
 class bvi_buffer_class {
 public:
     ~bvi_buffer_class()
@@ -120,11 +128,13 @@ public:
     {
         int32_t length = fm_file_length_get_f(file);
         if (length < 0 || error_pending()) return false;
-        text_ = reinterpret_cast<char*>(mm_pointer_create(length + 1));
-        if (!text_) return false;
-        if (length > 0 && fm_file_read_f(file, ecb_word(text_), length) < length) return false;
-        text_[length] = 0;
+        file_ = file;
         length_ = length;
+        capacity_ = std::max(std::min(length, kWindowBytes), 1);
+        text_ = reinterpret_cast<char*>(mm_pointer_create(capacity_ + 1));
+        if (!text_) return false;
+        text_[0] = 0;
+        if (length > 0 && (!more(0) || filled_ < capacity_)) return false;
         getnext();
         return true;
     }
@@ -139,10 +149,12 @@ public:
         // Skip separators, counting line ends: LF, CRLF and a lone CR each end one line.
         int32_t p = cursor_;
         while (p < length_) {
+            if (p >= window_end() && !more(p)) break;
             char c = char_at(p);
             if (c == '\r') {
                 ++line_count_;
-                if (p + 1 < length_ && char_at(p + 1) == '\n') ++p;
+                if (p + 1 < length_ && p + 1 >= window_end()) more(p);
+                if (p + 1 < window_end() && char_at(p + 1) == '\n') ++p;
             } else if (c == '\n') {
                 ++line_count_;
             } else if (c != '\t' && c != ' ') {
@@ -150,32 +162,39 @@ public:
             }
             ++p;
         }
-        if (p >= length_) {
+        if (p >= length_ || p >= window_end()) {
             cursor_ = length_;
             return current_ = nullptr;
         }
-        // The token runs to the next separator. The byte held for the token before lies at
-        // the cursor, before p (it is a separator, and p is not), so the text is read as
-        // it stands.
-        const int32_t end = token_end(p);
+        // The token runs to the next separator; where it reaches the window's end, the
+        // window moves to the token's start and reads on. The byte held for the token
+        // before lies at the cursor, before p (it is a separator, and p is not), so the
+        // text is read as it stands.
+        int32_t end = token_end(p);
+        while (end == window_end() && end < length_ && more(p)) end = token_end(p);
         // The separator after the token becomes its terminator; it is kept aside so that
-        // the next skip still counts it.
-        if (end < length_) {
+        // the next skip still counts it. (At the end of the text the byte past the window
+        // is the terminator.)
+        if (end < window_end()) {
             held_position_ = end;
-            held_char_ = text_[end];
-            text_[end] = 0;
+            held_char_ = text_[end - start_];
+            text_[end - start_] = 0;
         }
         cursor_ = end;
         current_line_ = line_count_;
-        return current_ = text_ + p;
+        return current_ = text_ + (p - start_);
     }
     // The line ends after the current token: LF, CRLF and a lone CR each end one line.
-    int32_t line_ends_left() const
+    // The rest of the file is read for it.
+    int32_t line_ends_left()
     {
+        // From the current token on, which stays readable.
+        const int32_t keep = current_ ? start_ + int32_t(current_ - text_) : cursor_;
+        while (window_end() < length_ && more(keep)) current_ = current_ ? text_ : nullptr;
         int32_t ends = 0;
-        for (int32_t p = cursor_; p < length_; ++p) {
+        for (int32_t p = std::max(cursor_, start_); p < window_end(); ++p) {
             const char c = char_at(p);
-            if (c == '\n' || (c == '\r' && !(p + 1 < length_ && char_at(p + 1) == '\n'))) ++ends;
+            if (c == '\n' || (c == '\r' && !(p + 1 < window_end() && char_at(p + 1) == '\n'))) ++ends;
         }
         return ends;
     }
@@ -184,7 +203,7 @@ public:
     char* next_token() { return getnext(); }
     char* current() const { return current_; }
     void putback() { pushed_back_ = current_ != nullptr; }
-    long position() const { return current_ ? long(current_ - text_) : long(length_); }
+    long position() const { return current_ ? long(start_ + (current_ - text_)) : long(length_); }
     long line() const { return long(current_line_); }
 
     bool read_header()
@@ -212,32 +231,70 @@ public:
     }
 
 private:
-    char char_at(int32_t p) const { return p == held_position_ ? held_char_ : text_[p]; }
+    int32_t window_end() const { return start_ + filled_; }
+    char char_at(int32_t p) const { return p == held_position_ ? held_char_ : text_[p - start_]; }
 
     static bool separator(char c) { return c == '\t' || c == ' ' || c == '\n' || c == '\r'; }
 
-    // The first separator at or after p, or the length: sixteen bytes at a time while
-    // sixteen remain (numbers are a few bytes long, so one look mostly finds the end),
-    // then byte by byte.
+    // Moves the window to begin at `from` (within it or at its end), keeping the bytes
+    // from there on, and reads on from the file into the rest; a window that the kept
+    // bytes fill is made twice as large first. False when nothing more could be read: the
+    // text then ends at the window's end.
+    bool more(int32_t from)
+    {
+        const int32_t kept = window_end() - from;
+        if (kept > 0 && from > start_) std::memmove(text_, text_ + (from - start_), size_t(kept));
+        start_ = from;
+        filled_ = kept;
+        if (kept >= capacity_) {
+            const int32_t larger = int32_t(std::min<int64_t>(2 * int64_t(capacity_), int64_t(length_) - from));
+            char* grown = larger > capacity_ ? reinterpret_cast<char*>(mm_pointer_create(larger + 1)) : nullptr;
+            if (!grown) {
+                text_[filled_] = 0;
+                return false;
+            }
+            std::memcpy(grown, text_, size_t(kept));
+            mm_pointer_dispose(ecb_word(text_));
+            text_ = grown;
+            capacity_ = larger;
+        }
+        const int32_t wanted = std::min(capacity_ - kept, length_ - window_end());
+        const int32_t got = wanted > 0 ? fm_file_read_f(file_, ecb_word(text_ + kept), wanted) : 0;
+        if (got > 0) filled_ += got;
+        text_[filled_] = 0;
+        if (got < wanted) length_ = window_end();
+        return got > 0;
+    }
+
+    // The first separator at or after p, or the window's end: sixteen bytes at a time
+    // while sixteen remain (numbers are a few bytes long, so one look mostly finds the
+    // end), then byte by byte.
     int32_t token_end(int32_t p) const
     {
+        // Offsets in the window from here on.
+        int32_t i = p - start_;
 #if defined(__SSE2__)
         const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
         const __m128i line_feed = _mm_set1_epi8('\n'), carriage_return = _mm_set1_epi8('\r');
-        for (; p <= length_ - 16; p += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + p));
+        for (; i <= filled_ - 16; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + i));
             const __m128i found = _mm_or_si128(
                 _mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)),
                 _mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, carriage_return)));
             const unsigned mask = unsigned(_mm_movemask_epi8(found));
-            if (mask) return p + __builtin_ctz(mask);
+            if (mask) return start_ + i + __builtin_ctz(mask);
         }
 #endif
-        while (p < length_ && !separator(text_[p])) ++p;
-        return p;
+        while (i < filled_ && !separator(text_[i])) ++i;
+        return start_ + i;
     }
 
+    int32_t file_ = -1;
     char* text_ = nullptr;
+    int32_t capacity_ = 0;
+    // The window: the file's bytes from start_ on, filled_ of them.
+    int32_t start_ = 0;
+    int32_t filled_ = 0;
     char* current_ = nullptr;
     bool pushed_back_ = false;
     int32_t length_ = 0;
