@@ -445,13 +445,13 @@ void svc_stage_view_class::scroll()
     v3c_view_3d_class::scroll();
 }
 
-int32_t svc_stage_view_class::mouse_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+int32_t svc_stage_view_class::mouse_right_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
 {
-    if (modifiers & pl::mod_command) {
+    if (modifiers & pl::mod_shift) {
         drg_view_item_picture_drag_f(this);
         return VE_MOUSE_HANDLED;
     }
-    return v3c_view_3d_class::mouse_down_f(point, modifiers, when);
+    return v3c_view_3d_class::mouse_right_down_f(point, modifiers, when);
 }
 
 void svc_stage_view_class::cursor_set(gm_2d_point_type*, int32_t, int32_t) {}

@@ -126,10 +126,11 @@ TEST_F(StageView, TheStoredImageIsBigEndianAndNeverHoldsThePlaybackRecord)
     EXPECT_FALSE(v->playing_f());
 }
 
-// A press with Ctrl drags the stage's picture: held past the workspace's edge it goes to
-// the desktop as the view's picture and a PNG file named after the window. A plain
-// press is the 3D view's and drags nothing.
-TEST_F(StageView, APressWithCtrlDragsTheStagesPictureOutAndAPlainPressDoesNot)
+// A right press with Shift (Ctrl+Shift with the left button, as the event loop delivers
+// it) drags the stage's picture: held past the workspace's edge it goes to the desktop
+// as the view's picture and a PNG file named after the window. A plain left or right
+// press is the 3D view's (pan, zoom) and drags nothing.
+TEST_F(StageView, AShiftRightPressDragsTheStagesPictureOutAndOtherPressesDoNot)
 {
     preferences_create();
     const int32_t doc = dance(1);
@@ -141,14 +142,16 @@ TEST_F(StageView, APressWithCtrlDragsTheStagesPictureOutAndAPlainPressDoesNot)
     at.x = 100;
     at.y = 120;
     pl::test_set_mouse(pl::Point{-20, -20}, true);
-    EXPECT_EQ(v->mouse_down_f(&at, 0, 0), VE_MOUSE_TRACK);
-    v->mouse_up_f(&at, 0, 0);
+    EXPECT_EQ(v->mouse_down_f(&at, pl::mod_shift, 0), VE_MOUSE_TRACK);
+    v->mouse_up_f(&at, pl::mod_shift, 0);
+    EXPECT_EQ(v->mouse_right_down_f(&at, pl::mod_command, 0), VE_MOUSE_TRACK);
+    v->mouse_right_up_f(&at, pl::mod_command, 0);
     EXPECT_FALSE(pl::test_drag_out_last(nullptr));
 
     std::string expected;
     ASSERT_TRUE(vs_view_item_to_png_f(v, &expected));
     pl::test_set_mouse(pl::Point{-20, -20}, true);
-    EXPECT_EQ(v->mouse_down_f(&at, pl::mod_command, 0), VE_MOUSE_HANDLED);
+    EXPECT_EQ(v->mouse_right_down_f(&at, pl::mod_command | pl::mod_shift, 0), VE_MOUSE_HANDLED);
     pl::DragContent content;
     ASSERT_TRUE(pl::test_drag_out_last(&content));
     ASSERT_FALSE(content.formats.empty());
