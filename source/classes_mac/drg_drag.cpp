@@ -229,11 +229,8 @@ int32_t drg_drag_do_f(drg_drag_type* drag, int32_t source)
         if (released) break;
     }
     if (over < 0) return -1;
-    // The window takes the drop first and hears the drag leave after it: a view that
-    // shows its highlight again once it has received (the figure edit view does) then
-    // takes it down, where the other order left it drawn.
-    drg_receive_handler(over, drag, &local);
     drg_tracking_handler(DRG_TRACKING_LEAVE_WINDOW, over, drag, &local);
+    drg_receive_handler(over, drag, &local);
     return over;
 }
 

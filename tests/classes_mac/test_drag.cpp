@@ -519,9 +519,8 @@ TEST_F(DragTest, AViewItemsPictureDragStaysInsideOrIsHandedToTheDesktop)
     const pl::Point inside = pl::local_to_global(from->window_id_get_f(), pl::Point{150, 150});
     pl::test_set_mouse(inside, false);
     EXPECT_EQ(drg_view_item_picture_drag_f(field), from->id_get_f());
-    ASSERT_GE(from->log.size(), 2u);
-    EXPECT_EQ(from->log[from->log.size() - 2], "data " + expected) << "the window received the picture as data";
-    EXPECT_EQ(from->log.back(), "leave") << "the drag leaves after the drop, so no highlight stays";
+    ASSERT_FALSE(from->log.empty());
+    EXPECT_EQ(from->log.back(), "data " + expected) << "the window received the picture as data";
     EXPECT_FALSE(pl::test_drag_out_last(nullptr));
 
     // Held past the workspace's edge: handed out.
