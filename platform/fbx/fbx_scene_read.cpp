@@ -239,7 +239,8 @@ bool read_mesh_record(const Node& record, Mesh& mesh, std::vector<Node>* kept, E
             for (int32_t v : raw) {
                 if (!open) mesh.begin_polygon();
                 open = v >= 0;
-                mesh.add_polygon_vertex(v >= 0 ? v : -v - 1);
+                // -(v + 1), not -v - 1: the lowest index a file can hold has no negation.
+                mesh.add_polygon_vertex(v >= 0 ? v : -(v + 1));
             }
             if (open) {
                 error.set(error_corrupt, "a mesh's last polygon is not closed");

@@ -102,6 +102,7 @@ public:
     ~FfmpegSource()
     {
         swr_free(&swr_);
+        av_channel_layout_uninit(&in_layout_);
         av_frame_free(&frame_);
         av_packet_free(&packet_);
         avcodec_free_context(&codec_);
@@ -139,9 +140,9 @@ public:
         for (;;) {
             int r = avcodec_receive_frame(codec_, frame_);
             if (r == 0) {
-                convert(out);
+                const bool converted = convert(out);
                 av_frame_unref(frame_);
-                return true;
+                return converted;
             }
             if (r != AVERROR(EAGAIN)) return false;
             if (draining_) return false;
@@ -180,41 +181,70 @@ private:
 
     bool resampler_make(std::string* error)
     {
+        return resampler_make(codec_->ch_layout, codec_->sample_fmt, codec_->sample_rate, error);
+    }
+
+    bool resampler_make(const AVChannelLayout& layout, int format, int rate, std::string* error)
+    {
+        swr_free(&swr_);
         // The decoder may give another rate than the header told.
-        if (codec_->sample_rate < kSampleRateMin || codec_->sample_rate > kSampleRateMax)
+        if (rate < kSampleRateMin || rate > kSampleRateMax || layout.nb_channels <= 0 || layout.nb_channels > kChannelsMax)
             return fail(error, "the sound's header is not valid");
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        int r = swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, AUDIO_SAMPLE_RATE, &codec_->ch_layout,
-                                    codec_->sample_fmt, codec_->sample_rate, 0, nullptr);
+        int r = swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, AUDIO_SAMPLE_RATE,
+                                    const_cast<AVChannelLayout*>(&layout), AVSampleFormat(format), rate, 0, nullptr);
         if (r >= 0) r = swr_init(swr_);
-        if (r < 0) return fail(error, av_error_text(r));
+        if (r < 0) {
+            swr_free(&swr_);
+            return fail(error, av_error_text(r));
+        }
+        av_channel_layout_uninit(&in_layout_);
+        if (av_channel_layout_copy(&in_layout_, &layout) < 0) {
+            swr_free(&swr_);
+            return fail(error, "out of memory");
+        }
+        in_format_ = format;
+        in_rate_ = rate;
         return true;
     }
 
-    void convert(std::vector<float>& out)
+    // False when the frame cannot be converted, which ends the sound there.
+    bool convert(std::vector<float>& out)
     {
+        // A stream may change its channels, sample format or rate between frames (an MP3
+        // may go from stereo to mono): the resampler reads the frame as it was set up for,
+        // so a frame of fewer planes than that would be read past its end.
+        if (!swr_ || frame_->format != in_format_ || frame_->sample_rate != in_rate_ ||
+            av_channel_layout_compare(&frame_->ch_layout, &in_layout_) != 0) {
+            if (!resampler_make(frame_->ch_layout, frame_->format, frame_->sample_rate, nullptr)) return false;
+        }
         const int room = swr_get_out_samples(swr_, frame_->nb_samples);
-        if (room <= 0) return;
+        if (room <= 0) return true;
         const size_t start = out.size();
         out.resize(start + size_t(room) * kChannels);
         uint8_t* target = reinterpret_cast<uint8_t*>(out.data() + start);
         const int n = swr_convert(swr_, &target, room, const_cast<const uint8_t**>(frame_->extended_data),
                                   frame_->nb_samples);
         out.resize(start + size_t(std::max(n, 0)) * kChannels);
-        if (!aligning_ || n <= 0) return;
+        if (!aligning_ || n <= 0) return true;
         // After a seek the decoder starts at a packet at or before the asked time: drop
         // what lies before it, so the sound and its time agree to the frame.
         aligning_ = false;
         const int64_t pts = frame_->best_effort_timestamp;
-        if (pts == AV_NOPTS_VALUE) return;
+        if (pts == AV_NOPTS_VALUE) return true;
         const int64_t at = av_rescale_q(pts, format_->streams[stream_]->time_base, AVRational{1, AUDIO_SAMPLE_RATE});
         const int64_t drop = std::clamp<int64_t>(target_ - at, 0, n);
         out.erase(out.begin() + std::ptrdiff_t(start), out.begin() + std::ptrdiff_t(start + size_t(drop) * kChannels));
+        return true;
     }
 
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     SwrContext* swr_ = nullptr;
+    // What the resampler was set up to read.
+    AVChannelLayout in_layout_ = {};
+    int in_format_ = -1;
+    int in_rate_ = 0;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     int stream_ = -1;

@@ -12,7 +12,10 @@
 #include "gm_2d.h"
 #include "veh_view_hooks.h"
 #include "mm_memory_mgr.h"
+#include "pl_drag.h"
 #include "pl_window.h"
+#include "sr_scrap.h"
+#include "tv_types.h"
 #include "ve_view.h"
 #include "vw_view_window.h"
 #include "vwc_view_window.h"
@@ -180,6 +183,15 @@ int32_t view_window_at(pl::Point global, gm_2d_point_type* local)
     return index;
 }
 
+// Gives the drag's flavours to the desktop's drag and drop.
+void drag_hand_out(const drg_drag_type& drag)
+{
+    std::vector<pl::DragFlavour> flavours;
+    for (const drg_drag_item_type& item : drag.items)
+        for (const drg_drag_flavor_type& flavor : item.flavors) flavours.push_back({flavor.type, flavor.data});
+    pl::drag_out(flavours, drag.outside_name);
+}
+
 } // namespace
 
 int32_t drg_drag_do_f(drg_drag_type* drag, int32_t source)
@@ -200,6 +212,12 @@ int32_t drg_drag_do_f(drg_drag_type* drag, int32_t source)
             where = event.where;
             released = true;
         }
+        if (!released && !drag->outside_name.empty() && !pl::workspace_contains(where)) {
+            // Past the workspace's edge the desktop's drag takes over.
+            if (over >= 0) drg_tracking_handler(DRG_TRACKING_LEAVE_WINDOW, over, drag, &local);
+            drag_hand_out(*drag);
+            return -1;
+        }
         const int32_t under = view_window_at(where, &local);
         if (under != source) drag->attributes |= DRG_ATTRIBUTE_LEFT_SOURCE;
         if (under != over) {
@@ -214,6 +232,18 @@ int32_t drg_drag_do_f(drg_drag_type* drag, int32_t source)
     drg_tracking_handler(DRG_TRACKING_LEAVE_WINDOW, over, drag, &local);
     drg_receive_handler(over, drag, &local);
     return over;
+}
+
+int32_t drg_view_item_picture_drag_f(ve_view_class* item)
+{
+    auto* window = item ? dynamic_cast<vwc_view_window_class*>(item->root_get_f()) : nullptr;
+    if (!window) return -1;
+    std::string png;
+    if (!vs_view_item_to_png_f(item, &png)) return -1;
+    drg_drag_type drag;
+    drag.items.push_back(drg_drag_item_type{{drg_drag_flavor_type{uint32_t(fourcc("PICT")), 0, std::move(png)}}});
+    drag.outside_name = pl::window_title(window->window_id_get_f());
+    return drg_drag_do_f(&drag, window->id_get_f());
 }
 
 namespace {

@@ -38,6 +38,9 @@ struct drg_drag_item_type {
 struct drg_drag_type {
     std::vector<drg_drag_item_type> items;
     uint32_t attributes = 0;
+    // A drag that may leave the program names what its picture's file is called
+    // outside (the desktop and the file manager take files); empty: it stays inside.
+    std::string outside_name;
 };
 
 // True when every item has a flavour of the type, or a 'DATA' flavour whose flags have
@@ -65,6 +68,15 @@ int16_t drg_receive_handler(int32_t window, void* drag, const gm_2d_point_type* 
 // under the pointer hears enter, track and leave, and the one under the release point
 // receives the drop. Answers the window that received it, or -1.
 int32_t drg_drag_do_f(drg_drag_type* drag, int32_t source);
+// A drag that may leave the program goes to the desktop's drag and drop once the pointer
+// leaves the workspace with the button held; the drag then ends there and answers -1.
+//
+// The picture drag of a view item, started by a press in it: the item's picture (as the
+// copy command puts it on the clipboard) as 'PICT', dragged with drg_drag_do_f. Outside
+// the program it is offered as a PNG image and as a PNG file named after the item's
+// window. Answers the view window that received it, or -1 (dropped outside the program,
+// on nothing, or no picture could be made).
+int32_t drg_view_item_picture_drag_f(ve_view_class* item);
 // Files dropped from outside the program on view window `window`: one item per file.
 int16_t drg_files_drop_receive(int32_t window, const std::vector<std::string>& paths, const gm_2d_point_type* local);
 

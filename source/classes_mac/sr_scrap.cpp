@@ -79,15 +79,19 @@ char** vs_view_item_to_picture_e(ve_view_class* item)
     return picture;
 }
 
-void vs_view_item_to_scrap_e(ve_view_class* item)
+bool vs_view_item_to_png_f(ve_view_class* item, std::string* png)
 {
     auto* window = item ? dynamic_cast<vwc_view_window_class*>(item->root_get_f()) : nullptr;
-    if (!window) return;
+    if (!window || !png) return false;
     const gm_2d_rect_type frame = picture_frame(item);
+    return pl::window_backing_png(wm_window_ptr_get_f(window->wm_id_get_f()),
+                                  pl::Rect{frame.top, frame.left, frame.bottom, frame.right}, png);
+}
+
+void vs_view_item_to_scrap_e(ve_view_class* item)
+{
     std::string png;
-    if (!pl::window_backing_png(wm_window_ptr_get_f(window->wm_id_get_f()),
-                                pl::Rect{frame.top, frame.left, frame.bottom, frame.right}, &png))
-        return;
+    if (!vs_view_item_to_png_f(item, &png)) return;
     char** handle = mm_handle_create_f(int32_t(png.size()));
     if (!handle) return;
     std::memcpy(*handle, png.data(), png.size());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 bool sr_scrap_available_f(int32_t flavor);
 void sr_scrap_zero();
@@ -19,6 +20,9 @@ class ve_view_class;
 // again. A picture handle the caller owns; null when memory runs low (a picture made
 // meanwhile is dropped) or no picture could be opened.
 char** vs_view_item_to_picture_e(ve_view_class* item);
+// The view item's pixels as its window shows them, as a PNG: its bounds with the left
+// edge one pixel in. False when the item is in no window or nothing could be read.
+bool vs_view_item_to_png_f(ve_view_class* item, std::string* png);
 // Puts a picture of the view item on the desktop clipboard as 'PICT' (a PNG there: the
 // item's pixels as its window shows them, its bounds with the left edge one pixel in).
 // It adds to what the clipboard holds; clear it first to replace it. A failure goes on

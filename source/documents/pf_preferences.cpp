@@ -83,8 +83,12 @@ void general_record_update(int32_t document)
     DT_DATA_HEADER_TYPE_STRUCT** root = dt_data_hndl(data);
     DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_field_hndl_get_f(root, DT_DATA_KIND_PREFERENCES);
     if (!record) {
-        // Settings without their general record take its defaults, as new settings do.
-        if (dt_data_kind_get_f(root) != DT_DATA_KIND_PREFERENCES_DIRECTORY) return;
+        // Settings without their general record take its defaults, as new settings do;
+        // only into a directory that holds records (a file may give it plain values,
+        // where the new record would be lost).
+        if (dt_data_kind_get_f(root) != DT_DATA_KIND_PREFERENCES_DIRECTORY ||
+            dt_data_element_kind_get_f(root) != DT_ELEMENT_KIND_DATA_HNDL)
+            return;
         record = dt_data_element_add_if_not_found_f(root, DT_DATA_KIND_PREFERENCES);
         if (record) defaults_set(reinterpret_cast<PF_PREFERENCES_TYPE*>(*record));
         return;
@@ -105,6 +109,14 @@ void general_record_update(int32_t document)
     }
     if (!em_error_occurred_f() && (!std::isfinite(preferences->units) || std::fabs(preferences->units) < 1e-4))
         preferences->units = 1.0;
+}
+
+// Whether the tree holds a whole general record once it is brought up to date: a file
+// may list one that it does not hold.
+bool general_record_whole(DT_DATA_HEADER_TYPE_STRUCT** root)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_field_hndl_get_f(root, DT_DATA_KIND_PREFERENCES);
+    return record && (*record)->size >= kCurrentRecordSize;
 }
 
 int32_t create_or_exit()
@@ -220,7 +232,8 @@ uint8_t pf_preferences_initialize_e()
         char** data = dc_document_data_hndl_get_f(id);
         // A tree of another kind holds no settings: the file is damaged.
         if (!data || dt_data_kind_get_f(dt_data_hndl(data)) != DT_DATA_KIND_PREFERENCES_DIRECTORY ||
-            !dt_data_verify_f(dt_data_hndl(data), "pf_preferences_initialize_e")) {
+            !dt_data_verify_f(dt_data_hndl(data), "pf_preferences_initialize_e") ||
+            !general_record_whole(dt_data_hndl(data))) {
             dc_document_dispose(id);
             em_error_reset();
             id = DC_DOCUMENT_NONE;

@@ -6,6 +6,7 @@
 
 #include "cpw_control_panel_window.h"
 #include "dn_dance.h"
+#include "drg_drag.h"
 #include "dr_dancer.h"
 #include "dr_dancer_draw.h"
 #include "dtd_dictionary.h"
@@ -442,6 +443,15 @@ void svc_stage_view_class::scroll()
         return;
     }
     v3c_view_3d_class::scroll();
+}
+
+int32_t svc_stage_view_class::mouse_right_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when)
+{
+    if (modifiers & pl::mod_shift) {
+        drg_view_item_picture_drag_f(this);
+        return VE_MOUSE_HANDLED;
+    }
+    return v3c_view_3d_class::mouse_right_down_f(point, modifiers, when);
 }
 
 void svc_stage_view_class::cursor_set(gm_2d_point_type*, int32_t, int32_t) {}

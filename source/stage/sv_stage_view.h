@@ -96,6 +96,10 @@ public:
     void idle() override;
     void color_setup() override;
     void cursor_set(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
+    // A right press with Shift (Ctrl+Shift with the left button) drags the view's
+    // picture, out to the desktop or another program; without Shift it zooms, as in
+    // every 3D view.
+    int32_t mouse_right_down_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
     void scroll() override;
     void view_origin_set() override;
     float zoom_ratio_get_f() override;

@@ -9,6 +9,7 @@
 #include "en_environment.h"
 #include "fm_files.h"
 #include "mm_memory_mgr.h"
+#include "pl_drag.h"
 #include "pl_graphics.h"
 #include "pl_text_edit.h"
 #include "sr_scrap.h"
@@ -434,3 +435,126 @@ TEST_F(DragTest, AViewItemsPictureAndItsPictureOnTheClipboard)
 }
 
 } // namespace
+
+namespace {
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The bytes a drag out offers under a MIME type; empty when it offers none.
+std::string offered(const pl::DragContent& content, const std::string& type)
+{
+    for (const auto& [mime, bytes] : content.formats)
+        if (mime == type) return bytes;
+    return {};
+}
+
+} // namespace
+
+// What a drag out of the program offers, by the flavours it carries: a picture goes as a
+// PNG and as a PNG file named after the drag (a name the file manager can show); files
+// go as their URLs; other flavours under the clipboard's MIME types.
+TEST_F(DragTest, WhatADragOutOffersFollowsItsFlavours)
+{
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+    const std::string file = make_file("step.ova");
+    const struct {
+        const char* what;
+        std::vector<pl::DragFlavour> flavours;
+        std::string name;
+        std::vector<std::string> types;  // in order
+        std::string file_name;           // of the picture's file; empty: none written
+    } cases[] = {
+        {"a picture", {{uint32_t(fourcc("PICT")), png}}, "Stage - duet.ova", {"image/png", "text/uri-list"},
+         "Stage - duet.ova.png"},
+        {"a name with a folder in it", {{uint32_t(fourcc("PICT")), png}}, "../up/Stage", {"image/png", "text/uri-list"},
+         "-up-Stage.png"},
+        {"a hidden name", {{uint32_t(fourcc("PICT")), png}}, "..hidden", {"image/png", "text/uri-list"}, "hidden.png"},
+        {"no name", {{uint32_t(fourcc("PICT")), png}}, "", {"image/png", "text/uri-list"}, "Picture.png"},
+        {"text", {{DRG_FLAVOR_TEXT, "step"}}, "Stage", {"text/plain"}, ""},
+        {"a file", {{DRG_FLAVOR_FILE, file}}, "Stage", {"text/uri-list"}, ""},
+        {"the program's own data", {{uint32_t(fourcc("DANC")), "keys"}}, "Stage", {"application/x-tervaly-DANC"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pl::DragContent content;
+        ASSERT_TRUE(pl::drag_out_content(c.flavours, c.name, &content));
+        std::vector<std::string> types;
+        for (const auto& format : content.formats) types.push_back(format.first);
+        EXPECT_EQ(types, c.types);
+        if (!c.file_name.empty()) {
+            EXPECT_EQ(offered(content, "image/png"), png);
+            ASSERT_EQ(content.files.size(), 1u);
+            EXPECT_EQ(std::filesystem::path(content.files[0]).filename().string(), c.file_name);
+            EXPECT_EQ(file_bytes(content.files[0]), png) << "the file holds the picture";
+            EXPECT_EQ(offered(content, "text/uri-list").rfind("file:///", 0), 0u);
+        }
+    }
+    pl::DragContent file_only;
+    ASSERT_TRUE(pl::drag_out_content({{DRG_FLAVOR_FILE, file}}, "", &file_only));
+    EXPECT_EQ(offered(file_only, "text/uri-list"), "file://" + file + "\r\n");
+    pl::DragContent none;
+    EXPECT_FALSE(pl::drag_out_content({}, "Stage", &none)) << "a drag of nothing offers nothing";
+}
+
+// A view item's picture drag: released inside the program it is the program's own drag
+// (the window under the release point takes 'PICT'); pulled past the workspace's edge
+// with the button held, the desktop's drag takes over with the item's picture, the same
+// picture the copy command puts on the clipboard.
+TEST_F(DragTest, AViewItemsPictureDragStaysInsideOrIsHandedToTheDesktop)
+{
+    DropWindow* from = open_drop_window();
+    from->files = false;
+    auto* field = tev_text_edit_view::text_edit_view_create_f(from, 7, 20, 20, 40, 200, "Picture me", 1);
+    ASSERT_NE(field, nullptr);
+    pump_updates();
+    std::string expected;
+    ASSERT_TRUE(vs_view_item_to_png_f(field, &expected));
+    pl::test_drag_out_capture(true);
+
+    // Released over its own window: the program's drop, no drag out.
+    const pl::Point inside = pl::local_to_global(from->window_id_get_f(), pl::Point{150, 150});
+    pl::test_set_mouse(inside, false);
+    EXPECT_EQ(drg_view_item_picture_drag_f(field), from->id_get_f());
+    ASSERT_FALSE(from->log.empty());
+    EXPECT_EQ(from->log.back(), "data " + expected) << "the window received the picture as data";
+    EXPECT_FALSE(pl::test_drag_out_last(nullptr));
+
+    // Held past the workspace's edge: handed out.
+    from->log.clear();
+    const pl::Point outside{-20, -20};
+    ASSERT_FALSE(pl::workspace_contains(outside));
+    ASSERT_TRUE(pl::workspace_contains(inside));
+    pl::test_set_mouse(outside, true);
+    EXPECT_EQ(drg_view_item_picture_drag_f(field), -1);
+    pl::DragContent content;
+    ASSERT_TRUE(pl::test_drag_out_last(&content));
+    EXPECT_EQ(offered(content, "image/png"), expected);
+    ASSERT_EQ(content.files.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(content.files[0]).filename().string(), "Drops.png");
+    EXPECT_EQ(file_bytes(content.files[0]), expected);
+    for (const std::string& line : from->log) EXPECT_NE(line.rfind("data", 0), 0u) << "nothing dropped inside";
+    EXPECT_FALSE(pl::button()) << "the drop took the button";
+
+    // Without an item in a window there is nothing to drag.
+    EXPECT_EQ(drg_view_item_picture_drag_f(nullptr), -1);
+    pl::test_drag_out_capture(false);
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+// The program's own drags never leave it: a drag without a name for outside stays in
+// the loop even past the workspace's edge.
+TEST_F(DragTest, ADragWithoutAnOutsideNameStaysInsideTheProgram)
+{
+    DropWindow* window = open_drop_window();
+    (void)window;
+    pl::test_drag_out_capture(true);
+    pl::test_set_mouse(pl::Point{-20, -20}, false);
+    drg_drag_type drag = text_drag("abc");
+    EXPECT_EQ(drg_drag_do_f(&drag, -1), -1);
+    EXPECT_FALSE(pl::test_drag_out_last(nullptr));
+    pl::test_drag_out_capture(false);
+}

@@ -446,6 +446,22 @@ void preferences_saved_with(const FM_FILE_IDENTIFIER_TYPE& preferences_file,
 // Settings files that read as record trees but do not hold settings: one without its
 // general record starts with the defaults and says nothing; a tree of another kind is
 // kept aside as damaged, with its notice.
+// A file whose directory lists a general record it does not hold (found by the fuzzer)
+// is damaged: it is kept aside and the defaults take its place.
+TEST_F(StartNotices, SettingsThatListAGeneralRecordTheyDoNotHoldAreKeptAside)
+{
+    const std::string found = std::string(TV_TEST_DOCUMENTS_FUZZ_DATA) + "/fuzz_preferences/general_record_listed_not_held";
+    std::filesystem::copy_file(found, path_of("Tervaly Preferences"));
+    ASSERT_EQ(pf_preferences_initialize_e(), 0);
+    PF_PREFERENCES_TYPE* p = general();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(+p->data_header.size, 122);
+    EXPECT_DOUBLE_EQ(pf_preferences_units_get_f(), 1.0);
+    EXPECT_EQ(g_shown.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(path_of("Tervaly Preferences.damaged")));
+    EXPECT_FALSE(em_error_occurred_f()) << error_text();
+}
+
 TEST_F(StartNotices, SettingsWithoutTheirRecordsStartWithTheDefaults)
 {
     const struct {

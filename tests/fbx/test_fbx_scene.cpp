@@ -651,6 +651,10 @@ TEST(FbxScene, DamagedScenesAreRefused)
         {"polygon past the points",
          "Geometry: 1, \"Geometry::g\", \"Mesh\" {\n Vertices: *3 {\n a: 0,0,0\n }\n PolygonVertexIndex: *3 {\n a: 0,0,-3\n }\n}\n",
          ""},
+        {"polygon closed on the lowest index",
+         "Geometry: 1, \"Geometry::g\", \"Mesh\" {\n Vertices: *3 {\n a: 0,0,0\n }\n PolygonVertexIndex: *3 {\n a: "
+         "0,0,-2147483648\n }\n}\n",
+         ""},
         {"open last polygon",
          "Geometry: 1, \"Geometry::g\", \"Mesh\" {\n Vertices: *3 {\n a: 0,0,0\n }\n PolygonVertexIndex: *2 {\n a: 0,0\n }\n}\n",
          ""},

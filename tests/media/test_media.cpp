@@ -83,6 +83,24 @@ TEST(AudioOutput, SoundtrackIsPositionedToTheFrameAndEndsAtItsEnd)
     pl::audio_close();
 }
 
+// An MP3 may switch from stereo to mono between frames: the mono part is converted as
+// mono (it was once read as two planes, the second one missing) and the whole is heard.
+TEST(AudioOutput, AStreamThatChangesItsChannelsPlaysToItsEnd)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // 0.26 s of stereo then 0.26 s of mono at 22,050 Hz.
+    const std::string file = std::string(TV_TEST_MEDIA_FUZZ_DATA) + "/fuzz_sound/stereo_then_mono.mp3";
+    std::string error;
+    pl::Soundtrack* track = pl::soundtrack_open(file, &error);
+    ASSERT_NE(track, nullptr) << error;
+    pl::soundtrack_start(track);
+    const int64_t played = played_after(track, milliseconds(900));
+    EXPECT_TRUE(pl::soundtrack_done(track));
+    EXPECT_NEAR(double(played), 2 * 5760 * 2, 1500.0) << "both parts were heard";
+    pl::soundtrack_close(track);
+    pl::audio_close();
+}
+
 TEST(AudioOutput, FilesWithoutSoundAreRefusedWithTheReason)
 {
     const std::string folder = tv_test_temp_dir();

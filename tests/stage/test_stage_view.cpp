@@ -5,6 +5,8 @@
 
 #include "dt_image.h"
 #include "mm_memory_mgr.h"
+#include "pl_drag.h"
+#include "sr_scrap.h"
 #include "stage_fixture.h"
 
 namespace {
@@ -122,6 +124,42 @@ TEST_F(StageView, TheStoredImageIsBigEndianAndNeverHoldsThePlaybackRecord)
     mm_handle_dispose(image);
     v->animation_stop();
     EXPECT_FALSE(v->playing_f());
+}
+
+// A right press with Shift (Ctrl+Shift with the left button, as the event loop delivers
+// it) drags the stage's picture: held past the workspace's edge it goes to the desktop
+// as the view's picture and a PNG file named after the window. A plain left or right
+// press is the 3D view's (pan, zoom) and drags nothing.
+TEST_F(StageView, AShiftRightPressDragsTheStagesPictureOutAndOtherPressesDoNot)
+{
+    preferences_create();
+    const int32_t doc = dance(1);
+    svc_stage_view_class* v = make();
+    v->document_id_set(doc);
+    v->update(1);
+    pl::test_drag_out_capture(true);
+    gm_2d_point_type at{};
+    at.x = 100;
+    at.y = 120;
+    pl::test_set_mouse(pl::Point{-20, -20}, true);
+    EXPECT_EQ(v->mouse_down_f(&at, pl::mod_shift, 0), VE_MOUSE_TRACK);
+    v->mouse_up_f(&at, pl::mod_shift, 0);
+    EXPECT_EQ(v->mouse_right_down_f(&at, pl::mod_command, 0), VE_MOUSE_TRACK);
+    v->mouse_right_up_f(&at, pl::mod_command, 0);
+    EXPECT_FALSE(pl::test_drag_out_last(nullptr));
+
+    std::string expected;
+    ASSERT_TRUE(vs_view_item_to_png_f(v, &expected));
+    pl::test_set_mouse(pl::Point{-20, -20}, true);
+    EXPECT_EQ(v->mouse_right_down_f(&at, pl::mod_command | pl::mod_shift, 0), VE_MOUSE_HANDLED);
+    pl::DragContent content;
+    ASSERT_TRUE(pl::test_drag_out_last(&content));
+    ASSERT_FALSE(content.formats.empty());
+    EXPECT_EQ(content.formats[0].first, "image/png");
+    EXPECT_EQ(content.formats[0].second, expected);
+    ASSERT_EQ(content.files.size(), 1u);
+    EXPECT_NE(content.files[0].find("/View.png"), std::string::npos);
+    pl::test_drag_out_capture(false);
 }
 
 TEST_F(StageView, AStillFrameDrawsGhostsOnlyWhereThereIsAFrameBeyond)
