@@ -1,0 +1,272 @@
+// The file preview over temporary files: which panel takes each kind of file (the
+// order of trial), the error text when every panel refuses, a waiting event that skips
+// the preview, the text panel's exact bytes, and the joint map preview's rows.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app_animation_preview_panel.h"
+#include "dc_documents.h"
+#include "dnd_dance_document.h"
+#include "flv_file_list_view.h"
+#include "flt_filters.h"
+#include "fp_file_path.h"
+#include "fpp_file_preview_panel.h"
+#include "jlv_joint_map_list_view.h"
+#include "jmp_joint_map_preview_panel.h"
+#include "jtm_joint_maps.h"
+#include "jts_joint_selection.h"
+#include "pmc_popup_menu.h"
+#include "rb_rotate_bar.h"
+#include "rst_render_settings.h"
+#include "rvw_view_hooks.h"
+#include "sdc_skeleton_document.h"
+#include "sjm_skeleton_joint_maps.h"
+#include "ski_skeleton_info.h"
+#include "dn_dance.h"
+#include "solid_figure.h"
+#include "stage_fixture.h"
+#include "tv_test_support.h"
+#include "txv_text_view.h"
+
+using solid_figure::tall_figure;
+
+namespace {
+
+constexpr int16_t kPreviewId = 40;
+
+class PanelHost : public vwc_view_window_class {
+public:
+    std::vector<std::pair<int32_t, int32_t>> messages;
+    int32_t childs_message_f(ve_view_class*, int32_t message, int32_t argument) override
+    {
+        messages.emplace_back(message, argument);
+        return 0;
+    }
+};
+
+class FilePanels : public StageTest {
+protected:
+    void SetUp() override
+    {
+        StageTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The filter registry is made again over this test's records.
+        flt_test_reset();
+        rst_render_settings_types_register();
+        jts_joint_selection_types_register();
+        rnv_view_hooks_install();
+        rb_zb_item_tables_install();
+        amv_animation_view_class::pick_ids_reset();
+        fm_file_kind_formats_register();
+        fp_file_path_initialize();
+        dnd_dance_document_kind_install();
+        sdc_skeleton_document_kind_install();
+        ski_skeleton_info_format_register();
+        dir_ = tv_test_temp_dir() + "/file_panels";
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override
+    {
+        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+        rvw_view_hooks = {};
+        flt_test_reset();
+        ssb_stage_floor_hooks = {};
+        std::filesystem::remove_all(dir_);
+        StageTest::TearDown();
+    }
+    PanelHost* host()
+    {
+        auto* window = new PanelHost;
+        gm_2d_rect_type r = {60, 60, 400, 480};
+        const int32_t index = window->init_view_window(2, -1, &r, 0, "Files", 1, 0, 0, VW_WINDOW_LAYER_DOCUMENT);
+        EXPECT_NE(index, -1);
+        vw_view_window_select(index);
+        vw_view_window_show(index);
+        return window;
+    }
+    fpp_file_preview_panel_class* preview(PanelHost* window)
+    {
+        auto* p = fpp_file_preview_panel_class::file_preview_panel_create_f(window, kPreviewId, 0, 0, 0, 0, 0);
+        EXPECT_NE(p, nullptr);
+        return p;
+    }
+    FM_FILE_IDENTIFIER_TYPE file_with(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+        return identifier(name);
+    }
+    FM_FILE_IDENTIFIER_TYPE identifier(const std::string& name)
+    {
+        FM_FILE_IDENTIFIER_TYPE file;
+        fmi_file_identifier_null_set(&file);
+        EXPECT_TRUE(fm_file_identifier_from_path_f(&file, (dir_ + "/" + name).c_str()));
+        return file;
+    }
+    // A skeleton-info file: a dance whose figure holds one joint map onto a copy of
+    // itself.
+    FM_FILE_IDENTIFIER_TYPE joint_map_file(const std::string& name)
+    {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** source = tall_figure();
+        DT_DATA_DIRECTORY_TYPE_STRUCT** destination = tall_figure();
+        auto** map = jtm_joints_maps_create_f();
+        EXPECT_NE(map, nullptr);
+        jtm_joints_maps_initialize_f(map, source, destination);
+        EXPECT_FALSE(jtm_joint_map_skeleton_set_e(map, source, int32_t(fourcc("SRC "))));
+        EXPECT_FALSE(jtm_joint_map_skeleton_set_e(map, destination, int32_t(fourcc("DEST"))));
+        EXPECT_FALSE(sjm_skeletons_joint_map_store_e(source, destination, map));
+        int32_t doc = -1;
+        EXPECT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &doc));
+        EXPECT_NE(dn_dancer_add_f(doc, source), nullptr);
+        FM_FILE_IDENTIFIER_TYPE file;
+        fmi_file_identifier_null_set(&file);
+        EXPECT_TRUE(fm_file_identifier_from_path_f(&file, (dir_ + "/" + name).c_str()));
+        EXPECT_FALSE(dc_document_save_as_file_e(doc, &file));
+        EXPECT_FALSE(em_error_occurred_f());
+        dc_document_dispose(doc);
+        dt_data_dispose(map);
+        dt_data_dispose(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(destination));
+        return file;
+    }
+    static std::string text_of(fpp_file_preview_panel_class* p)
+    {
+        txv_text_view* view = p->text_panel_get_f() ? p->text_panel_get_f()->text_view_get_f() : nullptr;
+        if (!view) return "<none>";
+        char** text = view->text_hndl_get_f();
+        return text && *text ? std::string(*text, size_t(view->text_length_get_f())) : std::string();
+    }
+
+    std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(FilePanels, EachKindOfFileGoesToItsPanelInTheOrderOfTrial)
+{
+    PanelHost* window = host();
+    fpp_file_preview_panel_class* p = preview(window);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->current_panel_get_f(), nullptr);
+
+    std::filesystem::create_directories(dir_ + "/Folder");
+    std::ofstream(dir_ + "/Folder/inside.txt") << "x";
+    const std::string binary("\x01\x02\x03\x00\xff\xfe\x10\x11\x12\x13", 10);
+    struct Case {
+        FM_FILE_IDENTIFIER_TYPE file;
+        const char* panel;
+        std::string text;   // what the text panel shows, when it is the one
+    } cases[] = {
+        {identifier("Folder"), "flp", ""},
+        {file_with("page.html", "<html><body><p>Hello</p></body></html>"), "hpp", ""},
+        {file_with("blob.bin", binary), "tpp", binary},
+        {file_with("bold.txt", "<b>bold</b> & <i>more</i>"), "tpp", "<b>bold</b> & <i>more</i>"},
+        {joint_map_file("maps.ovi"), "jmp", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(p->preview_open_f(&c.file)) << c.file.file_name;
+        fpn_file_panel_class* shown = p->current_panel_get_f();
+        ASSERT_NE(shown, nullptr) << c.file.file_name;
+        const std::string kind = dynamic_cast<flp_file_list_preview_panel_class*>(shown)    ? "flp"
+                                 : dynamic_cast<hpp_html_preview_panel_class*>(shown)       ? "hpp"
+                                 : dynamic_cast<tpp_text_preview_panel_class*>(shown)       ? "tpp"
+                                 : dynamic_cast<jmp_joint_map_preview_panel_class*>(shown)  ? "jmp"
+                                 : dynamic_cast<app_animation_preview_panel_class*>(shown) ? "app"
+                                                                                            : "other";
+        EXPECT_EQ(kind, c.panel) << c.file.file_name;
+        EXPECT_TRUE(shown->visable_get_f()) << c.file.file_name;
+        if (kind == "tpp") {
+            EXPECT_EQ(text_of(p), c.text) << c.file.file_name;
+        }
+        int visible = 0;
+        for (int32_t i = 0; i < p->panel_count_get_f(); ++i) visible += p->panel_get_f(i)->visable_get_f() ? 1 : 0;
+        EXPECT_EQ(visible, 1) << "only the panel that took " << c.file.file_name << " shows";
+    }
+
+    // The joint map document's maps are listed "source > destination".
+    auto* jmp = dynamic_cast<jmp_joint_map_preview_panel_class*>(p->current_panel_get_f());
+    ASSERT_NE(jmp, nullptr);
+    ASSERT_NE(jmp->combo_box_get_f(), nullptr);
+    ASSERT_GE(jmp->combo_box_get_f()->row_count_get_f(), 1);
+    char row[300] = {};
+    ASSERT_TRUE(jmp->combo_box_get_f()->row_string_get(0, row, sizeof row));
+    EXPECT_STREQ(row, "Orvanta Human Skeleton > Orvanta Human Skeleton");
+    ASSERT_NE(jmp->list_get_f(), nullptr);
+    EXPECT_EQ(jmp->list_get_f()->row_count_get_f(),
+              jtm_joint_map_entry_count_get_f(jmp->list_get_f()->joints_maps_get_f()));
+    EXPECT_GE(jmp->document_id_get_f(), 0);
+    const int32_t doc = jmp->document_id_get_f();
+    p->preview_close();
+    EXPECT_EQ(jmp->document_id_get_f(), -1);
+    EXPECT_EQ(dc_document_hndl_get_f(doc), nullptr) << "the preview's document is let go";
+}
+
+TEST_F(FilePanels, WhenEveryPanelRefusesTheErrorIsShownAsText)
+{
+    PanelHost* window = host();
+    fpp_file_preview_panel_class* p = preview(window);
+    ASSERT_NE(p, nullptr);
+    // A palette menu file that is not one: the list panel fails to open it, and the
+    // text panel never shows palette menus.
+    const FM_FILE_IDENTIFIER_TYPE broken = file_with("broken.ovm", "this is no palette menu");
+    ASSERT_TRUE(p->preview_open_f(&broken));
+    EXPECT_EQ(p->current_panel_get_f(), p->text_panel_get_f());
+    EXPECT_FALSE(text_of(p).empty()) << "the error's message";
+    EXPECT_NE(text_of(p), "this is no palette menu");
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(FilePanels, AWaitingEventSkipsThePreview)
+{
+    PanelHost* window = host();
+    fpp_file_preview_panel_class* p = preview(window);
+    ASSERT_NE(p, nullptr);
+    const FM_FILE_IDENTIFIER_TYPE text = file_with("a.txt", "hello");
+    pl::Event e;
+    e.what = pl::event_key_down;
+    e.message = 'x';
+    pl::post_event(e);
+    EXPECT_FALSE(p->preview_open_f(&text));
+    EXPECT_EQ(p->current_panel_get_f(), nullptr);
+    pl::Event drained;
+    while (pl::event_get(0xFFFF, &drained)) {}
+    EXPECT_TRUE(p->preview_open_f(&text));
+    EXPECT_EQ(text_of(p), "hello");
+}
+
+TEST_F(FilePanels, TheTextPanelReadsAtMostItsLimitAndRefusesLinks)
+{
+    PanelHost* window = host();
+    fpp_file_preview_panel_class* p = preview(window);
+    ASSERT_NE(p, nullptr);
+    const FM_FILE_IDENTIFIER_TYPE big = file_with("big.txt", std::string(5000, 'a'));
+    ASSERT_TRUE(p->preview_open_f(&big));
+    EXPECT_EQ(text_of(p).size(), size_t(TPP_TEXT_PREVIEW_BYTES));
+
+    std::filesystem::create_symlink(dir_ + "/big.txt", dir_ + "/link.txt");
+    const FM_FILE_IDENTIFIER_TYPE link = identifier("link.txt");
+    EXPECT_EQ(p->text_panel_get_f()->open_f(&link), 0);
+}
+
+TEST_F(FilePanels, AJointMapRowNamesItsRangesOrTheirJointNumbers)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** figure = tall_figure();
+    struct Case {
+        JTR_JOINT_RANGE_TYPE range;
+        const char* text;
+    } cases[] = {
+        {{-1, -1}, "<None>"},
+        {{1, 1}, "Joint 1"},   // the test figure's joints have no names
+        {{0, 2}, "Joint 0"},
+    };
+    for (const Case& c : cases) {
+        char text[64] = {};
+        jlv_range_text_get(figure, c.range, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.range.start_joint << ".." << c.range.end_joint;
+    }
+    char cut[4] = {};
+    jlv_range_text_get(figure, {-1, -1}, cut, sizeof cut);
+    EXPECT_STREQ(cut, "<No") << "cut to the buffer";
+    dt_data_dispose(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(figure));
+}
