@@ -16,6 +16,10 @@
 #include "jlv_joint_map_list_view.h"
 #include "jmp_joint_map_preview_panel.h"
 #include "jtm_joint_maps.h"
+#include "job_jobs.h"
+#include "jpp_job_preview_panel.h"
+#include "alert_click.h"
+#include "di_dialogs.h"
 #include "jts_joint_selection.h"
 #include "pmc_popup_menu.h"
 #include "rb_rotate_bar.h"
@@ -269,4 +273,120 @@ TEST_F(FilePanels, AJointMapRowNamesItsRangesOrTheirJointNumbers)
     jlv_range_text_get(figure, {-1, -1}, cut, sizeof cut);
     EXPECT_STREQ(cut, "<No") << "cut to the buffer";
     dt_data_dispose(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(figure));
+}
+
+// ---------------------------------------------------------------------------------
+// Jobs
+
+class JobWindows : public FilePanels {
+protected:
+    void SetUp() override
+    {
+        FilePanels::SetUp();
+        if (HasFatalFailure()) return;
+        jbw_job_window_install();
+    }
+    void TearDown() override
+    {
+        job_test_reset();
+        FilePanels::TearDown();
+    }
+    // A job of this run converting source.bvh into out.mov, saved as its own file.
+    int32_t job(int32_t status)
+    {
+        const int32_t j = job_job_create_f();
+        EXPECT_GE(j, 0);
+        FM_FILE_IDENTIFIER_TYPE source = file_with("source.bvh", "HIERARCHY"), destination = identifier_new("out.mov");
+        EXPECT_TRUE(job_job_source_file_add_f(j, &source, 0));
+        EXPECT_TRUE(job_job_destination_file_add_f(j, &destination, 0));
+        EXPECT_TRUE(job_job_property_long_set_f(j, JOB_PROPERTY_DELETE_SOURCE, 0, 1));
+        EXPECT_TRUE(job_job_property_long_set_f(j, JOB_PROPERTY_STATUS, 0, status));
+        FM_FILE_IDENTIFIER_TYPE own = identifier_new("convert.ovjob");
+        EXPECT_TRUE(job_job_save_as_f(j, &own));
+        return j;
+    }
+    FM_FILE_IDENTIFIER_TYPE identifier_new(const std::string& name)
+    {
+        FM_FILE_IDENTIFIER_TYPE file;
+        fmi_file_identifier_null_set(&file);
+        EXPECT_TRUE(fm_file_identifier_from_path_f(&file, (dir_ + "/" + name).c_str()));
+        return file;
+    }
+    jbw_job_window_class* window_of(int32_t j)
+    {
+        gm_2d_rect_type r = {60, 60, 200, 400};
+        const int32_t w = vw_view_window_create_f(JBW_WINDOW_KIND, j, &r, 0, "");
+        EXPECT_NE(w, -1);
+        return dynamic_cast<jbw_job_window_class*>(vw_view_window_obj_get_f(w));
+    }
+    static std::string title(jbw_job_window_class* w)
+    {
+        w->idle();
+        char t[300] = {};
+        w->title_get(t);
+        return t;
+    }
+};
+
+TEST_F(JobWindows, TheTitleFollowsTheProgressOfARunningJob)
+{
+    const int32_t j = job(JOB_STATUS_STARTED);
+    job_job_property_long_set_f(j, JOB_PROPERTY_PROGRESS_START, 0, 20);
+    job_job_property_long_set_f(j, JOB_PROPERTY_PROGRESS_END, 0, 70);
+    job_job_property_long_set_f(j, JOB_PROPERTY_PROGRESS_VALUE, 0, 30);
+    jbw_job_window_class* w = window_of(j);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->panel_get_f(), nullptr);
+    gm_2d_rect_type b{};
+    w->screen_rect_get(&b);
+    EXPECT_EQ(b.right - b.left, JBW_WINDOW_WIDTH) << "whatever the panel's width";
+    EXPECT_EQ(title(w), " out.mov -  20%");
+
+    // No range to measure against: the status text alone.
+    job_job_property_long_set_f(j, JOB_PROPERTY_PROGRESS_END, 0, 20);
+    EXPECT_EQ(title(w), "Exporting");
+}
+
+TEST_F(JobWindows, AHostileJobFileLeavesAnEmptyPanel)
+{
+    PanelHost* window = host();
+    auto* panel = jpp_job_preview_panel_class::job_preview_panel_create_f(window, 30, JPP_PANEL_KIND, 0, 0, 0, 0);
+    ASSERT_NE(panel, nullptr);
+    // A job file's name, with sizes and counts that cannot hold.
+    std::string hostile(200, '\xff');
+    hostile.replace(0, 10, std::string("JOB \x7f\xff\xff\xff\x00\x00", 10));
+    const FM_FILE_IDENTIFIER_TYPE bad = file_with("hostile.ovjob", hostile);
+    EXPECT_EQ(panel->open_f(&bad), 1);
+    EXPECT_EQ(panel->job_get_f(), -1);
+    char t[300] = "x";
+    panel->title_get(t);
+    EXPECT_STREQ(t, "");
+    em_error_reset();
+}
+
+TEST_F(JobWindows, ContinueKeepsTheWindowAndANeverRunJobKeepsItsSource)
+{
+    const int32_t j = job(JOB_STATUS_PENDING);
+    jbw_job_window_class* w = window_of(j);
+    ASSERT_NE(w, nullptr);
+    const int32_t index = w->id_get_f();
+    alert_button_click_post(DI_ALERT_CONTINUE, 78, 295);
+    EXPECT_EQ(w->close_f(1), 0);
+    EXPECT_EQ(vw_view_window_obj_get_f(index), w) << "Continue: the window stays";
+    EXPECT_EQ(dc_document_kind_get_f(j), DC_DOCUMENT_KIND_JOB);
+
+    // The program closing it asks nothing; the job never ran, so nothing is deleted.
+    EXPECT_NE(w->close_f(0), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/source.bvh"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/convert.ovjob"));
+}
+
+TEST_F(JobWindows, AFinishedJobThatIsDeletedWhenCompleteGoesWithItsSource)
+{
+    const int32_t j = job(JOB_STATUS_COMPLETED);
+    jbw_job_window_class* w = window_of(j);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->close_f(1), 0) << "a finished job asks nothing";
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/source.bvh"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/convert.ovjob"));
 }
