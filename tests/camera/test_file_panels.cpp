@@ -20,6 +20,9 @@
 #include "jpp_job_preview_panel.h"
 #include "alert_click.h"
 #include "di_dialogs.h"
+#include "ctl_control_class.h"
+#include "ev_event.h"
+#include "pmd_palette_menu_dialog.h"
 #include "jts_joint_selection.h"
 #include "pmc_popup_menu.h"
 #include "rb_rotate_bar.h"
@@ -389,4 +392,78 @@ TEST_F(JobWindows, AFinishedJobThatIsDeletedWhenCompleteGoesWithItsSource)
     EXPECT_NE(w->close_f(1), 0) << "a finished job asks nothing";
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/source.bvh"));
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/convert.ovjob"));
+}
+
+// ---------------------------------------------------------------------------------
+// The palette menu dialog
+
+namespace {
+
+// What the scripted user saw after pressing Remove in the running dialog.
+struct PaletteMenuScript {
+    int presses = 0;
+    bool remove_enabled = true;
+    bool remove_missing_enabled = true;
+    int32_t rows_after = -1;
+};
+
+void palette_menu_script(pl::Event* event, void* data)
+{
+    auto* script = static_cast<PaletteMenuScript*>(data);
+    const int32_t w = vw_view_window_find_f(-1, PMD_WINDOW_KIND, -2, 1);
+    auto* dialog = dynamic_cast<pmd_palette_menu_dialog_class*>(vw_view_window_obj_get_f(w));
+    if (!dialog || script->presses > 0) return;
+    ++script->presses;
+    // The user selects the only palette and presses Remove.
+    ASSERT_NE(dialog->list_get_f(), nullptr);
+    dialog->list_get_f()->row_selected_set(0);
+    dialog->childs_message_f(dialog->child_find_f(PMD_ITEM_REMOVE), 0, 0);
+    script->rows_after = dialog->list_get_f()->row_count_get_f();
+    script->remove_enabled = dialog->child_find_f(PMD_ITEM_REMOVE)->enable_get_f() != 0;
+    script->remove_missing_enabled = dialog->child_find_f(PMD_ITEM_REMOVE_MISSING)->enable_get_f() != 0;
+    // Then Escape: Cancel.
+    pl::Event key;
+    key.what = pl::event_key_down;
+    key.message = uint32_t(27) | (uint32_t(pl::key_escape) << 8);
+    pl::post_event(key);
+    *event = pl::Event{};
+}
+
+}  // namespace
+
+TEST_F(FilePanels, RemovingTheLastPaletteDisablesBothRemoveItemsAndCancelUndoesIt)
+{
+    ctl_template_hooks_install();
+    int32_t menu = -1;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_PALETTE_MENU, &menu));
+    auto** list = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(dt_data_directory_create_f(int32_t(fourcc("STMN"))));
+    ASSERT_NE(list, nullptr);
+    const FM_FILE_IDENTIFIER_TYPE palette = file_with("poses.ovp", "palette");
+    fp_file_path_hndl path = fp_file_path_create_f();
+    ASSERT_FALSE(fp_file_path_set_e(path, &palette));
+    ASSERT_FALSE(dt_data_element_hndl_insert_e(reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(list),
+                                               reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(path), 0));
+    dc_document_data_hndl_set(menu, dt_data_mm_hndl(list));
+
+    PaletteMenuScript script;
+    ev_event_filter.filter = palette_menu_script;
+    ev_event_filter.data = &script;
+    pl::Event nudge;
+    nudge.what = pl::event_key_up;
+    pl::post_event(nudge);
+    const bool ok = pmd_palette_menu_dialog_class::do_f(menu);
+    ev_event_filter = ev_event_filter_type{};
+
+    EXPECT_EQ(script.presses, 1);
+    EXPECT_EQ(script.rows_after, 0);
+    EXPECT_FALSE(script.remove_enabled);
+    EXPECT_FALSE(script.remove_missing_enabled);
+    EXPECT_FALSE(ok) << "Cancel ended it";
+    auto** after = dt_data_hndl(dc_document_data_hndl_get_f(menu));
+    EXPECT_EQ(dt_data_element_count_get_f(after), 1) << "the palette is back";
+    EXPECT_FALSE(pm_palette_menu_pallette_remove_missing_hndl_f(after)) << "its file exists";
+    std::filesystem::remove(dir_ + "/poses.ovp");
+    EXPECT_TRUE(pm_palette_menu_pallette_remove_missing_hndl_f(after));
+    EXPECT_EQ(dt_data_element_count_get_f(after), 0);
+    dc_document_dispose(menu);
 }
