@@ -23,6 +23,9 @@
 #include "ctl_control_class.h"
 #include "ev_event.h"
 #include "pmd_palette_menu_dialog.h"
+#include "atd_animation_tab_dialog.h"
+#include "pl_window_cycle.h"
+#include "swh_switcher_hooks.h"
 #include "jts_joint_selection.h"
 #include "pmc_popup_menu.h"
 #include "rb_rotate_bar.h"
@@ -466,4 +469,110 @@ TEST_F(FilePanels, RemovingTheLastPaletteDisablesBothRemoveItemsAndCancelUndoesI
     EXPECT_TRUE(pm_palette_menu_pallette_remove_missing_hndl_f(after));
     EXPECT_EQ(dt_data_element_count_get_f(after), 0);
     dc_document_dispose(menu);
+}
+
+// ---------------------------------------------------------------------------------
+// The window switcher's keys
+
+// Qt's key numbers of the keys pressed here (kQtKeyTab, Key_Backtab, Key_Control).
+constexpr int kQtKeyTab = 0x01000001, kQtKeyBacktab = 0x01000002;
+
+class WindowSwitcher : public FilePanels {
+protected:
+    void SetUp() override
+    {
+        FilePanels::SetUp();
+        if (HasFatalFailure()) return;
+        atd_animation_tab_dialog_install();
+        next_to_front = -1;
+    }
+    void TearDown() override
+    {
+        swh_hooks = swh_switcher_hooks_type{};
+        next_to_front = -1;
+        FilePanels::TearDown();
+    }
+    // Document windows W1..W4, W1 in front.
+    std::vector<int32_t> windows(int n)
+    {
+        std::vector<int32_t> out;
+        for (int i = n; i >= 1; --i) {
+            auto* w = new PanelHost;
+            gm_2d_rect_type r = {int16_t(60 + 10 * i), 60, int16_t(300 + 10 * i), 400};
+            const std::string name = "W" + std::to_string(i);
+            const int32_t index = w->init_view_window(2, -1, &r, 0, name.c_str(), 1, 0, 0, VW_WINDOW_LAYER_DOCUMENT);
+            EXPECT_NE(index, -1);
+            vw_view_window_select(index);
+            out.insert(out.begin(), index);
+        }
+        pump();
+        return out;
+    }
+    static void pump(int passes = 6)
+    {
+        for (int i = 0; i < passes; ++i) ev_event_handle_e(0);
+    }
+    // The document windows front to back, as names W1..W4 given their indexes.
+    static std::string order(const std::vector<int32_t>& w)
+    {
+        std::string out;
+        for (int32_t i = vw_view_window_find_layer_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT); i != -1;
+             i = vw_view_window_find_layer_f(-1, -1, i, 1, VW_WINDOW_LAYER_DOCUMENT))
+            for (size_t k = 0; k < w.size(); ++k)
+                if (w[k] == i) out += (out.empty() ? "W" : " W") + std::to_string(k + 1);
+        return out;
+    }
+    static void control_tab()
+    {
+        pl::test_key(kQtKeyTab, pl::test_mod_ctrl, "\t");
+        pump();
+    }
+};
+
+TEST_F(WindowSwitcher, ControlTabCyclesTheWindowsWhileControlIsHeld)
+{
+    const std::vector<int32_t> w = windows(4);
+    ASSERT_EQ(order(w), "W1 W2 W3 W4");
+    const char* expected[] = {"W2 W1 W3 W4", "W3 W1 W2 W4", "W4 W1 W2 W3"};
+    for (const char* step : expected) {
+        control_tab();
+        EXPECT_EQ(order(w), step);
+    }
+    EXPECT_EQ(next_to_front, -1) << "after the last window the cycle starts again";
+
+    // Releasing Control restarts the cycle from the window behind the front one.
+    control_tab();
+    EXPECT_EQ(order(w), "W1 W4 W2 W3");
+    // Control comes up (the next pointer event reports no key held).
+    pl::test_move({20, 20}, 0, false);
+    pump();
+    EXPECT_EQ(next_to_front, -1);
+    EXPECT_FALSE(pl::window_cycle_get());
+    control_tab();
+    EXPECT_EQ(order(w), "W4 W1 W2 W3");
+}
+
+TEST_F(WindowSwitcher, ShiftTabBringsTheNextDocumentForward)
+{
+    int32_t a = -1, b = -1;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_GENERIC, &a));
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_GENERIC, &b));
+    gm_2d_rect_type r = {80, 80, 300, 400};
+    auto* wb = new PanelHost;
+    const int32_t ib = wb->init_view_window(2, b, &r, 0, "B", 1, 0, 0, VW_WINDOW_LAYER_DOCUMENT);
+    auto* wa = new PanelHost;
+    const int32_t ia = wa->init_view_window(2, a, &r, 0, "A", 1, 0, 0, VW_WINDOW_LAYER_DOCUMENT);
+    vw_view_window_select(ia);
+    pump();
+    ASSERT_EQ(vw_view_window_find_layer_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT), ia);
+    pl::test_key(kQtKeyBacktab, pl::test_mod_shift, "\t");
+    pump();
+    EXPECT_EQ(vw_view_window_find_layer_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT), ib);
+
+    // A single document window: Control+Tab does nothing.
+    vw_view_window_dispose(ia);
+    pump();
+    control_tab();
+    EXPECT_EQ(vw_view_window_find_layer_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT), ib);
+    EXPECT_EQ(next_to_front, -1);
 }
