@@ -4,6 +4,7 @@
 
 #include "dt_data.h"
 #include "em_error_mgr.h"
+#include "st_strings.h"
 #include "en_environment.h"
 #include "fp_file_path.h"
 #include "ven_view_enclosure.h"
@@ -11,18 +12,6 @@
 namespace {
 
 constexpr int32_t FBN_FILE_PATH_KIND = 26;
-
-void text_copy(char* out, int16_t size, const char* text)
-{
-    if (!out || size <= 0) return;
-    size_t n = std::strlen(text);
-    if (n > size_t(size - 1)) {
-        n = size_t(size - 1);
-        while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
-    }
-    std::memcpy(out, text, n);
-    out[n] = 0;
-}
 
 }  // namespace
 
@@ -148,22 +137,22 @@ uint8_t fbn_file_button_class::help_name_get_f(char* text, int16_t size)
     char name[1024] = {};
     if (fixed_) fmi_file_identifier_name_get_f(&file_, name, int32_t(sizeof name));
     else fm_file_identifier_path_get_f(&file_, name, int32_t(sizeof name));
-    text_copy(text, size, name);
+    st_str_copy_f(text, name, int16_t(size));
     return 1;
 }
 
 int32_t fbn_file_button_class::help_description_get_f(char* text, int16_t size, gm_2d_point_type*)
 {
     if (empty_) {
-        text_copy(text, size, "Right-click to add shortcut to the selected disk, folder or file");
+        st_str_copy_f(text, "Right-click to add shortcut to the selected disk, folder or file", int16_t(size));
         return 0;
     }
     FM_FILE_IDENTIFIER_TYPE application;
     en_application_file_identifier_get(&application);
     if (fm_file_identifiers_equal(&file_, &application))
-        text_copy(text, size, "Lists the open animations and palettes");
+        st_str_copy_f(text, "Lists the open animations and palettes", int16_t(size));
     else
-        text_copy(text, size, "Right-click to remove shortcut");
+        st_str_copy_f(text, "Right-click to remove shortcut", int16_t(size));
     return 0;
 }
 

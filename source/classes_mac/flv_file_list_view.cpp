@@ -522,13 +522,7 @@ uint8_t flv_file_list_view_class::row_string_get(int32_t row, char* buffer, int3
     FLV_FILE_DATA_TYPE data;
     if (!file_data_get_f(&data, row)) return 0;
     data.file.file_name[sizeof data.file.file_name - 1] = 0;
-    size_t n = std::strlen(data.file.file_name);
-    if (n > size_t(size - 1)) {
-        n = size_t(size - 1);
-        while (n > 0 && (uint8_t(data.file.file_name[n]) & 0xC0) == 0x80) --n;
-    }
-    std::memcpy(buffer, data.file.file_name, n);
-    buffer[n] = 0;
+    st_str_copy_f(buffer, data.file.file_name, int16_t(size > INT16_MAX ? INT16_MAX : size));
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "dt_shared.h"
 #include "em_error_mgr.h"
+#include "st_strings.h"
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
 #include "sjr_joint_ranges.h"
@@ -14,18 +15,6 @@ namespace {
 
 constexpr int32_t JLV_NAME_SIZE = 30;
 constexpr int32_t JLV_LABEL_SIZE = 257;
-
-void copy_cut(char* out, int32_t size, const char* text)
-{
-    if (!out || size <= 0) return;
-    size_t n = std::strlen(text);
-    if (n > size_t(size - 1)) {
-        n = size_t(size - 1);
-        while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
-    }
-    std::memcpy(out, text, n);
-    out[n] = 0;
-}
 
 bool unmapped(const JTR_JOINT_RANGE_TYPE& range)
 {
@@ -38,7 +27,7 @@ void jlv_range_text_get(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, const JTR_JOIN
                         int32_t size)
 {
     if (unmapped(range)) {
-        copy_cut(out, size, JLV_NONE_TEXT);
+        st_str_copy_f(out, JLV_NONE_TEXT, int16_t(size > INT16_MAX ? INT16_MAX : size));
         return;
     }
     char start[JLV_NAME_SIZE + 1] = {}, end[JLV_NAME_SIZE + 1] = {};
@@ -50,7 +39,7 @@ void jlv_range_text_get(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, const JTR_JOIN
     char text[JLV_LABEL_SIZE];
     if (end[0]) std::snprintf(text, sizeof text, "%s-%s", start, end);
     else std::snprintf(text, sizeof text, "%s", start);
-    copy_cut(out, size, text);
+    st_str_copy_f(out, text, int16_t(size > INT16_MAX ? INT16_MAX : size));
 }
 
 jlv_joint_map_list_view::~jlv_joint_map_list_view() = default;
@@ -192,7 +181,7 @@ uint8_t jlv_joint_map_list_view::row_string_get(int32_t row, char* buffer, int32
     JTM_JOINT_MAP_TYPE_STRUCT entry;
     jtm_joint_map_entry_get(joints_maps_, row, &entry);
     if (unmapped(entry.source)) {
-        copy_cut(buffer, size, JLV_NONE_TEXT);
+        st_str_copy_f(buffer, JLV_NONE_TEXT, int16_t(size > INT16_MAX ? INT16_MAX : size));
         return 1;
     }
     char start[JLV_NAME_SIZE + 1] = {}, end[JLV_NAME_SIZE + 1] = {};
@@ -202,7 +191,7 @@ uint8_t jlv_joint_map_list_view::row_string_get(int32_t row, char* buffer, int32
     char text[JLV_LABEL_SIZE];
     if (end[0]) std::snprintf(text, sizeof text, "%s-%s", start, end);
     else std::snprintf(text, sizeof text, "%s", start);
-    copy_cut(buffer, size, text);
+    st_str_copy_f(buffer, text, int16_t(size > INT16_MAX ? INT16_MAX : size));
     return 1;
 }
 
