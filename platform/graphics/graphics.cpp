@@ -1137,6 +1137,14 @@ bool draw_color_image(const char* block, size_t size, const Rect& r)
     return true;
 }
 
+void detail::image_draw_current(const QImage& image, const Rect& r)
+{
+    detail::DrawOp op = make_op("image");
+    op.rect = r;
+    detail::record(op);
+    if (Port* p = cur()) draw_image(*p, image, r);
+}
+
 void flush_port(Port* port, const Rect* local)
 {
     if (!port || !port->window) return;

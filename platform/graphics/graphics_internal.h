@@ -32,6 +32,10 @@ struct DrawOp {
     int16_t font = 0, size = 0, face = 0, text_mode = mode_src_or;
 };
 
+// Draws an image into the current port's rectangle (clipped as every drawing is) and
+// records it in the draw log as an "image" call; nothing without a port.
+void image_draw_current(const QImage& image, const Rect& r);
+
 // Fills `op`'s state from the current port.
 void op_state_from_port(DrawOp& op);
 // Hands a call to the draw log and to a running picture recording.

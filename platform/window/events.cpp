@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "pl_clock.h"
+#include "pl_window_cycle.h"
 #include "pl_window_internal.h"
 
 namespace pl {
@@ -456,10 +457,20 @@ Point mouse_global()
     return st().mouse;
 }
 
+namespace {
+bool g_window_cycle = false;
+}
+
+void window_cycle_set(bool running) { g_window_cycle = running; }
+bool window_cycle_get() { return g_window_cycle; }
+
 uint16_t key_modifiers()
 {
     ensure();
-    return uint16_t(st().modifiers | (st().button_down ? 0 : mod_button_up));
+    uint16_t held = st().modifiers;
+    // While a window cycle runs, the held Ctrl is the cycle's control key.
+    if (g_window_cycle && (held & mod_command)) held = uint16_t((held & ~mod_command) | mod_control);
+    return uint16_t(held | (st().button_down ? 0 : mod_button_up));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The layer's test controls: resetting it between tests and feeding it Qt input
 // (mouse, wheel, keys, composed text, drops) as the desktop would.
+#include "pl_window_cycle.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QInputMethodEvent>
@@ -24,6 +25,7 @@ using namespace detail;
 
 void window_layer_reset()
 {
+    window_cycle_set(false);
     if (!g_state) return;
     State& s = st();
     s.windows.clear();

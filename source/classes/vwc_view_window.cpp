@@ -2,6 +2,7 @@
 // geometry, activation, key routing, stacking by layers, closing and the modal run.
 #include "vwc_view_window.h"
 
+#include "swh_switcher_hooks.h"
 #include "mu_mac_utilities.h"
 
 #include <cstring>
@@ -189,6 +190,8 @@ void vwc_view_window_class::back_color_set(const gm_color_type* color)
 
 uint8_t vwc_view_window_class::key(int32_t character, int32_t key_code, int32_t modifiers, int32_t when)
 {
+    // The window switcher sees every window's keys first.
+    if (swh_hooks.key_handle && swh_hooks.key_handle(character, modifiers)) return 1;
     if (uint8_t handled = ven_view_enclosure_class::key(character, key_code, modifiers, when)) return handled;
     return ckd_command_key_dispatch_f(char(character), char(key_code), modifiers, when);
 }

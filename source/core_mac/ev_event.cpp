@@ -9,6 +9,7 @@
 #include "cm_command_mgr.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
+#include "swh_switcher_hooks.h"
 #include "gm_graphic_mgr.h"
 #include "mn_menus.h"
 #include "pl_clock.h"
@@ -345,8 +346,9 @@ bool event_pass(uint8_t flag, int32_t sleep)
         if (active) ev_cursor_maintain(&g_event);
         idle_pass();
     }
-    // Upkeep that code only marked during the pass. The window switcher's reset check
-    // belongs to a module this program does not have yet.
+    // Upkeep that code only marked during the pass, and the end of a Control+Tab cycle
+    // once Control is up.
+    if (swh_hooks.reset_check) swh_hooks.reset_check();
     if (vwh_hooks.layer_maintain_do) vwh_hooks.layer_maintain_do();
     cm_commands_enable_handle_do();
     mn_window_menu_build_do();

@@ -30,6 +30,8 @@
 #include "qmw_quicktime_movie_window.h"
 #include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
+#include "atd_animation_tab_dialog.h"
+#include "jpp_job_preview_panel.h"
 #include "sg_stage_window.h"
 #include "skh_skeleton_hooks.h"
 #include "tbx_toolbox.h"
@@ -120,6 +122,10 @@ void pw_program_wiring_install()
     // tv_walk_dialog: the walk command (over the stage's placeholder) and the walk's
     // status window and alerts.
     gtd_walk_dialog_install();
+    // tv_file_panels: the job window of kind 41, opened for a job document.
+    jbw_job_window_install();
+    // The window switcher's keys come before every window's own.
+    atd_animation_tab_dialog_install();
     // The dance model asks the dance windows for a window's selection and redraws the
     // dancers' attributes after an edit through them.
     dn_hooks.window_selection_get = dn_dance_window_selection_get;
