@@ -102,6 +102,14 @@ int fuzz_movie_one(const uint8_t* data, size_t size)
     TV_ASSERT(frames <= pl::movie_frames_max, "more pictures than allowed");
     for (int64_t i = 1; i < frames; ++i)
         TV_ASSERT(pl::movie_frame_time(movie, i - 1) < pl::movie_frame_time(movie, i), "pictures out of order");
+    // A few hundred bytes can declare a picture of tens of millions of pixels, which the
+    // reader accepts as any large movie; shown, its time goes into clearing and converting
+    // a buffer of over 100 MB, not into reading the file. Pictures up to 4096 x 4096 are
+    // shown; larger ones are still opened and indexed.
+    if (int64_t(width) * height > (int64_t(1) << 24)) {
+        pl::movie_close(movie);
+        return 0;
+    }
     const int64_t first = frames > 0 ? pl::movie_frame_time(movie, 0) : 0;
     if (pl::movie_time_set(movie, first, &error)) {
         const pl::still_image& picture = pl::movie_picture(movie);
