@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "gm_2d_types.h"
-#include "sn_stance_palette.h"
+#include "sn_stance_palette_document.h"
 #include "vic_view_item_class.h"
 
 // Item ids of the palette window and item kinds of its items.

@@ -2,7 +2,7 @@
 // its checks, the stance and name accessors and the palettes made from a figure. A
 // palette file comes from outside, so open refuses a tree that is not a palette before
 // anything here walks it.
-#include "sn_stance_palette.h"
+#include "sn_stance_palette_document.h"
 
 #include <cstring>
 #include <iterator>

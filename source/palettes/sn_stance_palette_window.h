@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sn_stance_palette.h"
+#include "sn_stance_palette_document.h"
 
 // Window kinds that show a palette.
 constexpr int16_t SN_WINDOW_KIND_FIGURE_EDITOR = 1;

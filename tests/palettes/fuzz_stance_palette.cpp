@@ -20,7 +20,7 @@
 #include "fm_files.h"
 #include "ky_fast_interp.h"
 #include "mm_memory_mgr.h"
-#include "sn_stance_palette.h"
+#include "sn_stance_palette_document.h"
 #include "tv_assert.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "dnd_dance_document.h"
 #include "dt_data_ordered.h"
 #include "fp_file_path.h"
-#include "sn_stance_palette.h"
+#include "sn_stance_palette_document.h"
 #include "sn_stance_palette_window.h"
 
 // Closes every window and document a palette test made.
