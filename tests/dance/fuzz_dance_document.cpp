@@ -18,6 +18,7 @@
 #include "dr_dancer.h"
 #include "em_error_mgr.h"
 #include "fm_files.h"
+#include "fuzz_document_file.h"
 #include "ky_key_frame.h"
 #include "ky_fast_interp.h"
 #include "ky_key_interp.h"
@@ -25,27 +26,6 @@
 #include "tv_assert.h"
 
 namespace {
-
-const std::string& fuzz_file_path()
-{
-    static const std::string path = [] {
-        char pattern[] = "/tmp/tervaly-fuzz-dance-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        return std::string(folder ? folder : "/tmp") + "/dance.ova";
-    }();
-    return path;
-}
-
-bool file_write(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    // A dance document's header: reserved, kind 0, reserved, stamp.
-    const unsigned char header[DC_FILE_HEADER_SIZE] = {};
-    bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
-                   (size == 0 || std::fwrite(data, 1, size, file) == size);
-    return std::fclose(file) == 0 && written;
-}
 
 // What a window or playback reads of an opened dance, so that the sanitizers see it.
 void dance_walk(int32_t id)
@@ -90,20 +70,11 @@ void dance_open_walk_close(FM_FILE_IDENTIFIER_TYPE& file)
 int fuzz_dance_document_one(const uint8_t* data, size_t size)
 {
     em_error_reset();
-    const std::string& path = fuzz_file_path();
-    if (!file_write(path, data, size)) return 0;
+    static const std::string path = fuzz_document_private_path("tervaly-fuzz-dance", "dance.ova");
+    if (!fuzz_document_write(path, 0, data, size)) return 0;
     FM_FILE_IDENTIFIER_TYPE file {};
     if (!fm_file_identifier_from_path_f(&file, path.c_str())) return 0;
-    int64_t live = mm_test_live_bytes_get();
-    dance_open_walk_close(file);
-    if (mm_test_live_bytes_get() != live) {
-        // What the first use of a part builds once and keeps (the reference skeleton's
-        // tables, say) is not left behind: the same bytes read again must give back
-        // everything they take.
-        live = mm_test_live_bytes_get();
-        dance_open_walk_close(file);
-    }
-    TV_ASSERT(mm_test_live_bytes_get() == live, "memory was left behind");
+    fuzz_document_open_checked([&] { dance_open_walk_close(file); });
     return 0;
 }
 

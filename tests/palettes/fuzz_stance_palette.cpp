@@ -18,33 +18,13 @@
 #include "dc_documents.h"
 #include "em_error_mgr.h"
 #include "fm_files.h"
+#include "fuzz_document_file.h"
 #include "ky_fast_interp.h"
 #include "mm_memory_mgr.h"
 #include "sn_stance_palette_document.h"
 #include "tv_assert.h"
 
 namespace {
-
-const std::string& fuzz_file_path()
-{
-    static const std::string path = [] {
-        char pattern[] = "/tmp/tervaly-fuzz-palette-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        return std::string(folder ? folder : "/tmp") + "/palette.ovp";
-    }();
-    return path;
-}
-
-bool file_write(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    // A palette document's header: reserved, kind 1, reserved, stamp.
-    const unsigned char header[DC_FILE_HEADER_SIZE] = {0, 0, 0, 1};
-    bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
-                   (size == 0 || std::fwrite(data, 1, size, file) == size);
-    return std::fclose(file) == 0 && written;
-}
 
 // What the palette window, the stance edit window and a preview read of a palette.
 void palette_walk(int32_t id)
@@ -88,19 +68,11 @@ void palette_open_walk_close(FM_FILE_IDENTIFIER_TYPE& file)
 int fuzz_stance_palette_one(const uint8_t* data, size_t size)
 {
     em_error_reset();
-    const std::string& path = fuzz_file_path();
-    if (!file_write(path, data, size)) return 0;
-    FM_FILE_IDENTIFIER_TYPE file{};
+    static const std::string path = fuzz_document_private_path("tervaly-fuzz-palette", "palette.ovp");
+    if (!fuzz_document_write(path, 1, data, size)) return 0;
+    FM_FILE_IDENTIFIER_TYPE file {};
     if (!fm_file_identifier_from_path_f(&file, path.c_str())) return 0;
-    int64_t live = mm_test_live_bytes_get();
-    palette_open_walk_close(file);
-    if (mm_test_live_bytes_get() != live) {
-        // What a first use builds once and keeps (the reference skeleton's tables) is not
-        // left behind: the same bytes read again must give back everything they take.
-        live = mm_test_live_bytes_get();
-        palette_open_walk_close(file);
-    }
-    TV_ASSERT(mm_test_live_bytes_get() == live, "memory was left behind");
+    fuzz_document_open_checked([&] { palette_open_walk_close(file); });
     return 0;
 }
 
