@@ -13,6 +13,24 @@
 #include "dn_dance.h"
 #include "dr_dancer.h"
 
+namespace {
+
+// The dancer's selected frames as a range whose real bounds are its bounds; false when
+// the selection holds none of the dancer's frames.
+bool dancer_range_get(DS_DANCE_SELECTION_TYPE_STRUCT** selection, DT_DATA_HEADER_TYPE_STRUCT** dancer,
+                      DT_SELECTION_TYPE_STRUCT* range)
+{
+    *range = DT_SELECTION_TYPE_STRUCT{0, 0, 0, 0};
+    if (!dn_dance_selection_get_f(selection, dr_dancer_id_get_f(dancer), &range->selection_start,
+                                  &range->selection_end))
+        return false;
+    range->real_selection_start = range->selection_start;
+    range->real_selection_end = range->selection_end;
+    return true;
+}
+
+} // namespace
+
 bool collectJointStatistics(int32_t document, DS_DANCE_SELECTION_TYPE_STRUCT** selection, float* result)
 {
     double sum = 0.0;
@@ -21,12 +39,8 @@ bool collectJointStatistics(int32_t document, DS_DANCE_SELECTION_TYPE_STRUCT** s
     for (int32_t i = 0; i < count; ++i) {
         DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(document, i);
         if (!dancer) continue;
-        DT_SELECTION_TYPE_STRUCT range{0, 0, 0, 0};
-        if (!dn_dance_selection_get_f(selection, dr_dancer_id_get_f(dancer), &range.selection_start,
-                                      &range.selection_end))
-            continue;
-        range.real_selection_start = range.selection_start;
-        range.real_selection_end = range.selection_end;
+        DT_SELECTION_TYPE_STRUCT range;
+        if (!dancer_range_get(selection, dancer, &range)) continue;
         float one = 0.0f;
         if (!cjs_collect_joint_statistics(dancer, &range, &one)) return false;
         sum += one;
@@ -68,13 +82,8 @@ bool thinKeyframes(int32_t document, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
     for (int32_t i = 0; i < count; ++i) {
         DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(document, i);
         if (!dancer) continue;
-        DT_SELECTION_TYPE_STRUCT range{0, 0, 0, 0};
-        if (!dn_dance_selection_get_f(selection, dr_dancer_id_get_f(dancer), &range.selection_start,
-                                      &range.selection_end))
-            continue;
-        if (range.selection_start >= range.selection_end) continue;
-        range.real_selection_start = range.selection_start;
-        range.real_selection_end = range.selection_end;
+        DT_SELECTION_TYPE_STRUCT range;
+        if (!dancer_range_get(selection, dancer, &range) || range.selection_start >= range.selection_end) continue;
         DT_DATA_HEADER_TYPE_STRUCT** copy = ky_key_frame_selection_duplicate_f(dancer, stamp, &range);
         if (!copy) return false;
         // The copy holds only the range's keys, so nothing outside it can be touched.
