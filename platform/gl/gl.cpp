@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pl_window.h"
+#include "pl_present_now.h"
 
 namespace pl {
 
@@ -577,7 +578,9 @@ bool gl_view_present(GlView* view, int32_t window, int32_t left, int32_t top)
     shown.left = int16_t(x0);
     shown.bottom = int16_t(y1);
     shown.right = int16_t(x1);
-    window_present(window, shown);
+    // Like a buffer swap: the frame is on screen when this returns, also in a loop that
+    // draws frame after frame between its looks at the events.
+    window_present_now(window, shown);
     return true;
 }
 

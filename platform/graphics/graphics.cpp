@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "graphics_internal.h"
+#include "pl_present_now.h"
 
 namespace pl {
 
@@ -1148,7 +1149,9 @@ void detail::image_draw_current(const QImage& image, const Rect& r)
 void flush_port(Port* port, const Rect* local)
 {
     if (!port || !port->window) return;
-    window_present(port->window, local ? *local : window_port_bounds(port->window));
+    // A flush is seen at once, also in a loop that draws frame after frame between its
+    // looks at the events.
+    window_present_now(port->window, local ? *local : window_port_bounds(port->window));
 }
 
 // ---------------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "pl_clock.h"
 #include "pl_user_folders.h"
 #include "pl_window_internal.h"
+#include "pl_present_now.h"
 
 namespace pl {
 
@@ -235,8 +236,13 @@ void Workspace::resizeEvent(QResizeEvent*)
     bar->setGeometry(0, 0, width(), menu_bar_height_fixed);
 }
 
+namespace {
+uint32_t g_paints = 0;
+}
+
 void Workspace::paintEvent(QPaintEvent* pe)
 {
+    ++g_paints;
     QPainter p(this);
     p.setClipRegion(pe->region());
     compose(p);
@@ -926,11 +932,33 @@ bool window_backing_png(int32_t id, const Rect& local, std::string* bytes)
     return true;
 }
 
+namespace {
+
+QRect present_area(const Window& w, const Rect& local)
+{
+    return (to_q(local) & QRect(QPoint(0, 0), w.content.size())).translated(w.content.topLeft());
+}
+
+} // namespace
+
 void window_present(int32_t id, const Rect& local)
 {
     Window* w = win(id);
     if (!w || !w->visible || rect_empty(local)) return;
-    update_area((to_q(local) & QRect(QPoint(0, 0), w->content.size())).translated(w->content.topLeft()));
+    update_area(present_area(*w, local));
+}
+
+void window_present_now(int32_t id, const Rect& local)
+{
+    Window* w = win(id);
+    if (!w || !w->visible || rect_empty(local) || !g_workspace) return;
+    const QRect area = present_area(*w, local);
+    if (area.isEmpty()) return;
+    // repaint() composes and flushes the area at once and runs no other event; a paint
+    // cannot nest, so inside one the area waits for the next.
+    if (g_workspace->isVisible() && !g_workspace->testAttribute(Qt::WA_WState_InPaintEvent))
+        g_workspace->repaint(area);
+    else update_area(area);
 }
 
 void window_scroll_rect(int32_t id, const Rect& local, int16_t dh, int16_t dv)
@@ -1127,6 +1155,7 @@ void detail::workspace_raise()
 }
 
 uint32_t test_workspace_raise_count() { return g_raises; }
+uint32_t test_workspace_paint_count() { return g_paints; }
 
 void detail::workspace_to_screen(int* x, int* y)
 {

@@ -11,9 +11,12 @@
 
 #include <map>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <Qt>
 
 #include "pl_clock.h"
+#include "pl_present_now.h"
 #include "pl_window.h"
 
 namespace {
@@ -197,6 +200,41 @@ TEST_F(WindowLayer, ScrollingARectangleMovesItsPixelsAndLeavesTheUncoveredStripT
     EXPECT_EQ(all.left, 20);
     EXPECT_EQ(all.bottom, 40);
     EXPECT_EQ(all.right, 40);
+}
+
+// A playback loop draws frame after frame and looks at the events only now and then:
+// each frame it presents must be painted before the call returns, with no event run
+// in between.
+TEST_F(WindowLayer, PresentNowPaintsEachFrameBeforeItReturnsAndRunsNoEvent)
+{
+    int32_t w = document(Rect{100, 100, 150, 160});
+    drain();
+    bool event_ran = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&event_ran] { event_ran = true; }, Qt::QueuedConnection);
+
+    const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    for (uint32_t colour : colours) {
+        pl::PixelBuffer b = pl::window_backing(w);
+        ASSERT_NE(b.pixels, nullptr);
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x) reinterpret_cast<uint32_t*>(b.pixels + y * b.row_bytes)[x] = colour;
+        const uint32_t before = pl::test_workspace_paint_count();
+        pl::window_present_now(w, Rect{0, 0, 50, 60});
+        EXPECT_EQ(pl::test_workspace_paint_count(), before + 1) << std::hex << colour;
+    }
+    EXPECT_FALSE(event_ran);
+
+    // Nothing to paint: an empty area, an area outside the content, a hidden window.
+    const uint32_t before = pl::test_workspace_paint_count();
+    pl::window_present_now(w, Rect{10, 10, 10, 30});
+    pl::window_present_now(w, Rect{60, 70, 90, 100});
+    pl::window_hide(w);
+    pl::window_present_now(w, Rect{0, 0, 50, 60});
+    pl::window_present_now(w + 1000, Rect{0, 0, 50, 60});
+    EXPECT_EQ(pl::test_workspace_paint_count(), before);
+
+    drain();
+    EXPECT_TRUE(event_ran);
 }
 
 TEST_F(WindowLayer, HiddenWindowsDropTheirBackingAndAreRedrawnWhenShown)
