@@ -15,6 +15,8 @@
 #include "da_frame_sink.h"
 #include "dch_document_hooks.h"
 #include "dn_dance.h"
+#include "os_off_screen.h"
+#include "pl_window.h"
 #include "dr_dancer.h"
 #include "dt_data_walk.h"
 #include "dw_dance_window.h"
@@ -1073,6 +1075,61 @@ TEST_F(RecordedExport, AMovieOfNoFrameSaysSoAndLeavesNoFile)
     EXPECT_NE(pending_error().find("no frame"), std::string::npos) << pending_error();
     EXPECT_TRUE(folder_names(out_).empty());
     em_error_reset();
+}
+
+TEST_F(RecordedExport, AFramedViewsPictureIsRecordedFromItsOwnTopLeft)
+{
+    // A window 100 x 40 whose view starts 66 pixels in and 10 down, as the stage view
+    // does; the strip left of and above it is white, the view's picture blue.
+    pl::Rect content;
+    content.top = 60;
+    content.left = 60;
+    content.bottom = 100;
+    content.right = 160;
+    const int32_t window = pl::window_create(content, "Stage", false, pl::WindowStyle{}, 0);
+    ASSERT_GT(window, 0);
+    pl::set_port(pl::window_port(window));
+    gm_2d_rect_type all{0, 0, 40, 100};
+    char** buffer = os_off_screen_allocate(&all);
+    ASSERT_NE(buffer, nullptr);
+    DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* whole = os_off_screen_to_dip_f(buffer);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->pixel_size, 32);
+    const gm_2d_rect_type view{10, 66, 34, 98};
+    for (int32_t y = 0; y < whole->height; ++y)
+        for (int32_t x = 0; x < whole->width; ++x) {
+            const bool inside = y >= view.top && x >= view.left;
+            const uint32_t word = inside ? 0x002040E0 : 0x00FFFFFF;
+            std::memcpy(static_cast<uint8_t*>(whole->pixels) + size_t(y) * size_t(whole->row_bytes) + 4 * size_t(x),
+                        &word, 4);
+        }
+    dip_device_independent_pixmap_dispose(whole);
+
+    DT_DATA_DIRECTORY_TYPE_STRUCT** directory = options_for(int32_t(fourcc("PNG ")), 0, 0, 0, 30.0f, 32, 24);
+    ef_export_file_class* recorder = ef_export_recorder_create_f(int32_t(fourcc("PNG ")));
+    ASSERT_NE(recorder, nullptr);
+    FM_FILE_IDENTIFIER_TYPE target = file(out_ + "/view.png");
+    ASSERT_EQ(recorder->initialize(&target, directory), 0) << pending_error();
+    ASSERT_EQ(recorder->open(), 0) << pending_error();
+    gm_2d_rect_type rect = view;
+    EXPECT_EQ(recorder->record_frame(&rect, nullptr, nullptr, nullptr, buffer, 0), 0) << pending_error();
+    recorder->dispose();
+    os_off_screen_deallocate(buffer);
+    pl::window_dispose(window);
+
+    pl::still_image image;
+    std::string reason;
+    ASSERT_TRUE(pl::still_image_read(out_ + "/view.png", image, reason)) << reason;
+    ASSERT_EQ(image.width, 32);
+    ASSERT_EQ(image.height, 24);
+    // The corners of the picture are the view's, the left edge first of all.
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {0, 23}, {31, 0}, {31, 23}}) {
+        const size_t at = size_t(y) * size_t(image.row_bytes) + 4 * size_t(x);
+        EXPECT_NEAR(image.pixels[at + 1], 0x20, 6) << x << "," << y;
+        EXPECT_NEAR(image.pixels[at + 2], 0x40, 6) << x << "," << y;
+        EXPECT_NEAR(image.pixels[at + 3], 0xE0, 6) << x << "," << y;
+    }
+    EXPECT_FALSE(em_error_occurred_f()) << pending_error();
 }
 
 TEST_F(RecordedExport, AFinishedMovieLeavesItsFirstFrameAsTheFilesThumbnail)
