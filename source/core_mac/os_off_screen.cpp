@@ -204,6 +204,14 @@ DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* os_off_screen_to_dip_f(void* buffer)
     return record ? dip_mac_pixmap_hndl_to_dip_f(record->pixel_map) : nullptr;
 }
 
+bool os_off_screen_bounds_get(void* buffer, gm_2d_rect_type* bounds)
+{
+    OS_OFF_SCREEN_TYPE* record = record_of(buffer);
+    if (!record) return false;
+    *bounds = record->rect;
+    return true;
+}
+
 void os_test_reset()
 {
     os_current_off_screen_data_hndl = nullptr;

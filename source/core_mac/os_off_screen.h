@@ -54,6 +54,9 @@ void os_screen_copy_to_current_offscreen();
 void os_off_screen_copy_from_bitmap(void* buffer, gm_2d_rect_type* from, gm_2d_rect_type* to, pl::BitMap* source,
                                     int16_t mode, pl::Region* mask);
 DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* os_off_screen_to_dip_f(void* buffer);
+// The port bounds the buffer covers, in the port's local coordinates: the pixel at (0, 0)
+// of its picture is their top left. False for a null buffer.
+bool os_off_screen_bounds_get(void* buffer, gm_2d_rect_type* bounds);
 
 void od_off_screen_draw_setup();
 void od_off_screen_line_size_set(int16_t size);

@@ -130,6 +130,27 @@ ef_export_file_class* ef_export_recorder_create_f(int32_t format)
     return new fir_filter_image_recorder_class;
 }
 
+void ef_export_recording_range_set(da_animate_data_hndl_type record, int32_t start, int32_t end,
+                                   int16_t inbetween_frames)
+{
+    DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
+    // The recording clock moves one tick per recorded frame, however long a frame
+    // takes to draw and write.
+    fields->head.use_timer = 0;
+    fields->counter_ticks = 0;
+    da_dance_animate_frame_set(record, start);
+    fields = da_animate_data_get(record);
+    fields->start_frame = start;
+    // The frame number trails the clock by a tick, so the range's last frame is drawn
+    // while the number is still below the end. A range of one frame has no such tick: its
+    // end is the frame after it, and the clock passes that at its second tick, so the one
+    // frame is recorded once, with no in-betweens.
+    const bool one_frame = end == start;
+    fields->head.end_frame = one_frame ? start + 1 : end;
+    const int32_t rate = one_frame ? 2 * 3600 : ef_export_recording_frame_rate_get_f(inbetween_frames);
+    da_dance_animate_frame_rate_set(record, rate, 1.0f);
+}
+
 int32_t ef_export_image_file_f(int32_t document, int32_t window, const FM_FILE_IDENTIFIER_TYPE* file,
                                DT_DATA_DIRECTORY_TYPE_STRUCT** directory)
 {
@@ -173,18 +194,7 @@ int32_t ef_export_image_file_f(int32_t document, int32_t window, const FM_FILE_I
     // From here the playback owns the recorder and disposes it, which closes the file.
     da_dance_animate_recorder_obj_set(record, recorder);
     dc_document_window_titles_update_f(document);
-    DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
-    // The recording clock moves one tick per recorded frame, however long a frame
-    // takes to draw and write.
-    fields->head.use_timer = 0;
-    fields->counter_ticks = 0;
-    const int32_t start = (*options)->start_frame, end = (*options)->end_frame;
-    const int16_t inbetweens = (*options)->inbetween_frames;
-    da_dance_animate_frame_set(record, start);
-    fields = da_animate_data_get(record);
-    fields->start_frame = start;
-    fields->head.end_frame = end;
-    da_dance_animate_frame_rate_set(record, ef_export_recording_frame_rate_get_f(inbetweens), 1.0f);
+    ef_export_recording_range_set(record, (*options)->start_frame, (*options)->end_frame, (*options)->inbetween_frames);
     return EF_RECORDING_STARTED;
 }
 

@@ -54,6 +54,10 @@ bool ef_export_format_is_frame_format_f(int32_t format);
 // The frame rate a recording plays at: 3600 / (in-betweens + 1) frames per minute, so
 // that every dance frame lasts in-betweens + 1 ticks of the recording clock.
 int32_t ef_export_recording_frame_rate_get_f(int16_t inbetween_frames);
+// Sets a recording play (its `head` a playback record) to the range start..end, the end
+// included, with the in-betweens; the recording clock moves one tick a recorded frame.
+void ef_export_recording_range_set(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t start, int32_t end,
+                                   int16_t inbetween_frames);
 // The destination name the export proposes for the document in the options' format
 // (out: 256 bytes): the name the user last typed for the same format, else the
 // document's name with the format's default extension, else with the format code.

@@ -1,6 +1,8 @@
 // The recorders' common base and its two small subclasses.
 #include "ef_export_file_recorders.h"
 
+#include <algorithm>
+
 #include "dip_device_independent_pxmp.h"
 #include "em_error_mgr.h"
 #include "os_off_screen.h"
@@ -143,7 +145,18 @@ int16_t ef_export_file_pixel_map_class::drawing_buffer_record_f(gm_2d_rect_type*
     }
     DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* frame = os_off_screen_to_dip_f(drawing_buffer);
     if (!frame) return 3;
-    const int16_t result = pixmap_frame_record_f(frame, rect);
+    // The buffer covers the whole window; the picture recorded is the view's part of it,
+    // from the view's top left on, not whatever lies left of or above the view.
+    DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE view = *frame;
+    gm_2d_rect_type bounds{};
+    if (rect && frame->pixels && frame->pixel_size == 32 && os_off_screen_bounds_get(drawing_buffer, &bounds)) {
+        const int32_t left = std::clamp<int32_t>(rect->left - bounds.left, 0, frame->width);
+        const int32_t top = std::clamp<int32_t>(rect->top - bounds.top, 0, frame->height);
+        view.width = frame->width - left;
+        view.height = frame->height - top;
+        view.pixels = static_cast<uint8_t*>(frame->pixels) + size_t(top) * size_t(frame->row_bytes) + 4 * size_t(left);
+    }
+    const int16_t result = pixmap_frame_record_f(&view, rect);
     dip_device_independent_pixmap_dispose(frame);
     return result;
 }

@@ -251,6 +251,12 @@ int16_t qm_quicktime_movie_class::close()
     // A recording stopped by an error, or by the user before the range's end, keeps the
     // old file and leaves no partial one.
     if (em_error_occurred_f() || pl::movie_recording_frame_count(movie_) < total_frames_get_f()) {
+        // A play that ended before any frame came is no stop of the user's: nothing was
+        // written, and the user is told so.
+        if (!em_error_occurred_f() && pl::movie_recording_frame_count(movie_) == 0) {
+            report("no frame of the dance was recorded, so no movie was written");
+            last_error_ = 1;
+        }
         cancel();
         ef_export_file_class::close();
         return last_error_;

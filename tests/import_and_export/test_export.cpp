@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "da_dance_animate.h"
+#include "da_frame_sink.h"
 #include "dch_document_hooks.h"
 #include "dn_dance.h"
+#include "os_off_screen.h"
+#include "pl_window.h"
 #include "dr_dancer.h"
 #include "dt_data_walk.h"
 #include "dw_dance_window.h"
@@ -976,6 +980,156 @@ TEST_F(RecordedExport, AMovieTakesItsPlaceWhenWholeAndLeavesTheOldFileOtherwise)
     ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
     pclose(pipe);
     EXPECT_EQ(std::string(line), "h264,30/1,11\n");
+}
+
+namespace {
+
+// Hands every frame a play draws to the play's recorder, as the stage view does, and
+// counts the frames handed.
+class recording_play_sink : public da_frame_sink_intf {
+public:
+    bool frame_begin(DT_DATA_HEADER_TYPE_STRUCT**) override { return true; }
+    void dancer_frame(DT_DATA_HEADER_TYPE_STRUCT**, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT*, uint16_t) override {}
+    da_frame_end_type frame_end(DT_DATA_HEADER_TYPE_STRUCT** record) override
+    {
+        da_dance_recorder_class* recorder = da_dance_animate_recorder_obj_get_f(record);
+        if (!recorder) return DA_FRAME_END_DONE;
+        ++frames;
+        test_frame frame(32, 24, 0x00C86432);
+        gm_2d_rect_type rect{0, 0, 24, 32};
+        return recorder->pixmap_frame_record_f(frame.dip, &rect) == 0 ? DA_FRAME_END_DONE : DA_FRAME_END_STOP;
+    }
+    bool input_pending() override { return false; }
+    bool frame_shown(int32_t) override { return true; }
+    bool frames_buffered() const override { return false; }
+    int frames = 0;
+};
+
+} // namespace
+
+TEST_F(RecordedExport, ARecordingPlayHandsOverEveryFrameOfItsRangeOnce)
+{
+    if (std::system("ffprobe -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe is not installed";
+    const struct {
+        int32_t last_key;  // the dance's keys are at 0 and here
+        int32_t start, end;
+        int16_t inbetweens;
+        int frames;
+    } cases[] = {
+        // A new dance of one frame: its one frame, in-betweens or not.
+        {0, 0, 0, 0, 1},
+        {0, 0, 0, 2, 1},
+        {10, 4, 4, 0, 1},
+        {10, 0, 10, 0, 11},
+        {10, 0, 10, 1, 21},
+        {10, 3, 5, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + " +" + std::to_string(c.inbetweens));
+        std::filesystem::remove_all(out_);
+        std::filesystem::create_directory(out_);
+        const int32_t id = dance(3600, c.last_key);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** directory = options_for(EF_FORMAT_MOVIE, c.start, c.end, c.inbetweens, 30.0f);
+        recording_play_sink sink;
+        DT_DATA_HEADER_TYPE_STRUCT** record =
+            dn_dance_animate_initialize_f(id, &sink, nullptr, c.start, c.end, nullptr, false);
+        ASSERT_NE(record, nullptr);
+        ef_export_file_class* recorder = ef_export_recorder_create_f(EF_FORMAT_MOVIE);
+        ASSERT_NE(recorder, nullptr);
+        FM_FILE_IDENTIFIER_TYPE target = file(out_ + "/x.mov");
+        ASSERT_EQ(recorder->initialize(&target, directory), 0) << pending_error();
+        ASSERT_EQ(recorder->open(), 0) << pending_error();
+        da_dance_animate_recorder_obj_set(record, recorder);
+        ef_export_recording_range_set(record, c.start, c.end, c.inbetweens);
+        const DA_DRAW_PARAMS_TYPE params{gm_2d_rect_type{0, 0, 24, 32}, gm_2d_rect_type{}, nullptr};
+        da_dance_animate_run_f(record, &params);
+        // Letting the play go closes the movie.
+        da_dance_animate_data_dispose(record);
+        EXPECT_EQ(sink.frames, c.frames);
+        EXPECT_FALSE(em_error_occurred_f()) << pending_error();
+        ASSERT_EQ(folder_names(out_), std::vector<std::string>{"x.mov"});
+        FILE* pipe = popen(("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                            "stream=nb_read_frames -of csv=p=0 '" + out_ + "/x.mov'").c_str(),
+                           "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[64] = "";
+        EXPECT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+        pclose(pipe);
+        EXPECT_EQ(std::string(line), std::to_string(c.frames) + "\n");
+        dc_document_dispose(id);
+        em_error_reset();
+    }
+}
+
+TEST_F(RecordedExport, AMovieOfNoFrameSaysSoAndLeavesNoFile)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** directory = options_for(EF_FORMAT_MOVIE, 0, 0, 0, 30.0f);
+    ef_export_file_class* recorder = ef_export_recorder_create_f(EF_FORMAT_MOVIE);
+    ASSERT_NE(recorder, nullptr);
+    FM_FILE_IDENTIFIER_TYPE target = file(out_ + "/x.mov");
+    ASSERT_EQ(recorder->initialize(&target, directory), 0) << pending_error();
+    ASSERT_EQ(recorder->open(), 0) << pending_error();
+    EXPECT_NE(recorder->close(), 0);
+    recorder->dispose();
+    ASSERT_TRUE(em_error_occurred_f());
+    EXPECT_NE(pending_error().find("no frame"), std::string::npos) << pending_error();
+    EXPECT_TRUE(folder_names(out_).empty());
+    em_error_reset();
+}
+
+TEST_F(RecordedExport, AFramedViewsPictureIsRecordedFromItsOwnTopLeft)
+{
+    // A window 100 x 40 whose view starts 66 pixels in and 10 down, as the stage view
+    // does; the strip left of and above it is white, the view's picture blue.
+    pl::Rect content;
+    content.top = 60;
+    content.left = 60;
+    content.bottom = 100;
+    content.right = 160;
+    const int32_t window = pl::window_create(content, "Stage", false, pl::WindowStyle{}, 0);
+    ASSERT_GT(window, 0);
+    pl::set_port(pl::window_port(window));
+    gm_2d_rect_type all{0, 0, 40, 100};
+    char** buffer = os_off_screen_allocate(&all);
+    ASSERT_NE(buffer, nullptr);
+    DIP_DEVICE_INDEPENDENT_PIXMAP_TYPE* whole = os_off_screen_to_dip_f(buffer);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->pixel_size, 32);
+    const gm_2d_rect_type view{10, 66, 34, 98};
+    for (int32_t y = 0; y < whole->height; ++y)
+        for (int32_t x = 0; x < whole->width; ++x) {
+            const bool inside = y >= view.top && x >= view.left;
+            const uint32_t word = inside ? 0x002040E0 : 0x00FFFFFF;
+            std::memcpy(static_cast<uint8_t*>(whole->pixels) + size_t(y) * size_t(whole->row_bytes) + 4 * size_t(x),
+                        &word, 4);
+        }
+    dip_device_independent_pixmap_dispose(whole);
+
+    DT_DATA_DIRECTORY_TYPE_STRUCT** directory = options_for(int32_t(fourcc("PNG ")), 0, 0, 0, 30.0f, 32, 24);
+    ef_export_file_class* recorder = ef_export_recorder_create_f(int32_t(fourcc("PNG ")));
+    ASSERT_NE(recorder, nullptr);
+    FM_FILE_IDENTIFIER_TYPE target = file(out_ + "/view.png");
+    ASSERT_EQ(recorder->initialize(&target, directory), 0) << pending_error();
+    ASSERT_EQ(recorder->open(), 0) << pending_error();
+    gm_2d_rect_type rect = view;
+    EXPECT_EQ(recorder->record_frame(&rect, nullptr, nullptr, nullptr, buffer, 0), 0) << pending_error();
+    recorder->dispose();
+    os_off_screen_deallocate(buffer);
+    pl::window_dispose(window);
+
+    pl::still_image image;
+    std::string reason;
+    ASSERT_TRUE(pl::still_image_read(out_ + "/view.png", image, reason)) << reason;
+    ASSERT_EQ(image.width, 32);
+    ASSERT_EQ(image.height, 24);
+    // The corners of the picture are the view's, the left edge first of all.
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {0, 23}, {31, 0}, {31, 23}}) {
+        const size_t at = size_t(y) * size_t(image.row_bytes) + 4 * size_t(x);
+        EXPECT_NEAR(image.pixels[at + 1], 0x20, 6) << x << "," << y;
+        EXPECT_NEAR(image.pixels[at + 2], 0x40, 6) << x << "," << y;
+        EXPECT_NEAR(image.pixels[at + 3], 0xE0, 6) << x << "," << y;
+    }
+    EXPECT_FALSE(em_error_occurred_f()) << pending_error();
 }
 
 TEST_F(RecordedExport, AFinishedMovieLeavesItsFirstFrameAsTheFilesThumbnail)
