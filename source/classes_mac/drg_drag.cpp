@@ -13,6 +13,7 @@
 #include "veh_view_hooks.h"
 #include "mm_memory_mgr.h"
 #include "pl_drag.h"
+#include "pl_graphics.h"
 #include "pl_window.h"
 #include "sr_scrap.h"
 #include "tv_types.h"
@@ -136,6 +137,8 @@ int16_t drg_receive_handler(int32_t window, void* drag, const gm_2d_point_type* 
     bool accepted = false;
     const int16_t result = drg_receive_handler_do(w, drag, &p, false, &accepted);
     w->drag_receive_end_e(drag, &p);
+    // The drop ends the drag: a highlight a view put back while receiving stays no longer.
+    drg_drag_hilite_hide(drag, nullptr);
     if (result != 0) em_error_report(result, 0);
     if (em_error_occurred_f()) {
         em_error_display();
@@ -215,6 +218,7 @@ int32_t drg_drag_do_f(drg_drag_type* drag, int32_t source)
         if (!released && !drag->outside_name.empty() && !pl::workspace_contains(where)) {
             // Past the workspace's edge the desktop's drag takes over.
             if (over >= 0) drg_tracking_handler(DRG_TRACKING_LEAVE_WINDOW, over, drag, &local);
+            drg_drag_hilite_hide(drag, nullptr);
             drag_hand_out(*drag);
             return -1;
         }
@@ -228,8 +232,12 @@ int32_t drg_drag_do_f(drg_drag_type* drag, int32_t source)
         if (over >= 0) drg_tracking_handler(DRG_TRACKING_IN_WINDOW, over, drag, &local);
         if (released) break;
     }
-    if (over < 0) return -1;
+    if (over < 0) {
+        drg_drag_hilite_hide(drag, nullptr);
+        return -1;
+    }
     drg_tracking_handler(DRG_TRACKING_LEAVE_WINDOW, over, drag, &local);
+    // The receive takes down what the views show again while they take the drop.
     drg_receive_handler(over, drag, &local);
     return over;
 }
@@ -272,6 +280,10 @@ namespace {
 constexpr int16_t kHiliteThickness = 2;
 bool g_hilite_shown = false;
 gm_2d_rect_type g_hilite_rect{};
+// Where the frame was drawn: its window (0 for an off-screen port) and the clip then in
+// force, so that it can be taken down from wherever the drag ends.
+int32_t g_hilite_window = 0;
+pl::Region g_hilite_clip{};
 
 // Inverts the frame just inside the rectangle; each pixel once, so twice restores.
 void hilite_frame_invert(const gm_2d_rect_type& r)
@@ -299,6 +311,8 @@ void drg_drag_hilite_show(void* drag, const gm_2d_rect_type* rect)
     if (!rect || rect->bottom <= rect->top || rect->right <= rect->left) return;
     if (g_hilite_shown) drg_drag_hilite_hide(drag, nullptr);
     g_hilite_rect = *rect;
+    g_hilite_window = pl::port_window(pl::current_port());
+    g_hilite_clip = pl::clip_region();
     hilite_frame_invert(g_hilite_rect);
     g_hilite_shown = true;
 }
@@ -307,7 +321,22 @@ void drg_drag_hilite_hide(void*, const gm_2d_rect_type*)
 {
     if (!g_hilite_shown) return;
     g_hilite_shown = false;
+    // The frame is inverted back in the window it was drawn in, whatever port is current
+    // now; a window closed meanwhile took its frame with it.
+    pl::Port* const current = pl::current_port();
+    pl::Port* const port = g_hilite_window ? pl::window_port(g_hilite_window) : current;
+    if (!port) return;
+    pl::set_port(port);
+    const pl::Region clip = pl::clip_region();
+    pl::clip_region_set(g_hilite_clip);
     hilite_frame_invert(g_hilite_rect);
+    pl::clip_region_set(clip);
+    pl::set_port(current);
+}
+
+bool drg_drag_hilite_shown_f()
+{
+    return g_hilite_shown;
 }
 
 drg_drag_globals_type drg_drag_globals = {};

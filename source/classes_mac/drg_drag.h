@@ -86,6 +86,9 @@ int16_t drg_files_drop_receive(int32_t window, const std::vector<std::string>& p
 // is shown.
 void drg_drag_hilite_show(void* drag, const gm_2d_rect_type* rect);
 void drg_drag_hilite_hide(void* drag, const gm_2d_rect_type* rect);
+// Whether a drop highlight is shown. A drag that ends, by a drop or not, takes down the
+// one still shown, in the window it was drawn in.
+bool drg_drag_hilite_shown_f();
 
 // Whether drags are available: the drag layer is part of the window layer here, so only
 // the system version counts (at least 0x0607, which this system always reports).

@@ -1,6 +1,7 @@
 // The figure editor window over dances built in code: opening it on dancers (enter
 // body), its layout, its joint controls and how a drag goes back into the dance.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "dm_dialog_mgr.h"
 #include "en_environment.h"
 #include "dr_dancer.h"
+#include "drg_drag.h"
+#include "veh_view_hooks.h"
 #include "fev_figure_edit_view.h"
 #include "few_figure_editor_window.h"
 #include "ky_key_frame.h"
@@ -41,6 +44,7 @@
 #include "wm_window_mgr.h"
 #include "vw_redraw_interrupt.h"
 #include "ut_utilities.h"
+#include "pl_graphics.h"
 #include "pl_window.h"
 
 namespace {
@@ -735,6 +739,87 @@ TEST_F(FigureEditorTest, AnUndoElsewhereRefreshesTheAxisWidgets)
     EXPECT_NEAR(z->float_value_get_f(), 40.0f, 0.5f);
     ASSERT_EQ(dn_command_function_dance_undo(12, 0, stage, 1), 1);
     EXPECT_NEAR(z->float_value_get_f(), before, 0.5f);
+}
+
+// ---- drops on the edit view ----
+
+// A drag that ends over the edit view leaves no drop highlight behind, whether it was
+// dragged inside the program (a picture, which the view does not take) or dropped from
+// the file manager: the view's frame pixels are its own again, in its own window, even
+// when another window's port is current at the drop.
+TEST_F(FigureEditorTest, ADragEndingOverTheEditViewTakesItsHighlightDown)
+{
+    const int32_t doc = dance(1);
+    const int32_t dancer = dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+    few_figure_editor_window* e = editor(doc, dancer, 4);
+    ASSERT_NE(e, nullptr);
+    drg_drag_initialize_e();
+    // The drag layer's hooks go again with the test, however it ends.
+    struct Hooks {
+        ~Hooks()
+        {
+            veh_hooks.drag_view_acceptable = nullptr;
+            veh_hooks.drag_hilite_show = nullptr;
+            veh_hooks.drag_hilite_hide = nullptr;
+            in_hooks.files_drop = nullptr;
+        }
+    } hooks;
+    ASSERT_NE(veh_hooks.drag_hilite_show, nullptr);
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    gm_2d_rect_type b;
+    view->bounds_get(&b);
+    ASSERT_GT(b.bottom - b.top, 8);
+    ASSERT_GT(b.right - b.left, 8);
+    // The program in front and the editor shown, as the user sees it.
+    en_active_set(1);
+    vw_view_window_select(e->id_get_f());
+    vw_view_window_layer_maintain_do();
+    pump_updates();
+    const int32_t w = e->window_id_get_f();
+    ASSERT_TRUE(pl::window_visible(w));
+    const int16_t mid_v = int16_t((b.top + b.bottom) / 2), mid_h = int16_t((b.left + b.right) / 2);
+    // The frame's pixels: its outer and inner column on the left, its top row, the far
+    // corner.
+    const std::vector<std::pair<int, int>> frame = {
+        {b.left, mid_v}, {b.left + 1, mid_v}, {mid_h, b.top}, {mid_h, b.top + 1}, {b.right - 1, b.bottom - 1}};
+    const std::string file = ::testing::TempDir() + "tervaly-fev-drop.txt";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("x", f);
+    std::fclose(f);
+
+    const gm_2d_point_type inside{mid_v, mid_h};
+    struct Case {
+        const char* what;
+        bool from_outside;
+    } cases[] = {{"a picture dragged inside the program", false}, {"a file from the file manager", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pump_updates();
+        std::vector<uint32_t> before;
+        for (const auto& [x, y] : frame) before.push_back(pixel(w, x, y));
+        // Another window's port is current when the drop ends.
+        pl::Port* const other = pl::offscreen_create(pl::Rect{0, 0, 50, 50});
+        ASSERT_NE(other, nullptr);
+        pl::Port* const was = pl::current_port();
+        pl::set_port(other);
+        if (c.from_outside) {
+            drg_files_drop_receive(e->id_get_f(), {file}, &inside);
+        } else {
+            drg_drag_type drag;
+            drag.items.push_back(drg_drag_item_type{{drg_drag_flavor_type{uint32_t(fourcc("PICT")), 0, "picture"}}});
+            pl::test_set_mouse(pl::local_to_global(w, pl::Point{mid_v, mid_h}), false);
+            EXPECT_EQ(drg_drag_do_f(&drag, -1), e->id_get_f());
+        }
+        EXPECT_EQ(pl::current_port(), other) << "the port current before the drop is current after it";
+        pl::set_port(was);
+        pl::offscreen_dispose(other);
+        EXPECT_FALSE(drg_drag_hilite_shown_f());
+        for (size_t i = 0; i < frame.size(); ++i)
+            EXPECT_EQ(pixel(w, frame[i].first, frame[i].second), before[i])
+                << frame[i].first << "," << frame[i].second;
+    }
+    std::remove(file.c_str());
 }
 
 // ---- the body commands ----
