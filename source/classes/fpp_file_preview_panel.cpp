@@ -12,6 +12,7 @@
 #include "htv_html_view.h"
 #include "jmp_joint_map_preview_panel.h"
 #include "qmv_quicktime_movie_view.h"
+#include "sn_stance_grid.h"
 #include "stw_status_window.h"
 #include "txv_text_view.h"
 #include "ut_events.h"
@@ -23,14 +24,19 @@ constexpr int32_t kFormatPaletteMenu = int32_t(fourcc("STMN"));
 constexpr int32_t kFormatHtml = int32_t(fourcc("HTML"));
 constexpr int32_t kFormatText = int32_t(fourcc("TEXT"));
 constexpr int32_t kCreatorBrowser = int32_t(fourcc("MSIE"));
+constexpr int32_t kFormatPalette = int32_t(fourcc("STN2"));
+constexpr int32_t kFormatPaletteOld = int32_t(fourcc("STNC"));
+constexpr int32_t kFormatSkeletonInfo = int32_t(fourcc("OVI "));
 constexpr int16_t kDocumentKindPaletteMenu = 2;
 constexpr int16_t kDocumentKindResume = 3;
 constexpr int16_t kStatusSilentAbortable = 2;
 constexpr int16_t kTextPreviewSize = 9;
 // Files the text panel never shows: programs, palette menus, skeletons and figures,
-// plug-ins.
+// plug-ins, and stance palettes, which have their own panel: one that panel cannot read
+// shows its error rather than its bytes.
 constexpr int32_t kNotText[] = {int32_t(fourcc("APPL")), int32_t(fourcc("STMN")), int32_t(fourcc("OVHS")),
-                                int32_t(fourcc("OVI ")), int32_t(fourcc("shlb"))};
+                                int32_t(fourcc("OVI ")), int32_t(fourcc("shlb")), kFormatPalette,
+                                kFormatPaletteOld};
 
 // Allocates, initialises the file panel (which makes its children) and answers null,
 // nothing left behind, on error.
@@ -134,6 +140,106 @@ int32_t flp_file_list_preview_panel_class::childs_message_f(ve_view_class* child
     if (visable_get_f() && child == list_ && selected_file_get_f(&file))
         return ve_view_class::parent_message_send_f(FPP_MESSAGE_OPEN, 1);
     return fpn_file_panel_class::childs_message_f(child, message, argument);
+}
+
+// ---------------------------------------------------------------------------------
+// The stance palette panel
+
+ppp_palette_preview_panel_class* ppp_palette_preview_panel_class::palette_preview_panel_create_f(
+    ve_view_class* parent, int16_t id, int16_t kind, int16_t top, int16_t left, int16_t bottom, int16_t right)
+{
+    return panel_make<ppp_palette_preview_panel_class>(parent, id, kind, top, left, bottom, right);
+}
+
+bool ppp_palette_preview_panel_class::create_e()
+{
+    owns_document_ = 0;
+    stance_view_ = stance_view_create_f(this, 0, FPP_SUB_PANEL_KIND, 0, 0, 0, 0, DC_DOCUMENT_NONE);
+    return stance_view_ == nullptr || em_error_occurred_f();
+}
+
+int32_t ppp_palette_preview_panel_class::document_id_get_f()
+{
+    return stance_view_ ? stance_view_->document_id_get_f() : DC_DOCUMENT_NONE;
+}
+
+void ppp_palette_preview_panel_class::document_id_set(int32_t document)
+{
+    if (stance_view_) stance_view_->document_id_set(document);
+}
+
+uint8_t ppp_palette_preview_panel_class::open_f(const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    fpn_file_panel_class::open_f(file);
+    if (file && stance_view_) {
+        if (fmi_file_identifier_not_real_file_f(file)) {
+            // A palette open in a window that has no file yet: shown from a copy, so the
+            // preview never holds the user's document.
+            em_error_reset();
+            const int32_t open = dc_document_find_any_by_file_identifier_f(file);
+            if (open != DC_DOCUMENT_NONE && dc_document_kind_get_f(open) == DC_DOCUMENT_KIND_STANCE_PALETTE) {
+                const int32_t copy = dc_document_duplicate_f(open);
+                if (copy != DC_DOCUMENT_NONE) {
+                    document_change_f(copy);
+                    owns_document_ = 1;
+                    return 1;
+                }
+            }
+        } else {
+            const int32_t format = ffr_file_format_get_f(file);
+            const int16_t kind = dc_file_document_kind_get_f(file);
+            if ((kind == DC_DOCUMENT_KIND_STANCE_PALETTE || format == kFormatPalette || format == kFormatPaletteOld) &&
+                format != kFormatSkeletonInfo) {
+                const int32_t document = dc_document_open_without_windows_f(file, 1);
+                if (document != DC_DOCUMENT_NONE && dc_document_kind_get_f(document) == DC_DOCUMENT_KIND_STANCE_PALETTE) {
+                    document_change_f(document);
+                    owns_document_ = 1;
+                    return 1;
+                }
+                // A palette that cannot be read is refused with its error pending, so
+                // that the preview shows the error's text rather than an empty panel.
+                if (document != DC_DOCUMENT_NONE) dc_document_dispose_f(document, 0);
+                document_change_f(DC_DOCUMENT_NONE);
+                hide();
+                return 0;
+            }
+        }
+    }
+    close();
+    hide();
+    return 0;
+}
+
+void ppp_palette_preview_panel_class::close()
+{
+    if (!owns_document_) return;
+    owns_document_ = 0;
+    const int32_t document = document_id_get_f();
+    if (document != DC_DOCUMENT_NONE) {
+        dc_document_dispose_f(document, 0);
+        document_id_set(DC_DOCUMENT_NONE);
+    }
+}
+
+bool ppp_palette_preview_panel_class::document_change_f(int32_t document)
+{
+    if (!stance_view_) return true;
+    if (document == DC_DOCUMENT_NONE) {
+        close();
+        stance_view_->hide();
+    } else if (document != document_id_get_f()) {
+        close();
+        document_id_set(document);
+        stance_view_->show();
+        stance_view_->update(1);
+    }
+    return true;
+}
+
+void ppp_palette_preview_panel_class::dispose()
+{
+    close();
+    fpn_file_panel_class::dispose();
 }
 
 // ---------------------------------------------------------------------------------
@@ -363,8 +469,9 @@ bool fpp_file_preview_panel_class::create_e()
     panel_add(app_animation_preview_panel_class::animation_preview_panel_create_with_viewing_controls_f(
         this, 0, FPP_SUB_PANEL_KIND, 0, 0, 0, 0, 0, 1));
     if (em_error_occurred_f()) return true;
-    // The stance palette preview comes with the palettes' stance view; until then a
-    // palette goes on to the panels after it.
+    panel_add(ppp_palette_preview_panel_class::palette_preview_panel_create_f(this, 11, FPP_SUB_PANEL_KIND, 0, 0, 0,
+                                                                               0));
+    if (em_error_occurred_f()) return true;
     panel_add(jmp_joint_map_preview_panel_class::joint_map_preview_panel_create_f(this, 5, JMP_PANEL_KIND, 0, 0, 0,
                                                                                    0));
     if (em_error_occurred_f()) return true;

@@ -2,7 +2,8 @@
 // stacked in the same place, all hidden. To preview a file it asks them in a fixed
 // order; the first that accepts is shown. When none accepts but one failed with an
 // error, that error's message is shown as text instead. The per-type panels: a folder
-// or file list, an animation, a joint map, a movie, an HTML page and plain text.
+// or file list, an animation, a stance palette, a joint map, a movie, an HTML page and
+// plain text.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 class flv_file_list_view_class;
 class htv_html_view_class;
 class qmv_quicktime_movie_view_class;
+class sn_stance_view_class;
 class txv_text_view;
 
 constexpr int16_t FPP_PANEL_KIND = 12;
@@ -50,6 +52,31 @@ public:
 private:
     int32_t document_ = -1;
     flv_file_list_view_class* list_ = nullptr;
+};
+
+// The stance palette panel: a palette's stances in a stance view. A palette file is
+// opened without windows; a palette open in a window without a file is shown from a
+// duplicate. Either document belongs to the panel until it closes.
+class ppp_palette_preview_panel_class : public fpn_file_panel_class {
+public:
+    static ppp_palette_preview_panel_class* palette_preview_panel_create_f(ve_view_class* parent, int16_t id,
+                                                                           int16_t kind, int16_t top, int16_t left,
+                                                                           int16_t bottom, int16_t right);
+    uint8_t open_f(const FM_FILE_IDENTIFIER_TYPE* file) override;
+    void close() override;
+    void dispose() override;
+    int32_t childs_message_f(ve_view_class*, int32_t, int32_t) override { return 0; }
+    bool create_e() override;
+    int32_t document_id_get_f() override;
+    void document_id_set(int32_t document);
+    // Shows the document (-1: nothing, the stance view hidden); true.
+    bool document_change_f(int32_t document);
+    sn_stance_view_class* main_view_get_f() const { return stance_view_; }
+    bool owns_document_get_f() const { return owns_document_ != 0; }
+
+private:
+    sn_stance_view_class* stance_view_ = nullptr;
+    uint8_t owns_document_ = 0;
 };
 
 // The movie panel: movies, pictures and other files the media layer opens.

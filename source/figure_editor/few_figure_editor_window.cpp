@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "aew_axis_edit_widget.h"
 #include "btn_button.h"
@@ -36,6 +37,8 @@
 #include "rer_range_edit_relative.h"
 #include "sjv_joints_values.h"
 #include "skj_joint_data.h"
+#include "se_stance_edit_window.h"
+#include "sn_stance_palette_document.h"
 #include "sev_skeleton_edit_view.h"
 #include "skv_skeleton_view.h"
 #include "smc_small_controls.h"
@@ -368,7 +371,26 @@ void few_figure_editor_window::frame_change(int32_t frame)
     const int32_t window = vw_id_get_f(this);
     dn_dance_enter_body_frame_edit_begin(document_id_get_f(), window);
     cp_control_panel_update();
+    if (stance_name_) {
+        // On a palette the frame is a stance id: its name goes into the name field.
+        char name[SN_STANCE_NAME_MAX + 1] = "";
+        se_stance_edit_name_get_f(document_id_get_f(), frame, name);
+        stance_name_->string_set_e(name);
+        dc_document_window_titles_update_f(document_id_get_f());
+    }
     cm_commands_enable_handle();
+}
+
+// Every edit of the name field renames the stance at the window's frame (its id), one
+// undoable rename per change; the same text again changes nothing.
+void few_figure_editor_window::stance_name_store()
+{
+    char** text = stance_name_->text_hndl_get_f();
+    const int32_t length = text && *text ? stance_name_->text_length_get_f() : 0;
+    // The field's text has no end mark of its own; the rename cuts it to a stance name.
+    const std::string name = length > 0 ? std::string(*text, size_t(length)) : std::string();
+    const int32_t window = vw_id_get_f(this);
+    se_stance_edit_name_set_e(document_id_get_f(), window, dw_dance_window_current_frame_get_f(window), name.c_str());
 }
 
 namespace {
@@ -695,8 +717,7 @@ int32_t few_figure_editor_window::childs_message_f(ve_view_class* child, int32_t
         handle_sphere_control_message(child, message, argument);
         break;
     case FEW_ITEM_FRAME:
-        // The stance name field's edits are kept by the stance palette, which has no
-        // stance store in the program yet: the field edits nothing meanwhile.
+        if (child == stance_name_) stance_name_store();
         break;
     case FEW_ITEM_RANGE_EDIT:
         handle_range_edit_state_changed();

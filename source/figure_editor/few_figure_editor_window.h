@@ -163,6 +163,7 @@ public:
 
 private:
     void write_pose();
+    void stance_name_store();
     void revert_drag_write();
     void update_ancillary_views(ve_view_class* view, gm_2d_point_type* point);
     void ancillary_views_refresh(ve_view_class* view, bool interruptible);

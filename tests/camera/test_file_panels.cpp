@@ -1,7 +1,9 @@
 // The file preview over temporary files: which panel takes each kind of file (the
-// order of trial), the error text when every panel refuses, a waiting event that skips
-// the preview, the text panel's exact bytes, and the joint map preview's rows.
+// order of trial), the error text when every panel refuses or a palette cannot be read,
+// a waiting event that skips the preview, the text panel's exact bytes, the palette
+// preview's own documents, and the joint map preview's rows.
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,6 +37,9 @@
 #include "sjm_skeleton_joint_maps.h"
 #include "ski_skeleton_info.h"
 #include "dn_dance.h"
+#include "dn_test_dance.h"
+#include "sn_stance_grid.h"
+#include "sn_stance_palette_document.h"
 #include "solid_figure.h"
 #include "stage_fixture.h"
 #include "tv_test_support.h"
@@ -74,6 +79,8 @@ protected:
         dnd_dance_document_kind_install();
         sdc_skeleton_document_kind_install();
         ski_skeleton_info_format_register();
+        sn_stance_palette_types_register();
+        sn_stance_palette_document_reading_install();
         dir_ = tv_test_temp_dir() + "/file_panels";
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
@@ -140,6 +147,32 @@ protected:
         dt_data_dispose(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(destination));
         return file;
     }
+    // A palette of 3-joint chains holding stances 0, 1 and 2, without a file.
+    static int32_t palette_document()
+    {
+        int32_t doc = DC_DOCUMENT_NONE;
+        EXPECT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_STANCE_PALETTE, &doc));
+        EXPECT_FALSE(sn_stance_skeleton_set_e(doc, dn_test::chain_skeleton(3)));
+        for (int32_t stance = 0; stance < 3; ++stance)
+            dn_test::put_angles(sn_stance_key_frames_get_f(sn_stance_palette_get_f(doc)), stance,
+                                {{16384, {0, 0, 0}}, {16384, {0, 0, 0}}, {16384, {0, 0, 0}}});
+        return doc;
+    }
+    // The same palette saved as a real file, the document closed again.
+    FM_FILE_IDENTIFIER_TYPE palette_file(const std::string& name)
+    {
+        const int32_t doc = palette_document();
+        const FM_FILE_IDENTIFIER_TYPE file = identifier(name);
+        FM_FILE_IDENTIFIER_TYPE target = file;
+        EXPECT_FALSE(dc_document_save_as_file_e(doc, &target));
+        EXPECT_FALSE(em_error_occurred_f());
+        dc_document_dispose(doc);
+        return file;
+    }
+    static int32_t stances_shown(fpn_file_panel_class* panel)
+    {
+        return sn_stance_count_get_f(sn_stance_palette_get_f(panel->document_id_get_f()));
+    }
     static std::string text_of(fpp_file_preview_panel_class* p)
     {
         txv_text_view* view = p->text_panel_get_f() ? p->text_panel_get_f()->text_view_get_f() : nullptr;
@@ -172,6 +205,7 @@ TEST_F(FilePanels, EachKindOfFileGoesToItsPanelInTheOrderOfTrial)
         {file_with("page.html", "<html><body><p>Hello</p></body></html>"), "hpp", ""},
         {file_with("blob.bin", binary), "tpp", binary},
         {file_with("bold.txt", "<b>bold</b> & <i>more</i>"), "tpp", "<b>bold</b> & <i>more</i>"},
+        {palette_file("poses.ovp"), "ppp", ""},
         {joint_map_file("maps.ovi"), "jmp", ""},
     };
     for (const Case& c : cases) {
@@ -182,12 +216,22 @@ TEST_F(FilePanels, EachKindOfFileGoesToItsPanelInTheOrderOfTrial)
                                  : dynamic_cast<hpp_html_preview_panel_class*>(shown)       ? "hpp"
                                  : dynamic_cast<tpp_text_preview_panel_class*>(shown)       ? "tpp"
                                  : dynamic_cast<jmp_joint_map_preview_panel_class*>(shown)  ? "jmp"
+                                 : dynamic_cast<ppp_palette_preview_panel_class*>(shown)    ? "ppp"
                                  : dynamic_cast<app_animation_preview_panel_class*>(shown) ? "app"
                                                                                             : "other";
         EXPECT_EQ(kind, c.panel) << c.file.file_name;
         EXPECT_TRUE(shown->visable_get_f()) << c.file.file_name;
         if (kind == "tpp") {
             EXPECT_EQ(text_of(p), c.text) << c.file.file_name;
+        }
+        if (kind == "ppp") {
+            // The palette's stances are in the stance view, from a document the panel owns.
+            auto* ppp = static_cast<ppp_palette_preview_panel_class*>(shown);
+            ASSERT_NE(ppp->main_view_get_f(), nullptr);
+            EXPECT_TRUE(ppp->main_view_get_f()->visable_get_f());
+            EXPECT_EQ(ppp->main_view_get_f()->document_id_get_f(), ppp->document_id_get_f());
+            EXPECT_EQ(stances_shown(ppp), 3);
+            EXPECT_TRUE(ppp->owns_document_get_f());
         }
         int visible = 0;
         for (int32_t i = 0; i < p->panel_count_get_f(); ++i) visible += p->panel_get_f(i)->visable_get_f() ? 1 : 0;
@@ -225,6 +269,71 @@ TEST_F(FilePanels, WhenEveryPanelRefusesTheErrorIsShownAsText)
     EXPECT_FALSE(text_of(p).empty()) << "the error's message";
     EXPECT_NE(text_of(p), "this is no palette menu");
     EXPECT_FALSE(em_error_occurred_f());
+}
+
+// A palette file cut short, or no more than a stub, is not shown as its bytes: the
+// palette panel's error is shown as text, and the error stack is left clean.
+TEST_F(FilePanels, APaletteThatCannotBeReadShowsItsError)
+{
+    PanelHost* window = host();
+    fpp_file_preview_panel_class* p = preview(window);
+    ASSERT_NE(p, nullptr);
+    palette_file("whole.ovp");
+    std::string whole;
+    {
+        std::ifstream in(dir_ + "/whole.ovp", std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), 100u);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut.ovp", whole.substr(0, whole.size() / 2)},
+        {"stub.ovp", whole.substr(0, 6)},
+        {"old.qxp", whole.substr(0, whole.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        const FM_FILE_IDENTIFIER_TYPE file = file_with(c.name, c.bytes);
+        ASSERT_TRUE(p->preview_open_f(&file)) << c.name;
+        EXPECT_EQ(p->current_panel_get_f(), p->text_panel_get_f()) << c.name;
+        EXPECT_FALSE(text_of(p).empty()) << c.name << ": the error's message";
+        EXPECT_NE(text_of(p), c.bytes.substr(0, text_of(p).size())) << c.name;
+        EXPECT_FALSE(em_error_occurred_f()) << c.name;
+        for (int32_t i = 0; i < p->panel_count_get_f(); ++i) {
+            auto* ppp = dynamic_cast<ppp_palette_preview_panel_class*>(p->panel_get_f(i));
+            if (!ppp) continue;
+            EXPECT_FALSE(ppp->visable_get_f()) << c.name;
+            EXPECT_EQ(ppp->document_id_get_f(), DC_DOCUMENT_NONE) << c.name;
+        }
+    }
+}
+
+// A palette open without a file is previewed from a copy: closing the preview lets the
+// copy go and leaves the user's palette as it was.
+TEST_F(FilePanels, APaletteWithoutFileIsShownFromACopy)
+{
+    PanelHost* window = host();
+    fpp_file_preview_panel_class* p = preview(window);
+    ASSERT_NE(p, nullptr);
+    const int32_t doc = palette_document();
+    FM_FILE_IDENTIFIER_TYPE file;
+    fmi_file_identifier_null_set(&file);
+    dc_document_file_identifier_get_f(doc, &file);
+    ASSERT_TRUE(fmi_file_identifier_not_real_file_f(&file));
+    ASSERT_TRUE(p->preview_open_f(&file));
+    auto* ppp = dynamic_cast<ppp_palette_preview_panel_class*>(p->current_panel_get_f());
+    ASSERT_NE(ppp, nullptr);
+    const int32_t copy = ppp->document_id_get_f();
+    EXPECT_NE(copy, DC_DOCUMENT_NONE);
+    EXPECT_NE(copy, doc);
+    EXPECT_EQ(stances_shown(ppp), 3);
+    p->preview_close();
+    EXPECT_EQ(ppp->document_id_get_f(), DC_DOCUMENT_NONE);
+    EXPECT_EQ(dc_document_hndl_get_f(copy), nullptr) << "the copy is let go";
+    ASSERT_NE(dc_document_hndl_get_f(doc), nullptr);
+    EXPECT_EQ(sn_stance_count_get_f(sn_stance_palette_get_f(doc)), 3);
+    dc_document_dispose(doc);
 }
 
 TEST_F(FilePanels, AWaitingEventSkipsThePreview)

@@ -3,6 +3,7 @@
 // a click in a name box edits that name; a double click opens the figure editor; and
 // add to palette is never enabled here.
 #include "palette_stage_fixture.h"
+#include "dw_dance_window.h"
 #include "se_stance_edit_window.h"
 #include "sn_stance_commands.h"
 #include "tev_text_edit_view.h"
@@ -117,4 +118,49 @@ TEST_F(StanceEditWindow, DoubleClickOpensTheFigureEditor)
     click(figure, 1000);
     click(figure, 1005);
     EXPECT_NE(vw_view_window_find_f(id, DW_KIND_FIGURE_EDITOR, VW_FIND_FROM_START, 1), -1);
+}
+
+// The figure editor on a palette: its name field shows the name of the stance at the
+// window's frame, and typing there renames that stance, each change one undo step of
+// the rename command.
+TEST_F(StanceEditWindow, TheFigureEditorsNameFieldRenamesTheStanceAtItsFrame)
+{
+    const int32_t id = palette_with_stances({0, 1, 2});
+    EXPECT_FALSE(se_stance_edit_name_set_e(id, window_, 2, "Arabesque"));
+    gm_2d_rect_type bounds{};
+    item()->bounds_get(&bounds);
+    const gm_2d_point_type figure{int16_t(bounds.top + 20), int16_t(bounds.left + SE_COLUMN_WIDTH + 20)};
+    click(figure, 1000);
+    click(figure, 1005);
+    const int32_t editor = vw_view_window_find_f(id, DW_KIND_FIGURE_EDITOR, VW_FIND_FROM_START, 1);
+    ASSERT_NE(editor, -1);
+    auto* field = dynamic_cast<tev_text_edit_view*>(vi_view_item_hndl_get_f(editor, FEW_ITEM_FRAME));
+    ASSERT_NE(field, nullptr) << "a palette's figure editor has the name field as item 9";
+    auto text_of = [field] {
+        char** text = field->text_hndl_get_f();
+        return text && *text ? std::string(*text, size_t(field->text_length_get_f())) : std::string();
+    };
+
+    // Going to stance 2 brings its name into the field; stance 1 has none.
+    dw_dance_window_current_frame_set(editor, 2);
+    EXPECT_EQ(text_of(), "Arabesque");
+    dw_dance_window_current_frame_set(editor, 1);
+    ASSERT_EQ(dw_dance_window_current_frame_get_f(editor), 1);
+    EXPECT_EQ(text_of(), "");
+
+    const int32_t stamp = dc_document_command_stamp_last_get_f(id);
+    vw_view_window_select(editor);
+    ASSERT_TRUE(field->keyboard_focus_set_f());
+    for (char c : std::string("Plie")) field->key(uint8_t(c), 0, 0, 0);
+    EXPECT_EQ(text_of(), "Plie");
+    EXPECT_EQ(name_of(id, 1), "Plie");
+    EXPECT_EQ(name_of(id, 2), "Arabesque") << "only the stance at the frame is renamed";
+    EXPECT_EQ(name_of(id, 0), "<none>");
+    EXPECT_EQ(dc_document_command_get_f(id), SE_COMMAND_RENAME);
+    EXPECT_TRUE(dc_document_changed_get_f(id));
+    // One undo step per letter: the last takes "Plie" back to "Pli".
+    const int32_t last = dc_document_command_stamp_last_get_f(id);
+    EXPECT_EQ(last, stamp + 4);
+    dt_data_undo(sn_stance_names_get_f(sn_stance_palette_get_f(id)), last);
+    EXPECT_EQ(name_of(id, 1), "Pli");
 }
