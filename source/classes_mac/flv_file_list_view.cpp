@@ -559,10 +559,10 @@ void flv_file_list_view_class::cell_draw(int32_t column, int32_t row, gm_2d_rect
     if (alias) gm_text_style_set(0);
 
     if (date_known(data.modification_date)) {
-        char text[128] = {};
+        char text[256] = {};  // the date and time writers fill 256 bytes
         ut_date2string(&data.modification_date, text);
         if (time_known(data.modification_date)) {
-            char time[64] = {};
+            char time[256] = {};
             ut_time2string(&data.modification_date, time);
             std::strncat(text, ", ", sizeof text - std::strlen(text) - 1);
             std::strncat(text, time, sizeof text - std::strlen(text) - 1);

@@ -66,7 +66,7 @@ int fuzz_print_record_one(const uint8_t* data, size_t size)
         return 0;
     }
     char* fields = reinterpret_cast<char*>(*record) + sizeof(DT_DATA_HEADER_TYPE_STRUCT);
-    std::memcpy(fields, data, std::min(size, kFields));
+    if (size) std::memcpy(fields, data, std::min(size, kFields));
     const std::string stored = size > kFields ? std::string(reinterpret_cast<const char*>(data) + kFields,
                                                             size - kFields)
                                               : std::string();
