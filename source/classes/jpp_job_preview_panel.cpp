@@ -357,8 +357,14 @@ uint8_t jbw_job_window_class::close_f(uint8_t close_option)
         // before it ran, or one that failed, keeps the user's source file.
         if (job_job_delete_when_complete_get_f(job) && status == JOB_STATUS_COMPLETED) {
             if (panel_) panel_->document_change_f(-1);
-            job_job_delete(job);
             document_id_ = -1;
+            job_job_delete(job);
+            // Deleting the job disposes its document and, with it, this window: nothing
+            // of it may be touched once it is gone.
+            if (vw_view_window_find_f(job, -1, VW_FIND_FROM_START, 0) == -1) {
+                vw_view_window_layer_maintain();
+                return 1;
+            }
         }
     }
     return vwc_view_window_class::close_f(close_option);
