@@ -731,6 +731,11 @@ file_status file_flush(int16_t reference)
 {
     int fd = open_file_fd(reference);
     if (fd < 0) return not_open();
+    // A reference opened only for reading wrote nothing to make safe. Syncing it would
+    // still wait for whatever another writer left unwritten in the same file (and for
+    // its access time), which made every close of a file just read cost a disk write.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) return {};
     if (::fsync(fd) != 0 && errno != EINVAL) return from_errno();
     change_made();
     return {};
