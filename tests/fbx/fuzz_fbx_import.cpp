@@ -50,6 +50,7 @@ int fuzz_fbx_import_one(const std::string& root, const uint8_t* data, size_t siz
 #include "fbx.h"
 #include "fuzz_fbx_scene.h"
 #include "plugin_test_host.h"
+#include "stw_status_window.h"
 
 // Two targets are built from this file, one for each of the layer's readers:
 // TV_FUZZ_FBX_FORMAT is 0 for the binary reader, 1 for the text reader.
@@ -96,6 +97,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     TV_ASSERT(plugin_test_host_plugin_pin(g_root, {TV_TEST_FBX_PLUGIN, "fbx_import.so"}),
               "the FBX import plug-in did not load");
     TV_ASSERT(fbx_import_host_start(g_root), "the FBX import plug-in did not register");
+    // No progress window: each input's window left repaint requests and a drawing port
+    // behind until an event loop ran, which a fuzz run never does, so the fuzzer counted
+    // every import as leaking and spent its time scanning for leaks.
+    stw_status_mode_set(0);
     return 0;
 }
 
