@@ -300,10 +300,9 @@ uint8_t de_command_function_dance_edit_mirror(int16_t command, intptr_t, int32_t
     if (mode > 1) return 255;
     const int32_t document = vw_view_window_document_id_get_f(window);
     DS_DANCE_SELECTION_TYPE_STRUCT** selection = document >= 0 ? dn_dance_window_selection_get(window) : nullptr;
-    const bool dancers = selection && dn_dance_selection_dancer_id_get_f(selection, 0) != 0 &&
-                         dn_dancer_hndl_get_f(document, dn_dance_selection_dancer_id_get_f(selection, 0));
+    const bool dancers = selection && dn_dance_selection_count_get_f(selection) > 0;
     if (mode == 0) return dancers ? 1 : 0;
-    if (!dancers) return 0;
+    if (!dancers || !dn_dancer_hndl_get_f(document, dn_dance_selection_dancer_id_get_f(selection, 0))) return 0;
     mir_mirror_directory_hndl_type** settings = mir_mirror_default_get_f();
     if (!settings) return 0;
     const int32_t frame = dw_dance_window_current_frame_get_f(window);

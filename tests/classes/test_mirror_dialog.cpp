@@ -254,6 +254,13 @@ TEST_F(MirrorDialog, TheCommandMirrorsOnceOnOkAsOneUndoableEditAndCancelChangesN
                                     sizeof(MIR_MIRROW_INFO_ARRAY_TYPE_STRUCT));
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(document, 0);
     const std::string before = image();
+    // Enabled only with selected dancers.
+    DS_DANCE_SELECTION_TYPE_STRUCT** none = dn_dance_selection_create_f();
+    dn_dance_window_selection_set(window, none);
+    EXPECT_EQ(de_command_function_dance_edit_mirror(35, 0, window, 0), 0);
+    EXPECT_EQ(de_command_function_dance_edit_mirror(35, 0, window, 1), 0);
+    dn_dance_selection_dispose(none);
+    dn_dance_window_selection_set(window, selection);
     EXPECT_EQ(de_command_function_dance_edit_mirror(35, 0, window, 0), 1);
     EXPECT_EQ(de_command_function_dance_edit_mirror(35, 0, window, 2), 255);
 
