@@ -118,7 +118,7 @@ protected:
         return panel->stop_button_get_f() && panel->stop_button_get_f()->visable_get_f();
     }
     // The panel's play button, as the user presses it: the panel asks the dialog first.
-    static bool preview(TrialDialog* dialog)
+    static bool preview(pvd_preview_dialog_class* dialog)
     {
         app_animation_preview_panel_class* panel = dialog->preview_panel_get_f();
         if (!panel) return false;
@@ -128,7 +128,7 @@ protected:
         panel->animate_stop();
         return played;
     }
-    static bool press(TrialDialog* dialog, int16_t item)
+    static bool press(pvd_preview_dialog_class* dialog, int16_t item)
     {
         dialog->modal_result_set(0);
         dialog->childs_message_f(dialog->child_find_f(item), 0, 0);

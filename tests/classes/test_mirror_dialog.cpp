@@ -284,3 +284,26 @@ TEST_F(MirrorDialog, TheCommandMirrorsOnceOnOkAsOneUndoableEditAndCancelChangesN
     ASSERT_FALSE(de_dance_edit_undo(document));
     EXPECT_EQ(image(), before);
 }
+
+TEST_F(MirrorDialog, ThePreviewMirrorsAboutTheSameReferenceFrameAsTheCommand)
+{
+    // Around the value at the reference frame: the window's current frame 12 gives x 6,
+    // so the preview must match the command's mirror at frame 12, not one at frame 0.
+    info().mirror_location[0] = 1;
+    info().around_kind[0] = MIR_AROUND_CURRENT_FRAME;
+    const std::string before = image();
+    ASSERT_TRUE(de_dance_edit_begin_f(document));
+    ASSERT_FALSE(mir_mirror_dance_e(document, selection, 12, settings, 0));
+    ASSERT_TRUE(de_dance_edit_end_f(document, 35));
+    const std::string result = image();
+    ASSERT_FALSE(de_dance_edit_undo(document));
+    ASSERT_EQ(image(), before);
+
+    mrd_mirror_dialog_class* dialog = open_mirror(12);
+    EXPECT_EQ(dialog->reference_frame_get_f(), 12);
+    ASSERT_TRUE(preview(dialog));
+    EXPECT_EQ(image(), result);
+    EXPECT_TRUE(press(dialog, MRD_ITEM_CANCEL));
+    EXPECT_EQ(image(), before);
+    dialog->dispose();
+}
