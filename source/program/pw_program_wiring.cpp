@@ -24,6 +24,7 @@
 #include "gtd_gaitor_dialog.h"
 #include "hms_human_skeleton.h"
 #include "kca_containers.h"
+#include "mrd_mirror_dialog.h"
 #include "ric_renderer_choice.h"
 #include "pix_pixmap.h"
 #include "qix_quicktime_pixmap.h"
@@ -122,6 +123,8 @@ void pw_program_wiring_install()
     // tv_walk_dialog: the walk command (over the stage's placeholder) and the walk's
     // status window and alerts.
     gtd_walk_dialog_install();
+    // tv_scene_dialogs: the mirror command and its dialog.
+    mrd_mirror_dialog_install();
     // tv_file_panels: the job window of kind 41, opened for a job document.
     jbw_job_window_install();
     // The window switcher's keys come before every window's own.

@@ -735,14 +735,6 @@ bool dn_dance_frame_assume_e(int32_t document, int32_t, DS_DANCE_SELECTION_TYPE_
 
 // ---- binding ----
 
-namespace {
-
-// Rows whose dialogs or windows the program does not have yet: disabled, never
-// enabled and idle.
-uint8_t not_yet_available(int16_t, intptr_t, int32_t, char mode) { return mode > 1 ? 255 : 0; }
-
-} // namespace
-
 void dec_dance_edit_commands_install()
 {
     struct binding {
@@ -759,9 +751,6 @@ void dec_dance_edit_commands_install()
         {"de_command_function_dance_key_frame", de_command_function_dance_key_frame},
         {"de_dance_edit_command_function_insert", de_dance_edit_command_function_insert},
         {"dn_command_function_dance_enter_body", dn_command_function_dance_enter_body},
-        // The mirror dialog is not part of the program yet; the walk dialog's library
-        // binds the walk.
-        {"de_command_function_dance_edit_mirror", not_yet_available},
     };
     for (const binding& b : bindings) ct_command_function_install_f(b.name, b.function);
 }
