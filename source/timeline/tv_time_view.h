@@ -150,6 +150,59 @@ public:
     // The light fill right of a dancer's last key of a kind over rows top..bottom.
     void after_last_key_rect_fill(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int16_t top, int16_t bottom);
 
+    // ---- mouse edits ----
+    // After the selection changed: the other windows take it and the current frame
+    // follows it.
+    void selection_change(DS_DANCE_SELECTION_TYPE_STRUCT** selection);
+    // The common end of an edit of the dance: every window of it redraws.
+    void edit_end();
+    // Whether the selection's fades are shown and may be dragged: a figure editor of the
+    // dance edits ranges.
+    bool fades_editable_f();
+    // The column under a point; left of the content it counts back from the first
+    // visible one.
+    int32_t column_at_f(const gm_2d_point_type* point);
+    int32_t row_at_f(const gm_2d_point_type* point);
+    // The hit zones: a row or dancer id, or -1.
+    bool current_frame_rect_test_f(gm_2d_point_type* point);
+    int32_t fade_in_rect_test_f(gm_2d_point_type* point);
+    int32_t fade_out_rect_test_f(gm_2d_point_type* point);
+    int32_t dance_selection_hit_test_f(gm_2d_point_type* point);
+    int32_t dance_selection_grow_rect_test_f(gm_2d_point_type* point);
+    // The handles of a selected dancer's range, in window coordinates.
+    void dance_selection_grow_rect_get(int32_t row, int32_t start, int32_t end, gm_2d_rect_type* rect);
+    void fade_in_rect_get(int32_t row, int32_t frame, gm_2d_rect_type* rect);
+    void fade_out_rect_get(int32_t row, int32_t frame, gm_2d_rect_type* rect);
+    // The outline that a move, grow or drop tracks; drawn twice, it is gone.
+    void dance_selection_draw_track(DS_DANCE_SELECTION_TYPE_STRUCT** selection);
+    // The drags: a start, a step per pointer sample, an end at the release point.
+    void current_frame_drag_start_f();
+    void current_frame_drag_f(gm_2d_point_type* point);
+    void current_frame_drag_end_f(gm_2d_point_type* point);
+    void fade_in_drag_start_f(gm_2d_point_type* point);
+    void fade_in_drag_f(gm_2d_point_type* point);
+    void fade_in_drag_end_f(gm_2d_point_type* point);
+    void fade_out_drag_start_f(gm_2d_point_type* point);
+    void fade_out_drag_f(gm_2d_point_type* point);
+    void fade_out_drag_end_f(gm_2d_point_type* point);
+    // The start shared by move and grow; false when the selection cannot be copied.
+    bool dance_selection_drag_start_f(gm_2d_point_type* point);
+    void ids_adjust_drag_f(gm_2d_point_type* point);
+    void ids_adjust_drag_end_f(gm_2d_point_type* point);
+    void compress_expand_drag_f(gm_2d_point_type* point);
+    void compress_expand_drag_end_f(gm_2d_point_type* point);
+    void dance_selection_drag_end_f(bool changed);
+    // The fade marker being dragged: removed at one frame and drawn at another (-1 none).
+    void fade_marker_track(int32_t removed, int32_t drawn, bool fade_in);
+    // While a note is edited: the cursor over its edit frame's grow box (1700) or its box
+    // (text); -1 elsewhere or without an edit.
+    int16_t note_cursor_get_f(gm_2d_point_type* point);
+    // The cursor a point shows: 0 arrow, 1 text, 3 plus, 1700 note frame resize, 1701
+    // move, 1702 grow, 1703 fade in, 1704 fade out.
+    int16_t cursor_get_f(gm_2d_point_type* point);
+    // The box of the note being edited; false without an edit.
+    bool edited_note_rect_get_f(gm_2d_rect_type* rect);
+
     // What drags leave behind (the mouse edits use them).
     int32_t drag_offset = 0;
     int32_t drag_origin = 0;
@@ -164,6 +217,18 @@ private:
                   bool* interrupted);
     void headers_draw();
     void dancer_color_setup(DT_DATA_HEADER_TYPE_STRUCT** dancer);
+    // The marker of a fade at a frame of a row, in the current pen.
+    void fade_marker_draw(int32_t row, int32_t frame, bool fade_in, int16_t w);
+    // Follows the pointer from a press until the release, one step per sample.
+    void drag_follow(gm_2d_point_type* point, void (tv_time_view_class::*step)(gm_2d_point_type*),
+                     void (tv_time_view_class::*end)(gm_2d_point_type*));
+    // Scrolls one column towards a pointer outside the content; true when it did.
+    bool drag_autoscroll_f(gm_2d_point_type* point);
+    void fade_drag_end(gm_2d_point_type* point, bool fade_in);
+    // Starts and follows the drag of the zone under a press; false when the press is in
+    // no zone or its drag cannot start. `moved` is where the pointer went first.
+    bool drag_zones_f(gm_2d_point_type* point, gm_2d_point_type* moved, int32_t when);
+
     // A press in a notes strip opens that note for editing; a press elsewhere ends the
     // edit. True when a note took the press.
     bool note_click_f(gm_2d_point_type* point, int32_t modifiers);
@@ -194,6 +259,11 @@ void tv_time_view_update_minimal(ve_view_class* item, DS_DANCE_SELECTION_TYPE_ST
 void tv_selection_draw(ve_view_class* item, DS_DANCE_SELECTION_TYPE_STRUCT** selection);
 void tv_time_view_notes_rect_get(ve_view_class* item, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
                                  DT_DATA_HEADER_TYPE_STRUCT** notes, gm_2d_rect_type* rect);
+// The edit frame around a note's box: mode 0 draws it inverted (again removes it), mode 7
+// tells whether the point is in its grow box, mode 12 invalidates it in the current item.
+bool tv_time_view_text_frame_do(const gm_2d_rect_type* rect, int16_t mode, const gm_2d_point_type* point);
+// The grow box of the edit frame around a note's box.
+void tv_time_view_text_frame_grow_rect_get(const gm_2d_rect_type* rect, gm_2d_rect_type* grow);
 int16_t tv_orientations_count_max_get_f(ve_view_class* item);
 int16_t tv_dance_cell_height_max_get_f(int32_t document, int16_t cell_width);
 void tv_key_icons_draw(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_t first, int32_t x, int32_t y,

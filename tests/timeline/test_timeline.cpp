@@ -29,6 +29,8 @@
 #include "tv_test_support.h"
 #include "dwn_dance_window_notes.h"
 #include "dws_dance_window_save.h"
+#include "dc_documents.h"
+#include "de_dance_edit.h"
 
 namespace {
 
@@ -880,4 +882,379 @@ TEST_F(Timeline, ANoteWrittenThenPlayFromTheControlPanelMovesTheMarker)
     ASSERT_GE(index, 0);
     EXPECT_STREQ(reinterpret_cast<DR_DANCER_FRAME_NOTE_TYPE*>(dt_data_element_index_ptr_get_f(notes, index))->note_text,
                  "Turn");
+}
+
+// ---- the mouse edits, driven by queued pointer events and the fake clock ----
+
+namespace {
+
+class TimeViewDrags : public Timeline {
+protected:
+    void SetUp() override
+    {
+        Timeline::SetUp();
+        pl::clock_use_fake(true);
+        pl::clock_advance(100000);
+    }
+    void TearDown() override
+    {
+        pl::flush_events(0xFFFF, 0);
+        pl::clock_use_fake(false);
+        Timeline::TearDown();
+    }
+
+    // A press at `from` on the view while the pointer goes through `path` and is
+    // released at its last point; with an empty path the press lets go at once. The
+    // samples wait in the queue, one pointer event each.
+    uint8_t press(int32_t w, tv_time_view_class* view, gm_2d_point_type from, std::vector<gm_2d_point_type> path,
+                  int32_t modifiers = 0)
+    {
+        const int32_t id = vw_window_id_get_f(vw_view_window_obj_get_f(w));
+        pl::flush_events(0xFFFF, 0);
+        pl::test_set_mouse(pl::local_to_global(id, pl::Point{from.y, from.x}), false);
+        gm_2d_point_type release = path.empty() ? from : path.back();
+        for (const gm_2d_point_type& p : path) {
+            pl::Event moved;
+            moved.what = pl::event_os;
+            moved.message = pl::os_mouse_moved << 24;
+            moved.when = pl::ticks();
+            moved.where = pl::local_to_global(id, pl::Point{p.y, p.x});
+            pl::post_event(moved);
+        }
+        pl::Event up;
+        up.what = pl::event_mouse_up;
+        up.when = pl::ticks();
+        up.where = pl::local_to_global(id, pl::Point{release.y, release.x});
+        pl::post_event(up);
+        pl::clock_advance(200);  // never a double click against the previous press
+        const uint8_t handled = view->click_f(&from, modifiers, int32_t(pl::ticks()));
+        pl::test_set_mouse(pl::local_to_global(id, pl::Point{release.y, release.x}), false);
+        pl::flush_events(0xFFFF, 0);
+        return handled;
+    }
+
+    // The middle of frame `frame`'s cell in the body band of a row.
+    gm_2d_point_type cell(tv_time_view_class* view, int32_t row, int32_t frame)
+    {
+        gm_2d_rect_type content{};
+        view->content_rect_get(&content);
+        const int16_t cw = view->cell_width_get_f(), ch = view->cell_height_get_f();
+        return {int16_t(content.top + row * ch + ch / 3), int16_t(content.left + frame * cw + cw / 2)};
+    }
+};
+
+// The frames of a dancer's live turn keys.
+std::vector<int32_t> turns(int32_t document, int32_t dancer)
+{
+    std::vector<int32_t> ids;
+    DT_DATA_HEADER_TYPE_STRUCT** keys =
+        dt_data_field_hndl_get_f(dn_dancer_hndl_indexed_get_f(document, dancer), DT_DATA_KIND_KEY_TURNS);
+    for (int32_t i = keys ? dt_data_element_next_get_f(keys, -1) : -1; i >= 0; i = dt_data_element_next_get_f(keys, i))
+        ids.push_back(reinterpret_cast<DT_ELEMENT_HEADER_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(keys, i))->id);
+    return ids;
+}
+
+} // namespace
+
+// Moving frames 8-13 of a dancer with keys at 0, 10, 20 and 40: the range's start stops
+// one frame after the key before it, its end at the key after it; the move is one undo
+// step named by command 166, and undo puts the key back.
+TEST_F(TimeViewDrags, AMoveStopsAtTheNeighbouringKeys)
+{
+    const int32_t doc = dance(2, 40);
+    dn_test::put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 10, 0x1000);
+    dn_test::put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 20, 0x1800);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    struct Case {
+        const char* what;
+        int32_t to_frame;
+        int32_t start, end;
+        std::vector<int32_t> keys;
+    };
+    const Case cases[] = {
+        {"dragged far left", 0, 1, 7, {0, 3, 20, 40}},
+        {"dragged far right", 30, 14, 20, {0, 16, 20, 40}},
+        {"dragged two frames right", 12, 10, 16, {0, 12, 20, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dn_dance_selection_clear(selection);
+        dn_dance_selection_insert_e(selection, 0, 8, 14);
+        EXPECT_EQ(press(w, view, cell(view, 0, 10), {cell(view, 0, 9), cell(view, 0, c.to_frame)}), 1);
+        EXPECT_EQ(turns(doc, 0), c.keys);
+        EXPECT_EQ(dn_dance_selection_start_get_f(selection), c.start);
+        EXPECT_EQ(dn_dance_selection_end_get_f(selection), c.end);
+        EXPECT_EQ(dc_document_command_get_f(doc), 166);
+        EXPECT_EQ(view->tracking_selection, nullptr);
+        EXPECT_EQ(turns(doc, 1), (std::vector<int32_t>{0, 40})) << "an unselected dancer keeps its keys";
+        ASSERT_FALSE(de_dance_edit_undo(doc));
+        EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 10, 20, 40}));
+    }
+    // A drag that comes back to where it began changes nothing.
+    dn_dance_selection_clear(selection);
+    dn_dance_selection_insert_e(selection, 0, 8, 14);
+    dc_document_command_set(doc, 0);
+    press(w, view, cell(view, 0, 10), {cell(view, 0, 4), cell(view, 0, 10)});
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 10, 20, 40}));
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), 8);
+    EXPECT_EQ(dc_document_command_get_f(doc), 0);
+}
+
+// The grow handle of an insertion point dragged n columns right inserts n empty frames
+// for every selected dancer (command 59); dragged left it does nothing.
+TEST_F(TimeViewDrags, AnInsertionPointGrownByNInsertsNFrames)
+{
+    const int32_t doc = dance(2, 20);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 5, 5);
+    dn_dance_selection_insert_e(selection, 1, 5, 5);
+    gm_2d_rect_type grow{};
+    view->dance_selection_grow_rect_get(1, 5, 5, &grow);
+    const gm_2d_point_type handle{int16_t((grow.top + grow.bottom) / 2), int16_t(grow.left + 3)};
+    ASSERT_EQ(view->dance_selection_grow_rect_test_f(const_cast<gm_2d_point_type*>(&handle)), 1);
+    EXPECT_EQ(view->cursor_get_f(const_cast<gm_2d_point_type*>(&handle)), 1702);
+    const int16_t cw = view->cell_width_get_f();
+    // Left first: nothing.
+    dc_document_command_set(doc, 0);
+    press(w, view, handle, {{handle.y, int16_t(handle.x - 3 * cw)}});
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 20}));
+    EXPECT_EQ(dc_document_command_get_f(doc), 0);
+    // Right by three columns, through one and two.
+    press(w, view, handle,
+          {{handle.y, int16_t(handle.x + cw)}, {handle.y, int16_t(handle.x + 2 * cw)}, {handle.y, int16_t(handle.x + 3 * cw)}});
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 23}));
+    EXPECT_EQ(turns(doc, 1), (std::vector<int32_t>{0, 23}));
+    EXPECT_EQ(dc_document_command_get_f(doc), 59);
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), 8) << "the insertion point follows the new frames";
+    ASSERT_FALSE(de_dance_edit_undo(doc));
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 20}));
+}
+
+// Squeezing frames 0-11 of keys 0, 5 and 10 with the grow handle: each pointer sample is
+// tried on its own, the ones that would make keys meet are refused and the outline keeps
+// the last length accepted, which the release applies (command 167). Stretching is 168.
+TEST_F(TimeViewDrags, ASqueezeThatWouldMakeKeysMeetIsRefusedStepByStep)
+{
+    const int32_t doc = dance(1, 10);
+    dn_test::put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 5, 0x1000);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    const int16_t cw = view->cell_width_get_f();
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 0, 12);
+    gm_2d_rect_type grow{};
+    view->dance_selection_grow_rect_get(0, 0, 12, &grow);
+    const gm_2d_point_type handle{int16_t((grow.top + grow.bottom) / 2), int16_t(grow.left + 3)};
+    auto at_length = [&](int32_t length) { return gm_2d_point_type{handle.y, int16_t(handle.x - (12 - length) * cw)}; };
+    // Step by step through the drag's own functions: 4 frames fit the three keys, 2 and 0
+    // do not, 6 does again.
+    gm_2d_point_type p = handle;
+    view->current_view_push_set();
+    ASSERT_TRUE(view->dance_selection_drag_start_f(&p));
+    struct Step {
+        int32_t length, offset;
+    };
+    for (const Step& s : {Step{4, -8}, Step{2, -8}, Step{0, -8}, Step{6, -6}}) {
+        SCOPED_TRACE(s.length);
+        p = at_length(s.length);
+        view->compress_expand_drag_f(&p);
+        EXPECT_EQ(view->drag_offset, s.offset);
+        EXPECT_EQ(dn_dance_selection_size_get_f(view->tracking_selection), 12 + s.offset);
+    }
+    view->dance_selection_drag_end_f(false);
+    ve_view_class::current_view_pop();
+    EXPECT_EQ(view->tracking_selection, nullptr);
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 5, 10})) << "no release, no change";
+    // The same through queued pointer events, released where the squeeze is refused.
+    press(w, view, handle, {at_length(4), at_length(2), at_length(2)});
+    const std::vector<int32_t> keys = turns(doc, 0);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_LT(keys[2], 4);
+    EXPECT_EQ(dn_dance_selection_size_get_f(selection), 4);
+    EXPECT_EQ(dc_document_command_get_f(doc), 167);
+    ASSERT_FALSE(de_dance_edit_undo(doc));
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 5, 10}));
+    // Stretching 0-11 to 24 frames about doubles the keys' frames.
+    dn_dance_selection_clear(selection);
+    dn_dance_selection_insert_e(selection, 0, 0, 12);
+    press(w, view, handle, {{handle.y, int16_t(handle.x + 12 * cw)}});
+    const std::vector<int32_t> stretched = turns(doc, 0);
+    ASSERT_EQ(stretched.size(), 3u);
+    EXPECT_EQ(stretched[0], 0);
+    EXPECT_NEAR(stretched[1], 10, 1);
+    EXPECT_NEAR(stretched[2], 20, 1);
+    EXPECT_EQ(dn_dance_selection_size_get_f(selection), 24);
+    EXPECT_EQ(dc_document_command_get_f(doc), 168);
+}
+
+// Which press drags and which selects: a press released at once, a Shift press and a
+// double click on a selected range select; with an empty selection even a press on the
+// current frame marker selects (there, the column of every dancer).
+TEST_F(TimeViewDrags, PressesThatSelectInsteadOfDragging)
+{
+    const int32_t doc = dance(2, 40);
+    dn_test::put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 10, 0x1000);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    const gm_2d_point_type on_range = cell(view, 0, 10);
+    // Released at once: an insertion point or single frame where the press was.
+    dn_dance_selection_insert_e(selection, 0, 8, 14);
+    press(w, view, on_range, {});
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 10, 40}));
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), 10);
+    EXPECT_LE(dn_dance_selection_size_get_f(selection), 1);
+    // Shift, moving right: the selection grows from its start instead of moving.
+    dn_dance_selection_clear(selection);
+    dn_dance_selection_insert_e(selection, 0, 8, 14);
+    const gm_2d_point_type further = cell(view, 0, 16);
+    press(w, view, further, {further}, pl::mod_shift);
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 10, 40}));
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), 8);
+    EXPECT_GE(dn_dance_selection_end_get_f(selection), 16);
+    // A double click on the range goes to the rubber band too, which never moves keys.
+    // (The range's first dancer is not the one pressed, so the editor does not open.)
+    dn_dance_selection_clear(selection);
+    dn_dance_selection_insert_e(selection, 0, 8, 14);
+    dn_dance_selection_insert_e(selection, 1, 8, 14);
+    dn_dance_selection_last_click_set(selection, int32_t(pl::ticks()) + 200);
+    press(w, view, on_range, {cell(view, 0, 12)});
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 10, 40}));
+    // Empty selection: a press on the current frame marker is a press in the header.
+    dn_dance_selection_clear(selection);
+    const int32_t frame = view->current_frame_get_f();
+    gm_2d_rect_type marker{};
+    view->current_frame_rect_get(frame, &marker);
+    const gm_2d_point_type on_marker{int16_t((marker.top + marker.bottom) / 2), int16_t((marker.left + marker.right) / 2)};
+    press(w, view, on_marker, {{on_marker.y, int16_t(on_marker.x + 3 * view->cell_width_get_f())}});
+    EXPECT_EQ(dn_dance_selection_count_get_f(selection), 2);
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), frame);
+    EXPECT_EQ(view->current_frame_get_f(), frame);
+}
+
+// The current frame marker dragged to frame 12 makes 12 the frame of the timeline and of
+// the dance's stage window; it edits nothing.
+TEST_F(TimeViewDrags, TheCurrentFrameFollowsTheMarkerToTheRelease)
+{
+    ASSERT_NE(preferences_create(), nullptr);  // windows kept on one frame
+    const int32_t doc = dance(1, 40);
+    const int32_t stage = stage_window(doc);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 3, 3);
+    gm_2d_rect_type marker{};
+    view->current_frame_rect_get(0, &marker);
+    const gm_2d_point_type on_marker{int16_t((marker.top + marker.bottom) / 2), int16_t((marker.left + marker.right) / 2)};
+    gm_2d_point_type to = cell(view, 0, 12);
+    to.y = on_marker.y;
+    dc_document_command_set(doc, 0);
+    press(w, view, on_marker, {cell(view, 0, 5), to});
+    EXPECT_EQ(tl_time_line_current_frame_get_f(w), 12);
+    EXPECT_EQ(dw_dance_window_current_frame_get_f(stage), 12);
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), 3);
+    EXPECT_EQ(dc_document_command_get_f(doc), 0);
+    // Released left of the first frame: frame 0.
+    view->current_frame_rect_get(12, &marker);
+    const gm_2d_point_type again{int16_t((marker.top + marker.bottom) / 2), int16_t((marker.left + marker.right) / 2)};
+    press(w, view, again, {{again.y, int16_t(view->margin_left_get_f() - 30)}});
+    EXPECT_EQ(tl_time_line_current_frame_get_f(w), 0);
+}
+
+// Fade drags keep a fade-in before the fade-out and inside the selection, a fade-out
+// after the fade-in and inside it too; they change the selection only.
+TEST_F(TimeViewDrags, FadesStayInsideTheSelectionAndChangeNothingElse)
+{
+    const int32_t doc = dance(1, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 10, 30);
+    dn_dance_selection_fade_in_set(selection, 0, 15);
+    dn_dance_selection_fade_out_set(selection, 0, 25);
+    dc_document_command_set(doc, 0);
+    const uint8_t changed_before = dc_document_changed_get_f(doc);
+    struct Case {
+        bool fade_in;
+        int32_t to_frame, fade_in_after, fade_out_after;
+    };
+    const Case cases[] = {
+        {true, 2, 10, 25},   // not before the selection's start
+        {true, 28, 24, 25},  // not at or after the fade-out
+        {false, 35, 24, 30}, // not after the selection's end
+        {false, 5, 24, 25},  // not at or before the fade-in
+        {true, 12, 12, 25},
+    };
+    view->current_view_push_set();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to_frame);
+        gm_2d_point_type from = cell(view, 0, c.fade_in ? 15 : 25), to = cell(view, 0, c.to_frame);
+        if (c.fade_in) {
+            view->fade_in_drag_start_f(&from);
+            view->fade_in_drag_f(&to);
+            view->fade_in_drag_end_f(&to);
+        } else {
+            view->fade_out_drag_start_f(&from);
+            view->fade_out_drag_f(&to);
+            view->fade_out_drag_end_f(&to);
+        }
+        EXPECT_EQ(dn_dance_selection_fade_in_get_f(selection, 0), c.fade_in_after);
+        EXPECT_EQ(dn_dance_selection_fade_out_get_f(selection, 0), c.fade_out_after);
+        EXPECT_EQ(view->drag_last, -1);
+    }
+    ve_view_class::current_view_pop();
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), 10);
+    EXPECT_EQ(dn_dance_selection_end_get_f(selection), 30);
+    EXPECT_EQ(dc_document_command_get_f(doc), 0);
+    EXPECT_EQ(dc_document_changed_get_f(doc), changed_before);
+}
+
+// The cursor tells what a press would do.
+TEST_F(TimeViewDrags, TheCursorShowsWhatAPressWouldDo)
+{
+    const int32_t doc = dance(2, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    gm_2d_rect_type content{};
+    view->content_rect_get(&content);
+    const int16_t ch = view->cell_height_get_f(), nh = view->settings_f()->note_height;
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 4, 8);
+    struct Case {
+        const char* what;
+        gm_2d_point_type at;
+        int16_t cursor;
+    };
+    const Case cases[] = {
+        {"on the selected range", cell(view, 0, 5), 1701},
+        {"on an unselected cell", cell(view, 1, 5), 3},
+        {"in the names column", {int16_t(content.top + 10), int16_t(content.left - 20)}, 0},
+        {"in the header", {int16_t(content.top - 5), int16_t(content.left + 100)}, 0},
+        {"in a notes strip", {int16_t(content.top + 2 * ch - nh), int16_t(content.left + 15 * 20 + 5)}, 1},
+        {"on the line between rows", {int16_t(content.top + ch + 1), int16_t(content.left + 15 * 20 + 5)}, 1},
+        {"below the last dancer", {int16_t(content.top + 2 * ch + ch / 2), int16_t(content.left + 15 * 20 + 5)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gm_2d_point_type at = c.at;
+        EXPECT_EQ(view->cursor_get_f(&at), c.cursor);
+    }
 }
