@@ -1016,16 +1016,6 @@ bool tv_time_view_class::note_click_f(gm_2d_point_type* point, int32_t modifiers
     return dw_dance_window_text_edit_hndl_get_f(window) != 0;
 }
 
-uint8_t tv_time_view_class::key(int32_t character, int32_t key_code, int32_t modifiers, int32_t when)
-{
-    const int32_t window = vi_view_item_owner_window_id_get_f(this);
-    const int32_t edit = dw_dance_window_text_edit_hndl_get_f(window);
-    if (!edit) return ltv_list_view_class::key(character, key_code, modifiers, when);
-    te_text_edit_key_e(edit, character);
-    te_text_edit_update(edit);
-    return 1;
-}
-
 void tv_time_view_class::update(unsigned char erase)
 {
     // The note's edit draws straight on the window: after the item's off-screen
@@ -1037,8 +1027,10 @@ void tv_time_view_class::update(unsigned char erase)
 
 void tv_time_view_class::idle()
 {
-    if (const int32_t edit = dw_dance_window_text_edit_hndl_get_f(vi_view_item_owner_window_id_get_f(this)))
+    if (const int32_t edit = dw_dance_window_text_edit_hndl_get_f(vi_view_item_owner_window_id_get_f(this))) {
+        tv_time_view_text_edit_rects_set(this);
         te_text_edit_idle(edit);
+    }
 }
 
 // ---- the procedural interface ----

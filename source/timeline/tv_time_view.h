@@ -116,6 +116,14 @@ public:
     void update(unsigned char erase) override;
     bool create_e() override;
     void scroll_setup(int32_t h, int32_t v) override;
+    // Dance and palette files dropped on a dancer's row paste there.
+    bool drag_receive_begin_e(void* drag, gm_2d_point_type* point) override;
+    bool drag_receive_end_e(void* drag, gm_2d_point_type* point) override;
+    uint8_t drag_file_acceptable_f(void* drag, gm_2d_point_type* point, FM_FILE_IDENTIFIER_TYPE* file) override;
+    bool drag_file_receive_e(void* drag, gm_2d_point_type* point, FM_FILE_IDENTIFIER_TYPE* file) override;
+    void drag_tracking_enter(void* drag) override;
+    void drag_track(void* drag, gm_2d_point_type* point) override;
+    void drag_tracking_leave(void* drag) override;
 
     virtual int32_t row_count_get_f();
     virtual void selection_show();
@@ -202,6 +210,12 @@ public:
     int16_t cursor_get_f(gm_2d_point_type* point);
     // The box of the note being edited; false without an edit.
     bool edited_note_rect_get_f(gm_2d_rect_type* rect);
+    // A press on the notes icon of a dancer's row pops up the list of its notes; a
+    // chosen note's frame becomes the selection. True when it took the press.
+    bool notes_menu_do_f(gm_2d_point_type* point, int32_t modifiers);
+    // A press in the edited note's grow box resizes its frame in whole frames and its
+    // strip in whole lines; true when it took the press.
+    bool note_frame_resize_f(gm_2d_point_type* point);
 
     // What drags leave behind (the mouse edits use them).
     int32_t drag_offset = 0;
@@ -264,6 +278,19 @@ void tv_time_view_notes_rect_get(ve_view_class* item, DS_DANCE_SELECTION_TYPE_ST
 bool tv_time_view_text_frame_do(const gm_2d_rect_type* rect, int16_t mode, const gm_2d_point_type* point);
 // The grow box of the edit frame around a note's box.
 void tv_time_view_text_frame_grow_rect_get(const gm_2d_rect_type* rect, gm_2d_rect_type* grow);
+// Gives the window's note edit the edited note's box, and that box within the content as
+// its visible part.
+void tv_time_view_text_edit_rects_set(ve_view_class* item);
+// A note's text as a menu item shows it: at most `characters` whole characters, and "..."
+// when more were cut than one.
+void tv_note_menu_text_get(const char* text, int32_t characters, char* out, size_t size);
+// Fills `menu` (0: a new menu titled " ") with the dancer's live notes of a record kind in
+// frame order, each cut to `length` characters, checked when its frame is `start` or
+// `end` - 1; the menu, 0 when the dancer has no such record.
+int16_t tvc_text_menu_build_f(int16_t menu, DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_t length,
+                              int32_t start, int32_t end);
+// The frame of the item-th (from 1) live note, -1 when there is none.
+int32_t tvc_text_menu_item_frame_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_t item);
 int16_t tv_orientations_count_max_get_f(ve_view_class* item);
 int16_t tv_dance_cell_height_max_get_f(int32_t document, int16_t cell_width);
 void tv_key_icons_draw(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_t first, int32_t x, int32_t y,

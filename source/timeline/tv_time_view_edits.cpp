@@ -599,6 +599,10 @@ uint8_t tv_time_view_class::click_f(gm_2d_point_type* point, int32_t modifiers, 
     if (!selection || document < 0) return 0;
     current_view_push_set();
     gm_text_size_set(kTextSize);
+    if (notes_menu_do_f(point, modifiers)) {
+        current_view_pop();
+        return 1;
+    }
     const bool shift = ut_shift_key_down_check_f(modifiers);
     // A press on the selection that neither lets go at once nor is a double click starts
     // a drag of what it is on.
@@ -612,7 +616,7 @@ uint8_t tv_time_view_class::click_f(gm_2d_point_type* point, int32_t modifiers, 
         }
     }
     uint8_t handled = 1;
-    if (note_click_f(point, modifiers)) {
+    if (note_frame_resize_f(point) || note_click_f(point, modifiers)) {
         // A note took the click: the selection gives way to the edit.
         dance_selection_draw_hiliting(selection);
         dn_dance_selection_clear(selection);

@@ -1,7 +1,9 @@
 // The timeline: the time view's layout and drawing, the dance selection grid's press and
 // inverted frame, the key-frame rows, and the timeline window's frame, commands and
 // saved settings.
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -30,6 +32,14 @@
 #include "dwn_dance_window_notes.h"
 #include "dws_dance_window_save.h"
 #include "dc_documents.h"
+#include "dec_dance_edit_commands.h"
+#include "dnd_dance_document.h"
+#include "fm_files.h"
+#include "fp_file_path.h"
+#include "sdc_skeleton_document.h"
+#include "pl_presenters.h"
+#include "psp_paste_params.h"
+#include "tev_text_edit_view.h"
 #include "de_dance_edit.h"
 
 namespace {
@@ -1257,4 +1267,295 @@ TEST_F(TimeViewDrags, TheCursorShowsWhatAPressWouldDo)
         gm_2d_point_type at = c.at;
         EXPECT_EQ(view->cursor_get_f(&at), c.cursor);
     }
+}
+
+// ---- notes, keys and dropped files ----
+
+// A note's menu item: up to 49 whole characters, and "..." only when more than one was
+// cut (a note of 50 characters shows whole rather than lose its last one unmarked).
+TEST(TimeViewNotes, MenuItemsCutNotesToWholeCharacters)
+{
+    std::string e_acute;
+    for (int i = 0; i < 60; ++i) e_acute += "\xC3\xA9";
+    struct Case {
+        const char* what;
+        std::string text, shown;
+    };
+    const Case cases[] = {
+        {"60 characters", std::string(60, 'a'), std::string(49, 'a') + "..."},
+        {"51 characters", std::string(51, 'b'), std::string(49, 'b') + "..."},
+        {"50 characters", std::string(50, 'c'), std::string(50, 'c')},
+        {"49 characters", std::string(49, 'd'), std::string(49, 'd')},
+        {"empty", "", ""},
+        {"60 two-byte characters", e_acute, e_acute.substr(0, 98) + "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char out[300];
+        tv_note_menu_text_get(c.text.c_str(), 49, out, sizeof out);
+        EXPECT_EQ(std::string(out), c.shown);
+    }
+}
+
+namespace {
+
+void note_put(int32_t document, int32_t dancer, int32_t frame, const std::string& text, int32_t span = 1)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** notes =
+        dt_data_field_hndl_get_f(dn_dancer_hndl_indexed_get_f(document, dancer), DT_DATA_KIND_DANCER_NOTES);
+    ASSERT_NE(notes, nullptr);
+    char stored[256] = {};
+    std::snprintf(stored, sizeof stored, "%s", text.c_str());
+    const int32_t index = sdt_sparse_data_element_set_f(notes, frame, stored);
+    ASSERT_GE(index, 0);
+    reinterpret_cast<DT_ELEMENT_HEADER_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(notes, index))->user_data = span;
+}
+
+std::string error_text()
+{
+    char message[256] = {};
+    return em_error_occurred_f() ? em_error_message_get(message, sizeof message) : std::string();
+}
+
+} // namespace
+
+// The notes icon of a row lists the dancer's notes; the chosen one's frame becomes the
+// selection and the current frame.
+TEST_F(TimeViewDrags, TheNotesListOfARowSelectsTheChosenNote)
+{
+    const int32_t doc = dance(2, 40);
+    note_put(doc, 1, 3, "Step");
+    note_put(doc, 1, 12, std::string(60, 'x'));
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 1, 3, 4);
+    const int16_t menu = tvc_text_menu_build_f(0, dn_dancer_hndl_indexed_get_f(doc, 1), DT_DATA_KIND_DANCER_NOTES, 49, 3, 4);
+    ASSERT_NE(menu, 0);
+    ASSERT_EQ(mn_menu_item_count_get_f(menu), 2);
+    char text[256];
+    mn_item_string_get(menu, 2, text);
+    EXPECT_EQ(std::string(text), std::string(49, 'x') + "...");
+    EXPECT_NE(mn_item_mark_get_f(menu, 1), 0) << "the selected note is checked";
+    EXPECT_EQ(mn_item_mark_get_f(menu, 2), 0);
+    mn_menu_dispose(menu);
+    EXPECT_EQ(tvc_text_menu_item_frame_get_f(dn_dancer_hndl_indexed_get_f(doc, 1), DT_DATA_KIND_DANCER_NOTES, 2), 12);
+    EXPECT_EQ(tvc_text_menu_item_frame_get_f(dn_dancer_hndl_indexed_get_f(doc, 1), DT_DATA_KIND_DANCER_NOTES, 3), -1);
+
+    gm_2d_rect_type content{};
+    view->content_rect_get(&content);
+    const int16_t ch = view->cell_height_get_f();
+    gm_2d_point_type icon{int16_t(content.top + 2 * ch - 5), int16_t(content.left - 8)};
+    pl::presenters_use_script();
+    pl::PresenterAnswer chosen;
+    chosen.item = 2;
+    pl::presenter_answer_next(chosen);
+    EXPECT_EQ(press(w, view, icon, {}), 1);
+    EXPECT_EQ(pl::presenters_unanswered(), 0);
+    int32_t start = -1, end = -1;
+    ASSERT_TRUE(dn_dance_selection_get_f(selection, 1, &start, &end));
+    EXPECT_EQ(start, 12);
+    EXPECT_EQ(end, 13);
+    EXPECT_EQ(tl_time_line_current_frame_get_f(w), 12);
+    // A dancer without notes leaves the press to the grid.
+    DT_DATA_HEADER_TYPE_STRUCT** dancer0 = dn_dancer_hndl_indexed_get_f(doc, 0);
+    DT_DATA_HEADER_TYPE_STRUCT** notes0 = dt_data_field_hndl_get_f(dancer0, DT_DATA_KIND_DANCER_NOTES);
+    ASSERT_NE(notes0, nullptr);
+    dt_data_element_data_hndl_delete(dancer0, notes0);
+    gm_2d_point_type icon0{int16_t(content.top + ch - 5), int16_t(content.left - 8)};
+    EXPECT_FALSE(view->notes_menu_do_f(&icon0, 0));
+}
+
+// The edited note's frame dragged by its grow box: two cells wider gives the note three
+// frames, two lines lower two more note lines for every row; narrower than one frame is
+// refused.
+TEST_F(TimeViewDrags, ANotesFrameResizedByWholeCellsAndLines)
+{
+    const int32_t doc = dance(2, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    gm_2d_rect_type content{};
+    view->content_rect_get(&content);
+    const int16_t cw = view->cell_width_get_f(), ch = view->cell_height_get_f();
+    const int16_t nh = view->settings_f()->note_height, lines = view->settings_f()->note_lines;
+    const int16_t line = int16_t(nh / lines);
+    gm_2d_point_type in_note{int16_t(content.top + ch - nh), int16_t(content.left + 4 * cw + 5)};
+    press(w, view, in_note, {});
+    ASSERT_NE(dw_dance_window_text_edit_hndl_get_f(w), 0);
+    for (char c : std::string("Jump")) view->key(c, c, 0, 0);
+    gm_2d_rect_type box{};
+    ASSERT_TRUE(view->edited_note_rect_get_f(&box));
+    gm_2d_rect_type grow{};
+    tv_time_view_text_frame_grow_rect_get(&box, &grow);
+    const gm_2d_point_type handle{int16_t(grow.top + 2), int16_t(grow.left + 2)};
+    EXPECT_EQ(view->cursor_get_f(const_cast<gm_2d_point_type*>(&handle)), 1700);
+    // Narrower than one frame: refused, the note keeps one frame.
+    press(w, view, handle, {{handle.y, int16_t(handle.x - cw - 5)}});
+    DT_DATA_HEADER_TYPE_STRUCT** notes =
+        dt_data_field_hndl_get_f(dn_dancer_hndl_indexed_get_f(doc, 0), DT_DATA_KIND_DANCER_NOTES);
+    ASSERT_NE(notes, nullptr);
+    int32_t index = dt_data_element_index_equal_get_f(notes, 4);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(reinterpret_cast<DR_DANCER_FRAME_NOTE_TYPE*>(dt_data_element_index_ptr_get_f(notes, index))->header.user_data, 1);
+    EXPECT_EQ(view->settings_f()->note_lines, lines);
+    // Two cells right and two lines down.
+    ASSERT_TRUE(view->edited_note_rect_get_f(&box));
+    tv_time_view_text_frame_grow_rect_get(&box, &grow);
+    const gm_2d_point_type again{int16_t(grow.top + 2), int16_t(grow.left + 2)};
+    press(w, view, again, {{int16_t(box.bottom + 2 * line + 1), int16_t(box.right + 2 * cw + 1)}});
+    index = dt_data_element_index_equal_get_f(notes, 4);
+    ASSERT_GE(index, 0);
+    const auto* note = reinterpret_cast<DR_DANCER_FRAME_NOTE_TYPE*>(dt_data_element_index_ptr_get_f(notes, index));
+    EXPECT_EQ(note->header.user_data, 3);
+    EXPECT_STREQ(note->note_text, "Jump");
+    EXPECT_EQ(view->settings_f()->note_lines, lines + 2);
+    EXPECT_EQ(view->cell_height_get_f(), ch + 2 * line);
+}
+
+// Keys typed faster than they are handled all go into the note in one pass, up to the
+// first that holds Ctrl, which stays in the queue for the menus.
+TEST_F(TimeViewDrags, TypedKeysWaitingInTheQueueGoIntoTheNoteInOnePass)
+{
+    const int32_t doc = dance(1, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    gm_2d_rect_type content{};
+    view->content_rect_get(&content);
+    const int16_t cw = view->cell_width_get_f(), ch = view->cell_height_get_f();
+    const int16_t nh = view->settings_f()->note_height;
+    press(w, view, {int16_t(content.top + ch - nh), int16_t(content.left + 2 * cw + 5)}, {});
+    const int32_t edit = dw_dance_window_text_edit_hndl_get_f(w);
+    ASSERT_NE(edit, 0);
+    auto queue_key = [](char c, uint16_t modifiers) {
+        pl::Event key;
+        key.what = pl::event_key_down;
+        key.message = uint32_t(uint8_t(c));
+        key.modifiers = modifiers;
+        key.text[0] = c;
+        pl::post_event(key);
+    };
+    queue_key('o', 0);
+    queue_key('p', 0);
+    queue_key('x', pl::mod_command);
+    queue_key('z', 0);
+    EXPECT_EQ(view->key('H', 'H', 0, 0), 1);
+    char** text = te_text_edit_text_get_e(edit);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(*text, "Hop");
+    pl::Event left;
+    ASSERT_TRUE(pl::event_get(pl::mask_key_down, &left));
+    EXPECT_EQ(char(left.message & 0xFF), 'x');
+    EXPECT_TRUE(dc_document_changed_get_f(doc));
+}
+
+// Without a note being edited, letters run the view's commands: F, R, T, L the views,
+// P, U, I, Y, O the drawing styles, space inserts frames.
+TEST_F(TimeViewDrags, KeysRunTheViewsCommands)
+{
+    dw_dance_window_commands_install();
+    dnc_dance_commands_install();
+    dec_dance_edit_commands_install();
+    struct Restore {
+        ~Restore() { ct_command_tables_reset(); }
+    } restore;
+    tl_timeline_window_install();
+    const int32_t doc = dance(1, 20);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        char key;
+        int16_t view_code, style;
+    };
+    const Case cases[] = {{'R', 1, 2}, {'t', 2, 2}, {'L', 4, 2}, {'f', 0, 2}, {'P', 0, 1}, {'y', 0, 8},
+                          {'I', 0, 4}, {'o', 0, 16}, {'U', 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(view->key(c.key, c.key, 0, 0), 1);
+        EXPECT_EQ(view->view_code_get_f(), c.view_code);
+        EXPECT_EQ(view->drawing_style_get_f(), c.style);
+    }
+    EXPECT_EQ(view->key('q', 'q', 0, 0), 0) << "other keys are not handled";
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 5, 5);
+    EXPECT_EQ(view->key(' ', ' ', 0, 0), 1);
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 21}));
+    EXPECT_EQ(dc_document_command_get_f(doc), 59);
+}
+
+// A dance file dropped on a dancer's row is pasted there (command 169, one undo step) at
+// the column under the pointer, which becomes the selection; over a row without a dancer
+// nothing happens.
+TEST_F(TimeViewDrags, ADanceFileDroppedOnARowPastesItsKeysThere)
+{
+    ASSERT_NE(preferences_create(), nullptr);
+    psp_paste_params_types_register();
+    psp_test_reset();
+    fm_file_kind_formats_register();
+    fp_file_path_initialize();
+    sdc_skeleton_document_kind_install();
+    dnd_dance_document_kind_install();
+    dw_dance_window_commands_install();
+    dnc_dance_commands_install();
+    dec_dance_edit_commands_install();
+    struct Restore {
+        ~Restore()
+        {
+            psp_test_reset();
+            ct_command_tables_reset();
+        }
+    } restore;
+    tl_timeline_window_install();
+    const std::string root = tv_test_temp_dir();
+    const int32_t source = dance(1, 4);
+    UQ_QUATERNION q{};
+    q.w = 0x4000;
+    for (int32_t f : {0, 4}) dn_test::put_angles(dn_dancer_hndl_indexed_get_f(source, 0), f, {q, q, q});
+    FM_FILE_IDENTIFIER_TYPE file{};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&file, (root + "/Steps.ova").c_str()));
+    ASSERT_FALSE(dc_document_save_as_file_e(source, &file));
+    dc_document_dispose(source);
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&file, (root + "/Steps.ova").c_str()));
+    fm_file_identifier_file_kind_retrieve_e(&file);  // as a drop delivers it
+
+    const int32_t doc = dance(2, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    EXPECT_EQ(view->drag_file_acceptable_f(nullptr, nullptr, &file), 1);
+    FM_FILE_IDENTIFIER_TYPE text{};
+    { std::ofstream(root + "/notes.txt") << "not a dance"; }
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&text, (root + "/notes.txt").c_str()));
+    fm_file_identifier_file_kind_retrieve_e(&text);
+    EXPECT_EQ(view->drag_file_acceptable_f(nullptr, nullptr, &text), 0);
+
+    const std::vector<int32_t> before = turns(doc, 0);
+    dc_document_command_set(doc, 0);
+    view->current_view_push_set();
+    // Over the empty space below the last dancer: nothing.
+    view->drag_tracking_enter(nullptr);
+    gm_2d_point_type below = cell(view, 3, 5);
+    view->drag_track(nullptr, &below);
+    EXPECT_FALSE(view->drag_file_receive_e(nullptr, &below, &file));
+    view->drag_tracking_leave(nullptr);
+    EXPECT_EQ(turns(doc, 0), before);
+    EXPECT_EQ(dc_document_command_get_f(doc), 0);
+    // Over the first dancer at frame 10.
+    view->drag_tracking_enter(nullptr);
+    gm_2d_point_type at = cell(view, 0, 10);
+    at.x = int16_t(at.x - view->cell_width_get_f() / 2 + 2);
+    view->drag_track(nullptr, &at);
+    EXPECT_FALSE(view->drag_file_receive_e(nullptr, &at, &file)) << error_text();
+    view->drag_tracking_leave(nullptr);
+    ve_view_class::current_view_pop();
+    EXPECT_EQ(turns(doc, 1), (std::vector<int32_t>{0, 40})) << "the other dancer is untouched";
+    EXPECT_EQ(dc_document_command_get_f(doc), 169);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    EXPECT_EQ(dn_dance_selection_dancer_id_get_f(selection, 0), 0);
+    ASSERT_FALSE(de_dance_edit_undo(doc));
+    EXPECT_EQ(turns(doc, 0), before) << "one undo takes the paste back";
 }
