@@ -122,35 +122,31 @@ bool tv_time_view_class::current_frame_rect_test_f(gm_2d_point_type* point)
     return gm_2d_point_in_rect(point, &r);
 }
 
-int32_t tv_time_view_class::fade_in_rect_test_f(gm_2d_point_type* point)
+namespace {
+
+// The row whose fade-in (or fade-out) handle holds the point, -1 for none.
+int32_t fade_rect_test(tv_time_view_class* view, gm_2d_point_type* point, bool fade_in)
 {
-    DS_DANCE_SELECTION_TYPE_STRUCT** selection = selection_get_f();
-    if (!selection || !dn_dance_selection_fade_in_out_active_f(selection) || !fades_editable_f()) return -1;
-    const int32_t rows = row_count_get_f();
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = view->selection_get_f();
+    if (!selection || !dn_dance_selection_fade_in_out_active_f(selection) || !view->fades_editable_f()) return -1;
+    const int32_t rows = view->row_count_get_f();
     for (int32_t row = 0; row < rows; ++row) {
-        const int32_t frame = dn_dance_selection_fade_in_get_f(selection, row);
+        const int32_t frame = fade_in ? dn_dance_selection_fade_in_get_f(selection, row)
+                                      : dn_dance_selection_fade_out_get_f(selection, row);
         if (frame == -1) continue;
         gm_2d_rect_type r{};
-        fade_in_rect_get(row, frame, &r);
+        if (fade_in) view->fade_in_rect_get(row, frame, &r);
+        else view->fade_out_rect_get(row, frame, &r);
         if (gm_2d_point_in_rect(point, &r)) return row;
     }
     return -1;
 }
 
-int32_t tv_time_view_class::fade_out_rect_test_f(gm_2d_point_type* point)
-{
-    DS_DANCE_SELECTION_TYPE_STRUCT** selection = selection_get_f();
-    if (!selection || !dn_dance_selection_fade_in_out_active_f(selection) || !fades_editable_f()) return -1;
-    const int32_t rows = row_count_get_f();
-    for (int32_t row = 0; row < rows; ++row) {
-        const int32_t frame = dn_dance_selection_fade_out_get_f(selection, row);
-        if (frame == -1) continue;
-        gm_2d_rect_type r{};
-        fade_out_rect_get(row, frame, &r);
-        if (gm_2d_point_in_rect(point, &r)) return row;
-    }
-    return -1;
-}
+} // namespace
+
+int32_t tv_time_view_class::fade_in_rect_test_f(gm_2d_point_type* point) { return fade_rect_test(this, point, true); }
+
+int32_t tv_time_view_class::fade_out_rect_test_f(gm_2d_point_type* point) { return fade_rect_test(this, point, false); }
 
 int32_t tv_time_view_class::dance_selection_hit_test_f(gm_2d_point_type* point)
 {
