@@ -242,3 +242,13 @@ bool dn_dance_selection_equal_f(DS_DANCE_SELECTION_TYPE_STRUCT** a, DS_DANCE_SEL
     }
     return true;
 }
+
+int32_t dn_dance_selection_last_click_get_f(DS_DANCE_SELECTION_TYPE_STRUCT** selection)
+{
+    return selection && ds_count(selection) > 0 ? ds_entry(selection, 0)->last_click_time : 0;
+}
+
+void dn_dance_selection_last_click_set(DS_DANCE_SELECTION_TYPE_STRUCT** selection, int32_t when)
+{
+    if (selection && ds_count(selection) > 0) ds_entry(selection, 0)->last_click_time = when;
+}

@@ -50,3 +50,7 @@ bool dn_dance_selection_fade_out_set(DS_DANCE_SELECTION_TYPE_STRUCT** selection,
                                      int32_t frame);
 // Same entries with the same ranges, in any order (fades and clicks not compared).
 bool dn_dance_selection_equal_f(DS_DANCE_SELECTION_TYPE_STRUCT** a, DS_DANCE_SELECTION_TYPE_STRUCT** b);
+// The time of the last click on the selection, kept in its first entry (0 when empty);
+// setting it on an empty selection does nothing.
+int32_t dn_dance_selection_last_click_get_f(DS_DANCE_SELECTION_TYPE_STRUCT** selection);
+void dn_dance_selection_last_click_set(DS_DANCE_SELECTION_TYPE_STRUCT** selection, int32_t when);

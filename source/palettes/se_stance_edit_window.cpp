@@ -71,20 +71,6 @@ DSG_GRID_TYPE grid_of(se_stance_edit_window_class* w, const gm_2d_rect_type& bou
     return DSG_GRID_TYPE{w->column_width_, w->row_height_, bounds.left, bounds.top};
 }
 
-// The selection's first entry's last click time (0 for an empty selection).
-int32_t last_click_get(DS_DANCE_SELECTION_TYPE_STRUCT** selection)
-{
-    int32_t when = 0;
-    if (dn_dance_selection_count_get_f(selection) > 0)
-        dt_data_element_get_partial_f(selection, &when, 0, int16_t(sizeof when), int16_t(sizeof(int32_t)));
-    return when;
-}
-void last_click_set(DS_DANCE_SELECTION_TYPE_STRUCT** selection, int32_t when)
-{
-    if (dn_dance_selection_count_get_f(selection) > 0)
-        dt_data_element_set_partial_f(selection, &when, 0, int16_t(sizeof when), int16_t(sizeof(int32_t)));
-}
-
 // Closes the name edit field, committing its name first.
 void name_edit_close(se_stance_edit_window_class* w)
 {
@@ -254,7 +240,7 @@ int32_t view_click(ve_view_class* item, void* block)
         cm_commands_enable_handle();
         return 0;
     }
-    const int32_t before = last_click_get(selection);
+    const int32_t before = dn_dance_selection_last_click_get_f(selection);
     DSG_GRID_TYPE grid = grid_of(w, bounds);
     const bool changed = ds_dance_selection_click_f(item, selection, &p->mouse.point, &grid, &bounds, extend, nullptr);
     if (changed && dn_dance_selection_count_get_f(selection) > 0) {
@@ -262,7 +248,7 @@ int32_t view_click(ve_view_class* item, void* block)
             dn_dance_enter_body_e(w->document_id_get_f(), vw_id_get_f(w), selection, false, true);
             selection = w->data_ ? w->data_->dance_selection : nullptr;
         }
-        last_click_set(selection, p->mouse.time);
+        dn_dance_selection_last_click_set(selection, p->mouse.time);
     }
     cm_commands_enable_handle();
     if (selection && dn_dance_selection_count_get_f(selection) > 0) {

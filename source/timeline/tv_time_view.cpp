@@ -874,6 +874,8 @@ void tv_time_view_class::dance_selection_draw_hiliting(DS_DANCE_SELECTION_TYPE_S
     gm_mode_set(kModeHighlight);
     const int16_t w = selection_rect_frame_width_get_f();
     gm_line_size_set(w, w);
+    // The fades show while a figure editor works on ranges longer than the fades need.
+    const bool fades = dn_dance_selection_fade_in_out_active_f(selection) && fades_editable_f();
     const int32_t rows = row_count_get_f();
     for (int32_t row = 0; row < rows; ++row) {
         int32_t s = 0, e = 0;
@@ -893,6 +895,12 @@ void tv_time_view_class::dance_selection_draw_hiliting(DS_DANCE_SELECTION_TYPE_S
         line(gl, gt, gr - w, gt);
         line(gr - w, gt + w, gr - w, gb - w);
         line(gr - w, gb - w, gl, gb - w);
+        if (fades) {
+            const int32_t in = dn_dance_selection_fade_in_get_f(selection, row);
+            const int32_t out = dn_dance_selection_fade_out_get_f(selection, row);
+            if (in != -1) fade_marker_draw(row, in, true, w);
+            if (out != -1) fade_marker_draw(row, out, false, w);
+        }
     }
     gm_line_size_set(1, 1);
     gm_mode_set(kModeCopy);
@@ -956,44 +964,6 @@ void tv_time_view_class::update_minimal(DS_DANCE_SELECTION_TYPE_STRUCT** old_sel
     }
 }
 
-uint8_t tv_time_view_class::click_f(gm_2d_point_type* point, int32_t modifiers, int32_t)
-{
-    if (!visable_get_f() || !enable_get_f()) return 0;
-    DS_DANCE_SELECTION_TYPE_STRUCT** selection = selection_get_f();
-    const int32_t window = vi_view_item_owner_window_id_get_f(this);
-    const int32_t document = document_get_f();
-    if (!selection || document < 0) return 0;
-    if (note_click_f(point, modifiers)) {
-        // A note took the click: the selection gives way to the edit.
-        dance_selection_draw_hiliting(selection);
-        dn_dance_selection_clear(selection);
-        cm_commands_enable_handle();
-        touch(nullptr);
-        return 1;
-    }
-    current_view_push_set();
-    gm_text_size_set(kTextSize);
-    gm_2d_rect_type content{};
-    content_rect_get(&content);
-    const DSG_GRID_TYPE grid{cell_width_, cell_height_, content.left, content.top};
-    const bool changed =
-        ds_dance_selection_click_f(this, selection, point, &grid, &content, ut_shift_key_down_check_f(modifiers), nullptr);
-    current_view_pop();
-    if (changed) {
-        cm_commands_enable_handle();
-        touch(nullptr);
-        vw_view_window_selection_changed(window);
-        if (dn_dance_selection_count_get_f(selection) > 0) {
-            dw_dance_windows_selection_synchonize(document, window, selection, -1);
-            // A single frame or an insertion point becomes the current frame; a longer
-            // range leaves it where it is.
-            if (dn_dance_selection_size_get_f(selection) <= 1)
-                dw_dance_window_current_frame_set_all(window, dn_dance_selection_start_get_f(selection));
-        }
-    }
-    return 1;
-}
-
 int32_t tv_time_view_class::note_frame_at_f(gm_2d_point_type* point, int32_t* row)
 {
     const TV_TIME_VIEW_TYPE* s = settings_f();
@@ -1046,16 +1016,6 @@ bool tv_time_view_class::note_click_f(gm_2d_point_type* point, int32_t modifiers
     return dw_dance_window_text_edit_hndl_get_f(window) != 0;
 }
 
-uint8_t tv_time_view_class::key(int32_t character, int32_t key_code, int32_t modifiers, int32_t when)
-{
-    const int32_t window = vi_view_item_owner_window_id_get_f(this);
-    const int32_t edit = dw_dance_window_text_edit_hndl_get_f(window);
-    if (!edit) return ltv_list_view_class::key(character, key_code, modifiers, when);
-    te_text_edit_key_e(edit, character);
-    te_text_edit_update(edit);
-    return 1;
-}
-
 void tv_time_view_class::update(unsigned char erase)
 {
     // The note's edit draws straight on the window: after the item's off-screen
@@ -1067,20 +1027,10 @@ void tv_time_view_class::update(unsigned char erase)
 
 void tv_time_view_class::idle()
 {
-    if (const int32_t edit = dw_dance_window_text_edit_hndl_get_f(vi_view_item_owner_window_id_get_f(this)))
+    if (const int32_t edit = dw_dance_window_text_edit_hndl_get_f(vi_view_item_owner_window_id_get_f(this))) {
+        tv_time_view_text_edit_rects_set(this);
         te_text_edit_idle(edit);
-}
-
-void tv_time_view_class::cursor_set(gm_2d_point_type* point, int32_t, int32_t)
-{
-    gm_2d_rect_type content{};
-    content_rect_get(&content);
-    if (!gm_2d_point_in_rect(point, &content) || cell_height_ <= 0) {
-        gm_cursor_set(0, 0, 0);
-        return;
     }
-    const int32_t row = scroll_value_get_f(1) + (point->y - content.top) / cell_height_;
-    gm_cursor_set(row < row_count_get_f() ? 3 : 0, 0, 0);
 }
 
 // ---- the procedural interface ----

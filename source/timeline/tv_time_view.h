@@ -116,6 +116,14 @@ public:
     void update(unsigned char erase) override;
     bool create_e() override;
     void scroll_setup(int32_t h, int32_t v) override;
+    // Dance and palette files dropped on a dancer's row paste there.
+    bool drag_receive_begin_e(void* drag, gm_2d_point_type* point) override;
+    bool drag_receive_end_e(void* drag, gm_2d_point_type* point) override;
+    uint8_t drag_file_acceptable_f(void* drag, gm_2d_point_type* point, FM_FILE_IDENTIFIER_TYPE* file) override;
+    bool drag_file_receive_e(void* drag, gm_2d_point_type* point, FM_FILE_IDENTIFIER_TYPE* file) override;
+    void drag_tracking_enter(void* drag) override;
+    void drag_track(void* drag, gm_2d_point_type* point) override;
+    void drag_tracking_leave(void* drag) override;
 
     virtual int32_t row_count_get_f();
     virtual void selection_show();
@@ -150,6 +158,65 @@ public:
     // The light fill right of a dancer's last key of a kind over rows top..bottom.
     void after_last_key_rect_fill(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int16_t top, int16_t bottom);
 
+    // ---- mouse edits ----
+    // After the selection changed: the other windows take it and the current frame
+    // follows it.
+    void selection_change(DS_DANCE_SELECTION_TYPE_STRUCT** selection);
+    // The common end of an edit of the dance: every window of it redraws.
+    void edit_end();
+    // Whether the selection's fades are shown and may be dragged: a figure editor of the
+    // dance edits ranges.
+    bool fades_editable_f();
+    // The column under a point; left of the content it counts back from the first
+    // visible one.
+    int32_t column_at_f(const gm_2d_point_type* point);
+    int32_t row_at_f(const gm_2d_point_type* point);
+    // The hit zones: a row or dancer id, or -1.
+    bool current_frame_rect_test_f(gm_2d_point_type* point);
+    int32_t fade_in_rect_test_f(gm_2d_point_type* point);
+    int32_t fade_out_rect_test_f(gm_2d_point_type* point);
+    int32_t dance_selection_hit_test_f(gm_2d_point_type* point);
+    int32_t dance_selection_grow_rect_test_f(gm_2d_point_type* point);
+    // The handles of a selected dancer's range, in window coordinates.
+    void dance_selection_grow_rect_get(int32_t row, int32_t start, int32_t end, gm_2d_rect_type* rect);
+    void fade_in_rect_get(int32_t row, int32_t frame, gm_2d_rect_type* rect);
+    void fade_out_rect_get(int32_t row, int32_t frame, gm_2d_rect_type* rect);
+    // The outline that a move, grow or drop tracks; drawn twice, it is gone.
+    void dance_selection_draw_track(DS_DANCE_SELECTION_TYPE_STRUCT** selection);
+    // The drags: a start, a step per pointer sample, an end at the release point.
+    void current_frame_drag_start_f();
+    void current_frame_drag_f(gm_2d_point_type* point);
+    void current_frame_drag_end_f(gm_2d_point_type* point);
+    void fade_in_drag_start_f(gm_2d_point_type* point);
+    void fade_in_drag_f(gm_2d_point_type* point);
+    void fade_in_drag_end_f(gm_2d_point_type* point);
+    void fade_out_drag_start_f(gm_2d_point_type* point);
+    void fade_out_drag_f(gm_2d_point_type* point);
+    void fade_out_drag_end_f(gm_2d_point_type* point);
+    // The start shared by move and grow; false when the selection cannot be copied.
+    bool dance_selection_drag_start_f(gm_2d_point_type* point);
+    void ids_adjust_drag_f(gm_2d_point_type* point);
+    void ids_adjust_drag_end_f(gm_2d_point_type* point);
+    void compress_expand_drag_f(gm_2d_point_type* point);
+    void compress_expand_drag_end_f(gm_2d_point_type* point);
+    void dance_selection_drag_end_f(bool changed);
+    // The fade marker being dragged: removed at one frame and drawn at another (-1 none).
+    void fade_marker_track(int32_t removed, int32_t drawn, bool fade_in);
+    // While a note is edited: the cursor over its edit frame's grow box (1700) or its box
+    // (text); -1 elsewhere or without an edit.
+    int16_t note_cursor_get_f(gm_2d_point_type* point);
+    // The cursor a point shows: 0 arrow, 1 text, 3 plus, 1700 note frame resize, 1701
+    // move, 1702 grow, 1703 fade in, 1704 fade out.
+    int16_t cursor_get_f(gm_2d_point_type* point);
+    // The box of the note being edited; false without an edit.
+    bool edited_note_rect_get_f(gm_2d_rect_type* rect);
+    // A press on the notes icon of a dancer's row pops up the list of its notes; a
+    // chosen note's frame becomes the selection. True when it took the press.
+    bool notes_menu_do_f(gm_2d_point_type* point, int32_t modifiers);
+    // A press in the edited note's grow box resizes its frame in whole frames and its
+    // strip in whole lines; true when it took the press.
+    bool note_frame_resize_f(gm_2d_point_type* point);
+
     // What drags leave behind (the mouse edits use them).
     int32_t drag_offset = 0;
     int32_t drag_origin = 0;
@@ -164,6 +231,18 @@ private:
                   bool* interrupted);
     void headers_draw();
     void dancer_color_setup(DT_DATA_HEADER_TYPE_STRUCT** dancer);
+    // The marker of a fade at a frame of a row, in the current pen.
+    void fade_marker_draw(int32_t row, int32_t frame, bool fade_in, int16_t w);
+    // Follows the pointer from a press until the release, one step per sample.
+    void drag_follow(gm_2d_point_type* point, void (tv_time_view_class::*step)(gm_2d_point_type*),
+                     void (tv_time_view_class::*end)(gm_2d_point_type*));
+    // Scrolls one column towards a pointer outside the content; true when it did.
+    bool drag_autoscroll_f(gm_2d_point_type* point);
+    void fade_drag_end(gm_2d_point_type* point, bool fade_in);
+    // Starts and follows the drag of the zone under a press; false when the press is in
+    // no zone or its drag cannot start. `moved` is where the pointer went first.
+    bool drag_zones_f(gm_2d_point_type* point, gm_2d_point_type* moved, int32_t when);
+
     // A press in a notes strip opens that note for editing; a press elsewhere ends the
     // edit. True when a note took the press.
     bool note_click_f(gm_2d_point_type* point, int32_t modifiers);
@@ -194,6 +273,24 @@ void tv_time_view_update_minimal(ve_view_class* item, DS_DANCE_SELECTION_TYPE_ST
 void tv_selection_draw(ve_view_class* item, DS_DANCE_SELECTION_TYPE_STRUCT** selection);
 void tv_time_view_notes_rect_get(ve_view_class* item, DS_DANCE_SELECTION_TYPE_STRUCT** selection,
                                  DT_DATA_HEADER_TYPE_STRUCT** notes, gm_2d_rect_type* rect);
+// The edit frame around a note's box: mode 0 draws it inverted (again removes it), mode 7
+// tells whether the point is in its grow box, mode 12 invalidates it in the current item.
+bool tv_time_view_text_frame_do(const gm_2d_rect_type* rect, int16_t mode, const gm_2d_point_type* point);
+// The grow box of the edit frame around a note's box.
+void tv_time_view_text_frame_grow_rect_get(const gm_2d_rect_type* rect, gm_2d_rect_type* grow);
+// Gives the window's note edit the edited note's box, and that box within the content as
+// its visible part.
+void tv_time_view_text_edit_rects_set(ve_view_class* item);
+// A note's text as a menu item shows it: at most `characters` whole characters, and "..."
+// when more were cut than one.
+void tv_note_menu_text_get(const char* text, int32_t characters, char* out, size_t size);
+// Fills `menu` (0: a new menu titled " ") with the dancer's live notes of a record kind in
+// frame order, each cut to `length` characters, checked when its frame is `start` or
+// `end` - 1; the menu, 0 when the dancer has no such record.
+int16_t tvc_text_menu_build_f(int16_t menu, DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_t length,
+                              int32_t start, int32_t end);
+// The frame of the item-th (from 1) live note, -1 when there is none.
+int32_t tvc_text_menu_item_frame_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_t item);
 int16_t tv_orientations_count_max_get_f(ve_view_class* item);
 int16_t tv_dance_cell_height_max_get_f(int32_t document, int16_t cell_width);
 void tv_key_icons_draw(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind, int32_t first, int32_t x, int32_t y,

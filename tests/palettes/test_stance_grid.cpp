@@ -1,6 +1,9 @@
 // The stance palette window: the cells of its grid, its layout for the screen, clicks
 // in the grid (selection, a quick click applying the stance to the front dance, the
 // hold menu), the view menu, and add-to-palette and assume run as commands.
+#include <cstring>
+#include <vector>
+
 #include "cm_command_mgr.h"
 #include "gm_graphic_mgr.h"
 #include "palette_stage_fixture.h"
@@ -334,5 +337,68 @@ TEST_F(StanceGrid, StanceViewFitsEveryStanceIntoItsBounds)
         EXPECT_EQ(cell, c.cell) << c.n << " in " << c.width << "x" << c.height;
         EXPECT_EQ(columns, c.columns) << c.n;
         EXPECT_EQ(rows, c.rows) << c.n;
+    }
+}
+
+// The stance view of a file preview draws the palette's stances fitted into its bounds
+// without changing the palette's own layout; a click on a stance selects it and applies
+// it to the front dance, a click beside every stance selects nothing; F, R and T choose
+// the view.
+TEST_F(StanceGrid, StanceViewDrawsAndTakesClicksAndKeys)
+{
+    const int32_t id = palette_with_window(4);
+    const int32_t dance = dn_test::dance_document_new(1);
+    selected_stage(dance, 3);
+    vwc_view_window_class* window = vw_view_window_obj_get_f(window_of(id));
+    ASSERT_NE(window, nullptr);
+    sn_stance_view_class* view = stance_view_create_f(window, 9, SN_GRID_ITEM_KIND, 10, 10, 170, 170, id);
+    ASSERT_NE(view, nullptr);
+    gm_2d_rect_type b{};
+    view->bounds_get(&b);
+    const SN_STANCE_PALETTE_INFO_TYPE_STRUCT before = *info(id);
+    const int32_t native = vw_window_id_get_f(window);
+    auto dark_pixels = [&]() {
+        int32_t width = 0, height = 0;
+        const std::vector<uint32_t> p = pl::test_backing_copy(native, &width, &height);
+        int32_t n = 0;
+        for (int32_t y = b.top; y < b.bottom && y < height; ++y)
+            for (int32_t x = b.left; x < b.right && x < width; ++x) {
+                const uint32_t c = p[size_t(y) * size_t(width) + size_t(x)];
+                n += ((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80;
+            }
+        return n;
+    };
+    view->current_view_push_set();
+    gm_2d_rect_type area = b;
+    view->clear(&area);
+    const int32_t empty = dark_pixels();
+    view->draw();
+    ve_view_class::current_view_pop();
+    EXPECT_GT(dark_pixels(), empty + 50) << "the stances are drawn";
+    EXPECT_EQ(std::memcmp(info(id), &before, sizeof before), 0) << "the palette keeps its own layout";
+
+    // The cell of stance 1 as the view lays it out.
+    SN_STANCE_PALETTE_INFO_TYPE_STRUCT* fields = info(id);
+    view->size_calc(fields);
+    gm_2d_rect_type cell{};
+    sn_stance_rect_get(sn_stance_palette_get_f(id), 1, b.left, b.top, &cell);
+    *info(id) = before;
+    gm_2d_point_type on{int16_t((cell.top + cell.bottom) / 2), int16_t((cell.left + cell.right) / 2)};
+    pl::test_set_mouse(pl::Point{0, 0}, false);
+    EXPECT_EQ(view->click_f(&on, 0, 0), 1);
+    EXPECT_EQ(info(id)->selected_stance, 1);
+    EXPECT_NEAR(dancer_w(dance, 3), 15000, 2) << error_text();
+    EXPECT_FALSE(dc_document_changed_get_f(id));
+    gm_2d_point_type beside{int16_t(b.bottom + 20), int16_t(b.right + 20)};
+    EXPECT_EQ(view->click_f(&beside, 0, 0), 1);
+    EXPECT_EQ(info(id)->selected_stance, 1);
+
+    struct Case {
+        char key;
+        uint8_t handled, view_code;
+    };
+    for (const Case& c : {Case{'R', 1, 4}, Case{'t', 1, 2}, Case{'f', 1, 0}, Case{'x', 0, 0}}) {
+        EXPECT_EQ(view->key(c.key, c.key, 0, 0), c.handled) << c.key;
+        EXPECT_EQ(info(id)->stance_view, c.view_code) << c.key;
     }
 }

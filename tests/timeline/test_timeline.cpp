@@ -1,7 +1,9 @@
 // The timeline: the time view's layout and drawing, the dance selection grid's press and
 // inverted frame, the key-frame rows, and the timeline window's frame, commands and
 // saved settings.
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -29,6 +31,16 @@
 #include "tv_test_support.h"
 #include "dwn_dance_window_notes.h"
 #include "dws_dance_window_save.h"
+#include "dc_documents.h"
+#include "dec_dance_edit_commands.h"
+#include "dnd_dance_document.h"
+#include "fm_files.h"
+#include "fp_file_path.h"
+#include "sdc_skeleton_document.h"
+#include "pl_presenters.h"
+#include "psp_paste_params.h"
+#include "tev_text_edit_view.h"
+#include "de_dance_edit.h"
 
 namespace {
 
@@ -880,4 +892,670 @@ TEST_F(Timeline, ANoteWrittenThenPlayFromTheControlPanelMovesTheMarker)
     ASSERT_GE(index, 0);
     EXPECT_STREQ(reinterpret_cast<DR_DANCER_FRAME_NOTE_TYPE*>(dt_data_element_index_ptr_get_f(notes, index))->note_text,
                  "Turn");
+}
+
+// ---- the mouse edits, driven by queued pointer events and the fake clock ----
+
+namespace {
+
+class TimeViewDrags : public Timeline {
+protected:
+    void SetUp() override
+    {
+        Timeline::SetUp();
+        pl::clock_use_fake(true);
+        pl::clock_advance(100000);
+    }
+    void TearDown() override
+    {
+        pl::flush_events(0xFFFF, 0);
+        pl::clock_use_fake(false);
+        Timeline::TearDown();
+    }
+
+    // A press at `from` on the view while the pointer goes through `path` and is
+    // released at its last point; with an empty path the press lets go at once. The
+    // samples wait in the queue, one pointer event each.
+    uint8_t press(int32_t w, tv_time_view_class* view, gm_2d_point_type from, std::vector<gm_2d_point_type> path,
+                  int32_t modifiers = 0)
+    {
+        const int32_t id = vw_window_id_get_f(vw_view_window_obj_get_f(w));
+        pl::flush_events(0xFFFF, 0);
+        pl::test_set_mouse(pl::local_to_global(id, pl::Point{from.y, from.x}), false);
+        gm_2d_point_type release = path.empty() ? from : path.back();
+        for (const gm_2d_point_type& p : path) {
+            pl::Event moved;
+            moved.what = pl::event_os;
+            moved.message = pl::os_mouse_moved << 24;
+            moved.when = pl::ticks();
+            moved.where = pl::local_to_global(id, pl::Point{p.y, p.x});
+            pl::post_event(moved);
+        }
+        pl::Event up;
+        up.what = pl::event_mouse_up;
+        up.when = pl::ticks();
+        up.where = pl::local_to_global(id, pl::Point{release.y, release.x});
+        pl::post_event(up);
+        pl::clock_advance(200);  // never a double click against the previous press
+        const uint8_t handled = view->click_f(&from, modifiers, int32_t(pl::ticks()));
+        pl::test_set_mouse(pl::local_to_global(id, pl::Point{release.y, release.x}), false);
+        pl::flush_events(0xFFFF, 0);
+        return handled;
+    }
+
+    // The middle of frame `frame`'s cell in the body band of a row.
+    gm_2d_point_type cell(tv_time_view_class* view, int32_t row, int32_t frame)
+    {
+        gm_2d_rect_type content{};
+        view->content_rect_get(&content);
+        const int16_t cw = view->cell_width_get_f(), ch = view->cell_height_get_f();
+        return {int16_t(content.top + row * ch + ch / 3), int16_t(content.left + frame * cw + cw / 2)};
+    }
+};
+
+// The frames of a dancer's live turn keys.
+std::vector<int32_t> turns(int32_t document, int32_t dancer)
+{
+    std::vector<int32_t> ids;
+    DT_DATA_HEADER_TYPE_STRUCT** keys =
+        dt_data_field_hndl_get_f(dn_dancer_hndl_indexed_get_f(document, dancer), DT_DATA_KIND_KEY_TURNS);
+    for (int32_t i = keys ? dt_data_element_next_get_f(keys, -1) : -1; i >= 0; i = dt_data_element_next_get_f(keys, i))
+        ids.push_back(reinterpret_cast<DT_ELEMENT_HEADER_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(keys, i))->id);
+    return ids;
+}
+
+} // namespace
+
+// Moving frames 8-13 of a dancer with keys at 0, 10, 20 and 40: the range's start stops
+// one frame after the key before it, its end at the key after it; the move is one undo
+// step named by command 166, and undo puts the key back.
+TEST_F(TimeViewDrags, AMoveStopsAtTheNeighbouringKeys)
+{
+    const int32_t doc = dance(2, 40);
+    dn_test::put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 10, 0x1000);
+    dn_test::put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 20, 0x1800);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    struct Case {
+        const char* what;
+        int32_t to_frame;
+        int32_t start, end;
+        std::vector<int32_t> keys;
+    };
+    const Case cases[] = {
+        {"dragged far left", 0, 1, 7, {0, 3, 20, 40}},
+        {"dragged far right", 30, 14, 20, {0, 16, 20, 40}},
+        {"dragged two frames right", 12, 10, 16, {0, 12, 20, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dn_dance_selection_clear(selection);
+        dn_dance_selection_insert_e(selection, 0, 8, 14);
+        EXPECT_EQ(press(w, view, cell(view, 0, 10), {cell(view, 0, 9), cell(view, 0, c.to_frame)}), 1);
+        EXPECT_EQ(turns(doc, 0), c.keys);
+        EXPECT_EQ(dn_dance_selection_start_get_f(selection), c.start);
+        EXPECT_EQ(dn_dance_selection_end_get_f(selection), c.end);
+        EXPECT_EQ(dc_document_command_get_f(doc), 166);
+        EXPECT_EQ(view->tracking_selection, nullptr);
+        EXPECT_EQ(turns(doc, 1), (std::vector<int32_t>{0, 40})) << "an unselected dancer keeps its keys";
+        ASSERT_FALSE(de_dance_edit_undo(doc));
+        EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 10, 20, 40}));
+    }
+    // A drag that comes back to where it began changes nothing.
+    dn_dance_selection_clear(selection);
+    dn_dance_selection_insert_e(selection, 0, 8, 14);
+    dc_document_command_set(doc, 0);
+    press(w, view, cell(view, 0, 10), {cell(view, 0, 4), cell(view, 0, 10)});
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 10, 20, 40}));
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), 8);
+    EXPECT_EQ(dc_document_command_get_f(doc), 0);
+}
+
+// The grow handle of an insertion point dragged n columns right inserts n empty frames
+// for every selected dancer (command 59); dragged left it does nothing.
+TEST_F(TimeViewDrags, AnInsertionPointGrownByNInsertsNFrames)
+{
+    const int32_t doc = dance(2, 20);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 5, 5);
+    dn_dance_selection_insert_e(selection, 1, 5, 5);
+    gm_2d_rect_type grow{};
+    view->dance_selection_grow_rect_get(1, 5, 5, &grow);
+    const gm_2d_point_type handle{int16_t((grow.top + grow.bottom) / 2), int16_t(grow.left + 3)};
+    ASSERT_EQ(view->dance_selection_grow_rect_test_f(const_cast<gm_2d_point_type*>(&handle)), 1);
+    EXPECT_EQ(view->cursor_get_f(const_cast<gm_2d_point_type*>(&handle)), 1702);
+    const int16_t cw = view->cell_width_get_f();
+    // Left first: nothing.
+    dc_document_command_set(doc, 0);
+    press(w, view, handle, {{handle.y, int16_t(handle.x - 3 * cw)}});
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 20}));
+    EXPECT_EQ(dc_document_command_get_f(doc), 0);
+    // Right by three columns, through one and two.
+    press(w, view, handle,
+          {{handle.y, int16_t(handle.x + cw)}, {handle.y, int16_t(handle.x + 2 * cw)}, {handle.y, int16_t(handle.x + 3 * cw)}});
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 23}));
+    EXPECT_EQ(turns(doc, 1), (std::vector<int32_t>{0, 23}));
+    EXPECT_EQ(dc_document_command_get_f(doc), 59);
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), 8) << "the insertion point follows the new frames";
+    ASSERT_FALSE(de_dance_edit_undo(doc));
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 20}));
+}
+
+// Squeezing frames 0-11 of keys 0, 5 and 10 with the grow handle: each pointer sample is
+// tried on its own, the ones that would make keys meet are refused and the outline keeps
+// the last length accepted, which the release applies (command 167). Stretching is 168.
+TEST_F(TimeViewDrags, ASqueezeThatWouldMakeKeysMeetIsRefusedStepByStep)
+{
+    const int32_t doc = dance(1, 10);
+    dn_test::put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 5, 0x1000);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    const int16_t cw = view->cell_width_get_f();
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 0, 12);
+    gm_2d_rect_type grow{};
+    view->dance_selection_grow_rect_get(0, 0, 12, &grow);
+    const gm_2d_point_type handle{int16_t((grow.top + grow.bottom) / 2), int16_t(grow.left + 3)};
+    auto at_length = [&](int32_t length) { return gm_2d_point_type{handle.y, int16_t(handle.x - (12 - length) * cw)}; };
+    // Step by step through the drag's own functions: 4 frames fit the three keys, 2 and 0
+    // do not, 6 does again.
+    gm_2d_point_type p = handle;
+    view->current_view_push_set();
+    ASSERT_TRUE(view->dance_selection_drag_start_f(&p));
+    struct Step {
+        int32_t length, offset;
+    };
+    for (const Step& s : {Step{4, -8}, Step{2, -8}, Step{0, -8}, Step{6, -6}}) {
+        SCOPED_TRACE(s.length);
+        p = at_length(s.length);
+        view->compress_expand_drag_f(&p);
+        EXPECT_EQ(view->drag_offset, s.offset);
+        EXPECT_EQ(dn_dance_selection_size_get_f(view->tracking_selection), 12 + s.offset);
+    }
+    view->dance_selection_drag_end_f(false);
+    ve_view_class::current_view_pop();
+    EXPECT_EQ(view->tracking_selection, nullptr);
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 5, 10})) << "no release, no change";
+    // The same through queued pointer events, released where the squeeze is refused.
+    press(w, view, handle, {at_length(4), at_length(2), at_length(2)});
+    const std::vector<int32_t> keys = turns(doc, 0);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_LT(keys[2], 4);
+    EXPECT_EQ(dn_dance_selection_size_get_f(selection), 4);
+    EXPECT_EQ(dc_document_command_get_f(doc), 167);
+    ASSERT_FALSE(de_dance_edit_undo(doc));
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 5, 10}));
+    // Stretching 0-11 to 24 frames about doubles the keys' frames.
+    dn_dance_selection_clear(selection);
+    dn_dance_selection_insert_e(selection, 0, 0, 12);
+    press(w, view, handle, {{handle.y, int16_t(handle.x + 12 * cw)}});
+    const std::vector<int32_t> stretched = turns(doc, 0);
+    ASSERT_EQ(stretched.size(), 3u);
+    EXPECT_EQ(stretched[0], 0);
+    EXPECT_NEAR(stretched[1], 10, 1);
+    EXPECT_NEAR(stretched[2], 20, 1);
+    EXPECT_EQ(dn_dance_selection_size_get_f(selection), 24);
+    EXPECT_EQ(dc_document_command_get_f(doc), 168);
+}
+
+// Which press drags and which selects: a press released at once, a Shift press and a
+// double click on a selected range select; with an empty selection even a press on the
+// current frame marker selects (there, the column of every dancer).
+TEST_F(TimeViewDrags, PressesThatSelectInsteadOfDragging)
+{
+    const int32_t doc = dance(2, 40);
+    dn_test::put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 10, 0x1000);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    const gm_2d_point_type on_range = cell(view, 0, 10);
+    // Released at once: an insertion point or single frame where the press was.
+    dn_dance_selection_insert_e(selection, 0, 8, 14);
+    press(w, view, on_range, {});
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 10, 40}));
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), 10);
+    EXPECT_LE(dn_dance_selection_size_get_f(selection), 1);
+    // Shift, moving right: the selection grows from its start instead of moving.
+    dn_dance_selection_clear(selection);
+    dn_dance_selection_insert_e(selection, 0, 8, 14);
+    const gm_2d_point_type further = cell(view, 0, 16);
+    press(w, view, further, {further}, pl::mod_shift);
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 10, 40}));
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), 8);
+    EXPECT_GE(dn_dance_selection_end_get_f(selection), 16);
+    // A double click on the range goes to the rubber band too, which never moves keys.
+    // (The range's first dancer is not the one pressed, so the editor does not open.)
+    dn_dance_selection_clear(selection);
+    dn_dance_selection_insert_e(selection, 0, 8, 14);
+    dn_dance_selection_insert_e(selection, 1, 8, 14);
+    dn_dance_selection_last_click_set(selection, int32_t(pl::ticks()) + 200);
+    press(w, view, on_range, {cell(view, 0, 12)});
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 10, 40}));
+    // Empty selection: a press on the current frame marker is a press in the header.
+    dn_dance_selection_clear(selection);
+    const int32_t frame = view->current_frame_get_f();
+    gm_2d_rect_type marker{};
+    view->current_frame_rect_get(frame, &marker);
+    const gm_2d_point_type on_marker{int16_t((marker.top + marker.bottom) / 2), int16_t((marker.left + marker.right) / 2)};
+    press(w, view, on_marker, {{on_marker.y, int16_t(on_marker.x + 3 * view->cell_width_get_f())}});
+    EXPECT_EQ(dn_dance_selection_count_get_f(selection), 2);
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), frame);
+    EXPECT_EQ(view->current_frame_get_f(), frame);
+}
+
+// The current frame marker dragged to frame 12 makes 12 the frame of the timeline and of
+// the dance's stage window; it edits nothing.
+TEST_F(TimeViewDrags, TheCurrentFrameFollowsTheMarkerToTheRelease)
+{
+    ASSERT_NE(preferences_create(), nullptr);  // windows kept on one frame
+    const int32_t doc = dance(1, 40);
+    const int32_t stage = stage_window(doc);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 3, 3);
+    gm_2d_rect_type marker{};
+    view->current_frame_rect_get(0, &marker);
+    const gm_2d_point_type on_marker{int16_t((marker.top + marker.bottom) / 2), int16_t((marker.left + marker.right) / 2)};
+    gm_2d_point_type to = cell(view, 0, 12);
+    to.y = on_marker.y;
+    dc_document_command_set(doc, 0);
+    press(w, view, on_marker, {cell(view, 0, 5), to});
+    EXPECT_EQ(tl_time_line_current_frame_get_f(w), 12);
+    EXPECT_EQ(dw_dance_window_current_frame_get_f(stage), 12);
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), 3);
+    EXPECT_EQ(dc_document_command_get_f(doc), 0);
+    // Released left of the first frame: frame 0.
+    view->current_frame_rect_get(12, &marker);
+    const gm_2d_point_type again{int16_t((marker.top + marker.bottom) / 2), int16_t((marker.left + marker.right) / 2)};
+    press(w, view, again, {{again.y, int16_t(view->margin_left_get_f() - 30)}});
+    EXPECT_EQ(tl_time_line_current_frame_get_f(w), 0);
+}
+
+// Fade drags keep a fade-in before the fade-out and inside the selection, a fade-out
+// after the fade-in and inside it too; they change the selection only.
+TEST_F(TimeViewDrags, FadesStayInsideTheSelectionAndChangeNothingElse)
+{
+    const int32_t doc = dance(1, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 10, 30);
+    dn_dance_selection_fade_in_set(selection, 0, 15);
+    dn_dance_selection_fade_out_set(selection, 0, 25);
+    dc_document_command_set(doc, 0);
+    const uint8_t changed_before = dc_document_changed_get_f(doc);
+    struct Case {
+        bool fade_in;
+        int32_t to_frame, fade_in_after, fade_out_after;
+    };
+    const Case cases[] = {
+        {true, 2, 10, 25},   // not before the selection's start
+        {true, 28, 24, 25},  // not at or after the fade-out
+        {false, 35, 24, 30}, // not after the selection's end
+        {false, 5, 24, 25},  // not at or before the fade-in
+        {true, 12, 12, 25},
+    };
+    view->current_view_push_set();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to_frame);
+        gm_2d_point_type from = cell(view, 0, c.fade_in ? 15 : 25), to = cell(view, 0, c.to_frame);
+        if (c.fade_in) {
+            view->fade_in_drag_start_f(&from);
+            view->fade_in_drag_f(&to);
+            view->fade_in_drag_end_f(&to);
+        } else {
+            view->fade_out_drag_start_f(&from);
+            view->fade_out_drag_f(&to);
+            view->fade_out_drag_end_f(&to);
+        }
+        EXPECT_EQ(dn_dance_selection_fade_in_get_f(selection, 0), c.fade_in_after);
+        EXPECT_EQ(dn_dance_selection_fade_out_get_f(selection, 0), c.fade_out_after);
+        EXPECT_EQ(view->drag_last, -1);
+    }
+    ve_view_class::current_view_pop();
+    EXPECT_EQ(dn_dance_selection_start_get_f(selection), 10);
+    EXPECT_EQ(dn_dance_selection_end_get_f(selection), 30);
+    EXPECT_EQ(dc_document_command_get_f(doc), 0);
+    EXPECT_EQ(dc_document_changed_get_f(doc), changed_before);
+}
+
+// The cursor tells what a press would do.
+TEST_F(TimeViewDrags, TheCursorShowsWhatAPressWouldDo)
+{
+    const int32_t doc = dance(2, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    gm_2d_rect_type content{};
+    view->content_rect_get(&content);
+    const int16_t ch = view->cell_height_get_f(), nh = view->settings_f()->note_height;
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 4, 8);
+    struct Case {
+        const char* what;
+        gm_2d_point_type at;
+        int16_t cursor;
+    };
+    const Case cases[] = {
+        {"on the selected range", cell(view, 0, 5), 1701},
+        {"on an unselected cell", cell(view, 1, 5), 3},
+        {"in the names column", {int16_t(content.top + 10), int16_t(content.left - 20)}, 0},
+        {"in the header", {int16_t(content.top - 5), int16_t(content.left + 100)}, 0},
+        {"in a notes strip", {int16_t(content.top + 2 * ch - nh), int16_t(content.left + 15 * 20 + 5)}, 1},
+        {"on the line between rows", {int16_t(content.top + ch + 1), int16_t(content.left + 15 * 20 + 5)}, 1},
+        {"below the last dancer", {int16_t(content.top + 2 * ch + ch / 2), int16_t(content.left + 15 * 20 + 5)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gm_2d_point_type at = c.at;
+        EXPECT_EQ(view->cursor_get_f(&at), c.cursor);
+    }
+}
+
+// ---- notes, keys and dropped files ----
+
+// A note's menu item: up to 49 whole characters, and "..." only when more than one was
+// cut (a note of 50 characters shows whole rather than lose its last one unmarked).
+TEST(TimeViewNotes, MenuItemsCutNotesToWholeCharacters)
+{
+    std::string e_acute;
+    for (int i = 0; i < 60; ++i) e_acute += "\xC3\xA9";
+    struct Case {
+        const char* what;
+        std::string text, shown;
+    };
+    const Case cases[] = {
+        {"60 characters", std::string(60, 'a'), std::string(49, 'a') + "..."},
+        {"51 characters", std::string(51, 'b'), std::string(49, 'b') + "..."},
+        {"50 characters", std::string(50, 'c'), std::string(50, 'c')},
+        {"49 characters", std::string(49, 'd'), std::string(49, 'd')},
+        {"empty", "", ""},
+        {"60 two-byte characters", e_acute, e_acute.substr(0, 98) + "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char out[300];
+        tv_note_menu_text_get(c.text.c_str(), 49, out, sizeof out);
+        EXPECT_EQ(std::string(out), c.shown);
+    }
+}
+
+namespace {
+
+void note_put(int32_t document, int32_t dancer, int32_t frame, const std::string& text, int32_t span = 1)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** notes =
+        dt_data_field_hndl_get_f(dn_dancer_hndl_indexed_get_f(document, dancer), DT_DATA_KIND_DANCER_NOTES);
+    ASSERT_NE(notes, nullptr);
+    char stored[256] = {};
+    std::snprintf(stored, sizeof stored, "%s", text.c_str());
+    const int32_t index = sdt_sparse_data_element_set_f(notes, frame, stored);
+    ASSERT_GE(index, 0);
+    reinterpret_cast<DT_ELEMENT_HEADER_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(notes, index))->user_data = span;
+}
+
+std::string error_text()
+{
+    char message[256] = {};
+    return em_error_occurred_f() ? em_error_message_get(message, sizeof message) : std::string();
+}
+
+} // namespace
+
+// The notes icon of a row lists the dancer's notes; the chosen one's frame becomes the
+// selection and the current frame.
+TEST_F(TimeViewDrags, TheNotesListOfARowSelectsTheChosenNote)
+{
+    const int32_t doc = dance(2, 40);
+    note_put(doc, 1, 3, "Step");
+    note_put(doc, 1, 12, std::string(60, 'x'));
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 1, 3, 4);
+    const int16_t menu = tvc_text_menu_build_f(0, dn_dancer_hndl_indexed_get_f(doc, 1), DT_DATA_KIND_DANCER_NOTES, 49, 3, 4);
+    ASSERT_NE(menu, 0);
+    ASSERT_EQ(mn_menu_item_count_get_f(menu), 2);
+    char text[256];
+    mn_item_string_get(menu, 2, text);
+    EXPECT_EQ(std::string(text), std::string(49, 'x') + "...");
+    EXPECT_NE(mn_item_mark_get_f(menu, 1), 0) << "the selected note is checked";
+    EXPECT_EQ(mn_item_mark_get_f(menu, 2), 0);
+    mn_menu_dispose(menu);
+    EXPECT_EQ(tvc_text_menu_item_frame_get_f(dn_dancer_hndl_indexed_get_f(doc, 1), DT_DATA_KIND_DANCER_NOTES, 2), 12);
+    EXPECT_EQ(tvc_text_menu_item_frame_get_f(dn_dancer_hndl_indexed_get_f(doc, 1), DT_DATA_KIND_DANCER_NOTES, 3), -1);
+
+    gm_2d_rect_type content{};
+    view->content_rect_get(&content);
+    const int16_t ch = view->cell_height_get_f();
+    gm_2d_point_type icon{int16_t(content.top + 2 * ch - 5), int16_t(content.left - 8)};
+    pl::presenters_use_script();
+    pl::PresenterAnswer chosen;
+    chosen.item = 2;
+    pl::presenter_answer_next(chosen);
+    EXPECT_EQ(press(w, view, icon, {}), 1);
+    EXPECT_EQ(pl::presenters_unanswered(), 0);
+    int32_t start = -1, end = -1;
+    ASSERT_TRUE(dn_dance_selection_get_f(selection, 1, &start, &end));
+    EXPECT_EQ(start, 12);
+    EXPECT_EQ(end, 13);
+    EXPECT_EQ(tl_time_line_current_frame_get_f(w), 12);
+    // A dancer without notes leaves the press to the grid.
+    DT_DATA_HEADER_TYPE_STRUCT** dancer0 = dn_dancer_hndl_indexed_get_f(doc, 0);
+    DT_DATA_HEADER_TYPE_STRUCT** notes0 = dt_data_field_hndl_get_f(dancer0, DT_DATA_KIND_DANCER_NOTES);
+    ASSERT_NE(notes0, nullptr);
+    dt_data_element_data_hndl_delete(dancer0, notes0);
+    gm_2d_point_type icon0{int16_t(content.top + ch - 5), int16_t(content.left - 8)};
+    EXPECT_FALSE(view->notes_menu_do_f(&icon0, 0));
+}
+
+// The edited note's frame dragged by its grow box: two cells wider gives the note three
+// frames, two lines lower two more note lines for every row; narrower than one frame is
+// refused.
+TEST_F(TimeViewDrags, ANotesFrameResizedByWholeCellsAndLines)
+{
+    const int32_t doc = dance(2, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    gm_2d_rect_type content{};
+    view->content_rect_get(&content);
+    const int16_t cw = view->cell_width_get_f(), ch = view->cell_height_get_f();
+    const int16_t nh = view->settings_f()->note_height, lines = view->settings_f()->note_lines;
+    const int16_t line = int16_t(nh / lines);
+    gm_2d_point_type in_note{int16_t(content.top + ch - nh), int16_t(content.left + 4 * cw + 5)};
+    press(w, view, in_note, {});
+    ASSERT_NE(dw_dance_window_text_edit_hndl_get_f(w), 0);
+    for (char c : std::string("Jump")) view->key(c, c, 0, 0);
+    gm_2d_rect_type box{};
+    ASSERT_TRUE(view->edited_note_rect_get_f(&box));
+    gm_2d_rect_type grow{};
+    tv_time_view_text_frame_grow_rect_get(&box, &grow);
+    const gm_2d_point_type handle{int16_t(grow.top + 2), int16_t(grow.left + 2)};
+    EXPECT_EQ(view->cursor_get_f(const_cast<gm_2d_point_type*>(&handle)), 1700);
+    // Narrower than one frame: refused, the note keeps one frame.
+    press(w, view, handle, {{handle.y, int16_t(handle.x - cw - 5)}});
+    DT_DATA_HEADER_TYPE_STRUCT** notes =
+        dt_data_field_hndl_get_f(dn_dancer_hndl_indexed_get_f(doc, 0), DT_DATA_KIND_DANCER_NOTES);
+    ASSERT_NE(notes, nullptr);
+    int32_t index = dt_data_element_index_equal_get_f(notes, 4);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(reinterpret_cast<DR_DANCER_FRAME_NOTE_TYPE*>(dt_data_element_index_ptr_get_f(notes, index))->header.user_data, 1);
+    EXPECT_EQ(view->settings_f()->note_lines, lines);
+    // Two cells right and two lines down.
+    ASSERT_TRUE(view->edited_note_rect_get_f(&box));
+    tv_time_view_text_frame_grow_rect_get(&box, &grow);
+    const gm_2d_point_type again{int16_t(grow.top + 2), int16_t(grow.left + 2)};
+    press(w, view, again, {{int16_t(box.bottom + 2 * line + 1), int16_t(box.right + 2 * cw + 1)}});
+    index = dt_data_element_index_equal_get_f(notes, 4);
+    ASSERT_GE(index, 0);
+    const auto* note = reinterpret_cast<DR_DANCER_FRAME_NOTE_TYPE*>(dt_data_element_index_ptr_get_f(notes, index));
+    EXPECT_EQ(note->header.user_data, 3);
+    EXPECT_STREQ(note->note_text, "Jump");
+    EXPECT_EQ(view->settings_f()->note_lines, lines + 2);
+    EXPECT_EQ(view->cell_height_get_f(), ch + 2 * line);
+}
+
+// Keys typed faster than they are handled all go into the note in one pass, up to the
+// first that holds Ctrl, which stays in the queue for the menus.
+TEST_F(TimeViewDrags, TypedKeysWaitingInTheQueueGoIntoTheNoteInOnePass)
+{
+    const int32_t doc = dance(1, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    gm_2d_rect_type content{};
+    view->content_rect_get(&content);
+    const int16_t cw = view->cell_width_get_f(), ch = view->cell_height_get_f();
+    const int16_t nh = view->settings_f()->note_height;
+    press(w, view, {int16_t(content.top + ch - nh), int16_t(content.left + 2 * cw + 5)}, {});
+    const int32_t edit = dw_dance_window_text_edit_hndl_get_f(w);
+    ASSERT_NE(edit, 0);
+    auto queue_key = [](char c, uint16_t modifiers) {
+        pl::Event key;
+        key.what = pl::event_key_down;
+        key.message = uint32_t(uint8_t(c));
+        key.modifiers = modifiers;
+        key.text[0] = c;
+        pl::post_event(key);
+    };
+    queue_key('o', 0);
+    queue_key('p', 0);
+    queue_key('x', pl::mod_command);
+    queue_key('z', 0);
+    EXPECT_EQ(view->key('H', 'H', 0, 0), 1);
+    char** text = te_text_edit_text_get_e(edit);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(*text, "Hop");
+    pl::Event left;
+    ASSERT_TRUE(pl::event_get(pl::mask_key_down, &left));
+    EXPECT_EQ(char(left.message & 0xFF), 'x');
+    EXPECT_TRUE(dc_document_changed_get_f(doc));
+}
+
+// Without a note being edited, letters run the view's commands: F, R, T, L the views,
+// P, U, I, Y, O the drawing styles, space inserts frames.
+TEST_F(TimeViewDrags, KeysRunTheViewsCommands)
+{
+    dw_dance_window_commands_install();
+    dnc_dance_commands_install();
+    dec_dance_edit_commands_install();
+    struct Restore {
+        ~Restore() { ct_command_tables_reset(); }
+    } restore;
+    tl_timeline_window_install();
+    const int32_t doc = dance(1, 20);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        char key;
+        int16_t view_code, style;
+    };
+    const Case cases[] = {{'R', 1, 2}, {'t', 2, 2}, {'L', 4, 2}, {'f', 0, 2}, {'P', 0, 1}, {'y', 0, 8},
+                          {'I', 0, 4}, {'o', 0, 16}, {'U', 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(view->key(c.key, c.key, 0, 0), 1);
+        EXPECT_EQ(view->view_code_get_f(), c.view_code);
+        EXPECT_EQ(view->drawing_style_get_f(), c.style);
+    }
+    EXPECT_EQ(view->key('q', 'q', 0, 0), 0) << "other keys are not handled";
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    dn_dance_selection_insert_e(selection, 0, 5, 5);
+    EXPECT_EQ(view->key(' ', ' ', 0, 0), 1);
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 21}));
+    EXPECT_EQ(dc_document_command_get_f(doc), 59);
+}
+
+// A dance file dropped on a dancer's row is pasted there (command 169, one undo step) at
+// the column under the pointer, which becomes the selection; over a row without a dancer
+// nothing happens.
+TEST_F(TimeViewDrags, ADanceFileDroppedOnARowPastesItsKeysThere)
+{
+    ASSERT_NE(preferences_create(), nullptr);
+    psp_paste_params_types_register();
+    psp_test_reset();
+    fm_file_kind_formats_register();
+    fp_file_path_initialize();
+    sdc_skeleton_document_kind_install();
+    dnd_dance_document_kind_install();
+    dw_dance_window_commands_install();
+    dnc_dance_commands_install();
+    dec_dance_edit_commands_install();
+    struct Restore {
+        ~Restore()
+        {
+            psp_test_reset();
+            ct_command_tables_reset();
+        }
+    } restore;
+    tl_timeline_window_install();
+    const std::string root = tv_test_temp_dir();
+    const int32_t source = dance(1, 4);
+    UQ_QUATERNION q{};
+    q.w = 0x4000;
+    for (int32_t f : {0, 4}) dn_test::put_angles(dn_dancer_hndl_indexed_get_f(source, 0), f, {q, q, q});
+    FM_FILE_IDENTIFIER_TYPE file{};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&file, (root + "/Steps.ova").c_str()));
+    ASSERT_FALSE(dc_document_save_as_file_e(source, &file));
+    dc_document_dispose(source);
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&file, (root + "/Steps.ova").c_str()));
+    fm_file_identifier_file_kind_retrieve_e(&file);  // as a drop delivers it
+
+    const int32_t doc = dance(2, 40);
+    const int32_t w = timeline(doc);
+    tv_time_view_class* view = tl_time_view_get_f(w);
+    ASSERT_NE(view, nullptr);
+    view->cell_width_change(20);
+    EXPECT_EQ(view->drag_file_acceptable_f(nullptr, nullptr, &file), 1);
+    FM_FILE_IDENTIFIER_TYPE text{};
+    { std::ofstream(root + "/notes.txt") << "not a dance"; }
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&text, (root + "/notes.txt").c_str()));
+    fm_file_identifier_file_kind_retrieve_e(&text);
+    EXPECT_EQ(view->drag_file_acceptable_f(nullptr, nullptr, &text), 0);
+
+    const std::vector<int32_t> before = turns(doc, 0);
+    dc_document_command_set(doc, 0);
+    view->current_view_push_set();
+    // Over the empty space below the last dancer: nothing.
+    view->drag_tracking_enter(nullptr);
+    gm_2d_point_type below = cell(view, 3, 5);
+    view->drag_track(nullptr, &below);
+    EXPECT_FALSE(view->drag_file_receive_e(nullptr, &below, &file));
+    view->drag_tracking_leave(nullptr);
+    EXPECT_EQ(turns(doc, 0), before);
+    EXPECT_EQ(dc_document_command_get_f(doc), 0);
+    // Over the first dancer at frame 10.
+    view->drag_tracking_enter(nullptr);
+    gm_2d_point_type at = cell(view, 0, 10);
+    at.x = int16_t(at.x - view->cell_width_get_f() / 2 + 2);
+    view->drag_track(nullptr, &at);
+    EXPECT_FALSE(view->drag_file_receive_e(nullptr, &at, &file)) << error_text();
+    view->drag_tracking_leave(nullptr);
+    ve_view_class::current_view_pop();
+    EXPECT_EQ(turns(doc, 1), (std::vector<int32_t>{0, 40})) << "the other dancer is untouched";
+    EXPECT_EQ(dc_document_command_get_f(doc), 169);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
+    EXPECT_EQ(dn_dance_selection_dancer_id_get_f(selection, 0), 0);
+    ASSERT_FALSE(de_dance_edit_undo(doc));
+    EXPECT_EQ(turns(doc, 0), before) << "one undo takes the paste back";
 }
