@@ -299,6 +299,12 @@ void acw_animation_camera_window_class::render_settings_hndl_change(DT_DATA_DIRE
     if (animation_view_ && settings) animation_view_->render_settings_hndl_set(settings);
 }
 
+void acw_animation_camera_window_render_settings_set(int32_t window, DT_DATA_DIRECTORY_TYPE_STRUCT** settings)
+{
+    if (acw_animation_camera_window_class* camera = acw_animation_camera_window_get_f(window))
+        camera->render_settings_hndl_change(settings);
+}
+
 void acw_animation_camera_windows_retained_objects_clear(int32_t document)
 {
     for (int32_t w = vw_view_window_find_f(document, DW_KIND_CAMERA, VW_FIND_FROM_START, 1); w != -1;

@@ -88,6 +88,9 @@ void acw_animation_camera_window_install();
 void acw_scene_install();
 // The camera window object of that index, null for any other window.
 acw_animation_camera_window_class* acw_animation_camera_window_get_f(int32_t window);
+// The camera window of that index draws with the render settings; any other window is
+// left as it is.
+void acw_animation_camera_window_render_settings_set(int32_t window, DT_DATA_DIRECTORY_TYPE_STRUCT** settings);
 // Every camera window of the document forgets its renderer's retained objects (a
 // figure's geometry changed).
 void acw_animation_camera_windows_retained_objects_clear(int32_t document);

@@ -24,6 +24,7 @@
 #include "pf_preferences.h"
 #include "psp_paste_params.h"
 #include "rsc_resource_ids.h"
+#include "rst_render_settings.h"
 #include "st_strings.h"
 #include "stw_status_window.h"
 #include "vw_view_window.h"
@@ -178,6 +179,10 @@ int32_t ef_export_image_file_f(int32_t document, int32_t window, const FM_FILE_I
         return EF_RECORDING_FAILED;
     }
     vw_view_window_invalid_items_touch(window);
+    // A camera window records with the render settings the export dialog chose.
+    if (vw_view_window_kind_get_f(window) == DW_KIND_CAMERA && ef_hooks.camera_render_settings_set)
+        if (DT_DATA_DIRECTORY_TYPE_STRUCT** settings = dt_data_field_hndl_get_f(directory, RST_DATA_KIND_SETTINGS))
+            ef_hooks.camera_render_settings_set(window, settings);
     options = ef_export_file_options_hndl_get_f(directory);
     const bool whole_screen = options && (*options)->demensions_kind == EFO_DIMENSIONS_SCREEN;
     if (!dw_dance_window_animate_start_f(window, 0, nullptr, whole_screen)) {

@@ -92,6 +92,9 @@ struct ef_hooks_type {
     // Opens a finished movie in the program when the options ask for it. Not installed:
     // the movie is only written.
     bool (*movie_open)(const FM_FILE_IDENTIFIER_TYPE* file);
+    // Hands a camera window the render settings an export records it with. Not
+    // installed: the window draws with its own settings.
+    void (*camera_render_settings_set)(int32_t window, DT_DATA_DIRECTORY_TYPE_STRUCT** settings);
 };
 extern ef_hooks_type ef_hooks;
 

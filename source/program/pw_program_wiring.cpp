@@ -169,5 +169,6 @@ void pw_program_wiring_install()
     // commands open the preferences dialog.
     ef_import_export_install();
     ef_hooks.movie_open = [](const FM_FILE_IDENTIFIER_TYPE* file) { return fc_open_e(file, 0); };
+    ef_hooks.camera_render_settings_set = acw_animation_camera_window_render_settings_set;
     edc_hooks.render_settings_dialog_do = rrd_renderer_dialog_class::do_f;
 }

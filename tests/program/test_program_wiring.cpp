@@ -314,6 +314,7 @@ constexpr member_row k_ef_hooks[] = {
     {"convert_directory_files", "the batch conversion is not built yet"},
     {"native_output_filter_register", "only the convert dialog lists the program's own format"},
     {"movie_open", nullptr},
+    {"camera_render_settings_set", nullptr},
 };
 
 // The start-up the program runs before in_initialize, then in_initialize's own steps

@@ -4,6 +4,7 @@
 // walk's dance that must not be left half made.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -107,14 +108,18 @@ struct image {
         bytes.push_back(static_cast<unsigned char>(v));
         return *this;
     }
-    // The stored header (less its 12 memory-only bytes), stamps and selections zero.
+    // The stored header (less its 12 memory-only bytes), stamps zero, then the selections
+    // before and after the last action: each its range of ids and its real bounds.
     image& header(uint32_t size, int16_t element_kind, int32_t kind, int32_t id, int32_t fixed_size,
-                  int32_t element_size, int32_t element_count)
+                  int32_t element_size, int32_t element_count, const std::array<int32_t, 4>& before,
+                  const std::array<int32_t, 4>& after)
     {
         be32(size - 12).be16(1).be16(72).be16(1).be16(uint16_t(-element_kind));
         be32(uint32_t(kind)).be32(uint32_t(id)).be32(uint32_t(fixed_size - 12));
         be32(uint32_t(element_size)).be32(uint32_t(element_count));
-        bytes.insert(bytes.end(), 40, 0);
+        be32(0).be32(0);
+        for (int32_t v : before) be32(uint32_t(v));
+        for (int32_t v : after) be32(uint32_t(v));
         return *this;
     }
     // The per-key head: its size, 'KFDH', one type, the type and the values per key.
@@ -134,13 +139,11 @@ std::vector<unsigned char> image_of(DT_DATA_HEADER_TYPE_STRUCT** record)
     return out;
 }
 
-// The first byte where two record images differ, or -1 when they are equal. The two
-// selections of the stored header (bytes 40 to 71) are the record store's own
-// bookkeeping of where it last looked, not the walk's: they are left out.
+// The first byte where two record images differ, or -1 when they are equal.
 int64_t first_difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
 {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i] && (i < 40 || i >= 72)) return int64_t(i);
+        if (a[i] != b[i]) return int64_t(i);
     return a.size() == b.size() ? -1 : int64_t(std::min(a.size(), b.size()));
 }
 
@@ -171,6 +174,58 @@ TEST_F(WalkDancer, EarlierWalkRecordsAreFoundAroundTheRange)
         gaitor = new gdc_gaitor_dancer_class;
         ASSERT_EQ(setup(start, end, 30, GDC_FIT_NONE), 0);
         EXPECT_EQ(user_value(PRC_STEP_COUNT), float(c.restored_from + 1)) << c.restored_from;
+    }
+}
+
+// The records a real walk leaves: its last frame carries its leg, flags, user values and
+// priority order. A range that starts just after it (up to three frames on), on it or a
+// frame before it, or that ends on it, walks on from it; one farther away starts afresh.
+TEST_F(WalkDancer, AnEarlierWalksRecordsAreFoundFromTheRangesAroundItsLastFrame)
+{
+    ASSERT_EQ(setup(0, 400, 30, GDC_FIT_NONE), 0);
+    const std::vector<int32_t> fresh_order = order();
+    const std::vector<int32_t> walked_order{PRC_STEP_FREQUENCY, PRC_VELOCITY, PRC_TIME,
+                                            PRC_DISTANCE, PRC_STEP_COUNT, PRC_STEP_LENGTH};
+    gaitor->walk_param_group_get_f()->parameter_positions_set(walked_order.data(), 6);
+    gaitor->walk_param_group_get_f()->parameter_value_set(PRC_STEP_FREQUENCY, 100.0f);
+    gaitor->step_count_set(3);
+    gaitor->start_pose_setup_f();
+    ASSERT_EQ(gaitor->walk_do_f(), 0);
+    ASSERT_EQ(gaitor->walk_insert_e(), 0);
+    const int32_t last = gaitor->walk_frame_count_get_f() - 1;
+    ASSERT_GT(last, 20);
+    std::vector<int32_t> legs;
+    for (int32_t f = 0; f <= last + 5; ++f)
+        if (uint8_t leg = 0; kfd_key_frame_data_get_f(dancer, GDC_KIND_LEG, f, &leg, 0, 1) == KFD_RESULT_DONE)
+            legs.push_back(f);
+    ASSERT_FALSE(legs.empty());
+    EXPECT_EQ(legs.back(), last);
+    // Every gait state marks its leg on its own last frame; only the walk's last frame
+    // carries the rest.
+    ASSERT_GE(legs.size(), 2u);
+    const int32_t state_end = legs[legs.size() - 2];
+
+    const struct {
+        int32_t start, end;
+        bool walks_on;
+    } cases[] = {
+        {last - 10, last + 1, true},   // ends on the walk's last frame: walked again
+        {last + 1, last + 30, true},   // right after it
+        {last + 2, last + 30, true},
+        {last + 3, last + 30, true},
+        {last, last + 30, true},       // on it
+        {last - 1, last + 30, true},   // a frame before it
+        {state_end + 1, state_end + 5, false},  // after a state of the walk: its leg only
+        {last + 4, last + 30, false},  // too far
+        {last + 20, last + 30, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "range " << c.start - last << " to " << c.end - last << " from the last frame");
+        gaitor->dispose();
+        gaitor = new gdc_gaitor_dancer_class;
+        ASSERT_EQ(setup(c.start, c.end, 30, GDC_FIT_NONE), 0);
+        EXPECT_EQ(order(), c.walks_on ? walked_order : fresh_order);
+        EXPECT_EQ(user_value(PRC_STEP_FREQUENCY), c.walks_on ? 100.0f : 0.0f);
     }
 }
 
@@ -346,6 +401,8 @@ TEST_F(WalkDancer, CancelInTheStatusWindowStopsTheWalkAndPastesNothing)
 
 // The records a walk leaves on its last frame, as the dance file stores them: a
 // per-key head, then one element at the frame (its id, three zero words, the values).
+// Each record's last action put that one element into an empty array: before and after
+// it the selection is the frame alone, with no live element to bound it.
 TEST_F(WalkDancer, WalkRecordsDiskImage)
 {
     ASSERT_EQ(setup(0, 200, 30, GDC_FIT_NONE), 0);
@@ -359,7 +416,9 @@ TEST_F(WalkDancer, WalkRecordsDiskImage)
     DT_DATA_HEADER_TYPE_STRUCT** priority = dt_data_field_hndl_get_f(walked, GDC_KIND_PRIORITY);
     ASSERT_NE(priority, nullptr);
     image expected;
-    expected.header(104 + 40, 3, GDC_KIND_PRIORITY, dt_data_id_get_f(priority), 104, 40, 1).key_data_head(3, 6);
+    const std::array<int32_t, 4> alone{last, last + 1, 0, 0};
+    expected.header(104 + 40, 3, GDC_KIND_PRIORITY, dt_data_id_get_f(priority), 104, 40, 1, alone, alone)
+        .key_data_head(3, 6);
     expected.be32(uint32_t(last)).be32(0).be32(0).be32(0);
     for (int32_t id : order()) expected.be32(uint32_t(id));
     EXPECT_EQ(first_difference(image_of(priority), expected.bytes), -1);
@@ -367,7 +426,7 @@ TEST_F(WalkDancer, WalkRecordsDiskImage)
     DT_DATA_HEADER_TYPE_STRUCT** time = dt_data_field_hndl_get_f(walked, GDC_KIND_TIME);
     ASSERT_NE(time, nullptr);
     image time_image;
-    time_image.header(104 + 20, 3, GDC_KIND_TIME, dt_data_id_get_f(time), 104, 20, 1).key_data_head(4, 1);
+    time_image.header(104 + 20, 3, GDC_KIND_TIME, dt_data_id_get_f(time), 104, 20, 1, alone, alone).key_data_head(4, 1);
     time_image.be32(uint32_t(last)).be32(0).be32(0).be32(0).be32(0x3F000000);
     EXPECT_EQ(first_difference(image_of(time), time_image.bytes), -1);
 }
