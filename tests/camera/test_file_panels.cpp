@@ -11,6 +11,11 @@
 #include "app_animation_preview_panel.h"
 #include "dc_documents.h"
 #include "dnd_dance_document.h"
+#include "dc_resume.h"
+#include "en_environment.h"
+#include "qtu_quicktime_utilities.h"
+#include "pl_media.h"
+#include "qmv_quicktime_movie_view.h"
 #include "dr_dancer.h"
 #include "drf_dancer_frame.h"
 #include "flv_file_list_view.h"
@@ -90,6 +95,7 @@ protected:
     void TearDown() override
     {
         for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+        en_quick_time_version = 0;
         rvw_view_hooks = {};
         flt_test_reset();
         ssb_stage_floor_hooks = {};
@@ -149,6 +155,45 @@ protected:
         dt_data_dispose(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(destination));
         return file;
     }
+    // A resume file remembering palettes saved under the given names.
+    FM_FILE_IDENTIFIER_TYPE resume_file(const std::string& name, const std::vector<std::string>& kept)
+    {
+        int32_t resume = -1;
+        EXPECT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_RESUME, &resume));
+        std::vector<int32_t> documents;
+        for (const std::string& k : kept) {
+            const int32_t doc = palette_document();
+            FM_FILE_IDENTIFIER_TYPE file = identifier_new_file(k);
+            EXPECT_FALSE(dc_document_save_as_file_e(doc, &file));
+            EXPECT_EQ(rf_resume_file_document_add_f(resume, doc), 0);
+            documents.push_back(doc);
+        }
+        FM_FILE_IDENTIFIER_TYPE file = identifier_new_file(name);
+        rf_resume_file_save(resume, &file);
+        EXPECT_FALSE(em_error_occurred_f());
+        for (int32_t doc : documents) dc_document_dispose(doc);
+        dc_document_dispose(resume);
+        return identifier(name);
+    }
+    // A 40 by 30 PNG picture.
+    FM_FILE_IDENTIFIER_TYPE picture_file(const std::string& name)
+    {
+        pl::still_image image;
+        image.width = 40;
+        image.height = 30;
+        image.row_bytes = 40 * 4;
+        image.pixels.assign(size_t(image.row_bytes) * 30, 0xff);
+        std::string error;
+        EXPECT_TRUE(pl::still_image_write(dir_ + "/" + name, image, "png", error)) << error;
+        return identifier(name);
+    }
+    FM_FILE_IDENTIFIER_TYPE identifier_new_file(const std::string& name)
+    {
+        FM_FILE_IDENTIFIER_TYPE file;
+        fmi_file_identifier_null_set(&file);
+        EXPECT_TRUE(fm_file_identifier_from_path_f(&file, (dir_ + "/" + name).c_str()));
+        return file;
+    }
     // A palette of 3-joint chains holding stances 0, 1 and 2, without a file.
     static int32_t palette_document()
     {
@@ -190,6 +235,9 @@ protected:
 
 TEST_F(FilePanels, EachKindOfFileGoesToItsPanelInTheOrderOfTrial)
 {
+    // With the media layer, so that the movie panel takes its place in the order.
+    en_quick_time_version = pl::media_version();
+    qtu_movie_formats_register();
     PanelHost* window = host();
     fpp_file_preview_panel_class* p = preview(window);
     ASSERT_NE(p, nullptr);
@@ -208,6 +256,8 @@ TEST_F(FilePanels, EachKindOfFileGoesToItsPanelInTheOrderOfTrial)
         {file_with("blob.bin", binary), "tpp", binary},
         {file_with("bold.txt", "<b>bold</b> & <i>more</i>"), "tpp", "<b>bold</b> & <i>more</i>"},
         {palette_file("poses.ovp"), "ppp", ""},
+        {resume_file("Resume", {"kept.ovp", "also kept.ovp"}), "flp", ""},
+        {picture_file("picture.png"), "qtp", ""},
         {joint_map_file("maps.ovi"), "jmp", ""},
     };
     for (const Case& c : cases) {
@@ -220,11 +270,30 @@ TEST_F(FilePanels, EachKindOfFileGoesToItsPanelInTheOrderOfTrial)
                                  : dynamic_cast<jmp_joint_map_preview_panel_class*>(shown)  ? "jmp"
                                  : dynamic_cast<ppp_palette_preview_panel_class*>(shown)    ? "ppp"
                                  : dynamic_cast<app_animation_preview_panel_class*>(shown) ? "app"
+                                 : dynamic_cast<qtp_quicktime_preview_panel_class*>(shown) ? "qtp"
                                                                                             : "other";
         EXPECT_EQ(kind, c.panel) << c.file.file_name;
         EXPECT_TRUE(shown->visable_get_f()) << c.file.file_name;
         if (kind == "tpp") {
             EXPECT_EQ(text_of(p), c.text) << c.file.file_name;
+        }
+        if (kind == "flp" && std::string(c.file.file_name) == "Resume") {
+            // The resume document's remembered files, in its order.
+            flv_file_list_view_class* list = static_cast<flp_file_list_preview_panel_class*>(shown)->list_get_f();
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->row_count_get_f(), 2);
+            FM_FILE_IDENTIFIER_TYPE row;
+            ASSERT_TRUE(list->file_get_f(&row, 0));
+            EXPECT_STREQ(row.file_name, "kept.ovp");
+            ASSERT_TRUE(list->file_get_f(&row, 1));
+            EXPECT_STREQ(row.file_name, "also kept.ovp");
+        }
+        if (kind == "qtp") {
+            // The picture is open in the movie view, shown at its own size.
+            qmv_quicktime_movie_view_class* movie = static_cast<qtp_quicktime_preview_panel_class*>(shown)->movie_view_get_f();
+            ASSERT_NE(movie, nullptr);
+            EXPECT_NE(movie->movie_get_f(), nullptr);
+            EXPECT_TRUE(movie->visable_get_f());
         }
         if (kind == "ppp") {
             // The palette's stances are in the stance view, from a document the panel owns.
