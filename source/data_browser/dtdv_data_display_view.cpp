@@ -209,6 +209,7 @@ dthv_data_hierarchical_view_class* dthv_data_hierarchical_view_class::create_dat
 void dthv_data_hierarchical_view_class::data_hndl_set(DT_DATA_HEADER_TYPE_STRUCT** record)
 {
     record_ = record;
+    clicked_ = nullptr;
     if (record) {
         vertical_range_ = dttr_data_tree_max_width_get_f(record) + 2;
         horizontal_range_ = dttr_data_tree_depth_get_f(record, 0) + 2;
@@ -265,8 +266,10 @@ DT_DATA_HEADER_TYPE_STRUCT** dthv_data_hierarchical_view_class::record_hit_get_f
 uint8_t dthv_data_hierarchical_view_class::click_f(gm_2d_point_type* point, int32_t, int32_t)
 {
     if (!visable_f() || !record_) return 0;
-    if (DT_DATA_HEADER_TYPE_STRUCT** hit = record_hit_get_f(point))
-        parent_message_send_f(int32_t(reinterpret_cast<intptr_t>(hit)), 0);
+    if (DT_DATA_HEADER_TYPE_STRUCT** hit = record_hit_get_f(point)) {
+        clicked_ = hit;
+        parent_message_send_f(DTHV_MESSAGE_CLICKED, 0);
+    }
     return 1;
 }
 

@@ -5,7 +5,8 @@
 // shows that one row; an array or a structure shows its parts below it, one level in.
 // The data hierarchy view draws the whole tree as boxes, one column per depth and one
 // row per leaf, labelled with the record's index, kind, size, type and handle; a click
-// on a box tells the parent which record it was.
+// on a box tells the parent which record it was (it keeps the record; a message word
+// cannot carry a handle).
 #pragma once
 
 #include <cstdint>
@@ -81,6 +82,8 @@ private:
 constexpr int16_t DTHV_CELL_WIDTH = 195;
 constexpr int16_t DTHV_CELL_HEIGHT = 30;
 constexpr int16_t DTHV_GAP = 2;
+// Sent to the parent (argument 0) after a click on a box; the record is clicked_get_f().
+constexpr int32_t DTHV_MESSAGE_CLICKED = int32_t(fourcc("DTHC"));
 
 class dthv_data_hierarchical_view_class;
 
@@ -114,18 +117,20 @@ public:
 
     void draw() override;
     void color_setup() override;
-    // Sends the parent the handle of the record whose box holds the point.
+    // Keeps the record whose box holds the point and tells the parent.
     uint8_t click_f(gm_2d_point_type* point, int32_t modifiers, int32_t when) override;
 
     // The record whose box holds the point (in the view's drawing coordinates); null
     // between boxes.
     DT_DATA_HEADER_TYPE_STRUCT** record_hit_get_f(const gm_2d_point_type* point);
+    DT_DATA_HEADER_TYPE_STRUCT** clicked_get_f() const { return clicked_; }
     int32_t vertical_range_get_f() const { return vertical_range_; }
     int32_t horizontal_range_get_f() const { return horizontal_range_; }
 
 private:
     void layout_set(dttr_data_hierarchy_rects_traverse_class* walk);
     DT_DATA_HEADER_TYPE_STRUCT** record_ = nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** clicked_ = nullptr;
     int32_t vertical_range_ = 0;
     int32_t horizontal_range_ = 0;
 };

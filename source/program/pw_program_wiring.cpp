@@ -31,6 +31,7 @@
 #include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
 #include "atd_animation_tab_dialog.h"
+#include "dtbw_data_browser_window.h"
 #include "jpp_job_preview_panel.h"
 #include "sg_stage_window.h"
 #include "skh_skeleton_hooks.h"
@@ -126,6 +127,7 @@ void pw_program_wiring_install()
     jbw_job_window_install();
     // The window switcher's keys come before every window's own.
     atd_animation_tab_dialog_install();
+    dtbw_data_browser_install();
     // The dance model asks the dance windows for a window's selection and redraws the
     // dancers' attributes after an edit through them.
     dn_hooks.window_selection_get = dn_dance_window_selection_get;

@@ -7,7 +7,11 @@
 
 #include "dt_data_walk.h"
 #include "dtd_dictionary.h"
+#include "dtbw_data_browser_window.h"
 #include "dtdv_data_display_view.h"
+#include "pmc_popup_menu.h"
+#include "sc_scroll_bar.h"
+#include "tev_text_edit_view.h"
 #include "mm_memory_mgr.h"
 #include "toolbox_fixture.h"
 
@@ -167,7 +171,8 @@ TEST_F(DataBrowserViews, AClickOnABoxNamesItsRecord)
         EXPECT_EQ(view->click_f(&p, 0, 0), 1) << c.what;
         if (c.record) {
             ASSERT_EQ(w->messages.size(), 1u) << c.what;
-            EXPECT_EQ(w->messages[0].second, int32_t(reinterpret_cast<intptr_t>(c.record))) << c.what;
+            EXPECT_EQ(w->messages[0].second, DTHV_MESSAGE_CLICKED) << c.what;
+            EXPECT_EQ(view->clicked_get_f(), c.record) << c.what;
         } else {
             EXPECT_TRUE(w->messages.empty()) << c.what;
         }
@@ -209,4 +214,175 @@ TEST_F(DataBrowserViews, ATypedHandleIsReadAsHexAndBrowsedOnlyWhenLive)
     for (uint64_t r : refused) EXPECT_EQ(dtbw_live_record_get_f(r), nullptr) << std::hex << r;
     dt_data_dispose(record);
     EXPECT_EQ(dtbw_live_record_get_f(value), nullptr) << "a disposed record";
+}
+
+// ---------------------------------------------------------------------------------
+// The browser dialog, opened without its modal run and driven item by item
+
+namespace {
+
+class DataBrowserDialog : public DataBrowserViews {
+protected:
+    void SetUp() override
+    {
+        DataBrowserViews::SetUp();
+        sc_scroll_bar_hooks_install();
+        tev_template_hooks_install();
+    }
+    void TearDown() override
+    {
+        if (dialog_) dialog_->dispose();
+        dialog_ = nullptr;
+        DataBrowserViews::TearDown();
+    }
+    dtbw_data_browser_window_class* open(DT_DATA_HEADER_TYPE_STRUCT** record)
+    {
+        dialog_ = new dtbw_data_browser_window_class;
+        if (dialog_->dialog_init_e(DTBW_WINDOW_KIND, DTBW_WINDOW_DEFINITION, "Data Browser") == -1) {
+            // A failed start has disposed it.
+            dialog_ = nullptr;
+            char message[256] = {};
+            ADD_FAILURE() << "no browser: " << em_error_message_get(message, sizeof message);
+            return nullptr;
+        }
+        EXPECT_FALSE(em_error_occurred_f());
+        dialog_->data_hndl_set(record);
+        // Shown as its modal run would show it.
+        dialog_->show();
+        return dialog_;
+    }
+    void press(int16_t item, int32_t message = 0)
+    {
+        ve_view_class* child = dialog_->child_find_f(item);
+        ASSERT_NE(child, nullptr) << "item " << item;
+        dialog_->childs_message_f(child, message, 0);
+    }
+    std::string text(int16_t item)
+    {
+        char out[300] = {};
+        dialog_->item_string_get(item, out, sizeof out);
+        return out;
+    }
+    void type(const char* typed)
+    {
+        char copy[64];
+        std::snprintf(copy, sizeof copy, "%s", typed);
+        ASSERT_FALSE(dialog_->item_string_set_e(DTBW_ITEM_HANDLE_TEXT, copy));
+    }
+    dtbw_data_browser_window_class* dialog_ = nullptr;
+};
+
+}  // namespace
+
+// A damaged record shows "bad" and reports "Data bad" on the first idle pass only.
+TEST_F(DataBrowserDialog, ADamagedRecordIsReportedOnce)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** root = tree(2);
+    dtbw_data_browser_window_class* d = open(root);
+    ASSERT_NE(d, nullptr);
+    d->idle();
+    EXPECT_FALSE(em_error_occurred_f());
+    EXPECT_EQ(text(DTBW_ITEM_VERDICT), "good");
+
+    // The count no longer matches the block.
+    (*root)->element_count += 5;
+    d->idle();
+    EXPECT_EQ(text(DTBW_ITEM_VERDICT), "bad");
+    ASSERT_EQ(em_error_count_get_f(), 1);
+    char message[256] = {};
+    EXPECT_STREQ(em_error_message_get(message, sizeof message), "Data bad");
+    em_error_reset();
+    for (int i = 0; i < 3; ++i) d->idle();
+    EXPECT_FALSE(em_error_occurred_f()) << "reported once";
+    (*root)->element_count -= 5;
+    d->dispose();
+    dialog_ = nullptr;
+    dt_data_dispose(root);
+}
+
+// The typed handle: a value that is no live record is refused and nothing changes; the
+// displayed record's own handle, typed as shown, is browsed.
+TEST_F(DataBrowserDialog, OnlyALiveRecordsHandleIsBrowsed)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** root = tree(2);
+    DT_DATA_HEADER_TYPE_STRUCT** child = dt_data_element_hndl_get_f(root, 1);
+    dtbw_data_browser_window_class* d = open(root);
+    ASSERT_NE(d, nullptr);
+    for (const char* refused : {"12xy", "1a2B", "0", "7"}) {
+        type(refused);
+        press(DTBW_ITEM_HANDLE_BROWSE);
+        EXPECT_EQ(d->data_hndl_get_f(), root) << refused;
+    }
+    char typed[40];
+    std::snprintf(typed, sizeof typed, "%p", static_cast<void*>(child));
+    type(typed + 2);  // without the "0x"
+    EXPECT_EQ(text(DTBW_ITEM_HANDLE_TEXT), typed + 2);
+    press(DTBW_ITEM_HANDLE_BROWSE);
+    EXPECT_EQ(d->data_hndl_get_f(), child);
+    EXPECT_EQ(d->displayed_get_f(), child);
+    d->dispose();
+    dialog_ = nullptr;
+    dt_data_dispose(root);
+}
+
+// The element pop-up lists the displayed record's elements and indexes that record,
+// also after a click in the tree showed a record other than the browsed one.
+TEST_F(DataBrowserDialog, TheElementPopUpIndexesTheDisplayedRecord)
+{
+    auto** root = dt_data_directory_create_f(int32_t(fourcc("ROOT")));
+    DT_DATA_HEADER_TYPE_STRUCT** inner = tree(3);
+    auto** lone = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(ac_data_active_create_f());
+    ASSERT_FALSE(dt_data_element_hndl_insert_e(root, lone, 0));
+    ASSERT_FALSE(dt_data_element_hndl_insert_e(root, inner, 1));
+    auto** browsed = reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(root);
+    dtbw_data_browser_window_class* d = open(browsed);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->elements_get_f(), nullptr);
+    EXPECT_EQ(d->elements_get_f()->row_count_get_f(), 2);
+
+    // A click on the inner directory's box (second column, first row) shows it; the
+    // tree stays on the root.
+    dthv_data_hierarchical_view_class* tree_view = d->hierarchy_get_f();
+    ASSERT_NE(tree_view, nullptr);
+    gm_2d_rect_type b{};
+    tree_view->bounds_get(&b);
+    gm_2d_point_type on_inner = {int16_t(b.top + DTHV_CELL_HEIGHT + 5), int16_t(b.left + DTHV_CELL_WIDTH + 5)};
+    ASSERT_EQ(tree_view->record_hit_get_f(&on_inner), inner);
+    EXPECT_EQ(tree_view->click_f(&on_inner, 0, 0), 1);
+    EXPECT_EQ(d->displayed_get_f(), inner);
+    EXPECT_EQ(d->data_hndl_get_f(), browsed);
+    EXPECT_EQ(d->hierarchy_get_f()->data_hndl_get_f(), browsed);
+    ASSERT_EQ(d->elements_get_f()->row_count_get_f(), 3);
+    char row[100] = {};
+    ASSERT_TRUE(d->elements_get_f()->row_string_get(2, row, sizeof row));
+    EXPECT_EQ(std::string(row).rfind("2 ", 0), 0u) << row;
+
+    d->elements_get_f()->row_selected_set(2);
+    press(DTBW_ITEM_ELEMENTS);
+    EXPECT_EQ(d->displayed_get_f(), dt_data_element_hndl_get_f(inner, 2)) << "the displayed record's third element";
+    EXPECT_EQ(d->data_hndl_get_f(), browsed);
+    d->dispose();
+    dialog_ = nullptr;
+    dt_data_dispose(browsed);
+}
+
+// Duplicate browses a copy, which the browser frees when it ends; the original stays.
+TEST_F(DataBrowserDialog, TheDuplicateGoesWithTheBrowser)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** root = tree(1);
+    dtbw_data_browser_window_class* d = open(root);
+    ASSERT_NE(d, nullptr);
+    press(DTBW_ITEM_DUPLICATE);
+    DT_DATA_HEADER_TYPE_STRUCT** first = d->data_hndl_get_f();
+    ASSERT_NE(first, root);
+    EXPECT_TRUE(mm_handle_valid_f(dt_data_mm_hndl(first)));
+    press(DTBW_ITEM_DUPLICATE);
+    DT_DATA_HEADER_TYPE_STRUCT** second = d->data_hndl_get_f();
+    EXPECT_FALSE(mm_handle_valid_f(dt_data_mm_hndl(first))) << "a duplicate no longer browsed goes";
+    d->dispose();
+    dialog_ = nullptr;
+    EXPECT_FALSE(mm_handle_valid_f(dt_data_mm_hndl(second)));
+    EXPECT_TRUE(mm_handle_valid_f(dt_data_mm_hndl(root)));
+    EXPECT_EQ(fc_command_function_data_browser(213, 0, -1, 0), 1) << "command 213 is always enabled";
+    dt_data_dispose(root);
 }
