@@ -132,17 +132,18 @@ void dtbw_data_browser_window_class::create_e()
     display_ = dtdv_data_display_view_class::create_data_display_view_f(this, DTBW_ITEM_DISPLAY, r.top, r.left,
                                                                         r.bottom, int16_t(half - kBarWidth));
     if (display_)
+        // The views scroll by whole rows and columns: one step is one cell.
         display_->scroll_initialize_e(DTBW_ITEM_DISPLAY_BAR, 1, r.top, int16_t(half - kBarWidth), r.bottom, half, 0,
-                                      10000, 0, display_->cell_height_get_f());
+                                      10000, 0, 1);
     hierarchy_ = dthv_data_hierarchical_view_class::create_data_hierarchical_view_f(
         this, DTBW_ITEM_HIERARCHY, r.top, half, r.bottom, int16_t(r.right - kBarWidth));
     if (hierarchy_) {
         hierarchy_->cell_width_set(kHierarchyCellWidth);
         hierarchy_->cell_height_set(kHierarchyCellHeight);
         hierarchy_->scroll_initialize_e(DTBW_ITEM_HIERARCHY_V_BAR, 1, r.top, int16_t(r.right - kBarWidth), r.bottom,
-                                        r.right, 0, 30000, 0, kHierarchyCellHeight);
+                                        r.right, 0, 30000, 0, 1);
         hierarchy_->scroll_initialize_e(DTBW_ITEM_HIERARCHY_H_BAR, 0, r.bottom, half, int16_t(r.bottom + kBarWidth),
-                                        int16_t(r.right - kBarWidth), 0, 10000, 0, kHierarchyCellWidth);
+                                        int16_t(r.right - kBarWidth), 0, 10000, 0, 1);
     }
     data_hndl_set(nullptr);
     dic_dialog_class::create_e();

@@ -30,7 +30,7 @@ void text_at(const std::string& text, int32_t h, int32_t v, int32_t width, bool 
     gm_2d_move_to(clip_coord(h), clip_coord(v));
     std::string copy = text;
     if (cut && width > 0)
-        gm_2d_str_draw_to_fit(copy.data(), int16_t(width), 0);
+        gm_2d_str_draw_to_fit(copy.data(), int16_t(width), 1);
     else
         gm_2d_str_draw(copy.data());
 }
@@ -83,7 +83,9 @@ void dtdv_data_traverse_class::row_draw(const dtdv_row_type& row)
     if (!view_) return;
     gm_2d_rect_type bounds{};
     view_->bounds_get(&bounds);
-    const int32_t top = view_->row_top_get_f(row.row), bottom = view_->row_bottom_get_f(row.row);
+    // The grid's positions count from the view's own corner.
+    const int32_t top = bounds.top + view_->row_top_get_f(row.row);
+    const int32_t bottom = bounds.top + view_->row_bottom_get_f(row.row);
     // Rows outside the view still count, but are not drawn.
     if (bottom < bounds.top || top > bounds.bottom) return;
     int16_t ascent = 0, descent = 0, leading = 0;
@@ -93,13 +95,13 @@ void dtdv_data_traverse_class::row_draw(const dtdv_row_type& row)
     const int32_t indent = DTDV_INDENT * row.depth;
     if (row.heading) {
         gm_text_style_set(kBold);
-        text_at(row.type, view_->column_left_get_f(0) + 1, baseline, 0, false);
+        text_at(row.type, bounds.left + view_->column_left_get_f(0) + 1, baseline, 0, false);
         gm_text_style_set(0);
         return;
     }
-    text_at(row.type, view_->column_left_get_f(0) + indent, baseline, width - indent, true);
-    text_at(row.name, view_->column_left_get_f(1) + 1, baseline, width - 1, true);
-    text_at(row.value, view_->column_left_get_f(2) + 1, baseline, width - 1, true);
+    text_at(row.type, bounds.left + view_->column_left_get_f(0) + indent, baseline, width - indent, true);
+    text_at(row.name, bounds.left + view_->column_left_get_f(1) + 1, baseline, width - 1, true);
+    text_at(row.value, bounds.left + view_->column_left_get_f(2) + 1, baseline, width - 1, true);
 }
 
 dtdv_data_display_view_class* dtdv_data_display_view_class::create_data_display_view_f(ve_view_class* parent,
