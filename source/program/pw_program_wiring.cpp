@@ -26,6 +26,7 @@
 #include "kca_containers.h"
 #include "ric_renderer_choice.h"
 #include "pix_pixmap.h"
+#include "pm_palette_menu.h"
 #include "qix_quicktime_pixmap.h"
 #include "qmw_quicktime_movie_window.h"
 #include "rrd_renderer_dialog.h"
@@ -169,4 +170,9 @@ void pw_program_wiring_install()
     ef_import_export_install();
     ef_hooks.movie_open = [](const FM_FILE_IDENTIFIER_TYPE* file) { return fc_open_e(file, 0); };
     edc_hooks.render_settings_dialog_do = rrd_renderer_dialog_class::do_f;
+
+    // tv_browsers: palette-menu documents show their menus, opened and saved documents go
+    // to the first auto-add menu of their kind, start-up builds the folder menus, and the
+    // new-palette-menu command makes one.
+    pm_palette_menus_install();
 }
