@@ -8,6 +8,7 @@
 #include "amv_animation_view.h"
 #include "btn_button.h"
 #include "dc_documents.h"
+#include "dn_dance.h"
 #include "em_error_mgr.h"
 #include "flt_filters.h"
 #include "gm_graphic_mgr.h"
@@ -310,6 +311,10 @@ uint8_t app_animation_preview_panel_class::open_f(const FM_FILE_IDENTIFIER_TYPE*
         const int32_t open = dc_document_find_any_by_file_identifier_f(file);
         if (open >= 0 && dc_document_kind_get_f(open) == DC_DOCUMENT_KIND_DANCE) {
             const int32_t copy = dc_document_duplicate_f(open);
+            // A copied record tree leaves its dancers' figures unbound: bind them, or the
+            // copy could not play.
+            char** data = copy >= 0 ? dc_document_data_hndl_get_f(copy) : nullptr;
+            if (data && dn_dance_figures_bind_e(dt_data_hndl(data), false)) em_error_reset();
             if (copy >= 0) {
                 document_change_f(copy);
                 document_owned_ = 1;

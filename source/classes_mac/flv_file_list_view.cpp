@@ -304,7 +304,8 @@ int32_t flv_file_list_view_class::open_files_do_f(int32_t action)
         if (!window) continue;
         FM_FILE_IDENTIFIER_TYPE file;
         fmi_file_identifier_null_set(&file);
-        if (!window->file_identifier_get_f(&file)) continue;
+        // A document never saved is listed by its name too.
+        if (!window->file_identifier_any_get_f(&file)) continue;
         if (!file.file_name[0] || !file_display_check_f(&file, 0)) continue;
         const int32_t row = file_find_f(&file);
         if (action == 1) {

@@ -60,6 +60,8 @@ constexpr int32_t RSC_TEXT_IMAGE_FILE_NOT_WRITTEN = 16653;  // an image file tha
 constexpr int16_t RSC_LIST_DEFAULT_SELECTIONS = 3110;  // figures: the default joint selections' names; joint group names 15001 + group, the figures folder and its files, start-up and damaged-file messages
 constexpr int32_t RSC_TEXT_DANCE_FILE_DAMAGED = 15280, RSC_TEXT_DANCE_VERSION_CREATED = 15097, RSC_TEXT_DANCE_VERSION_SAVED = 15096, RSC_TEXT_DANCE_VERSION_OLDEST_READER = 15095, RSC_TEXT_DANCE_WINDOW_TITLE_RECORDING = 15092;  // dances: a damaged dance file; the messages kept with a dance's version records (made by, last saved by, needs at least); a window's title while it is recorded
 constexpr int32_t RSC_TEXT_STANCE_PALETTE_FILE_DAMAGED = 15281;  // stance palettes: a damaged palette file
+constexpr int32_t RSC_TEXT_PALETTE_MENU_FILE_DAMAGED = 15282, RSC_TEXT_EXAMPLES_FOLDER = 15102, RSC_TEXT_TUTORIALS_FOLDER = 15103, RSC_TEXT_PALETTE_MENU_CLOSE = 17027;  // palette menus: a damaged palette-menu file; the folders beside the program made into menus; the Close item (the menu's name)
+constexpr int16_t RSC_LIST_PALETTE_MENU_ITEMS = 1410;  // palette menus: Add, Remove, Close of the menu of a document kind (1410 + kind); 1410/3 the divider
 constexpr int32_t RSC_TEXT_DANCER_FIGURE_FILE_MISSING = 15283, RSC_TEXT_DANCER_FIGURE_UNFIT = 15284;  // dancers: a figure file that cannot be found (its name, the dancer's name); no figure fits the keys (the dancer's name)
 constexpr int32_t RSC_TEXT_COPY_NOTE_FIRST = 17041, RSC_TEXT_COPY_NOTE_LAST = 17042;  // dance edits: the notes at the first and last frame of a copied range (%s where it was copied from)
 constexpr int32_t RSC_TEXT_SOUNDTRACKS_FOLDER = 15150, RSC_TEXT_SOUNDTRACK_NOT_PLAYED = 15296, RSC_TEXT_NO_AUDIO_DEVICE = 15297;  // playback: the soundtracks folder beside the program; a soundtrack that cannot be played (its name, the reason); no audio device
@@ -126,5 +128,6 @@ inline constexpr rsc_required_type rsc_required[] = {
     {fourcc("ALRT"), 602, 0}, {fourcc("ALRT"), 603, 0}, {fourcc("ALRT"), 606, 0}, {fourcc("ALRT"), 610, 0}, {fourcc("ALRT"), 611, 0}, {fourcc("ALRT"), 617, 0}, {fourcc("ALRT"), 618, 0}, {fourcc("ALRT"), 620, 0},
     {fourcc("DLOG"), 601, 0}, {fourcc("DLOG"), 605, 0}, {fourcc("DLOG"), 608, 0}, {fourcc("DLOG"), 613, 0}, {fourcc("DLOG"), 614, 0}, {fourcc("DLOG"), 615, 0}, {fourcc("DLOG"), 619, 0}, {fourcc("DLOG"), 631, 0}, {fourcc("DITL"), 1350, 0},
     {fourcc("STR#"), 1260, 6}, {fourcc("STR#"), 610, 1},
+    {fourcc("STR "), RSC_TEXT_PALETTE_MENU_FILE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_EXAMPLES_FOLDER, 0}, {fourcc("STR "), RSC_TEXT_TUTORIALS_FOLDER, 0}, {fourcc("STR "), RSC_TEXT_PALETTE_MENU_CLOSE, 0}, {fourcc("STR#"), RSC_LIST_PALETTE_MENU_ITEMS, 4}, {fourcc("STR#"), RSC_LIST_PALETTE_MENU_ITEMS + 1, 3},
     {fourcc("STR#"), RSC_LIST_WINDOW_KIND_HIDE_SHOW, 2}, {fourcc("STR "), RSC_TEXT_WINDOW_KIND_NAME_BASE, 0}, {fourcc("STR "), RSC_TEXT_WINDOW_KIND_NAME_BASE + RSC_WINDOW_KIND_COUNT - 1, 0},
 };

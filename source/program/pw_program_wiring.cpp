@@ -27,11 +27,13 @@
 #include "mrd_mirror_dialog.h"
 #include "ric_renderer_choice.h"
 #include "pix_pixmap.h"
+#include "pm_palette_menu.h"
 #include "qix_quicktime_pixmap.h"
 #include "qmw_quicktime_movie_window.h"
 #include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
 #include "atd_animation_tab_dialog.h"
+#include "dtbw_data_browser_window.h"
 #include "jpp_job_preview_panel.h"
 #include "sg_stage_window.h"
 #include "skh_skeleton_hooks.h"
@@ -129,6 +131,7 @@ void pw_program_wiring_install()
     jbw_job_window_install();
     // The window switcher's keys come before every window's own.
     atd_animation_tab_dialog_install();
+    dtbw_data_browser_install();
     // The dance model asks the dance windows for a window's selection and redraws the
     // dancers' attributes after an edit through them.
     dn_hooks.window_selection_get = dn_dance_window_selection_get;
@@ -171,4 +174,9 @@ void pw_program_wiring_install()
     ef_hooks.movie_open = [](const FM_FILE_IDENTIFIER_TYPE* file) { return fc_open_e(file, 0); };
     ef_hooks.camera_render_settings_set = acw_animation_camera_window_render_settings_set;
     edc_hooks.render_settings_dialog_do = rrd_renderer_dialog_class::do_f;
+
+    // tv_browsers: palette-menu documents show their menus, opened and saved documents go
+    // to the first auto-add menu of their kind, start-up builds the folder menus, and the
+    // new-palette-menu command makes one.
+    pm_palette_menus_install();
 }

@@ -11,6 +11,13 @@
 #include "app_animation_preview_panel.h"
 #include "dc_documents.h"
 #include "dnd_dance_document.h"
+#include "dc_resume.h"
+#include "en_environment.h"
+#include "qtu_quicktime_utilities.h"
+#include "pl_media.h"
+#include "qmv_quicktime_movie_view.h"
+#include "dr_dancer.h"
+#include "drf_dancer_frame.h"
 #include "flv_file_list_view.h"
 #include "flt_filters.h"
 #include "fp_file_path.h"
@@ -88,6 +95,7 @@ protected:
     void TearDown() override
     {
         for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+        en_quick_time_version = 0;
         rvw_view_hooks = {};
         flt_test_reset();
         ssb_stage_floor_hooks = {};
@@ -147,6 +155,45 @@ protected:
         dt_data_dispose(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(destination));
         return file;
     }
+    // A resume file remembering palettes saved under the given names.
+    FM_FILE_IDENTIFIER_TYPE resume_file(const std::string& name, const std::vector<std::string>& kept)
+    {
+        int32_t resume = -1;
+        EXPECT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_RESUME, &resume));
+        std::vector<int32_t> documents;
+        for (const std::string& k : kept) {
+            const int32_t doc = palette_document();
+            FM_FILE_IDENTIFIER_TYPE file = identifier_new_file(k);
+            EXPECT_FALSE(dc_document_save_as_file_e(doc, &file));
+            EXPECT_EQ(rf_resume_file_document_add_f(resume, doc), 0);
+            documents.push_back(doc);
+        }
+        FM_FILE_IDENTIFIER_TYPE file = identifier_new_file(name);
+        rf_resume_file_save(resume, &file);
+        EXPECT_FALSE(em_error_occurred_f());
+        for (int32_t doc : documents) dc_document_dispose(doc);
+        dc_document_dispose(resume);
+        return identifier(name);
+    }
+    // A 40 by 30 PNG picture.
+    FM_FILE_IDENTIFIER_TYPE picture_file(const std::string& name)
+    {
+        pl::still_image image;
+        image.width = 40;
+        image.height = 30;
+        image.row_bytes = 40 * 4;
+        image.pixels.assign(size_t(image.row_bytes) * 30, 0xff);
+        std::string error;
+        EXPECT_TRUE(pl::still_image_write(dir_ + "/" + name, image, "png", error)) << error;
+        return identifier(name);
+    }
+    FM_FILE_IDENTIFIER_TYPE identifier_new_file(const std::string& name)
+    {
+        FM_FILE_IDENTIFIER_TYPE file;
+        fmi_file_identifier_null_set(&file);
+        EXPECT_TRUE(fm_file_identifier_from_path_f(&file, (dir_ + "/" + name).c_str()));
+        return file;
+    }
     // A palette of 3-joint chains holding stances 0, 1 and 2, without a file.
     static int32_t palette_document()
     {
@@ -188,6 +235,9 @@ protected:
 
 TEST_F(FilePanels, EachKindOfFileGoesToItsPanelInTheOrderOfTrial)
 {
+    // With the media layer, so that the movie panel takes its place in the order.
+    en_quick_time_version = pl::media_version();
+    qtu_movie_formats_register();
     PanelHost* window = host();
     fpp_file_preview_panel_class* p = preview(window);
     ASSERT_NE(p, nullptr);
@@ -206,6 +256,8 @@ TEST_F(FilePanels, EachKindOfFileGoesToItsPanelInTheOrderOfTrial)
         {file_with("blob.bin", binary), "tpp", binary},
         {file_with("bold.txt", "<b>bold</b> & <i>more</i>"), "tpp", "<b>bold</b> & <i>more</i>"},
         {palette_file("poses.ovp"), "ppp", ""},
+        {resume_file("Resume", {"kept.ovp", "also kept.ovp"}), "flp", ""},
+        {picture_file("picture.png"), "qtp", ""},
         {joint_map_file("maps.ovi"), "jmp", ""},
     };
     for (const Case& c : cases) {
@@ -218,11 +270,30 @@ TEST_F(FilePanels, EachKindOfFileGoesToItsPanelInTheOrderOfTrial)
                                  : dynamic_cast<jmp_joint_map_preview_panel_class*>(shown)  ? "jmp"
                                  : dynamic_cast<ppp_palette_preview_panel_class*>(shown)    ? "ppp"
                                  : dynamic_cast<app_animation_preview_panel_class*>(shown) ? "app"
+                                 : dynamic_cast<qtp_quicktime_preview_panel_class*>(shown) ? "qtp"
                                                                                             : "other";
         EXPECT_EQ(kind, c.panel) << c.file.file_name;
         EXPECT_TRUE(shown->visable_get_f()) << c.file.file_name;
         if (kind == "tpp") {
             EXPECT_EQ(text_of(p), c.text) << c.file.file_name;
+        }
+        if (kind == "flp" && std::string(c.file.file_name) == "Resume") {
+            // The resume document's remembered files, in its order.
+            flv_file_list_view_class* list = static_cast<flp_file_list_preview_panel_class*>(shown)->list_get_f();
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->row_count_get_f(), 2);
+            FM_FILE_IDENTIFIER_TYPE row;
+            ASSERT_TRUE(list->file_get_f(&row, 0));
+            EXPECT_STREQ(row.file_name, "kept.ovp");
+            ASSERT_TRUE(list->file_get_f(&row, 1));
+            EXPECT_STREQ(row.file_name, "also kept.ovp");
+        }
+        if (kind == "qtp") {
+            // The picture is open in the movie view, shown at its own size.
+            qmv_quicktime_movie_view_class* movie = static_cast<qtp_quicktime_preview_panel_class*>(shown)->movie_view_get_f();
+            ASSERT_NE(movie, nullptr);
+            EXPECT_NE(movie->movie_get_f(), nullptr);
+            EXPECT_TRUE(movie->visable_get_f());
         }
         if (kind == "ppp") {
             // The palette's stances are in the stance view, from a document the panel owns.
@@ -586,6 +657,83 @@ TEST_F(FilePanels, RemovingTheLastPaletteDisablesBothRemoveItemsAndCancelUndoesI
 // Qt's key numbers of the keys pressed here (kQtKeyTab, Key_Backtab, Key_Control).
 constexpr int kQtKeyTab = 0x01000001, kQtKeyBacktab = 0x01000002;
 
+constexpr int kQtKeyEscape = 0x01000000, kQtKeyAsciiTilde = 0x7e;
+
+// What the scripted user saw of the running switcher, and the keys they press in turn
+// while Shift is held: each key, and the row it should lead to (-1: the run ends).
+struct SwitcherScript {
+    struct Step {
+        int qt_key;
+        const char* text;
+        int32_t row;
+    };
+    std::vector<Step> steps;
+    size_t next = 0;
+    int32_t waiting_for = 1;  // the opening Tab moves on from the front row
+    bool dialog_seen = false;
+    bool released = false;
+    char title[256] = {};
+    int32_t rows = -1;
+    int32_t list_height = 0;
+    std::vector<int32_t> rows_seen;
+    std::vector<int32_t> dancers_previewed;
+    std::vector<bool> playing;
+    bool preview_is_a_user_document = false;
+};
+
+atd_animation_tab_dialog_class* switcher_showing()
+{
+    const int32_t w = vw_view_window_find_f(-1, VW_KIND_WINDOW_SWITCHER, -2, 1);
+    auto* dialog = dynamic_cast<atd_animation_tab_dialog_class*>(vw_view_window_obj_get_f(w));
+    return dialog && dialog->visable_get_f() ? dialog : nullptr;
+}
+
+void switcher_watch(pl::Event*, void* data)
+{
+    if (switcher_showing()) static_cast<SwitcherScript*>(data)->dialog_seen = true;
+}
+
+// Records the list and the preview each time the selection reaches the awaited row,
+// then presses the next key, Shift still held; after the last, Shift comes up.
+void switcher_script(pl::Event*, void* data)
+{
+    auto* script = static_cast<SwitcherScript*>(data);
+    atd_animation_tab_dialog_class* dialog = switcher_showing();
+    if (!dialog || script->released) return;
+    flv_file_list_view_class* list = dialog->list_get_f();
+    if (!list) return;
+    if (!script->dialog_seen) {
+        script->dialog_seen = true;
+        dialog->title_get(script->title);
+        script->rows = list->row_count_get_f();
+        gm_2d_rect_type b{};
+        list->bounds_get(&b);
+        script->list_height = b.bottom - b.top;
+    }
+
+    if (list->row_selected_get_f() != script->waiting_for) return;
+    script->rows_seen.push_back(script->waiting_for);
+    fpp_file_preview_panel_class* preview = dialog->preview_panel_get_f();
+    auto* app = preview ? dynamic_cast<app_animation_preview_panel_class*>(preview->current_panel_get_f()) : nullptr;
+    const int32_t shown = app ? app->document_id_get_f() : -1;
+    script->dancers_previewed.push_back(shown >= 0 ? dn_dancer_count_get_f(shown) : -1);
+    script->playing.push_back(app && app->visable_get_f() && app->animation_view_get_f() &&
+                              app->animation_view_get_f()->animating_f());
+    for (int32_t w = vw_view_window_find_layer_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT); w != -1;
+         w = vw_view_window_find_layer_f(-1, -1, w, 1, VW_WINDOW_LAYER_DOCUMENT))
+        if (shown >= 0 && vw_view_window_document_id_get_f(w) == shown) script->preview_is_a_user_document = true;
+    if (script->next < script->steps.size()) {
+        const SwitcherScript::Step& step = script->steps[script->next++];
+        pl::test_key(step.qt_key, pl::test_mod_shift, step.text);
+        script->waiting_for = step.row;
+        if (step.row == -1) script->released = true;
+        return;
+    }
+    script->released = true;
+    // Shift comes up (the next pointer event reports no key held).
+    pl::test_move({20, 20}, 0, false);
+}
+
 class WindowSwitcher : public FilePanels {
 protected:
     void SetUp() override
@@ -636,6 +784,26 @@ protected:
         pl::test_key(kQtKeyTab, pl::test_mod_ctrl, "\t");
         pump();
     }
+    // A playable dance of `dancers` whole figures turning over 60 frames.
+    static int32_t figure_dance(int32_t dancers)
+    {
+        int32_t doc = -1;
+        EXPECT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_DANCE, &doc));
+        for (int32_t d = 0; d < dancers; ++d) {
+            DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(doc, tall_figure());
+            EXPECT_NE(dancer, nullptr);
+            dr_dancer_pin_to_floor_set(dancer, false);
+            drf_dancer_frame_location_set(dancer, 0, float(d), 0.0f, 1);
+            drf_dancer_frame_altitude_set(dancer, 0, 0.5f, 1);
+            dn_test::put_turn(dancer, 0, 0);
+            dn_test::put_turn(dancer, 60, 0x2000);
+        }
+        dn_dance_number_of_frames_update_f(doc);
+        return doc;
+    }
+    // Shift comes up (the next pointer event reports no key held).
+    static void shift_up() { pl::test_move({20, 20}, 0, false); }
+    static int32_t front() { return vw_view_window_find_layer_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT); }
 };
 
 TEST_F(WindowSwitcher, ControlTabCyclesTheWindowsWhileControlIsHeld)
@@ -661,27 +829,103 @@ TEST_F(WindowSwitcher, ControlTabCyclesTheWindowsWhileControlIsHeld)
     EXPECT_EQ(order(w), "W4 W1 W2 W3");
 }
 
-TEST_F(WindowSwitcher, ShiftTabBringsTheNextDocumentForward)
+// A quick Shift+Tab, Shift released before the key is handled, brings the next document
+// forward without the switcher ever showing.
+TEST_F(WindowSwitcher, AQuickShiftTabSwitchesWithoutTheDialog)
 {
-    int32_t a = -1, b = -1;
-    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_GENERIC, &a));
-    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_GENERIC, &b));
-    gm_2d_rect_type r = {80, 80, 300, 400};
-    auto* wb = new PanelHost;
-    const int32_t ib = wb->init_view_window(2, b, &r, 0, "B", 1, 0, 0, VW_WINDOW_LAYER_DOCUMENT);
-    auto* wa = new PanelHost;
-    const int32_t ia = wa->init_view_window(2, a, &r, 0, "A", 1, 0, 0, VW_WINDOW_LAYER_DOCUMENT);
+    const int32_t ib = stage_window(dance(1));
+    const int32_t ia = stage_window(dance(1));
+    ASSERT_NE(ia, -1);
+    ASSERT_NE(ib, -1);
     vw_view_window_select(ia);
     pump();
-    ASSERT_EQ(vw_view_window_find_layer_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT), ia);
+    ASSERT_EQ(front(), ia);
+    SwitcherScript script;
+    ev_event_filter.filter = switcher_watch;
+    ev_event_filter.data = &script;
     pl::test_key(kQtKeyBacktab, pl::test_mod_shift, "\t");
+    shift_up();
     pump();
-    EXPECT_EQ(vw_view_window_find_layer_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT), ib);
+    ev_event_filter = ev_event_filter_type{};
+    EXPECT_EQ(front(), ib);
+    EXPECT_FALSE(script.dialog_seen) << "the switcher never showed";
+    EXPECT_EQ(vw_view_window_find_f(-1, VW_KIND_WINDOW_SWITCHER, -2, 1), -1);
 
     // A single document window: Control+Tab does nothing.
     vw_view_window_dispose(ia);
     pump();
     control_tab();
-    EXPECT_EQ(vw_view_window_find_layer_f(-1, -1, -2, 1, VW_WINDOW_LAYER_DOCUMENT), ib);
+    EXPECT_EQ(front(), ib);
     EXPECT_EQ(next_to_front, -1);
+}
+
+// Shift held: the switcher lists the three dances, front first, with the selected one
+// playing in its preview; Tab walks down and wraps, the key left of 1 walks back and
+// wraps, and releasing Shift brings the selected dance's window forward.
+TEST_F(WindowSwitcher, HoldingShiftWalksTheListWithTheSelectedDancePlaying)
+{
+    // Dances of 1, 2 and 3 dancers tell the previews apart; the first is in front.
+    std::vector<int32_t> docs, wins;
+    for (int32_t dancers = 3; dancers >= 1; --dancers) {
+        docs.insert(docs.begin(), figure_dance(dancers));
+        wins.insert(wins.begin(), stage_window(docs.front()));
+        ASSERT_NE(wins.front(), -1);
+    }
+    vw_view_window_select(wins[0]);
+    pump();
+    ASSERT_EQ(front(), wins[0]);
+
+    SwitcherScript script;
+    // Each key and the row it leads to: Tab from the second row, wrapping to the first;
+    // the key left of 1 wrapping back to the last, then up once more.
+    script.steps = {{kQtKeyBacktab, "\t", 2}, {kQtKeyBacktab, "\t", 0}, {kQtKeyAsciiTilde, "~", 2},
+                    {kQtKeyAsciiTilde, "~", 1}};
+    ev_event_filter.filter = switcher_script;
+    ev_event_filter.data = &script;
+    pl::test_key(kQtKeyBacktab, pl::test_mod_shift, "\t");
+    pump();
+    ev_event_filter = ev_event_filter_type{};
+
+    ASSERT_TRUE(script.dialog_seen);
+    EXPECT_STREQ(script.title, "Switch Windows");
+    EXPECT_EQ(script.rows, 3);
+    EXPECT_GE(script.list_height, 18 * 10) << "room for ten rows at least";
+    // The row reached after the opening key, then after each scripted key.
+    const std::vector<int32_t> rows = {1, 2, 0, 2, 1};
+    EXPECT_EQ(script.rows_seen, rows);
+    ASSERT_EQ(script.dancers_previewed.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(script.dancers_previewed[i], rows[i] + 1) << "step " << i << ": the selected dance is previewed";
+        EXPECT_TRUE(script.playing[i]) << "step " << i;
+    }
+    EXPECT_FALSE(script.preview_is_a_user_document) << "the preview plays a copy";
+    EXPECT_EQ(vw_view_window_find_f(-1, VW_KIND_WINDOW_SWITCHER, -2, 1), -1) << "disposed";
+    EXPECT_EQ(front(), wins[1]) << "the second dance, selected when Shift came up, is in front";
+    for (int32_t doc : docs) EXPECT_EQ(dn_dancer_count_get_f(doc), doc == docs[0] ? 1 : doc == docs[1] ? 2 : 3);
+}
+
+// Escape with Shift held ends the switcher without choosing: the front window stays.
+TEST_F(WindowSwitcher, EscapeChoosesNothing)
+{
+    std::vector<int32_t> wins;
+    for (int i = 0; i < 3; ++i) {
+        wins.push_back(stage_window(dance(1)));
+        ASSERT_NE(wins.back(), -1);
+    }
+    vw_view_window_select(wins[0]);
+    pump();
+    const int32_t was_front = front();
+    SwitcherScript script;
+    script.steps = {{kQtKeyEscape, "\x1b", -1}};
+    ev_event_filter.filter = switcher_script;
+    ev_event_filter.data = &script;
+    pl::test_key(kQtKeyBacktab, pl::test_mod_shift, "\t");
+    pump();
+    ev_event_filter = ev_event_filter_type{};
+    shift_up();
+    pump();
+    ASSERT_TRUE(script.dialog_seen);
+    EXPECT_EQ(script.rows_seen, std::vector<int32_t>{1}) << "the row had moved on before Escape";
+    EXPECT_EQ(front(), was_front);
+    EXPECT_EQ(vw_view_window_find_f(-1, VW_KIND_WINDOW_SWITCHER, -2, 1), -1);
 }
