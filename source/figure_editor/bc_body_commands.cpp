@@ -36,6 +36,7 @@
 #include "skj_joint_data.h"
 #include "skq_skeleton_quick_draw.h"
 #include "st_strings.h"
+#include "tam_twist_axis_menu.h"
 #include "vw_view_window.h"
 
 namespace {
@@ -174,6 +175,23 @@ bool skeleton_edit_end(const body& b, int16_t command)
     dw_dance_windows_update_attributes(b.document, b.selection);
     cm_commands_enable_handle();
     return done;
+}
+
+// The menu of the twist axis items, drawn as pictures of the axes turned for the
+// selected joint: made on first use and kept while its menu lives.
+tam_twist_axis_menu_class* axis_menu_get_f()
+{
+    int16_t menu = 0, item = 0;
+    if (!cm_command_menu_find_f(146, &menu, &item) || menu <= 0) return nullptr;
+    if (auto* pictures = dynamic_cast<tam_twist_axis_menu_class*>(mnc_menu_class::menu_object_get_f(menu)))
+        return pictures;
+    if (mnc_menu_class::menu_object_get_f(menu)) return nullptr;
+    const int16_t errors = em_error_count_get_f();
+    tam_twist_axis_menu_class* pictures = tam_twist_axis_menu_class::twist_axis_menu_create_f("", 30, 30, menu);
+    // Without the pictures the menu keeps working as text: asking for enable states
+    // leaves no error behind.
+    if (!pictures) em_error_count_set(errors);
+    return pictures;
 }
 
 // A figure editor command that needs a dancer: 0 in both modes without one.
@@ -437,6 +455,11 @@ uint8_t bc_body_command_function_axis_set_f(int16_t command, intptr_t, int32_t w
     const body b = body_of(window);
     if (!has_dancer(b) || skeleton_locked(b) || b.view->joints_selected_count_f() != 1) return 0;
     if (mode == 0) {
+        if (tam_twist_axis_menu_class* pictures = axis_menu_get_f()) {
+            quaternion q{1, {0, 0, 0}};
+            b.view->total_joint_xfms_get(&q);
+            pictures->transforms_set(&q);
+        }
         if (command != 145) cm_command_check_set(command, command == b.view->axis_get_f() + 146);
         return 1;
     }

@@ -36,6 +36,7 @@
 #include "rav_reference_axes_view.h"
 #include "rea_range_edit_absolute.h"
 #include "sph_sphere_control.h"
+#include "tam_twist_axis_menu.h"
 #include "st_strings.h"
 #include "tev_text_edit_view.h"
 #include "tl_timeline_window.h"
@@ -1080,3 +1081,43 @@ TEST_F(BodyCommands, TheScriptItemsOfRecontourAndSplitAreCheckedBeforeAnythingIs
     }
 }
 
+
+// Edit > Joint Axis: the enable pass makes its items pictures of the selected joint's
+// axes and checks the joint's own; a choice sets the axis and moves the check.
+TEST_F(BodyCommands, TheJointAxisMenuShowsTheSelectedJointsAxesAndChecksItsOwn)
+{
+    const int32_t doc = dance(1);
+    few_figure_editor_window* e = open(doc);
+    ASSERT_NE(e, nullptr);
+    const int32_t w = window;
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    const quaternion bent = about(40.0f, {0, 0, 1});
+    view->joint_orientation_float_set(1, &bent);
+    select_joints(view, {1});
+    e->joints_selection_changed();
+    cm_commands_enable_handle_do();
+
+    int16_t menu = 0, item = 0;
+    ASSERT_TRUE(cm_command_menu_find_f(146, &menu, &item));
+    EXPECT_EQ(item, 1);
+    auto* pictures = dynamic_cast<tam_twist_axis_menu_class*>(mnc_menu_class::menu_object_get_f(menu));
+    ASSERT_NE(pictures, nullptr) << "the menu of 146 is drawn as axis pictures";
+    EXPECT_EQ(pictures->item_width_get_f(1), 30);
+    EXPECT_EQ(pictures->item_height_get_f(1), 30);
+    EXPECT_EQ(mn_menu_item_count_get_f(menu), 6);
+    quaternion total{}, shown{};
+    view->total_joint_xfms_get(&total);
+    pictures->transforms_get(&shown);
+    EXPECT_TRUE(near(total, shown));
+
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = view->skeleton_get_f();
+    for (const int16_t command : {int16_t(148), int16_t(151), int16_t(146)}) {
+        ASSERT_EQ(cm_command_do_f(command, 0, w, 1), 1) << command;
+        EXPECT_EQ(skj_joint_axis_get_f(skeleton, 1), command - 146) << command;
+        cm_commands_enable_handle_do();
+        for (int16_t i = 1; i <= 6; ++i)
+            EXPECT_EQ(mn_item_mark_get_f(menu, i) == MN_MARK_CHECK, i == command - 145)
+                << "item " << i << " after " << command;
+    }
+    EXPECT_EQ(mnc_menu_class::menu_object_get_f(menu), pictures) << "made once";
+}
