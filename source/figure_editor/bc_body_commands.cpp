@@ -120,19 +120,9 @@ void figure_edit_forget()
     g_figure_edit = figure_edit_record{};
 }
 
-// Whether the figure is still a dancer's of the document: a closed document's number
-// may be given to another document, whose stamps may meet the kept one.
-bool figure_of_document(int32_t document, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
-{
-    for (int32_t i = 0; i < dn_dancer_count_get_f(document); ++i)
-        if (dr_dancer_skeleton_get_f(dn_dancer_hndl_indexed_get_f(document, i)) == skeleton) return true;
-    return false;
-}
-
 void figure_edit_exchange(int32_t document, int32_t stamp)
 {
     if (document != g_figure_edit.document || stamp != g_figure_edit.stamp || !g_figure_edit.skeleton) return;
-    if (!figure_of_document(document, g_figure_edit.skeleton)) return;
     for (auto& [joint, kept] : g_figure_edit.kept) {
         DT_DATA_HEADER_TYPE_STRUCT** current = skj_joint_object_3d_get_f(g_figure_edit.skeleton, joint);
         if (!current) continue;
