@@ -209,8 +209,14 @@ bool de_dance_edit_undo(int32_t document)
         if (!record || !saved) break;
         DT_DATA_HEADER_TYPE_STRUCT** dancer =
             dn_dancer_hndl_get_f(document, dn_dance_selection_dancer_id_get_f(saved, 0));
+        // A dancer keeps its joint colours as a joint-colour map or as its colour table;
+        // the undo data holds a copy of whichever was changed.
         DT_DATA_HEADER_TYPE_STRUCT** table = dancer ? dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_JOINT_COLOR) : nullptr;
         DT_DATA_HEADER_TYPE_STRUCT** kept = dt_data_field_hndl_get_f(record, DT_DATA_KIND_JOINT_COLOR);
+        if (!table || !kept) {
+            table = dancer ? dt_data_field_hndl_get_f(dancer, DR_DATA_KIND_COLOR_TABLE) : nullptr;
+            kept = dt_data_field_hndl_get_f(record, DR_DATA_KIND_COLOR_TABLE);
+        }
         if (table && kept) de_swap(table, kept);
         if (de_hooks.dance_windows_attributes_update) de_hooks.dance_windows_attributes_update(document, saved);
         break;

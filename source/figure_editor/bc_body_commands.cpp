@@ -1,6 +1,7 @@
 #include "bc_body_commands.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -32,10 +33,13 @@
 #include "sjr_joint_ranges.h"
 #include "sjv_joints_values.h"
 #include "sk_skeleton.h"
+#include "skq_skeleton_deform_setup.h"
+#include "sn_stance_palette_document.h"
 #include "skc_skeleton_sections.h"
 #include "skj_joint_data.h"
 #include "skq_skeleton_quick_draw.h"
 #include "st_strings.h"
+#include "tam_twist_axis_menu.h"
 #include "vw_view_window.h"
 
 namespace {
@@ -174,6 +178,34 @@ bool skeleton_edit_end(const body& b, int16_t command)
     dw_dance_windows_update_attributes(b.document, b.selection);
     cm_commands_enable_handle();
     return done;
+}
+
+// The menu of the twist axis items, drawn as pictures of the axes turned for the
+// selected joint: made on first use and kept while its menu lives.
+tam_twist_axis_menu_class* axis_menu_get_f()
+{
+    int16_t menu = 0, item = 0;
+    if (!cm_command_menu_find_f(146, &menu, &item) || menu <= 0) return nullptr;
+    if (auto* pictures = dynamic_cast<tam_twist_axis_menu_class*>(mnc_menu_class::menu_object_get_f(menu)))
+        return pictures;
+    if (mnc_menu_class::menu_object_get_f(menu)) return nullptr;
+    const int16_t errors = em_error_count_get_f();
+    tam_twist_axis_menu_class* pictures = tam_twist_axis_menu_class::twist_axis_menu_create_f("", 30, 30, menu);
+    // Without the pictures the menu keeps working as text: asking for enable states
+    // leaves no error behind.
+    if (!pictures) em_error_count_set(errors);
+    return pictures;
+}
+
+// Whether the clipboard's joint colours can be pasted. A copy puts the first dancer's
+// colour table there, whose entries are all set; only a joint-colour map record carries
+// a flag of its own, and only a record that large is read for it.
+bool clipboard_colors_set(DT_DATA_HEADER_TYPE_STRUCT** map)
+{
+    if ((*map)->data_header_size == int16_t(sizeof(DT_DATA_HEADER_TYPE_STRUCT)) &&
+        (*map)->size >= int32_t(sizeof(BD_BODY_JOINT_COLOR_MAP_TYPE_STRUCT)))
+        return reinterpret_cast<BD_BODY_JOINT_COLOR_MAP_TYPE_STRUCT*>(*map)->initialized != 0;
+    return dt_data_element_size_get_f(map) == SKJ_COLOR_SIZE;
 }
 
 // A figure editor command that needs a dancer: 0 in both modes without one.
@@ -337,7 +369,7 @@ uint8_t bc_body_command_function_paste_special_f(int16_t command, intptr_t, int3
     if (!has_dancer(b) || !map || !b.skeleton) return 0;
     DT_DATA_HEADER_TYPE_STRUCT** table = dr_dancer_joints_color_table_get_f(b.dancer);
     if (!table || dt_data_element_count_get_f(table) != dt_data_element_count_get_f(map)) return 0;
-    if (!reinterpret_cast<BD_BODY_JOINT_COLOR_MAP_TYPE_STRUCT*>(*map)->initialized) return 0;
+    if (!clipboard_colors_set(map)) return 0;
     if (!dw_dance_window_display_with_attributes_get_f(window) || dr_dancer_color_scheme_get_f(b.dancer) != 1)
         return 0;
     if (mode == 0) return 1;
@@ -367,6 +399,8 @@ uint8_t bc_body_command_function_part_replace_f(int16_t command, intptr_t, int32
     // document can then be closed without taking the clipboard with it.
     DT_DATA_HEADER_TYPE_STRUCT** copy = dt_data_duplicate_f(clipboard);
     if (!copy) return 0;
+    // A copied tree carries its dancers' figures by reference only: they are bound again.
+    dn_dance_figures_bind_e(copy, false);
     int32_t source_document = -1;
     if (dc_document_create_e(DC_DOCUMENT_KIND_GENERIC, &source_document) || source_document < 0) {
         dt_data_dispose(copy);
@@ -437,6 +471,11 @@ uint8_t bc_body_command_function_axis_set_f(int16_t command, intptr_t, int32_t w
     const body b = body_of(window);
     if (!has_dancer(b) || skeleton_locked(b) || b.view->joints_selected_count_f() != 1) return 0;
     if (mode == 0) {
+        if (tam_twist_axis_menu_class* pictures = axis_menu_get_f()) {
+            quaternion q{1, {0, 0, 0}};
+            b.view->total_joint_xfms_get(&q);
+            pictures->transforms_set(&q);
+        }
         if (command != 145) cm_command_check_set(command, command == b.view->axis_get_f() + 146);
         return 1;
     }
@@ -637,6 +676,219 @@ uint8_t bc_body_command_function_save_skeleton_file_f(int16_t, intptr_t, int32_t
 }
 
 // ---------------------------------------------------------------------------------
+// The human skeleton dressed with the dancer's parts
+
+namespace {
+
+// Joints of the reference layout whose ranges make the spine chains, and the two chain
+// heads with the joint above each and the first joint of its chain.
+constexpr int16_t kBackHead = 35, kNeckHead = 8, kLowerChain = 30;
+constexpr int16_t kBackUpper = 8, kBackFirst = 19, kNeckUpper = 1, kNeckFirst = 2;
+
+bool in_spine_chains(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
+{
+    if (joint < 0) return false;
+    const int16_t start = sjr_joint_range_start_joint_get_f(skeleton, joint);
+    return start == kBackHead || start == kNeckHead || start == kLowerChain;
+}
+
+int16_t parent_of(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
+{
+    int16_t parent = -1;
+    if (skj_joint_parent_get_e(skeleton, joint, &parent)) return -1;
+    return parent;
+}
+
+coord3 total_offset(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
+{
+    coord3 out{0, 0, 0};
+    if (joint >= 0) skj_joint_total_offset_get(skeleton, joint, &out);
+    return out;
+}
+
+// The float offset and its fixed-point twin (each component x 16384, toward zero).
+void offset_set(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, coord3 offset)
+{
+    skj_joint_offset_set_e(skeleton, joint, &offset);
+    UN_COORD3 units{int16_t(offset.x * 16384.0f), int16_t(offset.y * 16384.0f), int16_t(offset.z * 16384.0f)};
+    skj_joint_offset_units_set_e(skeleton, joint, &units);
+}
+
+// Copies the contour lists of `from` over those of `to`.
+void contours_copy(DT_DATA_HEADER_TYPE_STRUCT** from, DT_DATA_HEADER_TYPE_STRUCT** to)
+{
+    for (int32_t position : {int32_t(O3_POSITION_CONTOUR_POINTS), int32_t(O3_POSITION_CONTOUR_GEOM_INFO)}) {
+        DT_DATA_HEADER_TYPE_STRUCT** source = dt_data_element_hndl_get_f(from, position);
+        DT_DATA_HEADER_TYPE_STRUCT** target = dt_data_element_hndl_get_f(to, position);
+        if (source && target) dt_data_copy_e(source, target);
+    }
+}
+
+// H, a copy of the reference skeleton, dressed with the parts of D. Command 217 keeps
+// H's joint offsets and moves each part so it keeps its place relative to the figure's
+// origin; 218 also takes D's offsets. False when the figure cannot be made (nothing is
+// then to be added); the joints D lacks a counterpart for are named in `missing`.
+bool human_skeleton_dress(DT_DATA_DIRECTORY_TYPE_STRUCT** h, DT_DATA_DIRECTORY_TYPE_STRUCT** d, bool fitted,
+                          std::vector<const char*>* missing)
+{
+    const int16_t n = skj_joints_orientation_active_count_get_f(h);
+    const float unit_h = sk_skeleton_unitize_scale_factor_get_f(h);
+    if (unit_h == 0.0f) return false;
+    const float w = sk_skeleton_unitize_scale_factor_get_f(d) / unit_h;
+    if (w == 0.0f || !std::isfinite(w)) return false;
+    const coord3 scale{w, w, w};
+    for (int16_t i = 0; i < n && !em_error_occurred_f(); ++i) {
+        const int16_t k = sjm_skeleton_joint_map_f(h, i, d);
+        DT_DATA_HEADER_TYPE_STRUCT** part = k != -1 ? skj_joint_object_3d_get_f(d, k) : nullptr;
+        DT_DATA_HEADER_TYPE_STRUCT** p = part ? dt_data_duplicate_f(part) : nullptr;
+        if (!p) continue;
+        auto* object = reinterpret_cast<O3_OBJECT_3D_TYPE_STRUCT**>(p);
+        const bool chain = in_spine_chains(h, i);
+        const bool head = i == kNeckHead || i == kBackHead;
+        const int16_t upper = i == kNeckHead ? kNeckUpper : kBackUpper;
+        const int16_t first = i == kNeckHead ? kNeckFirst : kBackFirst;
+        if (chain && !head) {
+            // The other joints of the chains keep H's own parts.
+            dt_data_dispose(p);
+            continue;
+        }
+        if (!fitted) {
+            const coord3 tk = total_offset(d, k), ti = total_offset(h, i);
+            const coord3 move{tk.x - ti.x / w, tk.y - ti.y / w, tk.z - ti.z / w};
+            o3_part_object_translate(object, &move);
+            o3_part_object_scale(object, &scale);
+            if (chain) {
+                if (DT_DATA_HEADER_TYPE_STRUCT** own = skj_joint_object_3d_get_f(h, i)) contours_copy(own, p);
+                skj_joint_object_3d_set_e(h, i, p);
+                skc_joint_outine_to_contour(h, i);
+                skq_skeleton_draw_transform_setup(h, i, first);
+            } else {
+                skj_joint_object_3d_set_e(h, i, p);
+            }
+        } else {
+            o3_part_object_scale(object, &scale);
+            coord3 o{0, 0, 0};
+            skj_joint_offset_get_e(d, k, &o);
+            o = coord3{o.x * w, o.y * w, o.z * w};
+            if (chain) {
+                if (i == kBackHead) offset_set(h, i, o);
+                // The chain must stand up in D for its parts to be spread along H's.
+                const float extent_d = total_offset(d, sjm_skeleton_joint_map_f(h, upper, d)).y - total_offset(d, k).y;
+                if (extent_d == 0.0f) {
+                    dt_data_dispose(p);
+                    return false;
+                }
+                skj_joint_object_3d_set_e(h, i, p);
+                skq_skeleton_draw_transform_setup(h, i, first);
+            } else {
+                if (!in_spine_chains(h, parent_of(h, i))) offset_set(h, i, o);
+                skj_joint_object_3d_set_e(h, i, p);
+            }
+        }
+        skq_skeleton_info_gather_f(h);
+    }
+    if (em_error_occurred_f()) return false;
+    if (fitted) {
+        std::vector<int16_t> order;
+        if (DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(h)) {
+            const int32_t entries = dt_data_element_count_get_f(record);
+            for (int32_t e = 0; e < entries; ++e)
+                order.push_back(
+                    reinterpret_cast<SKQ_JOINT_INFO_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(record, e))->id);
+        }
+        for (int16_t i : order) {
+            const int16_t parent = parent_of(h, i);
+            if (!(in_spine_chains(h, parent) || i == kNeckHead || !in_spine_chains(h, i))) continue;
+            const int16_t k = sjm_skeleton_joint_map_f(h, i, d);
+            if (k == -1) continue;
+            const coord3 tk = total_offset(d, k), tp = total_offset(h, parent);
+            offset_set(h, i, coord3{w * tk.x - tp.x, w * tk.y - tp.y, w * tk.z - tp.z});
+        }
+        if (sjm_skeleton_joint_map_f(h, kBackHead, d) == -1)
+            missing->push_back("No Back joint");
+        else
+            skc_skeleton_convert_mesh_to_contours(h, kBackHead, kBackFirst);
+        if (sjm_skeleton_joint_map_f(h, kNeckHead, d) == -1)
+            missing->push_back("No Neck joint");
+        else
+            skc_skeleton_convert_mesh_to_contours(h, kNeckHead, kNeckFirst);
+    }
+    if (em_error_occurred_f()) return false;
+    bc_joints_recontourize(h);
+    skq_skeleton_info_gather_f(h);
+    return !em_error_occurred_f();
+}
+
+} // namespace
+
+void bc_joints_recontourize(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    static constexpr std::pair<int16_t, int32_t> kJoints[] = {
+        {0, 4},  {1, 8},  {36, 5}, {40, 5}, {37, 5}, {41, 5}, {9, 3},  {14, 3},
+        {15, 4}, {10, 4}, {16, 4}, {11, 4}, {17, 3}, {12, 3}, {18, 3}, {13, 3},
+    };
+    if (!skeleton) return;
+    for (const auto& [joint, slices] : kJoints) skc_joint_recontourize(skeleton, joint, slices, 1);
+}
+
+uint8_t bc_body_command_function_make_human_skeleton_f(int16_t command, intptr_t, int32_t window, char mode)
+{
+    if (mode > 1) return 255;
+    const body b = body_of(window);
+    if (!has_dancer(b)) return 0;
+    if (mode == 0) return 1;
+    if (!b.joints || !b.skeleton || em_error_occurred_f()) return 0;
+    auto* human = reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(hms_human_skeleton_get_f());
+    if (!human) return 0;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** h = dt_data_directory_create_f(0);
+    if (!h) return 0;
+    if (dt_data_copy_e(human, h)) {
+        dt_data_dispose(h);
+        return 0;
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** dance = dn_dance_data_hndl_get_f(b.document);
+    DT_DATA_HEADER_TYPE_STRUCT** dancers = dance ? dt_data_field_hndl_get_f(dance, DT_DATA_KIND_DANCERS_ARRAY) : nullptr;
+    if (!dancers || !de_dance_edit_begin_f(b.document)) {
+        dt_data_dispose(h);
+        return 0;
+    }
+    // Undo takes the new dancer out again: the dancers array is kept as it was.
+    dtu_data_undo_add_f(dance, dancers);
+    std::vector<const char*> missing;
+    const bool fitted = command == 218;
+    bool made = human_skeleton_dress(h, b.skeleton, fitted, &missing);
+    if (made && !em_error_occurred_f()) {
+        if (!dn_dancer_add_f(b.document, h)) {
+            made = false;
+            dt_data_dispose(h);
+        }
+    } else {
+        dt_data_dispose(h);
+        made = false;
+    }
+    bool done = de_dance_edit_end_f(b.document, command) && made;
+    // A missing back or neck only leaves its chain undressed: it is said once the figure
+    // is added, so that the edit is not taken back for it.
+    for (const char* message : missing) em_error_report_with_string("%s", message);
+    dw_dance_windows_update_attributes(b.document, b.selection);
+    dn_dance_windows_update(b.document, -1, nullptr, nullptr, -1);
+    cm_commands_enable_handle();
+    return answer(done);
+}
+
+int32_t bc_body_number_of_frames_get_f(int32_t document)
+{
+    if (dc_document_kind_get_f(document) == DC_DOCUMENT_KIND_DANCE) return dn_dance_number_of_frames_get_f(document);
+    // A stance palette shows one stance a frame: one past its last stance id.
+    return sn_stance_last_body_id_get_f(document);
+}
+
+// ---------------------------------------------------------------------------------
+
+void bc_body_commands_release()
+{
+    figure_edit_forget();
+}
 
 void bc_body_commands_install()
 {
@@ -665,6 +917,7 @@ void bc_body_commands_install()
         {"bc_body_command_function_recontourize_f", bc_body_command_function_recontourize_f},
         {"bc_body_command_function_deform_joint_f", bc_body_command_function_deform_joint_f},
         {"bc_body_command_function_save_skeleton_file_f", bc_body_command_function_save_skeleton_file_f},
+        {"bc_body_command_function_make_human_skeleton_f", bc_body_command_function_make_human_skeleton_f},
     };
     for (const binding& b : bindings) ct_command_function_install_f(b.name, b.function);
     de_hooks.figure_edit_undo = figure_edit_exchange;

@@ -46,6 +46,17 @@ uint8_t bc_body_command_function_recontourize_f(int16_t command, intptr_t argume
 uint8_t bc_body_command_function_deform_joint_f(int16_t command, intptr_t argument, int32_t window, char mode);
 uint8_t bc_body_command_function_save_skeleton_file_f(int16_t command, intptr_t argument, int32_t window,
                                                       char mode);
+// 217 and 218: a new dancer on a copy of the reference human figure dressed with the
+// dancer's parts; 218 also fits the figure's joint offsets to the dancer's.
+uint8_t bc_body_command_function_make_human_skeleton_f(int16_t command, intptr_t argument, int32_t window,
+                                                       char mode);
+
+// Recontours sixteen joints of a figure of the reference human layout along Y (trunk,
+// limbs) with the slice counts the layout's parts want.
+void bc_joints_recontourize(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton);
+// The frames a window over the document shows: a dance's number of frames, or for a
+// stance palette one past its last stance id.
+int32_t bc_body_number_of_frames_get_f(int32_t document);
 
 // Reads a recontour's script items: item 1 the axis ("x", "y" or "z" in either case,
 // giving 0, 1 or 2), item 2 the slice count, 1 to BC_SLICES_MAX. False for anything else.
@@ -55,3 +66,5 @@ bool bc_split_arguments_get_f(const char* text, int32_t* count);
 
 // Binds the handlers by name.
 void bc_body_commands_install();
+// Lets go of the parts the last figure edit kept for its undo (tests).
+void bc_body_commands_release();

@@ -36,6 +36,17 @@
 #include "rav_reference_axes_view.h"
 #include "rea_range_edit_absolute.h"
 #include "sph_sphere_control.h"
+#include "skd_skeleton_draw.h"
+#include "fm_files.h"
+#include "fp_file_path.h"
+#include "hms_human_skeleton.h"
+#include "sdc_skeleton_document.h"
+#include "skj_joint_data.h"
+#include "sn_stance_palette_document.h"
+#include "sn_stance_palette_window.h"
+#include "dnd_dance_document.h"
+#include <filesystem>
+#include "tam_twist_axis_menu.h"
 #include "st_strings.h"
 #include "tev_text_edit_view.h"
 #include "tl_timeline_window.h"
@@ -46,6 +57,7 @@
 #include "ut_utilities.h"
 #include "pl_graphics.h"
 #include "pl_window.h"
+#include "pl_presenters.h"
 
 namespace {
 
@@ -55,6 +67,10 @@ class FigureEditorTest : public StageTest {
 protected:
     void SetUp() override
     {
+        // The skeleton drawer keeps its scratch points between drawings; a handle left from
+        // an earlier test's memory would fail the first larger drawing here and leave its
+        // error pending for whatever runs next.
+        skd_test_reset();
         StageTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_NE(preferences_create(), nullptr);
@@ -839,6 +855,9 @@ protected:
     }
     void TearDown() override
     {
+        // The clipboard outlives windows and documents: it goes while its memory is live.
+        dnc_dance_scrap_release();
+        bc_body_commands_release();
         ct_command_tables_reset();
         FigureEditorTest::TearDown();
     }
@@ -1080,3 +1099,365 @@ TEST_F(BodyCommands, TheScriptItemsOfRecontourAndSplitAreCheckedBeforeAnythingIs
     }
 }
 
+
+// Edit > Joint Axis: the enable pass makes its items pictures of the selected joint's
+// axes and checks the joint's own; a choice sets the axis and moves the check.
+TEST_F(BodyCommands, TheJointAxisMenuShowsTheSelectedJointsAxesAndChecksItsOwn)
+{
+    const int32_t doc = dance(1);
+    few_figure_editor_window* e = open(doc);
+    ASSERT_NE(e, nullptr);
+    const int32_t w = window;
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    const quaternion bent = about(40.0f, {0, 0, 1});
+    view->joint_orientation_float_set(1, &bent);
+    select_joints(view, {1});
+    e->joints_selection_changed();
+    cm_commands_enable_handle_do();
+
+    int16_t menu = 0, item = 0;
+    ASSERT_TRUE(cm_command_menu_find_f(146, &menu, &item));
+    EXPECT_EQ(item, 1);
+    auto* pictures = dynamic_cast<tam_twist_axis_menu_class*>(mnc_menu_class::menu_object_get_f(menu));
+    ASSERT_NE(pictures, nullptr) << "the menu of 146 is drawn as axis pictures";
+    EXPECT_EQ(pictures->item_width_get_f(1), 30);
+    EXPECT_EQ(pictures->item_height_get_f(1), 30);
+    EXPECT_EQ(mn_menu_item_count_get_f(menu), 6);
+    quaternion total{}, shown{};
+    view->total_joint_xfms_get(&total);
+    pictures->transforms_get(&shown);
+    EXPECT_TRUE(near(total, shown));
+
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = view->skeleton_get_f();
+    for (const int16_t command : {int16_t(148), int16_t(151), int16_t(146)}) {
+        ASSERT_EQ(cm_command_do_f(command, 0, w, 1), 1) << command;
+        EXPECT_EQ(skj_joint_axis_get_f(skeleton, 1), command - 146) << command;
+        cm_commands_enable_handle_do();
+        for (int16_t i = 1; i <= 6; ++i)
+            EXPECT_EQ(mn_item_mark_get_f(menu, i) == MN_MARK_CHECK, i == command - 145)
+                << "item " << i << " after " << command;
+    }
+    EXPECT_EQ(mnc_menu_class::menu_object_get_f(menu), pictures) << "made once";
+}
+
+// ---- the human skeleton, the frame count ----
+
+namespace {
+
+// The body commands with the reference human figure at hand.
+class HumanSkeletonCommands : public BodyCommands {
+protected:
+    void SetUp() override
+    {
+        const std::string data = tv_test_temp_dir() + "/data";
+        std::filesystem::create_directories(data);
+        setenv("TERVALY_FIGURES_DIR", TV_TEST_FIGURES_DIR, 1);
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        BodyCommands::SetUp();
+        if (HasFatalFailure()) return;
+        fm_file_kind_formats_register();
+        fp_file_path_initialize();
+        sdc_skeleton_document_kind_install();
+        dnd_dance_document_kind_install();
+        human = reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(hms_human_skeleton_get_f());
+        ASSERT_NE(human, nullptr);
+        em_error_reset();
+    }
+    void TearDown() override
+    {
+        BodyCommands::TearDown();
+        unsetenv("TERVALY_FIGURES_DIR");
+        unsetenv("XDG_DATA_HOME");
+    }
+    // A one-dancer dance on a copy of the reference figure.
+    int32_t human_dance()
+    {
+        // Closing a dance may close the reference figure's document with it.
+        human = reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(hms_human_skeleton_get_f());
+        EXPECT_NE(human, nullptr);
+        const int32_t doc = dn_test::dance_document_new(0);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** figure = dt_data_duplicate_f(human);
+        EXPECT_NE(figure, nullptr);
+        EXPECT_FALSE(dn_dancer_add_e(doc, figure));
+        dn_test::put_turn(dn_dancer_hndl_indexed_get_f(doc, 0), 0, 0);
+        dn_dance_number_of_frames_update_f(doc);
+        return doc;
+    }
+    static std::vector<std::string> messages()
+    {
+        std::vector<std::string> out;
+        for (int16_t i = 0; i < em_error_count_get_f() && i < EM_STACK_SIZE; ++i)
+            out.emplace_back(em_error_stack[i].message);
+        return out;
+    }
+    DT_DATA_DIRECTORY_TYPE_STRUCT** human = nullptr;
+};
+
+}  // namespace
+
+TEST_F(HumanSkeletonCommands, TheFixedJointsAreRecontouredAlongYWithTheirSliceCounts)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** figure = dt_data_duplicate_f(human);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** oracle = dt_data_duplicate_f(human);
+    ASSERT_NE(figure, nullptr);
+    ASSERT_NE(oracle, nullptr);
+    bc_joints_recontourize(figure);
+    const std::pair<int16_t, int32_t> joints[] = {{0, 4}, {1, 8}, {36, 5}, {41, 5}, {9, 3}, {16, 4}, {13, 3}};
+    int changed = 0;
+    for (const auto& [joint, slices] : joints) {
+        ASSERT_NE(skj_joint_object_3d_get_f(oracle, joint), nullptr) << joint;
+        const std::string before = part_bytes(oracle, joint);
+        skc_joint_recontourize(oracle, joint, slices, 1);
+        EXPECT_TRUE(part_bytes(figure, joint) == part_bytes(oracle, joint)) << joint;
+        changed += part_bytes(figure, joint) != before;
+    }
+    EXPECT_GT(changed, 0) << "the recontour changed the parts";
+    // A joint outside the table keeps its part.
+    EXPECT_EQ(part_bytes(figure, 2), part_bytes(oracle, 2));
+    dt_data_dispose(figure);
+    dt_data_dispose(oracle);
+}
+
+// 217 and 218 from script lines: one new dancer on a dressed copy of the reference
+// figure, one undoable step that takes it out again and leaves the dancer's figure as
+// it was.
+TEST_F(HumanSkeletonCommands, MakeHumanSkeletonAddsADressedFigureUndoneByItsStamp)
+{
+    struct {
+        int16_t command;
+        const char* line;
+    } const cases[] = {{217, "Make Human Skeleton"}, {218, "Make Fitted Human Skeleton"}};
+    for (const auto& c : cases) {
+        const int32_t doc = human_dance();
+        window = -1;
+        few_figure_editor_window* e = open(doc);
+        ASSERT_NE(e, nullptr);
+        const int32_t w = window;
+        select_joints(e->figure_edit_view_get_f(), {1});
+        e->joints_selection_changed();
+        cm_commands_enable_handle_do();
+        DT_DATA_DIRECTORY_TYPE_STRUCT** own = dr_dancer_skeleton_get_f(dn_dancer_hndl_indexed_get_f(doc, 0));
+        const std::string own_before = record_bytes(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(own));
+
+        ASSERT_EQ(cm_command_do_typed_f(c.command, cm_parameter_text(c.line), w, 1), 1) << c.line;
+        EXPECT_FALSE(em_error_occurred_f()) << c.line << ": " << (messages().empty() ? "" : messages()[0]);
+        ASSERT_EQ(dn_dancer_count_get_f(doc), 2) << c.line;
+        DT_DATA_DIRECTORY_TYPE_STRUCT** made = dr_dancer_skeleton_get_f(dn_dancer_hndl_indexed_get_f(doc, 1));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(skj_joint_count_get_f(made), skj_joint_count_get_f(human)) << c.line;
+        EXPECT_EQ(dc_document_command_get_f(doc), c.command) << "its own name for Undo, not the colour swap";
+        EXPECT_EQ(record_bytes(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(own)), own_before)
+            << c.line << ": the dancer's own figure is only read";
+        // A dancer of the reference figure dresses it with its own parts at scale 1: a
+        // foot, outside the table and the spine, keeps its part; joint 9 is recontoured.
+        ASSERT_NE(skj_joint_object_3d_get_f(human, 38), nullptr);
+        EXPECT_TRUE(part_bytes(made, 38) == part_bytes(human, 38)) << c.line;
+        DT_DATA_DIRECTORY_TYPE_STRUCT** oracle = dt_data_duplicate_f(human);
+        skc_joint_recontourize(oracle, 9, 3, 1);
+        EXPECT_TRUE(part_bytes(made, 9) == part_bytes(oracle, 9)) << c.line;
+        dt_data_dispose(oracle);
+        for (int16_t joint : {int16_t(9), int16_t(15), int16_t(36)}) {
+            coord3 a{}, b{};
+            skj_joint_total_offset_get(made, joint, &a);
+            skj_joint_total_offset_get(human, joint, &b);
+            EXPECT_NEAR(a.x, b.x, 1e-4f) << c.line << " joint " << joint;
+            EXPECT_NEAR(a.y, b.y, 1e-4f) << c.line << " joint " << joint;
+            EXPECT_NEAR(a.z, b.z, 1e-4f) << c.line << " joint " << joint;
+        }
+
+        ASSERT_EQ(cm_command_do_f(12, 0, w, 1), 1);
+        EXPECT_EQ(dn_dancer_count_get_f(doc), 1) << c.line << ": Undo takes the new dancer out";
+        EXPECT_EQ(record_bytes(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(own)), own_before);
+        for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+        dc_document_dispose(doc);
+        em_error_reset();
+    }
+}
+
+// A figure without a back or a neck: 218 says so and still adds the figure.
+TEST_F(HumanSkeletonCommands, AFittedSkeletonOfAFigureWithoutBackOrNeckSaysSoAndIsStillMade)
+{
+    const int32_t doc = boxed_dance();
+    few_figure_editor_window* e = open(doc);
+    ASSERT_NE(e, nullptr);
+    select_joints(e->figure_edit_view_get_f(), {1});
+    e->joints_selection_changed();
+    ASSERT_EQ(cm_command_do_typed_f(218, cm_parameter_text("Make Fitted Human Skeleton"), window, 1), 1);
+    EXPECT_EQ(dn_dancer_count_get_f(doc), 2);
+    const std::vector<std::string> said = messages();
+    EXPECT_NE(std::find(said.begin(), said.end(), "No Back joint"), said.end());
+    EXPECT_NE(std::find(said.begin(), said.end(), "No Neck joint"), said.end());
+    em_error_reset();
+    // 217 does not look for them.
+    ASSERT_EQ(cm_command_do_typed_f(217, cm_parameter_text("Make Human Skeleton"), window, 1), 1);
+    EXPECT_EQ(dn_dancer_count_get_f(doc), 3);
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(HumanSkeletonCommands, AWindowShowsADancesFramesOrAStancePalettesStances)
+{
+    const int32_t doc = dance(1, 8);
+    EXPECT_EQ(bc_body_number_of_frames_get_f(doc), dn_dance_number_of_frames_get_f(doc));
+    EXPECT_GT(bc_body_number_of_frames_get_f(doc), 8);
+
+    dnd_dance_document_kind_install();
+    sn_stance_palette_install();
+    int32_t palette = DC_DOCUMENT_NONE;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_STANCE_PALETTE, &palette));
+    ASSERT_FALSE(sn_stance_skeleton_set_e(palette, dn_test::chain_skeleton(3)));
+    EXPECT_EQ(bc_body_number_of_frames_get_f(palette), 0) << "an empty palette";
+    DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_selection_create_f();
+    ASSERT_FALSE(dn_dance_selection_set_e(s, 0, 0, 1));
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_FALSE(de_dance_edit_add_to_palette(doc, palette, s, false));
+        EXPECT_EQ(bc_body_number_of_frames_get_f(palette), n) << "stances 0 to " << n - 1;
+    }
+    dn_dance_selection_dispose(s);
+    dc_document_dispose(palette);
+}
+
+// ---- joint colours and parts from the clipboard, the figure file ----
+
+// Paste special in the figure editor: the clipboard's colours of the selected joints,
+// enabled only when they fit the dancer and the window shows them; Undo puts the old
+// colours back.
+TEST_F(BodyCommands, PasteSpecialTakesTheCopiedColoursOfTheSelectedJoints)
+{
+    const int32_t doc = dance(1);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    DT_DATA_HEADER_TYPE_STRUCT** table = dr_dancer_joints_color_table_get_f(dancer);
+    ASSERT_NE(table, nullptr);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dr_dancer_skeleton_get_f(dancer);
+    gm_color_type red{65535, 0, 0, 0}, blue{0, 0, 65535, 0};
+    for (int16_t j = 0; j < 3; ++j) skj_joint_color_table_entry_set(skeleton, j, table, &red);
+    few_figure_editor_window* e = open(doc);
+    ASSERT_NE(e, nullptr);
+    const int32_t w = window;
+    ASSERT_EQ(cm_command_do_f(14, 0, w, 1), 1) << "copy";
+    ASSERT_NE(dnc_dance_scrap_joint_color_map_get_f(), nullptr);
+    table = dr_dancer_joints_color_table_get_f(dancer);
+    for (int16_t j = 0; j < 3; ++j) skj_joint_color_table_entry_set(skeleton, j, table, &blue);
+    select_joints(e->figure_edit_view_get_f(), {1});
+    e->joints_selection_changed();
+
+    struct {
+        bool attributes;
+        int16_t scheme;
+        uint8_t enabled;
+    } const cases[] = {{false, 1, 0}, {true, 2, 0}, {true, 1, 1}};
+    for (const auto& c : cases) {
+        dw_dance_window_display_with_attributes_set(w, c.attributes);
+        dr_dancer_color_scheme_set(dancer, c.scheme);
+        EXPECT_EQ(bc_body_command_function_paste_special_f(100, 0, w, 0), c.enabled)
+            << (c.attributes ? "attributes shown" : "no attributes") << ", scheme " << c.scheme;
+    }
+    char text[256] = "", name[256] = "";
+    cm_command_string_get_f(100, text, 0);
+    cm_command_name_get_f(122, name);
+    EXPECT_STREQ(text, name) << "the item reads as the joint colours' paste";
+
+    ASSERT_EQ(bc_body_command_function_paste_special_f(100, 0, w, 1), 1);
+    const auto colour_of = [&](int16_t joint) {
+        gm_color_type c{};
+        skj_joint_color_table_entry_get(skeleton, joint, dr_dancer_joints_color_table_get_f(dancer), &c);
+        return c.blue == 65535 ? 'b' : c.red == 65535 ? 'r' : '?';
+    };
+    EXPECT_EQ(std::string() + colour_of(0) + colour_of(1) + colour_of(2), "brb");
+    ASSERT_EQ(cm_command_do_f(12, 0, w, 1), 1);
+    EXPECT_EQ(std::string() + colour_of(0) + colour_of(1) + colour_of(2), "bbb") << "undone";
+}
+
+// Part replace reads the clipboard through a document of its own made on a copy: the
+// clipboard stays as it was, no document is left open, and Undo puts the part back.
+TEST_F(BodyCommands, PartReplaceTakesTheClipboardsPartAndLeavesTheClipboardWhole)
+{
+    // The clipboard: the dancer of a second dance whose joint 1 wears a recontoured box.
+    const int32_t source = boxed_dance();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** source_figure = dr_dancer_skeleton_get_f(dn_dancer_hndl_indexed_get_f(source, 0));
+    skc_joint_recontourize(source_figure, 1, 3, 0);
+    const std::string wanted = part_bytes(source_figure, 1);
+    ASSERT_NE(open(source), nullptr);
+    ASSERT_EQ(cm_command_do_f(14, 0, window, 1), 1) << "copy";
+    DT_DATA_HEADER_TYPE_STRUCT** clipboard = dnc_dance_scrap_get_f();
+    ASSERT_NE(clipboard, nullptr);
+
+    const int32_t doc = boxed_dance();
+    window = -1;
+    few_figure_editor_window* e = open(doc);
+    ASSERT_NE(e, nullptr);
+    const int32_t w = window;
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = view->skeleton_get_f();
+    const std::string original = part_bytes(skeleton, 1);
+    ASSERT_NE(original, wanted);
+    select_joints(view, {1});
+    e->joints_selection_changed();
+    const auto open_documents = [] {
+        int n = 0;
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id) n += dc_document_hndl_get_f(id) != nullptr;
+        return n;
+    };
+    const int documents = open_documents();
+    const std::string clipboard_before = record_bytes(clipboard);
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(bc_body_command_function_part_replace_f(215, 0, w, 1), 1) << round;
+        EXPECT_FALSE(em_error_occurred_f());
+        EXPECT_TRUE(part_bytes(skeleton, 1) == wanted) << "the copied figure's part at scale 1";
+        EXPECT_TRUE(part_bytes(skeleton, 2) == part_bytes(source_figure, 2) && part_bytes(skeleton, 2) != "");
+        EXPECT_EQ(open_documents(), documents) << "the clipboard's document is closed again";
+        ASSERT_EQ(dnc_dance_scrap_get_f(), clipboard);
+        EXPECT_TRUE(record_bytes(clipboard) == clipboard_before) << "the clipboard is whole";
+        EXPECT_EQ(dc_document_command_get_f(doc), BC_COMMAND_PART_REPLACE);
+        ASSERT_EQ(cm_command_do_f(12, 0, w, 1), 1);
+        EXPECT_TRUE(part_bytes(skeleton, 1) == original) << "undone, not a colour swap";
+    }
+}
+
+// Save Skeleton As proposes the dancer's name with the figure extension and writes a
+// figure that reads back with the dancer's joints and parts.
+TEST_F(HumanSkeletonCommands, SaveSkeletonWritesAFigureThatReadsBackEqual)
+{
+    const int32_t doc = human_dance();
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    dr_dancer_name_set(dancer, "Boxer");
+    few_figure_editor_window* e = open(doc);
+    ASSERT_NE(e, nullptr);
+    const std::string path = tv_test_temp_dir() + "/saved figure.ovs";
+    std::remove(path.c_str());
+    pl::presenters_use_script();
+    pl::PresenterAnswer save;
+    save.files = {path};
+    pl::presenter_answer_next(save);
+    ASSERT_EQ(bc_body_command_function_save_skeleton_file_f(216, 0, window, 1), 1);
+    char extension[32] = "";
+    ASSERT_TRUE(ffr_file_format_extension_default_get_f(int32_t(fourcc("OVHS")), extension));
+    EXPECT_EQ(pl::presenters_last_file_request().default_name, std::string("Boxer.") + extension);
+    ASSERT_TRUE(std::filesystem::exists(path)) << (messages().empty() ? "" : messages()[0]) << " unanswered "
+                                                << pl::presenters_unanswered();
+    FM_FILE_IDENTIFIER_TYPE file{};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&file, path.c_str()));
+    em_error_reset();
+    auto* read = reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(sdc_skeleton_get_by_file_identifier_f(&file));
+    EXPECT_FALSE(em_error_occurred_f()) << messages()[0];
+    ASSERT_NE(read, nullptr) << "no figure in " << path;
+    int parts = 0;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** own = dr_dancer_skeleton_get_f(dancer);
+    ASSERT_EQ(skj_joint_count_get_f(read), skj_joint_count_get_f(own));
+    for (int16_t j = 0; j < skj_joint_count_get_f(own); ++j) {
+        EXPECT_TRUE(part_bytes(read, j) == part_bytes(own, j)) << "part of joint " << j;
+        parts += part_bytes(own, j) != "";
+        coord3 a{}, b{};
+        skj_joint_offset_get_e(read, j, &a);
+        skj_joint_offset_get_e(own, j, &b);
+        EXPECT_EQ(a.y, b.y) << j;
+    }
+    EXPECT_GT(parts, 10);
+    // Cancel writes nothing and is no failure.
+    std::remove(path.c_str());
+    pl::PresenterAnswer cancel;
+    cancel.ok = false;
+    pl::presenter_answer_next(cancel);
+    EXPECT_EQ(bc_body_command_function_save_skeleton_file_f(216, 0, window, 1), 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
