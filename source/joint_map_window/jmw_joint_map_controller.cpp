@@ -3,15 +3,23 @@
 #include <cmath>
 
 #include "dc_documents.h"
+#include "dr_dancer.h"
+#include "drf_dancer_frame.h"
 #include "dsk_document_skeletons.h"
 #include "em_error_mgr.h"
+#include "fc_file_commands.h"
+#include "fmd_file_dialogs.h"
 #include "gen_geometry.h"
+#include "jmw_joint_map_viewer.h"
+#include "jts_joint_selection.h"
+#include "ky_key_frame.h"
 #include "qt_interpolate.h"
 #include "qt_quaternion.h"
 #include "sdc_skeleton_document.h"
 #include "sjm_skeleton_joint_maps.h"
 #include "sk_skeleton.h"
 #include "ski_skeleton_info.h"
+#include "st_strings.h"
 
 namespace {
 
@@ -64,13 +72,270 @@ void record_dispose(DT_DATA_HEADER_TYPE_STRUCT** record)
 
 } // namespace
 
-jmw_joint_map_controller::jmw_joint_map_controller() = default;
+jmw_joint_map_controller::jmw_joint_map_controller()
+{
+    viewer_ = new jmw_joint_map_viewer;
+    if (viewer_) viewer_->controller_set(this);
+}
+
 jmw_joint_map_controller::~jmw_joint_map_controller() = default;
 
 void jmw_joint_map_controller::dispose()
 {
+    if (viewer_) {
+        viewer_->controller_set(nullptr);
+        viewer_->dispose();
+        viewer_ = nullptr;
+    }
     working_map_release();
     obc_object_class::dispose();
+}
+
+// ---- running the editor ----
+
+bool jmw_joint_map_controller::initialize()
+{
+    return viewer_ && viewer_->create_presentation_layer();
+}
+
+bool jmw_joint_map_controller::initiate(DT_DATA_DIRECTORY_TYPE_STRUCT** source,
+                                        DT_DATA_DIRECTORY_TYPE_STRUCT** destination,
+                                        JTM_JOINTS_MAPS_TYPE_STRUCT** map)
+{
+    if (!viewer_ || !map) return false;
+    viewer_->src_skeleton_set(source);
+    viewer_->dst_skeleton_set(destination);
+    if (!working_map_begin_f(map, destination)) return false;
+    viewer_->joint_map_set(working_map_);
+    set_figure_labels();
+    set_frame_range();
+    const bool ok = viewer_->initiate();
+    // The dialog's list must not keep showing a map about to go.
+    viewer_->joint_map_set(nullptr);
+    if (!ok) {
+        working_map_release();
+        return false;
+    }
+    return working_map_accept_f();
+}
+
+bool jmw_joint_map_controller::initiate_from_dancer(DT_DATA_HEADER_TYPE_STRUCT** source_dancer,
+                                                    DT_DATA_DIRECTORY_TYPE_STRUCT** destination,
+                                                    JTM_JOINTS_MAPS_TYPE_STRUCT** map)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** source = source_dancer ? dr_dancer_skeleton_get_f(source_dancer) : nullptr;
+    if (!source) return false;
+    source_dancer_ = source_dancer;
+    const bool ok = initiate(source, destination, map);
+    source_dancer_ = nullptr;
+    return ok;
+}
+
+bool jmw_joint_map_controller::initiate_from_dancers(DT_DATA_HEADER_TYPE_STRUCT** source_dancer,
+                                                     DT_DATA_HEADER_TYPE_STRUCT** destination_dancer,
+                                                     JTM_JOINTS_MAPS_TYPE_STRUCT** map)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** destination =
+        destination_dancer ? dr_dancer_skeleton_get_f(destination_dancer) : nullptr;
+    if (!destination) return false;
+    dest_dancer_ = destination_dancer;
+    const bool ok = initiate_from_dancer(source_dancer, destination, map);
+    dest_dancer_ = nullptr;
+    return ok;
+}
+
+void jmw_joint_map_controller::set_figure_labels()
+{
+    char name[ST_STRING_SIZE] = "";
+    if (source_dancer_) dr_dancer_name_get(source_dancer_, name);
+    viewer_->src_name_set(name);
+    name[0] = 0;
+    if (dest_dancer_) dr_dancer_name_get(dest_dancer_, name);
+    viewer_->dst_name_set(name);
+}
+
+void jmw_joint_map_controller::set_frame_range()
+{
+    const int32_t last = source_dancer_ ? ky_key_frame_last_get_f(source_dancer_) : 0;
+    if (source_dancer_ && last > 1) {
+        viewer_->frame_change_enable();
+        viewer_->frame_range_set(0, last);
+    } else {
+        viewer_->frame_change_disable();
+    }
+}
+
+// ---- handlers ----
+
+void jmw_joint_map_controller::update_joint_map_xforms()
+{
+    if (viewer_) joint_map_xforms_compute(working_map_, viewer_->src_pose(), viewer_->dst_pose());
+}
+
+void jmw_joint_map_controller::xform_dst_joint_values()
+{
+    if (!viewer_ || !working_map_) return;
+    SJV_JOINTS_VALUES_TYPE_STRUCT** source = viewer_->src_pose();
+    SJV_JOINTS_VALUES_TYPE_STRUCT** destination = viewer_->dst_pose();
+    if (source && destination) jtm_joints_values_map(working_map_, source, destination, nullptr);
+}
+
+void jmw_joint_map_controller::handle_joint_mapping_changed() { update_joint_map_xforms(); }
+
+void jmw_joint_map_controller::handle_frame_number_changed()
+{
+    if (!viewer_) return;
+    if (source_dancer_ && viewer_->src_pose())
+        drf_dance_frame_joints_values_retrieve_f(source_dancer_, viewer_->frame_number(), viewer_->src_pose());
+    if (viewer_->is_test_mode()) xform_dst_joint_values();
+    viewer_->refresh_views();
+}
+
+void jmw_joint_map_controller::handle_map_mirrors(bool on)
+{
+    if (working_map_) jtm_joint_map_auto_map_mirrors_set(working_map_, on ? 1 : 0);
+}
+
+void jmw_joint_map_controller::handle_always_show_editor(bool on)
+{
+    if (working_map_) jtm_joint_map_show_editor_set(working_map_, on ? 1 : 0);
+}
+
+bool jmw_joint_map_controller::pose_mirror(bool source)
+{
+    if (!viewer_ || !viewer_->is_mirror_mode()) return false;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = source ? viewer_->src_skeleton() : viewer_->dst_skeleton();
+    SJV_JOINTS_VALUES_TYPE_STRUCT** pose = source ? viewer_->src_pose() : viewer_->dst_pose();
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** selected = source ? viewer_->src_selection() : viewer_->dst_selection();
+    if (!skeleton || !pose || !selected) return false;
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** twins = jts_joint_selection_create_f(skeleton);
+    if (!twins) return false;
+    const bool mirrored = jts_joints_mirror_select_f(skeleton, selected, twins) != 0;
+    if (mirrored) sjv_joints_values_mirror(pose, twins);
+    jts_joint_selection_dispose(twins);
+    return mirrored;
+}
+
+void jmw_joint_map_controller::handle_src_pose_changed()
+{
+    if (!viewer_) return;
+    pose_mirror(true);
+    if (viewer_->is_test_mode()) xform_dst_joint_values();
+    else update_joint_map_xforms();
+    viewer_->refresh_views();
+}
+
+void jmw_joint_map_controller::handle_dst_pose_changed()
+{
+    if (!viewer_) return;
+    if (pose_mirror(false)) viewer_->refresh_views();
+    update_joint_map_xforms();
+}
+
+void jmw_joint_map_controller::handle_reset()
+{
+    if (!viewer_) return;
+    viewer_->src_default_pose_set();
+    viewer_->frame_number_set(0);
+    if (viewer_->is_test_mode()) {
+        xform_dst_joint_values();
+        viewer_->refresh_views();
+        return;
+    }
+    viewer_->dst_default_pose_set();
+    handle_dst_pose_changed();
+    handle_src_pose_changed();
+}
+
+void jmw_joint_map_controller::handle_mode_changed()
+{
+    if (!viewer_ || !working_map_ || viewer_->is_map_mode()) return;
+    if (jtm_joint_map_xforms_are_valid(working_map_)) {
+        // The destination shows the map applied to the source pose.
+        xform_dst_joint_values();
+        viewer_->refresh_views();
+    } else {
+        update_joint_map_xforms();
+    }
+}
+
+void jmw_joint_map_controller::handle_guess()
+{
+    if (!viewer_) return;
+    viewer_->update_undo();
+    jtm_joints_maps_guess_by_name(viewer_->src_skeleton(), viewer_->dst_skeleton(), working_map_);
+    viewer_->refresh_views();
+}
+
+void jmw_joint_map_controller::handle_clear()
+{
+    if (!viewer_) return;
+    viewer_->update_undo();
+    jtm_joints_maps_clear(working_map_);
+    viewer_->refresh_views();
+}
+
+void jmw_joint_map_controller::undo()
+{
+    if (!viewer_) return;
+    viewer_->undo();
+    viewer_->refresh_views();
+}
+
+void jmw_joint_map_controller::handle_undo() { undo(); }
+
+void jmw_joint_map_controller::set_new_joint_map(JTM_JOINTS_MAPS_TYPE_STRUCT** map)
+{
+    if (!viewer_ || !working_map_ || !map) return;
+    viewer_->update_undo();
+    if (dt_data_copy_e(map, working_map_)) {
+        undo();
+        return;
+    }
+    jtm_joint_map_convert_to_latest_f(working_map_);
+    jtm_joint_map_reorder_to_display_order(working_map_, viewer_->dst_skeleton());
+    // The list shows the same record; its rows follow the new entries.
+    viewer_->joint_map_rows_update();
+    if (jtm_joint_map_xforms_are_valid(working_map_)) {
+        xform_dst_joint_values();
+        viewer_->refresh_views();
+    } else {
+        update_joint_map_xforms();
+    }
+}
+
+void jmw_joint_map_controller::handle_revert() { set_new_joint_map(callers_map_); }
+
+void jmw_joint_map_controller::handle_load_map()
+{
+    if (!viewer_) return;
+    FM_FILE_IDENTIFIER_TYPE file;
+    fmi_file_identifier_null_set(&file);
+    uint8_t read_only = 0;
+    if (!fc_animations_and_palettes_file_identifier_get_f(&file, &read_only)) return;
+    bool has_skeletons = false;
+    JTM_JOINTS_MAPS_TYPE_STRUCT** found =
+        joint_map_file_search_f(&file, viewer_->src_skeleton(), viewer_->dst_skeleton(), &has_skeletons);
+    if (found) {
+        set_new_joint_map(found);
+        dt_data_dispose(found);
+    } else if (has_skeletons && !em_error_occurred_f()) {
+        em_error_action_set(0);
+        em_error_report_with_string("%s", JMW_NO_MAP_FOUND_TEXT);
+    }
+}
+
+void jmw_joint_map_controller::handle_save_map()
+{
+    if (!viewer_ || !working_map_) return;
+    const int32_t document = joint_map_document_create_f(viewer_->src_skeleton(), viewer_->dst_skeleton(), working_map_);
+    if (document == DC_DOCUMENT_NONE) return;
+    char prompt[ST_STRING_SIZE] = "";
+    st_string_get_f(prompt, JMW_STRING_SAVE_PROMPT);
+    FM_FILE_IDENTIFIER_TYPE file;
+    fmi_file_identifier_null_set(&file);
+    if (fmd_save_file_name_get_f(&file, prompt, "", SDC_SKELETON_INFO_FILE_TYPE)) joint_map_document_write(document, &file);
+    dc_document_dispose_f(document, 0);
 }
 
 // ---- the rotations ----
@@ -227,6 +492,15 @@ int32_t jmw_joint_map_controller::joint_map_document_create_f(DT_DATA_DIRECTORY_
     return document;
 }
 
+void jmw_joint_map_controller::joint_map_document_write(int32_t document, FM_FILE_IDENTIFIER_TYPE* file)
+{
+    char base[256] = "";
+    fme_file_extension_remove(file->file_name, base, int16_t(sizeof base));
+    fme_file_extension_add(file->file_name, int16_t(sizeof file->file_name), base, ".ovi");
+    if (!dc_document_save_as_file_e(document, file))
+        fm_file_type_and_creator_set_e(file, SDC_SKELETON_INFO_FILE_TYPE, SDC_FIGURE_FILE_CREATOR);
+}
+
 bool jmw_joint_map_controller::joint_map_document_save_f(DT_DATA_DIRECTORY_TYPE_STRUCT** source,
                                                          DT_DATA_DIRECTORY_TYPE_STRUCT** destination,
                                                          JTM_JOINTS_MAPS_TYPE_STRUCT** map,
@@ -235,22 +509,20 @@ bool jmw_joint_map_controller::joint_map_document_save_f(DT_DATA_DIRECTORY_TYPE_
     if (!file) return false;
     const int32_t document = joint_map_document_create_f(source, destination, map);
     if (document == DC_DOCUMENT_NONE) return false;
-    char base[256] = "";
-    fme_file_extension_remove(file->file_name, base, int16_t(sizeof base));
-    fme_file_extension_add(file->file_name, int16_t(sizeof file->file_name), base, ".ovi");
-    if (!dc_document_save_as_file_e(document, file))
-        fm_file_type_and_creator_set_e(file, SDC_SKELETON_INFO_FILE_TYPE, SDC_FIGURE_FILE_CREATOR);
+    joint_map_document_write(document, file);
     dc_document_dispose_f(document, 0);
     return !em_error_occurred_f();
 }
 
 JTM_JOINTS_MAPS_TYPE_STRUCT** jmw_joint_map_controller::joint_map_file_search_f(
     const FM_FILE_IDENTIFIER_TYPE* file, DT_DATA_DIRECTORY_TYPE_STRUCT** source,
-    DT_DATA_DIRECTORY_TYPE_STRUCT** destination)
+    DT_DATA_DIRECTORY_TYPE_STRUCT** destination, bool* has_skeletons)
 {
+    if (has_skeletons) *has_skeletons = false;
     if (!file) return nullptr;
     DT_DATA_DIRECTORY_TYPE_STRUCT** list = dsk_document_file_skeletons_get_f(file);
     if (!list) return nullptr;
+    if (has_skeletons) *has_skeletons = true;
     JTM_JOINTS_MAPS_TYPE_STRUCT** found = sjm_skeleton_list_joint_map_search_f(list, source, destination);
     dt_data_dispose(list);
     return found;

@@ -16,6 +16,9 @@
 
 class jmw_joint_map_viewer;
 
+// Loading a file that holds no map between the two figures.
+constexpr const char* JMW_NO_MAP_FOUND_TEXT = "No joint map found for selected figures";
+
 // Within this of 0 on every axis, a child's offset gives no direction to twist about.
 constexpr float JMW_OFFSET_EPSILON = 1e-4f;
 // |cos 45°|: nearer than this to the twist axis, the figure's up direction cannot make
@@ -24,7 +27,51 @@ constexpr float JMW_UP_ALIGNED_COS = 0.70710677f;
 
 class jmw_joint_map_controller : public obc_object_class {
 public:
+    // Makes its dialog at once.
     jmw_joint_map_controller();
+
+    // ---- running the editor ----
+    // Builds the dialog; false when it cannot be built.
+    bool initialize();
+    // Runs the editor once; true when the user ended it with OK and the result went into
+    // `map`. Cancel leaves `map` exactly as it was.
+    bool initiate(DT_DATA_DIRECTORY_TYPE_STRUCT** source, DT_DATA_DIRECTORY_TYPE_STRUCT** destination,
+                  JTM_JOINTS_MAPS_TYPE_STRUCT** map);
+    // The source dancer's animation can be played in test mode; false without running
+    // when the dancer has no figure. (Dancers and skeletons are records of one handle
+    // type, so these forms have names of their own.)
+    bool initiate_from_dancer(DT_DATA_HEADER_TYPE_STRUCT** source_dancer, DT_DATA_DIRECTORY_TYPE_STRUCT** destination,
+                              JTM_JOINTS_MAPS_TYPE_STRUCT** map);
+    bool initiate_from_dancers(DT_DATA_HEADER_TYPE_STRUCT** source_dancer,
+                               DT_DATA_HEADER_TYPE_STRUCT** destination_dancer, JTM_JOINTS_MAPS_TYPE_STRUCT** map);
+    jmw_joint_map_viewer* viewer_get_f() const { return viewer_; }
+    // The dialog went away on its own (its window could not be opened).
+    void viewer_forget() { viewer_ = nullptr; }
+
+    // ---- what the dialog reports ----
+    void handle_joint_mapping_changed();
+    void handle_frame_number_changed();
+    void handle_map_mirrors(bool on);
+    void handle_always_show_editor(bool on);
+    void handle_src_pose_changed();
+    void handle_dst_pose_changed();
+    void handle_reset();
+    void handle_mode_changed();
+    void handle_guess();
+    void handle_clear();
+    void handle_undo();
+    void handle_load_map();
+    void handle_save_map();
+    void handle_revert();
+
+    // ---- on the dialog's poses ----
+    void update_joint_map_xforms();
+    void xform_dst_joint_values();
+    // The given map becomes the working map (one undo step); brought to the current
+    // table and the destination's order.
+    void set_new_joint_map(JTM_JOINTS_MAPS_TYPE_STRUCT** map);
+    void set_frame_range();
+    void set_figure_labels();
 
     // ---- the rotations ----
     // The joint's twist axis: its reference axis for none or several children; else the
@@ -70,11 +117,15 @@ public:
     static bool joint_map_document_save_f(DT_DATA_DIRECTORY_TYPE_STRUCT** source,
                                           DT_DATA_DIRECTORY_TYPE_STRUCT** destination,
                                           JTM_JOINTS_MAPS_TYPE_STRUCT** map, FM_FILE_IDENTIFIER_TYPE* file);
+    // Saves the document into the file renamed to end in ".ovi", typed 'OVI '.
+    static void joint_map_document_write(int32_t document, FM_FILE_IDENTIFIER_TYPE* file);
     // A copy (the caller's) of the map from source to destination stored in the file's
-    // skeletons, searched exactly and then with tolerance; null when none.
+    // skeletons, searched exactly and then with tolerance; null when none. has_skeletons
+    // tells whether the file gave any skeleton at all.
     static JTM_JOINTS_MAPS_TYPE_STRUCT** joint_map_file_search_f(const FM_FILE_IDENTIFIER_TYPE* file,
                                                                  DT_DATA_DIRECTORY_TYPE_STRUCT** source,
-                                                                 DT_DATA_DIRECTORY_TYPE_STRUCT** destination);
+                                                                 DT_DATA_DIRECTORY_TYPE_STRUCT** destination,
+                                                                 bool* has_skeletons = nullptr);
 
 protected:
     ~jmw_joint_map_controller() override;
@@ -83,6 +134,11 @@ public:
     void dispose() override;
 
 private:
+    // The mirror twins of the view's selected joints take their twins' orientations;
+    // true when it mirrored.
+    bool pose_mirror(bool source);
+    void undo();
+
     jmw_joint_map_viewer* viewer_ = nullptr;
     JTM_JOINTS_MAPS_TYPE_STRUCT** callers_map_ = nullptr;
     JTM_JOINTS_MAPS_TYPE_STRUCT** working_map_ = nullptr;

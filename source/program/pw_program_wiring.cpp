@@ -31,6 +31,7 @@
 #include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
 #include "atd_animation_tab_dialog.h"
+#include "jmw_joint_map_window.h"
 #include "jpp_job_preview_panel.h"
 #include "sg_stage_window.h"
 #include "skh_skeleton_hooks.h"
@@ -122,6 +123,8 @@ void pw_program_wiring_install()
     // tv_walk_dialog: the walk command (over the stage's placeholder) and the walk's
     // status window and alerts.
     gtd_walk_dialog_install();
+    // The joint map editor, which paste, walk, snap and group selections show.
+    jmw_joint_map_editor_hooks_install();
     // tv_file_panels: the job window of kind 41, opened for a job document.
     jbw_job_window_install();
     // The window switcher's keys come before every window's own.
