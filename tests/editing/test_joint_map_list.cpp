@@ -119,6 +119,21 @@ TEST_F(JointMapList, ChosenJointsBecomeTheCurrentEntryAndUndoTakesTheLastSourceC
     for (auto* s : {source, back, none, head, neck}) dt_data_dispose(s);
 }
 
+TEST_F(JointMapList, UndoBringsBackTheRowsOfEntriesAMapChangeTookAway)
+{
+    const int32_t count = jtm_joint_map_entry_count_get_f(map);
+    ASSERT_EQ(list->row_count_get_f(), count);
+    list->update_undo();
+    // The map changes under the list (as a loaded map does) and has one entry fewer.
+    jtm_joint_map_entry_delete(map, row_of(M_HEAD), nullptr);
+    list->rows_count_update();
+    EXPECT_EQ(list->row_count_get_f(), count - 1);
+    list->undo();
+    EXPECT_EQ(jtm_joint_map_entry_count_get_f(map), count);
+    EXPECT_EQ(list->row_count_get_f(), count) << "every entry has its row again";
+    EXPECT_EQ(row_text(row_of(M_HEAD)), "<None>");
+}
+
 TEST_F(JointMapList, WithMirrorsOnTheTwinEntryIsMappedToo)
 {
     jtm_joint_map_auto_map_mirrors_set(map, 1);
