@@ -508,6 +508,11 @@ void ky_key_frame_deletion_commit(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t s
         if (dt_data_deletion_commit_e(array, stamp)) return;
 }
 
+void ky_key_frame_stamp_forget(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t stamp)
+{
+    for (DT_DATA_HEADER_TYPE_STRUCT** array : ky_key_arrays(dancer)) dt_data_stamp_forget(array, stamp);
+}
+
 // ---- making and writing keys ----
 
 bool ky_key_frame_key_frame_element_e(DT_DATA_HEADER_TYPE_STRUCT** dancer,

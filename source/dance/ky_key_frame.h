@@ -100,6 +100,8 @@ int32_t ky_key_frame_next_get_f(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t inde
 // ---- stamps ----
 void ky_key_frame_undo(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t stamp);
 void ky_key_frame_deletion_commit(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t stamp);
+// Forgets the marks of `stamp` in every key array (dt_data_stamp_forget).
+void ky_key_frame_stamp_forget(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t stamp);
 
 // ---- making and writing keys ----
 bool ky_key_frame_key_frame_element_e(DT_DATA_HEADER_TYPE_STRUCT** dancer,

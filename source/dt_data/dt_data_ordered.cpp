@@ -505,6 +505,19 @@ void dt_data_undo(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t stamp)
     header->selection_after = before;
 }
 
+void dt_data_stamp_forget(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t stamp)
+{
+    if (!dto_ordered(record) || stamp <= 0) return;
+    DT_DATA_HEADER_TYPE_STRUCT* header = *record;
+    for (int32_t i = 0; i < header->element_count; ++i) {
+        DT_ELEMENT_HEADER_TYPE_STRUCT element = dto_header_get(record, i);
+        if (element.inserted_stamp != stamp) continue;
+        element.inserted_stamp = 0;
+        dto_header_put(record, i, element);
+    }
+    if (header->last_action_stamp == stamp) header->last_action_stamp = 0;
+}
+
 // ---- copies of a selection ----
 
 bool dt_data_selection_to_hndl_copy_e(DT_DATA_HEADER_TYPE_STRUCT** record,

@@ -97,6 +97,10 @@ bool dt_data_undoable_element_replace_e(DT_DATA_HEADER_TYPE_STRUCT** record, int
 // the marks of exactly that stamp and shifts the ids back; whatever the stamp, exchanges
 // the selections before and after.
 void dt_data_undo(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t stamp);
+// Drops the marks of `stamp` from the live elements (and the record's last action when it
+// is that stamp): an edit made and taken back under a stamp that the next edit reuses
+// would otherwise be toggled again by that edit's undo.
+void dt_data_stamp_forget(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t stamp);
 
 // ---- copies of a selection ----
 
