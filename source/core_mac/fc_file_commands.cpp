@@ -23,6 +23,7 @@
 #include "fmd_file_dialogs.h"
 #include "gm_graphic_mgr.h"
 #include "mdf_model_files.h"
+#include "mn_menus.h"
 #include "o3d_object_draw.h"
 #include "pf_preferences.h"
 #include "pl_libraries.h"
@@ -44,6 +45,11 @@ namespace {
 
 constexpr int16_t kDocumentNotADocument = -2;
 constexpr int16_t kOpenMenu = 33;
+// The choice of files of the dialog that opens animations, palettes and joint maps.
+constexpr int16_t kAnimationsAndPalettesMenu = 37;
+constexpr int32_t kJointMapFormat = int32_t(fourcc("OVI "));
+// Its title is this command's name (getting figure information from another file).
+constexpr int16_t kCommandGetSkeletonInfo = 159;
 constexpr int32_t kImportFilterKind = 3;
 constexpr int32_t kAnimationImportFilterKind = 4;
 constexpr int32_t kModelImportFilterKind = 2;
@@ -521,6 +527,35 @@ void* fc_open_kind_active_menu_map_create_f()
     }
     for (int32_t filter_kind : {4, 2, 3}) fmd_kind_active_menu_map_filters_add(map, filter_kind);
     return map;
+}
+
+bool fc_animations_and_palettes_file_identifier_get_f(FM_FILE_IDENTIFIER_TYPE* file, uint8_t* read_only)
+{
+    if (read_only) *read_only = 0;
+    if (!file) return false;
+    // The dialog's choice of files is menu 37; its texts name the entries made here.
+    if (!pl::menu_exists(kAnimationsAndPalettesMenu)) mn_menu_load(kAnimationsAndPalettesMenu);
+    void* map = fmd_kind_active_menu_map_create_f(kAnimationsAndPalettesMenu, 0);
+    if (!map) return false;
+    auto add = [&](int16_t item) {
+        const std::string text = pl::menu_exists(kAnimationsAndPalettesMenu) &&
+                                         item <= pl::menu_item_count(kAnimationsAndPalettesMenu)
+                                     ? pl::menu_item_text(kAnimationsAndPalettesMenu, item)
+                                     : std::string();
+        return fmd_kind_active_menu_map_item_add_f(map, text.c_str());
+    };
+    const int16_t everything = add(1);
+    for (int16_t kind : {1, 2, 19}) fmd_kind_active_menu_map_item_kind_active_set(map, everything, kind);
+    fmd_kind_active_menu_map_item_format_active_set(map, everything, kJointMapFormat);
+    fmd_kind_active_menu_map_item_format_active_set(map, add(2), FMD_ANY_FORMAT);
+    fmd_kind_active_menu_map_item_kind_active_set(map, add(4), 1);
+    fmd_kind_active_menu_map_item_format_active_set(map, add(5), int32_t(fourcc("STN2")));
+    fmd_kind_active_menu_map_item_format_active_set(map, add(6), kJointMapFormat);
+    char title[ST_STRING_SIZE] = "";
+    cm_command_name_get_f(kCommandGetSkeletonInfo, title);
+    const bool chosen = fmd_open_file_name_get_f(file, title, nullptr, kAnimationsAndPalettesMenu, map) != 0;
+    dt_data_dispose(static_cast<DT_DATA_HEADER_TYPE_STRUCT**>(map));
+    return chosen;
 }
 
 uint8_t fc_command_function_open(int16_t, intptr_t, int32_t, char mode)

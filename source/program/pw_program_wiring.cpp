@@ -34,6 +34,7 @@
 #include "rst_render_settings.h"
 #include "atd_animation_tab_dialog.h"
 #include "dtbw_data_browser_window.h"
+#include "jmw_joint_map_window.h"
 #include "jpp_job_preview_panel.h"
 #include "sg_stage_window.h"
 #include "skh_skeleton_hooks.h"
@@ -127,6 +128,8 @@ void pw_program_wiring_install()
     gtd_walk_dialog_install();
     // tv_scene_dialogs: the mirror command and its dialog.
     mrd_mirror_dialog_install();
+    // The joint map editor, which paste, walk, snap and group selections show.
+    jmw_joint_map_editor_hooks_install();
     // tv_file_panels: the job window of kind 41, opened for a job document.
     jbw_job_window_install();
     // The window switcher's keys come before every window's own.

@@ -100,7 +100,14 @@ void jlv_joint_map_list_view::undo()
 {
     if (!joints_maps_ || !undo_copy_) return;
     dt_data_copy_e(undo_copy_, joints_maps_);
+    // A destination change since may have merged entries: the rows follow the entries.
+    rows_count_update();
     update(1);
+}
+
+void jlv_joint_map_list_view::rows_count_update()
+{
+    if (joints_maps_) row_count_set_e(jtm_joint_map_entry_count_get_f(joints_maps_));
 }
 
 bool jlv_joint_map_list_view::current_joint_map_get_f(JTM_JOINT_MAP_TYPE_STRUCT* entry)

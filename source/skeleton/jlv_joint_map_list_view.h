@@ -34,7 +34,10 @@ public:
     DT_DATA_DIRECTORY_TYPE_STRUCT** dest_skeleton_get_f() const { return dest_skeleton_; }
 
     void update_undo();
+    // The map as the undo copy holds it, its rows following its entries again.
     void undo();
+    // The row count follows the map's entries after the map changed under the list.
+    void rows_count_update();
 
     bool current_joint_map_get_f(JTM_JOINT_MAP_TYPE_STRUCT* entry);
     void current_joint_map_set(JTM_JOINT_MAP_TYPE_STRUCT* entry);

@@ -17,23 +17,6 @@ namespace {
 // The per-joint data naming the joint a deform joint follows; -1 for none.
 constexpr int32_t kDeformOfKind = int32_t(fourcc("SKDO"));
 
-struct JointMenuDisplay {
-    bool indented = true;
-    bool locked_hidden = true;
-    bool coloured = true;
-};
-
-JointMenuDisplay joint_menu_display_get()
-{
-    JointMenuDisplay d;
-    DT_DATA_HEADER_TYPE_STRUCT** record = pf_preferences_hndl_get_f(PFF_JOINT_MENU_DISPLAY_KIND);
-    if (!record) return d;
-    d.indented = dtv_data_variable_char_get_f(record, PFF_JOINT_NAMES_INDENTED, 1) != 0;
-    d.locked_hidden = dtv_data_variable_char_get_f(record, PFF_JOINTS_LOCKED_HIDDEN, 1) != 0;
-    d.coloured = dtv_data_variable_char_get_f(record, PFF_JOINT_ENTRIES_COLOURED, 1) != 0;
-    return d;
-}
-
 bool blank(const char* text)
 {
     for (; *text; ++text)
@@ -42,7 +25,7 @@ bool blank(const char* text)
 }
 
 bool joint_left_out(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, JTS_JOINTS_SELECTION_TYPE_STRUCT** filter,
-                    unsigned char skip_deform, const JointMenuDisplay& display)
+                    unsigned char skip_deform, const jsm_joint_name_display_type& display)
 {
     if (filter && !jts_joint_selection_get_f(filter, joint)) return true;
     if (skip_deform) {
@@ -56,6 +39,17 @@ bool joint_left_out(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, JTS
 }
 
 } // namespace
+
+jsm_joint_name_display_type jsm_joint_name_display_get_f()
+{
+    jsm_joint_name_display_type d;
+    DT_DATA_HEADER_TYPE_STRUCT** record = pf_preferences_hndl_get_f(PFF_JOINT_MENU_DISPLAY_KIND);
+    if (!record) return d;
+    d.indented = dtv_data_variable_char_get_f(record, PFF_JOINT_NAMES_INDENTED, 1) != 0;
+    d.locked_hidden = dtv_data_variable_char_get_f(record, PFF_JOINTS_LOCKED_HIDDEN, 1) != 0;
+    d.coloured = dtv_data_variable_char_get_f(record, PFF_JOINT_ENTRIES_COLOURED, 1) != 0;
+    return d;
+}
 
 void jsm_joint_selection_menu_build_e(int16_t menu, int16_t fixed, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
                                       JTS_JOINTS_SELECTION_TYPE_STRUCT** marked,
@@ -71,7 +65,7 @@ void jsm_joint_selection_menu_build_e(int16_t menu, int16_t fixed, DT_DATA_DIREC
     }
     if (!skeleton) return;
     if (filter) sjr_skeleton_joint_ranges_selection_gather(skeleton, filter);
-    const JointMenuDisplay display = joint_menu_display_get();
+    const jsm_joint_name_display_type display = jsm_joint_name_display_get_f();
     const int16_t count = skj_joint_count_get_f(skeleton);
     for (int16_t p = 0; p < count; ++p) {
         const int16_t joint = filter ? p : skj_joint_get_by_display_order_f(skeleton, p);

@@ -24,6 +24,14 @@ enum : int16_t {
     JSM_FIXED_ITEMS = 8,
 };
 
+// The three 'jsmd' preferences as every list of joint names reads them.
+struct jsm_joint_name_display_type {
+    bool indented = true;
+    bool locked_hidden = true;
+    bool coloured = true;
+};
+jsm_joint_name_display_type jsm_joint_name_display_get_f();
+
 // Rebuilds the menu's items after its first `fixed`: an optional disabled separator,
 // then the joints (those of `filter` only, widened to whole ranges, when given), with
 // check marks from `marked`.

@@ -124,12 +124,16 @@ unsigned char grs_group_selection_get_f(grs_group_selection_id_type id, DT_DATA_
 // installed hook) and false returned.
 unsigned char grs_group_selection_map_f(grs_group_selection_id_type id, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton);
 
-// The joint-map editor shown for a map from the reference figure: true when the user
-// accepts. Installed by the editor's subsystem; not installed, nothing is shown.
+// The joint-map editor shown for a map between two figures: true when the user accepts.
+// The dancer form lets the editor play the source dancer and show the dancers' names.
+// Installed by the editor's subsystem; not installed, nothing is shown.
 struct jts_hooks_type {
     unsigned char (*joint_map_editor_do)(DT_DATA_DIRECTORY_TYPE_STRUCT** source,
                                          DT_DATA_DIRECTORY_TYPE_STRUCT** destination,
                                          DT_DATA_HEADER_TYPE_STRUCT** map);
+    unsigned char (*joint_map_editor_dancers_do)(DT_DATA_HEADER_TYPE_STRUCT** source_dancer,
+                                                 DT_DATA_HEADER_TYPE_STRUCT** destination_dancer,
+                                                 DT_DATA_HEADER_TYPE_STRUCT** map);
 };
 extern jts_hooks_type jts_hooks;
 

@@ -134,11 +134,19 @@ void scrap_release()
 bool scrap_has_dance() { return g_scrap != nullptr; }
 
 // Shows the joint-map editor between two skeletons when the hook is installed; without
-// an editor the map is taken as it is. True: go on with the map.
+// an editor the map is taken as it is. With the two dancers the editor can play the
+// source dancer. True: go on with the map.
 bool map_editor_run(DT_DATA_DIRECTORY_TYPE_STRUCT** source, DT_DATA_DIRECTORY_TYPE_STRUCT** destination,
-                    JTM_JOINTS_MAPS_TYPE_STRUCT** map, bool* edited)
+                    JTM_JOINTS_MAPS_TYPE_STRUCT** map, bool* edited,
+                    DT_DATA_HEADER_TYPE_STRUCT** source_dancer = nullptr,
+                    DT_DATA_HEADER_TYPE_STRUCT** destination_dancer = nullptr)
 {
     *edited = false;
+    if (source_dancer && destination_dancer && jts_hooks.joint_map_editor_dancers_do) {
+        if (!jts_hooks.joint_map_editor_dancers_do(source_dancer, destination_dancer, map)) return false;
+        *edited = true;
+        return true;
+    }
     if (!jts_hooks.joint_map_editor_do) return true;
     if (!jts_hooks.joint_map_editor_do(source, destination, map)) return false;
     *edited = true;
@@ -393,7 +401,7 @@ bool dnc_joint_maps_get_f(int32_t target, DS_DANCE_SELECTION_TYPE_STRUCT** targe
         }
         if (show) {
             bool edited = false;
-            if (!map_editor_run(from_skeleton, to_skeleton, map, &edited)) {
+            if (!map_editor_run(from_skeleton, to_skeleton, map, &edited, from, to)) {
                 dt_data_dispose(map);
                 return false;
             }

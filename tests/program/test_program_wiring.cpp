@@ -230,7 +230,8 @@ constexpr member_row k_sdc_hooks[] = {
     {"dance_with_figure_create", nullptr},
 };
 constexpr member_row k_jts_hooks[] = {
-    {"joint_map_editor_do", "the joint-map editor is not built yet"},
+    {"joint_map_editor_do", nullptr},
+    {"joint_map_editor_dancers_do", nullptr},
 };
 constexpr member_row k_mdf_hooks[] = {
     {"filters_call_with_probable_format", nullptr},
