@@ -84,11 +84,8 @@ uint8_t dp_dance_print_dialog_page_set_up_f(int32_t document)
             pl::PageFormat chosen = format;
             if (pl::present_page_setup(&chosen)) format = chosen;
         } else if (item == first) {
-            const bool on = !dm_item_value_get_f(dialog, first);
-            dm_item_value_set(dialog, first, on ? 1 : 0);
-            notes_items_show(dialog, first, on);
-        } else if (item >= first + 4 && item <= first + 7) {
-            dm_item_value_set(dialog, item, dm_item_value_get_f(dialog, item) ? 0 : 1);
+            // A check box turns itself over when clicked: the dialog only follows it.
+            notes_items_show(dialog, first, dm_item_value_get_f(dialog, first) != 0);
         }
     }
     if (item == kOk) {

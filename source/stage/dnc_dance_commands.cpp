@@ -308,7 +308,7 @@ uint8_t fc_command_function_movie_f(int16_t command, intptr_t, int32_t document,
         stored ? dt_data_duplicate_f(stored) : tqm_timer_quicktime_movie_param_hndl_create_f();
     if (!parameters) return 0;
     const int32_t format = command == kCommandMidiSoundtrack ? MDC_FORMAT_MIDI : 0;
-    if (!mdc_movie_dialog_choose_do_f(parameters, command == kCommandCdSoundtrack, format)) {
+    if (!mdc_movie_dialog_choose_class::do_f(parameters, command == kCommandCdSoundtrack, format)) {
         dt_data_dispose(parameters);
         return 0;
     }

@@ -3,6 +3,7 @@
 #include "sg_stage_window.h"
 
 #include "pp_print_preview.h"
+#include "ps_stance_print.h"
 #include "sn_stance_palette_window.h"
 #include "few_figure_editor_window.h"
 
@@ -724,6 +725,7 @@ void sg_stage_install()
     cp_control_panel_install();
     dnc_dance_commands_install();
     pp_print_preview_install();
+    ps_stance_print_install();
     drc_dancer_commands_install();
     dec_dance_edit_commands_install();
     kft_keyframe_thin_commands_install();

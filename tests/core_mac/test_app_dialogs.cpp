@@ -6,6 +6,7 @@
 #include "dgt_dialog_template.h"
 #include "di_dialogs_internal.h"
 #include "dp_dance_print_dialogs.h"
+#include "en_environment.h"
 #include "pl_desktop.h"
 #include "pt_print.h"
 #include "shell_commands_fixture.h"
@@ -416,6 +417,37 @@ TEST_F(PageSetup, CancelLeavesThePrintRecordAsItWasAndOkStoresTheOptions)
     post_key(13, pl::key_return);
     EXPECT_EQ(dp_command_function_page_setup(DP_COMMAND_PAGE_SETUP, 0, dance_, CM_MODE_EXECUTE), 1);
     EXPECT_EQ(dc_document_changed_get_f(dance_), 0);
+}
+
+TEST_F(PageSetup, AClickOnACheckBoxTurnsItOverOnce)
+{
+    // Points (template units, v then h) inside the check boxes: "Side" on its box, on
+    // its word and right of the word where the item still reaches; "Show the notes".
+    const struct {
+        int16_t v, h;
+        int view;        // front stays on from a view of 0
+        int show_notes;  // on by default
+    } clicks[] = {{111, 40, 0b11, 1}, {111, 60, 0b11, 1}, {105, 150, 0b11, 1}, {117, 190, 0b11, 1},
+                  {21, 60, 0b01, 0}};
+    for (const auto& c : clicks) {
+        print()->view = 0;
+        print()->show_notes = 1;
+        int16_t left = 0, top = 0;
+        ASSERT_TRUE(dm_dialog_template_center_f(DP_DIALOG_PAGE_SETUP, &left, &top));
+        const pl::Point at{int16_t(top + int16_t(c.v * en_dialog_item_scale_y)),
+                           int16_t(left + int16_t(c.h * en_dialog_item_scale_x))};
+        pl::Event down;
+        down.what = pl::event_mouse_down;
+        down.where = at;
+        pl::post_event(down);
+        pl::Event up = down;
+        up.what = pl::event_mouse_up;
+        pl::post_event(up);
+        post_key(13, pl::key_return);
+        EXPECT_EQ(dp_command_function_page_setup(DP_COMMAND_PAGE_SETUP, 0, dance_, CM_MODE_EXECUTE), 1);
+        EXPECT_EQ(+print()->view, c.view) << "the click at " << c.v << ", " << c.h;
+        EXPECT_EQ(+print()->show_notes, c.show_notes) << "the click at " << c.v << ", " << c.h;
+    }
 }
 
 TEST_F(PageSetup, ThePageFormatIsKeptInTheRecordAndADamagedOneGivesTheDefaultsButStaysStored)

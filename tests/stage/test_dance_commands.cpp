@@ -26,6 +26,7 @@
 #include "ky_key_frame.h"
 #include "mn_menus.h"
 #include "psp_paste_params.h"
+#include "rm_resources.h"
 #include "snd_sound.h"
 #include "tts_speech.h"
 #include "stage_fixture.h"
@@ -558,8 +559,6 @@ std::string soundtrack_of(int32_t doc)
 TEST_F(DanceCommands, TheSoundtrackIsChosenAsAMovieOrAMidiFileAndACancelChangesNothing)
 {
     fm_file_kind_formats_register();  // as the program does when it starts
-    const int32_t doc = dance(1);
-    ASSERT_NE(stage_window(doc), -1);
     pl::presenters_use_script();
     const std::string movie = ::testing::TempDir() + "soundtrack_choice.wav";
     const std::string midi = ::testing::TempDir() + "soundtrack_choice.mid";
@@ -571,8 +570,10 @@ TEST_F(DanceCommands, TheSoundtrackIsChosenAsAMovieOrAMidiFileAndACancelChangesN
         std::string file;       // empty: the dialog is cancelled
         std::string extension;  // one the dialog offers; empty: not checked
     } cases[] = {{158, "", ""}, {158, movie, ""}, {279, "", "mid"}, {279, midi, "kar"}};
-    std::string expected;
     for (const Case& c : cases) {
+        // A dance without a soundtrack asks for the file at once.
+        const int32_t doc = dance(1);
+        ASSERT_NE(stage_window(doc), -1);
         dc_document_changed_clear(doc);
         pl::PresenterAnswer answer;
         answer.ok = !c.file.empty();
@@ -587,8 +588,7 @@ TEST_F(DanceCommands, TheSoundtrackIsChosenAsAMovieOrAMidiFileAndACancelChangesN
         }
         EXPECT_EQ(midi_filter, c.command == 279) << c.command;
         if (!c.extension.empty()) EXPECT_TRUE(offered) << c.command << " offers ." << c.extension;
-        if (answer.ok) expected = c.file;
-        EXPECT_EQ(soundtrack_of(doc), expected) << c.command;
+        EXPECT_EQ(soundtrack_of(doc), c.file) << c.command;
         EXPECT_EQ(dc_document_changed_get_f(doc), answer.ok ? 1 : 0) << c.command;
         if (answer.ok) EXPECT_EQ(dnt_dance_timer_kind_get_f(doc), TIM_TIMER_KIND_QUICKTIME_MOVIE);
     }
@@ -598,6 +598,7 @@ TEST_F(DanceCommands, TheSoundtrackIsChosenAsAMovieOrAMidiFileAndACancelChangesN
 TEST_F(DanceCommands, AnAudioCdTrackComesFromThePopUpOfTheDiscsTracks)
 {
     fm_file_kind_formats_register();  // as the program does when it starts
+    ASSERT_FALSE(rm_program_resource_files_open_e());  // the label dialog's
     const int32_t doc = dance(1);
     ASSERT_NE(stage_window(doc), -1);
     pl::presenters_use_script();
@@ -643,6 +644,7 @@ TEST_F(DanceCommands, AnAudioCdTrackComesFromThePopUpOfTheDiscsTracks)
     pl::PresenterAnswer second;
     second.item = 2;
     pl::presenter_answer_next(second);
+    post_key(13, pl::key_return);  // the disc's labels, left empty
     EXPECT_EQ(fc_command_function_movie_f(154, 0, doc, 1), 1);
     pl::audio_cd_test_image_set("");
     EXPECT_EQ(dnt_dance_timer_kind_get_f(doc), TIM_TIMER_KIND_QUICKTIME_MOVIE);

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "cm_command_mgr.h"
+#include "ct_command_tables.h"
+#include "dnc_dance_commands.h"
+#include "mn_menus.h"
 #include "dc_documents.h"
 #include "dn_dance.h"
 #include "dp_dance_print.h"
@@ -371,3 +374,42 @@ TEST_F(DancePrint, ThePreviewOfANarrowPageHasARangeAndNoDivisionByZero)
 }
 
 } // namespace
+
+namespace {
+
+// Whether the menus show the command enabled, after the event loop's upkeep: the front
+// window active and an enabling pass over the tables.
+bool menu_enabled(int16_t command)
+{
+    vw_view_window_layer_maintain_do();
+    cm_commands_enable_handle();
+    cm_commands_enable_handle_do();
+    return cm_command_enable_get_f(command) != 0;
+}
+
+} // namespace
+
+TEST_F(DancePrint, ThePreviewInFrontOpensTheDancesStageAndTimelineThroughItsOwnTable)
+{
+    mni_menus_initialize();
+    ASSERT_NE(preferences_create(), nullptr);
+    dnc_dance_commands_install();
+    const int32_t doc = score_dance();
+    ASSERT_NE(stage_window(doc), -1);
+    ASSERT_EQ(pp_command_function_print_preview(PP_COMMAND_PRINT_PREVIEW, 0, doc, CM_MODE_EXECUTE), 1);
+    const int32_t preview = pp_print_preview_window_find_f(doc);
+    ASSERT_NE(preview, -1);
+    EXPECT_TRUE(menu_enabled(61));
+    ASSERT_EQ(vw_view_window_find_f(-1, -1, VW_FIND_FROM_START, 1), preview) << "the preview is in front";
+    // The preview's table holds the new-window commands of its dance and the stage
+    // maker, and no others.
+    CM_COMMAND_TABLE_TYPE* table = ct_command_table_find_f("pp_print_preview_command_table");
+    ASSERT_NE(table, nullptr);
+    std::set<int16_t> commands;
+    for (CM_COMMAND_FUNCTION_TYPE* e = table->entries; e->command != CM_COMMAND_END; ++e) commands.insert(e->command);
+    EXPECT_EQ(commands, (std::set<int16_t>{32, 60, 61}));
+    EXPECT_EQ(cm_command_do_f(61, 0, -1, CM_MODE_EXECUTE), 1);
+    const int32_t timeline = vw_view_window_find_f(doc, DW_KIND_TIMELINE, VW_FIND_FROM_START, 1);
+    EXPECT_NE(timeline, -1) << "61 opens the dance's timeline from the preview";
+    ct_command_tables_reset();
+}
