@@ -462,11 +462,10 @@ bool di_menu_kind_dialog_f(uint8_t* first, uint8_t* second, uint8_t* option)
     dialog->title_get(title);
     dm_item_group_border_draw(dialog, 3, 5, title);
     const int16_t closed = run_until_closed(dialog, [&](int16_t item) {
+        // The check box (item 5) turns itself over when clicked.
         if (item == 3 || item == 4) {
             dm_item_value_set(dialog, 3, item == 3);
             dm_item_value_set(dialog, 4, item == 4);
-        } else if (item == 5) {
-            dm_item_value_set(dialog, 5, !dm_item_value_get_f(dialog, 5));
         }
         return item == kOk || item == kCancel;
     });

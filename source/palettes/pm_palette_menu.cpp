@@ -342,8 +342,9 @@ uint8_t pm_palette_menu_document_kind_dialog_do(int32_t document)
         dc_document_save_e(document);
         FM_FILE_IDENTIFIER_TYPE file;
         if (dc_document_file_identifier_get_f(document, &file)) {
-            if (em_error_occurred_f()) return 1;
-            return pm_palette_menu_menu_create_e(document, nullptr);
+            if (em_error_occurred_f() || pm_palette_menu_menu_create_e(document, nullptr)) return 1;
+            pm_palette_menu_menu_build(document, nullptr);
+            return 0;
         }
     }
     if (!em_error_occurred_f()) em_error_report(EM_ERROR_USER_CANCELLED, EM_CLASS_ERROR_MGR);

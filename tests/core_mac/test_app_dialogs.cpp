@@ -216,6 +216,41 @@ TEST_F(AppDialogs, ThePaletteMenuPopUpKeepsTheChoiceUntilAnotherItemCloses)
     for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) EXPECT_EQ(vw_view_window_obj_get_f(i), nullptr);
 }
 
+TEST_F(AppDialogs, TheMenuKindCheckBoxKeepsTheClickThatTurnedItOn)
+{
+    // The dialog opens centred, at the same place every time: where its check box lies.
+    dm_dialog_ref probe = dm_centered_dialog_get_f(DI_DIALOG_MENU_KIND);
+    ASSERT_NE(probe, nullptr);
+    probe->show();
+    ve_view_class* box = probe->child_find_f(5);
+    ASSERT_NE(box, nullptr);
+    gm_2d_rect_type r {};
+    box->bounds_get(&r);
+    const pl::Point where = pl::local_to_global(box->window_id_find_f(), {int16_t((r.top + r.bottom) / 2), int16_t(r.left + 6)});
+    dm_dialog_dispose(probe);
+
+    struct {
+        int clicks;
+        uint8_t option;
+    } const cases[] = {{0, 0}, {1, 1}, {2, 0}};
+    for (const auto& c : cases) {
+        for (int i = 0; i < c.clicks; ++i) {
+            pl::Event down, up;
+            down.what = pl::event_mouse_down;
+            up.what = pl::event_mouse_up;
+            down.where = up.where = where;
+            pl::post_event(down);
+            pl::post_event(up);
+        }
+        post_key(13, pl::key_return);
+        uint8_t first = 0, second = 0, option = 9;
+        EXPECT_TRUE(di_menu_kind_dialog_f(&first, &second, &option)) << c.clicks;
+        EXPECT_EQ(first, 1) << c.clicks;
+        EXPECT_EQ(second, 0) << c.clicks;
+        EXPECT_EQ(option, c.option) << c.clicks << " clicks";
+    }
+}
+
 class PasteSpecial : public AppDialogs {
 protected:
     void SetUp() override
