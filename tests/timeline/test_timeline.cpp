@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -329,7 +330,9 @@ TEST_F(Timeline, NotesStartedBeforeTheFirstColumnStillShow)
     char text[256] = "a note";
     const int32_t index = sdt_sparse_data_element_set_f(notes, 70, text);
     ASSERT_GE(index, 0);
-    reinterpret_cast<DT_ELEMENT_HEADER_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(notes, index))->user_data = 40;
+    const int32_t span = 40;
+    std::memcpy(dt_data_element_index_ptr_get_f(notes, index) + offsetof(DT_ELEMENT_HEADER_TYPE_STRUCT, user_data), &span,
+                sizeof span);
     struct Case { int32_t first; int32_t start; int32_t x; } cases[] = {
         {100, 70, 200 - 30 * 10},   // 30 frames back: drawn from 30 columns left
         {169, 70, 200 - 99 * 10},
@@ -959,8 +962,12 @@ std::vector<int32_t> turns(int32_t document, int32_t dancer)
     std::vector<int32_t> ids;
     DT_DATA_HEADER_TYPE_STRUCT** keys =
         dt_data_field_hndl_get_f(dn_dancer_hndl_indexed_get_f(document, dancer), DT_DATA_KIND_KEY_TURNS);
-    for (int32_t i = keys ? dt_data_element_next_get_f(keys, -1) : -1; i >= 0; i = dt_data_element_next_get_f(keys, i))
-        ids.push_back(reinterpret_cast<DT_ELEMENT_HEADER_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(keys, i))->id);
+    for (int32_t i = keys ? dt_data_element_next_get_f(keys, -1) : -1; i >= 0; i = dt_data_element_next_get_f(keys, i)) {
+        // Elements follow each other without padding, so a header need not be aligned.
+        DT_ELEMENT_HEADER_TYPE_STRUCT header;
+        std::memcpy(&header, dt_data_element_index_ptr_get_f(keys, i), sizeof header);
+        ids.push_back(header.id);
+    }
     return ids;
 }
 
@@ -1308,7 +1315,8 @@ void note_put(int32_t document, int32_t dancer, int32_t frame, const std::string
     std::snprintf(stored, sizeof stored, "%s", text.c_str());
     const int32_t index = sdt_sparse_data_element_set_f(notes, frame, stored);
     ASSERT_GE(index, 0);
-    reinterpret_cast<DT_ELEMENT_HEADER_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(notes, index))->user_data = span;
+    std::memcpy(dt_data_element_index_ptr_get_f(notes, index) + offsetof(DT_ELEMENT_HEADER_TYPE_STRUCT, user_data), &span,
+                sizeof span);
 }
 
 std::string error_text()
