@@ -61,15 +61,7 @@ bool rrd_renderer_dialog_class::do_f(rst_render_settings_hndl_type settings, int
     auto* dialog = new rrd_renderer_dialog_class;
     // A dialog that could not be opened has already been taken down.
     if (dialog->renderer_dialog_init_e(settings, document) == -1) return false;
-    if (em_error_occurred_f()) {
-        dialog->dispose();
-        return false;
-    }
-    const int32_t result = dialog->modal_handle_f();
-    const int32_t ok = dialog->item_id_ok_get_f();
-    dialog->dispose();
-    vw_view_window_layer_maintain_do();
-    return result == ok;
+    return dialog->modal_ok_run_f();
 }
 
 void rrd_renderer_dialog_class::create_e()

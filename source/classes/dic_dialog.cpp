@@ -171,3 +171,16 @@ int32_t dtd_data_dialog_class::modal_handle_f()
         dt_data_copy_e(data_original_, data_modified_);
     return result;
 }
+
+bool dic_dialog_class::modal_ok_run_f()
+{
+    if (em_error_occurred_f()) {
+        dispose();
+        return false;
+    }
+    const int32_t result = modal_handle_f();
+    const int32_t ok = item_id_ok_get_f();
+    dispose();
+    vw_view_window_layer_maintain_do();
+    return result == ok;
+}

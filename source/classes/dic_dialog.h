@@ -22,6 +22,9 @@ public:
     int32_t dialog_init_e(int16_t kind, int16_t window_definition, const char* title);
     // The same as window kind 12 whatever kind is given.
     int32_t dialog_init_noshow_e(int16_t kind, int16_t window_definition, const char* title);
+    // Runs the opened dialog modally and disposes it; true when OK ended the run. A
+    // dialog whose opening left an error pending is disposed without being run.
+    bool modal_ok_run_f();
 
     void color_setup() override;
     int32_t childs_message_f(ve_view_class* child, int32_t message, int32_t argument) override;

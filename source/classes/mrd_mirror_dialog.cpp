@@ -80,15 +80,7 @@ bool mrd_mirror_dialog_class::do_f(int32_t document, DT_DATA_HEADER_TYPE_STRUCT*
     auto* dialog = new mrd_mirror_dialog_class(document, dancer, selection, settings, frame);
     // A dialog that could not be opened has already been taken down.
     if (dialog->mirror_dialog_init_e() == -1) return false;
-    if (em_error_occurred_f()) {
-        dialog->dispose();
-        return false;
-    }
-    const int32_t result = dialog->modal_handle_f();
-    const int32_t ok = dialog->item_id_ok_get_f();
-    dialog->dispose();
-    vw_view_window_layer_maintain_do();
-    return result == ok;
+    return dialog->modal_ok_run_f();
 }
 
 void mrd_mirror_dialog_class::create_e()

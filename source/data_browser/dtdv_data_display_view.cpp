@@ -16,6 +16,22 @@ constexpr int16_t kBold = 1;
 constexpr int16_t kValueSize = 256;
 constexpr int32_t kHexDigitsAtMost = 16;
 
+// Both views are three columns wide in the item's bounds, with the browser's cell height
+// and text size; null (and the view disposed) when the item could not be made.
+template <class View>
+View* view_made(View* view, ve_view_class* parent, int16_t id, int16_t top, int16_t left, int16_t bottom,
+                int16_t right)
+{
+    if (view->init_view_item_e(parent, id, DTDV_VIEW_KIND, top, left, bottom, right, 0, nullptr)) {
+        view->dispose();
+        return nullptr;
+    }
+    view->cell_height_set(DTDV_CELL_HEIGHT);
+    view->cell_width_set(int16_t((right - left) / 3));
+    view->text_size_set(DTDV_TEXT_SIZE);
+    return view;
+}
+
 std::string printed(const char* format, long value)
 {
     char text[64];
@@ -109,15 +125,7 @@ dtdv_data_display_view_class* dtdv_data_display_view_class::create_data_display_
                                                                                         int16_t left, int16_t bottom,
                                                                                         int16_t right)
 {
-    auto* view = new dtdv_data_display_view_class;
-    if (view->init_view_item_e(parent, id, DTDV_VIEW_KIND, top, left, bottom, right, 0, nullptr)) {
-        view->dispose();
-        return nullptr;
-    }
-    view->cell_height_set(DTDV_CELL_HEIGHT);
-    view->cell_width_set(int16_t((right - left) / 3));
-    view->text_size_set(DTDV_TEXT_SIZE);
-    return view;
+    return view_made(new dtdv_data_display_view_class, parent, id, top, left, bottom, right);
 }
 
 void dtdv_data_display_view_class::data_hndl_set(DT_DATA_HEADER_TYPE_STRUCT** record)
@@ -197,15 +205,7 @@ unsigned char dthv_data_hierarchy_rects_traverse_hit_test_class::node_do_f(DT_DA
 dthv_data_hierarchical_view_class* dthv_data_hierarchical_view_class::create_data_hierarchical_view_f(
     ve_view_class* parent, int16_t id, int16_t top, int16_t left, int16_t bottom, int16_t right)
 {
-    auto* view = new dthv_data_hierarchical_view_class;
-    if (view->init_view_item_e(parent, id, DTDV_VIEW_KIND, top, left, bottom, right, 0, nullptr)) {
-        view->dispose();
-        return nullptr;
-    }
-    view->cell_height_set(DTDV_CELL_HEIGHT);
-    view->cell_width_set(int16_t((right - left) / 3));
-    view->text_size_set(DTDV_TEXT_SIZE);
-    return view;
+    return view_made(new dthv_data_hierarchical_view_class, parent, id, top, left, bottom, right);
 }
 
 void dthv_data_hierarchical_view_class::data_hndl_set(DT_DATA_HEADER_TYPE_STRUCT** record)

@@ -83,15 +83,7 @@ bool edc_export_file_dialog_class::do_f(int32_t document, DT_DATA_DIRECTORY_TYPE
 {
     auto* dialog = new edc_export_file_dialog_class;
     if (dialog->export_dialog_init_e(document, directory, offer_frame_formats) == -1) return false;
-    if (em_error_occurred_f()) {
-        dialog->dispose();
-        return false;
-    }
-    const int32_t result = dialog->modal_handle_f();
-    const int32_t ok = dialog->item_id_ok_get_f();
-    dialog->dispose();
-    vw_view_window_layer_maintain_do();
-    return result == ok;
+    return dialog->modal_ok_run_f();
 }
 
 void edc_export_file_dialog_class::create_e()
