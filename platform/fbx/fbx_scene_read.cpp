@@ -16,6 +16,15 @@ namespace {
 
 // ---------------------------------------------------------------- shared helpers
 
+// The program keeps names as C strings, and the binary form separates a name from its
+// class with "\0\1": a NUL inside a name (possible in a text file) would split it
+// differently each time the scene is written and read again. Names end at their first NUL.
+void cut_at_nul(std::string& text)
+{
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+}
+
 // "name\0\1Class" (binary) or "Class::name" (ASCII) into its parts.
 void split_object_name(const std::string& full, std::string& class_name, std::string& name)
 {
@@ -23,16 +32,15 @@ void split_object_name(const std::string& full, std::string& class_name, std::st
     if (mark != std::string::npos) {
         name = full.substr(0, mark);
         class_name = full.substr(mark + 2);
-        return;
-    }
-    mark = full.find("::");
-    if (mark != std::string::npos) {
+    } else if ((mark = full.find("::")) != std::string::npos) {
         class_name = full.substr(0, mark);
         name = full.substr(mark + 2);
-        return;
+    } else {
+        class_name.clear();
+        name = full;
     }
-    class_name.clear();
-    name = full;
+    cut_at_nul(class_name);
+    cut_at_nul(name);
 }
 
 // One spelling of an object's name for every version and encoding: "Class::name".
@@ -42,7 +50,7 @@ std::string object_key(const std::string& full)
 {
     std::string class_name, name;
     split_object_name(full, class_name, name);
-    return class_name.empty() ? full : class_name + "::" + name;
+    return class_name.empty() ? name : class_name + "::" + name;
 }
 
 std::string string_at(const Node& node, size_t i)
@@ -433,11 +441,24 @@ public:
         if (!connect()) return false;
         embedded_media();
         if (!resolve_animation()) return false;
+        current_take();
         keep_the_rest();
         return check_meshes_against_clusters(scene_, error_);
     }
 
 private:
+    // The file's current take names one of its animation stacks; without it, or when it
+    // names none, the first stack read stays current.
+    void current_take()
+    {
+        const Node* takes = doc_.child("Takes");
+        const Node* current = takes ? takes->child("Current") : nullptr;
+        if (!current) return;
+        std::string name = string_at(*current, 0);
+        cut_at_nul(name);
+        scene_.set_current_take(name);
+    }
+
     struct Raw {
         const Node* record;
         bool consumed = false;
@@ -693,15 +714,18 @@ private:
         for (Link& link : links_) {
             auto child = raw_.find(link.c.child);
             if (child == raw_.end() || child->second.record->name != "AnimationCurveNode") continue;
+            // A curve node linked twice belongs where its first link puts it; the later
+            // link is kept as it came, so the file writes back in the same order.
             CurveNodeUse& use = uses[link.c.child];
             if (layer_stack.count(link.c.parent) && link.c.type == "OO") {
+                if (use.layer) continue;
                 use.layer = link.c.parent;
                 use.to_layer = &link;
             } else if (extra_layers.count(link.c.parent) && link.c.type == "OO") {
                 use.extra = link.c.parent;
             } else if (link.c.type == "OP") {
                 Object* target = object(link.c.parent);
-                if (target && target->kind() == ObjectKind::node &&
+                if (!use.node && target && target->kind() == ObjectKind::node &&
                     (link.c.property == "Lcl Translation" || link.c.property == "Lcl Rotation" ||
                      link.c.property == "Lcl Scaling")) {
                     use.node = static_cast<SceneNode*>(target);
@@ -1029,7 +1053,9 @@ private:
     {
         for (const Node& t : section.children) {
             if (t.name != "Take") continue;
-            Take* take = scene_.create_take(string_at(t, 0));
+            std::string take_name = string_at(t, 0);
+            cut_at_nul(take_name);
+            Take* take = scene_.create_take(take_name);
             if (const Node* local = t.child("LocalTime"); local && local->values.size() >= 2) {
                 take->start = local->values[0].as_long();
                 take->stop = local->values[1].as_long();
@@ -1064,7 +1090,11 @@ private:
                 }
             }
         }
-        if (const Node* current = section.child("Current")) scene_.set_current_take(string_at(*current, 0));
+        if (const Node* current = section.child("Current")) {
+            std::string current_name = string_at(*current, 0);
+            cut_at_nul(current_name);
+            scene_.set_current_take(current_name);
+        }
         return true;
     }
 

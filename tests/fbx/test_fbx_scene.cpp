@@ -705,3 +705,72 @@ TEST(FbxScene, NodeChainsDeeperThanAnyRigAreRefused)
     EXPECT_FALSE(fbx::scene_from_document(document, scene, error));
     EXPECT_NE(error.text.find("deeper"), std::string::npos) << error.text;
 }
+
+namespace {
+
+bool scene_of_text(const std::string& text, fbx::Scene& scene)
+{
+    fbx::Document document;
+    fbx::Error error;
+    return fbx::read_ascii(reinterpret_cast<const uint8_t*>(text.data()), text.size(), document, error) &&
+           fbx::scene_from_document(document, scene, error);
+}
+
+std::string binary_of(const fbx::Scene& scene)
+{
+    fbx::Document document;
+    fbx::scene_to_document(scene, document);
+    return fbx::write_binary(document);
+}
+
+} // namespace
+
+// What a hostile or odd file says must come back the same after the program writes it:
+// names end at a NUL (the binary form's name separator begins with one), the current take
+// is the one the file names, and a curve node linked to two models belongs to the first.
+TEST(FbxScene, NamesTakesAndDoubleLinksReadTheSameAfterARoundTrip)
+{
+    const std::string objects =
+        "AnimationStack: 1, \"AnimStack::first\", \"\" {\n}\nAnimationLayer: 2, \"AnimLayer::l\", \"\" {\n}\n"
+        "AnimationStack: 7, \"AnimStack::second\", \"\" {\n}\nAnimationLayer: 8, \"AnimLayer::l\", \"\" {\n}\n"
+        "Model: 3, \"Model::arm" + std::string("\0", 1) + "leg\", \"Null\" {\n}\n"
+        "Model: 6, \"Model::other\", \"Null\" {\n}\n"
+        "AnimationCurveNode: 4, \"AnimCurveNode::T\", \"\" {\n}\n";
+    const std::string connections = "C: \"OO\",2,1\nC: \"OO\",8,7\nC: \"OO\",4,2\n"
+                                    "C: \"OP\",4,3, \"Lcl Translation\"\nC: \"OP\",4,6, \"Lcl Translation\"\n";
+    struct Case {
+        const char* what;
+        const char* takes;
+        const char* current;
+    } cases[] = {
+        {"no takes section", "", "first"},
+        {"the second named", "Takes:  {\n Current: \"second\"\n}\n", "second"},
+        {"a take that is not there", "Takes:  {\n Current: \"third\"\n}\n", "first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "; FBX 7.4.0 project file\nObjects:  {\n" + objects + "}\nConnections:  {\n" +
+                                 connections + "}\n" + c.takes;
+        fbx::Scene scene;
+        ASSERT_TRUE(scene_of_text(text, scene));
+        EXPECT_EQ(scene.current_take(), c.current);
+        fbx::SceneNode* arm = find_node(scene, "arm");
+        fbx::SceneNode* other = find_node(scene, "other");
+        ASSERT_TRUE(arm && other);
+        const fbx::TakeCurves* arm_curves = arm->take_curves("first", false);
+        const fbx::TakeCurves* other_curves = other->take_curves("first", false);
+        EXPECT_TRUE(arm_curves && arm_curves->translation.used);
+        EXPECT_FALSE(other_curves && other_curves->translation.used);
+
+        const std::string first = binary_of(scene);
+        fbx::Scene again;
+        fbx::Document document;
+        fbx::Error error;
+        ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(first.data()), first.size(), document, error) &&
+                    fbx::scene_from_document(document, again, error))
+            << error.text;
+        EXPECT_EQ(again.current_take(), c.current);
+        EXPECT_TRUE(find_node(again, "arm"));
+        EXPECT_EQ(binary_of(again), first);
+    }
+}
