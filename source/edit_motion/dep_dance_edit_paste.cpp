@@ -459,7 +459,9 @@ bool dep_dance_edit_paste_f(int32_t destination_document, DS_DANCE_SELECTION_TYP
         if (map) dt_data_dispose(map);
         if (copy) dt_data_dispose(copy);
         if (no_joints) return false;
-        if (!go_on) break;
+        // A step that could not be done (a figure of no height cannot be scaled to
+        // another) fails the paste: the caller reports it and records no command.
+        if (!go_on) return false;
     }
     if (!em_error_occurred_f()) {
         dn_dance_selection_size_set(destination_selection, 0);

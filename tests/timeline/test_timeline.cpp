@@ -1522,6 +1522,7 @@ TEST_F(TimeViewDrags, ADanceFileDroppedOnARowPastesItsKeysThere)
     UQ_QUATERNION q{};
     q.w = 0x4000;
     for (int32_t f : {0, 4}) dn_test::put_angles(dn_dancer_hndl_indexed_get_f(source, 0), f, {q, q, q});
+    dr_dancer_height_set(dn_dancer_hndl_indexed_get_f(source, 0), 1.5f);
     FM_FILE_IDENTIFIER_TYPE file{};
     ASSERT_TRUE(fm_file_identifier_from_path_f(&file, (root + "/Steps.ova").c_str()));
     ASSERT_FALSE(dc_document_save_as_file_e(source, &file));
@@ -1530,6 +1531,7 @@ TEST_F(TimeViewDrags, ADanceFileDroppedOnARowPastesItsKeysThere)
     fm_file_identifier_file_kind_retrieve_e(&file);  // as a drop delivers it
 
     const int32_t doc = dance(2, 40);
+    for (int32_t d : {0, 1}) dr_dancer_height_set(dn_dancer_hndl_indexed_get_f(doc, d), 1.8f);
     const int32_t w = timeline(doc);
     tv_time_view_class* view = tl_time_view_get_f(w);
     ASSERT_NE(view, nullptr);
@@ -1561,9 +1563,26 @@ TEST_F(TimeViewDrags, ADanceFileDroppedOnARowPastesItsKeysThere)
     view->drag_tracking_leave(nullptr);
     ve_view_class::current_view_pop();
     EXPECT_EQ(turns(doc, 1), (std::vector<int32_t>{0, 40})) << "the other dancer is untouched";
+    // The file's five frames go in at frame 10; the key at 40 moves behind them.
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 10, 14, 45}));
     EXPECT_EQ(dc_document_command_get_f(doc), 169);
     DS_DANCE_SELECTION_TYPE_STRUCT** selection = tl_time_line_selection_get_f(w);
     EXPECT_EQ(dn_dance_selection_dancer_id_get_f(selection, 0), 0);
     ASSERT_FALSE(de_dance_edit_undo(doc));
     EXPECT_EQ(turns(doc, 0), before) << "one undo takes the paste back";
+
+    // A figure of no height cannot be scaled to the file's: the drop fails with an
+    // error and leaves nothing to undo, never a command that changed nothing.
+    dr_dancer_height_set(dn_dancer_hndl_indexed_get_f(doc, 0), 0.0f);
+    dc_document_command_set(doc, 0);
+    em_error_reset();
+    view->current_view_push_set();
+    view->drag_tracking_enter(nullptr);
+    view->drag_track(nullptr, &at);
+    EXPECT_TRUE(view->drag_file_receive_e(nullptr, &at, &file));
+    view->drag_tracking_leave(nullptr);
+    ve_view_class::current_view_pop();
+    em_error_reset();
+    EXPECT_EQ(turns(doc, 0), before);
+    EXPECT_EQ(dc_document_command_get_f(doc), 0);
 }
