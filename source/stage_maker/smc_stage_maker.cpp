@@ -36,6 +36,7 @@ constexpr int16_t kDigits = 2;
 // The flat floor drawing spans 4000 units across its larger side, centred on the
 // rectangle's middle; the preview draws it scaled down into its own square.
 constexpr int16_t kFloorHalfSpan = 2000 + 50;
+constexpr int16_t kFarAway = -28000;
 constexpr int16_t kPreviewInset = 3;
 constexpr int16_t kTwoColourBackground = 1;
 constexpr int16_t kFloorColorJoint = 0, kBackdropColorJoint = 3;
@@ -396,17 +397,16 @@ void smc_stage_view_class::draw()
     gm_2d_rect_type frame = bounds_;
     gm_2d_rect_frame(&frame);
     if (fields(floor)) {
-        // The floor is recorded at its own size, out of sight, and drawn again scaled
-        // into the largest square inside the frame.
-        gm_2d_rect_type span{int16_t(-kFloorHalfSpan), int16_t(-kFloorHalfSpan), kFloorHalfSpan, kFloorHalfSpan};
-        gm_2d_rect_type nowhere{0, 0, 0, 0};
-        gm_clip_push_set(&nowhere);
+        // The floor is recorded at its own size far outside the window, where drawing
+        // it shows nothing, and drawn again scaled into the largest square inside the
+        // frame.
+        gm_2d_rect_type span{int16_t(kFarAway - kFloorHalfSpan), int16_t(kFarAway - kFloorHalfSpan),
+                             int16_t(kFarAway + kFloorHalfSpan), int16_t(kFarAway + kFloorHalfSpan)};
         char** picture = pic_picture_open_f(&span);
         if (picture) {
             sf_stage_floor_draw(floor, &span);
             pic_picture_close(picture);
         }
-        gm_clip_pop();
         if (picture) {
             gm_2d_rect_type inner = frame;
             gm_2d_rect_inset(&inner, kPreviewInset, kPreviewInset);

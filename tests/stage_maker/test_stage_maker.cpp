@@ -3,6 +3,7 @@
 // colour table however often), Cancel putting the floor back, OK refused with the
 // field's alert while a field holds no valid number, the colour pickers, "make default",
 // and command 32 marking the dance changed only on OK.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -367,4 +368,39 @@ TEST_F(StageMaker, CommandThirtyTwoMarksTheDanceChangedOnlyOnOk)
     post_key(13, pl::key_return);
     EXPECT_EQ(sg_stage_command_function_stage_maker(32, 0, w, 1), 1);
     EXPECT_TRUE(dc_document_changed_get_f(document));
+}
+
+TEST_F(StageMaker, ThePreviewDrawsTheWholeFloorScaledIntoItsFrame)
+{
+    floor_of(floor)->pattern = SF_PATTERN_CHECKERBOARD;
+    floor_of(floor)->patterns_across = 4;
+    floor_of(floor)->patterns_back = 2;
+    floor_of(floor)->stage_width = 8.0f;
+    floor_of(floor)->stage_depth = 4.0f;
+    smc_stage_maker_class* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ve_view_class* preview = dialog->child_find_f(SMC_ITEM_PREVIEW);
+    ASSERT_NE(preview, nullptr);
+    gm_2d_rect_type bounds{};
+    preview->bounds_get(&bounds);
+    pl::draw_log_start();
+    preview->draw();
+    const std::vector<pl::DrawRecord> log = pl::draw_log_take();
+    pl::draw_log_stop();
+    // Half of the 4 x 2 squares are filled, every one inside the preview's frame, and
+    // together they span most of its width.
+    int16_t left = 32767, right = -32768;
+    int fills = 0;
+    for (const pl::DrawRecord& d : log) {
+        if (d.op != "paint_rect") continue;
+        if (d.rect.left < bounds.left || d.rect.right > bounds.right || d.rect.top < bounds.top ||
+            d.rect.bottom > bounds.bottom)
+            continue;
+        ++fills;
+        left = std::min(left, d.rect.left);
+        right = std::max(right, d.rect.right);
+    }
+    EXPECT_EQ(fills, 4);
+    EXPECT_GT(right - left, (bounds.right - bounds.left) * 3 / 4);
+    dialog->dispose();
 }
