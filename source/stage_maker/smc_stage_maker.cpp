@@ -1,7 +1,6 @@
 // The stage maker dialog, its preview and command 32.
 #include "smc_stage_maker.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -33,11 +32,6 @@ namespace {
 constexpr float kSizeMinimum = 1.0f, kSizeMaximum = 2000.0f;
 constexpr int32_t kCellsMinimum = 1, kCellsMaximum = 100;
 constexpr int16_t kDigits = 2;
-// The flat floor drawing spans 4000 units across its larger side, centred on the
-// rectangle's middle; the preview draws it scaled down into its own square.
-constexpr int16_t kFloorHalfSpan = 2000 + 50;
-constexpr int16_t kFarAway = -28000;
-constexpr int16_t kPreviewInset = 3;
 constexpr int16_t kTwoColourBackground = 1;
 constexpr int16_t kFloorColorJoint = 0, kBackdropColorJoint = 3;
 
@@ -395,29 +389,9 @@ void smc_stage_view_class::draw()
     DT_DATA_HEADER_TYPE_STRUCT** floor = dialog ? dialog->floor_get_f() : nullptr;
     current_view_push_set();
     gm_2d_rect_type frame = bounds_;
+    // The view clips the floor's pattern to the item; the frame goes on top.
+    if (fields(floor)) sf_stage_floor_draw(floor, &frame);
     gm_2d_rect_frame(&frame);
-    if (fields(floor)) {
-        // The floor is recorded at its own size far outside the window, where drawing
-        // it shows nothing, and drawn again scaled into the largest square inside the
-        // frame.
-        gm_2d_rect_type span{int16_t(kFarAway - kFloorHalfSpan), int16_t(kFarAway - kFloorHalfSpan),
-                             int16_t(kFarAway + kFloorHalfSpan), int16_t(kFarAway + kFloorHalfSpan)};
-        char** picture = pic_picture_open_f(&span);
-        if (picture) {
-            sf_stage_floor_draw(floor, &span);
-            pic_picture_close(picture);
-        }
-        if (picture) {
-            gm_2d_rect_type inner = frame;
-            gm_2d_rect_inset(&inner, kPreviewInset, kPreviewInset);
-            const int16_t side = int16_t(std::min(inner.right - inner.left, inner.bottom - inner.top));
-            const int16_t left = int16_t(inner.left + (inner.right - inner.left - side) / 2);
-            const int16_t top = int16_t(inner.top + (inner.bottom - inner.top - side) / 2);
-            gm_2d_rect_type square{top, left, int16_t(top + side), int16_t(left + side)};
-            pic_picture_draw(picture, &square);
-            pic_picture_dispose(picture);
-        }
-    }
     current_view_pop();
 }
 
