@@ -267,6 +267,11 @@ uint8_t ted_texture_dialog_class::item_create_f(int16_t item)
     case TED_ITEM_TRANSPARENCY_SLIDER: {
         slv_slider_view_class* slider = slv_slider_view_class::slider_view_create_from_template_f(this, item);
         if (!slider) return 0;
+        // One step of the control per pixel of its track; the values are floats over it.
+        gm_2d_rect_type r{};
+        slider->bounds_get(&r);
+        slider->min_set(0);
+        slider->max_set(r.right - r.left);
         slider->float_min_set(0.0f);
         slider->float_max_set(item == TED_ITEM_SHININESS_SLIDER ? 10.0f : 1.0f);
         return 1;

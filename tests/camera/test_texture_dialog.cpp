@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cm_command_mgr.h"
+#include "ctv_control_view.h"
 #include "de_dance_edit.h"
 #include "dt_image.h"
 #include "em_error_mgr.h"
@@ -430,6 +431,33 @@ TEST_F(TextureDialog, TheFloorAndBackdropCommandsAndTheTextureCommandComeWithThe
         EXPECT_EQ(jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(dancer(doc), j)) != nullptr, j != 1)
             << j;
     EXPECT_EQ(dc_document_command_get_f(doc), TED_COMMAND_TEXTURE);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextureDialog, TheMaterialSlidersAndFieldsFollowEachOther)
+{
+    open(1);
+    struct Case {
+        int16_t slider, field;
+        float value;
+    } cases[] = {{TED_ITEM_SHININESS_SLIDER, TED_ITEM_SHININESS, 4.0f}, {TED_ITEM_TRANSPARENCY_SLIDER, TED_ITEM_TRANSPARENCY, 0.6f}};
+    for (const Case& c : cases) {
+        auto* slider = dynamic_cast<ctv_control_view*>(dialog->child_find_f(c.slider));
+        ASSERT_NE(slider, nullptr) << c.slider;
+        slider->float_value_set(c.value);
+        send(c.slider);
+        EXPECT_NEAR(field(c.field), c.value, 0.05f);
+        // The field typed moves the slider.
+        ASSERT_FALSE(dialog->item_float_set_e(c.field, c.value / 2, 1));
+        send(c.field);
+        EXPECT_NEAR(slider->float_value_get_f(), c.value / 2, 0.05f);
+    }
+    const JOM_JOINT_MATERIAL_TYPE_STRUCT& m = **jom_joint_material_get_from_dancer_f(dancer(doc), 1);
+    EXPECT_NEAR(m.shininess, 2.0f, 0.01f);
+    EXPECT_NEAR(m.transparency, 0.3f, 0.01f);
 }
 
 } // namespace
