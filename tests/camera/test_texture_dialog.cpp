@@ -334,6 +334,19 @@ TEST_F(TextureDialog, AChosenPictureIsSharedWhileTheSameMovieAtAnotherFrameIsRea
     // Read Again always makes a picture of its own.
     send(TED_ITEM_RELOAD);
     EXPECT_NE(jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(dancer(doc), 1)), first);
+
+    // A movie is shared only by joints whose movie starts at the frame the dance
+    // window shows (frame 0 here).
+    dt_data_id_set(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(first), int32_t(fourcc("MooV")));
+    const int32_t file_row = dialog->file_menu_get_f()->value_get_f();
+    for (int32_t start : {7, 0}) {
+        pix_pixmap_animation_frame_start_set_e(first, start);
+        send(TED_ITEM_FILE_MENU, file_row);
+        EXPECT_FALSE(em_error_occurred_f());
+        pix_pixmap_hndl now = jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(dancer(doc), 1));
+        EXPECT_EQ(now == first, start == 0) << "movie started at frame " << start;
+        EXPECT_EQ(pix_pixmap_animation_frame_start_get_f(now), 0);
+    }
 }
 
 TEST_F(TextureDialog, RevertPutsBackWhatTheDialogOpenedOnAndCancelWhatTheFigureHadBefore)
