@@ -78,6 +78,8 @@ constexpr int16_t kStageFigureWindowView = 2;
 constexpr float kStageFloorTurn = 180.0f;
 constexpr int32_t kUpdateTextures = 15;
 constexpr int32_t kUpdateAll = 2;
+constexpr int32_t kMessageSize = int32_t(fourcc("SIZE"));
+constexpr int32_t kMessageViewChange = int32_t(fourcc("AMVC"));
 // The arrow cursor.
 constexpr int16_t kArrowCursor = 0;
 
@@ -707,6 +709,8 @@ int32_t ted_texture_dialog_class::childs_message_f(ve_view_class* child, int32_t
 {
     if (const int32_t answer = dft_dialog_from_template_class::childs_message_f(child, message, argument)) return answer;
     const int16_t id = child ? int16_t(child->id_get_f()) : int16_t(-1);
+    // Layout notices and the preview's own bars change nothing of the joint.
+    if (message == kMessageSize || message == kMessageViewChange || id >= TED_ITEM_VIEW_CONTROLS_FIRST) return 0;
     if (id == TED_ITEM_VIEW && message == TDV_MESSAGE_CURSOR) {
         cursor_handle();
         return 1;

@@ -20,6 +20,7 @@
 #include "pix_pixmap.h"
 #include "pl_presenters.h"
 #include "pmc_popup_menu.h"
+#include "rb_rotate_bar.h"
 #include "rm_resources.h"
 #include "sf_stage_floor_figure.h"
 #include "sk_skeleton.h"
@@ -471,6 +472,26 @@ TEST_F(TextureDialog, TheMaterialSlidersAndFieldsFollowEachOther)
     const JOM_JOINT_MATERIAL_TYPE_STRUCT& m = **jom_joint_material_get_from_dancer_f(dancer(doc), 1);
     EXPECT_NEAR(m.shininess, 2.0f, 0.01f);
     EXPECT_NEAR(m.transparency, 0.3f, 0.01f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextureDialog, ThePreviewsBarsTurnItWithoutTouchingTheJoint)
+{
+    ASSERT_NE(jot_joint_texture_set_from_file_f(dancer(doc), 1, &red_file), nullptr);
+    open(1);
+    dialog->item_disable(TED_ITEM_REVERT);
+    const int32_t stamp = texture(dancer(doc), 1).changed_stamp;
+    auto* bar = dynamic_cast<rb_rotate_bar_class*>(dialog->child_find_f(int16_t(TED_ITEM_VIEW_CONTROLS_FIRST + 2)));
+    ASSERT_NE(bar, nullptr) << "the x turn bar";
+    const float turn = dialog->view_get_f()->rotate_get_f(0);
+    bar->arrow_step(4);
+    send(int16_t(TED_ITEM_VIEW_CONTROLS_FIRST + 2));
+    EXPECT_NE(dialog->view_get_f()->rotate_get_f(0), turn);
+    EXPECT_FALSE(dialog->item_is_enabled_f(TED_ITEM_REVERT)) << "nothing to revert";
+    EXPECT_EQ(texture(dancer(doc), 1).changed_stamp, stamp);
 }
 
 } // namespace
