@@ -105,8 +105,11 @@ std::vector<FM_FILE_IDENTIFIER_TYPE> folder_files(const FM_FILE_IDENTIFIER_TYPE&
     if (!fm_file_identifier_path_get_f(&folder, path, int32_t(sizeof path)) || !path[0]) return files;
     std::error_code error;
     std::vector<std::filesystem::path> found;
-    for (const auto& entry : std::filesystem::directory_iterator(path, error))
-        if (entry.is_regular_file(error) && entry.path().filename().string()[0] != '.') found.push_back(entry.path());
+    // A folder that cannot be read (or stops being readable) lists what was read so far.
+    for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+        std::error_code unreadable;
+        if (it->is_regular_file(unreadable) && it->path().filename().string()[0] != '.') found.push_back(it->path());
+    }
     std::sort(found.begin(), found.end());
     for (const std::filesystem::path& p : found) {
         FM_FILE_IDENTIFIER_TYPE file{};

@@ -138,6 +138,14 @@ protected:
         return record_image(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(jat_attributes_array_get_f(dancer(doc)))) +
                "|" + record_image(dr_dancer_joints_color_table_get_f(dancer(doc)));
     }
+    // The next open-file dialog chooses the file.
+    static void file_dialog_answers(const std::string& path)
+    {
+        pl::presenters_use_script();
+        pl::PresenterAnswer answer;
+        answer.files = {path};
+        pl::presenter_answer_next(answer);
+    }
     float field(int16_t item)
     {
         float value = -1e9f;
@@ -297,10 +305,7 @@ TEST_F(TextureDialog, AFileThatGivesNoPictureIsReportedAndTheTextureKeepsItsPict
     open(1);
     pix_pixmap_hndl before = jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(dancer(doc), 1));
     ASSERT_NE(before, nullptr);
-    pl::presenters_use_script();
-    pl::PresenterAnswer answer;
-    answer.files = {notes};
-    pl::presenter_answer_next(answer);
+    file_dialog_answers(notes);
     send(TED_ITEM_CHOOSE_FILE);
     ASSERT_TRUE(em_error_occurred_f());
     char text[512] = "";
@@ -317,10 +322,7 @@ TEST_F(TextureDialog, AChosenPictureIsSharedWhileTheSameMovieAtAnotherFrameIsRea
 {
     ASSERT_NE(jot_joint_texture_set_from_file_f(dancer(doc), 0, &red_file), nullptr);
     open(1);
-    pl::presenters_use_script();
-    pl::PresenterAnswer answer;
-    answer.files = {red};
-    pl::presenter_answer_next(answer);
+    file_dialog_answers(red);
     send(TED_ITEM_FILE_MENU, 1);  // the row that asks for a file
     EXPECT_FALSE(em_error_occurred_f());
     pix_pixmap_hndl first = jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(dancer(doc), 0));
@@ -404,10 +406,7 @@ TEST_F(TextureDialog, ThePreviewShowsTheJointWithItsPicture)
     };
     uint8_t r0 = 0, g0 = 0, b0 = 0;
     centre_colour(&r0, &g0, &b0);
-    pl::presenters_use_script();
-    pl::PresenterAnswer answer;
-    answer.files = {red};
-    pl::presenter_answer_next(answer);
+    file_dialog_answers(red);
     send(TED_ITEM_CHOOSE_FILE);
     ASSERT_FALSE(em_error_occurred_f());
     uint8_t r = 0, g = 0, b = 0;

@@ -47,22 +47,8 @@ protected:
         pl::test_set_mouse({0, 0}, false);
         StageTest::TearDown();
     }
-    // A dance of one tall figure standing at the origin, unpinned.
-    int32_t figure_dance()
-    {
-        const int32_t doc = dc_document_allocate_f(0);
-        EXPECT_GE(doc, 0);
-        DT_DATA_HEADER_TYPE_STRUCT** record = dn_dance_create_f(doc);
-        dc_document_data_hndl_set(doc, dt_data_mm_hndl(record));
-        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(doc, solid_figure::tall_figure());
-        EXPECT_NE(dancer, nullptr);
-        dr_dancer_pin_to_floor_set(dancer, false);
-        drf_dancer_frame_location_set(dancer, 0, 0.0f, 0.0f, 1);
-        dn_test::put_turn(dancer, 0, 0);
-        dn_test::put_turn(dancer, 8, 0);
-        dn_dance_number_of_frames_update_f(doc);
-        return doc;
-    }
+    // A dance of one tall figure at the origin.
+    int32_t figure_dance() { return solid_figure::figure_dance(); }
     int32_t camera_window(int32_t doc, gm_2d_rect_type rect = {60, 40, 360, 440})
     {
         const int32_t w = vw_view_window_create_f(DW_KIND_CAMERA, doc, &rect, 0, "Camera View");
