@@ -494,3 +494,41 @@ TEST_F(TextureDialog, ThePreviewsBarsTurnItWithoutTouchingTheJoint)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextureDialog, TheJointColourComesFromTheColourPickerForEverySelectedJoint)
+{
+    open(1);
+    jts_joint_selection_set(joints, 2, 1);
+    gm_color_type before{};
+    ASSERT_TRUE(dr_dancer_joint_color_get_f(dancer(doc), 0, &before));
+    struct Case {
+        bool ok;
+        uint16_t red;
+    } cases[] = {{false, 0x1111}, {true, 0xC000}};
+    for (const Case& c : cases) {
+        pl::presenters_use_script();
+        pl::PresenterAnswer answer;
+        answer.ok = c.ok;
+        answer.color.red = c.red;
+        answer.color.green = 0x2000;
+        answer.color.blue = 0x1000;
+        pl::presenter_answer_next(answer);
+        send(TED_ITEM_COLOR);
+        EXPECT_EQ(pl::presenters_unanswered(), 0);
+        for (int16_t j : {1, 2}) {
+            gm_color_type now{};
+            ASSERT_TRUE(dr_dancer_joint_color_get_f(dancer(doc), j, &now));
+            if (c.ok)
+                EXPECT_EQ(now.red, c.red) << "joint " << j;
+            else
+                EXPECT_NE(now.red, c.red) << "a cancelled picker changes nothing";
+        }
+    }
+    gm_color_type other{};
+    ASSERT_TRUE(dr_dancer_joint_color_get_f(dancer(doc), 0, &other));
+    EXPECT_EQ(other.red, before.red) << "a joint not selected keeps its colour";
+}
+
+} // namespace
