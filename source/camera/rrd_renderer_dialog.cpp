@@ -10,6 +10,7 @@
 #include "llri_low_level_renderer.h"
 #include "pmc_popup_menu.h"
 #include "ric_renderer_choice.h"
+#include "skv_utils.h"
 #include "st_strings.h"
 #include "vw_view_window.h"
 
@@ -90,6 +91,10 @@ bool rrd_renderer_dialog_class::preview_item_create_f()
     if (!template_item_bounds_get_f(RRD_ITEM_PREVIEW, &r)) return false;
     preview_ = preview_create_f(r.top, r.left, r.bottom, r.right);
     if (!preview_) return false;
+    // The preview turns and zooms with the standard bars around it.
+    if (!skv_joint_select_view_controls_add_f(preview_, RRD_ITEM_PREVIEW_V_SCROLL, RRD_ITEM_PREVIEW_H_SCROLL,
+                                              RRD_ITEM_PREVIEW_X_BAR, RRD_ITEM_PREVIEW_Y_BAR, RRD_ITEM_PREVIEW_ZOOM, -1))
+        return false;
     {
         // A renderer that refuses some of the settings still previews the others.
         em_error_count_guard keep;

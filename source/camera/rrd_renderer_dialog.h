@@ -26,6 +26,12 @@ enum : int16_t {
     RRD_ITEM_TRANSPARENCY = 11,
     RRD_ITEM_BACKFACE_REMOVAL = 12,
     RRD_ITEM_BORDER = 13,
+    // The preview's bars: vertical and horizontal scroll, x and y turn, zoom.
+    RRD_ITEM_PREVIEW_V_SCROLL = 14,
+    RRD_ITEM_PREVIEW_H_SCROLL = 15,
+    RRD_ITEM_PREVIEW_X_BAR = 16,
+    RRD_ITEM_PREVIEW_Y_BAR = 17,
+    RRD_ITEM_PREVIEW_ZOOM = 18,
 };
 // The names of the three shadings, in the combo box's order.
 constexpr int32_t RRD_TEXT_SHADING_FIRST = 17029;

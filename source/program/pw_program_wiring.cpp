@@ -25,6 +25,7 @@
 #include "hms_human_skeleton.h"
 #include "kca_containers.h"
 #include "mrd_mirror_dialog.h"
+#include "ted_texture_dialog.h"
 #include "ric_renderer_choice.h"
 #include "pix_pixmap.h"
 #include "pm_palette_menu.h"
@@ -129,6 +130,9 @@ void pw_program_wiring_install()
     gtd_walk_dialog_install();
     // tv_scene_dialogs: the mirror command and its dialog.
     mrd_mirror_dialog_install();
+    // tv_scene_dialogs: the texture dialog behind the floor and backdrop texture commands
+    // of the camera window (tv_scene cannot reach it) and the texture command 180.
+    ted_texture_dialog_install();
     // The joint map editor, which paste, walk, snap and group selections show.
     jmw_joint_map_editor_hooks_install();
     // tv_file_panels: the job window of kind 41, opened for a job document.

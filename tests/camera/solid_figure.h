@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "amv_animation_view.h"
+#include "dc_documents.h"
+#include "dn_dance.h"
 #include "dn_test_figure.h"
+#include "dn_test_keys.h"
+#include "dr_dancer.h"
+#include "drf_dancer_frame.h"
 #include "pob_part_object.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
@@ -54,6 +59,25 @@ inline DT_DATA_DIRECTORY_TYPE_STRUCT** tall_figure()
     for (int16_t j = 0; j < 3; ++j) give_solid_box(skeleton, j, 0.125f, 0.5f);
     sk_skeleton_height_calculate(skeleton);
     return skeleton;
+}
+
+// A dance document of one tall figure standing at (x, z) half a unit up, unpinned,
+// turning from frame 0 to `last_key`.
+inline int32_t figure_dance(float x = 0.0f, float z = 0.0f, int32_t last_key = 8)
+{
+    const int32_t doc = dc_document_allocate_f(0);
+    EXPECT_GE(doc, 0);
+    DT_DATA_HEADER_TYPE_STRUCT** record = dn_dance_create_f(doc);
+    dc_document_data_hndl_set(doc, dt_data_mm_hndl(record));
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(doc, tall_figure());
+    EXPECT_NE(dancer, nullptr);
+    dr_dancer_pin_to_floor_set(dancer, false);
+    drf_dancer_frame_location_set(dancer, 0, x, z, 1);
+    drf_dancer_frame_altitude_set(dancer, 0, 0.5f, 1);
+    dn_test::put_turn(dancer, 0, 0);
+    dn_test::put_turn(dancer, last_key, 0x2000);
+    dn_dance_number_of_frames_update_f(doc);
+    return doc;
 }
 
 // The view's pixels that differ from its top-left corner (window coordinates), from a

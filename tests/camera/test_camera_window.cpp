@@ -89,19 +89,7 @@ protected:
     // `last_key`.
     int32_t figure_dance(float x = 0.0f, float z = 0.0f, int32_t last_key = 8)
     {
-        const int32_t doc = dc_document_allocate_f(0);
-        EXPECT_GE(doc, 0);
-        DT_DATA_HEADER_TYPE_STRUCT** record = dn_dance_create_f(doc);
-        dc_document_data_hndl_set(doc, dt_data_mm_hndl(record));
-        DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_f(doc, tall_figure());
-        EXPECT_NE(dancer, nullptr);
-        dr_dancer_pin_to_floor_set(dancer, false);
-        drf_dancer_frame_location_set(dancer, 0, x, z, 1);
-        drf_dancer_frame_altitude_set(dancer, 0, 0.5f, 1);
-        dn_test::put_turn(dancer, 0, 0);
-        dn_test::put_turn(dancer, last_key, 0x2000);
-        dn_dance_number_of_frames_update_f(doc);
-        return doc;
+        return solid_figure::figure_dance(x, z, last_key);
     }
     int32_t camera_window(int32_t doc, gm_2d_rect_type rect = {60, 40, 360, 440})
     {

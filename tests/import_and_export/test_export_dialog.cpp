@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "amv_animation_view.h"
+#include "rb_rotate_bar.h"
 #include "bdv_border_view.h"
 #include "jts_joint_selection.h"
 #include "kca_component_manager.h"
@@ -1086,6 +1087,50 @@ TEST_F(MovieOptionsTest, ThePreviewShowsThePictureAsTheChosenEncoderGivesItBack)
     // Without a picture the preview is empty.
     dialog = open_compression(qm_compression_params_get_f(directory_), nullptr);
     EXPECT_TRUE(dialog->preview_picture_get_f().pixels.empty());
+    dialog->dispose();
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(RendererDialogTest, TheBarsAroundThePreviewTurnAndZoomIt)
+{
+    rb_zb_item_tables_install();
+    recorded_renderer_dialog* dialog = open();
+    amv_animation_view_class* preview = dialog->preview_get_f();
+    ASSERT_NE(preview, nullptr);
+    auto* x_bar = dynamic_cast<rb_rotate_bar_class*>(dialog->child_find_f(RRD_ITEM_PREVIEW_X_BAR));
+    auto* y_bar = dynamic_cast<rb_rotate_bar_class*>(dialog->child_find_f(RRD_ITEM_PREVIEW_Y_BAR));
+    auto* zoom = dynamic_cast<zb_zoom_bar_class*>(dialog->child_find_f(RRD_ITEM_PREVIEW_ZOOM));
+    ASSERT_NE(x_bar, nullptr);
+    ASSERT_NE(y_bar, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_NE(dialog->child_find_f(RRD_ITEM_PREVIEW_V_SCROLL), nullptr);
+    EXPECT_NE(dialog->child_find_f(RRD_ITEM_PREVIEW_H_SCROLL), nullptr);
+    // The bars lie outside the preview, inside the dialog.
+    gm_2d_rect_type view{}, bar{}, window{};
+    preview->bounds_get(&view);
+    zoom->bounds_get(&bar);
+    dialog->bounds_get(&window);
+    EXPECT_GE(bar.left, view.right - 1);
+    EXPECT_LE(bar.right, window.right);
+
+    struct Case {
+        vic_view_item_class* control;
+        int16_t axis;  // the rotation axis it turns; -1: the depth
+    } cases[] = {{x_bar, 0}, {y_bar, 1}, {zoom, -1}};
+    for (const Case& c : cases) {
+        const float turn = c.axis >= 0 ? preview->rotate_get_f(c.axis) : 0.0f;
+        const int32_t depth = preview->origin_get_f(2);
+        const int32_t drawn = renderer_.count("rendering_start_f");
+        if (c.axis >= 0)
+            static_cast<rb_rotate_bar_class*>(c.control)->arrow_step(4);
+        else
+            static_cast<zb_zoom_bar_class*>(c.control)->arrow_step(4);
+        if (c.axis >= 0)
+            EXPECT_NE(preview->rotate_get_f(c.axis), turn) << "axis " << c.axis;
+        else
+            EXPECT_NE(preview->origin_get_f(2), depth);
+        EXPECT_GT(renderer_.count("rendering_start_f"), drawn) << "the preview is drawn again";
+    }
     dialog->dispose();
     EXPECT_FALSE(em_error_occurred_f());
 }

@@ -293,7 +293,7 @@ constexpr member_row k_amv_view_hooks[] = {
     {"figure_enter", "the figure editor is not built yet"},
 };
 constexpr member_row k_acc_hooks[] = {
-    {"stage_texture_dialog", "the texture dialog is not built yet"},
+    {"stage_texture_dialog", nullptr},
 };
 // The OpenGL renderer sits below the views it draws into.
 constexpr member_row k_rvw_view_hooks[] = {
