@@ -38,6 +38,7 @@
 #include "jmw_joint_map_window.h"
 #include "jpp_job_preview_panel.h"
 #include "sg_stage_window.h"
+#include "snf_snap_to_figure_dialog.h"
 #include "skh_skeleton_hooks.h"
 #include "tbx_toolbox.h"
 #include "ut_events.h"
@@ -130,6 +131,7 @@ void pw_program_wiring_install()
     // tv_scene_dialogs: the mirror command and its dialog.
     mrd_mirror_dialog_install();
     psd_paste_special_dialog_install();
+    snf_snap_to_figure_dialog_install();
     // The joint map editor, which paste, walk, snap and group selections show.
     jmw_joint_map_editor_hooks_install();
     // tv_file_panels: the job window of kind 41, opened for a job document.

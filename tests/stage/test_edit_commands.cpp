@@ -55,6 +55,7 @@ protected:
         psp_test_reset();
         de_hooks = {};
         dnc_hooks = {};
+        snpc_hooks = {};
         dec_dance_edit_commands_install();
         snpc_snap_commands_install();
     }
@@ -595,6 +596,72 @@ TEST_F(EditCommands, PasteSpecialRunsItsDialogOnThePreviousParameters)
     dnc_hooks = {};
     ScriptedPasteSpecial::calls = 0;
     ScriptedPasteSpecial::shape_off = false;
+}
+
+// A scripted snap-to-figure dialog: it snaps the dancer's joint 2 to dancer 1's root on
+// the floor, or is cancelled.
+struct ScriptedSnapToFigure {
+    static inline int calls = 0;
+    static inline bool answer = false;
+    static inline DT_DATA_HEADER_TYPE_STRUCT** dancer = nullptr;
+    static bool run(int32_t, DT_DATA_HEADER_TYPE_STRUCT** snapped, DS_DANCE_SELECTION_TYPE_STRUCT**,
+                    SNP_SNAP_INFO_TYPE_STRUCT* settings)
+    {
+        ++calls;
+        dancer = snapped;
+        snp_snap_info_initialize(settings);
+        settings->snap_location_x = settings->snap_location_z = 1;
+        settings->joint_id = 2;
+        settings->anchor_figure_id = 1;
+        settings->anchor_joint_id = 0;
+        return answer;
+    }
+};
+
+TEST_F(EditCommands, SnapToFigureRunsItsDialogAndSnapsTheSelectionAsOneEdit)
+{
+    const int32_t doc = keyed_dance();
+    const int32_t w = stage_window(doc);
+    ASSERT_NE(w, -1);
+    select(w, {0}, 2, 7);
+    snpc_hooks = {};
+    EXPECT_EQ(snpc_command_function_snap_to_figure_f(261, 0, w, 0), 0) << "no dialog to run";
+    snpc_hooks.snap_to_figure_dialog_do = ScriptedSnapToFigure::run;
+    EXPECT_EQ(snpc_command_function_snap_to_figure_f(261, 0, w, 0), 1);
+    EXPECT_EQ(snpc_command_function_snap_to_figure_f(261, 0, w, 2), 255);
+    select(w, {}, 2, 7);
+    EXPECT_EQ(snpc_command_function_snap_to_figure_f(261, 0, w, 0), 0) << "no dancer selected";
+
+    select(w, {0}, 2, 7);
+    // Settings at frame 0 outside the range: the dancer already has its snap keys, which
+    // undo must give back as they were.
+    SNP_SNAP_INFO_TYPE_STRUCT earlier{};
+    snp_snap_info_initialize(&earlier);
+    ASSERT_TRUE(snp_snap_info_set_f(dancer(doc, 0), 0, &earlier, 0));
+    const std::string before = image(doc);
+    ScriptedSnapToFigure::answer = false;
+    EXPECT_EQ(snpc_command_function_snap_to_figure_f(261, 0, w, 1), 0);
+    EXPECT_EQ(ScriptedSnapToFigure::calls, 1);
+    EXPECT_EQ(ScriptedSnapToFigure::dancer, dancer(doc, 0)) << "the first selected dancer";
+    EXPECT_EQ(image(doc), before) << "cancelled";
+    EXPECT_EQ(dc_document_undo_state_get_f(doc), DC_UNDO_STATE_NONE);
+
+    ScriptedSnapToFigure::answer = true;
+    ASSERT_EQ(snpc_command_function_snap_to_figure_f(261, 0, w, 1), 1);
+    for (int32_t frame : {2, 6}) {
+        SNP_SNAP_INFO_TYPE_STRUCT read{};
+        ASSERT_TRUE(snp_snap_info_get_f(dancer(doc, 0), frame, &read)) << frame;
+        EXPECT_EQ(read.joint_id, 2) << frame;
+        EXPECT_EQ(read.anchor_figure_id, 1) << frame;
+    }
+    SNP_SNAP_INFO_TYPE_STRUCT outside{};
+    EXPECT_FALSE(snp_snap_info_get_f(dancer(doc, 0), 7, &outside)) << "the range end is not included";
+    EXPECT_NE(image(doc), before);
+    EXPECT_EQ(dc_document_command_get_f(doc), 261);
+    ASSERT_EQ(dn_command_function_dance_undo(12, 0, w, 1), 1);
+    EXPECT_EQ(image(doc), before);
+    snpc_hooks = {};
+    ScriptedSnapToFigure::calls = 0;
 }
 
 TEST_F(EditCommands, RowsWaitingForTheirDialogsAnswerDisabled)
