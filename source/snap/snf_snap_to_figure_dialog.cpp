@@ -256,6 +256,15 @@ bool snf_snap_to_figure_dialog_class::point_fields_get(int16_t first_item, coord
     return read;
 }
 
+coord3 snf_snap_to_figure_dialog_class::point_fields_show(int16_t first_item, coord3 point,
+                                                          fjs_figure_joint_selection_view_class* picker,
+                                                          fjs_figure_joint_selection_view_class* view)
+{
+    point_fields_get(first_item, &point);
+    hit_point_update(point, picker, view, -1);
+    return point;
+}
+
 bool snf_snap_to_figure_dialog_class::snap_figure_change_e()
 {
     DT_DATA_HEADER_TYPE_STRUCT** anchor = anchor_dancer_get_f();
@@ -416,22 +425,15 @@ int32_t snf_snap_to_figure_dialog_class::childs_message_f(ve_view_class* child, 
     case SNF_ITEM_ROTATION: item_value_set_e(SNF_ITEM_ACTION, action_row_get_f()); break;
     case SNF_ITEM_OFFSET_X:
     case SNF_ITEM_OFFSET_X + 1:
-    case SNF_ITEM_OFFSET_Z: {
-        coord3 offset = settings_.offset;
-        point_fields_get(SNF_ITEM_OFFSET_X, &offset);
-        settings_.offset = offset;
-        hit_point_update(offset, picker_, joint_view_, -1);
+    case SNF_ITEM_OFFSET_Z:
+        settings_.offset = point_fields_show(SNF_ITEM_OFFSET_X, settings_.offset, picker_, joint_view_);
         break;
-    }
     case SNF_ITEM_ANCHOR_OFFSET_X:
     case SNF_ITEM_ANCHOR_OFFSET_X + 1:
-    case SNF_ITEM_ANCHOR_OFFSET_Z: {
-        coord3 offset = settings_.anchor_offset;
-        point_fields_get(SNF_ITEM_ANCHOR_OFFSET_X, &offset);
-        settings_.anchor_offset = offset;
-        hit_point_update(offset, anchor_picker_, anchor_view_, -1);
+    case SNF_ITEM_ANCHOR_OFFSET_Z:
+        settings_.anchor_offset =
+            point_fields_show(SNF_ITEM_ANCHOR_OFFSET_X, settings_.anchor_offset, anchor_picker_, anchor_view_);
         break;
-    }
     case SNF_ITEM_USE_EXISTING_DISTANCE: use_existing_distance(); break;
     case SNF_ITEM_ACTION: action_apply(item_value_get_f(id)); break;
     case SNF_ITEM_JOINT_MENU:

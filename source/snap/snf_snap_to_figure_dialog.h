@@ -111,6 +111,10 @@ private:
     void hit_point_update(const coord3& point, fjs_figure_joint_selection_view_class* picker,
                           fjs_figure_joint_selection_view_class* view, int16_t first_item);
     bool point_fields_get(int16_t first_item, coord3* point);
+    // The three fields read into the point (kept where they cannot be read) and shown as
+    // the hit point of that side's picker and view.
+    coord3 point_fields_show(int16_t first_item, coord3 point, fjs_figure_joint_selection_view_class* picker,
+                             fjs_figure_joint_selection_view_class* view);
     void action_apply(int32_t row);
     void use_existing_distance();
 

@@ -267,3 +267,41 @@ TEST_F(SnapToFigureDialog, ThePreviewSnapsTheDancerUntilCancel)
     EXPECT_EQ(image(), before);
     dialog->dispose();
 }
+
+TEST_F(SnapToFigureDialog, TypedPointsGoToTheSettingsAndTheMarkers)
+{
+    snf_snap_to_figure_dialog_class* dialog = open_snap(document, 0);
+    struct Side {
+        int16_t first;
+        fjs_figure_joint_selection_view_class* (snf_snap_to_figure_dialog_class::*picker)() const;
+        fjs_figure_joint_selection_view_class* (snf_snap_to_figure_dialog_class::*view)() const;
+        coord3 typed;
+    } sides[] = {
+        {SNF_ITEM_OFFSET_X, &snf_snap_to_figure_dialog_class::picker_get_f,
+         &snf_snap_to_figure_dialog_class::joint_view_get_f, {0.125f, -0.25f, 0.5f}},
+        {SNF_ITEM_ANCHOR_OFFSET_X, &snf_snap_to_figure_dialog_class::anchor_picker_get_f,
+         &snf_snap_to_figure_dialog_class::anchor_view_get_f, {-0.375f, 0.75f, 0.0f}},
+    };
+    for (const Side& side : sides) {
+        dialog->item_float_set_e(side.first, side.typed.x, 3);
+        dialog->item_float_set_e(side.first + 1, side.typed.y, 3);
+        dialog->item_float_set_e(side.first + 2, side.typed.z, 3);
+        dialog->childs_message_f(dialog->child_find_f(int16_t(side.first + 1)), 0, 0);
+        const SNP_SNAP_INFO_TYPE_STRUCT s = settings_of(dialog);
+        const coord3 kept = side.first == SNF_ITEM_OFFSET_X ? s.offset : s.anchor_offset;
+        EXPECT_FLOAT_EQ(kept.x, side.typed.x) << side.first;
+        EXPECT_FLOAT_EQ(kept.y, side.typed.y) << side.first;
+        EXPECT_FLOAT_EQ(kept.z, side.typed.z) << side.first;
+        for (auto get : {side.picker, side.view}) {
+            fjs_figure_joint_selection_view_class* v = (dialog->*get)();
+            ASSERT_NE(v, nullptr);
+            EXPECT_TRUE(v->hit_point_enable_get_f());
+            coord3 shown{};
+            v->hit_point_local_get(&shown);
+            EXPECT_NEAR(shown.x, side.typed.x, 1e-4f) << side.first;
+            EXPECT_NEAR(shown.y, side.typed.y, 1e-4f) << side.first;
+            EXPECT_NEAR(shown.z, side.typed.z, 1e-4f) << side.first;
+        }
+    }
+    dialog->dispose();
+}
