@@ -29,6 +29,7 @@
 #include "ric_renderer_choice.h"
 #include "pix_pixmap.h"
 #include "pm_palette_menu.h"
+#include "psd_paste_special_dialog.h"
 #include "qix_quicktime_pixmap.h"
 #include "qmw_quicktime_movie_window.h"
 #include "rrd_renderer_dialog.h"
@@ -38,6 +39,7 @@
 #include "jmw_joint_map_window.h"
 #include "jpp_job_preview_panel.h"
 #include "sg_stage_window.h"
+#include "snf_snap_to_figure_dialog.h"
 #include "skh_skeleton_hooks.h"
 #include "smc_stage_maker.h"
 #include "tbx_toolbox.h"
@@ -133,6 +135,8 @@ void pw_program_wiring_install()
     // tv_scene_dialogs: the texture dialog behind the floor and backdrop texture commands
     // of the camera window (tv_scene cannot reach it) and the texture command 180.
     ted_texture_dialog_install();
+    psd_paste_special_dialog_install();
+    snf_snap_to_figure_dialog_install();
     // The joint map editor, which paste, walk, snap and group selections show.
     jmw_joint_map_editor_hooks_install();
     // tv_file_panels: the job window of kind 41, opened for a job document.

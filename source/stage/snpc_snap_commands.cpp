@@ -364,11 +364,34 @@ uint8_t snpc_command_function_snap_to_human_joint_f(int16_t command, intptr_t, i
                      &choice);
 }
 
-namespace {
+snpc_hooks_type snpc_hooks;
 
-uint8_t not_yet_available(int16_t, intptr_t, int32_t, char mode) { return mode > 1 ? 255 : 0; }
-
-} // namespace
+uint8_t snpc_command_function_snap_to_figure_f(int16_t command, intptr_t, int32_t window, char mode)
+{
+    if (mode > 1) return 255;
+    int32_t dance = -1;
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = nullptr;
+    if (!target_get(window, &dance, &selection) || dancers_of(selection) < 1) return 0;
+    if (!snpc_hooks.snap_to_figure_dialog_do) return 0;
+    if (mode == 0) return 1;
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = first_dancer(dance, selection);
+    if (!dancer) return 0;
+    struct context_type {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer;
+        SNP_SNAP_INFO_TYPE_STRUCT settings;
+    } context{dancer, {}};
+    // Cancelled, or the dance has no other dancer: no edit.
+    if (!snpc_hooks.snap_to_figure_dialog_do(dance, dancer, selection, &context.settings)) return 0;
+    return snap_edit(dance, selection, command,
+                     [](int32_t d, DS_DANCE_SELECTION_TYPE_STRUCT** s, int32_t stamp, void* c) {
+                         auto& x = *static_cast<context_type*>(c);
+                         if (!snp_snap_figure_snap_keys_set_f(x.dancer, dn_dance_selection_start_get_f(s),
+                                                              dn_dance_selection_end_get_f(s), &x.settings, stamp))
+                             return false;
+                         return !snp_snap_animation_snap_e(d, s, stamp);
+                     },
+                     &context);
+}
 
 void snpc_snap_commands_install()
 {
@@ -384,8 +407,7 @@ void snpc_snap_commands_install()
         {"snpc_command_function_auto_snap_f", snpc_command_function_auto_snap_f},
         {"snpc_command_function_options_f", snpc_command_function_options_f},
         {"snpc_command_function_snap_to_human_joint_f", snpc_command_function_snap_to_human_joint_f},
-        // The snap-to-figure dialog is not part of the program yet.
-        {"snpc_command_function_snap_to_figure_f", not_yet_available},
+        {"snpc_command_function_snap_to_figure_f", snpc_command_function_snap_to_figure_f},
     };
     for (const binding& b : bindings) ct_command_function_install_f(b.name, b.function);
 }

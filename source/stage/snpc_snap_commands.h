@@ -36,6 +36,16 @@ uint8_t snpc_command_function_auto_snap_f(int16_t command, intptr_t parameter, i
 uint8_t snpc_command_function_options_f(int16_t command, intptr_t parameter, int32_t window, char mode);
 uint8_t snpc_command_function_snap_to_human_joint_f(int16_t command, intptr_t parameter, int32_t window, char mode);
 
-// Binds the functions above; snap to figure, whose dialog the program does not have yet,
-// answers disabled.
+uint8_t snpc_command_function_snap_to_figure_f(int16_t command, intptr_t parameter, int32_t window, char mode);
+
+// The snap-to-figure dialog, which lives above the dance windows: it edits the settings
+// of snapping the dancer to another dancer and answers true when the user accepted them.
+// Not installed, snap to figure (command 261) is disabled.
+struct snpc_hooks_type {
+    bool (*snap_to_figure_dialog_do)(int32_t dance, DT_DATA_HEADER_TYPE_STRUCT** dancer,
+                                     DS_DANCE_SELECTION_TYPE_STRUCT** selection, SNP_SNAP_INFO_TYPE_STRUCT* settings);
+};
+extern snpc_hooks_type snpc_hooks;
+
+// Binds the functions above.
 void snpc_snap_commands_install();

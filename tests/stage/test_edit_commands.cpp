@@ -54,6 +54,8 @@ protected:
         snp_snap_types_register();
         psp_test_reset();
         de_hooks = {};
+        dnc_hooks = {};
+        snpc_hooks = {};
         dec_dance_edit_commands_install();
         snpc_snap_commands_install();
     }
@@ -513,6 +515,153 @@ TEST_F(EditCommands, SnapOptionTicksFollowTheRangeOrThePreference)
     EXPECT_EQ(pref.adjust_following_location_z, 1);
     EXPECT_FALSE(ticked(238));
     EXPECT_EQ(dc_document_command_get_f(doc), 238);
+}
+
+// A scripted paste-special dialog: it keeps what it was given, may turn the body angles
+// off in the parameters, and answers as told.
+struct ScriptedPasteSpecial {
+    static inline int calls = 0;
+    static inline bool answer = false;
+    static inline bool shape_off = false;
+    static inline psp_paste_param_dir_type** parameters = nullptr;
+    static inline int32_t destination = -1, source = -1;
+    static bool run(int32_t destination_dance, DS_DANCE_SELECTION_TYPE_STRUCT**, int32_t source_document,
+                    DS_DANCE_SELECTION_TYPE_STRUCT** source_selection, psp_paste_param_dir_type** directory,
+                    DT_DATA_HEADER_TYPE_STRUCT** source_dance)
+    {
+        ++calls;
+        parameters = directory;
+        destination = destination_dance;
+        source = source_document;
+        EXPECT_NE(source_selection, nullptr);
+        EXPECT_NE(source_dance, nullptr);
+        if (shape_off && directory) {
+            (*psp_paste_params_get_f(directory))->shape = 0;
+            EXPECT_FALSE(ac_data_active_set_e(psp_data_active_array_get_f(directory), DT_DATA_KIND_KEY_BODY_ANGLES, 0));
+        }
+        return answer;
+    }
+};
+
+TEST_F(EditCommands, PasteSpecialRunsItsDialogOnThePreviousParameters)
+{
+    const int32_t doc = keyed_dance();
+    const int32_t w = stage_window(doc);
+    ASSERT_NE(w, -1);
+    select(w, {0}, 0, 5);
+    ASSERT_EQ(dn_command_function_dance_copy(14, 0, w, 1), 1);
+    select(w, {1}, 20, 20);
+    // Without its dialog, paste special cannot run.
+    dnc_hooks = {};
+    EXPECT_EQ(dn_command_function_dance_paste(100, 0, w, 0), 0);
+    EXPECT_EQ(dn_command_function_dance_paste(184, 0, w, 0), 0);
+    dnc_hooks.paste_special_dialog_do = ScriptedPasteSpecial::run;
+    struct Case {
+        std::vector<int32_t> dancers;
+        uint8_t enabled_100, enabled_184;
+    } cases[] = {{{1}, 1, 1}, {{}, 0, 1}};
+    for (const Case& c : cases) {
+        DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_selection_create_f();
+        for (int32_t id : c.dancers) dn_dance_selection_insert_e(s, id, 20, 20);
+        dn_dance_window_selection_set(w, s);
+        dn_dance_selection_dispose(s);
+        EXPECT_EQ(dn_command_function_dance_paste(100, 0, w, 0), c.enabled_100) << c.dancers.size() << " dancers";
+        EXPECT_EQ(dn_command_function_dance_paste(184, 0, w, 0), c.enabled_184) << c.dancers.size() << " dancers";
+    }
+    select(w, {1}, 20, 20);
+
+    // Cancelled: nothing is pasted.
+    const std::string before = image(doc);
+    ScriptedPasteSpecial::answer = false;
+    ScriptedPasteSpecial::shape_off = true;
+    EXPECT_EQ(dn_command_function_dance_paste(100, 0, w, 1), 0);
+    EXPECT_EQ(ScriptedPasteSpecial::calls, 1);
+    EXPECT_EQ(ScriptedPasteSpecial::parameters, psp_previous_params_get_f());
+    EXPECT_EQ(ScriptedPasteSpecial::destination, doc);
+    EXPECT_NE(ScriptedPasteSpecial::source, doc) << "the clipboard comes in a document of its own";
+    EXPECT_EQ(image(doc), before);
+    EXPECT_EQ(dc_document_undo_state_get_f(doc), DC_UNDO_STATE_NONE);
+
+    // Accepted: the paste uses what the dialog left in the previous parameters.
+    ScriptedPasteSpecial::answer = true;
+    ASSERT_EQ(dn_command_function_dance_paste(100, 0, w, 1), 1);
+    EXPECT_EQ(ScriptedPasteSpecial::calls, 2);
+    const std::vector<int32_t> angles = dn_test::live_ids(dancer(doc, 1), DT_DATA_KIND_KEY_BODY_ANGLES);
+    EXPECT_EQ(std::find(angles.begin(), angles.end(), 24), angles.end()) << "body angles were turned off";
+    const std::vector<int32_t> locations = dn_test::live_ids(dancer(doc, 1), KY_DATA_KIND_LOCATIONS);
+    EXPECT_NE(std::find(locations.begin(), locations.end(), 24), locations.end());
+    EXPECT_EQ(dc_document_command_get_f(doc), 100);
+    ASSERT_EQ(dn_command_function_dance_undo(12, 0, w, 1), 1);
+    EXPECT_EQ(image(doc), before);
+    dnc_hooks = {};
+    ScriptedPasteSpecial::calls = 0;
+    ScriptedPasteSpecial::shape_off = false;
+}
+
+// A scripted snap-to-figure dialog: it snaps the dancer's joint 2 to dancer 1's root on
+// the floor, or is cancelled.
+struct ScriptedSnapToFigure {
+    static inline int calls = 0;
+    static inline bool answer = false;
+    static inline DT_DATA_HEADER_TYPE_STRUCT** dancer = nullptr;
+    static bool run(int32_t, DT_DATA_HEADER_TYPE_STRUCT** snapped, DS_DANCE_SELECTION_TYPE_STRUCT**,
+                    SNP_SNAP_INFO_TYPE_STRUCT* settings)
+    {
+        ++calls;
+        dancer = snapped;
+        snp_snap_info_initialize(settings);
+        settings->snap_location_x = settings->snap_location_z = 1;
+        settings->joint_id = 2;
+        settings->anchor_figure_id = 1;
+        settings->anchor_joint_id = 0;
+        return answer;
+    }
+};
+
+TEST_F(EditCommands, SnapToFigureRunsItsDialogAndSnapsTheSelectionAsOneEdit)
+{
+    const int32_t doc = keyed_dance();
+    const int32_t w = stage_window(doc);
+    ASSERT_NE(w, -1);
+    select(w, {0}, 2, 7);
+    snpc_hooks = {};
+    EXPECT_EQ(snpc_command_function_snap_to_figure_f(261, 0, w, 0), 0) << "no dialog to run";
+    snpc_hooks.snap_to_figure_dialog_do = ScriptedSnapToFigure::run;
+    EXPECT_EQ(snpc_command_function_snap_to_figure_f(261, 0, w, 0), 1);
+    EXPECT_EQ(snpc_command_function_snap_to_figure_f(261, 0, w, 2), 255);
+    select(w, {}, 2, 7);
+    EXPECT_EQ(snpc_command_function_snap_to_figure_f(261, 0, w, 0), 0) << "no dancer selected";
+
+    select(w, {0}, 2, 7);
+    // Settings at frame 0 outside the range: the dancer already has its snap keys, which
+    // undo must give back as they were.
+    SNP_SNAP_INFO_TYPE_STRUCT earlier{};
+    snp_snap_info_initialize(&earlier);
+    ASSERT_TRUE(snp_snap_info_set_f(dancer(doc, 0), 0, &earlier, 0));
+    const std::string before = image(doc);
+    ScriptedSnapToFigure::answer = false;
+    EXPECT_EQ(snpc_command_function_snap_to_figure_f(261, 0, w, 1), 0);
+    EXPECT_EQ(ScriptedSnapToFigure::calls, 1);
+    EXPECT_EQ(ScriptedSnapToFigure::dancer, dancer(doc, 0)) << "the first selected dancer";
+    EXPECT_EQ(image(doc), before) << "cancelled";
+    EXPECT_EQ(dc_document_undo_state_get_f(doc), DC_UNDO_STATE_NONE);
+
+    ScriptedSnapToFigure::answer = true;
+    ASSERT_EQ(snpc_command_function_snap_to_figure_f(261, 0, w, 1), 1);
+    for (int32_t frame : {2, 6}) {
+        SNP_SNAP_INFO_TYPE_STRUCT read{};
+        ASSERT_TRUE(snp_snap_info_get_f(dancer(doc, 0), frame, &read)) << frame;
+        EXPECT_EQ(read.joint_id, 2) << frame;
+        EXPECT_EQ(read.anchor_figure_id, 1) << frame;
+    }
+    SNP_SNAP_INFO_TYPE_STRUCT outside{};
+    EXPECT_FALSE(snp_snap_info_get_f(dancer(doc, 0), 7, &outside)) << "the range end is not included";
+    EXPECT_NE(image(doc), before);
+    EXPECT_EQ(dc_document_command_get_f(doc), 261);
+    ASSERT_EQ(dn_command_function_dance_undo(12, 0, w, 1), 1);
+    EXPECT_EQ(image(doc), before);
+    snpc_hooks = {};
+    ScriptedSnapToFigure::calls = 0;
 }
 
 TEST_F(EditCommands, RowsWaitingForTheirDialogsAnswerDisabled)
