@@ -16,6 +16,11 @@ std::string batch_bvh_text(int frames = 3, const std::vector<std::string>& joint
 std::string batch_bvh_broken_text();
 
 class BatchHost : public ::testing::Test {
+public:
+    // Writes the bytes (the folders made as needed); for code outside a test too (a
+    // filter of the test).
+    static void write_file(const std::string& path, const std::string& bytes);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -23,8 +28,6 @@ protected:
     static FM_FILE_IDENTIFIER_TYPE file_at(const std::string& path);
     static std::string read(const std::string& path);
     static void write(const std::string& path, const std::string& bytes) { write_file(path, bytes); }
-    // The same for code outside a test (a filter of the test).
-    static void write_file(const std::string& path, const std::string& bytes);
     // The first message on the error stack ("" when none).
     static std::string message();
     // A native dance made from the motion text, saved at the path.
