@@ -28,6 +28,7 @@
 #include "ric_renderer_choice.h"
 #include "pix_pixmap.h"
 #include "pm_palette_menu.h"
+#include "psd_paste_special_dialog.h"
 #include "qix_quicktime_pixmap.h"
 #include "qmw_quicktime_movie_window.h"
 #include "rrd_renderer_dialog.h"
@@ -130,6 +131,7 @@ void pw_program_wiring_install()
     gtd_walk_dialog_install();
     // tv_scene_dialogs: the mirror command and its dialog.
     mrd_mirror_dialog_install();
+    psd_paste_special_dialog_install();
     // The joint map editor, which paste, walk, snap and group selections show.
     jmw_joint_map_editor_hooks_install();
     // tv_file_panels: the job window of kind 41, opened for a job document.

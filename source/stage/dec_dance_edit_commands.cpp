@@ -185,6 +185,8 @@ void undo_text_set(int32_t document) { dc_document_undo_command_name_set(int16_t
 
 } // namespace
 
+dnc_hooks_type dnc_hooks;
+
 int32_t dnc_dance_paste_request_register_f(const DNC_DANCE_PASTE_REQUEST_TYPE* request)
 {
     if (!request) return 0;
@@ -529,8 +531,9 @@ uint8_t dn_command_function_dance_paste(int16_t command, intptr_t parameter, int
         st_string_get_f(text, kStringPasteSpecial);
         cm_command_string_set(command, text);
     }
-    // Paste special runs the paste-special dialog, which the program does not have yet.
-    if (command == 100 || command == 184) return 0;
+    // Paste special asks for its parameters in a dialog; without one it cannot run.
+    const bool special = command == 100 || command == 184;
+    if (special && !dnc_hooks.paste_special_dialog_do) return 0;
     const int32_t document = document_of(window);
     if (!is_dance(document)) return 0;
     const DNC_DANCE_PASTE_REQUEST_TYPE* request = nullptr;
@@ -539,6 +542,7 @@ uint8_t dn_command_function_dance_paste(int16_t command, intptr_t parameter, int
         request && request->target_selection ? request->target_selection : selection_of(window);
     if (!target) return 0;
     if ((command == 15 || command == 100) && !scrap_has_dance()) return 0;
+    if (command == 100 && !has_dancer(target)) return 0;
     if (mode == 0) return 1;
 
     DS_DANCE_SELECTION_TYPE_STRUCT** source_selection = nullptr;
@@ -563,8 +567,12 @@ uint8_t dn_command_function_dance_paste(int16_t command, intptr_t parameter, int
         DT_DATA_HEADER_TYPE_STRUCT** own = dt_data_field_hndl_get_f(source, DT_DATA_KIND_DANCE_SELECTION);
         if (own) source_selection = dt_data_reference_add_f(own, DT_REF_KIND_STORE_REFERENCES_ON_DISK);
     }
-    psp_paste_param_dir_type** chosen =
-        request && request->parameters ? request->parameters : psp_default_params_get_f();
+    psp_paste_param_dir_type** chosen = nullptr;
+    if (!special)
+        chosen = request && request->parameters ? request->parameters : psp_default_params_get_f();
+    else if (psp_paste_param_dir_type** previous = psp_previous_params_get_f();
+             previous && dnc_hooks.paste_special_dialog_do(document, target, scratch, source_selection, previous, source))
+        chosen = previous;
     psp_paste_param_dir_type** parameters = chosen ? dt_data_duplicate_f(chosen) : nullptr;
     bool done = false;
     if (parameters && source_selection && dn_dance_selection_size_get_f(source_selection) != 0) {

@@ -79,6 +79,16 @@ bool dr_dancer_key_frame_assume_e(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t f
                                   SJV_JOINTS_VALUES_TYPE_STRUCT** pose, JTS_JOINTS_SELECTION_TYPE_STRUCT** joints,
                                   const void* root_point);
 
+// The paste-special dialog, which lives above the dance windows: it edits the parameters
+// of a paste special and answers true when the user accepted them. Not installed,
+// paste special (commands 100 and 184) is disabled.
+struct dnc_hooks_type {
+    bool (*paste_special_dialog_do)(int32_t destination, DS_DANCE_SELECTION_TYPE_STRUCT** destination_selection,
+                                    int32_t source_document, DS_DANCE_SELECTION_TYPE_STRUCT** source_selection,
+                                    psp_paste_param_dir_type** parameters, DT_DATA_HEADER_TYPE_STRUCT** source_dance);
+};
+extern dnc_hooks_type dnc_hooks;
+
 // Binds the functions above to their command-table entries; the rows whose dialogs or
 // windows the program does not have yet answer disabled.
 void dec_dance_edit_commands_install();

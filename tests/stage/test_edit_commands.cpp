@@ -54,6 +54,7 @@ protected:
         snp_snap_types_register();
         psp_test_reset();
         de_hooks = {};
+        dnc_hooks = {};
         dec_dance_edit_commands_install();
         snpc_snap_commands_install();
     }
@@ -513,6 +514,87 @@ TEST_F(EditCommands, SnapOptionTicksFollowTheRangeOrThePreference)
     EXPECT_EQ(pref.adjust_following_location_z, 1);
     EXPECT_FALSE(ticked(238));
     EXPECT_EQ(dc_document_command_get_f(doc), 238);
+}
+
+// A scripted paste-special dialog: it keeps what it was given, may turn the body angles
+// off in the parameters, and answers as told.
+struct ScriptedPasteSpecial {
+    static inline int calls = 0;
+    static inline bool answer = false;
+    static inline bool shape_off = false;
+    static inline psp_paste_param_dir_type** parameters = nullptr;
+    static inline int32_t destination = -1, source = -1;
+    static bool run(int32_t destination_dance, DS_DANCE_SELECTION_TYPE_STRUCT**, int32_t source_document,
+                    DS_DANCE_SELECTION_TYPE_STRUCT** source_selection, psp_paste_param_dir_type** directory,
+                    DT_DATA_HEADER_TYPE_STRUCT** source_dance)
+    {
+        ++calls;
+        parameters = directory;
+        destination = destination_dance;
+        source = source_document;
+        EXPECT_NE(source_selection, nullptr);
+        EXPECT_NE(source_dance, nullptr);
+        if (shape_off && directory) {
+            (*psp_paste_params_get_f(directory))->shape = 0;
+            EXPECT_FALSE(ac_data_active_set_e(psp_data_active_array_get_f(directory), DT_DATA_KIND_KEY_BODY_ANGLES, 0));
+        }
+        return answer;
+    }
+};
+
+TEST_F(EditCommands, PasteSpecialRunsItsDialogOnThePreviousParameters)
+{
+    const int32_t doc = keyed_dance();
+    const int32_t w = stage_window(doc);
+    ASSERT_NE(w, -1);
+    select(w, {0}, 0, 5);
+    ASSERT_EQ(dn_command_function_dance_copy(14, 0, w, 1), 1);
+    select(w, {1}, 20, 20);
+    // Without its dialog, paste special cannot run.
+    dnc_hooks = {};
+    EXPECT_EQ(dn_command_function_dance_paste(100, 0, w, 0), 0);
+    EXPECT_EQ(dn_command_function_dance_paste(184, 0, w, 0), 0);
+    dnc_hooks.paste_special_dialog_do = ScriptedPasteSpecial::run;
+    struct Case {
+        std::vector<int32_t> dancers;
+        uint8_t enabled_100, enabled_184;
+    } cases[] = {{{1}, 1, 1}, {{}, 0, 1}};
+    for (const Case& c : cases) {
+        DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_selection_create_f();
+        for (int32_t id : c.dancers) dn_dance_selection_insert_e(s, id, 20, 20);
+        dn_dance_window_selection_set(w, s);
+        dn_dance_selection_dispose(s);
+        EXPECT_EQ(dn_command_function_dance_paste(100, 0, w, 0), c.enabled_100) << c.dancers.size() << " dancers";
+        EXPECT_EQ(dn_command_function_dance_paste(184, 0, w, 0), c.enabled_184) << c.dancers.size() << " dancers";
+    }
+    select(w, {1}, 20, 20);
+
+    // Cancelled: nothing is pasted.
+    const std::string before = image(doc);
+    ScriptedPasteSpecial::answer = false;
+    ScriptedPasteSpecial::shape_off = true;
+    EXPECT_EQ(dn_command_function_dance_paste(100, 0, w, 1), 0);
+    EXPECT_EQ(ScriptedPasteSpecial::calls, 1);
+    EXPECT_EQ(ScriptedPasteSpecial::parameters, psp_previous_params_get_f());
+    EXPECT_EQ(ScriptedPasteSpecial::destination, doc);
+    EXPECT_NE(ScriptedPasteSpecial::source, doc) << "the clipboard comes in a document of its own";
+    EXPECT_EQ(image(doc), before);
+    EXPECT_EQ(dc_document_undo_state_get_f(doc), DC_UNDO_STATE_NONE);
+
+    // Accepted: the paste uses what the dialog left in the previous parameters.
+    ScriptedPasteSpecial::answer = true;
+    ASSERT_EQ(dn_command_function_dance_paste(100, 0, w, 1), 1);
+    EXPECT_EQ(ScriptedPasteSpecial::calls, 2);
+    const std::vector<int32_t> angles = dn_test::live_ids(dancer(doc, 1), DT_DATA_KIND_KEY_BODY_ANGLES);
+    EXPECT_EQ(std::find(angles.begin(), angles.end(), 24), angles.end()) << "body angles were turned off";
+    const std::vector<int32_t> locations = dn_test::live_ids(dancer(doc, 1), KY_DATA_KIND_LOCATIONS);
+    EXPECT_NE(std::find(locations.begin(), locations.end(), 24), locations.end());
+    EXPECT_EQ(dc_document_command_get_f(doc), 100);
+    ASSERT_EQ(dn_command_function_dance_undo(12, 0, w, 1), 1);
+    EXPECT_EQ(image(doc), before);
+    dnc_hooks = {};
+    ScriptedPasteSpecial::calls = 0;
+    ScriptedPasteSpecial::shape_off = false;
 }
 
 TEST_F(EditCommands, RowsWaitingForTheirDialogsAnswerDisabled)
