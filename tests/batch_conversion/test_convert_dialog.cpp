@@ -19,6 +19,7 @@
 #include "fpc_filter_panel.h"
 #include "pdm_dialog_items.h"
 #include "pl_presenters.h"
+#include "psp_paste_params.h"
 #include "sc_scroll_bar.h"
 #include "shell_commands_fixture.h"
 #include "tev_text_edit_view.h"
@@ -185,6 +186,31 @@ TEST_F(ConvertDialogTest, ADestinationDeletedSinceItWasChosenKeepsTheDialogOpen)
     // Once it is there again, OK closes the dialog.
     fs::create_directories(dir_ + "/gone");
     EXPECT_TRUE(press_ok(dialog));
+    dialog->dispose();
+}
+
+TEST_F(ConvertDialogTest, PasteOptionsKeepTheirDirectoryInTheSettingsAndAnUnreadableModelOpensNothing)
+{
+    cvd_convert_dialog_class* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    auto paste_directories = [&] {
+        int32_t count = 0;
+        for (int32_t i = 0; i < dt_data_element_count_get_f(settings_); ++i)
+            if (dt_data_kind_get_f(dt_data_element_hndl_get_f(settings_, i)) == PSP_DATA_KIND_PARAM_DIR) ++count;
+        return count;
+    };
+    EXPECT_EQ(paste_directories(), 0);
+    use(dialog, CVD_ITEM_PASTE_OPTIONS);
+    EXPECT_EQ(paste_directories(), 1);
+    // A model file that is no dance: nothing is shown, nothing is left pending, and the
+    // directory is not made twice.
+    const std::string model_path = dir_ + "/notes.txt";
+    std::ofstream(model_path) << "not a dance";
+    const FM_FILE_IDENTIFIER_TYPE model = file_at(model_path);
+    fpd_file_path_directory_file_id_set(settings_, CVD_PATH_MODEL, &model);
+    use(dialog, CVD_ITEM_PASTE_OPTIONS);
+    EXPECT_FALSE(em_error_occurred_f());
+    EXPECT_EQ(paste_directories(), 1);
     dialog->dispose();
 }
 

@@ -22,10 +22,9 @@
 #include "fp_file_path.h"
 #include "fpc_filter_panel.h"
 #include "gm_2d.h"
+#include "psd_paste_special_dialog.h"
 #include "psp_paste_params.h"
 #include "st_strings.h"
-
-cvd_hooks_type cvd_hooks;
 
 namespace {
 
@@ -346,7 +345,10 @@ void cvd_convert_dialog_class::paste_options_edit()
         parameters = made;
     }
     FM_FILE_IDENTIFIER_TYPE file;
-    if (!path_get(settings, CVD_PATH_MODEL, &file) || !cvd_hooks.paste_special_do) return;
+    if (!path_get(settings, CVD_PATH_MODEL, &file)) {
+        em_error_reset();
+        return;
+    }
     const int32_t model = model_read_f(&file);
     if (model < 0) {
         // An unreadable model: nothing to edit the options on.
@@ -355,7 +357,11 @@ void cvd_convert_dialog_class::paste_options_edit()
     }
     DS_DANCE_SELECTION_TYPE_STRUCT** selection = dn_dance_selection_create_f();
     if (selection && !dn_dance_select_all_dancers_e(selection, model, 0, dn_dance_number_of_frames_get_f(model)))
-        cvd_hooks.paste_special_do(model, selection, reinterpret_cast<DT_DATA_DIRECTORY_TYPE_STRUCT**>(parameters));
+        // The options are edited on the model against itself: the batch pastes each
+        // dance onto the model's dancers.
+        psd_paste_special_dialog_class::do_f(model, selection, model, selection,
+                                             reinterpret_cast<psp_paste_param_dir_type**>(parameters),
+                                             dn_dance_data_hndl_get_f(model));
     if (selection) dn_dance_selection_dispose(selection);
     dc_document_dispose(model);
 }
@@ -442,8 +448,10 @@ int32_t cvd_convert_dialog_class::childs_message_f(ve_view_class* child, int32_t
         }
         item_value_set_e(item, dtv_data_variable_char_get_f(settings, CVD_VARIABLE_FRONT_ONLY, 0) ? 1 : 0);
         break;
-    default:
-        return fdc_filter_dialog_class::childs_message_f(child, message, argument);
+    default: {
+        const int32_t answer = fdc_filter_dialog_class::childs_message_f(child, message, argument);
+        return answer ? answer : 1;
+    }
     }
     return 1;
 }

@@ -114,13 +114,5 @@ private:
     fpc_filter_panel_class* source_panel_ = nullptr;
 };
 
-// What the convert dialog needs from the paste-special dialog: editing the paste options
-// of the mapping model (the model document, its selection of all dancers and frames, the
-// paste-parameters directory). Not installed: the paste options cannot be edited.
-struct cvd_hooks_type {
-    bool (*paste_special_do)(int32_t model, DT_DATA_HEADER_TYPE_STRUCT** selection, DT_DATA_DIRECTORY_TYPE_STRUCT** parameters);
-};
-extern cvd_hooks_type cvd_hooks;
-
 // Installs the dialog, the batch and the native output for the Convert command.
 void cvd_convert_install();
