@@ -164,6 +164,32 @@ TEST_F(ConvertDialogTest, TheModelOptionWithoutAModelAsksForOneAndCancellingTurn
     dialog->dispose();
 }
 
+TEST_F(ConvertDialogTest, TheLogOptionAsksForAFileAndShowsItsButtonOnlyWhileOn)
+{
+    struct row {
+        const char* what;
+        bool chosen;
+        char log;
+        bool button;
+    };
+    for (const row& r : {row{"cancelled", false, 0, false}, row{"chosen", true, 1, true}}) {
+        cvd_convert_dialog_class* dialog = open();
+        ASSERT_NE(dialog, nullptr);
+        pl::PresenterAnswer answer;
+        answer.ok = r.chosen;
+        answer.files = {dir_ + "/batch.log"};
+        pl::presenter_answer_next(answer);
+        use(dialog, CVD_ITEM_LOG_USE);
+        EXPECT_EQ(variable(CVD_VARIABLE_LOG), r.log) << r.what;
+        EXPECT_EQ(dialog->item_value_get_f(CVD_ITEM_LOG_USE), r.log) << r.what;
+        EXPECT_EQ(visible(dialog, CVD_ITEM_LOG_CHOOSE), r.button) << r.what;
+        char text[256] = "";
+        dialog->item_string_get(CVD_ITEM_LOG_PATH, text, sizeof text);
+        EXPECT_EQ(std::string(text) == dir_ + "/batch.log", r.chosen) << r.what << ": " << text;
+        dialog->dispose();
+    }
+}
+
 TEST_F(ConvertDialogTest, ADestinationDeletedSinceItWasChosenKeepsTheDialogOpen)
 {
     en_active_set(1);

@@ -1,7 +1,7 @@
 #include "cvd_convert_dialog.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "amf_animation_file.h"
 #include "anm_animation_api.h"
@@ -21,7 +21,6 @@
 #include "fmd_file_dialogs.h"
 #include "fp_file_path.h"
 #include "fpc_filter_panel.h"
-#include "gm_2d.h"
 #include "psd_paste_special_dialog.h"
 #include "psp_paste_params.h"
 #include "st_strings.h"
@@ -163,6 +162,13 @@ void cvd_convert_dialog_class::item_values_set_e()
     fdc_filter_dialog_class::item_values_set_e();
 }
 
+void cvd_convert_dialog_class::values_redraw()
+{
+    values_show();
+    // Items shown again are not drawn by showing them.
+    draw();
+}
+
 void cvd_convert_dialog_class::values_show()
 {
     DT_DATA_DIRECTORY_TYPE_STRUCT** settings = settings_get_f();
@@ -282,27 +288,14 @@ bool cvd_convert_dialog_class::item_values_store_f()
 
 void cvd_convert_dialog_class::source_panel_remove()
 {
-    if (ve_view_class* border = child_find_f(CVD_SOURCE_PANEL_BORDER_ID)) {
-        gm_2d_rect_type area;
-        border->bounds_get(&area);
-        clear(&area);
-        border->dispose();
-    }
-    if (!source_panel_) return;
-    source_panel_->clear(nullptr);
-    fpc_filter_panel_class* panel = source_panel_;
-    source_panel_ = nullptr;
-    panel->dispose();
+    panel_and_border_remove(CVD_SOURCE_PANEL_BORDER_ID, &source_panel_);
 }
 
 void cvd_convert_dialog_class::source_format_set_given_hndl(DT_DATA_HEADER_TYPE_STRUCT** filter)
 {
     if (!filter) return;
     char title[kTitleSize] = {};
-    if (ftl_filter_list_class* list = source_list_get_f()) {
-        const int32_t row = list->row_selected_get_f();
-        if (row >= 0) list->row_string_get(row, title, kTitleSize);
-    }
+    selected_row_title_get(source_list_get_f(), title);
     source_panel_ = format_panel_add_f(filter, CVD_ITEM_SOURCE_PANEL, CVD_SOURCE_PANEL_BORDER_ID, title);
 }
 
@@ -366,6 +359,21 @@ void cvd_convert_dialog_class::paste_options_edit()
     dc_document_dispose(model);
 }
 
+void cvd_convert_dialog_class::option_file_choose(int16_t item)
+{
+    const bool model = item == CVD_ITEM_MODEL_CHOOSE;
+    const int32_t key = model ? CVD_PATH_MODEL : CVD_PATH_LOG;
+    if (model ? animation_file_choose_f(key) : log_file_name_get_f(key, CVD_TEXT_LOG_PROMPT)) {
+        item_file_path_set(model ? CVD_ITEM_MODEL_PATH : CVD_ITEM_LOG_PATH, key);
+        return;
+    }
+    // Cancelled with no file chosen before: the option goes off again.
+    FM_FILE_IDENTIFIER_TYPE stored;
+    if (path_get(settings_get_f(), key, &stored)) return;
+    dtv_data_variable_char_set_f(settings_get_f(), model ? CVD_VARIABLE_MODEL : CVD_VARIABLE_LOG, 0);
+    values_redraw();
+}
+
 int32_t cvd_convert_dialog_class::childs_message_f(ve_view_class* child, int32_t message, int32_t argument)
 {
     const int16_t item = child ? child->id_get_f() : int16_t(-1);
@@ -398,19 +406,18 @@ int32_t cvd_convert_dialog_class::childs_message_f(ve_view_class* child, int32_t
             item_file_path_set(CVD_ITEM_DESTINATION_PATH, CVD_PATH_DESTINATION);
         break;
     case CVD_ITEM_MODEL_USE:
-        if (toggle(CVD_VARIABLE_MODEL) && !path_get(settings, CVD_PATH_MODEL, &stored)) {
+    case CVD_ITEM_LOG_USE:
+        // Switched on without a file: the file is asked for at once.
+        if (toggle(item == CVD_ITEM_MODEL_USE ? CVD_VARIABLE_MODEL : CVD_VARIABLE_LOG) &&
+            !path_get(settings, item == CVD_ITEM_MODEL_USE ? CVD_PATH_MODEL : CVD_PATH_LOG, &stored)) {
             em_error_reset();
-            return childs_message_f(child_find_f(CVD_ITEM_MODEL_CHOOSE), message, argument);
+            option_file_choose(item == CVD_ITEM_MODEL_USE ? CVD_ITEM_MODEL_CHOOSE : CVD_ITEM_LOG_CHOOSE);
         }
-        values_show();
+        values_redraw();
         break;
     case CVD_ITEM_MODEL_CHOOSE:
-        if (animation_file_choose_f(CVD_PATH_MODEL)) {
-            item_file_path_set(CVD_ITEM_MODEL_PATH, CVD_PATH_MODEL);
-        } else if (!path_get(settings, CVD_PATH_MODEL, &stored)) {
-            dtv_data_variable_char_set_f(settings, CVD_VARIABLE_MODEL, 0);
-            values_show();
-        }
+    case CVD_ITEM_LOG_CHOOSE:
+        option_file_choose(item);
         break;
     case CVD_ITEM_MAPS_ALWAYS:
     case CVD_ITEM_MAPS_WHEN_NONE:
@@ -419,24 +426,9 @@ int32_t cvd_convert_dialog_class::childs_message_f(ve_view_class* child, int32_t
         const int32_t mode = item == CVD_ITEM_MAPS_ALWAYS ? 1 : item == CVD_ITEM_MAPS_WHEN_NONE ? 3
                              : item == CVD_ITEM_MAPS_ON_SHIFT ? 0 : 2;
         dtv_data_variable_long_set_f(settings, CVD_VARIABLE_JOINT_MAP_MODE, mode);
-        values_show();
+        values_redraw();
         break;
     }
-    case CVD_ITEM_LOG_USE:
-        if (toggle(CVD_VARIABLE_LOG) && !path_get(settings, CVD_PATH_LOG, &stored)) {
-            em_error_reset();
-            return childs_message_f(child_find_f(CVD_ITEM_LOG_CHOOSE), message, argument);
-        }
-        values_show();
-        break;
-    case CVD_ITEM_LOG_CHOOSE:
-        if (log_file_name_get_f(CVD_PATH_LOG, CVD_TEXT_LOG_PROMPT)) {
-            item_file_path_set(CVD_ITEM_LOG_PATH, CVD_PATH_LOG);
-        } else if (!path_get(settings, CVD_PATH_LOG, &stored)) {
-            dtv_data_variable_char_set_f(settings, CVD_VARIABLE_LOG, 0);
-            values_show();
-        }
-        break;
     case CVD_ITEM_PASTE_OPTIONS:
         paste_options_edit();
         break;

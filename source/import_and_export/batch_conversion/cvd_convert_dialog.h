@@ -107,6 +107,10 @@ private:
     void front_only_apply();
     // Shows the settings in the items (the destination's panel stays as it is).
     void values_show();
+    void values_redraw();
+    // The mapping model's or the log's chooser (by its item): the file shown when one is
+    // chosen; the option off again when none was chosen before.
+    void option_file_choose(int16_t item);
     void paste_options_edit();
 
     FM_FILE_IDENTIFIER_TYPE front_file_{};
