@@ -158,30 +158,40 @@ void fdc_filter_dialog_class::format_clear()
     filter_ = nullptr;
 }
 
+void fdc_filter_dialog_class::selected_row_title_get(ftl_filter_list_class* list, char* title)
+{
+    title[0] = '\0';
+    if (!list) return;
+    const int32_t row = list->row_selected_get_f();
+    if (row >= 0) list->row_string_get(row, title, kTitleSize);
+}
+
 void fdc_filter_dialog_class::panel_add()
 {
     char title[kTitleSize] = {};
-    if (ftl_filter_list_class* list = format_list_view_get_f()) {
-        const int32_t row = list->row_selected_get_f();
-        if (row >= 0) list->row_string_get(row, title, kTitleSize);
-    }
+    selected_row_title_get(format_list_view_get_f(), title);
     panel_ = format_panel_add_f(filter_, panel_item_, FDC_PANEL_BORDER_ID, title);
 }
 
-void fdc_filter_dialog_class::panel_remove()
+void fdc_filter_dialog_class::panel_and_border_remove(int16_t border_id, fpc_filter_panel_class** panel)
 {
-    if (ve_view_class* border = child_find_f(FDC_PANEL_BORDER_ID)) {
+    if (ve_view_class* border = child_find_f(border_id)) {
         // A border does not erase itself: its frame and title would stay behind.
         gm_2d_rect_type area;
         border->bounds_get(&area);
         clear(&area);
         border->dispose();
     }
-    if (!panel_) return;
-    panel_->clear(nullptr);
-    fpc_filter_panel_class* panel = panel_;
-    panel_ = nullptr;
-    panel->dispose();
+    if (!*panel) return;
+    (*panel)->clear(nullptr);
+    fpc_filter_panel_class* gone = *panel;
+    *panel = nullptr;
+    gone->dispose();
+}
+
+void fdc_filter_dialog_class::panel_remove()
+{
+    panel_and_border_remove(FDC_PANEL_BORDER_ID, &panel_);
 }
 
 fpc_filter_panel_class* fdc_filter_dialog_class::format_panel_add_f(DT_DATA_HEADER_TYPE_STRUCT** filter,

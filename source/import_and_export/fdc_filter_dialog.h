@@ -70,6 +70,13 @@ public:
     void filter_format_data_set(DT_DATA_HEADER_TYPE_STRUCT** record) { filter_ = record; }
     fpc_filter_panel_class* panel_get_f() const { return panel_; }
 
+protected:
+    // Takes a panel and its titled border (view id `border_id`) out of the dialog,
+    // erasing the area they took; `*panel` becomes null.
+    void panel_and_border_remove(int16_t border_id, fpc_filter_panel_class** panel);
+    // The text of the list's selected row (out: 257 bytes; empty without a selection).
+    static void selected_row_title_get(ftl_filter_list_class* list, char* title);
+
 private:
     // The selected format's stored options in the globals; null when there are none.
     DT_DATA_HEADER_TYPE_STRUCT** stored_options_get_f();

@@ -35,6 +35,8 @@
 #include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
 #include "atd_animation_tab_dialog.h"
+#include "bof_output_filters.h"
+#include "cvd_convert_dialog.h"
 #include "dtbw_data_browser_window.h"
 #include "jmw_joint_map_window.h"
 #include "jpp_job_preview_panel.h"
@@ -188,6 +190,16 @@ void pw_program_wiring_install()
     ef_hooks.movie_open = [](const FM_FILE_IDENTIFIER_TYPE* file) { return fc_open_e(file, 0); };
     ef_hooks.camera_render_settings_set = acw_animation_camera_window_render_settings_set;
     edc_hooks.render_settings_dialog_do = rrd_renderer_dialog_class::do_f;
+    // tv_batch_conversion: Convert runs the convert dialog and the batch, with the native
+    // dance output listed while the dialog runs. The built-in data exports register after
+    // the recorder formats ("Movie"): "Model Info", the script export between the two,
+    // then "Gather Media Files".
+    cvd_convert_install();
+    flt_hooks.recorder_formats_register = [] {
+        ef_recorder_formats_register();
+        sif_skeleton_info_export_filter_register();
+        gmf_gather_media_files_export_filter_register();
+    };
 
     // tv_browsers: palette-menu documents show their menus, opened and saved documents go
     // to the first auto-add menu of their kind, start-up builds the folder menus, and the

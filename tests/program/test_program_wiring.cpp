@@ -311,9 +311,9 @@ constexpr member_row k_edc_hooks[] = {
 };
 constexpr member_row k_ef_hooks[] = {
     {"export_dialog_do", nullptr},
-    {"convert_dialog_do", "the convert dialog is not built yet; Convert stays disabled"},
-    {"convert_directory_files", "the batch conversion is not built yet"},
-    {"native_output_filter_register", "only the convert dialog lists the program's own format"},
+    {"convert_dialog_do", nullptr},
+    {"convert_directory_files", nullptr},
+    {"native_output_filter_register", nullptr},
     {"movie_open", nullptr},
     {"camera_render_settings_set", nullptr},
 };
