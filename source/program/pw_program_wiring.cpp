@@ -32,6 +32,7 @@
 #include "qmw_quicktime_movie_window.h"
 #include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
+#include "scp_script.h"
 #include "atd_animation_tab_dialog.h"
 #include "dtbw_data_browser_window.h"
 #include "jmw_joint_map_window.h"
@@ -182,4 +183,7 @@ void pw_program_wiring_install()
     // to the first auto-add menu of their kind, start-up builds the folder menus, and the
     // new-palette-menu command makes one.
     pm_palette_menus_install();
+
+    // tv_scripts: script files opened from anywhere run through the interpreter.
+    scp_scripts_install();
 }
