@@ -32,7 +32,7 @@
 #include "qmw_quicktime_movie_window.h"
 #include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
-#include "scp_script.h"
+#include "sco_script_output.h"
 #include "atd_animation_tab_dialog.h"
 #include "dtbw_data_browser_window.h"
 #include "jmw_joint_map_window.h"
@@ -184,6 +184,7 @@ void pw_program_wiring_install()
     // new-palette-menu command makes one.
     pm_palette_menus_install();
 
-    // tv_scripts: script files opened from anywhere run through the interpreter.
-    scp_scripts_install();
+    // tv_scripts: script files opened from anywhere run through the interpreter, and the
+    // "Script" export registers after the formats registered before it.
+    sco_scripts_install();
 }
