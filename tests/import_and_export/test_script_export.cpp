@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "alert_click.h"
 #include "chn_channels.h"
 #include "ef_export_file.h"
 #include "efo_export_file_options.h"
@@ -125,7 +126,14 @@ TEST_F(ScriptExport, WritesTheDanceLineByLine)
     int32_t type = 0, creator = 0;
     FM_FILE_IDENTIFIER_TYPE written = file(path_of("dance.script"));
     fm_file_type_and_creator_get_e(&written, &type, &creator);
-    EXPECT_EQ(type, int32_t(fourcc("TEXT")));
+    EXPECT_EQ(type, SCO_FORMAT_SCRIPT) << "typed so that opening it runs it";
+    // Opened, the written script runs: its empty dance is the new front dance. (This set-up
+    // has no reference figure to add, so its first key line stops it.)
+    const int32_t before = dance_count();
+    alert_button_click_post(SCP_ALERT_ERROR, 108, 245);
+    fc_open_e(&written, 0);
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    EXPECT_EQ(dance_count(), before + 1);
 
     // Keys outside the range are left out; keys on its first and last frames are not.
     struct Case {

@@ -249,8 +249,9 @@ TEST_F(ScriptRuns, ScriptFilesRunWhenOpenedAndMayOpenScripts)
     ASSERT_GE(front, 0);
     EXPECT_EQ(dn_dance_frame_rate_get_f(front), 1500);
     EXPECT_EQ(dm_alert_last_id_get_f(), SCP_ALERT_ERROR) << "the dance has no dancer 0";
-    EXPECT_EQ(first_error().first, FC_ERROR_NOTHING_ACCEPTS) << "a script whose last line failed";
-    em_error_reset();
+    EXPECT_EQ(dance_count(), 1) << "the script ran once";
+    // Its failing line was shown: the file was taken, not reported as one nothing opens.
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
 
     write_text("missing.scp", "open, /no such folder anywhere/x.ova\rframe rate, 50\r");
     FM_FILE_IDENTIFIER_TYPE missing = file(path_of("missing.scp"));

@@ -30,7 +30,9 @@
 
 namespace {
 
-constexpr int32_t kTypeText = int32_t(fourcc("TEXT"));
+// The file is typed as a script, not as plain text: a type stored with a file goes before
+// its extension, and the open dispatcher runs only files of the script format.
+constexpr int32_t kTypeScript = SCO_FORMAT_SCRIPT;
 constexpr int32_t kCreator = int32_t(fourcc("PLVT"));
 constexpr int16_t kOpenReadWrite = 0;
 constexpr int32_t kNotHandled = 5;
@@ -254,7 +256,7 @@ int16_t sco_script_output_do_f(DT_DATA_DIRECTORY_TYPE_STRUCT** options, int32_t 
                                FM_FILE_IDENTIFIER_TYPE* file)
 {
     if (fm_file_create_e(file)) return 1;
-    if (fm_file_type_and_creator_set_e(file, kTypeText, kCreator)) return 1;
+    if (fm_file_type_and_creator_set_e(file, kTypeScript, kCreator)) return 1;
     const int32_t reference = fm_file_open_f(file, kOpenReadWrite);
     if (reference < 0) return 1;
     char title[256] = "", format_name[256] = "", file_name[256] = "";

@@ -195,10 +195,14 @@ private:
     bool saved_;
 };
 
+// A script that ran took its file, even when a line failed: that failure was shown to
+// the user already, and a file left untaken would be opened again (and the script run a
+// second time) by the open's read-only retry. Only a file that could not be read is left
+// to the dispatcher, with its error pending.
 bool hook_script_file_do(const FM_FILE_IDENTIFIER_TYPE* file)
 {
     FM_FILE_IDENTIFIER_TYPE copy = *file;
-    return scp_script_file_do(&copy) == 0;
+    return scp_script_file_do(&copy) == 0 || !em_error_occurred_f();
 }
 
 } // namespace
