@@ -130,6 +130,7 @@ inline constexpr rsc_required_type rsc_required[] = {
     {fourcc("STR#"), 1260, 6}, {fourcc("STR#"), 610, 1},
     {fourcc("STR "), RSC_TEXT_PALETTE_MENU_FILE_DAMAGED, 0}, {fourcc("STR "), RSC_TEXT_EXAMPLES_FOLDER, 0}, {fourcc("STR "), RSC_TEXT_TUTORIALS_FOLDER, 0}, {fourcc("STR "), RSC_TEXT_PALETTE_MENU_CLOSE, 0}, {fourcc("STR#"), RSC_LIST_PALETTE_MENU_ITEMS, 4}, {fourcc("STR#"), RSC_LIST_PALETTE_MENU_ITEMS + 1, 3},
     {fourcc("DLOG"), 3300, 0}, {fourcc("DITL"), 3300, 0}, {fourcc("DLOG"), 3253, 0}, {fourcc("DITL"), 3253, 0}, {fourcc("STR "), 17026, 0}, {fourcc("STR#"), 3260, 1},
+    {fourcc("STR#"), 2960, 14}, {fourcc("STR#"), 2961, 8}, {fourcc("STR#"), 2950, 18}, {fourcc("ALRT"), 2950, 0}, {fourcc("DITL"), 2950, 0},  // command scripts
     {fourcc("STR#"), RSC_LIST_WINDOW_KIND_HIDE_SHOW, 2}, {fourcc("STR "), RSC_TEXT_WINDOW_KIND_NAME_BASE, 0}, {fourcc("STR "), RSC_TEXT_WINDOW_KIND_NAME_BASE + RSC_WINDOW_KIND_COUNT - 1, 0},
     {fourcc("ALRT"), 4551, 0}, {fourcc("DITL"), 4551, 0},
 };

@@ -34,6 +34,7 @@
 #include "qmw_quicktime_movie_window.h"
 #include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
+#include "sco_script_output.h"
 #include "atd_animation_tab_dialog.h"
 #include "bof_output_filters.h"
 #include "cvd_convert_dialog.h"
@@ -198,6 +199,13 @@ void pw_program_wiring_install()
     flt_hooks.recorder_formats_register = [] {
         ef_recorder_formats_register();
         sif_skeleton_info_export_filter_register();
+    };
+    // tv_scripts: script files opened from anywhere run through the interpreter, and the
+    // "Script" export registers after the formats registered before it.
+    sco_scripts_install();
+    static void (*const with_script)() = flt_hooks.recorder_formats_register;
+    flt_hooks.recorder_formats_register = [] {
+        with_script();
         gmf_gather_media_files_export_filter_register();
     };
 
@@ -205,4 +213,5 @@ void pw_program_wiring_install()
     // to the first auto-add menu of their kind, start-up builds the folder menus, and the
     // new-palette-menu command makes one.
     pm_palette_menus_install();
+
 }

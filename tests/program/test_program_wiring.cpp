@@ -207,7 +207,7 @@ constexpr member_row k_vwh_hooks[] = {
 constexpr member_row k_fc_hooks[] = {
     {"plugin_file_register", nullptr},
     {"pics_file_open", "picture files are not opened yet"},
-    {"script_file_do", "command scripts are not run yet"},
+    {"script_file_do", nullptr},
     {"animation_file_read", nullptr},
     {"movie_file_open", nullptr},
     {"model_file_read", nullptr},

@@ -1,0 +1,269 @@
+// The script export: the exact bytes it writes for a small dance, the frame range, the
+// refusal of names a script line cannot hold, and dances written and read back whole,
+// under a comma-decimal locale, for dancers keyed by whole poses and by joint channels.
+#include <clocale>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "alert_click.h"
+#include "chn_channels.h"
+#include "ef_export_file.h"
+#include "efo_export_file_options.h"
+#include "flt_filters.h"
+#include "hms_human_skeleton.h"
+#include "qt_euler.h"
+#include "sco_script_output.h"
+#include "script_fixture.h"
+#include "sdc_skeleton_document.h"
+
+namespace {
+
+class ScriptExport : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        if (HasFatalFailure()) return;
+        // Figure files are documents: scripts add their figures by name.
+        sdc_skeleton_document_kind_install();
+        options_ = ef_export_file_options_directory_create_f();
+        ASSERT_NE(options_, nullptr);
+        range_set(0, 100);
+    }
+    void TearDown() override
+    {
+        dt_data_dispose(options_);
+        ScriptTest::TearDown();
+    }
+
+    void range_set(int32_t start, int32_t end)
+    {
+        efo_options_hndl options = ef_export_file_options_hndl_get_f(options_);
+        ASSERT_NE(options, nullptr);
+        (*options)->start_frame = start;
+        (*options)->end_frame = end;
+    }
+
+    // Exports through the format's filter, as the export command calls it; its answer.
+    int32_t export_to(int32_t dance, const std::string& name)
+    {
+        FM_FILE_IDENTIFIER_TYPE destination = file(path_of(name));
+        return sco_script_output_filter_f(6, options_, reinterpret_cast<void*>(intptr_t(dance)), &destination,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    // A figure file "Chain" of three named joints in the user's figures folder, where a
+    // script's "new figure" line finds it by name.
+    FM_FILE_IDENTIFIER_TYPE chain_figure()
+    {
+        char folder[1024] = "";
+        EXPECT_TRUE(hms_user_folder_path_get(folder, sizeof folder));
+        std::filesystem::create_directories(folder);
+        FM_FILE_IDENTIFIER_TYPE figure;
+        fmi_file_identifier_null_set(&figure);
+        EXPECT_TRUE(hms_human_skeleton_file_identifier_get_given_name_f(&figure, "Chain"));
+        char path[1024] = "";
+        EXPECT_TRUE(fm_file_identifier_path_get_f(&figure, path, sizeof path));
+        std::fclose(std::fopen(path, "w"));
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dn_test::chain_skeleton(3);
+        const char* names[] = {"Hip", "Knee", "Ankle"};
+        for (int16_t j = 0; j < 3; ++j) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%s", names[j]);
+            skj_joint_name_set_e(skeleton, j, name);
+        }
+        EXPECT_FALSE(sdc_skeleton_file_save_e(skeleton, &figure));
+        dt_data_dispose(skeleton);
+        return figure;
+    }
+
+    DT_DATA_DIRECTORY_TYPE_STRUCT** options_ = nullptr;
+};
+
+QUATERNION euler(float x, float y, float z)
+{
+    coord3 angles{x, y, z};
+    QUATERNION q{1, {0, 0, 0}};
+    qt_angles_to_quat(&q, &angles, 12);
+    return q;
+}
+
+// The exact file: the empty dance first, so that the dancers the script adds are dancers
+// 0 and 1; the frame rate in frames a second; one figure line a dancer; then each
+// dancer's locations, altitudes, facings and orientations joint by joint, at their keys,
+// frames counted from 1, carriage-return line ends.
+TEST_F(ScriptExport, WritesTheDanceLineByLine)
+{
+    const int32_t dance = named_dance(2);
+    dn_dance_frame_rate_set(dance, 1798);
+    DT_DATA_HEADER_TYPE_STRUCT** first = dancer_of(dance, 0);
+    drf_dancer_frame_location_set(first, 1, 0.5f, -1.25f, 1);
+    drf_dancer_frame_altitude_set(first, 0, 0.25f, 1);
+    drf_dancer_frame_turn_set(first, 2, -90.0f, 1);
+    QUATERNION half{0.5f, {0.5f, 0.5f, 0.5f}};
+    ASSERT_FALSE(drf_dancer_frame_joint_orientation_set_e(first, 3, 1, &half, 1));
+    ASSERT_FALSE(em_error_occurred_f()) << error_message();
+
+    ASSERT_EQ(export_to(dance, "dance.script"), 0) << error_message();
+    // Every new dancer has its place keyed at frame 1; -90 degrees kept as a 16-bit turn
+    // reads 270.005.
+    const std::string expected =
+        "empty dance\r"
+        "frame rate,29.9667\r"
+        "add dancer\r"
+        "add dancer\r"
+        "location, 0, 1, -0, 0\r"
+        "location, 0, 2, 0.5, -1.25\r"
+        "altitude, 0, 1, 0.25\r"
+        "facing, 0, 3, 270.005\r"
+        "orientation, 0, 4, Hip, 0, 0, 0, 1\r"
+        "orientation, 0, 4, Knee, 0.5, 0.5, 0.5, 0.5\r"
+        "orientation, 0, 4, Ankle, 0, 0, 0, 1\r"
+        "location, 1, 1, -0, 0\r";
+    EXPECT_EQ(read_bytes(path_of("dance.script")), expected);
+    int32_t type = 0, creator = 0;
+    FM_FILE_IDENTIFIER_TYPE written = file(path_of("dance.script"));
+    fm_file_type_and_creator_get_e(&written, &type, &creator);
+    EXPECT_EQ(type, SCO_FORMAT_SCRIPT) << "typed so that opening it runs it";
+    // Opened, the written script runs: its empty dance is the new front dance. (This set-up
+    // has no reference figure to add, so its first key line stops it.)
+    const int32_t before = dance_count();
+    alert_button_click_post(SCP_ALERT_ERROR, 108, 245);
+    fc_open_e(&written, 0);
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    EXPECT_EQ(dance_count(), before + 1);
+
+    // Keys outside the range are left out; keys on its first and last frames are not.
+    struct Case {
+        int32_t start, end;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {1, 2, {"location, 0, 2, 0.5, -1.25", "facing, 0, 3, 270.005"}},
+        {3, 3, {"orientation, 0, 4, Hip, 0, 0, 0, 1", "orientation, 0, 4, Knee, 0.5, 0.5, 0.5, 0.5",
+                "orientation, 0, 4, Ankle, 0, 0, 0, 1"}},
+        {4, 50, {}},
+    };
+    for (const Case& c : cases) {
+        range_set(c.start, c.end);
+        ASSERT_EQ(export_to(dance, "range.script"), 0);
+        std::string lines = "empty dance\rframe rate,29.9667\radd dancer\radd dancer\r";
+        for (const char* line : c.lines) lines += std::string(line) + "\r";
+        EXPECT_EQ(read_bytes(path_of("range.script")), lines) << c.start << " to " << c.end;
+    }
+}
+
+// A name that holds a comma would be split by the reader into two items: the export
+// refuses it with an error that names it, and answers that nothing was written whole.
+TEST_F(ScriptExport, ANameWithACommaIsRefusedByName)
+{
+    const int32_t dance = named_dance(1);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer_of(dance, 0));
+    char name[] = "Knee, left";
+    skj_joint_name_set_e(skeleton, 1, name);
+    QUATERNION identity{1, {0, 0, 0}};
+    ASSERT_FALSE(drf_dancer_frame_joint_orientation_set_e(dancer_of(dance, 0), 0, 1, &identity, 1));
+    EXPECT_NE(export_to(dance, "comma.script"), 0);
+    ASSERT_TRUE(em_error_occurred_f());
+    EXPECT_NE(error_message().find("Knee, left"), std::string::npos) << error_message();
+}
+
+// The format registers with the built-in export formats after those registered before
+// it, under its own name.
+TEST_F(ScriptExport, RegistersAfterTheFormatsBefore)
+{
+    static bool before_ran = false;
+    before_ran = false;
+    flt_hooks.recorder_formats_register = [] { before_ran = true; };
+    sco_scripts_install();
+    flt_hooks.recorder_formats_register();
+    EXPECT_TRUE(before_ran);
+    char name[256] = "";
+    flt_filter_name_get(EF_FILTER_KIND_OUTPUT, SCO_FORMAT_SCRIPT, name, 0);
+    EXPECT_STREQ(name, "Script");
+}
+
+// Under a comma-decimal locale, a dance of a dancer keyed by whole poses and one keyed on
+// joint channels is written and read back with every key: locations, altitudes and
+// facings equal, orientations within 1e-4.
+TEST_F(ScriptExport, ADanceReadsBackWithEveryKeyUnderACommaDecimalLocale)
+{
+    const std::string saved_locale = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8"))
+        GTEST_SKIP() << "no German locale on this machine";
+    char probe[32];
+    std::snprintf(probe, sizeof probe, "%g", 0.5);
+    ASSERT_STREQ(probe, "0,5") << "the locale writes decimal commas";
+
+    const FM_FILE_IDENTIFIER_TYPE figure = chain_figure();
+    const int32_t dance = dn_test::dance_document_new(0);
+    DT_DATA_HEADER_TYPE_STRUCT** whole = dn_dancer_add_from_skeleton_file_f(dance, &figure);
+    DT_DATA_HEADER_TYPE_STRUCT** split = dn_dancer_add_from_skeleton_file_f(dance, &figure);
+    ASSERT_NE(whole, nullptr) << error_message();
+    ASSERT_NE(split, nullptr);
+    dn_dance_frame_rate_set(dance, 1500);
+    drf_dancer_frame_location_set(whole, 0, 0.125f, -2.5f, 1);
+    drf_dancer_frame_location_set(whole, 6, 1.75f, 0.333f, 1);
+    drf_dancer_frame_altitude_set(split, 3, 0.0625f, 1);
+    drf_dancer_frame_turn_set(split, 5, 33.5f, 1);
+    QUATERNION a = euler(10, 20, 30), b = euler(-45, 5, 60), c = euler(0, 90, 0);
+    ASSERT_FALSE(drf_dancer_frame_joint_orientation_set_e(whole, 0, 1, &a, 1));
+    ASSERT_FALSE(drf_dancer_frame_joint_orientation_set_e(whole, 4, 2, &b, 1));
+    chn_channels_orientation_separate_e(split, split);
+    ASSERT_TRUE(chn_channels_orientation_separate_check_f(split));
+    ASSERT_TRUE(chn_channel_joint_orientation_set(split, 1, 2, 1, &b));
+    ASSERT_TRUE(chn_channel_joint_orientation_set(split, 1, 7, 1, &c));
+    ASSERT_TRUE(chn_channel_joint_orientation_set(split, 1, 4, 2, &a));
+    ASSERT_FALSE(em_error_occurred_f()) << error_message();
+
+    ASSERT_EQ(export_to(dance, "round.script"), 0) << error_message();
+    const std::string text = read_bytes(path_of("round.script"));
+    EXPECT_NE(text.find("location, 0, 1, 0.125, -2.5\r"), std::string::npos) << text;
+    EXPECT_NE(text.find("new figure,Chain\r"), std::string::npos) << text;
+
+    EXPECT_EQ(scp_script_do_f(text.c_str()), SCP_ERROR_NONE);
+    std::setlocale(LC_ALL, saved_locale.c_str());
+    const int32_t back = dc_top_document_find_f(0);
+    ASSERT_GE(back, 0);
+    ASSERT_NE(back, dance);
+    ASSERT_EQ(dn_dancer_count_get_f(back), 2);
+    EXPECT_EQ(dn_dance_frame_rate_get_f(back), 1500);
+
+    const int32_t kinds[] = {KY_DATA_KIND_LOCATIONS, KY_DATA_KIND_HEIGHTS, DT_DATA_KIND_KEY_TURNS};
+    for (int32_t d = 0; d < 2; ++d) {
+        DT_DATA_HEADER_TYPE_STRUCT** original = dancer_of(dance, d);
+        DT_DATA_HEADER_TYPE_STRUCT** copy = dancer_of(back, d);
+        for (int32_t frame = 0; frame < 10; ++frame) {
+            for (int32_t kind : kinds)
+                EXPECT_EQ(drf_dancer_frame_is_key_f(copy, frame, kind), drf_dancer_frame_is_key_f(original, frame, kind))
+                    << "dancer " << d << " frame " << frame;
+            float x0 = 0, z0 = 0, x1 = 0, z1 = 0, h0 = 0, h1 = 0, t0 = 0, t1 = 0;
+            drf_dancer_frame_location_get(original, float(frame), &x0, &z0);
+            drf_dancer_frame_location_get(copy, float(frame), &x1, &z1);
+            drf_dancer_frame_altitude_get(original, float(frame), &h0);
+            drf_dancer_frame_altitude_get(copy, float(frame), &h1);
+            drf_dancer_frame_turn_get(original, float(frame), &t0);
+            drf_dancer_frame_turn_get(copy, float(frame), &t1);
+            EXPECT_NEAR(x1, x0, 1e-5f);
+            EXPECT_NEAR(z1, z0, 1e-5f);
+            EXPECT_NEAR(h1, h0, 1e-5f);
+            // A turn is kept as a 16-bit angle, stored toward zero: a read-back may lose
+            // one unit of it (0.0055 degrees).
+            const float turn = std::fmod(std::fabs(t1 - t0), 360.0f);
+            EXPECT_LT(std::fmin(turn, 360.0f - turn), 0.01f) << t0 << " " << t1;
+        }
+    }
+    // Orientations at every frame that keys them: the whole poses of the first dancer,
+    // each joint's own channel keys of the second.
+    const struct {
+        int32_t dancer, frame;
+        int16_t joint;
+    } keyed[] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {1, 2, 1}, {1, 7, 1}, {1, 4, 2}};
+    for (const auto& k : keyed)
+        EXPECT_TRUE(same_rotation(orientation_at(dancer_of(back, k.dancer), k.frame, k.joint),
+                                  orientation_at(dancer_of(dance, k.dancer), k.frame, k.joint), 1e-4f))
+            << "dancer " << k.dancer << " frame " << k.frame << " joint " << k.joint;
+}
+
+} // namespace

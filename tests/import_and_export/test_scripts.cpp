@@ -1,0 +1,270 @@
+// The script interpreter: what each line does to the dance or which error it gives, the
+// words and names it takes, and scripts run whole with their errors shown.
+#include <cstring>
+#include <string>
+
+#include "alert_click.h"
+#include "dm_dialog_mgr.h"
+#include "qt_euler.h"
+#include "st_strings.h"
+#include "script_fixture.h"
+
+namespace {
+
+using ScriptLines = ScriptTest;
+
+// Every line below runs against a dance of two chains; each gives its error id and, when
+// it names a bad item, records that item.
+TEST_F(ScriptLines, EachLineGivesItsErrorAndRecordsTheBadItem)
+{
+    const int32_t dance = named_dance(2);
+    struct Case {
+        const char* line;
+        int32_t error;
+        const char* item;
+    } cases[] = {
+        {"# a comment, with, items", SCP_ERROR_NONE, ""},
+        {"", SCP_ERROR_NONE, ""},
+        {"   ,1,2", SCP_ERROR_NONE, ""},
+        {"dance wildly, 0, 1", SCP_ERROR_UNKNOWN_COMMAND, "dance wildly"},
+        {"location, 0, 1, 0.5, -2", SCP_ERROR_NONE, ""},
+        {"LoCaTiOn, 1, 4, 1e1, .5", SCP_ERROR_NONE, ""},
+        {"location, 0, 1, 0.5", SCP_ERROR_BAD_SECOND_NUMBER, ""},
+        {"location, 0, 1, 1,5", SCP_ERROR_NONE, ""},
+        {"location, 0, 1, 0.5x, 2", SCP_ERROR_BAD_FIRST_NUMBER, "0.5x"},
+        {"location, 0, 1, -, 2", SCP_ERROR_BAD_FIRST_NUMBER, "-"},
+        {"location, 0, 1, 1e, 2", SCP_ERROR_BAD_FIRST_NUMBER, "1e"},
+        {"location, nobody, 1, 0, 0", SCP_ERROR_NO_DANCER, "nobody"},
+        {"location, 7, 1, 0, 0", SCP_ERROR_NO_DANCER, "7"},
+        {"location, 0, +3, 0, 0", SCP_ERROR_BAD_FRAME, "+3"},
+        {"location, 0, 2.5, 0, 0", SCP_ERROR_BAD_FRAME, "2.5"},
+        {"location, 0, 0, 0, 0", SCP_ERROR_BAD_FRAME, "0"},
+        {"location, 0, , 0, 0", SCP_ERROR_BAD_FRAME, ""},
+        {"altitude, 0, 2, 0.25", SCP_ERROR_NONE, ""},
+        {"altitude, 0, 2,", SCP_ERROR_BAD_FIRST_NUMBER, ""},
+        {"facing, 0, 3, 90", SCP_ERROR_NONE, ""},
+        {"facing, 0, 3, ninety", SCP_ERROR_BAD_ANGLE, "ninety"},
+        {"orientation, 0, 5, Knee, 0, 0, 0, 1", SCP_ERROR_NONE, ""},
+        {"orientation, 0, 5, knee, 0, 0, 0, 1", SCP_ERROR_NO_JOINT, "knee"},
+        {"orientation, 0, 5, Knee, 0, 0, 0", SCP_ERROR_BAD_ORIENTATION, ""},
+        {"orientation, 0, 5, Knee, 0, 0, 0, w", SCP_ERROR_BAD_ORIENTATION, "w"},
+        {"angles, 0, 5, Knee, xyz, 10, 20, 30", SCP_ERROR_NONE, ""},
+        {"angles, 0, 5, Knee, XY, 10, 20, 30", SCP_ERROR_UNKNOWN_COMMAND, ""},
+        {"angles, 0, 5, Knee, XQZ, 10, 20, 30", SCP_ERROR_UNKNOWN_COMMAND, ""},
+        {"angles, 0, 5, Knee, xyzx, 10, 20, 30", SCP_ERROR_UNKNOWN_COMMAND, ""},
+        {"angles, 0, 5, Knee, zyx, 10, 20", SCP_ERROR_BAD_ORIENTATION, ""},
+        {"select joint, 0, Ankle", SCP_ERROR_NONE, ""},
+        {"select joint, 0, ankle", SCP_ERROR_NO_JOINT, "ankle"},
+        {"select joint, 0, DESCENDANTS", SCP_ERROR_NONE, ""},
+        {"frame rate, 0", SCP_ERROR_BAD_FRAME_RATE, ""},
+        {"frame rate, -24", SCP_ERROR_BAD_FRAME_RATE, ""},
+        {"frame rate, fast", SCP_ERROR_BAD_FRAME_RATE, "fast"},
+        {"Frame Rate, 29.97", SCP_ERROR_NONE, ""},
+        {"rotate, a lot", SCP_ERROR_BAD_ANGLE, "a lot"},
+        {"new figure, No Such Figure Anywhere", SCP_ERROR_NO_FIGURE, ""},
+    };
+    for (const Case& c : cases) {
+        scp_test_reset();
+        EXPECT_EQ(scp_line_do_f(dance, c.line), c.error) << c.line;
+        if (c.error != SCP_ERROR_NONE) EXPECT_STREQ(scp_error_item, c.item) << c.line;
+        EXPECT_FALSE(em_error_occurred_f()) << c.line << ": " << error_message();
+        em_error_reset();
+    }
+    // What the good lines did.
+    float x = 0, z = 0, height = 0, degrees = 0;
+    drf_dancer_frame_location_get(dancer_of(dance, 0), 0, &x, &z);
+    EXPECT_FLOAT_EQ(x, 1.0f) << "the last location line at frame 1 (\"1,5\" reads as two items) wins";
+    EXPECT_FLOAT_EQ(z, 5.0f);
+    drf_dancer_frame_location_get(dancer_of(dance, 1), 3, &x, &z);
+    EXPECT_FLOAT_EQ(x, 10.0f);
+    EXPECT_FLOAT_EQ(z, 0.5f);
+    drf_dancer_frame_altitude_get(dancer_of(dance, 0), 1, &height);
+    EXPECT_FLOAT_EQ(height, 0.25f);
+    drf_dancer_frame_turn_get(dancer_of(dance, 0), 2, &degrees);
+    EXPECT_NEAR(degrees, 90.0f, 0.01f);
+    EXPECT_EQ(dn_dance_frame_rate_get_f(dance), 1798);
+}
+
+// Lines that act on a dancer need a dance; open and empty dance do not.
+TEST_F(ScriptLines, DancerLinesNeedADance)
+{
+    for (const char* line : {"location, 0, 1, 0, 0", "frame rate, 30", "add dancer", "new figure, x", "rotate, 5",
+                             "select joint, 0, all"})
+        EXPECT_EQ(scp_line_do_f(-1, line), SCP_ERROR_NO_DANCE) << line;
+}
+
+// The axis order's three letters give the rotations' order; the angles stay x, y, z.
+TEST_F(ScriptLines, TheAxisOrderGivesTheRotationsOrder)
+{
+    const int32_t dance = named_dance(1);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_of(dance, 0);
+    struct Case {
+        const char* order;
+        int16_t code;
+    } cases[] = {{"xyz", 12}, {"XZY", 21}, {"yxz", 102}, {"yZx", 120}, {"zxy", 201}, {"ZYX", 210}};
+    for (const Case& c : cases) {
+        const std::string line = std::string("angles, 0, 2, Knee, ") + c.order + ", 10, 20, 30";
+        ASSERT_EQ(scp_line_do_f(dance, line.c_str()), SCP_ERROR_NONE) << line;
+        coord3 angles{10, 20, 30};
+        QUATERNION expected{1, {0, 0, 0}};
+        qt_angles_to_quat(&expected, &angles, c.code);
+        EXPECT_TRUE(same_rotation(orientation_at(dancer, 1, 1), expected, 1e-4f)) << c.order;
+    }
+    // The same angle about one axis repeated is no order at all: no rotation.
+    ASSERT_EQ(scp_line_do_f(dance, "angles, 0, 2, Knee, XXX, 10, 20, 30"), SCP_ERROR_NONE);
+    EXPECT_TRUE(same_rotation(orientation_at(dancer, 1, 1), QUATERNION{1, {0, 0, 0}}, 1e-5f));
+}
+
+// A dancer item is a name first (ignoring case), else a position.
+TEST_F(ScriptLines, ADancerItemIsANameFirstThenAPosition)
+{
+    const int32_t dance = named_dance(3);
+    dr_dancer_name_set(dancer_of(dance, 2), "1");
+    dr_dancer_name_set(dancer_of(dance, 0), "Ana");
+    ASSERT_EQ(scp_line_do_f(dance, "altitude, 1, 1, 0.5"), SCP_ERROR_NONE);
+    ASSERT_EQ(scp_line_do_f(dance, "altitude, aNA, 1, 0.75"), SCP_ERROR_NONE);
+    float height = 0;
+    drf_dancer_frame_altitude_get(dancer_of(dance, 2), 0, &height);
+    EXPECT_FLOAT_EQ(height, 0.5f) << "the dancer named 1, not the second dancer";
+    drf_dancer_frame_altitude_get(dancer_of(dance, 0), 0, &height);
+    EXPECT_FLOAT_EQ(height, 0.75f);
+    EXPECT_FALSE(drf_dancer_frame_is_key_f(dancer_of(dance, 1), 0, KY_DATA_KIND_HEIGHTS));
+    dr_dancer_name_set(dancer_of(dance, 2), "Bo");
+    ASSERT_EQ(scp_line_do_f(dance, "altitude, 1, 1, 0.25"), SCP_ERROR_NONE);
+    drf_dancer_frame_altitude_get(dancer_of(dance, 1), 0, &height);
+    EXPECT_FLOAT_EQ(height, 0.25f) << "no dancer is named 1 now: the second dancer";
+}
+
+// "none" empties the selection; a joint name then adds exactly that joint; words add
+// to what is selected.
+TEST_F(ScriptLines, SelectJointWordsAndNamesAddToTheSelection)
+{
+    const int32_t dance = named_dance(1);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_of(dance, 0);
+    ASSERT_EQ(scp_line_do_f(dance, "select joint, 0, none"), SCP_ERROR_NONE);
+    DT_DATA_HEADER_TYPE_STRUCT** selection = scp_dancer_joints_selection_get_f(dancer);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(jts_joints_selected_count_get_f(selection), 0);
+    ASSERT_EQ(scp_line_do_f(dance, "select joint, 0, Knee"), SCP_ERROR_NONE);
+    EXPECT_EQ(jts_joints_selected_count_get_f(selection), 1);
+    EXPECT_TRUE(jts_joint_selection_get_f(selection, 1));
+    ASSERT_EQ(scp_line_do_f(dance, "select joint, 0, Descendants"), SCP_ERROR_NONE);
+    EXPECT_EQ(jts_joints_selected_count_get_f(selection), 2);
+    EXPECT_FALSE(jts_joint_selection_get_f(selection, 0));
+    EXPECT_TRUE(jts_joint_selection_get_f(selection, 2));
+    ASSERT_EQ(scp_line_do_f(dance, "select joint, 0, all"), SCP_ERROR_NONE);
+    EXPECT_EQ(jts_joints_selected_count_get_f(selection), 3);
+}
+
+// A line naming a numbered command runs it: plainly without a comma, with the line as
+// its text after one; the name is matched ignoring case.
+TEST_F(ScriptLines, ACommandNameRunsTheCommand)
+{
+    EXPECT_EQ(dance_count(), 0);
+    EXPECT_EQ(scp_line_do_f(-1, "nEw DaNcE"), SCP_ERROR_NONE);
+    EXPECT_EQ(dance_count(), 1);
+    EXPECT_GE(dc_top_document_find_f(0), 0) << "the new dance is the front dance for the next lines";
+    EXPECT_EQ(scp_line_do_f(-1, "New Dancing"), SCP_ERROR_UNKNOWN_COMMAND);
+    EXPECT_STREQ(scp_error_item, "New Dancing");
+}
+
+using ScriptRuns = ScriptTest;
+
+// A script of comments and empty lines, with every line end, runs to its end and changes
+// nothing.
+TEST_F(ScriptRuns, CommentsAndEmptyLinesDoNothing)
+{
+    EXPECT_EQ(scp_script_do_f("# one\r\n\r\n#two\n\n\r   \t\r#three"), SCP_ERROR_NONE);
+    EXPECT_EQ(dance_count(), 0);
+    EXPECT_EQ(dm_alert_last_id_get_f(), 0);
+}
+
+// A line over 255 characters is refused with its own message, never cut and run; the
+// user's Continue goes on with the next line, Stop ends the script.
+TEST_F(ScriptRuns, ALongLineIsRefusedAndTheUserChoosesToGoOn)
+{
+    ASSERT_EQ(scp_line_do_f(-1, "New Dance"), SCP_ERROR_NONE);
+    const int32_t front = dc_top_document_find_f(0);
+    ASSERT_GE(front, 0);
+    // Cut at 255 characters, the long line would set 12 frames a second.
+    const std::string long_line = "frame rate, 12" + std::string(250, ' ') + "0";
+    const std::string script = "frame rate, 10\r" + long_line + "\rframe rate, 20\r";
+    dm_alert_last_reset();
+    alert_button_click_post(SCP_ALERT_ERROR, 108, 330);  // Continue
+    EXPECT_EQ(scp_script_do_f(script.c_str()), SCP_ERROR_NONE);
+    EXPECT_EQ(dm_alert_last_id_get_f(), SCP_ALERT_ERROR);
+    char expected[256] = "";
+    st_indexed_str_get_f(SCP_LIST_ERRORS, SCP_ERROR_LINE_TOO_LONG, expected);
+    EXPECT_EQ(dm_alert_last_text_get_f().rfind(expected, 0), 0u) << dm_alert_last_text_get_f();
+    EXPECT_NE(dm_alert_last_text_get_f().find("In line:frame rate, 12"), std::string::npos);
+    EXPECT_EQ(dn_dance_frame_rate_get_f(front), 1200) << "the line after the refused one ran";
+
+    dm_alert_last_reset();
+    alert_button_click_post(SCP_ALERT_ERROR, 108, 245);  // Stop
+    EXPECT_EQ(scp_script_do_f(("frame rate, 30\r" + long_line + "\rframe rate, 40").c_str()),
+              SCP_ERROR_LINE_TOO_LONG);
+    EXPECT_EQ(dn_dance_frame_rate_get_f(front), 1800) << "the script stopped at the refused line";
+    EXPECT_TRUE(dm_confirm_with_user_get_f()) << "the confirmations are back on after the run";
+}
+
+// The confirmations are off while a script runs, but the question that guards unsaved
+// changes does not hang on them: "Close All" over a changed dance still asks.
+TEST_F(ScriptRuns, CloseAllOverAChangedDanceStillAsks)
+{
+    static int asked = 0;
+    asked = 0;
+    dc_hooks.save_changes_alert = [](uint8_t, const char*, const char*) -> int16_t {
+        ++asked;
+        return 2;  // Cancel
+    };
+    ASSERT_EQ(scp_line_do_f(-1, "New Dance"), SCP_ERROR_NONE);
+    const int32_t front = dc_top_document_find_f(0);
+    ASSERT_GE(front, 0);
+    ASSERT_EQ(scp_line_do_f(front, "frame rate, 12"), SCP_ERROR_NONE);
+    dc_document_changed_set(front);
+    dm_confirm_with_user_set(true);
+    // The Close All dialog itself is the user's choice of what to close: Return takes its
+    // proposal, every dance.
+    pl::Event ok;
+    ok.what = pl::event_key_down;
+    ok.message = uint32_t(0x24) << 8 | '\r';
+    pl::post_event(ok);
+    EXPECT_EQ(scp_script_do_f("Close All\r"), SCP_ERROR_NONE);
+    EXPECT_EQ(asked, 1) << "the user was asked whether to save";
+    EXPECT_EQ(dance_count(), 1) << "Cancel kept the dance";
+    EXPECT_TRUE(dm_confirm_with_user_get_f());
+}
+
+// Script files run through the open dispatcher, scripts they open run inside them, and an
+// open that finds no file reports it and stops the script.
+TEST_F(ScriptRuns, ScriptFilesRunWhenOpenedAndMayOpenScripts)
+{
+    write_text("inner.script", "frame rate, 25\r");
+    write_text("outer.scp", "New Dance\ropen, " + path_of("inner.script") + "\rfacing, 0, 1, 45\r");
+    FM_FILE_IDENTIFIER_TYPE outer = file(path_of("outer.scp"));
+    dm_alert_last_reset();
+    alert_button_click_post(SCP_ALERT_ERROR, 108, 245);  // Stop, for the facing line's error
+    fc_open_e(&outer, 0);
+    const int32_t front = dc_top_document_find_f(0);
+    ASSERT_GE(front, 0);
+    EXPECT_EQ(dn_dance_frame_rate_get_f(front), 1500);
+    EXPECT_EQ(dm_alert_last_id_get_f(), SCP_ALERT_ERROR) << "the dance has no dancer 0";
+    EXPECT_EQ(dance_count(), 1) << "the script ran once";
+    // Its failing line was shown: the file was taken, not reported as one nothing opens.
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+
+    write_text("missing.scp", "open, /no such folder anywhere/x.ova\rframe rate, 50\r");
+    FM_FILE_IDENTIFIER_TYPE missing = file(path_of("missing.scp"));
+    dm_alert_last_reset();
+    pl::Event ok;
+    ok.what = pl::event_key_down;
+    ok.message = uint32_t(0x24) << 8 | '\r';
+    pl::post_event(ok);
+    // The failure was shown and taken off the stack: the run itself ended without one.
+    EXPECT_EQ(scp_script_file_do(&missing), 0);
+    EXPECT_EQ(dm_alert_last_id_get_f(), DI_ALERT_ERROR_DETAIL) << "the path that names no file was shown";
+    EXPECT_FALSE(em_error_occurred_f());
+    EXPECT_EQ(dn_dance_frame_rate_get_f(front), 1500) << "the script stopped at the failed open";
+}
+
+} // namespace
