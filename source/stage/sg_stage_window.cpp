@@ -23,6 +23,7 @@
 #include "dr_dancer.h"
 #include "drc_dancer_commands.h"
 #include "drf_dancer_frame.h"
+#include "drp_dancer_path.h"
 #include "dws_dance_window_save.h"
 #include "em_error_mgr.h"
 #include "fnv_frame_number_view.h"
@@ -719,6 +720,7 @@ void sg_stage_animate_cleanup(int32_t window)
 void sg_stage_install()
 {
     sv_stage_view_types_register();
+    dr_dancer_path_install();
     tv_time_view_types_register();
     sg_stage_window_install();
     tl_timeline_window_install();

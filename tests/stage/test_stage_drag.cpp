@@ -10,6 +10,13 @@
 #include "em_error_mgr.h"
 #include "gm_graphic_mgr.h"
 #include "ky_key_frame.h"
+#include "ky_key_range.h"
+#include "drp_dancer_path.h"
+#include "gm_3d.h"
+#include "pl_clock.h"
+#include "pl_graphics.h"
+#include "pl_window.h"
+#include "um_matrix.h"
 #include "mm_memory_mgr.h"
 #include "stage_fixture.h"
 
@@ -174,6 +181,193 @@ TEST_F(StageDrag, AFailedWriteBackIsTakenBackWholeAndRecordsNoCommand)
     EXPECT_EQ(dn_test::live_image(dancer(1)), other);
     // Taking the failed write back settled the commands before it: Undo has nothing.
     EXPECT_EQ(dc_document_undo_state_get_f(document), DC_UNDO_STATE_NONE);
+}
+
+} // namespace
+
+namespace {
+
+// One dancer's floor path with location keys at the given frames, drawn in the stage
+// view's projection without rotation.
+class StagePath : public StageDrag {
+protected:
+    void SetUp() override
+    {
+        StageDrag::SetUp();
+        if (HasFatalFailure()) return;
+        dr_dancer_path_install();
+        view->current_view_push_set();
+        view->drawing_parameters_set(view->draw_params_get_f());
+        um_push();
+        um_identity();
+    }
+    void TearDown() override
+    {
+        um_pop();
+        ve_view_class::current_view_pop();
+        StageDrag::TearDown();
+    }
+    // Location keys of dancer 0 at the frames, 0.4 apart along x (the old ones go).
+    void keys_at(std::initializer_list<int32_t> frames)
+    {
+        clear_locations();
+        float x = -2.0f;
+        for (int32_t f : frames) {
+            dn_test::put_location(dancer(0), f, x, 0.0f);
+            x += 0.4f;
+        }
+    }
+    void clear_locations()
+    {
+        const DT_SELECTION_TYPE_STRUCT all = dn_test::range(0, 1000);
+        ASSERT_FALSE(ky_key_frame_selection_clear(dancer(0), dc_document_command_stamp_next_get_f(document), &all,
+                                                  nullptr));
+        ASSERT_TRUE(dn_test::live_ids(dancer(0), KY_DATA_KIND_LOCATIONS).empty());
+    }
+    gm_2d_point_type key_point(int32_t frame)
+    {
+        const auto xz = dn_test::location_at(dancer(0), frame);
+        return dr_dancer_path_point_get_f(xz[0], drf_dancer_frame_value_get_f(dancer(0), float(frame), 3), xz[1]);
+    }
+    pl::Point global(gm_2d_point_type p) { return pl::local_to_global(pl::Point{p.y, p.x}); }
+    // A press at the point: `release` queues the button's release at once (a quick
+    // click), otherwise the button stays down and still.
+    int16_t press(gm_2d_point_type at, bool release, bool shift = false, int32_t* frame_out = nullptr)
+    {
+        pl::test_set_mouse(global(at), true);
+        if (release) pl::test_release(global(at));
+        int32_t frame = -1;
+        const int16_t result = dr_dancer_path_select(dancer(0), selection, at, shift, nullptr, &frame);
+        if (frame_out) *frame_out = frame;
+        pl::test_set_mouse(global(at), false);
+        return result;
+    }
+    std::pair<int32_t, int32_t> range_of(int32_t id)
+    {
+        int32_t s = -1, e = -1;
+        dn_dance_selection_get_f(selection, id, &s, &e);
+        return {s, e};
+    }
+};
+
+TEST_F(StagePath, AKeysHitRectangleReachesFourPixelsDownAndThreeUpAndOverlapsHitTheLaterKey)
+{
+    keys_at({0, 10, 20});
+    const gm_2d_point_type k10 = key_point(10);
+    struct Case { int16_t dy, dx; int16_t result; } cases[] = {
+        {4, 0, DR_PATH_SELECTED}, {-3, 0, DR_PATH_SELECTED}, {-4, 0, DR_PATH_NO_HIT},
+        {5, 0, DR_PATH_NO_HIT}, {0, 2, DR_PATH_SELECTED}, {0, -3, DR_PATH_SELECTED}, {0, 3, DR_PATH_NO_HIT},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(dn_dance_selection_insert_e(selection, 0, 40, 41));
+        gm_2d_point_type at{int16_t(k10.y + c.dy), int16_t(k10.x + c.dx)};
+        EXPECT_EQ(press(at, true), c.result) << c.dy << "," << c.dx;
+    }
+    // Two keys two pixels apart: a press between them takes the later one.
+    clear_locations();
+    dn_test::put_location(dancer(0), 3, 0.0f, 0.0f);
+    dn_test::put_location(dancer(0), 7, 0.0f, 0.0f);
+    ASSERT_FALSE(dn_dance_selection_insert_e(selection, 0, 40, 41));
+    int32_t frame = -1;
+    EXPECT_EQ(press(key_point(3), true, false, &frame), DR_PATH_SELECTED);
+    EXPECT_EQ(frame, 7);
+    EXPECT_EQ(range_of(0), std::make_pair(7, 8));
+}
+
+TEST_F(StagePath, AQuickClickSelectsTheKeysFrameAndAHeldPressOnTheStretchAsksForADrag)
+{
+    keys_at({0, 10, 20, 30});
+    struct Case { int32_t start, end; bool release; int16_t result; int32_t new_start, new_end; } cases[] = {
+        {0, 1, true, DR_PATH_SELECTED, 20, 21},    // a key outside the stretch
+        {10, 31, true, DR_PATH_SELECTED, 20, 21},  // inside, released at once
+        {10, 31, false, DR_PATH_HELD, 10, 31},     // inside, held still: a drag follows
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(dn_dance_selection_insert_e(selection, 0, c.start, c.end));
+        const uint32_t before = pl::ticks();
+        EXPECT_EQ(press(key_point(20), c.release), c.result) << c.start << " " << c.release;
+        EXPECT_EQ(range_of(0), std::make_pair(c.new_start, c.new_end));
+        if (c.result == DR_PATH_HELD) EXPECT_GE(pl::ticks() - before, uint32_t(DR_PATH_HOLD_TICKS));
+    }
+}
+
+TEST_F(StagePath, ShiftExtendsTheRangeFromItsFarEndToTheKeyClicked)
+{
+    keys_at({5, 10, 20, 30, 40});
+    struct Case { int32_t key, start, end; } cases[] = {{40, 10, 41}, {5, 5, 30}};
+    for (const Case& c : cases) {
+        ASSERT_FALSE(dn_dance_selection_insert_e(selection, 0, 10, 30));
+        EXPECT_EQ(press(key_point(c.key), true, true), DR_PATH_SELECTED);
+        EXPECT_EQ(range_of(0), std::make_pair(c.start, c.end)) << c.key;
+    }
+}
+
+// The item a path press redraws after each change of the range: here it plays the
+// hand's moves, one each time, and releases the button after the last.
+class MovingItem : public ve_view_class {
+public:
+    std::vector<pl::Point> moves;
+    size_t next = 0;
+    void update(unsigned char) override
+    {
+        if (next < moves.size())
+            pl::test_set_mouse(moves[next++], true);
+        else if (next++ == moves.size())
+            pl::test_release(moves.back());
+    }
+};
+
+TEST_F(StagePath, DraggingAlongThePathKeepsTheLastKeyReachedInTheRange)
+{
+    keys_at({0, 10, 20, 30});
+    ASSERT_FALSE(dn_dance_selection_insert_e(selection, 0, 40, 41));
+    // Pressed on key 0, moved to key 10, then to key 20, and released there.
+    MovingItem hand;
+    hand.moves = {global(key_point(10)), global(key_point(20))};
+    pl::test_set_mouse(global(key_point(0)), true);
+    int32_t frame = -1;
+    EXPECT_EQ(dr_dancer_path_select(dancer(0), selection, key_point(0), false, &hand, &frame), DR_PATH_SELECTED);
+    pl::test_set_mouse(global(key_point(20)), false);
+    EXPECT_EQ(frame, 0);
+    EXPECT_EQ(hand.next, 3u) << "a pass at each key and one after the last move";
+    EXPECT_EQ(range_of(0), std::make_pair(0, 21)) << "the range reaches the key the press ended on";
+}
+
+TEST_F(StagePath, TheSelectedStretchIsDrawnThickWithFilledMarkers)
+{
+    keys_at({0, 10, 20, 30});
+    ASSERT_FALSE(dn_dance_selection_insert_e(selection, 0, 10, 30));
+    SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT p = *view->draw_params_get_f();
+    p.path = 1;
+    p.bounds = {};
+    pl::draw_log_start();
+    dr_dancer_path_do(dancer(0), selection, &p);
+    const std::vector<pl::DrawRecord> log = pl::draw_log_take();
+    pl::draw_log_stop();
+    std::string ops;
+    for (const pl::DrawRecord& r : log) {
+        if (r.op == "line") ops += (r.rect.bottom - r.rect.top >= 3 ? "L" : "l");
+        if (r.op == "paint_rect") ops += "F";
+        if (r.op == "frame_rect") ops += "o";
+    }
+    // Keys 0 and 30 lie outside [10, 30); only the segment 10-20 lies inside it.
+    EXPECT_EQ(ops, "o" "lF" "LF" "lo");
+    EXPECT_LT(p.bounds.top, p.bounds.bottom);
+    // An unselected dancer draws nothing unless every dancer's path is shown, then thin.
+    dn_dance_selection_clear(selection);
+    pl::draw_log_start();
+    dr_dancer_path_do(dancer(0), selection, &p);
+    EXPECT_TRUE(pl::draw_log_take().empty());
+    p.path = 2;
+    dr_dancer_path_do(dancer(0), selection, &p);
+    std::string all;
+    for (const pl::DrawRecord& r : pl::draw_log_take()) {
+        if (r.op == "line") all += (r.rect.bottom - r.rect.top >= 3 ? "L" : "l");
+        if (r.op == "paint_rect") all += "F";
+        if (r.op == "frame_rect") all += "o";
+    }
+    pl::draw_log_stop();
+    EXPECT_EQ(all, "o" "lo" "lo" "lo");
 }
 
 } // namespace
