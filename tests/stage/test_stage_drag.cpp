@@ -19,6 +19,9 @@
 #include "um_matrix.h"
 #include "mm_memory_mgr.h"
 #include "stage_fixture.h"
+#include "sve_stage_view_edit_class.h"
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -368,6 +371,168 @@ TEST_F(StagePath, TheSelectedStretchIsDrawnThickWithFilledMarkers)
     }
     pl::draw_log_stop();
     EXPECT_EQ(all, "o" "lo" "lo" "lo");
+}
+
+} // namespace
+
+namespace {
+
+// The stage view's own conversion and move action, in the view's projection.
+class StageEdit : public StageDrag {
+protected:
+    void SetUp() override
+    {
+        StageDrag::SetUp();
+        if (HasFatalFailure()) return;
+        view->current_view_push_set();
+        view->drawing_parameters_set(view->draw_params_get_f());
+    }
+    void TearDown() override
+    {
+        pl::test_set_mouse(pl::Point{0, 0}, false);
+        ve_view_class::current_view_pop();
+        StageDrag::TearDown();
+    }
+    pl::Point global(gm_2d_point_type p) { return pl::local_to_global(pl::Point{p.y, p.x}); }
+    // Holds Shift (or lets it go) as the desktop reports it.
+    void shift(bool held)
+    {
+        pl::test_move(pl::Point{0, 0}, held ? pl::test_mod_shift : 0, true);
+        pl::event_available(pl::mask_every, nullptr);
+        pl::flush_events(pl::mask_every, 0);
+    }
+};
+
+// What a hand computes for a screen point at a tilt, turn 0: the y stretched back by
+// the tilt's sine squared, the point taken back through the projection at depth 0,
+// turned up by the tilt about x, in stage units.
+struct Expected { double x, y, z; int32_t corrected_y; };
+Expected by_hand(gm_2d_point_type p, double tilt)
+{
+    const double oy = gm_3d_origin_y, ox = gm_3d_origin_x, oz = gm_3d_origin_z;
+    double y = p.y;
+    if (tilt != 0) {
+        const double s = std::sin(tilt * M_PI / 180.0);
+        y = oy + std::trunc((p.y - oy) / (s * s));
+        y = std::clamp(y, -32000.0, 32000.0);
+    }
+    const double vx = std::trunc((p.x - ox) * GM_3D_PROJECTION_SCALE / oz);
+    const double vy = std::trunc((y - oy) * GM_3D_PROJECTION_SCALE / oz);
+    const double a = -tilt * M_PI / 180.0, k = gm_3d_scale_divisor_x_y;
+    return {vx * k, vy * std::cos(a) * k, vy * std::sin(a) * k, int32_t(y)};
+}
+
+TEST_F(StageEdit, AScreenPointBecomesTheStagePointAHandComputes)
+{
+    ASSERT_GT(gm_3d_origin_z, 0);
+    struct Case { float tilt; int16_t dy, dx; } cases[] = {
+        {0.0f, 40, 25}, {-10.0f, 3, -30}, {-10.0f, -2, 10}, {-90.0f, 40, 25}, {-90.0f, -60, -5},
+        // Nearly edge-on: the stretch is clamped to what a point can hold.
+        {-0.01f, 50, 0}, {-0.01f, -50, 7},
+    };
+    for (const Case& c : cases) {
+        gm_2d_point_type p{int16_t(gm_3d_origin_y + c.dy), int16_t(gm_3d_origin_x + c.dx)};
+        const Expected e = by_hand(p, c.tilt);
+        gm_3d_point_type stage{};
+        sv_stage_from_screen_point_get(&p, &stage, c.tilt, 0.0f);
+        EXPECT_EQ(p.y, e.corrected_y) << c.tilt << " " << c.dy;
+        // The fixed-point rotation keeps 14 bits of each sine and cosine.
+        const double k = gm_3d_scale_divisor_x_y;
+        const double slack = 2 * k + (std::fabs(e.x) + std::fabs(e.y) + std::fabs(e.z)) / 8192;
+        EXPECT_NEAR(stage.x, e.x, slack) << c.tilt;
+        EXPECT_NEAR(stage.y, e.y, slack) << c.tilt;
+        EXPECT_NEAR(stage.z, e.z, slack) << c.tilt;
+    }
+    // At -0.01 degrees the stretch reaches the limit instead of wrapping around.
+    gm_2d_point_type below{int16_t(gm_3d_origin_y + 50), int16_t(gm_3d_origin_x)};
+    gm_3d_point_type stage{};
+    sv_stage_from_screen_point_get(&below, &stage, -0.01f, 0.0f);
+    EXPECT_EQ(below.y, 32000);
+    EXPECT_GT(stage.z, 0);
+    // Closer still to edge-on the height on the screen is taken as it stands.
+    gm_2d_point_type flat{int16_t(gm_3d_origin_y + 50), int16_t(gm_3d_origin_x)};
+    sv_stage_from_screen_point_get(&flat, &stage, -0.001f, 0.0f);
+    EXPECT_EQ(flat.y, gm_3d_origin_y + 50);
+}
+
+TEST_F(StageEdit, TheMoveActionAddsTheStageMovementAndShiftKeepsTheFirstDirection)
+{
+    struct Case { int32_t dx, dz; bool shift; float x, z; } cases[] = {
+        {250, 0, false, 2.5f, 0.0f},  {0, 250, false, 0.0f, -2.5f}, {250, 100, true, 2.5f, 0.0f},
+        {100, 250, true, 0.0f, -2.5f}, {250, 250, true, 2.5f, -2.5f}, {-250, 250, false, -2.5f, -2.5f},
+    };
+    const gm_2d_point_type mouse{int16_t(gm_3d_origin_y + 20), int16_t(gm_3d_origin_x + 30)};
+    for (const Case& c : cases) {
+        shift(c.shift);
+        pl::test_set_mouse(global(mouse), true);
+        DT_DATA_HEADER_TYPE_STRUCT** copy = dn_dance_frame_get_f(document, 0, selection, true, false);
+        ASSERT_NE(copy, nullptr);
+        DT_DATA_HEADER_TYPE_STRUCT** keys = dn_test::keys_of(dn_dance_copy_dancer_get_f(copy, 0), KY_DATA_KIND_LOCATIONS);
+        const auto before = dn_test::payload_at<std::array<float, 2>>(keys, 0);
+        SV_DRAG_STATE_TYPE state{};
+        state.tilt = -30.0f;
+        state.turn = 20.0f;
+        gm_2d_point_type at = mouse;
+        gm_3d_point_type P{};
+        sv_stage_from_screen_point_get(&at, &P, state.tilt, state.turn);
+        state.press_point = {int16_t(at.y - 5), at.x};
+        state.last_point = state.press_point;
+        state.last_stage = {P.x - c.dx, P.y, P.z - c.dz};
+        state.not_moved = true;
+        DN_ANIMATE_PARAMETERS_STRUCT p{};
+        p.user_data = reinterpret_cast<intptr_t>(&state);
+        p.dancer_count = 1;
+        p.frame_copy = copy;
+        p.selection = selection;
+        p.view_item = view;
+        EXPECT_EQ(sv_ky_action_function_move(&p), 0);
+        const auto after = dn_test::payload_at<std::array<float, 2>>(keys, 0);
+        EXPECT_FLOAT_EQ(after[0] - before[0], c.x) << c.dx << "," << c.dz << " shift " << c.shift;
+        EXPECT_FLOAT_EQ(after[1] - before[1], c.z) << c.dx << "," << c.dz << " shift " << c.shift;
+        EXPECT_FALSE(state.not_moved);
+        // A step where the mouse stays put changes nothing.
+        EXPECT_EQ(sv_ky_action_function_move(&p), 0);
+        EXPECT_TRUE((dn_test::payload_at<std::array<float, 2>>(keys, 0) == after));
+        // The button up ends the drag, to be written back.
+        pl::test_set_mouse(global(mouse), false);
+        EXPECT_EQ(sv_ky_action_function_move(&p), DN_TRACK_ACCEPTED);
+        dt_data_dispose(copy);
+    }
+    shift(false);
+}
+
+TEST_F(StageEdit, WithPathsTheMoveActionMovesTheSelectedStretchAndNothingFromItsEnd)
+{
+    svc_stage_view_paths_flag_set(view, 1);
+    DT_DATA_HEADER_TYPE_STRUCT** d = dancer(0);
+    for (int32_t f : {2, 4, 6, 10}) dn_test::put_location(d, f, float(f), 0.0f);
+    ASSERT_FALSE(dn_dance_selection_insert_e(selection, 0, 2, 6));
+    DT_DATA_HEADER_TYPE_STRUCT** copy = dt_data_duplicate_f(dn_dance_data_hndl_get_f(document));
+    ASSERT_NE(copy, nullptr);
+    const gm_2d_point_type mouse{int16_t(gm_3d_origin_y + 20), int16_t(gm_3d_origin_x + 30)};
+    pl::test_set_mouse(global(mouse), true);
+    SV_DRAG_STATE_TYPE state{};
+    state.tilt = -30.0f;
+    gm_2d_point_type at = mouse;
+    gm_3d_point_type P{};
+    sv_stage_from_screen_point_get(&at, &P, state.tilt, state.turn);
+    state.press_point = {int16_t(at.y + 3), at.x};
+    state.last_point = state.press_point;
+    state.last_stage = {P.x - 100, P.y, P.z};
+    state.not_moved = true;
+    DN_ANIMATE_PARAMETERS_STRUCT p{};
+    p.user_data = reinterpret_cast<intptr_t>(&state);
+    p.dancer_count = dn_dance_copy_dancer_count_get_f(copy);
+    p.frame_copy = copy;
+    p.selection = selection;
+    p.view_item = view;
+    EXPECT_EQ(sv_ky_action_function_move(&p), 0);
+    DT_DATA_HEADER_TYPE_STRUCT** moved = dn_dance_copy_dancer_get_f(copy, 0);
+    struct Key { int32_t frame; float x; } keys[] = {{0, 1.0f}, {2, 3.0f}, {4, 5.0f}, {6, 6.0f}, {8, 3.0f}, {10, 10.0f}};
+    for (const Key& k : keys) EXPECT_FLOAT_EQ(dn_test::location_at(moved, k.frame)[0], k.x) << k.frame;
+    // The other dancer is not selected.
+    EXPECT_FLOAT_EQ(dn_test::location_at(dn_dance_copy_dancer_get_f(copy, 1), 0)[0], 2.0f);
+    dt_data_dispose(copy);
 }
 
 } // namespace
