@@ -77,6 +77,13 @@ int32_t click_time_at(DS_DANCE_SELECTION_TYPE_STRUCT** selection, int32_t index)
     return e ? e->last_click_time : 0;
 }
 
+// The whole selection, the clicks its entries recorded included (they carry the double
+// click from one click to the next).
+void selection_copy(DS_DANCE_SELECTION_TYPE_STRUCT** into, DS_DANCE_SELECTION_TYPE_STRUCT** from)
+{
+    if (into && from && into != from) dt_data_copy_e(from, into);
+}
+
 bool holds(DS_DANCE_SELECTION_TYPE_STRUCT** selection, int32_t id)
 {
     return dn_dance_selection_get_f(selection, id, nullptr, nullptr);
@@ -122,7 +129,7 @@ bool path_selection_do(const click_context& c, DS_DANCE_SELECTION_TYPE_STRUCT** 
 {
     if (!S || !H || c.record->paths_flag == 0) return false;
     if (dn_dance_selection_count_get_f(S) == 0 && c.record->paths_flag != 2) return false;
-    dwc_dance_selection_copy_into(H, S);
+    selection_copy(H, S);
     bool hit = false;
     vwc_view_window_class* w = vw_view_window_obj_get_f(c.window);
     ve_view_class* readout = w ? w->child_find_f(SG_ITEM_FRAME_READOUT) : nullptr;
@@ -151,7 +158,7 @@ bool path_selection_do(const click_context& c, DS_DANCE_SELECTION_TYPE_STRUCT** 
                 dn_dance_selection_insert_e(S, id, 0, last_key + 1);
             } else if (result == DR_PATH_HELD) {
                 // Held on the selected stretch: the selection stays, ready to be dragged.
-                dwc_dance_selection_copy_into(S, H);
+                selection_copy(S, H);
             } else {
                 int32_t s = 0, e = 0;
                 dn_dance_selection_get_f(S, id, &s, &e);
@@ -161,14 +168,14 @@ bool path_selection_do(const click_context& c, DS_DANCE_SELECTION_TYPE_STRUCT** 
         break;
     }
     if (em_error_occurred_f()) {
-        dwc_dance_selection_copy_into(S, H);
+        selection_copy(S, H);
         return false;
     }
     // S goes back to the selection before the click; H takes the new one.
     DS_DANCE_SELECTION_TYPE_STRUCT** chosen = dt_data_duplicate_f(S);
     if (!chosen) return false;
-    dwc_dance_selection_copy_into(S, H);
-    dwc_dance_selection_copy_into(H, chosen);
+    selection_copy(S, H);
+    selection_copy(H, chosen);
     dt_data_dispose(chosen);
     clicks_record(H, c.point, c.when);
     return hit;
@@ -426,7 +433,7 @@ bool sv_stage_view_function_click_f(sve_stage_view_edit_class* view, gm_2d_point
         dn_dance_selection_dispose(H);
         return error;
     }
-    if (path_hit || figure_hit || !c.shift) dwc_dance_selection_copy_into(S, H);
+    if (path_hit || figure_hit || !c.shift) selection_copy(S, H);
     item_touch(c.window, SG_ITEM_INFO_STRIP);
     item_touch(c.window, SG_ITEM_FRAME_READOUT);
     auto* window = c.window >= 0 ? vw_view_window_obj_get_f(c.window) : nullptr;

@@ -4,7 +4,12 @@
 #include <vector>
 
 #include "../dance/dn_test_keys.h"
+#include "../dance/dn_test_figure.h"
 #include "dc_documents.h"
+#include "dn_hooks.h"
+#include "dr_dancer_draw.h"
+#include "skq_skeleton_quick_draw.h"
+#include "drf_dancer_frame.h"
 #include "de_dance_edit.h"
 #include "dn_dance_track.h"
 #include "em_error_mgr.h"
@@ -533,6 +538,263 @@ TEST_F(StageEdit, WithPathsTheMoveActionMovesTheSelectedStretchAndNothingFromIts
     // The other dancer is not selected.
     EXPECT_FLOAT_EQ(dn_test::location_at(dn_dance_copy_dancer_get_f(copy, 1), 0)[0], 2.0f);
     dt_data_dispose(copy);
+}
+
+} // namespace
+
+namespace {
+
+// A hand that moves the mouse while a drag draws its frames (each dancer drawn asks for
+// the colours): after the first dancer drawn it goes to `to`, and once the frame that
+// shows the move is drawn the button comes up there. (A drag draws no frame while the
+// mouse stays still.)
+struct DragHand {
+    pl::Point to{0, 0};
+    int calls = 0;
+    int release_after = 0;
+};
+DragHand* g_hand = nullptr;
+uint32_t hand_colors()
+{
+    if (g_hand) {
+        ++g_hand->calls;
+        if (g_hand->calls == 1) pl::test_set_mouse(g_hand->to, true);
+        if (g_hand->calls == g_hand->release_after) pl::test_set_mouse(g_hand->to, false);
+    }
+    return 0;
+}
+
+// The stick of a joint as the part drawing hit-tests it: within 3 pixels of the line.
+unsigned char stick_hit(DT_DATA_HEADER_TYPE_STRUCT**, gm_3d_point_type* points, SKD_PARAMS_TYPE_STRUCT* p)
+{
+    gm_2d_point_type ends[2];
+    gm_3d_to_2d_project(ends, points, 2);
+    return gm_2d_point_on_line_f(&ends[0], &ends[1], &p->hit_point, 3);
+}
+
+// Three dancers standing apart on a stage window, drawn as sticks, clicked through the
+// stage view.
+class StageClick : public StageTest {
+protected:
+    void SetUp() override
+    {
+        StageTest::SetUp();
+        if (HasFatalFailure()) return;
+        preferences_create();
+        // The drawing's scratch points belong to the memory the previous test reset.
+        skd_test_reset();
+        skq_test_reset();
+        dr_dancer_draw_test_reset();
+        document = dn_test::dance_document_new(0);
+        for (int32_t d = 0; d < 3; ++d) {
+            DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dn_test::two_sticks();
+            ASSERT_FALSE(dn_dancer_add_e(document, skeleton));
+            dn_test::put_turn(dancer(d), 0, 0);
+            dn_test::put_turn(dancer(d), 8, 0);
+            dn_test::put_location(dancer(d), 0, -4.0f + 4.0f * float(d), 0.0f);
+            // Tall enough to be seen and hit.
+            dr_dancer_height_set(dancer(d), sk_skeleton_default_height_get_f(skeleton) * 16.0f);
+        }
+        dn_dance_number_of_frames_update_f(document);
+        window = stage_window(document);
+        ASSERT_NE(window, -1);
+        view = dynamic_cast<sve_stage_view_edit_class*>(sg_stage_view_get_f(window));
+        ASSERT_NE(view, nullptr);
+        skd_part_draw_functions.sticks = stick_hit;
+        svc_stage_view_body_type_set(view, SKD_STYLE_STICKS);
+        view->update(1);
+        for (int32_t d = 0; d < 3; ++d) {
+            at[d] = figure_point(d);
+            ASSERT_GE(at[d].x, 0) << "no point hits dancer " << d;
+        }
+    }
+    void TearDown() override
+    {
+        g_hand = nullptr;
+        dn_hooks.colors_available_get = nullptr;
+        skd_part_draw_functions.sticks = nullptr;
+        pl::test_set_mouse(pl::Point{0, 0}, false);
+        StageTest::TearDown();
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** dancer(int32_t i) { return dn_dancer_hndl_indexed_get_f(document, i); }
+    DS_DANCE_SELECTION_TYPE_STRUCT** S() { return sg_stage_selection_get_f(window); }
+    // A point of the view on which the dancer alone is hit.
+    gm_2d_point_type figure_point(int32_t d)
+    {
+        view->current_view_push_set();
+        SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT p{};
+        view->drawing_parameters_set(&p);
+        p.mode = 1;
+        p.bounds = {};
+        const SV_STAGE_VIEW_TYPE* r = reinterpret_cast<SV_STAGE_VIEW_TYPE*>(*view->data_record_get_f());
+        um_push();
+        um_identity();
+        um_rotate(r->angle_x, 0);
+        um_rotate(r->angle_y, 1);
+        dr_dancer_frame_do(dancer(d), 0, &p, nullptr);
+        const gm_2d_rect_type b = p.bounds;
+        gm_2d_point_type found{-1, -1};
+        DS_DANCE_SELECTION_TYPE_STRUCT** hits = dn_dance_selection_create_f();
+        for (int16_t y = b.top; y < b.bottom && found.x < 0; ++y)
+            for (int16_t x = b.left; x < b.right && found.x < 0; ++x) {
+                dn_dance_selection_clear(hits);
+                view->drawing_parameters_set(&p);
+                p.mode = 2;
+                p.hit_point = {y, x};
+                view->dance_frame_do(&p, hits, 0);
+                if (dn_dance_selection_count_get_f(hits) == 1 && dn_dance_selection_dancer_id_get_f(hits, 0) == d)
+                    found = {y, x};
+            }
+        dn_dance_selection_dispose(hits);
+        um_pop();
+        ve_view_class::current_view_pop();
+        return found;
+    }
+    pl::Point global(gm_2d_point_type p)
+    {
+        view->current_view_push_set();
+        const pl::Point g = pl::local_to_global(pl::Point{p.y, p.x});
+        ve_view_class::current_view_pop();
+        return g;
+    }
+    // A click (the button already up) or a press held down at a view point.
+    void click(gm_2d_point_type p, uint32_t mods = 0, bool hold = false)
+    {
+        when += 1000;
+        pl::test_set_mouse(global(p), true);
+        if (!hold) pl::test_release(global(p));
+        view->current_view_push_set();
+        view->mouse_down_f(&p, int32_t(mods), when);
+        ve_view_class::current_view_pop();
+        pl::flush_events(pl::mask_every, 0);
+        pl::test_set_mouse(global(p), false);
+    }
+    void select(std::initializer_list<int32_t> ids)
+    {
+        dn_dance_selection_clear(S());
+        for (int32_t id : ids) ASSERT_FALSE(dn_dance_selection_insert_e(S(), id, 0, 1));
+    }
+    std::vector<int32_t> selected(DS_DANCE_SELECTION_TYPE_STRUCT** s)
+    {
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < dn_dance_selection_count_get_f(s); ++i) ids.push_back(dn_dance_selection_dancer_id_get_f(s, i));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    float x_of(int32_t d) { return dn_test::location_at(dancer(d), 0)[0]; }
+
+    int32_t document = -1, window = -1, when = 5000;
+    sve_stage_view_edit_class* view = nullptr;
+    gm_2d_point_type at[3]{};
+};
+
+TEST_F(StageClick, ClicksSelectToggleAndClearAsTheFigureAndShiftSay)
+{
+    const gm_2d_point_type empty{5, 5};
+    struct Case { std::vector<int32_t> before; int32_t on; bool shift; std::vector<int32_t> after; } cases[] = {
+        {{0, 2}, -1, false, {}},        // empty stage: nothing stays selected
+        {{}, 1, false, {1}},            // a figure alone
+        {{0, 2}, 1, false, {1}},        // an unselected figure replaces the selection
+        {{0, 1, 2}, 1, true, {0, 2}},   // Shift on a selected figure takes it out
+        {{0}, 2, true, {0, 2}},         // Shift on another adds it
+    };
+    for (const Case& c : cases) {
+        dn_dance_selection_clear(S());
+        for (int32_t id : c.before) ASSERT_FALSE(dn_dance_selection_insert_e(S(), id, 0, 1));
+        click(c.on < 0 ? empty : at[c.on], c.shift ? pl::mod_shift : 0);
+        EXPECT_EQ(selected(S()), c.after) << "on " << c.on << " shift " << c.shift;
+    }
+}
+
+TEST_F(StageClick, AnEmptyClickClearsTheSelectionOfEveryWindowOfTheDance)
+{
+    const int32_t second = stage_window(document, {80, 700, 400, 1100});
+    ASSERT_NE(second, -1);
+    select({0, 1});
+    dw_dance_windows_selection_synchonize(document, window, S(), -1);
+    ASSERT_EQ(selected(sg_stage_selection_get_f(second)), (std::vector<int32_t>{0, 1}));
+    click({5, 5});
+    EXPECT_TRUE(selected(S()).empty());
+    EXPECT_TRUE(selected(sg_stage_selection_get_f(second)).empty());
+}
+
+TEST_F(StageClick, PressingOneOfThreeSelectedDragsAllAndAnUnselectedOneDragsAlone)
+{
+    struct Case { std::vector<int32_t> before; int32_t on; std::vector<int32_t> moved; } cases[] = {
+        {{0, 1, 2}, 1, {0, 1, 2}},
+        {{0, 2}, 1, {1}},
+    };
+    for (const Case& c : cases) {
+        select({});
+        for (int32_t id : c.before) ASSERT_FALSE(dn_dance_selection_insert_e(S(), id, 0, 1));
+        const float before[3] = {x_of(0), x_of(1), x_of(2)};
+        DragHand hand;
+        hand.to = global({at[c.on].y, int16_t(at[c.on].x + 20)});
+        hand.release_after = 1 + int(c.moved.size());
+        g_hand = &hand;
+        dn_hooks.colors_available_get = hand_colors;
+        const int32_t stamp = dc_document_command_stamp_next_get_f(document);
+        click(at[c.on], 0, true);
+        g_hand = nullptr;
+        dn_hooks.colors_available_get = nullptr;
+        EXPECT_GE(hand.calls, hand.release_after) << "the drag drew its frames";
+        EXPECT_EQ(dc_document_command_get_f(document), DN_TRACK_COMMAND_LOCATIONS);
+        EXPECT_EQ(dc_document_command_stamp_last_get_f(document), stamp);
+        float moved_by = 0;
+        for (int32_t d = 0; d < 3; ++d) {
+            const bool moves = std::find(c.moved.begin(), c.moved.end(), d) != c.moved.end();
+            if (!moves) {
+                EXPECT_FLOAT_EQ(x_of(d), before[d]) << d;
+                continue;
+            }
+            EXPECT_GT(x_of(d), before[d]) << d;
+            if (moved_by == 0) moved_by = x_of(d) - before[d];
+            EXPECT_NEAR(x_of(d) - before[d], moved_by, 1e-4) << "every dancer moves by the same amount";
+        }
+        EXPECT_EQ(selected(S()), c.moved);
+        EXPECT_FALSE(de_dance_edit_undo(document));
+        for (int32_t d = 0; d < 3; ++d) EXPECT_FLOAT_EQ(x_of(d), before[d]) << "one undo takes the drag back";
+    }
+}
+
+TEST_F(StageClick, NoClickIsTakenWhileTheStagePlays)
+{
+    select({0});
+    DT_DATA_HEADER_TYPE_STRUCT** fake = dt_data_create_f(DT_DATA_KIND_DANCE, 0, 0);
+    view->animate_data_set(fake);
+    pl::test_set_mouse(global(at[2]), true);
+    pl::test_release(global(at[2]));
+    EXPECT_FALSE(sv_stage_view_function_click_f(view, at[2], 0, when));
+    view->animate_data_set(nullptr);
+    dt_data_dispose(fake);
+    EXPECT_EQ(selected(S()), (std::vector<int32_t>{0}));
+}
+
+TEST_F(StageClick, ADoubleClickOnAPathKeySelectsTheWholePath)
+{
+    svc_stage_view_paths_flag_set(view, 1);
+    for (int32_t f : {0, 10, 20}) dn_test::put_location(dancer(1), f, 0.0f, -0.5f * float(f) / 10.0f);
+    select({1});
+    view->current_view_push_set();
+    view->drawing_parameters_set(view->draw_params_get_f());
+    const SV_STAGE_VIEW_TYPE* r = reinterpret_cast<SV_STAGE_VIEW_TYPE*>(*view->data_record_get_f());
+    um_push();
+    um_identity();
+    um_rotate(r->angle_x, 0);
+    um_rotate(r->angle_y, 1);
+    const auto xz = dn_test::location_at(dancer(1), 10);
+    const gm_2d_point_type key = dr_dancer_path_point_get_f(xz[0], drf_dancer_frame_value_get_f(dancer(1), 10, 3), xz[1]);
+    um_pop();
+    ve_view_class::current_view_pop();
+    // The first click selects the key's frame, the second soon after the whole path.
+    click(key);
+    int32_t s = -1, e = -1;
+    EXPECT_TRUE(dn_dance_selection_get_f(S(), 1, &s, &e));
+    EXPECT_EQ(std::make_pair(s, e), std::make_pair(10, 11));
+    when -= 1000 - 5;
+    click(key);
+    EXPECT_TRUE(dn_dance_selection_get_f(S(), 1, &s, &e));
+    EXPECT_EQ(std::make_pair(s, e), std::make_pair(0, 21));
 }
 
 } // namespace
