@@ -29,6 +29,7 @@
 #include "fnv_frame_number_view.h"
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
+#include "hb_height_bar.h"
 #include "hdv_handle_view.h"
 #include "ky_key_frame.h"
 #include "pf_preferences.h"
@@ -295,6 +296,8 @@ void sg_window_function_create(vwc_view_window_class* window, void*)
     if (view->scroll_initialize_e(SG_ITEM_SCROLL_V, 1, 173, -16, -14, 0, -32000, 32000, 0, 1)) return;
     if (view->scroll_initialize_e(SG_ITEM_SCROLL_H, 0, -16, 219, 0, -14, -32000, 32000, 0, 1)) return;
     view->origin_changed();
+    if (!hb_height_bar_create_f(window, SG_ITEM_HEIGHT_BAR, 2, 24, 45, 40)) return;
+    if (!hb_height_bar_create_f(window, SG_ITEM_TURN_DRAG_BAR, 50, 2, 66, 63)) return;
     // The bars show the view's starting tilt and turn.
     tilt->float_value_set(view->rotate_get_f(0));
     turn->float_value_set(view->rotate_get_f(1));
@@ -340,6 +343,7 @@ void sg_stage_window_install()
     vw_class_function_new_set(DW_KIND_STAGE, sg_stage_window_class_new_f);
     vw_function_table_set(DW_KIND_STAGE, _sg_window_function_table);
     rb_zb_item_tables_install();
+    hb_height_bar_install();
     si_stage_info_install();
 }
 

@@ -25,6 +25,8 @@
 #include "mm_memory_mgr.h"
 #include "stage_fixture.h"
 #include "sve_stage_view_edit_class.h"
+#include "abf_arrow_bar_functions.h"
+#include "hb_height_bar.h"
 #include <algorithm>
 #include <cmath>
 
@@ -795,6 +797,167 @@ TEST_F(StageClick, ADoubleClickOnAPathKeySelectsTheWholePath)
     click(key);
     EXPECT_TRUE(dn_dance_selection_get_f(S(), 1, &s, &e));
     EXPECT_EQ(std::make_pair(s, e), std::make_pair(0, 21));
+}
+
+} // namespace
+
+namespace {
+
+// The height and turn bars of a stage window, pressed with the pointer deep in one of
+// their arrows, on the fake clock.
+class StageBar : public StageClick {
+protected:
+    void SetUp() override
+    {
+        StageClick::SetUp();
+        if (HasFatalFailure()) return;
+        pl::clock_use_fake(true);
+        pl::clock_advance(1000);
+        vwc_view_window_class* w = vw_view_window_obj_get_f(window);
+        height_bar = w->child_find_f(SG_ITEM_HEIGHT_BAR);
+        turn_bar = w->child_find_f(SG_ITEM_TURN_DRAG_BAR);
+        ASSERT_NE(height_bar, nullptr);
+        ASSERT_NE(turn_bar, nullptr);
+        select({1});
+    }
+    void TearDown() override
+    {
+        pl::clock_use_fake(false);
+        StageClick::TearDown();
+    }
+    // The pointer held at the far end of the bar's first arrow (+10) or the second (-9).
+    void hold(ve_view_class* bar, bool first, bool down = true)
+    {
+        const AB_ARROW_BAR_TYPE* r = ab_arrow_bar_record_get_f(bar);
+        ASSERT_NE(r, nullptr);
+        gm_2d_point_type p{};
+        if (r->orientation == 0) p = first ? gm_2d_point_type{r->first.top, int16_t(r->first.left + 4)}
+                                           : gm_2d_point_type{int16_t(r->second.bottom - 1), int16_t(r->second.left + 4)};
+        else p = first ? gm_2d_point_type{int16_t(r->first.top + 4), r->first.left}
+                       : gm_2d_point_type{int16_t(r->second.top + 4), int16_t(r->second.right - 1)};
+        bar->current_view_push_set();
+        const pl::Point g = pl::local_to_global(pl::Point{p.y, p.x});
+        ve_view_class::current_view_pop();
+        pl::test_set_mouse(g, down);
+    }
+    // Runs passes of the bar's action over a working copy of the dance at the frame.
+    struct Passes {
+        DT_DATA_HEADER_TYPE_STRUCT** copy = nullptr;
+        DN_ANIMATE_PARAMETERS_STRUCT p{};
+        ~Passes() { dt_data_dispose(copy); }
+    };
+    void passes(Passes& run, ve_view_class* bar, int count, int32_t frame, bool range)
+    {
+        run.copy = dn_dance_frame_get_f(document, frame, S(), true, range);
+        ASSERT_NE(run.copy, nullptr);
+        run.p.user_data = reinterpret_cast<intptr_t>(bar);
+        run.p.dancer_count = dn_dance_copy_dancer_count_get_f(run.copy);
+        run.p.frame_copy = run.copy;
+        run.p.selection = S();
+        run.p.view_item = view;
+        run.p.frame = frame;
+        run.p.track_option = 1;
+        for (int i = 0; i < count; ++i) EXPECT_EQ(hb_ky_action_function_height(&run.p), 0);
+        EXPECT_EQ(run.p.track_option, 0);
+    }
+    float copy_height(Passes& run, int32_t frame)
+    {
+        return dn_test::payload_at<float>(dn_test::keys_of(dn_dance_copy_dancer_get_f(run.copy, 0), KY_DATA_KIND_HEIGHTS), frame);
+    }
+    uint16_t copy_turn(Passes& run, int32_t frame)
+    {
+        return dn_test::payload_at<uint16_t>(dn_test::keys_of(dn_dance_copy_dancer_get_f(run.copy, 0), DT_DATA_KIND_KEY_TURNS), frame);
+    }
+
+    ve_view_class* height_bar = nullptr;
+    ve_view_class* turn_bar = nullptr;
+};
+
+TEST_F(StageBar, TenPacedPassesRaiseOrLowerTheHeightAndNeverBelowTheFloorWithoutPaths)
+{
+    struct Case { bool up; float start, after; } cases[] = {{true, 0.5f, 0.6f}, {false, 0.5f, 0.41f}, {false, 0.05f, 0.0f}};
+    for (const Case& c : cases) {
+        dn_test::put_height(dancer(1), 0, c.start);
+        hold(height_bar, c.up);
+        const uint32_t before = pl::ticks();
+        Passes run;
+        passes(run, height_bar, 10, 0, false);
+        EXPECT_NEAR(copy_height(run, 0), c.after, 1e-5) << c.up << " " << c.start;
+        EXPECT_GE(pl::ticks() - before, 9u) << "one step a tick";
+        EXPECT_FLOAT_EQ(dn_test::payload_at<float>(dn_test::keys_of(dancer(1), KY_DATA_KIND_HEIGHTS), 0), c.start)
+            << "the dance changes only when the press ends";
+    }
+}
+
+TEST_F(StageBar, WithPathsOnlyTheSelectedStretchChangesWithKeysMadeAtItsEnds)
+{
+    svc_stage_view_paths_flag_set(view, 1);
+    for (int32_t f : {0, 15, 30}) dn_test::put_height(dancer(1), f, 1.0f);
+    ASSERT_FALSE(dn_dance_selection_insert_e(S(), 1, 10, 20));
+    hold(height_bar, true);
+    Passes run;
+    passes(run, height_bar, 3, 10, true);
+    DT_DATA_HEADER_TYPE_STRUCT** keys = dn_test::keys_of(dn_dance_copy_dancer_get_f(run.copy, 0), KY_DATA_KIND_HEIGHTS);
+    const std::vector<int32_t> ids = dn_test::live_ids(keys);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 10), ids.end());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 19), ids.end());
+    for (int32_t id : ids) {
+        const float expected = id >= 10 && id < 20 ? 1.03f : 1.0f;
+        EXPECT_NEAR(copy_height(run, id), expected, 1e-5) << id;
+    }
+}
+
+TEST_F(StageBar, ATurnPassAddsTwoHundredUnitsAndWithPathsSwingsThePathAboutThePivot)
+{
+    hold(turn_bar, true);
+    {
+        Passes run;
+        passes(run, turn_bar, 3, 0, false);
+        EXPECT_EQ(copy_turn(run, 0), 600);
+    }
+    svc_stage_view_paths_flag_set(view, 1);
+    for (int32_t f : {0, 4, 8}) dn_test::put_location(dancer(1), f, float(f), 1.0f);
+    ASSERT_FALSE(dn_dance_selection_insert_e(S(), 1, 0, 9));
+    Passes run;
+    passes(run, turn_bar, 5, 4, true);
+    // Pivot: the location at frame 4, (4, 1); 5 passes of 200 units.
+    const double a = 1000.0 * 0.00549316 * M_PI / 180.0;
+    DT_DATA_HEADER_TYPE_STRUCT** moved = dn_dance_copy_dancer_get_f(run.copy, 0);
+    for (int32_t f : {0, 4, 8}) {
+        const double dx = f - 4.0, dz = 0.0;
+        // A row vector turned about y: x' = x cos + z sin, z' = -x sin + z cos.
+        const double x = 4.0 + dx * std::cos(a) + dz * std::sin(a), z = 1.0 - dx * std::sin(a) + dz * std::cos(a);
+        const auto xz = dn_test::location_at(moved, f);
+        EXPECT_NEAR(xz[0], x, 1e-3) << f;
+        EXPECT_NEAR(xz[1], z, 1e-3) << f;
+    }
+}
+
+TEST_F(StageBar, APressWritesBackOnceAndOneUndoRestoresTurnsAndLocations)
+{
+    svc_stage_view_paths_flag_set(view, 1);
+    for (int32_t f : {0, 4, 8}) dn_test::put_location(dancer(1), f, float(f), 1.0f);
+    ASSERT_FALSE(dn_dance_selection_insert_e(S(), 1, 0, 9));
+    const std::string before = dn_test::live_image(dancer(1));
+    struct Case { ve_view_class* bar; int16_t command; } cases[] = {
+        {turn_bar, DN_TRACK_COMMAND_TURNS}, {height_bar, DN_TRACK_COMMAND_HEIGHTS}};
+    for (const Case& c : cases) {
+        hold(c.bar, true);
+        DragHand hand;
+        hand.to = pl::mouse_global();
+        hand.release_after = 6;
+        g_hand = &hand;
+        dn_hooks.colors_available_get = hand_colors;
+        VW_FUNCTION_PARAMETER_TYPE block{};
+        hb_height_bar_function_click(c.bar, &block);
+        g_hand = nullptr;
+        dn_hooks.colors_available_get = nullptr;
+        EXPECT_EQ(dc_document_command_get_f(document), c.command);
+        EXPECT_NE(dn_test::live_image(dancer(1)), before);
+        if (c.command == DN_TRACK_COMMAND_TURNS) EXPECT_NE(dn_test::location_at(dancer(1), 8)[1], 1.0f) << "the path swung about frame 0";
+        EXPECT_FALSE(de_dance_edit_undo(document));
+        EXPECT_EQ(dn_test::live_image(dancer(1)), before) << "one undo takes back turns and locations";
+    }
 }
 
 } // namespace
