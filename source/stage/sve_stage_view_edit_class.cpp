@@ -284,18 +284,7 @@ bool figure_selection_do(const click_context& c, SKD_SKELETON_DRAW_PARAMS_TYPE_S
 void track_background(intptr_t parameter, gm_2d_rect_type* rect)
 {
     auto* p = reinterpret_cast<DN_ANIMATE_PARAMETERS_STRUCT*>(parameter);
-    auto* view = p ? dynamic_cast<svc_stage_view_class*>(p->view_item) : nullptr;
-    if (!view) return;
-    SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT params = *view->draw_params_get_f();
-    view->color_setup();
-    gm_2d_rect_type area = rect ? *rect : gm_2d_rect_type{};
-    if (!rect) view->bounds_get(&area);
-    view->vic_view_item_class::clear(&area);
-    view->clip_set();
-    um_push();
-    um_identity();
-    view->stage_floor_draw(&params);
-    um_pop();
+    sv_stage_view_background_draw(p ? dynamic_cast<svc_stage_view_class*>(p->view_item) : nullptr, rect);
 }
 
 // Adds the stage movement to one location key of the copy.

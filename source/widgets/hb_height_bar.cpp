@@ -210,6 +210,11 @@ int32_t hb_height_bar_function_click(ve_view_class* bar, void*)
         sg_stage_current_frame_set(index, start);
     sv_stage_view_dance_frame_track(view, hb_ky_action_function_height, reinterpret_cast<intptr_t>(bar), kind,
                                     selection, sg_stage_current_frame_get_f(index));
+    // The press is over: the arrow no longer shows pressed.
+    if (AB_ARROW_BAR_TYPE* after = ab_arrow_bar_record_get_f(bar)) {
+        after->pressed_part = AB_PART_NONE;
+        after->value = 0;
+    }
     bar->touch(nullptr);
     return 0;
 }

@@ -240,6 +240,7 @@ protected:
         return dr_dancer_path_point_get_f(xz[0], drf_dancer_frame_value_get_f(dancer(0), float(frame), 3), xz[1]);
     }
     pl::Point global(gm_2d_point_type p) { return pl::local_to_global(pl::Point{p.y, p.x}); }
+    gm_2d_point_type key_point_at_origin() { return dr_dancer_path_point_get_f(0.0f, 0.0f, 0.0f); }
     // A press at the point: `release` queues the button's release at once (a quick
     // click), otherwise the button stays down and still.
     int16_t press(gm_2d_point_type at, bool release, bool shift = false, int32_t* frame_out = nullptr)
@@ -341,6 +342,25 @@ TEST_F(StagePath, DraggingAlongThePathKeepsTheLastKeyReachedInTheRange)
     EXPECT_EQ(frame, 0);
     EXPECT_EQ(hand.next, 3u) << "a pass at each key and one after the last move";
     EXPECT_EQ(range_of(0), std::make_pair(0, 21)) << "the range reaches the key the press ended on";
+}
+
+TEST_F(StagePath, OneKeyDrawsAMarkerAloneAndNoKeysDrawNothingAndAreNeverHit)
+{
+    SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT p = *view->draw_params_get_f();
+    p.path = 1;
+    p.bounds = {};
+    ASSERT_FALSE(dn_dance_selection_insert_e(selection, 0, 0, 1));
+    keys_at({0});
+    pl::draw_log_start();
+    dr_dancer_path_do(dancer(0), selection, &p);
+    std::vector<std::string> ops;
+    for (const pl::DrawRecord& r : pl::draw_log_take()) ops.push_back(r.op);
+    EXPECT_EQ(ops, std::vector<std::string>{"paint_rect"});
+    clear_locations();
+    dr_dancer_path_do(dancer(0), selection, &p);
+    EXPECT_TRUE(pl::draw_log_take().empty());
+    pl::draw_log_stop();
+    EXPECT_EQ(press(key_point_at_origin(), true), DR_PATH_NO_HIT);
 }
 
 TEST_F(StagePath, TheSelectedStretchIsDrawnThickWithFilledMarkers)
