@@ -38,6 +38,7 @@
 #include "jpp_job_preview_panel.h"
 #include "sg_stage_window.h"
 #include "skh_skeleton_hooks.h"
+#include "smc_stage_maker.h"
 #include "tbx_toolbox.h"
 #include "ut_events.h"
 #include "vw_view_window.h"
@@ -143,6 +144,8 @@ void pw_program_wiring_install()
     // tv_scene (the 3D animation views and the camera window): the render views reach
     // their renderers, the renderer choice and the camera window.
     acw_scene_install();
+    // tv_stage_maker: command 32, the floor's dialog.
+    smc_stage_maker_install();
     // A double click on a joint in a camera window opens the figure editor on the
     // picked dancer, which then shows the view's joint selection.
     amv_view_hooks.figure_enter = [](amv_animation_view_class* view) {

@@ -35,6 +35,7 @@
 #include "pf_preferences.h"
 #include "rb_rotate_bar.h"
 #include "sf_stage_floor.h"
+#include "sg_stage_commands.h"
 #include "si_stage_info.h"
 #include "smc_small_controls.h"
 #include "snpc_snap_commands.h"
@@ -699,5 +700,6 @@ void sg_stage_install()
     few_figure_editor_install();
     bc_body_commands_install();
     snpc_snap_commands_install();
+    sg_stage_commands_install();
     sn_stance_palette_install();
 }
