@@ -23,11 +23,13 @@
 #include "dr_dancer.h"
 #include "drc_dancer_commands.h"
 #include "drf_dancer_frame.h"
+#include "drp_dancer_path.h"
 #include "dws_dance_window_save.h"
 #include "em_error_mgr.h"
 #include "fnv_frame_number_view.h"
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
+#include "hb_height_bar.h"
 #include "hdv_handle_view.h"
 #include "ky_key_frame.h"
 #include "pf_preferences.h"
@@ -38,6 +40,7 @@
 #include "smc_small_controls.h"
 #include "snpc_snap_commands.h"
 #include "sv_stage_view.h"
+#include "sve_stage_view_edit_class.h"
 #include "tev_text_edit_view.h"
 #include "tkd_thin_keyframes_dialog.h"
 #include "tl_timeline_window.h"
@@ -101,47 +104,6 @@ void item_show(vwc_view_window_class* w, int16_t id, bool show)
 void item_touch(vwc_view_window_class* w, int16_t id)
 {
     if (ve_view_class* v = w->child_find_f(id)) v->touch(nullptr);
-}
-
-// ---- the editable stage view: item 0, frame and selection from its window ----
-
-class sve_stage_view_edit_class : public svc_stage_view_class {
-public:
-    int32_t current_frame_get_f() override
-    {
-        const DW_DANCE_WINDOW_DATA_TYPE* d = window_data();
-        return d ? d->current_frame : current_frame_;
-    }
-    DS_DANCE_SELECTION_TYPE_STRUCT** selection_get_f() override
-    {
-        const DW_DANCE_WINDOW_DATA_TYPE* d = window_data();
-        return d ? d->dance_selection : nullptr;
-    }
-    uint8_t display_with_attributes_get_f() override
-    {
-        return data_ ? reinterpret_cast<SV_STAGE_VIEW_TYPE*>(*data_)->display_with_attributes : 0;
-    }
-
-private:
-    DW_DANCE_WINDOW_DATA_TYPE* window_data()
-    {
-        auto* window = dynamic_cast<dwc_dance_window_class*>(root_get_f());
-        return window ? window->dance_window_data_get_f() : nullptr;
-    }
-};
-
-sve_stage_view_edit_class* stage_view_edit_create_f(ve_view_class* parent, int16_t top, int16_t left,
-                                                    int16_t bottom, int16_t right)
-{
-    auto* view = new sve_stage_view_edit_class;
-    if (view->init_stage_view_e(parent, SG_ITEM_STAGE_VIEW, top, left, bottom, right)) {
-        view->dispose();
-        return nullptr;
-    }
-    view->initial_size_for_zoom_ratio_calc_set(600, 600);
-    view->continuous_play_enabled_set_f(true);
-    view->update_control_panel_set(true);
-    return view;
 }
 
 // ---- the separator line (item kind 27) ----
@@ -319,7 +281,8 @@ void sg_window_function_create(vwc_view_window_class* window, void*)
         line->dispose();
         return;
     }
-    sve_stage_view_edit_class* view = stage_view_edit_create_f(window, 0, 66, -16, -16);
+    sve_stage_view_edit_class* view =
+        sve_stage_view_edit_class::stage_view_edit_create_f(window, SG_ITEM_STAGE_VIEW, 0, 66, -16, -16);
     if (!view) return;
     view->enable_movie_background_set(true);
     view->document_id_set(window->document_id_get_f());
@@ -334,6 +297,8 @@ void sg_window_function_create(vwc_view_window_class* window, void*)
     if (view->scroll_initialize_e(SG_ITEM_SCROLL_V, 1, 173, -16, -14, 0, -32000, 32000, 0, 1)) return;
     if (view->scroll_initialize_e(SG_ITEM_SCROLL_H, 0, -16, 219, 0, -14, -32000, 32000, 0, 1)) return;
     view->origin_changed();
+    if (!hb_height_bar_create_f(window, SG_ITEM_HEIGHT_BAR, 2, 24, 45, 40)) return;
+    if (!hb_height_bar_create_f(window, SG_ITEM_TURN_DRAG_BAR, 50, 2, 66, 63)) return;
     // The bars show the view's starting tilt and turn.
     tilt->float_value_set(view->rotate_get_f(0));
     turn->float_value_set(view->rotate_get_f(1));
@@ -379,6 +344,7 @@ void sg_stage_window_install()
     vw_class_function_new_set(DW_KIND_STAGE, sg_stage_window_class_new_f);
     vw_function_table_set(DW_KIND_STAGE, _sg_window_function_table);
     rb_zb_item_tables_install();
+    hb_height_bar_install();
     si_stage_info_install();
 }
 
@@ -720,6 +686,7 @@ void sg_stage_animate_cleanup(int32_t window)
 void sg_stage_install()
 {
     sv_stage_view_types_register();
+    dr_dancer_path_install();
     tv_time_view_types_register();
     sg_stage_window_install();
     tl_timeline_window_install();

@@ -585,10 +585,8 @@ void svc_stage_view_class::idle()
     current_view_pop();
 }
 
-void svc_dance_animate_function_background(da_animate_data_hndl_type record, gm_2d_rect_type* rect)
+void sv_stage_view_background_draw(svc_stage_view_class* view, gm_2d_rect_type* rect)
 {
-    auto* sink = dynamic_cast<sv_stage_playback_sink_class*>(da_animate_data_get(record)->sink);
-    svc_stage_view_class* view = sink ? sink->view_get_f() : nullptr;
     if (!view) return;
     SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT p = *view->draw_params_get_f();
     view->color_setup();
@@ -600,4 +598,10 @@ void svc_dance_animate_function_background(da_animate_data_hndl_type record, gm_
     um_identity();
     view->stage_floor_draw(&p);
     um_pop();
+}
+
+void svc_dance_animate_function_background(da_animate_data_hndl_type record, gm_2d_rect_type* rect)
+{
+    auto* sink = dynamic_cast<sv_stage_playback_sink_class*>(da_animate_data_get(record)->sink);
+    sv_stage_view_background_draw(sink ? sink->view_get_f() : nullptr, rect);
 }

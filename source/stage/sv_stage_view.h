@@ -173,6 +173,8 @@ protected:
 // The playback background of a stage view (the record's sink is the view's): clears the
 // rectangle and draws the floor.
 void svc_dance_animate_function_background(da_animate_data_hndl_type record, gm_2d_rect_type* rect);
+// The same for the view itself (null: nothing), whole view for a null rectangle.
+void sv_stage_view_background_draw(svc_stage_view_class* view, gm_2d_rect_type* rect);
 
 // Accessors of a view's settings record, for callers that hold a view.
 int16_t svc_stage_view_body_type_get_f(ve_view_class* view);
