@@ -25,6 +25,7 @@
 #include "hms_human_skeleton.h"
 #include "kca_containers.h"
 #include "mrd_mirror_dialog.h"
+#include "sew_skeleton_edit_window.h"
 #include "ric_renderer_choice.h"
 #include "pix_pixmap.h"
 #include "pm_palette_menu.h"
@@ -128,6 +129,7 @@ void pw_program_wiring_install()
     gtd_walk_dialog_install();
     // tv_scene_dialogs: the mirror command and its dialog.
     mrd_mirror_dialog_install();
+    sew_skeleton_edit_window_install();
     // The joint map editor, which paste, walk, snap and group selections show.
     jmw_joint_map_editor_hooks_install();
     // tv_file_panels: the job window of kind 41, opened for a job document.

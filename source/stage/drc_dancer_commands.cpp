@@ -201,11 +201,6 @@ uint8_t dr_command_function_dancer_delete(int16_t, intptr_t, int32_t window, cha
     return 1;
 }
 
-uint8_t drc_command_function_edit_skeleton_unavailable(int16_t, intptr_t, int32_t, char mode)
-{
-    return mode > 1 ? 255 : 0;
-}
-
 uint8_t drc_dancer_command_get_skeleton_info_from_file_f(int16_t command, intptr_t, int32_t window, char mode)
 {
     if (mode > 1) return 255;
@@ -734,8 +729,6 @@ void drc_dancer_commands_install()
         {"drc_command_function_voice", drc_command_function_voice},
         {"dr_command_function_dancer_color_set", dr_command_function_dancer_color_set},
         {"dr_command_function_dancer_height_set", dr_command_function_dancer_height_set},
-        // The skeleton editor is not part of the program yet: disabled.
-        {"drc_command_function_edit_skeleton_f", drc_command_function_edit_skeleton_unavailable},
         {"drc_dancer_command_get_skeleton_info_from_file_f", drc_dancer_command_get_skeleton_info_from_file_f},
     };
     for (const binding& b : bindings) ct_command_function_install_f(b.name, b.function);

@@ -327,7 +327,6 @@ TEST_F(DanceCommands, RowsOfMissingDialogsAnswerDisabledAndTheSoundtrackCommands
     select(w, {0});
     // The soundtrack commands have their chooser.
     for (int16_t command : {154, 158, 279}) EXPECT_EQ(fc_command_function_movie_f(command, 0, doc, 0), 1);
-    EXPECT_EQ(cm_command_do_f(214, 0, w, 0), 0);
     // Colour and height have their dialogs.
     EXPECT_EQ(cm_command_do_f(47, 0, w, 0), 1);
     EXPECT_EQ(cm_command_do_f(49, 0, w, 0), 1);
