@@ -85,7 +85,7 @@ bool sew_skeleton_edit_window_class::dancer_skeleton_own_make_f(int32_t document
         if (copy) dt_data_dispose(copy);
         return false;
     }
-    if (!dt_data_element_hndl_insert_e(dancer, copy, 0)) {
+    if (dt_data_element_hndl_insert_e(dancer, copy, 0)) {
         dt_data_dispose(copy);
         return false;
     }

@@ -11,6 +11,7 @@
 #include "fp_file_path.h"
 #include "hms_human_skeleton.h"
 #include "jsc_joint_selection_combo.h"
+#include "ky_key_frame.h"
 #include "jsv_joint_selection_view.h"
 #include "scene_dialog_fixture.h"
 #include "sdc_skeleton_document.h"
@@ -344,6 +345,33 @@ TEST_F(SkeletonEditWindow, EditSkeletonNeedsAFirstDancerAndRunsTheWindowUntilOkO
     EXPECT_EQ(drc_command_function_edit_skeleton_f(SEW_COMMAND_EDIT_SKELETON, 0, window, 1), 1);
     EXPECT_TRUE(record_image(dr_dancer_skeleton_get_f(figure)) != before);
     EXPECT_FALSE(em_error_occurred_f());
+}
+
+TEST_F(SkeletonEditWindow, ADancerOnTheSharedFigureGetsItsOwnCopyThatStaysAfterCancel)
+{
+    // A new dancer stands on the shared reference figure, which no edit may touch.
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_add_from_skeleton_file_f(document, nullptr);
+    ASSERT_NE(dancer, nullptr);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** shared = dr_dancer_skeleton_get_f(dancer);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_SKELETON), nullptr);
+    const std::string reference = record_image(shared);
+
+    auto* window = open(dancer);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** own = dr_dancer_skeleton_get_f(dancer);
+    EXPECT_NE(own, shared);
+    EXPECT_EQ(dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_SKELETON), own);
+    EXPECT_EQ(window->skeleton_get_f(), own);
+    FM_FILE_IDENTIFIER_TYPE file{};
+    EXPECT_FALSE(ky_keyframe_skeleton_file_identifier_get_f(dancer, &file)) << "no file reference left";
+    select(window, sided);
+    type(window, SEW_ITEM_NAME, "Renamed");
+    post_key(27, pl::key_escape);
+    EXPECT_FALSE(window->modal_ok_run_f());
+    // The copy stays with the dancer; the shared figure never changed.
+    EXPECT_EQ(dr_dancer_skeleton_get_f(dancer), own);
+    EXPECT_NE(name_of(own, sided), "Renamed");
+    EXPECT_TRUE(record_image(shared) == reference);
 }
 
 } // namespace
