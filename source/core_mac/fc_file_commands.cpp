@@ -62,6 +62,15 @@ constexpr int32_t kSelectorImportFile = int32_t(fourcc("IMPF"));
 constexpr int32_t kFilterHandled = 0;
 const gm_2d_rect_type kDefaultRect = {30, 80, 300, 500};
 
+// An entry of an open dialog's choice of files named by the menu's item (its text
+// empty when the menu has no such item); the entry's number.
+int16_t menu_item_entry_add(void* map, int16_t menu, int16_t item)
+{
+    const std::string text =
+        pl::menu_exists(menu) && item <= pl::menu_item_count(menu) ? pl::menu_item_text(menu, item) : std::string();
+    return fmd_kind_active_menu_map_item_add_f(map, text.c_str());
+}
+
 // The close-before-open preference.
 enum : int16_t { kCloseAlways = 0, kCloseNever = 1, kCloseAsk = 2 };
 
@@ -542,13 +551,7 @@ bool fc_animations_and_palettes_file_identifier_get_f(FM_FILE_IDENTIFIER_TYPE* f
     if (!pl::menu_exists(kAnimationsAndPalettesMenu)) mn_menu_load(kAnimationsAndPalettesMenu);
     void* map = fmd_kind_active_menu_map_create_f(kAnimationsAndPalettesMenu, 0);
     if (!map) return false;
-    auto add = [&](int16_t item) {
-        const std::string text = pl::menu_exists(kAnimationsAndPalettesMenu) &&
-                                         item <= pl::menu_item_count(kAnimationsAndPalettesMenu)
-                                     ? pl::menu_item_text(kAnimationsAndPalettesMenu, item)
-                                     : std::string();
-        return fmd_kind_active_menu_map_item_add_f(map, text.c_str());
-    };
+    auto add = [&](int16_t item) { return menu_item_entry_add(map, kAnimationsAndPalettesMenu, item); };
     const int16_t everything = add(1);
     for (int16_t kind : {1, 2, 19}) fmd_kind_active_menu_map_item_kind_active_set(map, everything, kind);
     fmd_kind_active_menu_map_item_format_active_set(map, everything, kJointMapFormat);
@@ -570,12 +573,7 @@ bool fc_file_identifier_get_import_figures_f(FM_FILE_IDENTIFIER_TYPE* file, uint
     if (!pl::menu_exists(kImportFiguresMenu)) mn_menu_load(kImportFiguresMenu);
     void* map = fmd_kind_active_menu_map_create_f(kImportFiguresMenu, 0);
     if (!map) return false;
-    auto add = [&](int16_t item) {
-        const std::string text = pl::menu_exists(kImportFiguresMenu) && item <= pl::menu_item_count(kImportFiguresMenu)
-                                     ? pl::menu_item_text(kImportFiguresMenu, item)
-                                     : std::string();
-        return fmd_kind_active_menu_map_item_add_f(map, text.c_str());
-    };
+    auto add = [&](int16_t item) { return menu_item_entry_add(map, kImportFiguresMenu, item); };
     // The all-known entry collects the formats of every other entry, so it is marked
     // before any of them is filled.
     const int16_t known = add(1);
