@@ -50,12 +50,26 @@ constexpr int16_t kAnimationsAndPalettesMenu = 37;
 constexpr int32_t kJointMapFormat = int32_t(fourcc("OVI "));
 // Its title is this command's name (getting figure information from another file).
 constexpr int16_t kCommandGetSkeletonInfo = 159;
+// The choice of files of the dialog that asks for figures to import, titled with the
+// name of the command that adds figures from a file.
+constexpr int16_t kImportFiguresMenu = 42;
+constexpr int16_t kCommandDancersFromFile = 170;
+constexpr int32_t kModelFilterKind = 5;
 constexpr int32_t kImportFilterKind = 3;
 constexpr int32_t kAnimationImportFilterKind = 4;
 constexpr int32_t kModelImportFilterKind = 2;
 constexpr int32_t kSelectorImportFile = int32_t(fourcc("IMPF"));
 constexpr int32_t kFilterHandled = 0;
 const gm_2d_rect_type kDefaultRect = {30, 80, 300, 500};
+
+// An entry of an open dialog's choice of files named by the menu's item (its text
+// empty when the menu has no such item); the entry's number.
+int16_t menu_item_entry_add(void* map, int16_t menu, int16_t item)
+{
+    const std::string text =
+        pl::menu_exists(menu) && item <= pl::menu_item_count(menu) ? pl::menu_item_text(menu, item) : std::string();
+    return fmd_kind_active_menu_map_item_add_f(map, text.c_str());
+}
 
 // The close-before-open preference.
 enum : int16_t { kCloseAlways = 0, kCloseNever = 1, kCloseAsk = 2 };
@@ -537,13 +551,7 @@ bool fc_animations_and_palettes_file_identifier_get_f(FM_FILE_IDENTIFIER_TYPE* f
     if (!pl::menu_exists(kAnimationsAndPalettesMenu)) mn_menu_load(kAnimationsAndPalettesMenu);
     void* map = fmd_kind_active_menu_map_create_f(kAnimationsAndPalettesMenu, 0);
     if (!map) return false;
-    auto add = [&](int16_t item) {
-        const std::string text = pl::menu_exists(kAnimationsAndPalettesMenu) &&
-                                         item <= pl::menu_item_count(kAnimationsAndPalettesMenu)
-                                     ? pl::menu_item_text(kAnimationsAndPalettesMenu, item)
-                                     : std::string();
-        return fmd_kind_active_menu_map_item_add_f(map, text.c_str());
-    };
+    auto add = [&](int16_t item) { return menu_item_entry_add(map, kAnimationsAndPalettesMenu, item); };
     const int16_t everything = add(1);
     for (int16_t kind : {1, 2, 19}) fmd_kind_active_menu_map_item_kind_active_set(map, everything, kind);
     fmd_kind_active_menu_map_item_format_active_set(map, everything, kJointMapFormat);
@@ -554,6 +562,33 @@ bool fc_animations_and_palettes_file_identifier_get_f(FM_FILE_IDENTIFIER_TYPE* f
     char title[ST_STRING_SIZE] = "";
     cm_command_name_get_f(kCommandGetSkeletonInfo, title);
     const bool chosen = fmd_open_file_name_get_f(file, title, nullptr, kAnimationsAndPalettesMenu, map) != 0;
+    dt_data_dispose(static_cast<DT_DATA_HEADER_TYPE_STRUCT**>(map));
+    return chosen;
+}
+
+bool fc_file_identifier_get_import_figures_f(FM_FILE_IDENTIFIER_TYPE* file, uint8_t* read_only)
+{
+    if (read_only) *read_only = 0;
+    if (!file) return false;
+    if (!pl::menu_exists(kImportFiguresMenu)) mn_menu_load(kImportFiguresMenu);
+    void* map = fmd_kind_active_menu_map_create_f(kImportFiguresMenu, 0);
+    if (!map) return false;
+    auto add = [&](int16_t item) { return menu_item_entry_add(map, kImportFiguresMenu, item); };
+    // The all-known entry collects the formats of every other entry, so it is marked
+    // before any of them is filled.
+    const int16_t known = add(1);
+    fmd_kind_active_menu_map_all_known_item_set_e(map, known);
+    fmd_kind_active_menu_map_item_format_active_set(map, add(2), FMD_ANY_FORMAT);
+    fmd_kind_active_menu_map_item_kind_active_set(map, add(4), 1);
+    fmd_kind_active_menu_map_item_kind_active_set(map, add(5), 2);
+    const int16_t models = add(6);
+    if (flt_filter_count_get_f(kModelFilterKind) > 0)
+        fmd_kind_active_menu_map_item_filters_add(map, models, kModelFilterKind);
+    for (int32_t filter_kind : {kModelImportFilterKind, kAnimationImportFilterKind})
+        fmd_kind_active_menu_map_filters_add(map, filter_kind);
+    char title[ST_STRING_SIZE] = "";
+    cm_command_name_get_f(kCommandDancersFromFile, title);
+    const bool chosen = fmd_open_file_name_get_f(file, title, nullptr, kImportFiguresMenu, map) != 0;
     dt_data_dispose(static_cast<DT_DATA_HEADER_TYPE_STRUCT**>(map));
     return chosen;
 }

@@ -113,6 +113,10 @@ bool fc_open_e(const FM_FILE_IDENTIFIER_TYPE* file, uint8_t read_only);
 // titled with the name of command 159. True with the chosen file; read_only is 0.
 bool fc_animations_and_palettes_file_identifier_get_f(FM_FILE_IDENTIFIER_TYPE* file, uint8_t* read_only);
 
+// The open dialog for figures to import (menu 42), titled with the name of command
+// 170. True with the chosen file; read_only is 0.
+bool fc_file_identifier_get_import_figures_f(FM_FILE_IDENTIFIER_TYPE* file, uint8_t* read_only);
+
 // The map of the general Open dialog: which file kinds and formats each entry shows.
 void* fc_open_kind_active_menu_map_create_f();
 

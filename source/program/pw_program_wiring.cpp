@@ -26,6 +26,7 @@
 #include "kca_containers.h"
 #include "mrd_mirror_dialog.h"
 #include "ted_texture_dialog.h"
+#include "sew_skeleton_edit_window.h"
 #include "ric_renderer_choice.h"
 #include "pix_pixmap.h"
 #include "pm_palette_menu.h"
@@ -140,6 +141,7 @@ void pw_program_wiring_install()
     ted_texture_dialog_install();
     psd_paste_special_dialog_install();
     snf_snap_to_figure_dialog_install();
+    sew_skeleton_edit_window_install();
     // The joint map editor, which paste, walk, snap and group selections show.
     jmw_joint_map_editor_hooks_install();
     // tv_file_panels: the job window of kind 41, opened for a job document.

@@ -20,6 +20,7 @@
 #include "fm_files.h"
 #include "mdf_model_files.h"
 #include "dr_dancer.h"
+#include "dsk_document_skeletons.h"
 #include "ds_dance_selection.h"
 #include "dw_dance_window.h"
 #include "pf_preferences.h"
@@ -357,8 +358,6 @@ uint8_t dn_command_function_frame_rate_set_f(int16_t, intptr_t, int32_t document
 
 namespace {
 
-constexpr int16_t kMenuOpenKinds = 33;
-
 // Command 170: the dancers of a dance file join the dance as one undoable command; any
 // other file comes in as a figure at the current frame of the dance's front window.
 uint8_t dancers_import(int32_t document)
@@ -367,12 +366,8 @@ uint8_t dancers_import(int32_t document)
     if (const FM_FILE_IDENTIFIER_TYPE* given = cm_command_parameter_file_get_f()) {
         file = *given;
     } else {
-        void* map = fc_open_kind_active_menu_map_create_f();
-        if (!map) return 0;
         fmi_file_identifier_null_set(&file);
-        const bool chosen = fmd_open_file_name_get_f(&file, "", nullptr, kMenuOpenKinds, map);
-        dt_data_dispose(static_cast<DT_DATA_HEADER_TYPE_STRUCT**>(map));
-        if (!chosen) return 0;
+        if (!fc_file_identifier_get_import_figures_f(&file, nullptr)) return 0;
     }
     const int16_t errors = em_error_count_get_f();
     const int32_t opened = amf_animation_file_read_f(&file, 1, 0);
@@ -430,6 +425,14 @@ uint8_t dn_command_function_dancer_create(int16_t command, intptr_t, int32_t doc
     }
     cm_commands_enable_handle();
     return 1;
+}
+
+DT_DATA_DIRECTORY_TYPE_STRUCT** dnc_ov_skeletons_get_from_file_f()
+{
+    FM_FILE_IDENTIFIER_TYPE file{};
+    fmi_file_identifier_null_set(&file);
+    if (!fc_animations_and_palettes_file_identifier_get_f(&file, nullptr)) return nullptr;
+    return dsk_document_file_skeletons_get_f(&file);
 }
 
 uint8_t dnc_command_function_paste_defaults_f(int16_t command, intptr_t, int32_t, char mode)

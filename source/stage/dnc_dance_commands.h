@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "dt_data.h"
+
 struct FM_FILE_IDENTIFIER_TYPE;
 
 // Command functions whose target is a dance document.
@@ -27,6 +29,10 @@ uint8_t dn_command_function_dance_number_of_frames_set(int16_t command, intptr_t
                                                        char mode);
 uint8_t dn_command_function_frame_rate_set_f(int16_t command, intptr_t parameter, int32_t document, char mode);
 uint8_t dn_command_function_dancer_create(int16_t command, intptr_t parameter, int32_t document, char mode);
+// Asks for a dance or palette file (the open dialog of animations and palettes) and
+// answers the skeletons its document holds, a list the caller disposes; null when the
+// user cancelled or the file does not open.
+DT_DATA_DIRECTORY_TYPE_STRUCT** dnc_ov_skeletons_get_from_file_f();
 uint8_t dnc_command_function_paste_defaults_f(int16_t command, intptr_t parameter, int32_t document, char mode);
 
 // Command functions whose target is a window of a dance.

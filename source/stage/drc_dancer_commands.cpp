@@ -24,6 +24,7 @@
 #include "pf_preferences.h"
 #include "sk_skeleton.h"
 #include "skc_skeleton_compare.h"
+#include "ski_skeleton_info.h"
 #include "ut_events.h"
 #include "ve_view.h"
 #include "vi_view_item.h"
@@ -46,6 +47,8 @@ constexpr int32_t kStringColorPrompt = 16701;
 constexpr int32_t kStringFigureHierarchyDiffers = 17088;
 // A height the dancer's keys cannot be scaled to.
 constexpr int32_t kStringHeightRefused = 16702;
+// No skeleton of the chosen file matched a selected dancer's.
+constexpr int16_t kListSkeletonInfo = 3360;
 constexpr int16_t kLineWidthItems = 15, kDrawingModeItems = 5;
 // Drawing-mode items 1 to 6 and their transfer modes.
 constexpr int16_t kTransferModes[] = {8, 10, 34, 38, 39, 37};
@@ -198,9 +201,50 @@ uint8_t dr_command_function_dancer_delete(int16_t, intptr_t, int32_t window, cha
     return 1;
 }
 
-uint8_t drc_command_function_edit_skeleton_unavailable(int16_t, intptr_t, int32_t, char mode)
+uint8_t drc_dancer_command_get_skeleton_info_from_file_f(int16_t command, intptr_t, int32_t window, char mode)
 {
-    return mode > 1 ? 255 : 0;
+    if (mode > 1) return 255;
+    const target_type t = target_of(window);
+    if (t.count == 0) return 0;
+    bool unlocked = false;
+    for (int32_t i = 0; i < t.count; ++i) {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = t.dancer(i);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dancer ? dr_dancer_skeleton_get_f(dancer) : nullptr;
+        if (!skeleton) return 0;
+        unlocked = unlocked || !sk_skeleton_lock_get_f(skeleton);
+    }
+    if (!unlocked) return 0;
+    if (mode == 0) return 1;
+    const int16_t kind = command == 161   ? SKI_COPY_ORIENTATIONS
+                         : command == 162 ? SKI_COPY_AXES
+                         : command == 163 ? SKI_COPY_MIRRORS
+                         : command == 164 ? SKI_COPY_JOINT_MAPS
+                         : command == 165 ? SKI_COPY_LIMITS
+                                          : SKI_COPY_ALL;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** list = dnc_ov_skeletons_get_from_file_f();
+    if (!list) return 0;
+    int32_t copied = 0;
+    for (int32_t i = 0; i < t.count; ++i) {
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = t.dancer(i);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dancer ? dr_dancer_skeleton_get_f(dancer) : nullptr;
+        if (!skeleton || sk_skeleton_lock_get_f(skeleton)) continue;
+        // The closest comparison first: an equal skeleton, then weaker matches.
+        for (int16_t level : {0, 1, 4}) {
+            if (ski_skeleton_info_copy_match_f(list, skeleton, kind, level)) {
+                ++copied;
+                break;
+            }
+        }
+    }
+    dt_data_dispose(list);
+    if (copied == 0) {
+        di_alert_error_message_indexed_string(kListSkeletonInfo, 0);
+        return 0;
+    }
+    dc_document_changed_set(t.document);
+    windows_update(t.document);
+    cm_commands_enable_handle();
+    return 1;
 }
 
 uint8_t drc_dancer_command_human_model_enable_handle_f(int16_t, intptr_t, int32_t window, char mode)
@@ -685,10 +729,7 @@ void drc_dancer_commands_install()
         {"drc_command_function_voice", drc_command_function_voice},
         {"dr_command_function_dancer_color_set", dr_command_function_dancer_color_set},
         {"dr_command_function_dancer_height_set", dr_command_function_dancer_height_set},
-        // The skeleton editor and the skeleton information copy are not part of the
-        // program yet: disabled.
-        {"drc_command_function_edit_skeleton_f", drc_command_function_edit_skeleton_unavailable},
-        {"drc_dancer_command_get_skeleton_info_from_file_f", drc_command_function_edit_skeleton_unavailable},
+        {"drc_dancer_command_get_skeleton_info_from_file_f", drc_dancer_command_get_skeleton_info_from_file_f},
     };
     for (const binding& b : bindings) ct_command_function_install_f(b.name, b.function);
     cm_menu_command_function_set(kMenuLineWidth, dr_dancer_menu_command_function_attributes_f);

@@ -29,6 +29,12 @@ uint8_t dr_command_function_dancer_height_set(int16_t command, intptr_t paramete
 // refused or rolled back.
 bool drc_dancer_heights_change_f(int32_t document, DS_DANCE_SELECTION_TYPE_STRUCT** selection, float height,
                                  bool heights_only, int16_t command);
+// 159 to 165: copies skeleton information (all of it, or the kind the command names)
+// from the skeletons of a file the user picks onto every selected dancer whose skeleton
+// is not locked, from the closest matching skeleton; when nothing matched, the alert of
+// string list 3360.
+uint8_t drc_dancer_command_get_skeleton_info_from_file_f(int16_t command, intptr_t parameter, int32_t window,
+                                                         char mode);
 // The figure menus: 13 gives the selected dancers another figure of the same joints, 32
 // adds a dancer of the chosen figure. Both list the user's and the shipped figures.
 uint8_t dr_dancer_menu_command_function_figure_type_f(int16_t menu, int16_t item, char mode);

@@ -346,6 +346,42 @@ TEST_F(FileCommands, TheOpenDialogOffersTheProgramsDocumentsFirstAndEachKindWith
     EXPECT_FALSE(em_error_occurred_f()) << error_message();
 }
 
+TEST_F(FileCommands, FiguresToImportAreAskedForWithTheirOwnChoiceOfFiles)
+{
+    pl::PresenterAnswer cancel;
+    cancel.ok = false;
+    pl::presenter_answer_next(cancel);
+    FM_FILE_IDENTIFIER_TYPE file{};
+    uint8_t read_only = 9;
+    EXPECT_FALSE(fc_file_identifier_get_import_figures_f(&file, &read_only));
+    EXPECT_EQ(read_only, 0);
+    const pl::FileDialogRequest asked = pl::presenters_last_file_request();
+    // The importable figures come first and are the ones shown.
+    const char* shown[] = {"Importable Figures (*.ova *.qxa *.ovp *.qxp", "All Files (*)", "Animations (*.ova *.qxa)",
+                           "Stance Palettes (*.ovp *.qxp)"};
+    for (const char* text : shown) {
+        bool found = false;
+        for (const auto& filter : asked.filters)
+            found = found || pl::file_type_filter_text(filter).rfind(text, 0) == 0;
+        EXPECT_TRUE(found) << text;
+    }
+    ASSERT_FALSE(asked.filters.empty());
+    EXPECT_EQ(asked.filters[0].label, "Importable Figures");
+    EXPECT_EQ(asked.selected_filter, 0);
+
+    const std::string path = ::testing::TempDir() + "figures_to_import.ova";
+    std::fclose(std::fopen(path.c_str(), "w"));
+    pl::PresenterAnswer chosen;
+    chosen.files = {path};
+    pl::presenter_answer_next(chosen);
+    ASSERT_TRUE(fc_file_identifier_get_import_figures_f(&file, nullptr));
+    char got[1024] = "";
+    ASSERT_TRUE(fm_file_identifier_path_get_f(&file, got, sizeof got));
+    EXPECT_EQ(std::string(got), path);
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    std::remove(path.c_str());
+}
+
 TEST_F(FileCommands, ShiftAtLaunchSkipsTheDefaultFilesAndALaterOpenApplicationToo)
 {
     const std::string dance = dance_file("Polka.ova");

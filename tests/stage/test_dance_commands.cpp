@@ -30,6 +30,9 @@
 #include "snd_sound.h"
 #include "tts_speech.h"
 #include "stage_fixture.h"
+#include "sk_skeleton.h"
+#include "skj_joint_data.h"
+#include "st_strings.h"
 
 namespace {
 
@@ -324,11 +327,101 @@ TEST_F(DanceCommands, RowsOfMissingDialogsAnswerDisabledAndTheSoundtrackCommands
     select(w, {0});
     // The soundtrack commands have their chooser.
     for (int16_t command : {154, 158, 279}) EXPECT_EQ(fc_command_function_movie_f(command, 0, doc, 0), 1);
-    EXPECT_EQ(cm_command_do_f(214, 0, w, 0), 0);
-    EXPECT_EQ(cm_command_do_f(161, 0, w, 0), 0);
     // Colour and height have their dialogs.
     EXPECT_EQ(cm_command_do_f(47, 0, w, 0), 1);
     EXPECT_EQ(cm_command_do_f(49, 0, w, 0), 1);
+}
+
+TEST_F(DanceCommands, SkeletonInfoComesFromTheClosestSkeletonOfTheChosenFile)
+{
+    fm_file_kind_formats_register();  // as the program does when it starts
+    pl::presenters_use_script();
+    // A dance whose figure carries joint limits and a mirror pair, saved as a file.
+    const int32_t source = dance(1);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** carrier = dr_dancer_skeleton_get_f(dancer(source, 0));
+    ASSERT_NE(carrier, nullptr);
+    skj_joint_limits_set(carrier, 1, 0, 45.0f, -30.0f);
+    skj_joint_mirror_set_e(carrier, 1, 2);
+    auto save = [](int32_t document, const std::string& path) {
+        std::fclose(std::fopen(path.c_str(), "w"));
+        FM_FILE_IDENTIFIER_TYPE file{};
+        EXPECT_TRUE(fm_file_identifier_from_path_f(&file, path.c_str()));
+        EXPECT_FALSE(dc_document_save_as_file_e(document, &file));
+    };
+    const std::string matching = ::testing::TempDir() + "skeleton_info_matching.dnc";
+    save(source, matching);
+    // A figure of another joint count matches nothing.
+    const int32_t unlike = dn_test::dance_document_new(0);
+    ASSERT_FALSE(dn_dancer_add_e(unlike, dn_test::chain_skeleton(6)));
+    const std::string other = ::testing::TempDir() + "skeleton_info_other.dnc";
+    save(unlike, other);
+    ASSERT_FALSE(em_error_occurred_f());
+
+    auto limits_of = [](DT_DATA_HEADER_TYPE_STRUCT** d) {
+        float max = 0.0f, min = 0.0f;
+        skj_joint_limits_get_f(dr_dancer_skeleton_get_f(d), 1, 0, &max, &min);
+        return std::pair<float, float>(max, min);
+    };
+    struct Case {
+        int16_t command;
+        std::string file;  // empty: the dialog is cancelled
+        bool copied;
+        bool alert;
+        bool lock_second;  // the second dancer's figure is locked
+    } cases[] = {
+        {165, matching, true, false, false},  // limits only
+        {163, matching, true, false, true},   // mirrors only, the locked figure left alone
+        {159, matching, true, false, false},  // everything
+        {165, "", false, false, false},
+        {159, other, false, true, false},
+    };
+    for (const Case& c : cases) {
+        const int32_t doc = dance(2);
+        const int32_t w = stage_window(doc);
+        ASSERT_NE(w, -1);
+        select(w, {0, 1});
+        if (c.lock_second) sk_skeleton_lock_set(dr_dancer_skeleton_get_f(dancer(doc, 1)), 1);
+        EXPECT_EQ(cm_command_do_f(c.command, 0, w, 0), 1) << c.command;
+        pl::PresenterAnswer answer;
+        answer.ok = !c.file.empty();
+        if (answer.ok) answer.files = {c.file};
+        pl::presenter_answer_next(answer);
+        dm_alert_last_reset();
+        if (c.alert) post_key(13, pl::key_return);
+        EXPECT_EQ(cm_command_do_f(c.command, 0, w, 1), c.copied ? 1 : 0) << c.command << " " << c.file;
+        EXPECT_EQ(dm_alert_last_id_get_f(), c.alert ? DI_ALERT_ERROR : 0) << c.command << " " << c.file;
+        if (c.alert) {
+            char expected[256] = "";
+            st_indexed_str_get_f(3360, 0, expected);
+            EXPECT_NE(expected[0], 0);
+            EXPECT_EQ(dm_alert_last_text_get_f(), expected);
+        }
+        const bool limits = c.copied && c.command != 163, mirrors = c.copied && c.command != 165;
+        for (int32_t d = 0; d < 2; ++d) {
+            const bool changed = !(c.lock_second && d == 1);
+            EXPECT_EQ(limits_of(dancer(doc, d)) == std::make_pair(45.0f, -30.0f), limits && changed)
+                << c.command << " dancer " << d;
+            EXPECT_EQ(skj_joint_mirror_get_f(dr_dancer_skeleton_get_f(dancer(doc, d)), 1) == 2, mirrors && changed)
+                << c.command << " dancer " << d;
+        }
+    }
+    EXPECT_EQ(pl::presenters_unanswered(), 0);
+    std::remove(matching.c_str());
+    std::remove(other.c_str());
+}
+
+TEST_F(DanceCommands, SkeletonInfoNeedsASelectedUnlockedFigure)
+{
+    const int32_t doc = dance(2);
+    const int32_t w = stage_window(doc);
+    ASSERT_NE(w, -1);
+    select(w, {});
+    EXPECT_EQ(cm_command_do_f(159, 0, w, 0), 0) << "nothing selected";
+    select(w, {0, 1});
+    sk_skeleton_lock_set(dr_dancer_skeleton_get_f(dancer(doc, 0)), 1);
+    EXPECT_EQ(cm_command_do_f(162, 0, w, 0), 1) << "one unlocked figure is enough";
+    sk_skeleton_lock_set(dr_dancer_skeleton_get_f(dancer(doc, 1)), 1);
+    EXPECT_EQ(cm_command_do_f(162, 0, w, 0), 0) << "every figure locked";
 }
 
 TEST_F(DanceCommands, AFileGivenWithTheCommandBecomesTheDancesSoundtrack)
