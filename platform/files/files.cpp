@@ -456,6 +456,17 @@ file_status catalog_info_get(const std::string& path, catalog_info& info)
         info.type = read_be32(finder);
         info.creator = read_be32(finder + 4);
         info.finder_flags = uint16_t((finder[8] << 8) | finder[9]);
+    } else if (!info.alias && !info.folder) {
+        // A file from the old platform keeps its type and second fork in a container.
+        fork_container container;
+        if (fork_container_get(path, container).ok() && container.kind != fork_container::NONE) {
+            if (container.finder_info) {
+                info.type = container.type;
+                info.creator = container.creator;
+                info.finder_flags = container.finder_flags;
+            }
+            info.resource_length = container.resource_length;
+        }
     }
     if (info.alias) info.finder_flags |= 0x8000;
     std::string folder = path;

@@ -37,6 +37,8 @@ enum : int16_t {
     FILE_ERROR_BAD_REFERENCE = -51,
     FILE_ERROR_PERMISSION = -54,
     FILE_ERROR_FOLDER_NOT_FOUND = -120,
+    FILE_ERROR_NO_RESOURCE_FORK = -193,   // the file has no resource fork
+    FILE_ERROR_RESOURCE_MAP = -199,       // the resource fork's map is damaged
     FILE_ERROR_OTHER_FOLDER = -122,
     FILE_ERROR_ACCESS_DENIED = -5000,
 };
@@ -95,14 +97,16 @@ file_status volume_flush(int16_t volume);
 struct catalog_info {
     bool folder = false;
     bool alias = false;
-    uint32_t type = 0;        // Finder type and creator when the program has set them
+    // Finder type and creator when the program has set them, else those the file's
+    // container keeps (see resource forks below).
+    uint32_t type = 0;
     uint32_t creator = 0;
     uint16_t finder_flags = 0;  // 0x8000 alias, 0x4000 invisible, 0x0800 stationery
     uint32_t created = 0;     // seconds since 1904, local wall clock
     uint32_t modified = 0;
     int64_t data_length = 0;
     int64_t data_physical_length = 0;   // the space the data takes on the disk
-    int64_t resource_length = 0;  // always 0: files here have one fork
+    int64_t resource_length = 0;  // the resource fork's, when a container holds one
     int16_t volume = 0;
     int32_t folder_id = 0;    // a folder's own id
     int32_t parent_id = 0;
@@ -139,6 +143,53 @@ file_status temporary_claim(const std::string& path, int16_t& reference);
 // is writing now, or a name that leads to something other than a plain file, stays
 // (-47). Nothing at path is no error.
 file_status temporary_remove_if_left(const std::string& path);
+
+// Resource forks. Files from the old platform arrive with their second fork and their
+// Finder information in a container: an AppleDouble sidecar "._name" beside the file,
+// or the file itself made an AppleSingle or AppleDouble file or a MacBinary archive.
+// catalog_info_get reports the type, creator and resource-fork length a container
+// keeps (the data length stays the length of the file as it lies on the disk).
+struct fork_container {
+    enum kind_type : uint8_t { NONE, SIDECAR, APPLE_SINGLE, APPLE_DOUBLE, MAC_BINARY };
+    kind_type kind = NONE;
+    std::string path;             // the file that holds the resource fork
+    bool finder_info = false;     // whether the container keeps Finder information
+    uint32_t type = 0;
+    uint32_t creator = 0;
+    uint16_t finder_flags = 0;
+    int64_t resource_offset = 0;  // where the resource fork lies in that file
+    int64_t resource_length = 0;
+};
+// The container of a file: kind NONE (and no error) when it has none; a container
+// whose entries point outside it is damaged (-199).
+file_status fork_container_get(const std::string& path, fork_container& container);
+// The bytes of a file's resource fork, whole; -193 when the file has none.
+file_status resource_fork_read(const std::string& path, std::vector<uint8_t>& fork);
+
+// A resource fork's classic layout: a header naming the data and the map, the map's
+// type list, one reference list per type, the names. Parsing checks every offset and
+// length against the fork, so a resource's bytes can be taken without further checks.
+struct resource_entry {
+    uint32_t type = 0;
+    int16_t id = 0;
+    uint8_t attributes = 0;
+    std::string name;             // as stored (old Mac text), empty when it has none
+    uint32_t offset = 0;          // of the resource's bytes in the fork
+    uint32_t length = 0;
+};
+struct resource_map {
+    std::vector<uint8_t> fork;
+    std::vector<resource_entry> entries;   // type by type, each in its reference order
+    // How many resources of a type; the n-th (from 1) in reference order, or null.
+    int32_t count(uint32_t type) const;
+    const resource_entry* indexed(uint32_t type, int32_t index) const;
+    const resource_entry* find(uint32_t type, int16_t id) const;
+    const uint8_t* data(const resource_entry& entry) const { return fork.data() + entry.offset; }
+};
+// Parses a fork's bytes (taken over by the map); -199 with the reason when damaged.
+file_status resource_map_parse(std::vector<uint8_t> fork, resource_map& map);
+// The resource fork of a file, read and parsed.
+file_status resource_map_read(const std::string& path, resource_map& map);
 
 // The n-th item (from 1) of a folder, in name order; -43 after the last.
 file_status folder_item_get(const std::string& folder, int32_t index, std::string& name);

@@ -185,9 +185,13 @@ void open_other_file(const FM_FILE_IDENTIFIER_TYPE* file, int32_t format, int32_
         em_error_count_set(errors_before);
         return;
     }
-    // A model file becomes a new dance. Any other file is not run as a script: only the
-    // script formats above are.
-    if (fc_hooks.model_file_read && fc_hooks.model_file_read(file) >= 0) return;
+    // A model file becomes a new dance, and what the readers tried before it left is
+    // dropped as for a movie. Any other file is not run as a script: only the script
+    // formats above are.
+    if (fc_hooks.model_file_read && fc_hooks.model_file_read(file) >= 0) {
+        em_error_count_set(errors_before);
+        return;
+    }
     nothing_accepts();
 }
 

@@ -179,6 +179,13 @@ const dtd_field_entry_type DTVR_DATA_VERSION_TYPE_dtd_type[] = {
     end_entry,
 };
 
+// A Swivel 3D command string: characters only, so nothing in it changes with byte order.
+const dtd_field_entry_type S3_SWIVEL_COMMAND_STR_TYPE_dtd_type[] = {
+    {1, DT_DATA_SMALL_HEADER_TYPE_dtd_type, "DT_DATA_SMALL_HEADER_TYPE", "data_header", nullptr},
+    {DTD_COUNT_ELEMENT_ARRAY, char_dtd_type, "char", "command", nullptr},
+    end_entry,
+};
+
 const dtd_field_entry_type DTV_VARIABLE_DIRECTORY_ENTRY_LARGE_TYPE_dtd_type[] = {
     {1, long_dtd_type, "long", "id", nullptr},
     {1, long_dtd_type, "long", "type", nullptr},
@@ -336,7 +343,7 @@ const dtd_kind_record_type dtd_data_declaration_table[] = {
     {DT_DATA_KIND_STAGE_VIEW, nullptr, "SV_STAGE_VIEW_TYPE", "DT_DATA_KIND_STAGE_VIEW"},
     {DT_DATA_KIND_STAGE_FLOOR, nullptr, "SF_STAGE_FLOOR_TYPE", "DT_DATA_KIND_STAGE_FLOOR"},
     {dtd_code("S3DI"), DT_DATA_DIRECTORY_TYPE_dtd_type, "DT_DATA_DIRECTORY_TYPE", "'S3DI'"},
-    {dtd_code("S3ST"), nullptr, "S3_SWIVEL_COMMAND_STR_TYPE", "'S3ST'"},
+    {dtd_code("S3ST"), S3_SWIVEL_COMMAND_STR_TYPE_dtd_type, "S3_SWIVEL_COMMAND_STR_TYPE", "'S3ST'"},
     {DT_DATA_KIND_STANCE_PALETTE_INFO, nullptr, "SN_STANCE_PALETTE_INFO_TYPE", "DT_DATA_KIND_STANCE_PALETTE_INFO"},
     {DT_DATA_KIND_STANCE_NAME_ARRAY, nullptr, "SN_STANCE_NAME_ARRAY_TYPE", "DT_DATA_KIND_STANCE_NAME_ARRAY"},
     {DT_DATA_KIND_STANCE_KEY_FRAMES, nullptr, "SN_STANCE_KEY_FRAMES_TYPE", "DT_DATA_KIND_STANCE_KEY_FRAMES"},

@@ -485,6 +485,7 @@ void flr_filter_register_external_files_e()
 
 void flr_filters_register_e()
 {
+    if (flt_hooks.swivel_import_register) flt_hooks.swivel_import_register();
     flr_filter_register_external_files_e();
     if (flt_hooks.movie_formats_register) flt_hooks.movie_formats_register();
     // Components that import or export add their formats; the registry asks them last.

@@ -150,6 +150,9 @@ void flt_directory_filter_files_register(const DIR_DIRECTORY_IDENTIFIER_TYPE* fo
 // What the registry asks last, after its own records: the component filters. While none
 // are installed no component matches: the answer is 1.
 struct flt_hooks_type {
+    // Registers the Swivel 3D model-import filter, before every other filter; nothing
+    // when not installed.
+    void (*swivel_import_register)();
     int32_t (*component_filters_call)(int32_t kind, int32_t format, int32_t selector, void* a1, void* a2,
                                       void* a3, void* a4, void* a5, void* a6, void* a7, void* a8);
     // Whether the user holds Option (the scan of a folder stops); false when not installed.

@@ -443,7 +443,7 @@ bool fm_file_disk_space_check_f(const FM_FILE_IDENTIFIER_TYPE* identifier, uint3
     pl::catalog_info info;
     pl::file_status status = file_catalog(identifier, info);
     if (status.ok()) {
-        needed -= info.data_physical_length + info.resource_length;
+        needed -= info.data_physical_length;   // a save rewrites the data only; a resource fork stays
         if (needed < 0) needed = 0;
     } else if (status.code != pl::FILE_ERROR_NOT_FOUND) {
         fm_status_report(status);

@@ -46,6 +46,7 @@
 #include "snf_snap_to_figure_dialog.h"
 #include "skh_skeleton_hooks.h"
 #include "smc_stage_maker.h"
+#include "sw_swivel_import.h"
 #include "tbx_toolbox.h"
 #include "ut_events.h"
 #include "vw_view_window.h"
@@ -111,6 +112,9 @@ void pw_program_wiring_install()
     in_hooks.components_unload = kca_components_unload;
     kca_hooks.option_key_down = ut_option_key_down_f;
     flt_plugin_host_install();
+    // tv_swivel_import: Swivel 3D models open as figures, through the model-file reader and
+    // the 'SMDL' model-import filter that registers before every other filter.
+    sw_swivel_import_install();
 
     // tv_surfaces and tv_render: joint textures, materials and their pixmaps and the
     // render settings are stored records; renderers find their views through the view

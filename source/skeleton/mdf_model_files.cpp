@@ -34,7 +34,7 @@ DT_DATA_HEADER_TYPE_STRUCT** swivel_file_read(const FM_FILE_IDENTIFIER_TYPE* fil
                                               const char* name)
 {
     if (mdf_hooks.swivel_file_read) return mdf_hooks.swivel_file_read(file, geometry, name);
-    em_error_report_with_string_resource(RSC_TEXT_SWIVEL_UNREADABLE);
+    em_log_printf("a Swivel 3D model is not read: no reader is installed");
     return nullptr;
 }
 

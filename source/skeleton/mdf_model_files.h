@@ -91,8 +91,7 @@ struct mdf_hooks_type {
                            void* a4);
     // The skeletons of an animation file (a list the caller disposes). Not installed: null.
     DT_DATA_HEADER_TYPE_STRUCT** (*animation_file_skeletons_get)(const FM_FILE_IDENTIFIER_TYPE* file);
-    // The Swivel 3D reader's skeleton list. Not installed: null with a message that
-    // Swivel 3D models cannot be read yet.
+    // The Swivel 3D reader's skeleton list. Not installed: null, logged.
     DT_DATA_HEADER_TYPE_STRUCT** (*swivel_file_read)(const FM_FILE_IDENTIFIER_TYPE* file, unsigned char geometry,
                                                      const char* name);
     // Adds a dancer with the skeleton to the dance; the dancer takes a hold of its own.

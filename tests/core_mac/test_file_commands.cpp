@@ -210,6 +210,26 @@ TEST_F(FileCommands, AFileTakenAsAMovieDropsWhatTheReadersTriedBeforeLeft)
     em_error_reset();
 }
 
+TEST_F(FileCommands, AFileTakenAsAModelDropsWhatTheReadersTriedBeforeLeft)
+{
+    write_text("Robot", "a model whose fork lies beside it");
+    fc_hooks.animation_file_read = [](const FM_FILE_IDENTIFIER_TYPE*) {
+        em_error_report_with_string("the file is not a BVH file");
+        return int32_t(-1);
+    };
+    static int32_t answer = 0;
+    answer = 0;
+    fc_hooks.model_file_read = [](const FM_FILE_IDENTIFIER_TYPE*) { return answer; };
+    FM_FILE_IDENTIFIER_TYPE f = file(path_of("Robot"));
+    EXPECT_FALSE(fc_open_e(&f, 0));
+    EXPECT_EQ(em_error_count_get_f(), 0);
+    // Not a model either: the open fails and says so.
+    answer = -1;
+    EXPECT_TRUE(fc_open_e(&f, 0));
+    EXPECT_TRUE(em_error_occurred_f());
+    em_error_reset();
+}
+
 TEST_F(FileCommands, NewFollowsTheClosePreference)
 {
     struct Case {

@@ -407,6 +407,8 @@ const std::vector<struct_layout>& struct_layouts()
         small_array("DTV_DIRECTORY_LARGE_TYPE", 16),
         small_array("DTV_DIRECTORY_SMALL_TYPE", 4),
         small_array("DTV_DATA_STORE_CHAR_TYPE", 1),
+        // A Swivel 3D command string: characters behind the small header.
+        small_array("S3_SWIVEL_COMMAND_STR_TYPE", 1),
         small_array("DTV_DATA_STORE_SHORT_TYPE", sizeof(int16_t)),
         small_array("DTV_DATA_STORE_LONG_TYPE", sizeof(int32_t)),
         small_array("DTV_DATA_STORE_FLOAT_TYPE", sizeof(float)),

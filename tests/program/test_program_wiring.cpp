@@ -237,7 +237,7 @@ constexpr member_row k_mdf_hooks[] = {
     {"filters_call_with_probable_format", nullptr},
     {"filter_call", nullptr},
     {"animation_file_skeletons_get", nullptr},
-    {"swivel_file_read", "the Swivel 3D reader is not built yet"},
+    {"swivel_file_read", nullptr},
     {"dancer_add", nullptr},
     {"dancer_remove", nullptr},
     {"dancer_selected", nullptr},
@@ -281,6 +281,7 @@ constexpr member_row k_rea_hooks[] = {
     {"dance_windows_update_minimal", "no dance-window update from two selections exists yet: range edits redraw nothing (a gap)"},
 };
 constexpr member_row k_flt_hooks[] = {
+    {"swivel_import_register", nullptr},
     {"component_filters_call", nullptr},
     {"option_key_down", nullptr},
     {"movie_formats_register", nullptr},

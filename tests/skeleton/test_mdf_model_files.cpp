@@ -257,11 +257,16 @@ TEST_F(ModelFilesTest, AFailedFilterLeavesItsErrorExceptForASwivelModel)
 
     flt_filter_format_register_e(MDF_FILTER_KIND_MODEL_IMPORT, kSwivelFormat, 0, 0, "Swivel", model_filter, 0, 0,
                                  nullptr);
+    mdf_hooks.swivel_file_read = [](const FM_FILE_IDENTIFIER_TYPE*, unsigned char,
+                                    const char*) -> DT_DATA_HEADER_TYPE_STRUCT** {
+        em_error_report_with_string("the model has no resource fork");
+        return nullptr;
+    };
     FM_FILE_IDENTIFIER_TYPE swivel = file_with("Castle", "swivel");
     ASSERT_FALSE(fm_file_type_and_creator_set_e(&swivel, kSwivelFormat, int32_t(fourcc("SWVL"))));
     EXPECT_EQ(mdf_model_file_read_e(&swivel, 1, nullptr, 1), nullptr);
     EXPECT_EQ(em_error_count_get_f(), 1);
-    EXPECT_EQ(newest_error(), "Swivel 3D models cannot be read yet");
+    EXPECT_EQ(newest_error(), "the model has no resource fork");
 }
 
 TEST_F(ModelFilesTest, AModelFileBecomesADanceOfItsFigures)
