@@ -6,6 +6,7 @@
 #include "en_environment.h"
 #include "pl_controls.h"
 #include "gm_2d.h"
+#include "gm_graphic_mgr.h"
 #include "st_strings.h"
 #include "ven_view_enclosure.h"
 
@@ -103,9 +104,16 @@ void bdv_border_view::untouch(gm_2d_rect_type*)
 {
 }
 
+// A window's update reaches its items through their updates: the frame is drawn again
+// where the update needs it, before the items it stands behind.
 void bdv_border_view::update(unsigned char)
 {
-    ve_view_class::update(0);
+    if (!visable_f()) return;
+    gm_2d_rect_type r = bounds_;
+    current_view_push_set();
+    const bool needed = gm_rect_needs_updating_f(&r) != 0;
+    current_view_pop();
+    if (needed) draw();
 }
 
 void bdv_border_view::resize()

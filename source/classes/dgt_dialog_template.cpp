@@ -77,7 +77,8 @@ uint8_t dgt_dialog_template_item_get_f(char** handle, int16_t item, gm_2d_rect_t
     }
     if (text) {
         const int32_t length = uint8_t(at[13]);
-        if (dgt_is_text_type(item_type)) {
+        // A group box's data is its title.
+        if (dgt_is_text_type(item_type) || item_type == DGT_ITEM_BORDER) {
             std::memcpy(text, at + kDgtItemHead, size_t(length));
             text[length] = 0;
         } else {

@@ -167,6 +167,29 @@ TEST_F(ToolboxTest, ATitledGroupBoxStandsAboveItsItemsBehindThemAndTakesNoClick)
     EXPECT_EQ(high->enable_get_f(), 0);
 }
 
+// A window's update draws its group boxes again: their frames were never drawn after the
+// first, so a dialog redrawn on screen showed its items without the boxes around them.
+TEST_F(ToolboxTest, AWindowsUpdateDrawsItsGroupBoxesAgain)
+{
+    RecordingWindow* window = open_window();
+    char title[] = "Size";
+    bdv_border_view* box = bdv_border_view::create_border_view_f(window, 1, 30, 10, 120, 200, title);
+    ASSERT_NE(box, nullptr);
+    const int32_t w = window->window_id_get_f();
+    gm_2d_rect_type r;
+    box->bounds_get(&r);
+    const int left_x = r.left, middle_y = (r.top + r.bottom) / 2;
+    const uint32_t inside = pixel(w, left_x + 20, middle_y);
+    box->draw();
+    const uint32_t line = pixel(w, left_x, middle_y);
+    ASSERT_NE(line, inside) << "the frame's left line";
+    // The window's content is erased, as an update event does before drawing.
+    pl::window_erase(w, pl::Rect{0, 0, 300, 300});
+    ASSERT_NE(pixel(w, left_x, middle_y), line);
+    window->update(1);
+    EXPECT_EQ(pixel(w, left_x, middle_y), line);
+}
+
 // ---------------------------------------------------------------------------------
 // The status window
 

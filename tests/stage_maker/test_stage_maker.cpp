@@ -142,6 +142,9 @@ TEST_F(StageMaker, EachPatternShowsItsItemsAndTitlesTheCellsGroup)
     }
     EXPECT_EQ(title_of(dialog, SMC_ITEM_SIZE_GROUP), "Size");
     EXPECT_EQ(title_of(dialog, SMC_ITEM_PATTERN_GROUP), "Pattern");
+    // The template's own group boxes take their whole titles from it.
+    EXPECT_EQ(title_of(dialog, SMC_ITEM_BORDER_VIEW_1), "Colours and Textures");
+    EXPECT_EQ(title_of(dialog, SMC_ITEM_BORDER_VIEW_2), "Preview");
     // The border check box toggles the floor's border.
     press(dialog, SMC_ITEM_PATTERN_SQUARES);
     const uint8_t border = floor_of(floor)->border;
