@@ -21,27 +21,12 @@
 #include "resource_fork_builder.h"
 #include "sk_skeleton.h"
 #include "sw_swivel_import.h"
+#include "fuzz_temp_files.h"
 #include "tv_assert.h"
 
 namespace {
 
-const std::string& fuzz_folder()
-{
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/tervaly-fuzz-swivel-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
-}
-
-bool file_write(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
+const std::string& fuzz_folder() { return fuzz_private_folder("tervaly-fuzz-swivel"); }
 
 void map_check(const pl::resource_map& map)
 {
@@ -79,12 +64,12 @@ int64_t swivel_pass(const uint8_t* data, size_t size)
         if (pl::resource_map_parse(std::vector<uint8_t>(data, data + size), map).ok()) map_check(map);
         const tv_test::bytes sidecar = tv_test::apple_container_build(
             false, tv_test::code("SMDL"), tv_test::code("SWVL"), tv_test::bytes(data, data + size));
-        if (file_write(folder + "/Model", nullptr, 0) && file_write(folder + "/._Model", sidecar.data(), sidecar.size()))
+        if (fuzz_file_write(folder + "/Model", nullptr, 0) && fuzz_file_write(folder + "/._Model", sidecar.data(), sidecar.size()))
             model_read(folder + "/Model", shapes);
     } else if (mode == 1) {
         const std::string path = folder + "/Archive";
         std::remove((folder + "/._Archive").c_str());
-        if (file_write(path, data, size)) {
+        if (fuzz_file_write(path, data, size)) {
             pl::resource_map map;
             if (pl::resource_map_read(path, map).ok()) map_check(map);
             model_read(path, shapes);

@@ -14,34 +14,19 @@
 #include <string>
 
 #include "pl_media.h"
+#include "fuzz_temp_files.h"
 #include "tv_assert.h"
 
 namespace {
 
-const std::string& fuzz_folder()
-{
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/tervaly-fuzz-media-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
-}
-
-bool file_write(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
+const std::string& fuzz_folder() { return fuzz_private_folder("tervaly-fuzz-media"); }
 
 } // namespace
 
 int fuzz_soundtrack_one(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz_folder() + "/sound";
-    if (!file_write(path, data, size)) return 0;
+    if (!fuzz_file_write(path, data, size)) return 0;
     std::string error;
     pl::Soundtrack* track = pl::soundtrack_open(path, &error);
     if (!track) {
@@ -63,7 +48,7 @@ int fuzz_soundtrack_one(const uint8_t* data, size_t size)
 int fuzz_picture_one(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz_folder() + "/picture";
-    if (!file_write(path, data, size)) return 0;
+    if (!fuzz_file_write(path, data, size)) return 0;
     pl::still_image image;
     std::string error;
     if (pl::still_image_read(path, image, error)) {
@@ -86,7 +71,7 @@ int fuzz_picture_one(const uint8_t* data, size_t size)
 int fuzz_movie_one(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz_folder() + "/movie";
-    if (!file_write(path, data, size)) return 0;
+    if (!fuzz_file_write(path, data, size)) return 0;
     std::string error;
     pl::Movie* movie = pl::movie_open(path, &error);
     if (!movie) {
