@@ -17,6 +17,7 @@
 #include "ef_export_file.h"
 #include "efo_export_file_options.h"
 #include "em_error_mgr.h"
+#include "fc_file_commands.h"
 #include "flt_filters.h"
 #include "fmd_file_dialogs.h"
 #include "fp_file_path.h"
@@ -226,7 +227,8 @@ bool cvd_convert_dialog_class::animation_file_choose_f(int32_t key)
     em_error_reset();
     FM_FILE_IDENTIFIER_TYPE chosen;
     fmi_file_identifier_null_set(&chosen);
-    if (!fmd_any_file_choose_f(&chosen)) return false;
+    uint8_t read_only = 0;
+    if (!fc_file_identifier_get_import_figures_f(&chosen, &read_only)) return false;
     const int32_t model = model_read_f(&chosen);
     if (model < 0) return false;
     const bool has_dancer = anm_animation_figure_count_get_f(model) > 0;
