@@ -133,10 +133,14 @@ uint8_t snf_snap_to_figure_dialog_class::item_create_f(int16_t item)
     };
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dr_dancer_skeleton_get_f(dancer_);
     switch (item) {
-    case SNF_ITEM_PICKER:
+    case SNF_ITEM_PICKER: {
         if (!picker_make(item, kPickerControls, &picker_)) return 0;
-        figure_show(picker_, dancer_, settings_.joint_id, settings_.offset, true);
+        // The settings are a stored record with packed fields: the point is copied out
+        // before a reference is taken.
+        const coord3 offset = settings_.offset;
+        figure_show(picker_, dancer_, settings_.joint_id, offset, true);
         return 1;
+    }
     case SNF_ITEM_ANCHOR_PICKER: return picker_make(item, kAnchorPickerControls, &anchor_picker_);
     case SNF_ITEM_JOINT_VIEW: return picker_make(item, kJointViewControls, &joint_view_);
     case SNF_ITEM_ANCHOR_VIEW: return picker_make(item, kAnchorViewControls, &anchor_view_);
@@ -320,7 +324,8 @@ void snf_snap_to_figure_dialog_class::item_values_set_e()
     const coord3 offset = settings_.offset;
     joint_change(picker_, joint_view_, joint_menu_, dancer_, settings_.joint_id, &offset);
     hit_point_update(offset, nullptr, nullptr, SNF_ITEM_OFFSET_X);
-    hit_point_update(settings_.anchor_offset, nullptr, nullptr, SNF_ITEM_ANCHOR_OFFSET_X);
+    const coord3 anchor_offset = settings_.anchor_offset;
+    hit_point_update(anchor_offset, nullptr, nullptr, SNF_ITEM_ANCHOR_OFFSET_X);
     items_enable_handle();
 }
 

@@ -116,7 +116,7 @@ TEST_F(SnapToFigureDialog, TheAnchorPopUpLeavesTheSnappedDancerOut)
     for (const Opening& o : openings) {
         stored(dn_dancer_hndl_get_f(four, o.snapped), o.stored_anchor);
         snf_snap_to_figure_dialog_class* dialog = open_snap(four, o.snapped);
-        EXPECT_EQ(settings_of(dialog).anchor_figure_id, o.anchor) << "snapped " << o.snapped;
+        EXPECT_EQ(+settings_of(dialog).anchor_figure_id, o.anchor) << "snapped " << o.snapped;
         EXPECT_EQ(dialog->item_value_get_f(SNF_ITEM_ANCHOR_DANCER), o.row) << "snapped " << o.snapped;
         dialog->dispose();
     }
@@ -128,7 +128,7 @@ TEST_F(SnapToFigureDialog, TheAnchorPopUpLeavesTheSnappedDancerOut)
     } choices[] = {{1, 2}, {0, 0}, {2, 3}};
     for (const Choice& c : choices) {
         choose(dialog, SNF_ITEM_ANCHOR_DANCER, c.row);
-        EXPECT_EQ(settings_of(dialog).anchor_figure_id, c.anchor) << "row " << c.row;
+        EXPECT_EQ(+settings_of(dialog).anchor_figure_id, c.anchor) << "row " << c.row;
         ASSERT_NE(dialog->anchor_picker_get_f(), nullptr);
         EXPECT_EQ(dr_dancer_id_get_f(dialog->anchor_picker_get_f()->dancer_get_f()), c.anchor) << "row " << c.row;
     }

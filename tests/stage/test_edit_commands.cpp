@@ -652,7 +652,7 @@ TEST_F(EditCommands, SnapToFigureRunsItsDialogAndSnapsTheSelectionAsOneEdit)
         SNP_SNAP_INFO_TYPE_STRUCT read{};
         ASSERT_TRUE(snp_snap_info_get_f(dancer(doc, 0), frame, &read)) << frame;
         EXPECT_EQ(read.joint_id, 2) << frame;
-        EXPECT_EQ(read.anchor_figure_id, 1) << frame;
+        EXPECT_EQ(+read.anchor_figure_id, 1) << frame;  // a packed field: compared by value
     }
     SNP_SNAP_INFO_TYPE_STRUCT outside{};
     EXPECT_FALSE(snp_snap_info_get_f(dancer(doc, 0), 7, &outside)) << "the range end is not included";
