@@ -288,7 +288,9 @@ TEST_F(SnapToFigureDialog, TypedPointsGoToTheSettingsAndTheMarkers)
         dialog->item_float_set_e(side.first + 2, side.typed.z, 3);
         dialog->childs_message_f(dialog->child_find_f(int16_t(side.first + 1)), 0, 0);
         const SNP_SNAP_INFO_TYPE_STRUCT s = settings_of(dialog);
-        const coord3 kept = side.first == SNF_ITEM_OFFSET_X ? s.offset : s.anchor_offset;
+        // Copied field by field: the record is packed, so no reference is taken to a point.
+        coord3 kept = s.offset;
+        if (side.first != SNF_ITEM_OFFSET_X) kept = s.anchor_offset;
         EXPECT_FLOAT_EQ(kept.x, side.typed.x) << side.first;
         EXPECT_FLOAT_EQ(kept.y, side.typed.y) << side.first;
         EXPECT_FLOAT_EQ(kept.z, side.typed.z) << side.first;
