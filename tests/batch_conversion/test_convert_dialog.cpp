@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "anm_animation_api.h"
+#include "bdv_border_view.h"
 #include "bof_output_filters.h"
 #include "cvd_convert_dialog.h"
 #include "dc_documents.h"
@@ -120,6 +121,24 @@ TEST_F(ConvertDialogTest, TheFrontDanceOptionExistsOnlyWithAFrontFileAndANewSour
     EXPECT_EQ(dialog->item_value_get_f(CVD_ITEM_FRONT_ONLY), 0);
     ASSERT_TRUE(fpd_file_path_directory_file_id_get_f(settings_, CVD_PATH_SOURCE, &source));
     EXPECT_STREQ(source.file_name, "motions");
+    dialog->dispose();
+}
+
+TEST_F(ConvertDialogTest, TheGroupsAreFramedAndTheModelsFrameShowsWithItsOption)
+{
+    cvd_convert_dialog_class* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    auto framed = [&](int16_t item) { return dynamic_cast<bdv_border_view*>(dialog->child_find_f(item)) != nullptr; };
+    for (int16_t item : {CVD_ITEM_SOURCE_BORDER, CVD_ITEM_DESTINATION_BORDER, CVD_ITEM_LOG_BORDER}) {
+        EXPECT_TRUE(framed(item)) << item;
+        EXPECT_TRUE(visible(dialog, item)) << item;
+    }
+    ASSERT_TRUE(framed(CVD_ITEM_MODEL_BORDER));
+    EXPECT_FALSE(visible(dialog, CVD_ITEM_MODEL_BORDER));
+    const FM_FILE_IDENTIFIER_TYPE model = file_at(dir_);
+    fpd_file_path_directory_file_id_set(settings_, CVD_PATH_MODEL, &model);
+    use(dialog, CVD_ITEM_MODEL_USE);
+    EXPECT_TRUE(visible(dialog, CVD_ITEM_MODEL_BORDER));
     dialog->dispose();
 }
 
