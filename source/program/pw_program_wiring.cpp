@@ -198,21 +198,18 @@ void pw_program_wiring_install()
     ef_hooks.camera_render_settings_set = acw_animation_camera_window_render_settings_set;
     edc_hooks.render_settings_dialog_do = rrd_renderer_dialog_class::do_f;
     // tv_batch_conversion: Convert runs the convert dialog and the batch, with the native
-    // dance output listed while the dialog runs. The built-in data exports register after
-    // the recorder formats ("Movie"): "Model Info", the script export between the two,
-    // then "Gather Media Files".
+    // dance output listed while the dialog runs.
     cvd_convert_install();
-    flt_hooks.recorder_formats_register = [] {
-        ef_recorder_formats_register();
-        sif_skeleton_info_export_filter_register();
-    };
     // tv_scripts: script files opened from anywhere run through the interpreter, and the
-    // "Script" export registers after the formats registered before it.
+    // "Script" export registers after the formats registered before it ("Movie").
     sco_scripts_install();
+    // The built-in exports after "Movie" and "Script": "Gather Media Files", then
+    // "Model Info".
     static void (*const with_script)() = flt_hooks.recorder_formats_register;
     flt_hooks.recorder_formats_register = [] {
         with_script();
         gmf_gather_media_files_export_filter_register();
+        sif_skeleton_info_export_filter_register();
     };
 
     // tv_browsers: palette-menu documents show their menus, opened and saved documents go

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "anm_animation_api.h"
+#include "bdv_border_view.h"
 #include "bof_output_filters.h"
 #include "cvd_convert_dialog.h"
+#include "dc_documents.h"
 #include "dm_dialog_mgr.h"
 #include "dt_data.h"
 #include "ef_export_file.h"
@@ -121,6 +124,24 @@ TEST_F(ConvertDialogTest, TheFrontDanceOptionExistsOnlyWithAFrontFileAndANewSour
     dialog->dispose();
 }
 
+TEST_F(ConvertDialogTest, TheGroupsAreFramedAndTheModelsFrameShowsWithItsOption)
+{
+    cvd_convert_dialog_class* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    auto framed = [&](int16_t item) { return dynamic_cast<bdv_border_view*>(dialog->child_find_f(item)) != nullptr; };
+    for (int16_t item : {CVD_ITEM_SOURCE_BORDER, CVD_ITEM_DESTINATION_BORDER, CVD_ITEM_LOG_BORDER}) {
+        EXPECT_TRUE(framed(item)) << item;
+        EXPECT_TRUE(visible(dialog, item)) << item;
+    }
+    ASSERT_TRUE(framed(CVD_ITEM_MODEL_BORDER));
+    EXPECT_FALSE(visible(dialog, CVD_ITEM_MODEL_BORDER));
+    const FM_FILE_IDENTIFIER_TYPE model = file_at(dir_);
+    fpd_file_path_directory_file_id_set(settings_, CVD_PATH_MODEL, &model);
+    use(dialog, CVD_ITEM_MODEL_USE);
+    EXPECT_TRUE(visible(dialog, CVD_ITEM_MODEL_BORDER));
+    dialog->dispose();
+}
+
 TEST_F(ConvertDialogTest, TheModelOptionWithoutAModelAsksForOneAndCancellingTurnsItOff)
 {
     const int32_t unanswered = pl::presenters_unanswered();
@@ -161,6 +182,36 @@ TEST_F(ConvertDialogTest, TheModelOptionWithoutAModelAsksForOneAndCancellingTurn
         for (int16_t other : {CVD_ITEM_MAPS_ALWAYS, CVD_ITEM_MAPS_WHEN_NONE, CVD_ITEM_MAPS_ON_SHIFT, CVD_ITEM_MAPS_NEVER})
             EXPECT_EQ(dialog->item_value_get_f(other), other == r.item ? 1 : 0) << r.item;
     }
+    dialog->dispose();
+}
+
+TEST_F(ConvertDialogTest, AModelFileWithoutADancerIsRefusedAndNotStored)
+{
+    // A dance that holds no dancer cannot carry anything over.
+    const std::string model_path = dir_ + "/empty.ova";
+    std::ofstream(model_path) << "";
+    const intptr_t empty = anm_animation_create_f();
+    ASSERT_GE(empty, 0);
+    const FM_FILE_IDENTIFIER_TYPE model = file_at(model_path);
+    dc_document_save_as_file_e(int32_t(empty), &model);
+    ASSERT_FALSE(em_error_occurred_f());
+    anm_animation_dispose(empty);
+
+    cvd_convert_dialog_class* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    pl::PresenterAnswer chosen;
+    chosen.files = {model_path};
+    pl::presenter_answer_next(chosen);
+    use(dialog, CVD_ITEM_MODEL_USE);
+    char text[256] = "";
+    em_error_message_get(text, int16_t(sizeof text));
+    EXPECT_STREQ(text, "That file holds no figure.");
+    em_error_reset();
+    FM_FILE_IDENTIFIER_TYPE stored{};
+    EXPECT_FALSE(fpd_file_path_directory_file_id_get_f(settings_, CVD_PATH_MODEL, &stored));
+    EXPECT_EQ(variable(CVD_VARIABLE_MODEL), 0);
+    EXPECT_EQ(dialog->item_value_get_f(CVD_ITEM_MODEL_USE), 0);
+    EXPECT_FALSE(visible(dialog, CVD_ITEM_MODEL_PATH));
     dialog->dispose();
 }
 

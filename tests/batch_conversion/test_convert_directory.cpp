@@ -130,6 +130,49 @@ TEST_F(BatchConversion, AFolderOfBvhFilesBecomesNativeDancesWithALogOfEveryStep)
     EXPECT_STREQ(named.file_name, "convert.log");
 }
 
+TEST_F(BatchConversion, TheClosingLinesCountTheErrorsAndOnlyErrorsLeaveAMessage)
+{
+    struct row {
+        const char* what;
+        std::vector<std::string> files;   // made in the tree; "broken" ones break off
+        bool with_log;
+        int32_t errors;
+        std::string message;
+    };
+    const row rows[] = {
+        {"nothing to convert", {".hidden.bvh", "notes.txt"}, true, 0, ""},
+        {"three unreadable", {"a_broken.bvh", "b_broken.bvh", "c_broken.bvh"}, true, 3,
+         "3 errors occurred during conversion. Check convert.log for details"},
+        {"no log", {"a_broken.bvh"}, false, 1, "1 errors occurred during conversion"},
+    };
+    for (const row& r : rows) {
+        fs::remove_all(tree_);
+        fs::remove_all(out_);
+        fs::remove(log_);
+        fs::create_directories(tree_);
+        for (const std::string& name : r.files)
+            write(tree_ + "/" + name, name.find("broken") != std::string::npos ? batch_bvh_broken_text()
+                                      : name == "notes.txt"                    ? "not a motion\n"
+                                                                               : batch_bvh_text(2));
+        EXPECT_EQ(convert(tree_, out_, r.with_log), 1) << r.what;
+        EXPECT_EQ(message(), r.message) << r.what;
+        em_error_reset();
+        EXPECT_EQ(ef_error_count, r.errors) << r.what;
+        EXPECT_TRUE(files_below(out_).empty()) << r.what;
+        if (!r.with_log) {
+            EXPECT_FALSE(fs::exists(log_)) << r.what;
+            continue;
+        }
+        std::string expected;
+        for (const std::string& name : r.files)
+            if (name.find("broken") != std::string::npos)
+                expected += entry("\nReading", tree_ + "/" + name) + "***ERROR:\n" + kBrokenMessage + "\n";
+        expected += "\nConversion Finished\n" + std::to_string(r.errors) + " Errors occurred" +
+                    (r.errors ? ", search file for ***ERROR" : "");
+        EXPECT_EQ(read(log_), expected) << r.what;
+    }
+}
+
 TEST_F(BatchConversion, TheFiltersFindTheBatchsVariablesWhereTheSettingsCanHoldThem)
 {
     // The Convert command keeps its variables in the small form, which has no room for
