@@ -14,6 +14,7 @@
 #include "skv_utils.h"
 #include "snpc_snap_commands.h"
 #include "st_strings.h"
+#include "tdv_texture_dialog_view.h"
 #include "udc_up_down_control.h"
 #include "vw_view_window.h"
 
@@ -37,6 +38,17 @@ constexpr int16_t kBorders[] = {25, 27, 28, 31};
 JTS_JOINTS_SELECTION_TYPE_STRUCT** shown_joints(fjs_figure_joint_selection_view_class* view)
 {
     return view ? view->joints_selection_get_f() : nullptr;
+}
+
+// A selection of the one dancer over the frame; null when it cannot be made.
+DS_DANCE_SELECTION_TYPE_STRUCT** dancer_shown(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame)
+{
+    DS_DANCE_SELECTION_TYPE_STRUCT** shown = dn_dance_selection_create_f();
+    if (shown && dn_dance_selection_set_e(shown, dr_dancer_id_get_f(dancer), frame, frame + 1)) {
+        dn_dance_selection_dispose(shown);
+        return nullptr;
+    }
+    return shown;
 }
 
 }  // namespace
@@ -116,7 +128,8 @@ void snf_snap_to_figure_dialog_class::create_e()
 void snf_snap_to_figure_dialog_class::activate()
 {
     pvd_preview_dialog_class::activate();
-    for (fjs_figure_joint_selection_view_class* view : {picker_, anchor_picker_, joint_view_, anchor_view_})
+    for (amv_animation_view_class* view : std::initializer_list<amv_animation_view_class*>{
+             picker_, anchor_picker_, joint_view_, anchor_view_})
         if (view) view->update(1);
 }
 
@@ -138,12 +151,16 @@ uint8_t snf_snap_to_figure_dialog_class::item_create_f(int16_t item)
         // The settings are a stored record with packed fields: the point is copied out
         // before a reference is taken.
         const coord3 offset = settings_.offset;
-        figure_show(picker_, dancer_, settings_.joint_id, offset, true);
+        figure_show(picker_, dancer_, settings_.joint_id, offset, true, false);
         return 1;
     }
     case SNF_ITEM_ANCHOR_PICKER: return picker_make(item, kAnchorPickerControls, &anchor_picker_);
-    case SNF_ITEM_JOINT_VIEW: return picker_make(item, kJointViewControls, &joint_view_);
-    case SNF_ITEM_ANCHOR_VIEW: return picker_make(item, kAnchorViewControls, &anchor_view_);
+    case SNF_ITEM_JOINT_VIEW:
+        joint_view_ = joint_view_create_f(item, kJointViewControls, dancer_, settings_.joint_id);
+        return joint_view_ ? 1 : 0;
+    case SNF_ITEM_ANCHOR_VIEW:
+        anchor_view_ = joint_view_create_f(item, kAnchorViewControls, anchor_dancer_get_f(), settings_.anchor_joint_id);
+        return anchor_view_ ? 1 : 0;
     case SNF_ITEM_ANCHOR_DANCER: {
         cmb_combo_box_class* menu = cmb_combo_box_class::combo_box_create_from_template_f(this, item, 0, 0, 0);
         if (!menu) return 0;
@@ -197,23 +214,48 @@ uint8_t snf_snap_to_figure_dialog_class::item_create_f(int16_t item)
     }
 }
 
-void snf_snap_to_figure_dialog_class::figure_show(fjs_figure_joint_selection_view_class* view,
-                                                  DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint,
-                                                  const coord3& point, bool zoom)
+tdv_texture_dialog_view_class* snf_snap_to_figure_dialog_class::joint_view_create_f(int16_t item, int16_t controls,
+                                                                                     DT_DATA_HEADER_TYPE_STRUCT** dancer,
+                                                                                     int16_t joint)
+{
+    gm_2d_rect_type r{};
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dancer ? dr_dancer_skeleton_get_f(dancer) : nullptr;
+    if (!skeleton || !template_item_bounds_get_f(item, &r)) return nullptr;
+    DS_DANCE_SELECTION_TYPE_STRUCT** shown = dancer_shown(dancer, selection_start());
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** one = jts_joint_selection_create_f(skeleton);
+    if (!shown || !one) {
+        if (shown) dn_dance_selection_dispose(shown);
+        if (one) jts_joint_selection_dispose(one);
+        return nullptr;
+    }
+    // A joint the figure lacks is settled when the items are filled.
+    jts_joint_selection_set(one, joint >= 0 && joint < skj_joint_count_get_f(skeleton) ? joint : int16_t(0), 1);
+    // The view takes the dancer's selection over and copies the joint's.
+    tdv_texture_dialog_view_class* view =
+        create_texture_dialog_view_view_f(this, item, r.top, r.left, r.bottom, r.right, dance_, shown, one, nullptr);
+    jts_joint_selection_dispose(one);
+    if (!view) return nullptr;
+    view->hit_point_enable_set(1);
+    if (!skv_joint_select_view_controls_add_f(view, controls, int16_t(controls + 1), int16_t(controls + 2),
+                                              int16_t(controls + 3), int16_t(controls + 4), -1))
+        return nullptr;
+    view->zoom_to_fit_f(0);
+    return view;
+}
+
+void snf_snap_to_figure_dialog_class::figure_show(amv_animation_view_class* view, DT_DATA_HEADER_TYPE_STRUCT** dancer,
+                                                  int16_t joint, const coord3& point, bool zoom, bool joint_alone)
 {
     if (!view) return;
-    if (dancer) {
-        DS_DANCE_SELECTION_TYPE_STRUCT** shown = dn_dance_selection_create_f();
-        if (shown && !dn_dance_selection_set_e(shown, dr_dancer_id_get_f(dancer), selection_start(),
-                                               selection_start() + 1))
+    if (dancer)
+        if (DS_DANCE_SELECTION_TYPE_STRUCT** shown = dancer_shown(dancer, selection_start()))
             view->dance_display_hndl_set(shown);  // the view keeps it
-        else if (shown)
-            dn_dance_selection_dispose(shown);
-    }
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dr_dancer_skeleton_get_f(view->dancer_get_f());
     if (JTS_JOINTS_SELECTION_TYPE_STRUCT** one = skeleton ? jts_joint_selection_create_f(skeleton) : nullptr) {
         jts_joint_selection_set(one, joint, 1);
         view->joints_selection_set_e(one);
+        // A joint view draws the joints of its display: only the chosen one.
+        if (joint_alone) view->joints_display_hndl_set(one);
         jts_joint_selection_dispose(one);
     }
     // The point is kept in the joint's frame, so it is placed once the joint is chosen.
@@ -224,22 +266,22 @@ void snf_snap_to_figure_dialog_class::figure_show(fjs_figure_joint_selection_vie
 }
 
 void snf_snap_to_figure_dialog_class::joint_change(fjs_figure_joint_selection_view_class* picker,
-                                                   fjs_figure_joint_selection_view_class* view,
+                                                   tdv_texture_dialog_view_class* view,
                                                    jsc_joint_selection_combo_box_class* menu,
                                                    DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint,
                                                    const coord3* point)
 {
     if (joint == -1) return;
     const coord3 at = point ? *point : coord3{0.0f, 0.0f, 0.0f};
-    figure_show(picker, nullptr, joint, at, false);
-    figure_show(view, dancer, joint, at, true);
+    figure_show(picker, nullptr, joint, at, false, false);
+    figure_show(view, dancer, joint, at, true, true);
     if (menu) menu->joint_selected_set(joint);
 }
 
-void snf_snap_to_figure_dialog_class::hit_point_update(const coord3& point, fjs_figure_joint_selection_view_class* picker,
-                                                       fjs_figure_joint_selection_view_class* view, int16_t first_item)
+void snf_snap_to_figure_dialog_class::hit_point_update(const coord3& point, amv_animation_view_class* picker,
+                                                       amv_animation_view_class* view, int16_t first_item)
 {
-    for (fjs_figure_joint_selection_view_class* v : {picker, view}) {
+    for (amv_animation_view_class* v : {picker, view}) {
         if (!v) continue;
         v->hit_point_local_set(&point);
         v->hit_point_enable_set(1);
@@ -261,8 +303,8 @@ bool snf_snap_to_figure_dialog_class::point_fields_get(int16_t first_item, coord
 }
 
 coord3 snf_snap_to_figure_dialog_class::point_fields_show(int16_t first_item, coord3 point,
-                                                          fjs_figure_joint_selection_view_class* picker,
-                                                          fjs_figure_joint_selection_view_class* view)
+                                                          amv_animation_view_class* picker,
+                                                          amv_animation_view_class* view)
 {
     point_fields_get(first_item, &point);
     hit_point_update(point, picker, view, -1);
@@ -278,8 +320,8 @@ bool snf_snap_to_figure_dialog_class::snap_figure_change_e()
     if (skeleton && settings_.anchor_joint_id >= skj_joint_count_get_f(skeleton))
         settings_.anchor_joint_id = sk_skeleton_root_joint_get_f(skeleton);
     const coord3 at = settings_.anchor_offset;
-    figure_show(anchor_picker_, anchor, settings_.anchor_joint_id, at, true);
-    figure_show(anchor_view_, anchor, settings_.anchor_joint_id, at, true);
+    figure_show(anchor_picker_, anchor, settings_.anchor_joint_id, at, true, false);
+    figure_show(anchor_view_, anchor, settings_.anchor_joint_id, at, true, true);
     if (anchor_joint_menu_) {
         anchor_joint_menu_->skeleton_change(skeleton);
         anchor_joint_menu_->joint_selected_set(settings_.anchor_joint_id);

@@ -10,9 +10,11 @@
 #include "pvd_preview_dialog.h"
 #include "snp_snap.h"
 
+class amv_animation_view_class;
 class cmb_combo_box_class;
 class fjs_figure_joint_selection_view_class;
 class jsc_joint_selection_combo_box_class;
+class tdv_texture_dialog_view_class;
 
 constexpr int16_t SNF_DIALOG_TEMPLATE = 4300;
 constexpr int16_t SNF_WINDOW_KIND = 34;
@@ -92,8 +94,9 @@ public:
 
     fjs_figure_joint_selection_view_class* picker_get_f() const { return picker_; }
     fjs_figure_joint_selection_view_class* anchor_picker_get_f() const { return anchor_picker_; }
-    fjs_figure_joint_selection_view_class* joint_view_get_f() const { return joint_view_; }
-    fjs_figure_joint_selection_view_class* anchor_view_get_f() const { return anchor_view_; }
+    // The joint views show the chosen joint alone, in its own frame.
+    tdv_texture_dialog_view_class* joint_view_get_f() const { return joint_view_; }
+    tdv_texture_dialog_view_class* anchor_view_get_f() const { return anchor_view_; }
     jsc_joint_selection_combo_box_class* joint_menu_get_f() const { return joint_menu_; }
     jsc_joint_selection_combo_box_class* anchor_joint_menu_get_f() const { return anchor_joint_menu_; }
     DS_DANCE_SELECTION_TYPE_STRUCT** preview_selection_get_f() const { return preview_selection_; }
@@ -102,19 +105,23 @@ private:
     DT_DATA_HEADER_TYPE_STRUCT** anchor_dancer_get_f() const;
     int32_t selection_start() const;
     int32_t selection_end() const;
-    // Shows the dancer (when given) with the joint selected and the point marked.
-    void figure_show(fjs_figure_joint_selection_view_class* view, DT_DATA_HEADER_TYPE_STRUCT** dancer,
-                     int16_t joint, const coord3& point, bool zoom);
-    void joint_change(fjs_figure_joint_selection_view_class* picker, fjs_figure_joint_selection_view_class* view,
+    // A joint view over the template item, showing the dancer's joint.
+    tdv_texture_dialog_view_class* joint_view_create_f(int16_t item, int16_t controls,
+                                                       DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint);
+    // Shows the dancer (when given) with the joint selected and the point marked; a
+    // joint view shows that joint alone.
+    void figure_show(amv_animation_view_class* view, DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint,
+                     const coord3& point, bool zoom, bool joint_alone);
+    void joint_change(fjs_figure_joint_selection_view_class* picker, tdv_texture_dialog_view_class* view,
                       jsc_joint_selection_combo_box_class* menu, DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t joint,
                       const coord3* point);
-    void hit_point_update(const coord3& point, fjs_figure_joint_selection_view_class* picker,
-                          fjs_figure_joint_selection_view_class* view, int16_t first_item);
+    void hit_point_update(const coord3& point, amv_animation_view_class* picker, amv_animation_view_class* view,
+                          int16_t first_item);
     bool point_fields_get(int16_t first_item, coord3* point);
     // The three fields read into the point (kept where they cannot be read) and shown as
     // the hit point of that side's picker and view.
-    coord3 point_fields_show(int16_t first_item, coord3 point, fjs_figure_joint_selection_view_class* picker,
-                             fjs_figure_joint_selection_view_class* view);
+    coord3 point_fields_show(int16_t first_item, coord3 point, amv_animation_view_class* picker,
+                             amv_animation_view_class* view);
     void action_apply(int32_t row);
     void use_existing_distance();
 
@@ -125,8 +132,8 @@ private:
     SNP_SNAP_INFO_TYPE_STRUCT settings_{};
     fjs_figure_joint_selection_view_class* picker_ = nullptr;
     fjs_figure_joint_selection_view_class* anchor_picker_ = nullptr;
-    fjs_figure_joint_selection_view_class* joint_view_ = nullptr;
-    fjs_figure_joint_selection_view_class* anchor_view_ = nullptr;
+    tdv_texture_dialog_view_class* joint_view_ = nullptr;
+    tdv_texture_dialog_view_class* anchor_view_ = nullptr;
     jsc_joint_selection_combo_box_class* joint_menu_ = nullptr;
     jsc_joint_selection_combo_box_class* anchor_joint_menu_ = nullptr;
     cmb_combo_box_class* action_menu_ = nullptr;

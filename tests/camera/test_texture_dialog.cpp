@@ -532,3 +532,47 @@ TEST_F(TextureDialog, TheJointColourComesFromTheColourPickerForEverySelectedJoin
 }
 
 } // namespace
+
+TEST_F(TextureDialog, ARemovedPictureComesBackWithRevertAndWithCancel)
+{
+    ASSERT_NE(jot_joint_texture_set_from_file_f(dancer(doc), 1, &red_file), nullptr);
+    // The joint's own records, each as it would be stored (a record put back may come
+    // back after its siblings, which changes nothing that is looked up by kind).
+    auto joint_records = [&] {
+        jat_joint_attrib_group_array_hndl_type group = jat_attrib_group_get_from_dancer_f(dancer(doc), 1);
+        jot_joint_texture_hndl t = group ? jot_joint_texture_get_f(group) : nullptr;
+        jom_joint_material_hndl m = group ? jom_joint_material_get_f(group) : nullptr;
+        pix_pixmap_hndl p = group ? jot_joint_texture_pixmap_get_f(group) : nullptr;
+        return (t ? record_image(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(t)) : std::string("no texture")) + "|" +
+               (m ? record_image(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(m)) : std::string("no material")) +
+               "|" + (p ? record_image(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(p)) : std::string("no picture"));
+    };
+    const std::string before = joint_records();
+    struct Case {
+        const char* name;
+        bool revert;
+    } cases[] = {{"Revert", true}, {"Cancel", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(de_dance_edit_begin_f(doc));
+        open(1);
+        ASSERT_TRUE(dialog->item_is_enabled_f(TED_ITEM_REMOVE));
+        send(TED_ITEM_REMOVE);
+        EXPECT_EQ(jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(dancer(doc), 1)), nullptr);
+        EXPECT_FALSE(dialog->item_is_enabled_f(TED_ITEM_SCALE_X)) << "no picture, nothing to place";
+        EXPECT_EQ(dialog->file_menu_get_f()->value_get_f(), 0) << "the no-picture row";
+        if (c.revert) {
+            send(TED_ITEM_REVERT);
+            EXPECT_NE(jot_joint_texture_pixmap_get_f(jat_attrib_group_get_from_dancer_f(dancer(doc), 1)), nullptr);
+            EXPECT_TRUE(dialog->item_is_enabled_f(TED_ITEM_SCALE_X));
+        }
+        dialog->dispose();
+        dialog = nullptr;
+        jts_joint_selection_dispose(joints);
+        joints = nullptr;
+        em_error_report(EM_ERROR_USER_CANCELLED, EM_CLASS_ERROR_MGR);
+        EXPECT_FALSE(de_dance_edit_end_f(doc, TED_COMMAND_TEXTURE));
+        em_error_reset();
+        EXPECT_TRUE(joint_records() == before) << "the joint has its picture, texture and material as before";
+    }
+}

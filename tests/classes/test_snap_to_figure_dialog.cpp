@@ -2,6 +2,7 @@
 // dancer out, the action rows set the channel boxes, the joint pop-ups reset the points,
 // an anchor joint the anchor's figure lacks becomes its root, and the preview snaps the
 // dancer until Cancel takes it back.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,10 +12,13 @@
 #include "fjs_figure_joint_selection_view.h"
 #include "jsc_joint_selection_combo.h"
 #include "scene_dialog_fixture.h"
+#include "sjr_joint_ranges.h"
+#include "solid_figure.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
 #include "snf_snap_to_figure_dialog.h"
 #include "st_strings.h"
+#include "tdv_texture_dialog_view.h"
 
 namespace {
 
@@ -273,14 +277,12 @@ TEST_F(SnapToFigureDialog, TypedPointsGoToTheSettingsAndTheMarkers)
     snf_snap_to_figure_dialog_class* dialog = open_snap(document, 0);
     struct Side {
         int16_t first;
-        fjs_figure_joint_selection_view_class* (snf_snap_to_figure_dialog_class::*picker)() const;
-        fjs_figure_joint_selection_view_class* (snf_snap_to_figure_dialog_class::*view)() const;
+        amv_animation_view_class* picker;
+        amv_animation_view_class* view;
         coord3 typed;
     } sides[] = {
-        {SNF_ITEM_OFFSET_X, &snf_snap_to_figure_dialog_class::picker_get_f,
-         &snf_snap_to_figure_dialog_class::joint_view_get_f, {0.125f, -0.25f, 0.5f}},
-        {SNF_ITEM_ANCHOR_OFFSET_X, &snf_snap_to_figure_dialog_class::anchor_picker_get_f,
-         &snf_snap_to_figure_dialog_class::anchor_view_get_f, {-0.375f, 0.75f, 0.0f}},
+        {SNF_ITEM_OFFSET_X, dialog->picker_get_f(), dialog->joint_view_get_f(), {0.125f, -0.25f, 0.5f}},
+        {SNF_ITEM_ANCHOR_OFFSET_X, dialog->anchor_picker_get_f(), dialog->anchor_view_get_f(), {-0.375f, 0.75f, 0.0f}},
     };
     for (const Side& side : sides) {
         dialog->item_float_set_e(side.first, side.typed.x, 3);
@@ -294,8 +296,7 @@ TEST_F(SnapToFigureDialog, TypedPointsGoToTheSettingsAndTheMarkers)
         EXPECT_FLOAT_EQ(kept.x, side.typed.x) << side.first;
         EXPECT_FLOAT_EQ(kept.y, side.typed.y) << side.first;
         EXPECT_FLOAT_EQ(kept.z, side.typed.z) << side.first;
-        for (auto get : {side.picker, side.view}) {
-            fjs_figure_joint_selection_view_class* v = (dialog->*get)();
+        for (amv_animation_view_class* v : {side.picker, side.view}) {
             ASSERT_NE(v, nullptr);
             EXPECT_TRUE(v->hit_point_enable_get_f());
             coord3 shown{};
@@ -305,5 +306,65 @@ TEST_F(SnapToFigureDialog, TypedPointsGoToTheSettingsAndTheMarkers)
             EXPECT_NEAR(shown.z, side.typed.z, 1e-4f) << side.first;
         }
     }
+    dialog->dispose();
+}
+
+TEST_F(SnapToFigureDialog, TheJointViewsShowTheChosenJointAloneAndAClickThereMovesThePoint)
+{
+    // The snapped dancer's joints are solid, so that a click can meet one.
+    DT_DATA_DIRECTORY_TYPE_STRUCT** solid = dr_dancer_skeleton_get_f(dn_dancer_hndl_indexed_get_f(document, 0));
+    for (int16_t j = 0; j < skj_joint_count_get_f(solid); ++j) solid_figure::give_solid_box(solid, j, 0.125f, 0.5f);
+    stored(dn_dancer_hndl_indexed_get_f(document, 0), 1, 2);
+    snf_snap_to_figure_dialog_class* dialog = open_snap(document, 0);
+    struct Side {
+        tdv_texture_dialog_view_class* view;
+        int32_t dancer;
+        int16_t joint;
+    } sides[] = {{dialog->joint_view_get_f(), 0, 1}, {dialog->anchor_view_get_f(), 1, 2}};
+    for (const Side& side : sides) {
+        ASSERT_NE(side.view, nullptr);
+        EXPECT_EQ(side.view->dancer_get_f(), dn_dancer_hndl_get_f(document, side.dancer));
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dr_dancer_skeleton_get_f(side.view->dancer_get_f());
+        EXPECT_EQ(sjr_joint_selected_get_f(skeleton, side.view->joints_display_hndl_get_f()), side.joint)
+            << "the view draws the chosen joint alone";
+        EXPECT_TRUE(side.view->hit_point_enable_get_f());
+    }
+    // Another joint from the anchor's pop-up: its view follows.
+    jsc_joint_selection_combo_box_class* anchor_menu = dialog->anchor_joint_menu_get_f();
+    ASSERT_NE(anchor_menu, nullptr);
+    ASSERT_GE(anchor_menu->joint_selected_set(0), 0);
+    dialog->childs_message_f(anchor_menu, 0, 0);
+    tdv_texture_dialog_view_class* anchor_view = dialog->anchor_view_get_f();
+    EXPECT_EQ(sjr_joint_selected_get_f(dr_dancer_skeleton_get_f(anchor_view->dancer_get_f()),
+                                       anchor_view->joints_display_hndl_get_f()),
+              0);
+
+    // A click on the joint in the snapped dancer's joint view is the new snap point: the
+    // fields and the picker take it.
+    tdv_texture_dialog_view_class* view = dialog->joint_view_get_f();
+    gm_2d_rect_type r{};
+    view->bounds_get(&r);
+    gm_2d_point_type p{};
+    p.x = int16_t((r.left + r.right) / 2);
+    p.y = int16_t((r.top + r.bottom) / 2);
+    view->mouse_down_f(&p, 0, 1);
+    view->mouse_up_f(&p, 0, 2);
+    coord3 hit{};
+    view->hit_point_local_get(&hit);
+    EXPECT_GT(std::fabs(hit.x) + std::fabs(hit.y) + std::fabs(hit.z), 1e-4f) << "the click met the joint's surface";
+    const coord3 shown = fields(dialog, SNF_ITEM_OFFSET_X);
+    EXPECT_NEAR(shown.x, hit.x, 1e-3f);
+    EXPECT_NEAR(shown.y, hit.y, 1e-3f);
+    EXPECT_NEAR(shown.z, hit.z, 1e-3f);
+    coord3 picked{};
+    dialog->picker_get_f()->hit_point_local_get(&picked);
+    EXPECT_NEAR(picked.x, hit.x, 1e-4f);
+    EXPECT_NEAR(picked.y, hit.y, 1e-4f);
+    EXPECT_NEAR(picked.z, hit.z, 1e-4f);
+    ASSERT_TRUE(dialog->item_values_store_f());
+    const SNP_SNAP_INFO_TYPE_STRUCT s = settings_of(dialog);
+    const coord3 offset = s.offset;
+    EXPECT_NEAR(offset.x, hit.x, 1e-3f);
+    EXPECT_NEAR(offset.z, hit.z, 1e-3f);
     dialog->dispose();
 }
