@@ -139,7 +139,10 @@ TEST_F(SkeletonEditWindow, WithoutASelectedJointOnlyTheChooserAndItsFrameAreEnab
     } cases[] = {
         {SEW_ITEM_JOINT_FRAME, true, true},   {SEW_ITEM_JOINT_CHOOSER, true, true},
         {SEW_ITEM_NAME, false, true},         {SEW_ITEM_LENGTH, false, true},
-        {SEW_ITEM_OFFSET_Z, false, true},     {SEW_ITEM_MESH_ORIGIN_LAST, false, true},
+        {SEW_ITEM_OFFSET_Z, false, true},     {SEW_ITEM_OFFSET_Z + 1, false, true},
+        // The mesh items follow the mesh figure, of which there is none; Choose always works.
+        {SEW_ITEM_MESH_ORIGIN_LAST, false, false}, {SEW_ITEM_MESH_REMOVE, false, false},
+        {SEW_ITEM_MESH_CHOOSE, true, true},   {SEW_ITEM_MESH_FRAME, true, true},
         {SEW_ITEM_LENGTH + 1000, false, true}, {SEW_ITEM_OFFSET_X + 1000, false, true},
         {SEW_ITEM_PARENT_CHOOSER, false, true}, {SEW_ITEM_PARENT_FIRST, false, true},
         {SEW_ITEM_JOINT_ID, false, true},
