@@ -4,7 +4,9 @@
 // view, and Zero Orientation makes the posed orientation the joints' rest orientation.
 // Angles change the pose only, never the skeleton record, so they take no undo step.
 #include <cmath>
+#include <algorithm>
 #include <cstdarg>
+#include <vector>
 
 #include "aew_axis_edit_widget.h"
 #include "jsv_joint_selection_view.h"
@@ -210,35 +212,47 @@ void sew_skeleton_edit_window_class::handle_skeleton_view_message(ve_view_class*
 
 namespace {
 
+// What a zero orientation's walk carries from a joint to its children.
+struct zero_orientation_walk {
+    JTS_JOINTS_SELECTION_TYPE_STRUCT** set;
+    SJV_JOINTS_VALUES_TYPE_STRUCT** pose;
+    // Per joint: the turn its parent took into its rest orientation, which the joint's
+    // pose takes on (kept in floats: the pose's fixed point is rounded once, at the end
+    // of a chain, rather than at every joint of it).
+    std::vector<quaternion> carried;
+    std::vector<uint8_t> has_carried;
+};
+
 // One joint of a zero orientation's walk. A joint of the set takes its posed
-// orientation q into its rest orientation (its part object and its children's offsets
-// turn by q) and its pose becomes the identity; each child's pose is multiplied by q, so
-// that everything below stands where it stood. The walk visits parents before their
-// children, so a child of the set is folded with its parent's turn already in its pose.
-// Stops the walk (true) on an error.
+// orientation q (with what its parent passed on) into its rest orientation: its part
+// object and its children's offsets turn by q, its pose becomes the identity and its
+// children's poses are multiplied by q, so that everything stands where it stood. A
+// joint outside the set takes what its parent passed on into its pose. The walk visits
+// parents before their children. Stops the walk (true) on an error.
 unsigned char zero_orientation_step(int16_t phase, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, char* data)
 {
     if (phase != 0) return 0;
     va_list& arguments = *reinterpret_cast<va_list*>(data);
-    auto** set = va_arg(arguments, JTS_JOINTS_SELECTION_TYPE_STRUCT**);
-    auto** pose = va_arg(arguments, SJV_JOINTS_VALUES_TYPE_STRUCT**);
-    if (!jts_joint_selection_get_f(set, joint)) return 0;
-    quaternion q = kIdentity;
-    sjv_joint_orientation_float_get(pose, joint, &q);
+    auto* walk = va_arg(arguments, zero_orientation_walk*);
+    if (joint < 0 || size_t(joint) >= walk->carried.size()) return 0;
+    quaternion own = kIdentity, q = kIdentity;
+    sjv_joint_orientation_float_get(walk->pose, joint, &own);
+    qt_multiply(&q, &walk->carried[size_t(joint)], &own);
     qt_normalize(&q);
+    if (!jts_joint_selection_get_f(walk->set, joint)) {
+        if (walk->has_carried[size_t(joint)]) sjv_joint_orientation_float_set(walk->pose, joint, &q);
+        return 0;
+    }
     if (skj_joint_zero_orientation_change_e(skeleton, joint, &q, 1)) return 1;
     quaternion identity = kIdentity;
-    sjv_joint_orientation_float_set(pose, joint, &identity);
+    sjv_joint_orientation_float_set(walk->pose, joint, &identity);
     const SK_JOINT_TYPE_STRUCT* j = skj_joint_ptr_get_f(skeleton, joint);
-    const int16_t count = skj_joint_count_get_f(skeleton);
+    const int16_t count = int16_t(walk->carried.size());
     // The sibling chain is bounded by the joint count, whatever the links say.
     int16_t child = j ? int16_t(j->first_child_id) : -1;
     for (int16_t steps = 0; child >= 0 && child < count && steps < count; ++steps) {
-        quaternion own = kIdentity, turned = kIdentity;
-        sjv_joint_orientation_float_get(pose, child, &own);
-        qt_multiply(&turned, &q, &own);
-        qt_normalize(&turned);
-        sjv_joint_orientation_float_set(pose, child, &turned);
+        walk->carried[size_t(child)] = q;
+        walk->has_carried[size_t(child)] = 1;
         const SK_JOINT_TYPE_STRUCT* c = skj_joint_ptr_get_f(skeleton, child);
         child = c ? int16_t(c->next_sibling_id) : -1;
     }
@@ -257,8 +271,9 @@ void sew_skeleton_edit_window_class::zero_orientation()
     const bool descendants = item_value_get_f(SEW_ITEM_ZERO_DESCENDANTS) != 0;
     if (descendants) jts_selection_decendents_set_f(skeleton, set, set, 1);
     if (is_mirror_mode()) jts_joints_mirror_select_f(skeleton, set, set);
-    sk_skeleton_joint_traverse_f(skeleton, sk_skeleton_root_joint_get_f(skeleton), zero_orientation_step, set, pose,
-                                 int(descendants));
+    const size_t count = size_t(std::max<int16_t>(0, skj_joint_count_get_f(skeleton)));
+    zero_orientation_walk walk{set, pose, std::vector<quaternion>(count, kIdentity), std::vector<uint8_t>(count, 0)};
+    sk_skeleton_joint_traverse_f(skeleton, sk_skeleton_root_joint_get_f(skeleton), zero_orientation_step, &walk);
     jts_joint_selection_dispose(set);
     update_axes_view();
     update_axes_edit_widgets();
