@@ -22,11 +22,22 @@
 
 // ---- the rendered figure view ----
 
+bool sew_view_bounds_on_screen_get_f(ven_view_enclosure_class* enclosure, int16_t item, gm_2d_rect_type* rect)
+{
+    gm_2d_rect_type fitted{};
+    if (!enclosure || !enclosure->template_item_bounds_get_f(item, rect) ||
+        !enclosure->template_item_bounds_fit_to_screen_get_f(item, &fitted, 100, 600))
+        return false;
+    // The fit gives a view all the screen's height; this window's views share theirs.
+    if (rect->bottom > fitted.bottom) rect->bottom = fitted.bottom;
+    return rect->bottom - rect->top >= 100;
+}
+
 sew_figure_joint_selection_view_class* sew_figure_joint_selection_view_class::sew_joint_selection_create_from_template_f(
     ven_view_enclosure_class* enclosure, int16_t id, int32_t document)
 {
     gm_2d_rect_type r{};
-    if (!enclosure || !enclosure->template_item_bounds_fit_to_screen_get_f(id, &r, 100, 600)) return nullptr;
+    if (!sew_view_bounds_on_screen_get_f(enclosure, id, &r)) return nullptr;
     auto* view = new sew_figure_joint_selection_view_class;
     if (!view->init(enclosure, id, r.top, r.left, r.bottom, r.right, document, nullptr, nullptr, "") ||
         em_error_occurred_f()) {

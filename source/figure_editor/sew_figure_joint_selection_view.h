@@ -38,6 +38,11 @@ private:
     SJV_JOINTS_VALUES_TYPE_STRUCT** pose_copy_ = nullptr;
 };
 
+// The place of a view of the window's template: the template's bounds, cut at the
+// bottom where the screen-fitted bounds (100 to 600 pixels high) end; false when the
+// screen cannot give the view that much.
+bool sew_view_bounds_on_screen_get_f(ven_view_enclosure_class* enclosure, int16_t item, gm_2d_rect_type* rect);
+
 // The mesh figure kept in a skeleton record (its first dancer element), bound to its
 // figure so that it can be drawn; null without one.
 DT_DATA_HEADER_TYPE_STRUCT** sew_skeleton_mesh_figure_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton);

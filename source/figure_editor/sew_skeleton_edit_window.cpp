@@ -146,7 +146,7 @@ uint8_t sew_skeleton_edit_window_class::item_create_f(int16_t item)
         return tev_text_edit_view::text_edit_view_create_from_template_f(this, item) ? 1 : 0;
     case SEW_ITEM_SKELETON_VIEW: {
         gm_2d_rect_type r{};
-        if (!template_item_bounds_fit_to_screen_get_f(item, &r, 100, 600)) return 0;
+        if (!sew_view_bounds_on_screen_get_f(this, item, &r)) return 0;
         skeleton_view_ = jsv_joint_selection_view::create_joint_selection_view_f(this, item, JSV_VIEW_KIND, r.top,
                                                                                 r.left, r.bottom, r.right, nullptr);
         if (!skeleton_view_) return 0;
@@ -462,6 +462,9 @@ void sew_skeleton_edit_window_class::items_enabled_handle()
     for (int16_t id : {int16_t(SEW_ITEM_LENGTH), int16_t(SEW_ITEM_LENGTH_SLIDER), int16_t(SEW_ITEM_LENGTH + 1000)})
         item_enable_change(id, length);
     mesh_items_setup();
+    // A group frame whose state changed is drawn again over what it encloses: the whole
+    // window is drawn again so that every item inside shows.
+    touch(nullptr);
 }
 
 void sew_skeleton_edit_window_class::selection_items_setup_e()

@@ -238,6 +238,12 @@ TEST_F(SkeletonEditWindow, WithoutASelectedJointOnlyTheChooserAndItsFrameAreEnab
 {
     auto* window = open(figure);
     ASSERT_EQ(window->joint_selected_get_f(), -1);
+    // The two views keep their places in the template, one above the other.
+    ASSERT_NE(window->rendered_view_get_f(), nullptr);
+    gm_2d_rect_type above{}, below{};
+    window->skeleton_view_get_f()->bounds_get(&above);
+    window->rendered_view_get_f()->bounds_get(&below);
+    EXPECT_LE(above.bottom, below.top);
     struct Case {
         int16_t item;
         bool without, with;
