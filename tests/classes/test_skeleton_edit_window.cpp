@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "aew_axis_edit_widget.h"
+#include "amf_animation_file.h"
 #include "anw_angle_widget.h"
 #include "dc_documents.h"
 #include "drf_dancer_frame.h"
@@ -770,6 +771,19 @@ TEST_F(SkeletonEditWindow, AMeshFromAOneDancerFileNeedsNoDialogAndItsOriginTakes
     press(window, SEW_ITEM_MESH_CHOOSE);
     EXPECT_FALSE(em_error_occurred_f());
     EXPECT_TRUE(record_image(skeleton) == before);
+    // Nor does a file that is neither a dance nor a model.
+    const std::string text = tv_test_temp_dir() + "/sew_not_a_figure.ova";
+    if (FILE* f = std::fopen(text.c_str(), "w")) {
+        std::fputs("not a figure\n", f);
+        std::fclose(f);
+    }
+    answer(text);
+    press(window, SEW_ITEM_MESH_CHOOSE);
+    ASSERT_TRUE(em_error_occurred_f());
+    em_error_message_get(message, sizeof message);
+    EXPECT_STREQ(message, expected);
+    em_error_count_set(0);
+    EXPECT_TRUE(record_image(skeleton) == before);
     EXPECT_EQ(pl::presenters_unanswered(), 0);
     // The files' documents are closed again.
     EXPECT_EQ(documents_open(), documents_before_files);
@@ -873,6 +887,34 @@ TEST_F(SkeletonEditWindow, CancelAfterEveryKindOfEditPutsTheRecordBackByteForByt
     EXPECT_FALSE(window->modal_ok_run_f());
     EXPECT_TRUE(record_image(skeleton) == before);
     EXPECT_EQ(pl::presenters_unanswered(), 0);
+}
+
+TEST_F(SkeletonEditWindow, AMeshKeptInTheFigureIsSavedWithTheDanceAndDrawnAgainWhenItIsRead)
+{
+    pl::presenters_use_script();
+    const std::string mesh = one_dancer_file();
+    auto* window = open(figure);
+    answer(mesh);
+    press(window, SEW_ITEM_MESH_CHOOSE);
+    type(window, SEW_ITEM_MESH_Z, "0.75");
+    ASSERT_NE(window->mesh_figure_get_f(), nullptr);
+    post_key(13, pl::key_return);
+    ASSERT_TRUE(window->modal_ok_run_f());
+
+    const std::string path = saved(document, "sew_with_mesh.ova");
+    FM_FILE_IDENTIFIER_TYPE file{};
+    ASSERT_TRUE(fm_file_identifier_from_path_f(&file, path.c_str()));
+    const int32_t read = amf_animation_file_read_f(&file, 1, 0);
+    ASSERT_GE(read, 0);
+    EXPECT_FALSE(em_error_occurred_f());
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(read, dn_dancer_count_get_f(read) - 1);
+    ASSERT_NE(dancer, nullptr);
+    DT_DATA_HEADER_TYPE_STRUCT** kept = sew_skeleton_mesh_figure_get_f(dr_dancer_skeleton_get_f(dancer));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FLOAT_EQ(drf_dancer_frame_value_get_f(kept, 0.0f, DRF_CHANNEL_Z), 0.75f);
+    ASSERT_NE(dr_dancer_skeleton_get_f(kept), nullptr);
+    EXPECT_GT(skj_joint_count_get_f(dr_dancer_skeleton_get_f(kept)), 1);
+    dc_document_dispose_f(read, 0);
 }
 
 } // namespace
