@@ -23,6 +23,7 @@
 #include "ky_key_frame.h"
 #include "qt_quaternion.h"
 #include "rav_reference_axes_view.h"
+#include "sew_figure_joint_selection_view.h"
 #include "sk_joint_geometry.h"
 #include "sk_skeleton.h"
 #include "sk_skeleton_copy.h"
@@ -39,8 +40,6 @@ namespace {
 
 constexpr int16_t kDecimals = 3;
 constexpr int16_t kSkeletonViewStyle = 33;
-// The reference axes view's title when not exactly one joint is selected.
-constexpr int32_t kTextAxesViewTitle = 17052;
 constexpr float kUnitsPerOffset = 16384.0f;
 
 constexpr int16_t kFloatFields[] = {13, 17, 20, 23, 26, 38, 41, 44, 48, 51, 54, 62, 64, 66};
@@ -80,19 +79,9 @@ bool sew_skeleton_edit_window_class::dancer_skeleton_own_make_f(int32_t document
     if (dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_SKELETON) == skeleton) return true;
     // The figure is still the one kept for a file: the dancer gets a copy of its own,
     // which it keeps even when the window is then cancelled.
-    DT_DATA_HEADER_TYPE_STRUCT** copy = dt_data_duplicate_even_if_reference_f(skeleton);
-    if (!copy || em_error_occurred_f()) {
-        if (copy) dt_data_dispose(copy);
-        return false;
-    }
-    if (dt_data_element_hndl_insert_e(dancer, copy, 0)) {
-        dt_data_dispose(copy);
-        return false;
-    }
-    dr_dancer_skeleton_file_set_f(dancer, nullptr);
-    ky_key_frame_skeleton_bind_and_tell_e(dancer);
+    if (!sew_dancer_skeleton_own_give_f(dancer)) return false;
     dn_dance_windows_update(document, -1, nullptr, nullptr, 1);
-    return dr_dancer_skeleton_get_f(dancer) == copy;
+    return true;
 }
 
 int32_t sew_skeleton_edit_window_class::skeleton_edit_window_init_e()
@@ -140,10 +129,12 @@ uint8_t sew_skeleton_edit_window_class::item_create_f(int16_t item)
                    : 0;
     }
     if (is_slider(item)) {
-        slv_slider_view_class* slider = slv_slider_view_class::slider_view_create_from_template_f(this, item);
-        if (!slider) return 0;
+        // The sliders are user items of the template: their place is all it gives.
         gm_2d_rect_type r{};
-        template_item_bounds_get_f(item, &r);
+        if (!template_item_bounds_get_f(item, &r)) return 0;
+        slv_slider_view_class* slider =
+            slv_slider_view_class::slider_view_create_f(this, item, r.top, r.left, r.bottom, r.right, "");
+        if (!slider) return 0;
         slider->min_set(0);
         slider->max_set(std::max(1, r.right - r.left));
         sliders_[item] = slider;
@@ -155,7 +146,7 @@ uint8_t sew_skeleton_edit_window_class::item_create_f(int16_t item)
         return tev_text_edit_view::text_edit_view_create_from_template_f(this, item) ? 1 : 0;
     case SEW_ITEM_SKELETON_VIEW: {
         gm_2d_rect_type r{};
-        if (!template_item_bounds_fit_to_screen_get_f(item, &r, 100, 600)) return 0;
+        if (!sew_view_bounds_on_screen_get_f(this, item, &r)) return 0;
         skeleton_view_ = jsv_joint_selection_view::create_joint_selection_view_f(this, item, JSV_VIEW_KIND, r.top,
                                                                                 r.left, r.bottom, r.right, nullptr);
         if (!skeleton_view_) return 0;
@@ -170,6 +161,31 @@ uint8_t sew_skeleton_edit_window_class::item_create_f(int16_t item)
         skeleton_view_->gather_ranges_set(0);
         skeleton_view_->size_to_fit();
         if (joints_) skeleton_view_->joints_selection_set_e(joints_);
+        return 1;
+    }
+    case SEW_ITEM_RENDERED_VIEW: {
+        // Without a renderer the window works on without its rendered view: everything
+        // that redraws it asks whether it is there.
+        {
+            em_error_count_guard no_renderer_is_no_failure;
+            rendered_view_ = sew_figure_joint_selection_view_class::sew_joint_selection_create_from_template_f(
+                this, item, document_);
+        }
+        if (!rendered_view_) return 1;
+        const int16_t c = SEW_ITEM_RENDERED_CONTROLS_FIRST;
+        if (!skv_joint_select_view_controls_add_f(rendered_view_, c, int16_t(c + 1), int16_t(c + 2), int16_t(c + 3),
+                                                  int16_t(c + 4), -1)) {
+            if (!em_error_occurred_f()) em_error_report(VW_ERROR_CONTENTS_FAILED, EM_CLASS_VIEW_WINDOW);
+            return 0;
+        }
+        if (DS_DANCE_SELECTION_TYPE_STRUCT** shown = dn_dance_selection_create_f()) {
+            if (!dn_dance_selection_insert_e(shown, dr_dancer_id_get_f(dancer_), 0, 1))
+                rendered_view_->dance_display_hndl_set(shown);  // the view keeps it
+            else
+                dn_dance_selection_dispose(shown);
+        }
+        rendered_view_->zoom_to_fit_f(0);
+        if (joints_) rendered_view_->joints_selection_set_e(joints_);
         return 1;
     }
     case SEW_ITEM_JOINT_CHOOSER:
@@ -196,8 +212,15 @@ uint8_t sew_skeleton_edit_window_class::item_create_f(int16_t item)
     case SEW_ITEM_AXIS_X:
     case SEW_ITEM_AXIS_X + 1:
     case SEW_ITEM_AXIS_X + 2: {
+        // User items of the template, which carry no text: titled by their axis, in red,
+        // green and blue.
         const int16_t axis = int16_t(item - SEW_ITEM_AXIS_X);
-        axes_[axis] = aew_axis_edit_widget::axis_edit_widget_create_from_template_f(this, item, axis);
+        const char* titles[3] = {"x", "y", "z"};
+        const gm_color_type colours[3] = {{65535, 0, 0, 0}, {0, 65535, 0, 0}, {0, 0, 65535, 0}};
+        gm_2d_rect_type r{};
+        if (!template_item_bounds_get_f(item, &r)) return 0;
+        axes_[axis] = aew_axis_edit_widget::aew_axis_edit_widget_create_f(this, item, r.top, r.left, r.bottom, r.right,
+                                                                          titles[axis], colours[axis], axis);
         return axes_[axis] ? 1 : 0;
     }
     default:
@@ -296,13 +319,41 @@ int32_t sew_skeleton_edit_window_class::childs_message_f(ve_view_class* child, i
     }
     switch (id) {
     case SEW_ITEM_SKELETON_VIEW:
-        if (message == 0 || message == 2) {
-            update_axes_view();
-            update_axes_edit_widgets();
-        } else if (message == 1) {
-            update_axes_edit_widgets();
-        }
-        if (message == 2) rendered_view_joints_values_update();
+        handle_skeleton_view_message(child, message);
+        break;
+    case SEW_ITEM_RENDERED_VIEW:
+        // A click ends with the release; the moves while the button is down pick nothing.
+        if (rendered_view_ && message == FJS_MESSAGE_RELEASED)
+            joint_selected_change(rendered_view_->joint_selected_get_f(), rendered_view_);
+        break;
+    case SEW_ITEM_GEOMETRY:
+        snapshot();
+        joint_geometry_change();
+        break;
+    case SEW_ITEM_ZERO_ORIENTATION:
+        snapshot();
+        zero_orientation();
+        break;
+    case SEW_ITEM_AXIS_X:
+    case SEW_ITEM_AXIS_Y:
+    case SEW_ITEM_AXIS_Z:
+        handle_axis_widget_message(axes_[id - SEW_ITEM_AXIS_X], message, argument);
+        break;
+    case SEW_ITEM_MESH_CHOOSE:
+        snapshot();
+        mesh_choose();
+        break;
+    case SEW_ITEM_MESH_REMOVE:
+        snapshot();
+        mesh_remove();
+        break;
+    case SEW_ITEM_MESH_SHOW:
+        mesh_show();
+        break;
+    case SEW_ITEM_MESH_X:
+    case SEW_ITEM_MESH_HEIGHT:
+    case SEW_ITEM_MESH_Z:
+        mesh_origin_change();
         break;
     case SEW_ITEM_JOINT_CHOOSER:
         if (joint_chooser_) joint_selected_change(joint_chooser_->joint_selected_get_f(), joint_chooser_);
@@ -380,6 +431,15 @@ void sew_skeleton_edit_window_class::joint_selected_change(int16_t joint, ve_vie
             skeleton_view_->joint_selected_set(joint);
             skeleton_view_->touch(nullptr);
         }
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skeleton_get_f();
+        JTS_JOINTS_SELECTION_TYPE_STRUCT** one =
+            rendered_view_ && source != rendered_view_ && skeleton ? jts_joint_selection_create_f(skeleton) : nullptr;
+        if (one) {
+            jts_joint_selection_set(one, joint, 1);
+            rendered_view_->joints_selection_set_e(one);  // the view keeps a copy
+            jts_joint_selection_dispose(one);
+            rendered_view_->update(1);
+        }
         joint_item_limits_set_e();
     }
     if (joint_chooser_ && source != joint_chooser_) joint_chooser_->joint_selected_set(joint);
@@ -401,6 +461,10 @@ void sew_skeleton_edit_window_class::items_enabled_handle()
     const bool length = on && skeleton && skj_joint_length_from_geometry_get_f(skeleton, joint) > 0.0f;
     for (int16_t id : {int16_t(SEW_ITEM_LENGTH), int16_t(SEW_ITEM_LENGTH_SLIDER), int16_t(SEW_ITEM_LENGTH + 1000)})
         item_enable_change(id, length);
+    mesh_items_setup();
+    // A group frame whose state changed is drawn again over what it encloses: the whole
+    // window is drawn again so that every item inside shows.
+    touch(nullptr);
 }
 
 void sew_skeleton_edit_window_class::selection_items_setup_e()
@@ -436,39 +500,16 @@ void sew_skeleton_edit_window_class::update_skeleton_views()
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = skeleton_get_f();
     if (skeleton) skq_skeleton_info_gather_f(skeleton);
     if (skeleton_view_) skeleton_view_->touch(nullptr);
-}
-
-void sew_skeleton_edit_window_class::update_axes_view()
-{
-    if (!axes_view_ || !skeleton_view_) return;
-    quaternion view{1, {0, 0, 0}};
-    skeleton_view_->view_xfms_get(&view);
-    const int16_t joint = skeleton_view_->joint_selected_get_f();
-    char title[256] = "";
-    if (joint != -1 && skeleton_view_->joints_selected_count_f() == 1) {
-        quaternion parent{1, {0, 0, 0}}, total{1, {0, 0, 0}};
-        skeleton_view_->parent_xfms_get(&parent);
-        qt_multiply(&total, &view, &parent);
-        view = total;
-        skeleton_view_->joint_name_get(joint, title);
-        gm_color_type colour{};
-        skeleton_view_->joint_color_get(joint, &colour);
-        axes_view_->reference_axis_colour_set(colour);
-        axes_view_->title_colour_set(colour);
-    } else {
-        st_string_get_f(title, kTextAxesViewTitle);
+    if (rendered_view_ && rendered_view_->renderer_get_f()) {
+        rendered_view_->retained_objects_clear();
+        rendered_view_->update(1);
     }
-    axes_view_->title_set(title);
-    axes_view_->reference_axis_set(coord3{0, 0, 0});
-    axes_view_->transform_set(&view);
-    axes_view_->touch(nullptr);
 }
 
-void sew_skeleton_edit_window_class::update_axes_edit_widgets()
+void sew_skeleton_edit_window_class::rendered_view_joints_values_update()
 {
-    if (!axes_[0] || !axes_[1] || !axes_[2] || !skeleton_view_) return;
-    const bool one = skeleton_view_->joints_selected_count_f() == 1 && skeleton_view_->joint_selected_get_f() != -1;
-    for (aew_axis_edit_widget* widget : axes_) widget->enable_change(one ? 1 : 0);
+    SJV_JOINTS_VALUES_TYPE_STRUCT** pose = skeleton_view_ ? skeleton_view_->joints_values_get_f() : nullptr;
+    if (rendered_view_ && pose) rendered_view_->joints_values_change(pose);
 }
 
 // ---- undo, revert, reset ----

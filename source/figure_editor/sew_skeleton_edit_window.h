@@ -1,8 +1,10 @@
 // The skeleton edit window: a modal dialog in which the user reshapes one dancer's
-// skeleton joint by joint (names, parent, length, scale, pivot point, offset) while a
-// skeleton view shows and poses it. It edits the dancer's own skeleton record in place;
-// Cancel puts the record back bit for bit. One undo step, and Revert and Reset for the
-// joints selected in the skeleton view.
+// skeleton joint by joint (names, parent, length, scale, pivot point, offset, geometry,
+// rest orientation) while a skeleton view shows and poses it, three axis widgets turn the
+// selected joint of that pose, and a rendered view draws the dancer in the pose with a
+// semi-transparent mesh figure beside it as a modelling reference. It edits the dancer's
+// own skeleton record in place; Cancel puts the record back bit for bit. One undo step,
+// and Revert and Reset for the joints selected in the skeleton view.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@ class fte_float_edit_view_class;
 class jsc_joint_selection_combo_box_class;
 class jsv_joint_selection_view;
 class rav_reference_axes_view;
+class sew_figure_joint_selection_view_class;
 
 constexpr int16_t SEW_DIALOG_TEMPLATE = 4400;
 constexpr int16_t SEW_WINDOW_KIND = 28;
@@ -49,6 +52,8 @@ enum : int16_t {
     SEW_ITEM_ZERO_ORIENTATION = 31,
     SEW_ITEM_ZERO_DESCENDANTS = 32,
     SEW_ITEM_AXIS_X = 33,
+    SEW_ITEM_AXIS_Y = 34,
+    SEW_ITEM_AXIS_Z = 35,
     SEW_ITEM_PIVOT_X = 38,
     SEW_ITEM_PIVOT_Y = 41,
     SEW_ITEM_PIVOT_Z = 44,
@@ -61,6 +66,9 @@ enum : int16_t {
     SEW_ITEM_MESH_REMOVE = 59,
     SEW_ITEM_MESH_SHOW = 60,
     SEW_ITEM_MESH_ORIGIN_FIRST = 61,
+    SEW_ITEM_MESH_X = 62,
+    SEW_ITEM_MESH_HEIGHT = 64,
+    SEW_ITEM_MESH_Z = 66,
     SEW_ITEM_MESH_ORIGIN_LAST = 66,
     SEW_ITEM_JOINT_LAST = 66,
     SEW_ITEM_UNDO = 67,
@@ -80,6 +88,22 @@ enum : int16_t {
 constexpr const char* SEW_TEXT_PARENT_REFUSED = "Can't make joint the parent of itself or one of its descendents";
 // An offset beyond what the stored fixed-point offset holds.
 constexpr float SEW_OFFSET_LIMIT = 2.0f;
+// The axis widgets' messages this window acts on: the angle changed, a change ended.
+constexpr int32_t SEW_AXIS_MESSAGE_CHANGED = 7;
+constexpr int32_t SEW_AXIS_MESSAGE_ENDED = 8;
+// Strings: the reference axes view's title when not one joint is selected; a file
+// without a figure; the figure selection's prompts for the mesh and for a joint's
+// geometry.
+constexpr int32_t SEW_TEXT_AXES_VIEW_TITLE = 17052;
+constexpr int32_t SEW_TEXT_NO_FIGURE = 17074;
+constexpr int32_t SEW_TEXT_MESH_PROMPT = 17075;
+constexpr int32_t SEW_TEXT_GEOMETRY_PROMPT = 17076;
+// The mesh figure is drawn at this transparency (1 is opaque).
+constexpr float SEW_MESH_TRANSPARENCY = 0.3f;
+
+// The twist of an orientation about axis 0, 1 or 2 (x, y, z) in degrees, within ±180:
+// what the axis widgets show.
+float sew_twist_angle_get_f(const quaternion& orientation, int16_t axis);
 
 class sew_skeleton_edit_window_class : public dtd_data_dialog_class {
 public:
@@ -117,7 +141,7 @@ public:
     void update_skeleton_views();
     void update_axes_view();
     void update_axes_edit_widgets();
-    void rendered_view_joints_values_update() {}
+    void rendered_view_joints_values_update();
     void selection_items_setup_e();
     void joint_item_limits_set_e();
     void joint_selected_change(int16_t joint, ve_view_class* source);
@@ -146,6 +170,33 @@ public:
     void pivot_point_items_setup(int16_t id);
     void offset_items_setup(int16_t id);
 
+    // The joint axes: the axis widgets and the reference axes view follow the selected
+    // joint of the skeleton view's pose, and the widgets turn it.
+    void set_aew_joint_locks();
+    void set_aew_joint_axes();
+    void set_aew_joint_limits();
+    void set_aew_joint_values();
+    void set_aew_axis_transforms();
+    void handle_axis_widget_message(aew_axis_edit_widget* widget, int32_t message, int32_t argument);
+    void handle_axis_angles_changed(int16_t axis, float degrees);
+    void handle_pose_changed();
+    void handle_skeleton_view_message(ve_view_class* view, int32_t message);
+    // Makes the posed orientation of the selected joints (and, by the check boxes, their
+    // descendants and mirror partners) their rest orientation: the figure looks the same
+    // and those joints' pose becomes the identity.
+    void zero_orientation();
+
+    // The mesh figure and the joint geometry.
+    // The skeleton's mesh figure (its first dancer element), bound to its figure; null
+    // without one.
+    DT_DATA_HEADER_TYPE_STRUCT** mesh_figure_get_f() const;
+    void mesh_items_setup();
+    void mesh_choose();
+    void mesh_remove();
+    void mesh_show();
+    void mesh_origin_change();
+    void joint_geometry_change();
+
     // A slider's float range and value (its control counts 0 to its width in pixels).
     void slider_range_set(int16_t slider, float minimum, float maximum);
     void slider_float_set(int16_t slider, float value);
@@ -154,6 +205,9 @@ public:
     jsv_joint_selection_view* skeleton_view_get_f() const { return skeleton_view_; }
     jsc_joint_selection_combo_box_class* joint_chooser_get_f() const { return joint_chooser_; }
     jsc_joint_selection_combo_box_class* parent_chooser_get_f() const { return parent_chooser_; }
+    sew_figure_joint_selection_view_class* rendered_view_get_f() const { return rendered_view_; }
+    rav_reference_axes_view* axes_view_get_f() const { return axes_view_; }
+    aew_axis_edit_widget* axis_widget_get_f(int16_t axis) const { return axis >= 0 && axis < 3 ? axes_[axis] : nullptr; }
     DT_DATA_HEADER_TYPE_STRUCT** undo_snapshot_get_f() const { return undo_snapshot_; }
     DT_DATA_HEADER_TYPE_STRUCT** revert_copy_get_f() const { return revert_copy_; }
     float length_minimum_get_f() const { return length_range_[0]; }
@@ -168,6 +222,7 @@ private:
     JTS_JOINTS_SELECTION_TYPE_STRUCT** joints_ = nullptr;
     jsv_joint_selection_view* skeleton_view_ = nullptr;
     jsc_joint_selection_combo_box_class* joint_chooser_ = nullptr;
+    sew_figure_joint_selection_view_class* rendered_view_ = nullptr;
     rav_reference_axes_view* axes_view_ = nullptr;
     aew_axis_edit_widget* axes_[3] = {};
     int16_t undo_item_id_ = -1;

@@ -835,6 +835,10 @@ TEST_F(EditCommands, ImportingADanceFileAddsItsDancersAsOneUndoableCommand)
     chosen.files = {root + "/Duet.ova"};
     pl::presenter_answer_next(chosen);
     ASSERT_EQ(dn_command_function_dancer_create(170, 0, doc, 1), 1);
+    // It asked with the choice of files of figures to import.
+    const pl::FileDialogRequest asked = pl::presenters_last_file_request();
+    ASSERT_FALSE(asked.filters.empty());
+    EXPECT_EQ(asked.filters[0].label, "Importable Figures");
     ASSERT_EQ(dn_dancer_count_get_f(doc), 3);
     EXPECT_EQ(skj_joint_count_get_f(dr_dancer_skeleton_get_f(dancer(doc, 2))), 4);
     EXPECT_EQ(dc_document_command_get_f(doc), 170);
