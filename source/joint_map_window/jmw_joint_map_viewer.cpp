@@ -80,8 +80,7 @@ bool jmw_joint_map_viewer::create_presentation_layer()
     }
     if (em_error_occurred_f()) return false;
     set_mode_map();
-    for (aew_axis_edit_widget* w : axis_widgets_)
-        if (w) w->enable_change(0);
+    axis_widgets_enable(false);
     active_view_ = source_view_;
     if (frame_caption_) {
         char caption[ST_STRING_SIZE] = "";
@@ -498,6 +497,14 @@ void jmw_joint_map_viewer::disable_joint_dragging()
 
 // ---- the axis widgets ----
 
+void jmw_joint_map_viewer::axis_widgets_enable(bool on)
+{
+    if (on && !widgets_on_) widgets_need_drawing_ = true;
+    widgets_on_ = on;
+    for (aew_axis_edit_widget* w : axis_widgets_)
+        if (w) w->enable_change(on ? 1 : 0);
+}
+
 int16_t jmw_joint_map_viewer::active_selected_joint_get_f()
 {
     if (!active_view_ || active_view_->joints_selected_count_f() != 1) return -1;
@@ -544,8 +551,7 @@ void jmw_joint_map_viewer::update_axes_edit_widgets()
 {
     const int16_t joint = active_selected_joint_get_f();
     if (joint < 0) {
-        for (aew_axis_edit_widget* w : axis_widgets_)
-            if (w) w->enable_change(0);
+        axis_widgets_enable(false);
         return;
     }
     if (!keep_widget_values_) {
@@ -554,10 +560,10 @@ void jmw_joint_map_viewer::update_axes_edit_widgets()
         active_view_->reference_axis_float_get(&reference);
         gm_color_type colour{};
         active_view_->joint_color_get(joint, &colour);
+        axis_widgets_enable(true);
         for (int16_t k = 0; k < 3; ++k) {
             aew_axis_edit_widget* w = axis_widgets_[k];
             if (!w) continue;
-            w->enable_change(1);
             if (sev_skeleton_edit_view_class* view = active_view_; view->angle_axis_lock_get_f(k)) w->lock();
             else w->unlock();
             w->reference_axis_set(reference);
@@ -572,6 +578,14 @@ void jmw_joint_map_viewer::update_axes_edit_widgets()
     }
     set_aew_axis_transforms();
     keep_widget_values_ = 0;
+    if (widgets_need_drawing_) {
+        // The frame of a widget just switched on is drawn again in the next update, over
+        // everything inside it: the whole widget is drawn then, in order, not only the
+        // parts that changed state.
+        for (aew_axis_edit_widget* w : axis_widgets_)
+            if (w) w->touch(nullptr);
+        widgets_need_drawing_ = false;
+    }
 }
 
 void jmw_joint_map_viewer::handle_axis_angles_changed(int16_t axis, float degrees)
@@ -704,8 +718,7 @@ void jmw_joint_map_viewer::childs_selection_changed(ve_view_class* child, ve_vie
         g_clearing_dest_selection = false;
         active_view_ = source_view_;
         if (is_test_mode()) {
-            for (aew_axis_edit_widget* w : axis_widgets_)
-                if (w) w->enable_change(1);
+            axis_widgets_enable(true);
             update_axes_edit_widgets();
         } else if (is_pose_mode()) {
             if (source_view_->joints_selected_count_f() > 0) {
@@ -713,8 +726,7 @@ void jmw_joint_map_viewer::childs_selection_changed(ve_view_class* child, ve_vie
                 source_view_->joints_selection_change_all_e(0);
                 g_clearing_source_selection = false;
             }
-            for (aew_axis_edit_widget* w : axis_widgets_)
-                if (w) w->enable_change(0);
+            axis_widgets_enable(false);
         }
         return;
     }
@@ -730,8 +742,7 @@ void jmw_joint_map_viewer::childs_selection_changed(ve_view_class* child, ve_vie
         g_clearing_source_selection = false;
         active_view_ = dest_view_;
         if (is_pose_mode()) {
-            for (aew_axis_edit_widget* w : axis_widgets_)
-                if (w) w->enable_change(1);
+            axis_widgets_enable(true);
             update_axes_edit_widgets();
         } else if (is_test_mode()) {
             if (dest_view_->joints_selected_count_f() > 0) {
@@ -739,8 +750,7 @@ void jmw_joint_map_viewer::childs_selection_changed(ve_view_class* child, ve_vie
                 dest_view_->joints_selection_change_all_e(0);
                 g_clearing_dest_selection = false;
             }
-            for (aew_axis_edit_widget* w : axis_widgets_)
-                if (w) w->enable_change(0);
+            axis_widgets_enable(false);
         }
         return;
     }
