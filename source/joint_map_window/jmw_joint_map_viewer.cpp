@@ -364,6 +364,15 @@ void jmw_joint_map_viewer::axis_widgets_position(int16_t x)
     }
 }
 
+void jmw_joint_map_viewer::mode_items_redraw()
+{
+    // Items were hidden, shown and moved across the dialog, and a frame drawn again
+    // paints over what stands inside it: the whole dialog is drawn again in the next
+    // update, back to front, so the mode buttons, the scroll bars under the frame
+    // controls and the space the list leaves are all drawn as they now are.
+    touch(nullptr);
+}
+
 void jmw_joint_map_viewer::set_mode_map()
 {
     mode_radios_set(JMW_ITEM_MODE_MAP);
@@ -375,6 +384,7 @@ void jmw_joint_map_viewer::set_mode_map()
     for (ve_view_class* v : std::array<ve_view_class*, 3>{revert_button_, guess_button_, clear_button_}) item_show(v, true);
     disable_joint_dragging();
     if (controller_) controller_->handle_mode_changed();
+    mode_items_redraw();
 }
 
 void jmw_joint_map_viewer::set_mode_pose()
@@ -402,6 +412,7 @@ void jmw_joint_map_viewer::set_mode_pose()
     }
     src_default_pose_set();
     if (controller_) controller_->handle_mode_changed();
+    mode_items_redraw();
 }
 
 void jmw_joint_map_viewer::set_mode_test()
@@ -427,6 +438,7 @@ void jmw_joint_map_viewer::set_mode_test()
         g_clearing_dest_selection = false;
     }
     if (controller_) controller_->handle_mode_changed();
+    mode_items_redraw();
 }
 
 void jmw_joint_map_viewer::src_name_set(const char* text)

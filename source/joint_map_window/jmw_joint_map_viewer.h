@@ -176,6 +176,7 @@ private:
     void item_show(ve_view_class* item, bool shown);
     void axis_widgets_position(int16_t x);
     void axis_widgets_enable(bool on);
+    void mode_items_redraw();
     int16_t active_selected_joint_get_f();
 
     jmw_joint_map_controller* controller_ = nullptr;

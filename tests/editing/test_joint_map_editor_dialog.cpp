@@ -311,6 +311,38 @@ TEST_F(JointMapEditor, InPoseModeTheDialShowsItsBarAndADragOrATypedValueTurnsThe
     EXPECT_NEAR(joint_x_angle(), 25.0f, 0.1f);
 }
 
+// Going from mode to mode hides and shows items across the dialog; the mode buttons and
+// check boxes inside their frame stay drawn, the chosen one marked.
+TEST_F(JointMapEditor, TheModeButtonsStayDrawnFromModeToMode)
+{
+    jmw_joint_map_viewer* v = editor();
+    ASSERT_NE(v, nullptr);
+    v->show();
+    const int32_t w = v->window_id_get_f();
+    pump_updates();
+    // How many pixels of an item differ from the dialog's background.
+    auto inked = [&](int16_t item) {
+        gm_2d_rect_type r{};
+        v->child_find_f(item)->bounds_get(&r);
+        const uint32_t background = pixel(w, r.left - 2, r.top);
+        int32_t n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += pixel(w, x, y) != background;
+        return n;
+    };
+    const int16_t buttons[] = {JMW_ITEM_MODE_MAP, JMW_ITEM_MODE_POSE, JMW_ITEM_MODE_TEST, JMW_ITEM_MIRROR,
+                               JMW_ITEM_ALWAYS_SHOW};
+    for (int16_t b : buttons) ASSERT_GT(inked(b), 20) << "item " << b << " before any change";
+    for (int16_t mode : {JMW_ITEM_MODE_TEST, JMW_ITEM_MODE_MAP, JMW_ITEM_MODE_POSE, JMW_ITEM_MODE_MAP}) {
+        press(v, mode);
+        pump_updates();
+        EXPECT_EQ(v->is_map_mode(), mode == JMW_ITEM_MODE_MAP);
+        EXPECT_EQ(v->is_pose_mode(), mode == JMW_ITEM_MODE_POSE);
+        EXPECT_EQ(v->is_test_mode(), mode == JMW_ITEM_MODE_TEST);
+        for (int16_t b : buttons) EXPECT_GT(inked(b), 20) << "item " << b << " after mode " << mode;
+    }
+}
+
 TEST_F(JointMapEditor, WidgetAnglesFollowTheSignOfTheTwist)
 {
     struct Case {
