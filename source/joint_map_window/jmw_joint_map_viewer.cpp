@@ -364,6 +364,14 @@ void jmw_joint_map_viewer::axis_widgets_position(int16_t x)
     }
 }
 
+void jmw_joint_map_viewer::list_hide()
+{
+    // A list that keeps the keys while hidden would leave its focus ring, which lies
+    // outside it, on the dialog.
+    if (list_ && keyboard_child_get_f() == list_) keyboard_child_clear_f(1);
+    item_show(list_, false);
+}
+
 void jmw_joint_map_viewer::mode_items_redraw()
 {
     // Items were hidden, shown and moved across the dialog, and a frame drawn again
@@ -390,7 +398,7 @@ void jmw_joint_map_viewer::set_mode_map()
 void jmw_joint_map_viewer::set_mode_pose()
 {
     mode_radios_set(JMW_ITEM_MODE_POSE);
-    item_show(list_, false);
+    list_hide();
     if (dest_view_ && axis_widgets_[0]) {
         gm_2d_rect_type view{}, widget{};
         dest_view_->bound_relative_get(&view);
@@ -418,7 +426,7 @@ void jmw_joint_map_viewer::set_mode_pose()
 void jmw_joint_map_viewer::set_mode_test()
 {
     mode_radios_set(JMW_ITEM_MODE_TEST);
-    item_show(list_, false);
+    list_hide();
     if (source_view_) {
         gm_2d_rect_type view{};
         source_view_->bound_relative_get(&view);

@@ -177,6 +177,7 @@ private:
     void axis_widgets_position(int16_t x);
     void axis_widgets_enable(bool on);
     void mode_items_redraw();
+    void list_hide();
     int16_t active_selected_joint_get_f();
 
     jmw_joint_map_controller* controller_ = nullptr;
