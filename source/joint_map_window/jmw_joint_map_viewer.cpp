@@ -366,9 +366,11 @@ void jmw_joint_map_viewer::axis_widgets_position(int16_t x)
 
 void jmw_joint_map_viewer::list_hide()
 {
-    // A list that keeps the keys while hidden would leave its focus ring, which lies
-    // outside it, on the dialog.
+    // The focus ring lies outside the list, where hiding it does not clear: a ring left
+    // from when the list last had the keys is taken away first, and a list that keeps
+    // the keys while hidden would draw it again.
     if (list_ && keyboard_child_get_f() == list_) keyboard_child_clear_f(1);
+    if (list_ && list_->visable_f()) list_->focus_rect_draw(0);
     item_show(list_, false);
 }
 
