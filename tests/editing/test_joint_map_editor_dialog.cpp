@@ -1,6 +1,7 @@
 // The joint map editor's dialog run headless: Cancel and OK through the modal loop, the
 // three modes' selections and axis widgets, a widget drag that keeps its value once,
-// the widget angles, and loading a map from a file that has none.
+// a joint turned by a dial drag and by a typed number, what stays drawn from mode to
+// mode, the widget angles, and loading a map from a file that has none.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -340,6 +341,44 @@ TEST_F(JointMapEditor, TheModeButtonsStayDrawnFromModeToMode)
         EXPECT_EQ(v->is_pose_mode(), mode == JMW_ITEM_MODE_POSE);
         EXPECT_EQ(v->is_test_mode(), mode == JMW_ITEM_MODE_TEST);
         for (int16_t b : buttons) EXPECT_GT(inked(b), 20) << "item " << b << " after mode " << mode;
+    }
+}
+
+// The entry list had the keys in map mode and shows its focus ring, outside its bounds;
+// in the other modes the list is gone and so is its ring.
+TEST_F(JointMapEditor, TheEntryListLeavesNoFocusRingWhenItIsHidden)
+{
+    jmw_joint_map_viewer* v = editor();
+    ASSERT_NE(v, nullptr);
+    v->show();
+    const int32_t w = v->window_id_get_f();
+    jlv_joint_map_list_view* list = v->list_get_f();
+    ASSERT_TRUE(list->keyboard_focus_set_f());
+    list->draw();
+    pump_updates();
+    gm_2d_rect_type r{};
+    list->bounds_get(&r);
+    // The lines two pixels above and below the list, against the dialog's background
+    // further out (the axis widgets come to stand beside the list, never above or below).
+    auto band_marked = [&] {
+        const uint32_t background = pixel(w, r.left - 8, r.top - 8);
+        int32_t n = 0;
+        for (int x = r.left - 2; x < r.right + 2; ++x)
+            n += (pixel(w, x, r.top - 2) != background) + (pixel(w, x, r.bottom + 1) != background);
+        return n;
+    };
+    ASSERT_GT(band_marked(), 0) << "no focus ring to begin with";
+    for (int16_t mode : {JMW_ITEM_MODE_POSE, JMW_ITEM_MODE_MAP, JMW_ITEM_MODE_TEST}) {
+        if (mode == JMW_ITEM_MODE_MAP) {
+            press(v, mode);
+            ASSERT_TRUE(list->keyboard_focus_set_f());
+            list->draw();
+            pump_updates();
+            continue;
+        }
+        press(v, mode);
+        pump_updates();
+        EXPECT_EQ(band_marked(), 0) << "a ring is left in mode " << mode;
     }
 }
 
