@@ -293,7 +293,8 @@ TEST_F(JointMapEditor, InPoseModeTheDialShowsItsBarAndADragOrATypedValueTurnsThe
     int step = 0;
     for (float degrees : {20.0f, 40.0f, 60.0f})
         QTimer::singleShot(60 * ++step, [&, degrees] { pl::test_move(pl::local_to_global(w, bar_point(degrees, 1.0f))); });
-    QTimer::singleShot(60 * ++step, [&] { pl::test_release(pl::local_to_global(w, bar_point(60.0f, 1.0f))); });
+    // Let go well after the last move, so that the dial takes that move before the release.
+    QTimer::singleShot(60 * step + 400, [&] { pl::test_release(pl::local_to_global(w, bar_point(60.0f, 1.0f))); });
     run_until_escape(v);
     EXPECT_NEAR(x->float_value_get_f(), 60.0f, 5.0f);  // whole pixels on a small dial
     EXPECT_NEAR(joint_x_angle(), x->float_value_get_f(), 0.1f);
