@@ -39,6 +39,9 @@ void queue_open_request(OpenRequest request);
 void presenters_reset();
 // Brings the workspace forward (out of minimised) and activates it.
 void workspace_raise();
+// Activates the shown workspace again when it is not the active window (after a dialog
+// of the toolkit's own closed); a hidden workspace stays hidden.
+void workspace_reactivate();
 // Turns a global point of the program into a point of the display.
 void workspace_to_screen(int* x, int* y);
 

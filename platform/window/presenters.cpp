@@ -18,6 +18,16 @@ namespace pl {
 
 namespace {
 
+// A dialog of its own takes the keys and the activation from the workspace; once it
+// closes they go back there, as a window manager gives them back to the dialog's owner
+// (without one, or where it does not, the program would stay inactive until clicked).
+struct WorkspaceBack {
+    WorkspaceBack() = default;
+    WorkspaceBack(const WorkspaceBack&) = delete;
+    WorkspaceBack& operator=(const WorkspaceBack&) = delete;
+    ~WorkspaceBack() { detail::workspace_reactivate(); }
+};
+
 bool g_scripted = false;
 std::deque<PresenterAnswer> g_answers;
 int32_t g_unanswered = 0;
@@ -141,6 +151,7 @@ bool present_open_files(const FileDialogRequest& r, std::vector<std::string>* ch
         return !chosen->empty();
     }
     pump();
+    const WorkspaceBack back;
     const QString folder = QString::fromStdString(r.folder);
     QString selected = filter_count ? type_filter_of(r.filters[size_t(asked)]) : QString();
     QStringList files;
@@ -172,6 +183,7 @@ bool present_save_file(const FileDialogRequest& r, std::string* chosen)
     bool answer = false;
     if (single_file_request(r, chosen, &answer)) return answer;
     pump();
+    const WorkspaceBack back;
     QString start = QString::fromStdString(r.folder);
     if (!r.default_name.empty())
         start = start.isEmpty() ? QString::fromStdString(r.default_name)
@@ -187,6 +199,7 @@ bool present_choose_folder(const FileDialogRequest& r, std::string* chosen)
     bool answer = false;
     if (single_file_request(r, chosen, &answer)) return answer;
     pump();
+    const WorkspaceBack back;
     QString f = QFileDialog::getExistingDirectory(nullptr, caption(r), QString::fromStdString(r.folder));
     if (f.isEmpty()) return false;
     *chosen = f.toStdString();
@@ -222,6 +235,7 @@ bool present_choose_item(const FileDialogRequest& r, std::string* chosen)
     bool answer = false;
     if (single_file_request(r, chosen, &answer)) return answer;
     pump();
+    const WorkspaceBack back;
     ItemDialog dialog(nullptr, caption(r), QString::fromStdString(r.folder));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -243,6 +257,7 @@ bool present_color(const std::string& prompt, const Rgb& initial, Rgb* chosen)
         return true;
     }
     pump();
+    const WorkspaceBack back;
     QColor c = QColorDialog::getColor(QColor::fromRgba64(initial.red, initial.green, initial.blue), nullptr,
                                       QString::fromStdString(prompt));
     if (!c.isValid()) return false;
@@ -356,6 +371,7 @@ bool present_page_setup(PageFormat* format)
         return true;
     }
     pump();
+    const WorkspaceBack back;
     apply_format(*format);
     QPageSetupDialog dialog(&printer());
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -382,6 +398,7 @@ bool present_print(const PageFormat& format, PrintSettings* settings)
         return true;
     }
     pump();
+    const WorkspaceBack back;
     apply_format(format);
     printer().setCopyCount(settings->copies);
     printer().setFromTo(settings->first_page, settings->last_page);

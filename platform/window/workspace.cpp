@@ -1155,6 +1155,14 @@ void detail::workspace_raise()
 }
 
 uint32_t test_workspace_raise_count() { return g_raises; }
+
+void detail::workspace_reactivate()
+{
+    if (!g_workspace || !g_workspace->isVisible() || g_workspace->isActiveWindow()) return;
+    g_workspace->raise();
+    g_workspace->activateWindow();
+}
+
 uint32_t test_workspace_paint_count() { return g_paints; }
 
 void detail::workspace_to_screen(int* x, int* y)

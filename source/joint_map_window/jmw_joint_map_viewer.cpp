@@ -80,8 +80,7 @@ bool jmw_joint_map_viewer::create_presentation_layer()
     }
     if (em_error_occurred_f()) return false;
     set_mode_map();
-    for (aew_axis_edit_widget* w : axis_widgets_)
-        if (w) w->enable_change(0);
+    axis_widgets_enable(false);
     active_view_ = source_view_;
     if (frame_caption_) {
         char caption[ST_STRING_SIZE] = "";
@@ -365,6 +364,25 @@ void jmw_joint_map_viewer::axis_widgets_position(int16_t x)
     }
 }
 
+void jmw_joint_map_viewer::list_hide()
+{
+    // The focus ring lies outside the list, where hiding it does not clear: a ring left
+    // from when the list last had the keys is taken away first, and a list that keeps
+    // the keys while hidden would draw it again.
+    if (list_ && keyboard_child_get_f() == list_) keyboard_child_clear_f(1);
+    if (list_ && list_->visable_f()) list_->focus_rect_draw(0);
+    item_show(list_, false);
+}
+
+void jmw_joint_map_viewer::mode_items_redraw()
+{
+    // Items were hidden, shown and moved across the dialog, and a frame drawn again
+    // paints over what stands inside it: the whole dialog is drawn again in the next
+    // update, back to front, so the mode buttons, the scroll bars under the frame
+    // controls and the space the list leaves are all drawn as they now are.
+    touch(nullptr);
+}
+
 void jmw_joint_map_viewer::set_mode_map()
 {
     mode_radios_set(JMW_ITEM_MODE_MAP);
@@ -376,12 +394,13 @@ void jmw_joint_map_viewer::set_mode_map()
     for (ve_view_class* v : std::array<ve_view_class*, 3>{revert_button_, guess_button_, clear_button_}) item_show(v, true);
     disable_joint_dragging();
     if (controller_) controller_->handle_mode_changed();
+    mode_items_redraw();
 }
 
 void jmw_joint_map_viewer::set_mode_pose()
 {
     mode_radios_set(JMW_ITEM_MODE_POSE);
-    item_show(list_, false);
+    list_hide();
     if (dest_view_ && axis_widgets_[0]) {
         gm_2d_rect_type view{}, widget{};
         dest_view_->bound_relative_get(&view);
@@ -403,12 +422,13 @@ void jmw_joint_map_viewer::set_mode_pose()
     }
     src_default_pose_set();
     if (controller_) controller_->handle_mode_changed();
+    mode_items_redraw();
 }
 
 void jmw_joint_map_viewer::set_mode_test()
 {
     mode_radios_set(JMW_ITEM_MODE_TEST);
-    item_show(list_, false);
+    list_hide();
     if (source_view_) {
         gm_2d_rect_type view{};
         source_view_->bound_relative_get(&view);
@@ -428,6 +448,7 @@ void jmw_joint_map_viewer::set_mode_test()
         g_clearing_dest_selection = false;
     }
     if (controller_) controller_->handle_mode_changed();
+    mode_items_redraw();
 }
 
 void jmw_joint_map_viewer::src_name_set(const char* text)
@@ -498,6 +519,14 @@ void jmw_joint_map_viewer::disable_joint_dragging()
 
 // ---- the axis widgets ----
 
+void jmw_joint_map_viewer::axis_widgets_enable(bool on)
+{
+    if (on && !widgets_on_) widgets_need_drawing_ = true;
+    widgets_on_ = on;
+    for (aew_axis_edit_widget* w : axis_widgets_)
+        if (w) w->enable_change(on ? 1 : 0);
+}
+
 int16_t jmw_joint_map_viewer::active_selected_joint_get_f()
 {
     if (!active_view_ || active_view_->joints_selected_count_f() != 1) return -1;
@@ -544,8 +573,7 @@ void jmw_joint_map_viewer::update_axes_edit_widgets()
 {
     const int16_t joint = active_selected_joint_get_f();
     if (joint < 0) {
-        for (aew_axis_edit_widget* w : axis_widgets_)
-            if (w) w->enable_change(0);
+        axis_widgets_enable(false);
         return;
     }
     if (!keep_widget_values_) {
@@ -554,10 +582,10 @@ void jmw_joint_map_viewer::update_axes_edit_widgets()
         active_view_->reference_axis_float_get(&reference);
         gm_color_type colour{};
         active_view_->joint_color_get(joint, &colour);
+        axis_widgets_enable(true);
         for (int16_t k = 0; k < 3; ++k) {
             aew_axis_edit_widget* w = axis_widgets_[k];
             if (!w) continue;
-            w->enable_change(1);
             if (sev_skeleton_edit_view_class* view = active_view_; view->angle_axis_lock_get_f(k)) w->lock();
             else w->unlock();
             w->reference_axis_set(reference);
@@ -572,6 +600,14 @@ void jmw_joint_map_viewer::update_axes_edit_widgets()
     }
     set_aew_axis_transforms();
     keep_widget_values_ = 0;
+    if (widgets_need_drawing_) {
+        // The frame of a widget just switched on is drawn again in the next update, over
+        // everything inside it: the whole widget is drawn then, in order, not only the
+        // parts that changed state.
+        for (aew_axis_edit_widget* w : axis_widgets_)
+            if (w) w->touch(nullptr);
+        widgets_need_drawing_ = false;
+    }
 }
 
 void jmw_joint_map_viewer::handle_axis_angles_changed(int16_t axis, float degrees)
@@ -704,8 +740,7 @@ void jmw_joint_map_viewer::childs_selection_changed(ve_view_class* child, ve_vie
         g_clearing_dest_selection = false;
         active_view_ = source_view_;
         if (is_test_mode()) {
-            for (aew_axis_edit_widget* w : axis_widgets_)
-                if (w) w->enable_change(1);
+            axis_widgets_enable(true);
             update_axes_edit_widgets();
         } else if (is_pose_mode()) {
             if (source_view_->joints_selected_count_f() > 0) {
@@ -713,8 +748,7 @@ void jmw_joint_map_viewer::childs_selection_changed(ve_view_class* child, ve_vie
                 source_view_->joints_selection_change_all_e(0);
                 g_clearing_source_selection = false;
             }
-            for (aew_axis_edit_widget* w : axis_widgets_)
-                if (w) w->enable_change(0);
+            axis_widgets_enable(false);
         }
         return;
     }
@@ -730,8 +764,7 @@ void jmw_joint_map_viewer::childs_selection_changed(ve_view_class* child, ve_vie
         g_clearing_source_selection = false;
         active_view_ = dest_view_;
         if (is_pose_mode()) {
-            for (aew_axis_edit_widget* w : axis_widgets_)
-                if (w) w->enable_change(1);
+            axis_widgets_enable(true);
             update_axes_edit_widgets();
         } else if (is_test_mode()) {
             if (dest_view_->joints_selected_count_f() > 0) {
@@ -739,8 +772,7 @@ void jmw_joint_map_viewer::childs_selection_changed(ve_view_class* child, ve_vie
                 dest_view_->joints_selection_change_all_e(0);
                 g_clearing_dest_selection = false;
             }
-            for (aew_axis_edit_widget* w : axis_widgets_)
-                if (w) w->enable_change(0);
+            axis_widgets_enable(false);
         }
         return;
     }

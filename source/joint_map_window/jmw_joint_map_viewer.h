@@ -175,6 +175,9 @@ private:
     void mode_radios_set(int16_t chosen);
     void item_show(ve_view_class* item, bool shown);
     void axis_widgets_position(int16_t x);
+    void axis_widgets_enable(bool on);
+    void mode_items_redraw();
+    void list_hide();
     int16_t active_selected_joint_get_f();
 
     jmw_joint_map_controller* controller_ = nullptr;
@@ -202,6 +205,10 @@ private:
     ve_view_class* clear_button_ = nullptr;
     ven_view_enclosure_class* frame_caption_ = nullptr;
     uint8_t keep_widget_values_ = 0;
+    // Whether the widgets were last switched on, and whether they still have to be drawn
+    // whole since.
+    bool widgets_on_ = false;
+    bool widgets_need_drawing_ = false;
     SJV_JOINTS_VALUES_TYPE_STRUCT** source_undo_pose_ = nullptr;
     SJV_JOINTS_VALUES_TYPE_STRUCT** dest_undo_pose_ = nullptr;
 };

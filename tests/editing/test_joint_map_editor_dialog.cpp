@@ -1,7 +1,11 @@
 // The joint map editor's dialog run headless: Cancel and OK through the modal loop, the
 // three modes' selections and axis widgets, a widget drag that keeps its value once,
-// the widget angles, and loading a map from a file that has none.
+// a joint turned by a dial drag and by a typed number, what stays drawn from mode to
+// mode, the widget angles, and loading a map from a file that has none.
 #include <gtest/gtest.h>
+
+#include <QTimer>
+#include <Qt>
 
 #include <cmath>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include "dt_image.h"
 #include "em_error_mgr.h"
 #include "fp_file_path.h"
+#include "fte_number_fields.h"
 #include "jlv_joint_map_list_view.h"
 #include "jmw_joint_map_controller.h"
 #include "jmw_joint_map_viewer.h"
@@ -117,6 +122,16 @@ protected:
         view->joints_selection_set_e(s);
         view->selection_changed(view, 0);
         dt_data_dispose(s);
+    }
+    // The dialog's own loop works off what is queued, then a key ends it; it is shown
+    // again for what comes next.
+    static void run_until_escape(jmw_joint_map_viewer* v)
+    {
+        pl::pump();
+        post_key(27, pl::key_escape);
+        v->modal_handle_f();
+        v->show();
+        pump_updates();
     }
     static void post_key(uint8_t character, uint8_t key_code)
     {
@@ -236,6 +251,136 @@ TEST_F(JointMapEditor, AWidgetDragEndKeepsItsValueOnce)
     EXPECT_EQ(v->keep_widget_values_get_f(), 0);
     v->update_axes_edit_widgets();
     EXPECT_NEAR(x->float_value_get_f(), 30.0f, 0.05f) << "the next refresh reads the joint again";
+}
+
+// Pose mode as the user works it: a destination joint is chosen, the dial shows its bar
+// where a press grabs it, and both a drag on that bar and a number typed into the field
+// turn the joint about the widget's axis.
+TEST_F(JointMapEditor, InPoseModeTheDialShowsItsBarAndADragOrATypedValueTurnsTheJoint)
+{
+    jtm_joint_map_auto_map_mirrors_set(map, 0);
+    jmw_joint_map_viewer* v = editor();
+    ASSERT_NE(v, nullptr);
+    // Shown and worked by the program's loop, as a modal run of the dialog is.
+    v->show();
+    const int32_t w = v->window_id_get_f();
+    pump_updates();
+    press(v, JMW_ITEM_MODE_POSE);
+    select_joints(v->dest_view_get_f(), {M_L_FOREARM});
+    pump_updates();
+    aew_axis_edit_widget* x = v->widget_get_f(0);
+    ASSERT_TRUE(widgets_enabled(v));
+    anw_angle_widget* dial = x->dial_get_f();
+    const coord3 x_axis{1, 0, 0};
+    auto joint_x_angle = [&] {
+        quaternion q{1, {0, 0, 0}};
+        v->dest_view_get_f()->joint_orientation_float_get(M_L_FOREARM, &q);
+        return jmw_joint_map_viewer::widget_angle_get_f(q, x_axis);
+    };
+    auto bar_point = [&](float degrees, float along) {
+        const gm_2d_point_type c = dial->centre_get(), tip = dial->angle_point_get(degrees);
+        return pl::Point{int16_t(c.y + along * float(tip.y - c.y)), int16_t(c.x + along * float(tip.x - c.x))};
+    };
+
+    // The bar is on the screen, in the axis colour, where a press takes it.
+    const pl::Point grab = bar_point(dial->float_value_get_f(), 0.6f);
+    EXPECT_EQ(pixel(w, grab.h, grab.v) & 0x00ffffffu, 0x00ff0000u) << "the dial's bar is not drawn";
+
+    // A drag on the bar to 60 degrees turns the joint with it. The hand moves on while
+    // the dial's own loop waits, and lets go at the end.
+    pl::test_move(pl::local_to_global(w, grab), 0, false);
+    pl::test_press(pl::local_to_global(w, grab));
+    int step = 0;
+    for (float degrees : {20.0f, 40.0f, 60.0f})
+        QTimer::singleShot(60 * ++step, [&, degrees] { pl::test_move(pl::local_to_global(w, bar_point(degrees, 1.0f))); });
+    // Let go well after the last move, so that the dial takes that move before the release.
+    QTimer::singleShot(60 * step + 400, [&] { pl::test_release(pl::local_to_global(w, bar_point(60.0f, 1.0f))); });
+    run_until_escape(v);
+    EXPECT_NEAR(x->float_value_get_f(), 60.0f, 5.0f);  // whole pixels on a small dial
+    EXPECT_NEAR(joint_x_angle(), x->float_value_get_f(), 0.1f);
+    const pl::Point moved = bar_point(x->float_value_get_f(), 0.6f);
+    EXPECT_EQ(pixel(w, moved.h, moved.v) & 0x00ffffffu, 0x00ff0000u) << "the bar is drawn where it went";
+
+    // A number typed into the field: the old text goes key by key, then "25" comes.
+    gm_2d_rect_type field{};
+    x->field_get_f()->bounds_get(&field);
+    pl::test_click(w, pl::Point{int16_t((field.top + field.bottom) / 2), int16_t((field.left + field.right) / 2)});
+    pl::test_key(Qt::Key_End);
+    for (int i = 0; i < 8; ++i) pl::test_key(Qt::Key_Backspace);
+    pl::test_type("25");
+    run_until_escape(v);
+    EXPECT_FLOAT_EQ(x->float_value_get_f(), 25.0f);
+    EXPECT_NEAR(joint_x_angle(), 25.0f, 0.1f);
+}
+
+// Going from mode to mode hides and shows items across the dialog; the mode buttons and
+// check boxes inside their frame stay drawn, the chosen one marked.
+TEST_F(JointMapEditor, TheModeButtonsStayDrawnFromModeToMode)
+{
+    jmw_joint_map_viewer* v = editor();
+    ASSERT_NE(v, nullptr);
+    v->show();
+    const int32_t w = v->window_id_get_f();
+    pump_updates();
+    // How many pixels of an item differ from the dialog's background.
+    auto inked = [&](int16_t item) {
+        gm_2d_rect_type r{};
+        v->child_find_f(item)->bounds_get(&r);
+        const uint32_t background = pixel(w, r.left - 2, r.top);
+        int32_t n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += pixel(w, x, y) != background;
+        return n;
+    };
+    const int16_t buttons[] = {JMW_ITEM_MODE_MAP, JMW_ITEM_MODE_POSE, JMW_ITEM_MODE_TEST, JMW_ITEM_MIRROR,
+                               JMW_ITEM_ALWAYS_SHOW};
+    for (int16_t b : buttons) ASSERT_GT(inked(b), 20) << "item " << b << " before any change";
+    for (int16_t mode : {JMW_ITEM_MODE_TEST, JMW_ITEM_MODE_MAP, JMW_ITEM_MODE_POSE, JMW_ITEM_MODE_MAP}) {
+        press(v, mode);
+        pump_updates();
+        EXPECT_EQ(v->is_map_mode(), mode == JMW_ITEM_MODE_MAP);
+        EXPECT_EQ(v->is_pose_mode(), mode == JMW_ITEM_MODE_POSE);
+        EXPECT_EQ(v->is_test_mode(), mode == JMW_ITEM_MODE_TEST);
+        for (int16_t b : buttons) EXPECT_GT(inked(b), 20) << "item " << b << " after mode " << mode;
+    }
+}
+
+// The entry list had the keys in map mode and shows its focus ring, outside its bounds;
+// in the other modes the list is gone and so is its ring.
+TEST_F(JointMapEditor, TheEntryListLeavesNoFocusRingWhenItIsHidden)
+{
+    jmw_joint_map_viewer* v = editor();
+    ASSERT_NE(v, nullptr);
+    v->show();
+    const int32_t w = v->window_id_get_f();
+    jlv_joint_map_list_view* list = v->list_get_f();
+    ASSERT_TRUE(list->keyboard_focus_set_f());
+    list->draw();
+    pump_updates();
+    gm_2d_rect_type r{};
+    list->bounds_get(&r);
+    // The lines two pixels above and below the list, against the dialog's background
+    // further out (the axis widgets come to stand beside the list, never above or below).
+    auto band_marked = [&] {
+        const uint32_t background = pixel(w, r.left - 8, r.top - 8);
+        int32_t n = 0;
+        for (int x = r.left - 2; x < r.right + 2; ++x)
+            n += (pixel(w, x, r.top - 2) != background) + (pixel(w, x, r.bottom + 1) != background);
+        return n;
+    };
+    ASSERT_GT(band_marked(), 0) << "no focus ring to begin with";
+    for (int16_t mode : {JMW_ITEM_MODE_POSE, JMW_ITEM_MODE_MAP, JMW_ITEM_MODE_TEST}) {
+        if (mode == JMW_ITEM_MODE_MAP) {
+            press(v, mode);
+            ASSERT_TRUE(list->keyboard_focus_set_f());
+            list->draw();
+            pump_updates();
+            continue;
+        }
+        press(v, mode);
+        pump_updates();
+        EXPECT_EQ(band_marked(), 0) << "a ring is left in mode " << mode;
+    }
 }
 
 TEST_F(JointMapEditor, WidgetAnglesFollowTheSignOfTheTwist)

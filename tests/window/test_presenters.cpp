@@ -1,7 +1,9 @@
 // Presenters answered by a script, as every test of a later subsystem uses them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include "pl_presenters.h"
 #include "pl_window.h"
@@ -145,6 +147,46 @@ TEST(PopupMenu, APressThatOpenedAPopUpIsOverWhenItCloses)
     EXPECT_EQ(pl::present_popup_menu(121, where, 1), 0);
     EXPECT_FALSE(pl::button());
     EXPECT_FALSE(pl::still_down());
+    pl::window_layer_reset();
+}
+
+// Whether the program was last told it is active: the suspend and resume events the
+// layer queued, the last one counting; `fallback` when none came.
+bool last_told_active(bool fallback)
+{
+    bool active = fallback;
+    pl::Event e;
+    while (pl::event_get(pl::mask_os, &e))
+        if ((e.message >> 24) == pl::os_suspend_resume) active = (e.message & 1u) != 0;
+    return active;
+}
+
+// A file dialog of the toolkit's own, closed by the user: the program is active again
+// afterwards, without a click on it first.
+TEST(FileDialog, TheProgramIsActiveAgainWhenAFileDialogCloses)
+{
+    pl::start(0, nullptr);
+    pl::window_layer_reset();
+    pl::workspace_show();
+    pl::pump();
+    last_told_active(true);
+    bool was_shown = false;
+    QTimer::singleShot(300, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            was_shown = true;
+            dialog->close();
+        }
+    });
+    pl::FileDialogRequest request;
+    request.title = "Save Map";
+    std::string chosen;
+    EXPECT_FALSE(pl::present_save_file(request, &chosen));
+    EXPECT_TRUE(was_shown);
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        pl::pump();
+    }
+    EXPECT_TRUE(last_told_active(false)) << "the program stays inactive after the dialog";
     pl::window_layer_reset();
 }
 
