@@ -385,7 +385,10 @@ bool tv_time_view_class::drag_file_receive_e(void*, gm_2d_point_type* point, FM_
         if (untracked) dn_dance_selection_dispose(untracked);
         return em_error_occurred_f();
     }
-    cm_command_do_f(kPasteFromFile, token, window, 1);
+    // The paste runs for this window itself: a drop from the desktop comes while the
+    // program is not the active one, or onto a window that is not in front, where the
+    // command tables would find no active table for it.
+    dn_command_function_dance_paste(kPasteFromFile, token, window, 1);
     dnc_dance_paste_request_release(token);
     if (!em_error_occurred_f()) {
         dn_dance_window_selection_set(window, target);

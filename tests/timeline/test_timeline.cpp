@@ -1572,8 +1572,11 @@ TEST_F(TimeViewDrags, ADanceFileDroppedOnARowPastesItsKeysThere)
     ASSERT_FALSE(de_dance_edit_undo(doc));
     EXPECT_EQ(turns(doc, 0), before) << "one undo takes the paste back";
 
-    // Dropped from the desktop, the file comes with no tracking before it: the drop
-    // point is the insertion point.
+    // Dropped from the desktop, the file comes with no tracking before it and while the
+    // program is not the active one (its windows inactive): the drop point is the
+    // insertion point.
+    vw_view_window_deactivate(w);
+    pump_updates();
     dc_document_command_set(doc, 0);
     EXPECT_EQ(drg_files_drop_receive(w, {root + "/Steps.ova"}, &at), 0);
     EXPECT_FALSE(em_error_occurred_f()) << error_text();
