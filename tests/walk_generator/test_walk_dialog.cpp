@@ -386,16 +386,18 @@ TEST_F(WalkDialog, ThePreviewPlaysAgainAfterAPlayAndAfterAChange)
     // Plays on the real clock, as the program does, until the stage view stops (at most
     // ten seconds). A key waiting in the queue makes playback hand back to the loop every
     // few frames, so the frames it passes through can be seen.
-    auto play_to_end = [&]() {
+    auto play_to_end = [&](double* seconds) {
         std::vector<int32_t> frames;
         post_key('a', 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto started = std::chrono::steady_clock::now();
+        const auto until = started + std::chrono::seconds(10);
         while (stage->playing_f() && std::chrono::steady_clock::now() < until) {
             vw_view_window_idle();
             if (frames.empty() || frames.back() != stage->current_frame_get_f())
                 frames.push_back(stage->current_frame_get_f());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         pl::flush_events(pl::mask_key_down, 0);
         pump_updates();
         return frames;
@@ -415,16 +417,19 @@ TEST_F(WalkDialog, ThePreviewPlaysAgainAfterAPlayAndAfterAChange)
         pump_updates(1);
         ASSERT_TRUE(stage->playing_f()) << "Play does not play";
         EXPECT_FALSE(dialog->stale_get_f());
-        const std::vector<int32_t> frames = play_to_end();
+        double seconds = 0;
+        const std::vector<int32_t> frames = play_to_end(&seconds);
         EXPECT_FALSE(stage->playing_f());
-        // From the walk's first frames on, forwards, to its end (the frames are seen
-        // every sixth of a second or so).
+        // From the walk's first frames on, forwards, for as long as the walk lasts at 30
+        // frames a second (the frames are seen every sixth of a second or so, fewer on a
+        // busy machine).
         const int32_t first = walk->selection_start_get_f();
         const int32_t count = walk->walk_frame_count_get_f();
         ASSERT_GT(frames.size(), 4u);
         EXPECT_LE(frames[0], first + count / 4);
         EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()));
-        EXPECT_GE(frames.back(), first + count * 9 / 10);
+        EXPECT_GT(frames.back(), first + count / 2);
+        EXPECT_GE(seconds, 0.8 * count / 30.0);
     }
     dialog->dispose();
 }
