@@ -51,7 +51,16 @@ void app_animation_preview_panel_class::play_stop_buttons_set(bool playing)
     // The two share one square: the one going away is erased before the other is drawn
     // there.
     view_visible_set(playing ? play_button_ : stop_button_, false);
-    view_visible_set(playing ? stop_button_ : play_button_, true);
+    icb_icon_button_class* shown = playing ? stop_button_ : play_button_;
+    view_visible_set(shown, true);
+    // A button that was hidden when its window came back to the front (a walk's status
+    // window in front of the host dialog, say) missed that activation and would stay
+    // drawn inactive, taking no clicks: it takes the panel's state as it is shown.
+    if (!shown) return;
+    if (active_get_f())
+        shown->activate();
+    else
+        shown->deactivate();
 }
 
 // ---- creation ----

@@ -313,12 +313,24 @@ void tv_time_view_class::drag_tracking_leave(void*)
     tracking_selection = nullptr;
 }
 
+namespace {
+
+// The insertion point a drop at `point` makes: the column under it in the dancer row
+// under it. False over no dancer row.
+bool drop_point_selection_get(tv_time_view_class* view, gm_2d_point_type* point, int32_t* row, int32_t* column)
+{
+    *row = view->row_at_f(point);
+    *column = std::max<int32_t>(0, view->column_at_f(point));
+    return *row >= 0 && *row < view->row_count_get_f();
+}
+
+} // namespace
+
 void tv_time_view_class::drag_track(void*, gm_2d_point_type* point)
 {
     if (!tracking_selection) return;
-    const int32_t row = row_at_f(point);
-    const int32_t column = std::max<int32_t>(0, column_at_f(point));
-    if (row < 0 || row >= row_count_get_f()) {
+    int32_t row = 0, column = 0;
+    if (!drop_point_selection_get(this, point, &row, &column)) {
         dance_selection_draw_track(tracking_selection);
         dn_dance_selection_clear(tracking_selection);
         return;
@@ -345,22 +357,44 @@ bool tv_time_view_class::drag_receive_end_e(void* drag, gm_2d_point_type*)
     return false;
 }
 
-bool tv_time_view_class::drag_file_receive_e(void*, gm_2d_point_type*, FM_FILE_IDENTIFIER_TYPE* file)
+bool tv_time_view_class::drag_file_receive_e(void*, gm_2d_point_type* point, FM_FILE_IDENTIFIER_TYPE* file)
 {
-    if (!tracking_selection || dn_dance_selection_count_get_f(tracking_selection) == 0 || !file) return false;
+    if (!file) return false;
+    // A file dropped from the desktop arrives without tracking: the drop point itself
+    // names the insertion point.
+    DS_DANCE_SELECTION_TYPE_STRUCT** untracked = nullptr;
+    DS_DANCE_SELECTION_TYPE_STRUCT** target = tracking_selection;
+    if (!target) {
+        int32_t row = 0, column = 0;
+        if (!point || !drop_point_selection_get(this, point, &row, &column)) return false;
+        untracked = dn_dance_selection_create_f();
+        if (!untracked || dn_dance_selection_insert_e(untracked, row, column, column)) {
+            if (untracked) dn_dance_selection_dispose(untracked);
+            return true;
+        }
+        target = untracked;
+    }
+    if (dn_dance_selection_count_get_f(target) == 0) return false;
     const int32_t window = vi_view_item_owner_window_id_get_f(this);
     DNC_DANCE_PASTE_REQUEST_TYPE request{};
     request.file = file;
-    request.target_selection = tracking_selection;
+    request.target_selection = target;
     request.quiet = 1;
     const int32_t token = dnc_dance_paste_request_register_f(&request);
-    if (token == 0) return em_error_occurred_f();
-    cm_command_do_f(kPasteFromFile, token, window, 1);
+    if (token == 0) {
+        if (untracked) dn_dance_selection_dispose(untracked);
+        return em_error_occurred_f();
+    }
+    // The paste runs for this window itself: a drop from the desktop comes while the
+    // program is not the active one, or onto a window that is not in front, where the
+    // command tables would find no active table for it.
+    dn_command_function_dance_paste(kPasteFromFile, token, window, 1);
     dnc_dance_paste_request_release(token);
     if (!em_error_occurred_f()) {
-        dn_dance_window_selection_set(window, tracking_selection);
+        dn_dance_window_selection_set(window, target);
         touch(nullptr);
     }
+    if (untracked) dn_dance_selection_dispose(untracked);
     edit_end();
     selection_show();
     touch(nullptr);

@@ -33,6 +33,7 @@
 #include "dwn_dance_window_notes.h"
 #include "dws_dance_window_save.h"
 #include "dc_documents.h"
+#include "drg_drag.h"
 #include "dec_dance_edit_commands.h"
 #include "dnd_dance_document.h"
 #include "fm_files.h"
@@ -1570,6 +1571,20 @@ TEST_F(TimeViewDrags, ADanceFileDroppedOnARowPastesItsKeysThere)
     EXPECT_EQ(dn_dance_selection_dancer_id_get_f(selection, 0), 0);
     ASSERT_FALSE(de_dance_edit_undo(doc));
     EXPECT_EQ(turns(doc, 0), before) << "one undo takes the paste back";
+
+    // Dropped from the desktop, the file comes with no tracking before it and while the
+    // program is not the active one (its windows inactive): the drop point is the
+    // insertion point.
+    vw_view_window_deactivate(w);
+    pump_updates();
+    dc_document_command_set(doc, 0);
+    EXPECT_EQ(drg_files_drop_receive(w, {root + "/Steps.ova"}, &at), 0);
+    EXPECT_FALSE(em_error_occurred_f()) << error_text();
+    EXPECT_EQ(turns(doc, 0), (std::vector<int32_t>{0, 10, 14, 45}));
+    EXPECT_EQ(turns(doc, 1), (std::vector<int32_t>{0, 40}));
+    EXPECT_EQ(dc_document_command_get_f(doc), 169);
+    ASSERT_FALSE(de_dance_edit_undo(doc));
+    EXPECT_EQ(turns(doc, 0), before);
 
     // A figure of no height cannot be scaled to the file's: the drop fails with an
     // error and leaves nothing to undo, never a command that changed nothing.

@@ -4,10 +4,15 @@
 // changed in a panel refreshes the panels below it, and choosing another parameter in a
 // panel reorders them all. Then the walk command in a stage window: the slow-rate
 // question, and Shift with Insert.
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "app_animation_preview_panel.h"
+#include "smc_small_controls.h"
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
 #include "dc_documents.h"
@@ -30,6 +35,7 @@
 #include "rst_render_settings.h"
 #include "rvw_view_hooks.h"
 #include "sdc_skeleton_document.h"
+#include "skd_skeleton_draw.h"
 #include "stage_fixture.h"
 #include "tl_timeline_window.h"
 #include "tv_time_view.h"
@@ -42,6 +48,10 @@ class WalkDialog : public StageTest {
 protected:
     void SetUp() override
     {
+        // The skeleton drawer keeps its scratch points between drawings: a handle left from
+        // an earlier test's memory would fail this test's first larger drawing (a walk
+        // played in the preview) with its error pending.
+        skd_test_reset();
         StageTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_FALSE(rm_program_resource_files_open_e());
@@ -355,4 +365,71 @@ TEST_F(WalkCommand, ShiftWithInsertWalksInsteadOfInserting)
             EXPECT_EQ(body_keys(), before);
         }
     }
+}
+
+// The preview plays as often as Play is pressed: after a play has ended, and again after
+// a value changed, Play starts the walk from its first frames and plays it to its end.
+// Each new walk shows the status window in front of the dialog, so the play button,
+// hidden while the walk plays, was hidden when the dialog came back to the front.
+TEST_F(WalkDialog, ThePreviewPlaysAgainAfterAPlayAndAfterAChange)
+{
+    ASSERT_NE(preferences_create(), nullptr);
+    gtd_walk_dialog_install();
+    pl::flush_events(0xFFFF, 0);
+    gtd_gaitor_dialog_class* dialog = open();
+    dialog->show();
+    pump_updates();
+    app_animation_preview_panel_class* preview = dialog->preview_get_f();
+    ASSERT_NE(preview, nullptr);
+    svc_stage_view_class* stage = preview->stage_view_get_f();
+    ASSERT_NE(stage, nullptr);
+    // Plays on the real clock, as the program does, until the stage view stops (at most
+    // ten seconds). A key waiting in the queue makes playback hand back to the loop every
+    // few frames, so the frames it passes through can be seen.
+    auto play_to_end = [&](double* seconds) {
+        std::vector<int32_t> frames;
+        post_key('a', 0);
+        const auto started = std::chrono::steady_clock::now();
+        const auto until = started + std::chrono::seconds(10);
+        while (stage->playing_f() && std::chrono::steady_clock::now() < until) {
+            vw_view_window_idle();
+            if (frames.empty() || frames.back() != stage->current_frame_get_f())
+                frames.push_back(stage->current_frame_get_f());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        pl::flush_events(pl::mask_key_down, 0);
+        pump_updates();
+        return frames;
+    };
+    const struct {
+        const char* what;
+        bool change;
+    } plays[] = {{"the first play", false}, {"a second play", false}, {"a play after a change", true}};
+    for (const auto& p : plays) {
+        SCOPED_TRACE(p.what);
+        if (p.change) {
+            click(dialog, dialog->panel_get_f(1)->child_find_f(GPP_ITEM_SLIDER), 0.2f);
+            pump_updates();
+            ASSERT_TRUE(dialog->stale_get_f());
+        }
+        click(dialog, preview->play_button_get_f());
+        pump_updates(1);
+        ASSERT_TRUE(stage->playing_f()) << "Play does not play";
+        EXPECT_FALSE(dialog->stale_get_f());
+        double seconds = 0;
+        const std::vector<int32_t> frames = play_to_end(&seconds);
+        EXPECT_FALSE(stage->playing_f());
+        // From the walk's first frames on, forwards, for as long as the walk lasts at 30
+        // frames a second (the frames are seen every sixth of a second or so, fewer on a
+        // busy machine).
+        const int32_t first = walk->selection_start_get_f();
+        const int32_t count = walk->walk_frame_count_get_f();
+        ASSERT_GT(frames.size(), 4u);
+        EXPECT_LE(frames[0], first + count / 4);
+        EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()));
+        EXPECT_GT(frames.back(), first + count / 2);
+        EXPECT_GE(seconds, 0.8 * count / 30.0);
+    }
+    dialog->dispose();
 }
