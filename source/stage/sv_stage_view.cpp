@@ -125,7 +125,15 @@ void sv_stage_playback_sink_class::dancer_frame(DT_DATA_HEADER_TYPE_STRUCT** rec
     gm_mode_set(8);
     jts_joint_selection_dispose(shown);
     fields = da_animate_data_get(record);
-    if (p.bounds.top != -32000) fields->draw_params.bounds_rect = p.bounds;
+    if (p.bounds.top == -32000) return;
+    // The drawing's bounds end on the last column and row a one-pixel pen inks; the
+    // rectangle playback restores and copies to the screen ends one past them, or an
+    // upright stick (bounds of no width) would leave its column behind on the stage and
+    // in a recorded movie.
+    gm_2d_rect_type inked = p.bounds;
+    inked.right = int16_t(inked.right < 32767 ? inked.right + 1 : inked.right);
+    inked.bottom = int16_t(inked.bottom < 32767 ? inked.bottom + 1 : inked.bottom);
+    fields->draw_params.bounds_rect = inked;
 }
 
 void sv_stage_view_types_register()

@@ -27,6 +27,7 @@
 #include "sve_stage_view_edit_class.h"
 #include "abf_arrow_bar_functions.h"
 #include "hb_height_bar.h"
+#include "few_figure_editor_window.h"
 #include <algorithm>
 #include <cmath>
 
@@ -817,6 +818,31 @@ TEST_F(StageClick, ADoubleClickOnAPathKeySelectsTheWholePath)
     click(key);
     EXPECT_TRUE(dn_dance_selection_get_f(S(), 1, &s, &e));
     EXPECT_EQ(std::make_pair(s, e), std::make_pair(0, 21));
+}
+
+TEST_F(StageClick, ADoubleClickOnASelectedFigureOpensTheFigureEditorOnIt)
+{
+    few_figure_editor_install();
+    auto editor = [&]() { return vw_view_window_find_f(document, DW_KIND_FIGURE_EDITOR, VW_FIND_FROM_START, 1); };
+    // Two quick clicks on two figures: the second figure was not selected at the first
+    // click, so nothing opens.
+    select({0});
+    click(at[0]);
+    when -= 1000 - 5;
+    click(at[1]);
+    EXPECT_EQ(editor(), -1);
+    EXPECT_EQ(selected(S()), (std::vector<int32_t>{1}));
+    // Two quick clicks on the same figure, which the first left selected.
+    when += 100;
+    click(at[2]);
+    EXPECT_EQ(editor(), -1) << "a single click opens nothing";
+    when -= 1000 - 5;
+    click(at[2]);
+    const int32_t w = editor();
+    ASSERT_NE(w, -1);
+    ASSERT_NE(few_figure_editor_window_get_f(w), nullptr);
+    EXPECT_EQ(few_figure_editor_window_get_f(w)->dancer_id_get_f(), 2);
+    EXPECT_EQ(few_figure_editor_window_get_f(w)->frame_get_f(), 0);
 }
 
 } // namespace
