@@ -6,6 +6,7 @@
 
 #include "cpw_control_panel_window.h"
 #include "dn_dance.h"
+#include "dn_dance_track.h"
 #include "drg_drag.h"
 #include "dr_dancer.h"
 #include "dr_dancer_draw.h"
@@ -18,6 +19,7 @@
 #include "gm_graphic_mgr.h"
 #include "jts_joint_selection.h"
 #include "ky_key_frame.h"
+#include "os_off_screen.h"
 #include "pf_preferences.h"
 #include "pl_window.h"
 #include "sf_stage_floor.h"
@@ -606,6 +608,16 @@ void sv_stage_view_background_draw(svc_stage_view_class* view, gm_2d_rect_type* 
     um_identity();
     view->stage_floor_draw(&p);
     um_pop();
+}
+
+void svc_animate_function_background(intptr_t parameter, gm_2d_rect_type* rect)
+{
+    if (os_correct_current_off_screen_get_f()) {
+        os_screen_copy_to_current_offscreen();
+        return;
+    }
+    auto* p = reinterpret_cast<DN_ANIMATE_PARAMETERS_STRUCT*>(parameter);
+    sv_stage_view_background_draw(p ? dynamic_cast<svc_stage_view_class*>(p->view_item) : nullptr, rect);
 }
 
 void svc_dance_animate_function_background(da_animate_data_hndl_type record, gm_2d_rect_type* rect)

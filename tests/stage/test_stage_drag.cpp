@@ -979,6 +979,22 @@ TEST_F(StageBar, ATurnPassAddsTwoHundredUnitsAndWithPathsSwingsThePathAboutThePi
     }
 }
 
+TEST_F(StageBar, APressBeforeAnEmptySelectionFirstGoesToTheSelectionsStart)
+{
+    struct Case { int32_t start, end, frame_after; } cases[] = {{5, 5, 5}, {5, 6, 2}};
+    for (const Case& c : cases) {
+        // Going to a frame selects it: the selection is made afterwards.
+        sg_stage_current_frame_set(window, 2);
+        ASSERT_EQ(sg_stage_current_frame_get_f(window), 2);
+        dn_dance_selection_clear(S());
+        ASSERT_FALSE(dn_dance_selection_insert_e(S(), 1, c.start, c.end));
+        hold(height_bar, true, false);
+        VW_FUNCTION_PARAMETER_TYPE block{};
+        hb_height_bar_function_click(height_bar, &block);
+        EXPECT_EQ(sg_stage_current_frame_get_f(window), c.frame_after) << c.start << " " << c.end;
+    }
+}
+
 TEST_F(StageBar, APressWritesBackOnceAndOneUndoRestoresTurnsAndLocations)
 {
     svc_stage_view_paths_flag_set(view, 1);
