@@ -1023,3 +1023,82 @@ TEST_F(StageBar, APressWritesBackOnceAndOneUndoRestoresTurnsAndLocations)
 }
 
 } // namespace
+namespace {
+
+// The drawing of a drag's first frame, noted from the first dancer drawn to the next
+// frame's first (the hand moves the mouse during the first frame, and releases it at
+// the second).
+std::vector<pl::DrawRecord> g_first_frame;
+uint32_t noting_colors()
+{
+    if (g_hand && g_hand->calls == 0) pl::draw_log_start();
+    if (g_hand && g_hand->calls == 1) {
+        g_first_frame = pl::draw_log_take();
+        pl::draw_log_stop();
+    }
+    return hand_colors();
+}
+
+gm_2d_rect_type inked(const std::vector<pl::DrawRecord>& log)
+{
+    gm_2d_rect_type u{32000, 32000, -32000, -32000};
+    for (const pl::DrawRecord& r : log) {
+        if (r.op == "copy_bits" || r.op == "image" || r.rect.bottom <= r.rect.top) continue;
+        u.top = std::min(u.top, r.rect.top);
+        u.left = std::min(u.left, r.rect.left);
+        u.bottom = std::max(u.bottom, r.rect.bottom);
+        u.right = std::max(u.right, r.rect.right);
+    }
+    return u;
+}
+
+// A dancer standing forward on the stage, pressed on its figure or on a key of its
+// path: the drag draws the dancer where the stage shows it, turned as the view is.
+TEST_F(StageClick, ADraggedDancerIsDrawnWhereTheStageShowsIt)
+{
+    for (int32_t f : {0, 10, 20}) dn_test::put_location(dancer(1), f, 0.0f, -2.0f - 0.2f * float(f) / 10.0f);
+    view->update(1);
+    struct Case { bool path; int32_t frame; } cases[] = {{false, 0}, {true, 20}};
+    for (const Case& c : cases) {
+        svc_stage_view_paths_flag_set(view, c.path ? 1 : 0);
+        select({});
+        ASSERT_FALSE(dn_dance_selection_insert_e(S(), 1, c.path ? 10 : 0, c.path ? 21 : 1));
+        // Where the still stage draws the dancer at the frame, and where its key is.
+        view->current_view_push_set();
+        SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT p{};
+        view->drawing_parameters_set(&p);
+        p.mode = 1;
+        p.path = 0;
+        pl::draw_log_start();
+        dr_dancer_frame_do(dancer(1), c.frame, &p, nullptr);
+        const gm_2d_rect_type still = inked(pl::draw_log_take());
+        pl::draw_log_stop();
+        const auto xz = dn_test::location_at(dancer(1), c.frame);
+        const gm_2d_point_type key =
+            dr_dancer_path_point_get_f(xz[0], drf_dancer_frame_value_get_f(dancer(1), float(c.frame), 3), xz[1]);
+        ve_view_class::current_view_pop();
+        const gm_2d_point_type press = c.path ? key : figure_point(1);
+        ASSERT_GE(press.x, 0);
+        DragHand hand;
+        hand.to = global({int16_t(press.y + 20), press.x});
+        hand.release_after = 2;
+        g_hand = &hand;
+        g_first_frame.clear();
+        dn_hooks.colors_available_get = noting_colors;
+        click(press, 0, true);
+        g_hand = nullptr;
+        dn_hooks.colors_available_get = nullptr;
+        pl::draw_log_stop();
+        ASSERT_GE(hand.calls, 2) << "the drag drew its frames";
+        // Within the pixel by which a line drawn off screen may reach further.
+        const gm_2d_rect_type dragged = inked(g_first_frame);
+        EXPECT_NEAR(dragged.top, still.top, 1) << "path " << c.path;
+        EXPECT_NEAR(dragged.left, still.left, 1) << "path " << c.path;
+        EXPECT_NEAR(dragged.bottom, still.bottom, 1) << "path " << c.path;
+        EXPECT_NEAR(dragged.right, still.right, 1) << "path " << c.path;
+        EXPECT_EQ(dc_document_command_get_f(document), DN_TRACK_COMMAND_LOCATIONS);
+        EXPECT_FALSE(de_dance_edit_undo(document));
+    }
+}
+
+} // namespace
