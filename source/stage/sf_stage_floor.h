@@ -135,5 +135,9 @@ bool sf_stage_floor_screen_rect_get_f(DT_DATA_HEADER_TYPE_STRUCT** floor, gm_2d_
 void sf_stage_floor_screen_dimensions_get(DT_DATA_HEADER_TYPE_STRUCT** floor, int16_t cos_x, int16_t sin_x,
                                           int16_t cos_y, int16_t sin_y, int32_t unused, int32_t* width,
                                           int32_t* height);
-// Flat from above, centred in the rectangle (the stage maker's preview).
+// Flat from above, centred in the rectangle, in drawing units: the floor's larger side
+// spans 4000 of them.
 void sf_stage_floor_draw(DT_DATA_HEADER_TYPE_STRUCT** floor, gm_2d_rect_type* rect);
+// The same scaled so that the larger side spans the rectangle's smaller one: the whole
+// floor with all its cells (the stage maker's preview).
+void sf_stage_floor_draw_fitted(DT_DATA_HEADER_TYPE_STRUCT** floor, gm_2d_rect_type* rect);

@@ -1,5 +1,8 @@
 // The stage floor drawn in 2D: in perspective under a view's rotation through the
 // fixed-point projection, and flat from above as a preview.
+#include <algorithm>
+#include <cmath>
+
 #include "gm_2d.h"
 #include "gm_3d.h"
 #include "gm_graphic_mgr.h"
@@ -16,6 +19,8 @@ namespace {
 constexpr int16_t kPatternSolid = 1;
 constexpr int16_t kPatternGrey = 4;
 constexpr int16_t kPatternFloorMono = 21;
+// The flat drawing's larger side spans this many drawing units (twice 2000).
+constexpr double kFlatSpan = 4000.0;
 
 SF_STAGE_FLOOR_TYPE* fields(DT_DATA_HEADER_TYPE_STRUCT** floor)
 {
@@ -227,7 +232,10 @@ void sf_stage_floor_screen_dimensions_get(DT_DATA_HEADER_TYPE_STRUCT** floor, in
     *height = r.bottom - r.top;
 }
 
-void sf_stage_floor_draw(DT_DATA_HEADER_TYPE_STRUCT** floor, gm_2d_rect_type* rect)
+namespace {
+
+// The flat floor in the rectangle, its drawing units times `scale`.
+void floor_flat_draw(DT_DATA_HEADER_TYPE_STRUCT** floor, const gm_2d_rect_type* rect, double scale)
 {
     if (!sf_stage_floor_visable_get_f(floor)) return;
     const SF_STAGE_FLOOR_TYPE f = *fields(floor);
@@ -249,8 +257,8 @@ void sf_stage_floor_draw(DT_DATA_HEADER_TYPE_STRUCT** floor, gm_2d_rect_type* re
         cd = 2 * int32_t(2000.0 / larger * f.stage_depth / back);
     }
     const SF_FLOOR_GRID_TYPE g = sf_floor_grid_get(&f, cw, cd);
-    auto X = [&](int32_t i) { return clamp16(cx + g.x(i)); };
-    auto Z = [&](int32_t j) { return clamp16(cy + g.z(j)); };
+    auto X = [&](int32_t i) { return clamp16(cx + int32_t(std::lround(g.x(i) * scale))); };
+    auto Z = [&](int32_t j) { return clamp16(cy + int32_t(std::lround(g.z(j) * scale))); };
     gm_2d_rect_type whole{Z(g.first_j), X(g.first_i), Z(g.last_j), X(g.last_i)};
     if (f.pattern == SF_PATTERN_GRID) {
         for (int32_t i = g.first_i; i <= g.last_i; ++i) {
@@ -280,4 +288,18 @@ void sf_stage_floor_draw(DT_DATA_HEADER_TYPE_STRUCT** floor, gm_2d_rect_type* re
     }
     gm_pattern_and_line_style_set(kPatternSolid);
     gm_color_foreground_set(1);
+}
+
+}   // namespace
+
+void sf_stage_floor_draw(DT_DATA_HEADER_TYPE_STRUCT** floor, gm_2d_rect_type* rect)
+{
+    floor_flat_draw(floor, rect, 1.0);
+}
+
+void sf_stage_floor_draw_fitted(DT_DATA_HEADER_TYPE_STRUCT** floor, gm_2d_rect_type* rect)
+{
+    const int32_t side = std::min(rect->right - rect->left, rect->bottom - rect->top);
+    if (side <= 0) return;
+    floor_flat_draw(floor, rect, double(side) / kFlatSpan);
 }

@@ -6,6 +6,7 @@
 
 #include "cpw_control_panel_window.h"
 #include "dn_dance.h"
+#include "dn_dance_track.h"
 #include "drg_drag.h"
 #include "dr_dancer.h"
 #include "dr_dancer_draw.h"
@@ -18,6 +19,7 @@
 #include "gm_graphic_mgr.h"
 #include "jts_joint_selection.h"
 #include "ky_key_frame.h"
+#include "os_off_screen.h"
 #include "pf_preferences.h"
 #include "pl_window.h"
 #include "sf_stage_floor.h"
@@ -125,7 +127,15 @@ void sv_stage_playback_sink_class::dancer_frame(DT_DATA_HEADER_TYPE_STRUCT** rec
     gm_mode_set(8);
     jts_joint_selection_dispose(shown);
     fields = da_animate_data_get(record);
-    if (p.bounds.top != -32000) fields->draw_params.bounds_rect = p.bounds;
+    if (p.bounds.top == -32000) return;
+    // The drawing's bounds end on the last column and row a one-pixel pen inks; the
+    // rectangle playback restores and copies to the screen ends one past them, or an
+    // upright stick (bounds of no width) would leave its column behind on the stage and
+    // in a recorded movie.
+    gm_2d_rect_type inked = p.bounds;
+    inked.right = int16_t(inked.right < 32767 ? inked.right + 1 : inked.right);
+    inked.bottom = int16_t(inked.bottom < 32767 ? inked.bottom + 1 : inked.bottom);
+    fields->draw_params.bounds_rect = inked;
 }
 
 void sv_stage_view_types_register()
@@ -598,6 +608,16 @@ void sv_stage_view_background_draw(svc_stage_view_class* view, gm_2d_rect_type* 
     um_identity();
     view->stage_floor_draw(&p);
     um_pop();
+}
+
+void svc_animate_function_background(intptr_t parameter, gm_2d_rect_type* rect)
+{
+    if (os_correct_current_off_screen_get_f()) {
+        os_screen_copy_to_current_offscreen();
+        return;
+    }
+    auto* p = reinterpret_cast<DN_ANIMATE_PARAMETERS_STRUCT*>(parameter);
+    sv_stage_view_background_draw(p ? dynamic_cast<svc_stage_view_class*>(p->view_item) : nullptr, rect);
 }
 
 void svc_dance_animate_function_background(da_animate_data_hndl_type record, gm_2d_rect_type* rect)

@@ -175,6 +175,11 @@ protected:
 void svc_dance_animate_function_background(da_animate_data_hndl_type record, gm_2d_rect_type* rect);
 // The same for the view itself (null: nothing), whole view for a null rectangle.
 void sv_stage_view_background_draw(svc_stage_view_class* view, gm_2d_rect_type* rect);
+// The background of a drag over a stage view (the parameter is the drag's parameter
+// block): a still image of the window as the drag found it, the dancers that are not
+// dragged included, so that the dragged copies move over it. Without an off-screen
+// buffer to copy into, the view's floor.
+void svc_animate_function_background(intptr_t parameter, gm_2d_rect_type* rect);
 
 // Accessors of a view's settings record, for callers that hold a view.
 int16_t svc_stage_view_body_type_get_f(ve_view_class* view);

@@ -280,13 +280,6 @@ bool figure_selection_do(const click_context& c, SKD_SKELETON_DRAW_PARAMS_TYPE_S
     return true;
 }
 
-// The drag's background: the view's floor.
-void track_background(intptr_t parameter, gm_2d_rect_type* rect)
-{
-    auto* p = reinterpret_cast<DN_ANIMATE_PARAMETERS_STRUCT*>(parameter);
-    sv_stage_view_background_draw(p ? dynamic_cast<svc_stage_view_class*>(p->view_item) : nullptr, rect);
-}
-
 // Adds the stage movement to one location key of the copy.
 void location_key_move(DT_DATA_HEADER_TYPE_STRUCT** keys, int32_t id, float dx, float dz, const SV_DRAG_STATE_TYPE* s)
 {
@@ -512,9 +505,16 @@ int16_t sv_stage_view_dance_frame_track(svc_stage_view_class* view, dn_track_fun
     view->color_setup();
     gm_2d_rect_type bounds{};
     view->bounds_get(&bounds);
+    // The dragged dancers are drawn turned as the view shows the stage, whatever the
+    // caller left in the matrix (a click works on the identity for its hit tests).
+    um_push();
+    um_identity();
+    if (const SV_STAGE_VIEW_TYPE* r = record_of(view)) rotate_to_view(r);
     const int16_t result =
-        dn_dance_track_f(view, view->document_id_get_f(), frame, copy, action, argument, track_background, params,
-                         &bounds, key_kind, svc_stage_view_paths_flag_get_f(view));
+        dn_dance_track_f(view, view->document_id_get_f(), frame, copy, action, argument,
+                         svc_animate_function_background, params, &bounds, key_kind,
+                         svc_stage_view_paths_flag_get_f(view));
+    um_pop();
     gm_color_background_set(0);
     gm_color_foreground_set(1);
     dt_data_dispose(copy);

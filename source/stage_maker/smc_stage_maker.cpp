@@ -32,6 +32,8 @@ namespace {
 constexpr float kSizeMinimum = 1.0f, kSizeMaximum = 2000.0f;
 constexpr int32_t kCellsMinimum = 1, kCellsMaximum = 100;
 constexpr int16_t kDigits = 2;
+// The preview's floor keeps this far inside its frame.
+constexpr int16_t kPreviewInset = 3;
 constexpr int16_t kTwoColourBackground = 1;
 constexpr int16_t kFloorColorJoint = 0, kBackdropColorJoint = 3;
 
@@ -198,6 +200,9 @@ void smc_stage_maker_class::pattern_items_set(DT_DATA_HEADER_TYPE_STRUCT** floor
     if (group && std::strcmp(wanted, shown) != 0) {
         group->remove();
         group = item_group_border_create_f(SMC_ITEM_CELLS_GROUP, SMC_ITEM_ACROSS_LABEL, SMC_ITEM_BACK, wanted);
+        // A group box redrawn where the old one was paints over the items of the group
+        // next to it: the whole dialog is drawn again, the boxes behind their items.
+        touch(nullptr);
     }
     if (pattern != SF_PATTERN_PLAIN) {
         item_group_show(SMC_ITEM_ACROSS_LABEL, SMC_ITEM_BACK);
@@ -389,8 +394,10 @@ void smc_stage_view_class::draw()
     DT_DATA_HEADER_TYPE_STRUCT** floor = dialog ? dialog->floor_get_f() : nullptr;
     current_view_push_set();
     gm_2d_rect_type frame = bounds_;
-    // The view clips the floor's pattern to the item; the frame goes on top.
-    if (fields(floor)) sf_stage_floor_draw(floor, &frame);
+    // The whole floor, inside the frame, which goes on top.
+    gm_2d_rect_type inner = frame;
+    gm_2d_rect_inset(&inner, kPreviewInset, kPreviewInset);
+    if (fields(floor)) sf_stage_floor_draw_fitted(floor, &inner);
     gm_2d_rect_frame(&frame);
     current_view_pop();
 }

@@ -27,6 +27,7 @@
 #include "sve_stage_view_edit_class.h"
 #include "abf_arrow_bar_functions.h"
 #include "hb_height_bar.h"
+#include "few_figure_editor_window.h"
 #include <algorithm>
 #include <cmath>
 
@@ -819,6 +820,31 @@ TEST_F(StageClick, ADoubleClickOnAPathKeySelectsTheWholePath)
     EXPECT_EQ(std::make_pair(s, e), std::make_pair(0, 21));
 }
 
+TEST_F(StageClick, ADoubleClickOnASelectedFigureOpensTheFigureEditorOnIt)
+{
+    few_figure_editor_install();
+    auto editor = [&]() { return vw_view_window_find_f(document, DW_KIND_FIGURE_EDITOR, VW_FIND_FROM_START, 1); };
+    // Two quick clicks on two figures: the second figure was not selected at the first
+    // click, so nothing opens.
+    select({0});
+    click(at[0]);
+    when -= 1000 - 5;
+    click(at[1]);
+    EXPECT_EQ(editor(), -1);
+    EXPECT_EQ(selected(S()), (std::vector<int32_t>{1}));
+    // Two quick clicks on the same figure, which the first left selected.
+    when += 100;
+    click(at[2]);
+    EXPECT_EQ(editor(), -1) << "a single click opens nothing";
+    when -= 1000 - 5;
+    click(at[2]);
+    const int32_t w = editor();
+    ASSERT_NE(w, -1);
+    ASSERT_NE(few_figure_editor_window_get_f(w), nullptr);
+    EXPECT_EQ(few_figure_editor_window_get_f(w)->dancer_id_get_f(), 2);
+    EXPECT_EQ(few_figure_editor_window_get_f(w)->frame_get_f(), 0);
+}
+
 } // namespace
 
 namespace {
@@ -953,6 +979,22 @@ TEST_F(StageBar, ATurnPassAddsTwoHundredUnitsAndWithPathsSwingsThePathAboutThePi
     }
 }
 
+TEST_F(StageBar, APressBeforeAnEmptySelectionFirstGoesToTheSelectionsStart)
+{
+    struct Case { int32_t start, end, frame_after; } cases[] = {{5, 5, 5}, {5, 6, 2}};
+    for (const Case& c : cases) {
+        // Going to a frame selects it: the selection is made afterwards.
+        sg_stage_current_frame_set(window, 2);
+        ASSERT_EQ(sg_stage_current_frame_get_f(window), 2);
+        dn_dance_selection_clear(S());
+        ASSERT_FALSE(dn_dance_selection_insert_e(S(), 1, c.start, c.end));
+        hold(height_bar, true, false);
+        VW_FUNCTION_PARAMETER_TYPE block{};
+        hb_height_bar_function_click(height_bar, &block);
+        EXPECT_EQ(sg_stage_current_frame_get_f(window), c.frame_after) << c.start << " " << c.end;
+    }
+}
+
 TEST_F(StageBar, APressWritesBackOnceAndOneUndoRestoresTurnsAndLocations)
 {
     svc_stage_view_paths_flag_set(view, 1);
@@ -977,6 +1019,85 @@ TEST_F(StageBar, APressWritesBackOnceAndOneUndoRestoresTurnsAndLocations)
         if (c.command == DN_TRACK_COMMAND_TURNS) EXPECT_NE(dn_test::location_at(dancer(1), 8)[1], 1.0f) << "the path swung about frame 0";
         EXPECT_FALSE(de_dance_edit_undo(document));
         EXPECT_EQ(dn_test::live_image(dancer(1)), before) << "one undo takes back turns and locations";
+    }
+}
+
+} // namespace
+namespace {
+
+// The drawing of a drag's first frame, noted from the first dancer drawn to the next
+// frame's first (the hand moves the mouse during the first frame, and releases it at
+// the second).
+std::vector<pl::DrawRecord> g_first_frame;
+uint32_t noting_colors()
+{
+    if (g_hand && g_hand->calls == 0) pl::draw_log_start();
+    if (g_hand && g_hand->calls == 1) {
+        g_first_frame = pl::draw_log_take();
+        pl::draw_log_stop();
+    }
+    return hand_colors();
+}
+
+gm_2d_rect_type inked(const std::vector<pl::DrawRecord>& log)
+{
+    gm_2d_rect_type u{32000, 32000, -32000, -32000};
+    for (const pl::DrawRecord& r : log) {
+        if (r.op == "copy_bits" || r.op == "image" || r.rect.bottom <= r.rect.top) continue;
+        u.top = std::min(u.top, r.rect.top);
+        u.left = std::min(u.left, r.rect.left);
+        u.bottom = std::max(u.bottom, r.rect.bottom);
+        u.right = std::max(u.right, r.rect.right);
+    }
+    return u;
+}
+
+// A dancer standing forward on the stage, pressed on its figure or on a key of its
+// path: the drag draws the dancer where the stage shows it, turned as the view is.
+TEST_F(StageClick, ADraggedDancerIsDrawnWhereTheStageShowsIt)
+{
+    for (int32_t f : {0, 10, 20}) dn_test::put_location(dancer(1), f, 0.0f, -2.0f - 0.2f * float(f) / 10.0f);
+    view->update(1);
+    struct Case { bool path; int32_t frame; } cases[] = {{false, 0}, {true, 20}};
+    for (const Case& c : cases) {
+        svc_stage_view_paths_flag_set(view, c.path ? 1 : 0);
+        select({});
+        ASSERT_FALSE(dn_dance_selection_insert_e(S(), 1, c.path ? 10 : 0, c.path ? 21 : 1));
+        // Where the still stage draws the dancer at the frame, and where its key is.
+        view->current_view_push_set();
+        SKD_SKELETON_DRAW_PARAMS_TYPE_STRUCT p{};
+        view->drawing_parameters_set(&p);
+        p.mode = 1;
+        p.path = 0;
+        pl::draw_log_start();
+        dr_dancer_frame_do(dancer(1), c.frame, &p, nullptr);
+        const gm_2d_rect_type still = inked(pl::draw_log_take());
+        pl::draw_log_stop();
+        const auto xz = dn_test::location_at(dancer(1), c.frame);
+        const gm_2d_point_type key =
+            dr_dancer_path_point_get_f(xz[0], drf_dancer_frame_value_get_f(dancer(1), float(c.frame), 3), xz[1]);
+        ve_view_class::current_view_pop();
+        const gm_2d_point_type press = c.path ? key : figure_point(1);
+        ASSERT_GE(press.x, 0);
+        DragHand hand;
+        hand.to = global({int16_t(press.y + 20), press.x});
+        hand.release_after = 2;
+        g_hand = &hand;
+        g_first_frame.clear();
+        dn_hooks.colors_available_get = noting_colors;
+        click(press, 0, true);
+        g_hand = nullptr;
+        dn_hooks.colors_available_get = nullptr;
+        pl::draw_log_stop();
+        ASSERT_GE(hand.calls, 2) << "the drag drew its frames";
+        // Within the pixel by which a line drawn off screen may reach further.
+        const gm_2d_rect_type dragged = inked(g_first_frame);
+        EXPECT_NEAR(dragged.top, still.top, 1) << "path " << c.path;
+        EXPECT_NEAR(dragged.left, still.left, 1) << "path " << c.path;
+        EXPECT_NEAR(dragged.bottom, still.bottom, 1) << "path " << c.path;
+        EXPECT_NEAR(dragged.right, still.right, 1) << "path " << c.path;
+        EXPECT_EQ(dc_document_command_get_f(document), DN_TRACK_COMMAND_LOCATIONS);
+        EXPECT_FALSE(de_dance_edit_undo(document));
     }
 }
 

@@ -1,10 +1,17 @@
 // The stage view: its stored settings, the projection's scale for the floor's size, the
 // zoom ratio, ghosts of a still frame, and playback from its idle pass.
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "../dance/dn_test_figure.h"
+#include "../dance/dn_test_keys.h"
+#include "dr_dancer_draw.h"
 #include "dt_image.h"
 #include "mm_memory_mgr.h"
+#include "pl_graphics.h"
+#include "skq_skeleton_quick_draw.h"
 #include "pl_drag.h"
 #include "sr_scrap.h"
 #include "stage_fixture.h"
@@ -193,6 +200,78 @@ TEST_F(StageView, AStillFrameDrawsGhostsOnlyWhereThereIsAFrameBeyond)
     none->current_frame_set(4);
     none->draw();
     EXPECT_EQ(none->ghosts, std::vector<int>{0});
+}
+
+// A stage view's playback sink that notes, for every dancer it draws, what the drawing
+// inked outside the bounds it hands to playback: playback puts the background back and
+// copies to the screen only inside those bounds, so ink outside them stays behind.
+class InkCheckingSink : public sv_stage_playback_sink_class {
+public:
+    using sv_stage_playback_sink_class::sv_stage_playback_sink_class;
+    void dancer_frame(DT_DATA_HEADER_TYPE_STRUCT** record, DA_DANCER_ANIMATE_DATA_TYPE_STRUCT* element,
+                      uint16_t turn) override
+    {
+        pl::draw_log_start();
+        sv_stage_playback_sink_class::dancer_frame(record, element, turn);
+        const std::vector<pl::DrawRecord> log = pl::draw_log_take();
+        pl::draw_log_stop();
+        const gm_2d_rect_type b = da_animate_data_get(record)->draw_params.bounds_rect;
+        ++drawn;
+        for (const pl::DrawRecord& r : log) {
+            if (r.op == "copy_bits" || r.rect.bottom <= r.rect.top || r.rect.right <= r.rect.left) continue;
+            ++inked;
+            if (r.rect.top < b.top || r.rect.left < b.left || r.rect.bottom > b.bottom || r.rect.right > b.right)
+                outside.push_back(r.op + " (" + std::to_string(r.rect.top) + ", " + std::to_string(r.rect.left) +
+                                  ", " + std::to_string(r.rect.bottom) + ", " + std::to_string(r.rect.right) +
+                                  ") outside (" + std::to_string(b.top) + ", " + std::to_string(b.left) + ", " +
+                                  std::to_string(b.bottom) + ", " + std::to_string(b.right) + ")");
+        }
+    }
+    int drawn = 0, inked = 0;
+    std::vector<std::string> outside;
+};
+
+// A figure of two upright sticks crossing the stage, played frame by frame: every pixel
+// drawn for it lies inside the area playback restores, the one-pixel column of an
+// upright stick included.
+TEST_F(StageView, EveryPixelAPlayedFigureInksLiesInsideTheAreaPlaybackRestores)
+{
+    preferences_create();
+    // The drawing's scratch points belong to the memory an earlier test reset.
+    skd_test_reset();
+    skq_test_reset();
+    dr_dancer_draw_test_reset();
+    const int32_t doc = dn_test::dance_document_new(0);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = dn_test::two_sticks();
+    ASSERT_FALSE(dn_dancer_add_e(doc, skeleton));
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    dn_test::put_turn(dancer, 0, 0);
+    dn_test::put_turn(dancer, 8, 0);
+    dn_test::put_location(dancer, 0, -3.0f, 0.0f);
+    dn_test::put_location(dancer, 8, 3.0f, 0.0f);
+    dr_dancer_height_set(dancer, sk_skeleton_default_height_get_f(skeleton) * 16.0f);
+    dn_dance_number_of_frames_update_f(doc);
+    svc_stage_view_class* v = make();
+    v->document_id_set(doc);
+    svc_stage_view_body_type_set(v, SKD_STYLE_STICKS);
+    InkCheckingSink sink(v);
+    DT_DATA_HEADER_TYPE_STRUCT** record =
+        dn_dance_animate_initialize_f(doc, &sink, svc_dance_animate_function_background, 0, 8, nullptr, false);
+    ASSERT_NE(record, nullptr);
+    da_animate_data_get(record)->continuous_play = 0;
+    v->animate_data_set(record);
+    // The idle passes of the event loop, on the real clock, at most five seconds.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (v->playing_f() && std::chrono::steady_clock::now() < until) {
+        v->idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(v->playing_f()) << "the play ends";
+    v->animation_stop();
+    EXPECT_GE(sink.drawn, 9);
+    EXPECT_GT(sink.inked, 0);
+    EXPECT_TRUE(sink.outside.empty()) << sink.outside.size() << " drawings, the first "
+                                      << (sink.outside.empty() ? "" : sink.outside.front());
 }
 
 }   // namespace

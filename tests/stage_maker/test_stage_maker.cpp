@@ -3,6 +3,7 @@
 // colour table however often), Cancel putting the floor back, OK refused with the
 // field's alert while a field holds no valid number, the colour pickers, "make default",
 // and command 32 marking the dance changed only on OK.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -139,6 +140,10 @@ TEST_F(StageMaker, EachPatternShowsItsItemsAndTitlesTheCellsGroup)
                              SMC_ITEM_CELLS_GROUP})
             EXPECT_EQ(shown(dialog, item), c.cells_shown) << item << " after " << c.radio;
         if (c.cells_title) EXPECT_EQ(title_of(dialog, SMC_ITEM_CELLS_GROUP), c.cells_title) << c.radio;
+        // The size group stays as it is, whatever the pattern.
+        for (int16_t item : {SMC_ITEM_WIDTH_LABEL, SMC_ITEM_DEPTH_LABEL, SMC_ITEM_WIDTH, SMC_ITEM_DEPTH,
+                             SMC_ITEM_UNITS, SMC_ITEM_SIZE_GROUP})
+            EXPECT_TRUE(shown(dialog, item)) << item << " after " << c.radio;
     }
     EXPECT_EQ(title_of(dialog, SMC_ITEM_SIZE_GROUP), "Size");
     EXPECT_EQ(title_of(dialog, SMC_ITEM_PATTERN_GROUP), "Pattern");
@@ -370,6 +375,51 @@ TEST_F(StageMaker, CommandThirtyTwoMarksTheDanceChangedOnlyOnOk)
     post_key(13, pl::key_return);
     EXPECT_EQ(sg_stage_command_function_stage_maker(32, 0, w, 1), 1);
     EXPECT_TRUE(dc_document_changed_get_f(document));
+}
+
+TEST_F(StageMaker, ThePreviewDrawsTheWholeFloorWithAllItsCellsInsideItsFrame)
+{
+    struct Case { float width, depth; int16_t across, back; int fills; } cases[] = {
+        {8.0f, 4.0f, 4, 2, 4}, {10.61f, 8.18f, 8, 8, 32}, {3.0f, 6.0f, 1, 3, 2}};
+    for (const Case& c : cases) {
+        SF_STAGE_FLOOR_TYPE* f = floor_of(floor);
+        f->pattern = SF_PATTERN_CHECKERBOARD;
+        f->border = 1;
+        f->stage_width = c.width;
+        f->stage_depth = c.depth;
+        f->patterns_across = c.across;
+        f->patterns_back = c.back;
+        smc_stage_maker_class* dialog = open();
+        ASSERT_NE(dialog, nullptr);
+        ve_view_class* preview = dialog->child_find_f(SMC_ITEM_PREVIEW);
+        ASSERT_NE(preview, nullptr);
+        gm_2d_rect_type bounds{};
+        preview->bounds_get(&bounds);
+        pl::draw_log_start();
+        preview->draw();
+        const std::vector<pl::DrawRecord> log = pl::draw_log_take();
+        pl::draw_log_stop();
+        // Every other cell is filled, each inside the frame; the floor's larger side
+        // spans most of the frame's smaller one.
+        int16_t left = 32767, right = -32768, top = 32767, bottom = -32768;
+        int fills = 0;
+        for (const pl::DrawRecord& d : log) {
+            if (d.op != "paint_rect") continue;
+            EXPECT_GE(d.rect.left, bounds.left);
+            EXPECT_LE(d.rect.right, bounds.right);
+            EXPECT_GE(d.rect.top, bounds.top);
+            EXPECT_LE(d.rect.bottom, bounds.bottom);
+            ++fills;
+            left = std::min(left, d.rect.left);
+            right = std::max(right, d.rect.right);
+            top = std::min(top, d.rect.top);
+            bottom = std::max(bottom, d.rect.bottom);
+        }
+        EXPECT_EQ(fills, c.fills) << c.across << " x " << c.back;
+        const int side = std::min(bounds.right - bounds.left, bounds.bottom - bounds.top);
+        EXPECT_GT(std::max(right - left, bottom - top), side * 3 / 4) << c.across << " x " << c.back;
+        dialog->dispose();
+    }
 }
 
 TEST_F(StageMaker, ThePreviewShowsTheFloorColourInTheDialogsWindow)
