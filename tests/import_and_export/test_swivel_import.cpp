@@ -276,6 +276,26 @@ TEST_F(SwivelImportTest, TheFirstSkeletonNamedObjectsIsNoFigure)
     EXPECT_EQ(joint_name(sk_skeleton_list_skeleton_get_f(list, 1), 0), "Objects");
 }
 
+// Objects 1 and 2 are never joints of a figure: their own parents are not followed, so
+// a parent of theirs that names no object does not make the model damaged.
+TEST_F(SwivelImportTest, TheParentsOfObjectsOneAndTwoAreNotFollowed)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** list =
+        read(model({object(1, 0, "World"), object(2, 77, "Camera"), object(3, 2, "Robot"), object(4, 3, "Arm")}));
+    ASSERT_NE(list, nullptr) << newest_error();
+    EXPECT_FALSE(em_error_occurred_f()) << newest_error();
+    ASSERT_EQ(sk_skeleton_list_skeleton_count_get_f(list), 1);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** robot = sk_skeleton_list_skeleton_get_f(list, 0);
+    ASSERT_EQ(skj_joint_count_get_f(robot), 2);
+    EXPECT_EQ(joint_name(robot, 1), "Arm");
+    // A chain through object 1 is still walked: object 1 must lead to a top-level object.
+    em_error_reset();
+    EXPECT_EQ(read(model({object(1, 0, "World"), object(3, 2, "Robot"), object(4, 1, "Arm")}, holder::sidecar,
+                         "Through")),
+              nullptr);
+    EXPECT_NE(newest_error().find("object 1 names a parent that is no object"), std::string::npos) << newest_error();
+}
+
 // ---- shapes ----
 
 bytes mesh(int32_t rows, int32_t columns, const std::vector<std::array<int32_t, 3>>& vertices)
@@ -445,6 +465,12 @@ TEST_F(SwivelImportTest, DamagedModelsGiveAClearErrorAndNoFigure)
     swivel_object huge_mesh = top;
     huge_mesh.form = 129;
     huge_mesh.shape = mesh(0x7FFFFFFF, 0x7FFFFFFF, {});
+    // 2147380029 x 715862424 vertices of 12 bytes are 11,936 bytes once the product wraps
+    // around 2^64: a record holding that many bytes of vertices must still be refused.
+    swivel_object wrapping_mesh = top;
+    wrapping_mesh.form = 129;
+    wrapping_mesh.shape = mesh(2147380029, 715862424, {});
+    wrapping_mesh.shape.resize(wrapping_mesh.shape.size() + 11936);
     swivel_object negative_mesh = top;
     negative_mesh.form = 129;
     negative_mesh.shape = mesh(-1, -1, {});
@@ -490,6 +516,8 @@ TEST_F(SwivelImportTest, DamagedModelsGiveAClearErrorAndNoFigure)
         {"parent out of range", tv_test::swivel_fork({top, object(4, -300, "A")}), false,
          "object 4 names a parent that is no object"},
         {"mesh R x C beyond the record", tv_test::swivel_fork({huge_mesh}), true, "the record of object 3 is cut short"},
+        {"mesh R x C x 12 wrapping round to the record's length", tv_test::swivel_fork({wrapping_mesh}), true,
+         "the record of object 3 is cut short"},
         {"negative mesh counts", tv_test::swivel_fork({negative_mesh}), true, "negative or odd count"},
         {"polygon count beyond the record", tv_test::swivel_fork({long_polygon}), true, "is cut short"},
         {"negative polygon count", tv_test::swivel_fork({negative_polygon}), true, "negative or odd count"},
