@@ -1,8 +1,10 @@
 #include "scp_script.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <strings.h>
 
@@ -28,6 +30,7 @@
 #include "rm_resources.h"
 #include "sjm_skeleton_joint_maps.h"
 #include "sjr_joint_ranges.h"
+#include "sk_skeleton.h"
 #include "skj_joint_data.h"
 #include "sn_stance_palette_document.h"
 #include "st_strings.h"
@@ -51,6 +54,8 @@ constexpr int32_t kStatusWindowLength = 400;
 constexpr int32_t kScriptFormat = int32_t(fourcc(".scp"));
 // A turn of 360 degrees in the 16-bit angle of turn keys.
 constexpr double kTurnUnitsPerDegree = 182.04443;
+// The stored type of plug-ins and other shared objects.
+constexpr int32_t kTypeSharedLibrary = int32_t(fourcc("shlb"));
 
 // Cut on a character boundary, never inside one.
 void text_cut_copy(char* out, const char* text)
@@ -101,7 +106,7 @@ bool frame_get(const char* item, int32_t* frame)
 }
 
 // The whole item as a decimal number, in the C locale: a sign, digits, a point and an
-// exponent, or INF and NAN; anything left over makes it bad.
+// exponent; anything left over, and a value too large for a double, makes it bad.
 bool number_parse(const char* item, double* out)
 {
     unsigned char valid = 0;
@@ -112,8 +117,43 @@ bool number_parse(const char* item, double* out)
     const auto [end, error] = std::from_chars(start, start + std::strlen(start), check);
     if (error != std::errc() && error != std::errc::result_out_of_range) return false;
     if (*end != '\0' || end == start) return false;
+    // A key, a rate or an angle has to be a finite value: "inf" and "nan" are no numbers
+    // of a script.
+    if (!std::isfinite(value)) return false;
     *out = value;
     return true;
+}
+
+// A shared object, by its extension or its stored type, or a folder (a plug-in may be a
+// folder holding one).
+bool file_is_code(const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    if (fme_file_extension_equal_identifier_f(file, "so") || fme_file_extension_equal_identifier_f(file, "DLL"))
+        return true;
+    em_error_count_guard quiet;
+    char path[4096] = "";
+    if (fm_file_identifier_path_get_f(file, path, sizeof path) && std::filesystem::is_directory(path)) return true;
+    int32_t type = 0, creator = 0;
+    fm_file_type_and_creator_get_e(file, &type, &creator);
+    return type == kTypeSharedLibrary;
+}
+
+// A model file may hold several figures, and not every reader picks the one named: the
+// line names one figure, so only that one is kept when the file holds it. (An exported
+// dance writes one such line per dancer; keeping every figure would add dancers that
+// the later lines do not count.)
+void only_skeleton_named_keep(DT_DATA_HEADER_TYPE_STRUCT** list, const char* name)
+{
+    const int32_t count = sk_skeleton_list_skeleton_count_get_f(list);
+    int32_t named = -1;
+    for (int32_t i = 0; i < count && named < 0; ++i) {
+        char skeleton_name[256] = "";
+        sk_skeleton_name_get(sk_skeleton_list_skeleton_get_f(list, i), skeleton_name);
+        if (std::strcmp(skeleton_name, name) == 0) named = i;
+    }
+    if (named < 0) return;
+    for (int32_t i = count - 1; i >= 0; --i)
+        if (i != named) dt_data_element_data_hndl_delete(list, sk_skeleton_list_skeleton_get_f(list, i));
 }
 
 int32_t front_dance_get()
@@ -383,7 +423,16 @@ int32_t scp_open_do_f(const char* line)
         return SCP_ERROR_NONE;
     }
     FM_FILE_IDENTIFIER_TYPE file;
-    if (scp_file_identifier_get_f(line, 1, &file) && !em_error_occurred_f()) fc_open_e(&file, 0);
+    if (!scp_file_identifier_get_f(line, 1, &file) || em_error_occurred_f()) return SCP_ERROR_NONE;
+    // The user's open registers a plug-in of the plug-ins folder; a script's never does:
+    // a line of a file from anywhere must not make the program load code.
+    if (file_is_code(&file)) {
+        char name[256] = "";
+        fmi_file_identifier_name_get_f(&file, name, sizeof name);
+        em_error_report_with_string_resource(SCP_TEXT_CODE_REFUSED, name);
+        return SCP_ERROR_NONE;
+    }
+    fc_open_e(&file, 0);
     return SCP_ERROR_NONE;
 }
 
@@ -423,6 +472,7 @@ int32_t scp_new_figure_do_f(int32_t document_id, const char* line)
     char model[SCP_LINE_MAX + 1];
     scp_item_get(line, 2, model);
     DT_DATA_HEADER_TYPE_STRUCT** list = mdf_model_file_read_e(&file, 1, model, 1);
+    if (list && model[0]) only_skeleton_named_keep(list, model);
     if (list) dn_dancers_add_e(document_id, list);
     return SCP_ERROR_NONE;
 }
