@@ -197,6 +197,40 @@ TEST_F(ScriptExport, RegistersAfterTheFormatsBefore)
     EXPECT_STREQ(name, "Script");
 }
 
+// A shape line keys a stance of a dance: the body-angle keys of the dance's first dancer,
+// by number. A stance the source lacks, and a source that is no dance or palette, give
+// their errors with the stance item.
+TEST_F(ScriptExport, AShapeLineKeysAStanceOfADance)
+{
+    const int32_t source = named_dance(1);
+    QUATERNION bent = euler(0, 0, 40), turned = euler(30, -20, 0);
+    ASSERT_FALSE(drf_dancer_frame_joint_orientation_set_e(dancer_of(source, 0), 2, 1, &bent, 1));
+    ASSERT_FALSE(drf_dancer_frame_joint_orientation_set_e(dancer_of(source, 0), 5, 2, &turned, 1));
+    FM_FILE_IDENTIFIER_TYPE stances = file(path_of("stances.ova"));
+    ASSERT_EQ(dc_document_save_as_file_e(source, &stances), 0) << error_message();
+    const int32_t dance = named_dance(1);
+    const std::string head = "shape, 0, 4, " + path_of("stances.ova") + ", ";
+    ASSERT_EQ(scp_line_do_f(dance, (head + "1").c_str()), SCP_ERROR_NONE) << error_message();
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    EXPECT_TRUE(drf_dancer_frame_is_key_f(dancer_of(dance, 0), 3, DT_DATA_KIND_KEY_BODY_ANGLES));
+    for (int16_t joint = 0; joint < 3; ++joint)
+        EXPECT_TRUE(same_rotation(orientation_at(dancer_of(dance, 0), 3, joint),
+                                  orientation_at(dancer_of(source, 0), 5, joint), 1e-4f))
+            << "joint " << joint;
+
+    scp_test_reset();
+    EXPECT_EQ(scp_line_do_f(dance, (head + "2").c_str()), SCP_ERROR_NO_STANCE);
+    EXPECT_STREQ(scp_error_item, "2");
+    const FM_FILE_IDENTIFIER_TYPE figure = chain_figure();
+    char figure_path[1024] = "";
+    ASSERT_TRUE(fm_file_identifier_path_get_f(&figure, figure_path, sizeof figure_path));
+    scp_test_reset();
+    EXPECT_EQ(scp_line_do_f(dance, ("shape, 0, 4, " + std::string(figure_path) + ", 0").c_str()),
+              SCP_ERROR_NOT_A_STANCE_SOURCE);
+    EXPECT_STREQ(scp_error_item, "0");
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+}
+
 // A figure read from a model file is written as the model's whole path and the figure's
 // name, and running the script reads that one figure from the file again, though the
 // file holds two: the dancers read back are the dancers written.

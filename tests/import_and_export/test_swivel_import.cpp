@@ -16,6 +16,7 @@
 #include "fp_file_path.h"
 #include "mdf_model_files.h"
 #include "mdh_model_file_hooks.h"
+#include "mm_memory_mgr.h"
 #include "pob_part_object.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
@@ -274,6 +275,13 @@ TEST_F(SwivelImportTest, TheFirstSkeletonNamedObjectsIsNoFigure)
     ASSERT_EQ(sk_skeleton_list_skeleton_count_get_f(list), 2);
     EXPECT_EQ(joint_name(sk_skeleton_list_skeleton_get_f(list, 0), 0), "Robot");
     EXPECT_EQ(joint_name(sk_skeleton_list_skeleton_get_f(list, 1), 0), "Objects");
+    // The skeleton taken out is let go with all it holds. (The first read may make the
+    // records the program keeps to its end, so the second is measured.)
+    FM_FILE_IDENTIFIER_TYPE only = model({object(3, 2, "Objects"), object(4, 3, "Inside")}, holder::sidecar, "Only");
+    dt_data_dispose(sw_swivel_file_read_f(&only, 1, nullptr));
+    const int64_t live = mm_test_live_bytes_get();
+    dt_data_dispose(sw_swivel_file_read_f(&only, 1, nullptr));
+    EXPECT_EQ(mm_test_live_bytes_get(), live);
 }
 
 // Objects 1 and 2 are never joints of a figure: their own parents are not followed, so

@@ -188,12 +188,51 @@ int32_t joint_orientation_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame
     return SCP_ERROR_NONE;
 }
 
+bool element_live_header_get(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index, DT_ELEMENT_HEADER_TYPE_STRUCT* header)
+{
+    const char* element = dt_data_element_index_ptr_get_f(array, index);
+    if (!element) return false;
+    std::memcpy(header, element, sizeof *header);
+    return header->deleted_stamp == 0 && header->id != -1;
+}
+
+// The stance at a stance item of a dance: its first dancer's body-angle keys are its
+// stances, in frame order, named by the stance names that dancer carries. By name
+// ignoring case, else by number (0 the first); null when there is none.
+SJV_JOINTS_VALUES_TYPE_STRUCT** dance_stance_pose_get(int32_t document, const char* stance)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_count_get_f(document) > 0 ? dn_dancer_hndl_indexed_get_f(document, 0) : nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** keys = dancer ? dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES) : nullptr;
+    if (!keys) return nullptr;
+    int32_t frame = -1;
+    DT_DATA_HEADER_TYPE_STRUCT** names = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_STANCE_NAME_ARRAY);
+    if (names && dt_data_element_size_get_f(names) >= int32_t(sizeof(SN_STANCE_NAME_TYPE_STRUCT))) {
+        for (int32_t k = 0; k < dt_data_element_count_get_f(names) && frame < 0; ++k) {
+            SN_STANCE_NAME_TYPE_STRUCT name;
+            if (!element_live_header_get(names, k, &name.header)) continue;
+            std::memcpy(&name, dt_data_element_index_ptr_get_f(names, k), sizeof name);
+            name.name[sizeof name.name - 1] = '\0';
+            if (strcasecmp(name.name, stance) == 0) frame = name.header.id;
+        }
+    }
+    int32_t number = -1;
+    if (frame < 0 && digits_only(stance) && st_str_to_long_f(&number, stance)) {
+        for (int32_t k = 0, seen = 0; k < dt_data_element_count_get_f(keys) && frame < 0; ++k) {
+            DT_ELEMENT_HEADER_TYPE_STRUCT header;
+            if (element_live_header_get(keys, k, &header) && seen++ == number) frame = header.id;
+        }
+    }
+    if (frame < 0 || !drf_dancer_frame_is_key_f(dancer, frame, DT_DATA_KIND_KEY_BODY_ANGLES)) return nullptr;
+    // At a key's own frame the interpolation gives the key itself.
+    return ky_key_frame_joints_values_get_f(dancer, double(frame));
+}
+
 // The stance at a stance item of a palette: by name ignoring case, else by its number
 // (0 the first). Null when there is none.
 SJV_JOINTS_VALUES_TYPE_STRUCT** stance_pose_get(int32_t document, const char* stance)
 {
     DT_DATA_HEADER_TYPE_STRUCT** palette = sn_stance_palette_get_f(document);
-    if (!palette) return nullptr;
+    if (!palette) return dance_stance_pose_get(document, stance);
     int32_t index = -1;
     const int32_t id = sn_stance_name_search_f(palette, stance);
     if (id >= 0) {
