@@ -260,6 +260,15 @@ TEST_F(ScriptRuns, ScriptFilesRunWhenOpenedAndMayOpenScripts)
     // Its failing line was shown: the file was taken, not reported as one nothing opens.
     EXPECT_FALSE(em_error_occurred_f()) << error_message();
 
+    // An old colon path still names the file: the root volume's "/", then the folders.
+    std::string colon = "/";
+    for (char c : path_of("inner.script")) colon += c == '/' ? ':' : c;
+    write_text("colon.scp", "frame rate, 12\ropen, " + colon + "\r");
+    FM_FILE_IDENTIFIER_TYPE by_colon = file(path_of("colon.scp"));
+    EXPECT_EQ(scp_script_file_do(&by_colon), SCP_ERROR_NONE);
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    EXPECT_EQ(dn_dance_frame_rate_get_f(front), 1500) << "the inner script ran after the colon path's open";
+
     write_text("missing.scp", "open, /no such folder anywhere/x.ova\rframe rate, 50\r");
     FM_FILE_IDENTIFIER_TYPE missing = file(path_of("missing.scp"));
     dm_alert_last_reset();

@@ -323,8 +323,9 @@ bool scp_file_identifier_get_f(const char* line, int32_t item_index, FM_FILE_IDE
     if (!item[0]) return false;
     fmi_file_identifier_null_set(out);
     // A path of this system starts at the root; anything else is an old colon path, or a
-    // name in the default folder.
-    if (item[0] == '/') return fm_file_identifier_from_path_f(out, item);
+    // name in the default folder. The colon path of a file on the root volume starts
+    // with that volume's name, "/", and a colon.
+    if (item[0] == '/' && item[1] != ':') return fm_file_identifier_from_path_f(out, item);
     return fm_file_path_to_identifier_f(item, out) == 0;
 }
 
