@@ -18,6 +18,8 @@
 #include "script_fixture.h"
 #include "mdf_model_files.h"
 #include "sdc_skeleton_document.h"
+#include "sn_stance_palette_document.h"
+#include "sn_stance_palette_window.h"
 #include "sk_skeleton.h"
 #include "sw_swivel_import.h"
 #include "swivel_records.h"
@@ -229,6 +231,34 @@ TEST_F(ScriptExport, AShapeLineKeysAStanceOfADance)
               SCP_ERROR_NOT_A_STANCE_SOURCE);
     EXPECT_STREQ(scp_error_item, "0");
     EXPECT_FALSE(em_error_occurred_f()) << error_message();
+}
+
+// A shape line keys a stance of a saved stance palette, by its name ignoring case.
+TEST_F(ScriptExport, AShapeLineKeysANamedStanceOfAPalette)
+{
+    sn_stance_palette_install();
+    int32_t palette = DC_DOCUMENT_NONE;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_STANCE_PALETTE, &palette)) << error_message();
+    ASSERT_FALSE(sn_stance_skeleton_set_e(palette, dn_test::chain_skeleton(3))) << error_message();
+    DT_DATA_HEADER_TYPE_STRUCT** record = sn_stance_palette_get_f(palette);
+    // Stance 4 turns the first joint a third of a turn about x.
+    const float half = 1.0471976f / 2;
+    std::vector<UQ_QUATERNION> pose(3, UQ_QUATERNION{16384, {0, 0, 0}});
+    pose[0] = UQ_QUATERNION{int16_t(std::lround(16384 * std::cos(half))), {int16_t(std::lround(16384 * std::sin(half))), 0, 0}};
+    dn_test::put_angles(sn_stance_key_frames_get_f(record), 4, pose);
+    ASSERT_FALSE(sn_stance_name_set_e(record, 4, "Plié", 1)) << error_message();
+    FM_FILE_IDENTIFIER_TYPE saved = file(path_of("stances.ovp"));
+    ASSERT_EQ(dc_document_save_as_file_e(palette, &saved), 0) << error_message();
+
+    const int32_t dance = named_dance(1);
+    ASSERT_EQ(scp_line_do_f(dance, ("shape, 0, 2, " + path_of("stances.ovp") + ", PLIé").c_str()), SCP_ERROR_NONE)
+        << error_message() << scp_error_item;
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    EXPECT_TRUE(same_rotation(orientation_at(dancer_of(dance, 0), 1, 0), euler(60, 0, 0), 1e-3f));
+    scp_test_reset();
+    EXPECT_EQ(scp_line_do_f(dance, ("shape, 0, 2, " + path_of("stances.ovp") + ", Relevé").c_str()),
+              SCP_ERROR_NO_STANCE);
+    EXPECT_STREQ(scp_error_item, "Relevé");
 }
 
 // A figure read from a model file is written as the model's whole path and the figure's
