@@ -634,6 +634,13 @@ std::vector<std::pair<std::string, bytes>> fuzz_seeds()
         input.insert(input.end(), body.begin(), body.end());
         return input;
     };
+    swivel_object objects = object(3, 2, "Objects"), inside = object(4, 3, "Inside");
+    inside.form = 127;
+    inside.shape = arm.shape;
+    swivel_object wrapping = object(3, 2, "Wrap");
+    wrapping.form = 129;
+    wrapping.shape = mesh(2147380029, 715862424, {});
+    wrapping.shape.resize(wrapping.shape.size() + 11936);
     const uint32_t type = tv_test::code("SMDL"), creator = tv_test::code("SWVL");
     return {
         {"fork", with_mode(0, fork)},
@@ -644,6 +651,10 @@ std::vector<std::pair<std::string, bytes>> fuzz_seeds()
         {"record_polygons", with_mode(2, tv_test::swivel_record(arm))},
         {"record_normals", with_mode(2, tv_test::swivel_record(hand))},
         {"record_path", with_mode(2, tv_test::swivel_record(lamp))},
+        // The skeleton named "Objects" is taken out and let go; a mesh whose R x C x 12
+        // wraps round to the record's length is refused.
+        {"fork_objects_only", with_mode(0, tv_test::swivel_fork({objects, inside}))},
+        {"record_wrapping_mesh", with_mode(2, tv_test::swivel_record(wrapping))},
     };
 }
 
