@@ -269,6 +269,13 @@ file_status resource_map_parse(std::vector<uint8_t> fork, resource_map& map)
     if (type_list + 2 > map_length) return damaged("the resource map's type list lies outside it");
     const int64_t type_count = int64_t(uint16_t(be16(rmap + type_list) + 1));   // stored as count - 1
     if (type_list + 2 + type_count * 8 > map_length) return damaged("the resource type list runs past the map");
+    // Every reference takes 12 bytes of the map of its own. Type entries may point at the
+    // same list, so the references are counted as well: a small map must not name
+    // billions of resources.
+    int64_t references_total = 0;
+    // The entries reach the map only once the whole map is read: a damaged map leaves
+    // the map empty, not half filled.
+    std::vector<resource_entry> entries;
     for (int64_t t = 0; t < type_count; ++t) {
         const uint8_t* type_entry = rmap + type_list + 2 + t * 8;
         const uint32_t type = be32(type_entry);
@@ -276,6 +283,8 @@ file_status resource_map_parse(std::vector<uint8_t> fork, resource_map& map)
         const int64_t reference_list = type_list + be16(type_entry + 6);
         if (reference_list + references * 12 > map_length)
             return damaged("a resource reference list runs past the map");
+        references_total += references;
+        if (references_total * 12 > map_length) return damaged("the resource map names more resources than it holds");
         for (int64_t r = 0; r < references; ++r) {
             const uint8_t* reference = rmap + reference_list + r * 12;
             resource_entry entry;
@@ -295,9 +304,10 @@ file_status resource_map_parse(std::vector<uint8_t> fork, resource_map& map)
                     return damaged("a resource's name lies outside the map");
                 entry.name.assign(reinterpret_cast<const char*>(rmap + name_offset + 1), rmap[name_offset]);
             }
-            map.entries.push_back(std::move(entry));
+            entries.push_back(std::move(entry));
         }
     }
+    map.entries = std::move(entries);
     map.fork = std::move(fork);
     return {};
 }

@@ -210,6 +210,49 @@ TEST_F(ForksTest, DamagedMapsAreRefusedWithTheirReason)
     }
 }
 
+// A fork of one empty resource whose map lists `types` types, every one pointing at the
+// same list of `references` references to that resource.
+bytes shared_reference_fork(uint32_t types, uint32_t references)
+{
+    const uint32_t map_length = 28 + 2 + 8 * types + 12 * references;
+    bytes fork(16 + 4 + map_length, 0);
+    tv_test::put32(fork, 0, 16);
+    tv_test::put32(fork, 4, 20);
+    tv_test::put32(fork, 8, 4);
+    tv_test::put32(fork, 12, map_length);
+    const size_t map = 20;
+    tv_test::put16(fork, map + 24, 28);
+    tv_test::put16(fork, map + 26, map_length);
+    tv_test::put16(fork, map + 28, types - 1);
+    const uint32_t list = 2 + 8 * types;   // from the type list
+    for (uint32_t t = 0; t < types; ++t) {
+        const size_t entry = map + 30 + 8 * t;
+        tv_test::put32(fork, entry, code("SWIV") + t);
+        tv_test::put16(fork, entry + 4, references - 1);
+        tv_test::put16(fork, entry + 6, list);
+    }
+    for (uint32_t r = 0; r < references; ++r) {
+        const size_t reference = map + 28 + list + 12 * r;
+        tv_test::put16(fork, reference, r);
+        tv_test::put16(fork, reference + 2, 0xFFFF);
+    }
+    return fork;
+}
+
+// Type entries that share one reference list would make a small map name types x
+// references resources: a map naming more references than it has room for is damaged.
+TEST_F(ForksTest, TypesSharingOneReferenceListAreRefused)
+{
+    pl::resource_map parsed;
+    ASSERT_TRUE(pl::resource_map_parse(shared_reference_fork(1, 40), parsed).ok());
+    EXPECT_EQ(parsed.entries.size(), 40u);
+    // 2,000 types of 2,000 references: four million entries from a 48 KB map.
+    const pl::file_status status = pl::resource_map_parse(shared_reference_fork(2000, 2000), parsed);
+    EXPECT_EQ(status.code, pl::FILE_ERROR_RESOURCE_MAP);
+    EXPECT_NE(status.text.find("more resources than it holds"), std::string::npos) << status.text;
+    EXPECT_TRUE(parsed.entries.empty());
+}
+
 TEST_F(ForksTest, EveryTruncationOfAForkIsRefusedOrReadWhole)
 {
     const bytes fork = tv_test::resource_fork_build(kResources);

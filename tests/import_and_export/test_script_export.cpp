@@ -16,7 +16,13 @@
 #include "qt_euler.h"
 #include "sco_script_output.h"
 #include "script_fixture.h"
+#include "mdf_model_files.h"
 #include "sdc_skeleton_document.h"
+#include "sn_stance_palette_document.h"
+#include "sn_stance_palette_window.h"
+#include "sk_skeleton.h"
+#include "sw_swivel_import.h"
+#include "swivel_records.h"
 
 namespace {
 
@@ -81,6 +87,15 @@ protected:
 
     DT_DATA_DIRECTORY_TYPE_STRUCT** options_ = nullptr;
 };
+
+tv_test::swivel_object swivel(int16_t id, int16_t parent, const char* name)
+{
+    tv_test::swivel_object object;
+    object.id = id;
+    object.parent = parent;
+    object.name = name;
+    return object;
+}
 
 QUATERNION euler(float x, float y, float z)
 {
@@ -182,6 +197,126 @@ TEST_F(ScriptExport, RegistersAfterTheFormatsBefore)
     char name[256] = "";
     flt_filter_name_get(EF_FILTER_KIND_OUTPUT, SCO_FORMAT_SCRIPT, name, 0);
     EXPECT_STREQ(name, "Script");
+}
+
+// A shape line keys a stance of a dance: the body-angle keys of the dance's first dancer,
+// by number. A stance the source lacks, and a source that is no dance or palette, give
+// their errors with the stance item.
+TEST_F(ScriptExport, AShapeLineKeysAStanceOfADance)
+{
+    const int32_t source = named_dance(1);
+    QUATERNION bent = euler(0, 0, 40), turned = euler(30, -20, 0);
+    ASSERT_FALSE(drf_dancer_frame_joint_orientation_set_e(dancer_of(source, 0), 2, 1, &bent, 1));
+    ASSERT_FALSE(drf_dancer_frame_joint_orientation_set_e(dancer_of(source, 0), 5, 2, &turned, 1));
+    FM_FILE_IDENTIFIER_TYPE stances = file(path_of("stances.ova"));
+    ASSERT_EQ(dc_document_save_as_file_e(source, &stances), 0) << error_message();
+    const int32_t dance = named_dance(1);
+    const std::string head = "shape, 0, 4, " + path_of("stances.ova") + ", ";
+    ASSERT_EQ(scp_line_do_f(dance, (head + "1").c_str()), SCP_ERROR_NONE) << error_message();
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    EXPECT_TRUE(drf_dancer_frame_is_key_f(dancer_of(dance, 0), 3, DT_DATA_KIND_KEY_BODY_ANGLES));
+    for (int16_t joint = 0; joint < 3; ++joint)
+        EXPECT_TRUE(same_rotation(orientation_at(dancer_of(dance, 0), 3, joint),
+                                  orientation_at(dancer_of(source, 0), 5, joint), 1e-4f))
+            << "joint " << joint;
+
+    scp_test_reset();
+    EXPECT_EQ(scp_line_do_f(dance, (head + "2").c_str()), SCP_ERROR_NO_STANCE);
+    EXPECT_STREQ(scp_error_item, "2");
+    const FM_FILE_IDENTIFIER_TYPE figure = chain_figure();
+    char figure_path[1024] = "";
+    ASSERT_TRUE(fm_file_identifier_path_get_f(&figure, figure_path, sizeof figure_path));
+    scp_test_reset();
+    EXPECT_EQ(scp_line_do_f(dance, ("shape, 0, 4, " + std::string(figure_path) + ", 0").c_str()),
+              SCP_ERROR_NOT_A_STANCE_SOURCE);
+    EXPECT_STREQ(scp_error_item, "0");
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+}
+
+// A shape line keys a stance of a saved stance palette, by its name ignoring case.
+TEST_F(ScriptExport, AShapeLineKeysANamedStanceOfAPalette)
+{
+    sn_stance_palette_install();
+    int32_t palette = DC_DOCUMENT_NONE;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_STANCE_PALETTE, &palette)) << error_message();
+    ASSERT_FALSE(sn_stance_skeleton_set_e(palette, dn_test::chain_skeleton(3))) << error_message();
+    DT_DATA_HEADER_TYPE_STRUCT** record = sn_stance_palette_get_f(palette);
+    // Stance 4 turns the first joint a third of a turn about x.
+    const float half = 1.0471976f / 2;
+    std::vector<UQ_QUATERNION> pose(3, UQ_QUATERNION{16384, {0, 0, 0}});
+    pose[0] = UQ_QUATERNION{int16_t(std::lround(16384 * std::cos(half))), {int16_t(std::lround(16384 * std::sin(half))), 0, 0}};
+    dn_test::put_angles(sn_stance_key_frames_get_f(record), 4, pose);
+    ASSERT_FALSE(sn_stance_name_set_e(record, 4, "Plié", 1)) << error_message();
+    FM_FILE_IDENTIFIER_TYPE saved = file(path_of("stances.ovp"));
+    ASSERT_EQ(dc_document_save_as_file_e(palette, &saved), 0) << error_message();
+
+    const int32_t dance = named_dance(1);
+    ASSERT_EQ(scp_line_do_f(dance, ("shape, 0, 2, " + path_of("stances.ovp") + ", PLIé").c_str()), SCP_ERROR_NONE)
+        << error_message() << scp_error_item;
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    EXPECT_TRUE(same_rotation(orientation_at(dancer_of(dance, 0), 1, 0), euler(60, 0, 0), 1e-3f));
+    scp_test_reset();
+    EXPECT_EQ(scp_line_do_f(dance, ("shape, 0, 2, " + path_of("stances.ovp") + ", Relevé").c_str()),
+              SCP_ERROR_NO_STANCE);
+    EXPECT_STREQ(scp_error_item, "Relevé");
+}
+
+// A figure read from a model file is written as the model's whole path and the figure's
+// name, and running the script reads that one figure from the file again, though the
+// file holds two: the dancers read back are the dancers written.
+TEST_F(ScriptExport, AModelFigureIsWrittenByPathAndNameAndReadAgain)
+{
+    sw_swivel_import_install();
+    const std::string model_path = path_of("Robots, the two");
+    const tv_test::bytes fork = tv_test::swivel_fork({swivel(3, 2, "Robot"), swivel(4, 3, "Arm"), swivel(5, 2, "Lamp")});
+    const tv_test::bytes sidecar =
+        tv_test::apple_container_build(false, tv_test::code("SMDL"), tv_test::code("SWVL"), fork);
+    write_text("Robots, the two", "");
+    write_text("._Robots, the two", std::string(sidecar.begin(), sidecar.end()));
+    // A path with a comma cannot be an item: the export refuses it by name.
+    FM_FILE_IDENTIFIER_TYPE with_comma = file(model_path);
+    const int32_t refused = dn_test::dance_document_new(0);
+    ASSERT_FALSE(dn_dancers_add_e(refused, mdf_model_file_read_e(&with_comma, 1, nullptr, 1))) << error_message();
+    EXPECT_NE(export_to(refused, "refused.script"), 0);
+    EXPECT_NE(error_message().find(model_path), std::string::npos) << error_message();
+    em_error_reset();
+
+    std::filesystem::rename(model_path, path_of("Robots"));
+    std::filesystem::rename(path_of("._Robots, the two"), path_of("._Robots"));
+    FM_FILE_IDENTIFIER_TYPE model = file(path_of("Robots"));
+    const int32_t dance = dn_test::dance_document_new(0);
+    DT_DATA_HEADER_TYPE_STRUCT** list = mdf_model_file_read_e(&model, 1, nullptr, 1);
+    ASSERT_NE(list, nullptr) << error_message();
+    ASSERT_EQ(sk_skeleton_list_skeleton_count_get_f(list), 2);
+    ASSERT_FALSE(dn_dancers_add_e(dance, list)) << error_message();
+    ASSERT_EQ(dn_dancer_count_get_f(dance), 2);
+    drf_dancer_frame_altitude_set(dancer_of(dance, 1), 2, 0.5f, 1);
+
+    ASSERT_EQ(export_to(dance, "models.script"), 0) << error_message();
+    const std::string text = read_bytes(path_of("models.script"));
+    char names[2][256] = {"", ""};
+    for (int32_t d = 0; d < 2; ++d) {
+        sk_skeleton_name_get(ky_key_frame_skeleton_get_f(dancer_of(dance, d)), names[d]);
+        const std::string line = "new figure," + path_of("Robots") + "," + names[d] + "\r";
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
+    }
+    EXPECT_STRNE(names[0], names[1]);
+
+    EXPECT_EQ(scp_script_do_f(text.c_str()), SCP_ERROR_NONE);
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    const int32_t back = dc_top_document_find_f(0);
+    ASSERT_NE(back, dance);
+    ASSERT_EQ(dn_dancer_count_get_f(back), 2);
+    for (int32_t d = 0; d < 2; ++d) {
+        char name[256] = "";
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = ky_key_frame_skeleton_get_f(dancer_of(back, d));
+        sk_skeleton_name_get(skeleton, name);
+        EXPECT_STREQ(name, names[d]);
+        EXPECT_EQ(skj_joint_count_get_f(skeleton), d == 0 ? 2 : 1);
+    }
+    float height = 0;
+    drf_dancer_frame_altitude_get(dancer_of(back, 1), 2, &height);
+    EXPECT_FLOAT_EQ(height, 0.5f);
 }
 
 // Under a comma-decimal locale, a dance of a dancer keyed by whole poses and one keyed on

@@ -1,10 +1,14 @@
 // The script interpreter: what each line does to the dance or which error it gives, the
 // words and names it takes, and scripts run whole with their errors shown.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "alert_click.h"
 #include "dm_dialog_mgr.h"
+#include "fc_file_commands.h"
+#include "pl_libraries.h"
 #include "qt_euler.h"
 #include "st_strings.h"
 #include "script_fixture.h"
@@ -56,6 +60,9 @@ TEST_F(ScriptLines, EachLineGivesItsErrorAndRecordsTheBadItem)
         {"select joint, 0, Ankle", SCP_ERROR_NONE, ""},
         {"select joint, 0, ankle", SCP_ERROR_NO_JOINT, "ankle"},
         {"select joint, 0, DESCENDANTS", SCP_ERROR_NONE, ""},
+        {"altitude, 0, 2, inf", SCP_ERROR_BAD_FIRST_NUMBER, "inf"},
+        {"location, 0, 1, 0, -NaN", SCP_ERROR_BAD_SECOND_NUMBER, "-NaN"},
+        {"facing, 0, 3, 1e400", SCP_ERROR_BAD_ANGLE, "1e400"},
         {"frame rate, 0", SCP_ERROR_BAD_FRAME_RATE, ""},
         {"frame rate, -24", SCP_ERROR_BAD_FRAME_RATE, ""},
         {"frame rate, fast", SCP_ERROR_BAD_FRAME_RATE, "fast"},
@@ -253,6 +260,15 @@ TEST_F(ScriptRuns, ScriptFilesRunWhenOpenedAndMayOpenScripts)
     // Its failing line was shown: the file was taken, not reported as one nothing opens.
     EXPECT_FALSE(em_error_occurred_f()) << error_message();
 
+    // An old colon path still names the file: the root volume's "/", then the folders.
+    std::string colon = "/";
+    for (char c : path_of("inner.script")) colon += c == '/' ? ':' : c;
+    write_text("colon.scp", "frame rate, 12\ropen, " + colon + "\r");
+    FM_FILE_IDENTIFIER_TYPE by_colon = file(path_of("colon.scp"));
+    EXPECT_EQ(scp_script_file_do(&by_colon), SCP_ERROR_NONE);
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    EXPECT_EQ(dn_dance_frame_rate_get_f(front), 1500) << "the inner script ran after the colon path's open";
+
     write_text("missing.scp", "open, /no such folder anywhere/x.ova\rframe rate, 50\r");
     FM_FILE_IDENTIFIER_TYPE missing = file(path_of("missing.scp"));
     dm_alert_last_reset();
@@ -265,6 +281,54 @@ TEST_F(ScriptRuns, ScriptFilesRunWhenOpenedAndMayOpenScripts)
     EXPECT_EQ(dm_alert_last_id_get_f(), DI_ALERT_ERROR_DETAIL) << "the path that names no file was shown";
     EXPECT_FALSE(em_error_occurred_f());
     EXPECT_EQ(dn_dance_frame_rate_get_f(front), 1500) << "the script stopped at the failed open";
+}
+
+// An open line never loads code: a plug-in of the plug-ins folder, which the user's own
+// open registers, is refused by name and never reaches the plug-in loader.
+TEST_F(ScriptRuns, AnOpenLineNeverLoadsAPlugIn)
+{
+    static int registered = 0;
+    registered = 0;
+    fc_hooks.plugin_file_register = [](const FM_FILE_IDENTIFIER_TYPE*) {
+        ++registered;
+        return true;
+    };
+    const std::string plugins = path_of("plug-ins");
+    std::filesystem::create_directories(plugins + "/Bundle.plugin");
+    pl::plugins_dir_set_for_tests(plugins);
+    std::ofstream(plugins + "/Filter.so") << "not really code";
+    for (const std::string& name : {std::string("Filter.so"), std::string("Bundle.plugin")}) {
+        SCOPED_TRACE(name);
+        em_error_reset();
+        EXPECT_EQ(scp_line_do_f(-1, ("open, " + plugins + "/" + name).c_str()), SCP_ERROR_NONE);
+        ASSERT_TRUE(em_error_occurred_f());
+        EXPECT_NE(error_message().find("scripts never load code"), std::string::npos) << error_message();
+        EXPECT_NE(error_message().find(name), std::string::npos) << error_message();
+    }
+    EXPECT_EQ(registered, 0);
+    // The user's own open of the same file registers it.
+    em_error_reset();
+    FM_FILE_IDENTIFIER_TYPE plugin = file(plugins + "/Filter.so");
+    fc_open_e(&plugin, 0);
+    EXPECT_EQ(registered, 1);
+    em_error_reset();
+}
+
+// A script that opens itself is stopped by the stack check with its own message, and
+// every level then ends in order.
+TEST_F(ScriptRuns, AScriptOpeningItselfIsStoppedByTheStackCheck)
+{
+    write_text("self.scp", "open, " + path_of("self.scp") + "\r");
+    FM_FILE_IDENTIFIER_TYPE self = file(path_of("self.scp"));
+    dm_alert_last_reset();
+    alert_button_click_post(SCP_ALERT_ERROR, 108, 245);  // Stop
+    EXPECT_EQ(scp_script_file_do(&self), SCP_ERROR_NONE) << "the outer levels' opens all ran";
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    ASSERT_EQ(dm_alert_last_id_get_f(), SCP_ALERT_ERROR);
+    char expected[256] = "";
+    st_indexed_str_get_f(SCP_LIST_ERRORS, SCP_ERROR_STACK_LOW, expected);
+    EXPECT_EQ(dm_alert_last_text_get_f().rfind(expected, 0), 0u) << dm_alert_last_text_get_f();
+    EXPECT_TRUE(dm_confirm_with_user_get_f());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "fp_file_path.h"
 #include "mdf_model_files.h"
 #include "mdh_model_file_hooks.h"
+#include "mm_memory_mgr.h"
 #include "pob_part_object.h"
 #include "sk_skeleton.h"
 #include "skj_joint_data.h"
@@ -274,6 +275,33 @@ TEST_F(SwivelImportTest, TheFirstSkeletonNamedObjectsIsNoFigure)
     ASSERT_EQ(sk_skeleton_list_skeleton_count_get_f(list), 2);
     EXPECT_EQ(joint_name(sk_skeleton_list_skeleton_get_f(list, 0), 0), "Robot");
     EXPECT_EQ(joint_name(sk_skeleton_list_skeleton_get_f(list, 1), 0), "Objects");
+    // The skeleton taken out is let go with all it holds. (The first read may make the
+    // records the program keeps to its end, so the second is measured.)
+    FM_FILE_IDENTIFIER_TYPE only = model({object(3, 2, "Objects"), object(4, 3, "Inside")}, holder::sidecar, "Only");
+    dt_data_dispose(sw_swivel_file_read_f(&only, 1, nullptr));
+    const int64_t live = mm_test_live_bytes_get();
+    dt_data_dispose(sw_swivel_file_read_f(&only, 1, nullptr));
+    EXPECT_EQ(mm_test_live_bytes_get(), live);
+}
+
+// Objects 1 and 2 are never joints of a figure: their own parents are not followed, so
+// a parent of theirs that names no object does not make the model damaged.
+TEST_F(SwivelImportTest, TheParentsOfObjectsOneAndTwoAreNotFollowed)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** list =
+        read(model({object(1, 0, "World"), object(2, 77, "Camera"), object(3, 2, "Robot"), object(4, 3, "Arm")}));
+    ASSERT_NE(list, nullptr) << newest_error();
+    EXPECT_FALSE(em_error_occurred_f()) << newest_error();
+    ASSERT_EQ(sk_skeleton_list_skeleton_count_get_f(list), 1);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** robot = sk_skeleton_list_skeleton_get_f(list, 0);
+    ASSERT_EQ(skj_joint_count_get_f(robot), 2);
+    EXPECT_EQ(joint_name(robot, 1), "Arm");
+    // A chain through object 1 is still walked: object 1 must lead to a top-level object.
+    em_error_reset();
+    EXPECT_EQ(read(model({object(1, 0, "World"), object(3, 2, "Robot"), object(4, 1, "Arm")}, holder::sidecar,
+                         "Through")),
+              nullptr);
+    EXPECT_NE(newest_error().find("object 1 names a parent that is no object"), std::string::npos) << newest_error();
 }
 
 // ---- shapes ----
@@ -445,6 +473,12 @@ TEST_F(SwivelImportTest, DamagedModelsGiveAClearErrorAndNoFigure)
     swivel_object huge_mesh = top;
     huge_mesh.form = 129;
     huge_mesh.shape = mesh(0x7FFFFFFF, 0x7FFFFFFF, {});
+    // 2147380029 x 715862424 vertices of 12 bytes are 11,936 bytes once the product wraps
+    // around 2^64: a record holding that many bytes of vertices must still be refused.
+    swivel_object wrapping_mesh = top;
+    wrapping_mesh.form = 129;
+    wrapping_mesh.shape = mesh(2147380029, 715862424, {});
+    wrapping_mesh.shape.resize(wrapping_mesh.shape.size() + 11936);
     swivel_object negative_mesh = top;
     negative_mesh.form = 129;
     negative_mesh.shape = mesh(-1, -1, {});
@@ -490,6 +524,8 @@ TEST_F(SwivelImportTest, DamagedModelsGiveAClearErrorAndNoFigure)
         {"parent out of range", tv_test::swivel_fork({top, object(4, -300, "A")}), false,
          "object 4 names a parent that is no object"},
         {"mesh R x C beyond the record", tv_test::swivel_fork({huge_mesh}), true, "the record of object 3 is cut short"},
+        {"mesh R x C x 12 wrapping round to the record's length", tv_test::swivel_fork({wrapping_mesh}), true,
+         "the record of object 3 is cut short"},
         {"negative mesh counts", tv_test::swivel_fork({negative_mesh}), true, "negative or odd count"},
         {"polygon count beyond the record", tv_test::swivel_fork({long_polygon}), true, "is cut short"},
         {"negative polygon count", tv_test::swivel_fork({negative_polygon}), true, "negative or odd count"},
@@ -598,6 +634,13 @@ std::vector<std::pair<std::string, bytes>> fuzz_seeds()
         input.insert(input.end(), body.begin(), body.end());
         return input;
     };
+    swivel_object objects = object(3, 2, "Objects"), inside = object(4, 3, "Inside");
+    inside.form = 127;
+    inside.shape = arm.shape;
+    swivel_object wrapping = object(3, 2, "Wrap");
+    wrapping.form = 129;
+    wrapping.shape = mesh(2147380029, 715862424, {});
+    wrapping.shape.resize(wrapping.shape.size() + 11936);
     const uint32_t type = tv_test::code("SMDL"), creator = tv_test::code("SWVL");
     return {
         {"fork", with_mode(0, fork)},
@@ -608,6 +651,10 @@ std::vector<std::pair<std::string, bytes>> fuzz_seeds()
         {"record_polygons", with_mode(2, tv_test::swivel_record(arm))},
         {"record_normals", with_mode(2, tv_test::swivel_record(hand))},
         {"record_path", with_mode(2, tv_test::swivel_record(lamp))},
+        // The skeleton named "Objects" is taken out and let go; a mesh whose R x C x 12
+        // wraps round to the record's length is refused.
+        {"fork_objects_only", with_mode(0, tv_test::swivel_fork({objects, inside}))},
+        {"record_wrapping_mesh", with_mode(2, tv_test::swivel_record(wrapping))},
     };
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "acc_animation_camera_commands.h"
 #include "amf_animation_file.h"
@@ -387,6 +388,23 @@ TEST(ProgramWiring, AMissedInstallFailsByName)
     EXPECT_NONFATAL_FAILURE(all_tables_check(), "hk_hooks.error_display is not installed");
     hk_hooks.error_display = error_display;
     all_tables_check();
+}
+
+// The built-in export formats register in their order: "Movie", "Script", "Gather Media
+// Files", then "Model Info". A registration goes in front of the older ones, so the
+// newest comes first among the animation exports.
+TEST(ProgramWiring, TheBuiltInExportFormatsRegisterInOrder)
+{
+    program_wiring_run();
+    flt_test_reset();
+    flt_hooks.recorder_formats_register();
+    EXPECT_NE(flt_filter_format_data_hndl_get_f(EF_FILTER_KIND_RECORDER, EF_FORMAT_MOVIE), nullptr);
+    std::vector<int32_t> formats;
+    for (int32_t i = 0; i < flt_filter_count_get_f(EF_FILTER_KIND_OUTPUT); ++i)
+        formats.push_back(flt_filter_format_get_by_index_f(EF_FILTER_KIND_OUTPUT, i));
+    const std::vector<int32_t> expected = {int32_t(fourcc("OVI ")), EF_FORMAT_NATIVE, int32_t(fourcc(".scp"))};
+    EXPECT_EQ(formats, expected);
+    flt_test_reset();
 }
 
 // Hooks that did nothing in the running program before the wiring installed them reach

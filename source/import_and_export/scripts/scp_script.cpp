@@ -1,8 +1,10 @@
 #include "scp_script.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <strings.h>
 
@@ -28,6 +30,7 @@
 #include "rm_resources.h"
 #include "sjm_skeleton_joint_maps.h"
 #include "sjr_joint_ranges.h"
+#include "sk_skeleton.h"
 #include "skj_joint_data.h"
 #include "sn_stance_palette_document.h"
 #include "st_strings.h"
@@ -51,6 +54,8 @@ constexpr int32_t kStatusWindowLength = 400;
 constexpr int32_t kScriptFormat = int32_t(fourcc(".scp"));
 // A turn of 360 degrees in the 16-bit angle of turn keys.
 constexpr double kTurnUnitsPerDegree = 182.04443;
+// The stored type of plug-ins and other shared objects.
+constexpr int32_t kTypeSharedLibrary = int32_t(fourcc("shlb"));
 
 // Cut on a character boundary, never inside one.
 void text_cut_copy(char* out, const char* text)
@@ -101,7 +106,7 @@ bool frame_get(const char* item, int32_t* frame)
 }
 
 // The whole item as a decimal number, in the C locale: a sign, digits, a point and an
-// exponent, or INF and NAN; anything left over makes it bad.
+// exponent; anything left over, and a value too large for a double, makes it bad.
 bool number_parse(const char* item, double* out)
 {
     unsigned char valid = 0;
@@ -112,8 +117,43 @@ bool number_parse(const char* item, double* out)
     const auto [end, error] = std::from_chars(start, start + std::strlen(start), check);
     if (error != std::errc() && error != std::errc::result_out_of_range) return false;
     if (*end != '\0' || end == start) return false;
+    // A key, a rate or an angle has to be a finite value: "inf" and "nan" are no numbers
+    // of a script.
+    if (!std::isfinite(value)) return false;
     *out = value;
     return true;
+}
+
+// A shared object, by its extension or its stored type, or a folder (a plug-in may be a
+// folder holding one).
+bool file_is_code(const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    if (fme_file_extension_equal_identifier_f(file, "so") || fme_file_extension_equal_identifier_f(file, "DLL"))
+        return true;
+    em_error_count_guard quiet;
+    char path[4096] = "";
+    if (fm_file_identifier_path_get_f(file, path, sizeof path) && std::filesystem::is_directory(path)) return true;
+    int32_t type = 0, creator = 0;
+    fm_file_type_and_creator_get_e(file, &type, &creator);
+    return type == kTypeSharedLibrary;
+}
+
+// A model file may hold several figures, and not every reader picks the one named: the
+// line names one figure, so only that one is kept when the file holds it. (An exported
+// dance writes one such line per dancer; keeping every figure would add dancers that
+// the later lines do not count.)
+void only_skeleton_named_keep(DT_DATA_HEADER_TYPE_STRUCT** list, const char* name)
+{
+    const int32_t count = sk_skeleton_list_skeleton_count_get_f(list);
+    int32_t named = -1;
+    for (int32_t i = 0; i < count && named < 0; ++i) {
+        char skeleton_name[256] = "";
+        sk_skeleton_name_get(sk_skeleton_list_skeleton_get_f(list, i), skeleton_name);
+        if (std::strcmp(skeleton_name, name) == 0) named = i;
+    }
+    if (named < 0) return;
+    for (int32_t i = count - 1; i >= 0; --i)
+        if (i != named) dt_data_element_data_hndl_delete(list, sk_skeleton_list_skeleton_get_f(list, i));
 }
 
 int32_t front_dance_get()
@@ -148,12 +188,51 @@ int32_t joint_orientation_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame
     return SCP_ERROR_NONE;
 }
 
+bool element_live_header_get(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index, DT_ELEMENT_HEADER_TYPE_STRUCT* header)
+{
+    const char* element = dt_data_element_index_ptr_get_f(array, index);
+    if (!element) return false;
+    std::memcpy(header, element, sizeof *header);
+    return header->deleted_stamp == 0 && header->id != -1;
+}
+
+// The stance at a stance item of a dance: its first dancer's body-angle keys are its
+// stances, in frame order, named by the stance names that dancer carries. By name
+// ignoring case, else by number (0 the first); null when there is none.
+SJV_JOINTS_VALUES_TYPE_STRUCT** dance_stance_pose_get(int32_t document, const char* stance)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_count_get_f(document) > 0 ? dn_dancer_hndl_indexed_get_f(document, 0) : nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** keys = dancer ? dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES) : nullptr;
+    if (!keys) return nullptr;
+    int32_t frame = -1;
+    DT_DATA_HEADER_TYPE_STRUCT** names = dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_STANCE_NAME_ARRAY);
+    if (names && dt_data_element_size_get_f(names) >= int32_t(sizeof(SN_STANCE_NAME_TYPE_STRUCT))) {
+        for (int32_t k = 0; k < dt_data_element_count_get_f(names) && frame < 0; ++k) {
+            SN_STANCE_NAME_TYPE_STRUCT name;
+            if (!element_live_header_get(names, k, &name.header)) continue;
+            std::memcpy(&name, dt_data_element_index_ptr_get_f(names, k), sizeof name);
+            name.name[sizeof name.name - 1] = '\0';
+            if (strcasecmp(name.name, stance) == 0) frame = name.header.id;
+        }
+    }
+    int32_t number = -1;
+    if (frame < 0 && digits_only(stance) && st_str_to_long_f(&number, stance)) {
+        for (int32_t k = 0, seen = 0; k < dt_data_element_count_get_f(keys) && frame < 0; ++k) {
+            DT_ELEMENT_HEADER_TYPE_STRUCT header;
+            if (element_live_header_get(keys, k, &header) && seen++ == number) frame = header.id;
+        }
+    }
+    if (frame < 0 || !drf_dancer_frame_is_key_f(dancer, frame, DT_DATA_KIND_KEY_BODY_ANGLES)) return nullptr;
+    // At a key's own frame the interpolation gives the key itself.
+    return ky_key_frame_joints_values_get_f(dancer, double(frame));
+}
+
 // The stance at a stance item of a palette: by name ignoring case, else by its number
 // (0 the first). Null when there is none.
 SJV_JOINTS_VALUES_TYPE_STRUCT** stance_pose_get(int32_t document, const char* stance)
 {
     DT_DATA_HEADER_TYPE_STRUCT** palette = sn_stance_palette_get_f(document);
-    if (!palette) return nullptr;
+    if (!palette) return dance_stance_pose_get(document, stance);
     int32_t index = -1;
     const int32_t id = sn_stance_name_search_f(palette, stance);
     if (id >= 0) {
@@ -244,8 +323,9 @@ bool scp_file_identifier_get_f(const char* line, int32_t item_index, FM_FILE_IDE
     if (!item[0]) return false;
     fmi_file_identifier_null_set(out);
     // A path of this system starts at the root; anything else is an old colon path, or a
-    // name in the default folder.
-    if (item[0] == '/') return fm_file_identifier_from_path_f(out, item);
+    // name in the default folder. The colon path of a file on the root volume starts
+    // with that volume's name, "/", and a colon.
+    if (item[0] == '/' && item[1] != ':') return fm_file_identifier_from_path_f(out, item);
     return fm_file_path_to_identifier_f(item, out) == 0;
 }
 
@@ -383,7 +463,16 @@ int32_t scp_open_do_f(const char* line)
         return SCP_ERROR_NONE;
     }
     FM_FILE_IDENTIFIER_TYPE file;
-    if (scp_file_identifier_get_f(line, 1, &file) && !em_error_occurred_f()) fc_open_e(&file, 0);
+    if (!scp_file_identifier_get_f(line, 1, &file) || em_error_occurred_f()) return SCP_ERROR_NONE;
+    // The user's open registers a plug-in of the plug-ins folder; a script's never does:
+    // a line of a file from anywhere must not make the program load code.
+    if (file_is_code(&file)) {
+        char name[256] = "";
+        fmi_file_identifier_name_get_f(&file, name, sizeof name);
+        em_error_report_with_string_resource(SCP_TEXT_CODE_REFUSED, name);
+        return SCP_ERROR_NONE;
+    }
+    fc_open_e(&file, 0);
     return SCP_ERROR_NONE;
 }
 
@@ -423,6 +512,7 @@ int32_t scp_new_figure_do_f(int32_t document_id, const char* line)
     char model[SCP_LINE_MAX + 1];
     scp_item_get(line, 2, model);
     DT_DATA_HEADER_TYPE_STRUCT** list = mdf_model_file_read_e(&file, 1, model, 1);
+    if (list && model[0]) only_skeleton_named_keep(list, model);
     if (list) dn_dancers_add_e(document_id, list);
     return SCP_ERROR_NONE;
 }

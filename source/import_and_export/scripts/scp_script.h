@@ -4,8 +4,9 @@
 // texts are string lists of the resources; words and command names are always looked up
 // in the English module, so a script runs the same whatever the user's language.
 //
-// A script never loads code: its open line goes through the one open dispatcher, which
-// refuses libraries outside the plug-ins folder. Its commands run with the confirmation
+// A script never loads code: its open line refuses plug-ins and other shared objects
+// (the user's own open registers those of the plug-ins folder), then goes through the
+// one open dispatcher. Its commands run with the confirmation
 // flag cleared, but the questions that guard unsaved changes and files that would be
 // replaced do not consult that flag, so they are still asked.
 #pragma once
@@ -64,10 +65,15 @@ enum : int32_t {
     SCP_ERROR_NO_FIGURE = 17,
 };
 
+// The error posted for an open line naming a plug-in or other code (the file's name).
+constexpr int32_t SCP_TEXT_CODE_REFUSED = 15301;
+
 // The longest line and item a script holds; a longer line is refused, never cut.
 constexpr int32_t SCP_LINE_MAX = 255;
 // Opening a file from a script needs this much stack: it bounds scripts that open scripts.
-constexpr int32_t SCP_OPEN_STACK_MIN = 6000;
+// The room is what the open and, at the deepest level, the error alert that reports the
+// refusal need: a dialog of the toolkit takes far more than a few kilobytes.
+constexpr int32_t SCP_OPEN_STACK_MIN = 512 * 1024;
 // The commands a script runs by number.
 constexpr int16_t SCP_COMMAND_NEW_DANCE = 1;
 constexpr int16_t SCP_COMMAND_OPEN = 2;

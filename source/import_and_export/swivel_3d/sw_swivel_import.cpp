@@ -71,7 +71,8 @@ struct record_view {
     const uint8_t* bytes = nullptr;
     uint32_t length = 0;
 
-    bool holds(uint64_t offset, uint64_t count) const { return offset + count <= length; }
+    // Whether `count` bytes from `offset` lie inside the record; no sum can wrap.
+    bool holds(uint64_t offset, uint64_t count) const { return offset <= length && count <= length - offset; }
     int16_t s16(uint32_t at) const { return int16_t((bytes[at] << 8) | bytes[at + 1]); }
     uint16_t u16(uint32_t at) const { return uint16_t((bytes[at] << 8) | bytes[at + 1]); }
     int32_t s32(uint32_t at) const
@@ -200,7 +201,9 @@ bool read_poly_mesh_object(const swivel_read& read, int16_t id, O3_OBJECT_3D_TYP
     }
     const int64_t count = rows * columns;   // both below 2^31: no overflow in 64 bits
     if (count == 0) return true;
-    if (!record.holds(kShape + 8, uint64_t(count) * 12)) {
+    // The vertices' bytes are counted only once they are known to fit: R x C x 12 could
+    // wrap around to a small number.
+    if (count > int64_t(record.length / 12) || !record.holds(kShape + 8, uint64_t(count) * 12)) {
         error_post(read, kTextRecordShort, id);
         return false;
     }
@@ -413,8 +416,11 @@ bool records_check(swivel_read& read)
         read.object_of_index[size_t(i)] = id;
         read.parent_of[size_t(id)] = record_get(read, i).s16(kParent);
     }
+    // Objects 1 and 2 are never joints of their own, so only the chains that start at
+    // other objects must end; a chain through object 1 or 2 is walked like any other.
     for (int32_t i = 1; i <= read.count; ++i) {
         int16_t id = read.object_of_index[size_t(i)];
+        if (id == 1 || id == 2) continue;
         const int16_t start = id;
         for (int32_t steps = 0; read.parent_of[size_t(id)] != kTopLevel; ++steps) {
             const int16_t parent = read.parent_of[size_t(id)];
@@ -584,7 +590,8 @@ void objects_skeleton_remove(DT_DATA_DIRECTORY_TYPE_STRUCT** list)
         char name[SKJ_JOINT_NAME_SIZE] = "";
         skj_joint_name_get_e(skeleton, sk_skeleton_root_joint_get_f(skeleton), name);
         if (std::strcmp(name, "Objects") == 0) {
-            dt_data_element_delete_e(list, s);
+            // Taken out of the list and let go: nothing else holds it.
+            dt_data_element_data_hndl_delete(list, skeleton);
             return;
         }
     }
