@@ -52,6 +52,12 @@ struct kyf_segment {
     std::vector<int32_t> ss[4], se[4], angle;
     std::vector<int32_t> sine;
     std::vector<double> inverse_sine;
+    // The same divisions by the arc's sine in integers, for the AVX2 step: a multiplier
+    // per lane and its shift, the shifts of the even and of the odd lanes in 64-bit
+    // lanes of their own (see kyf_sine_divisions). False when a sine is not positive.
+    std::vector<uint32_t> sine_multiplier;
+    std::vector<uint64_t> even_shift, odd_shift;
+    bool sine_divisions = false;
     std::vector<int32_t> hs, os, square;
     // For each eight spherical lanes: 1 when they are eight joints one after another.
     std::vector<uint8_t> together;
@@ -433,12 +439,37 @@ void kyf_size(kyf_segment& s, int32_t n)
     }
     s.angle.assign(padded, 0);
     s.inverse_sine.assign(padded, 0.0);
+    s.sine_multiplier.assign(padded, 0);
+    s.even_shift.assign(padded / 2, 0);
+    s.odd_shift.assign(padded / 2, 0);
     s.sine.assign(padded, 0);
     s.hs.assign(padded, 0);
     s.os.assign(padded, 0);
     s.square.assign(padded, 0);
     s.together.assign(padded / 8, 0);
     for (auto& v : s.unnormalised) v.assign(padded, 0);
+}
+
+// The divisions of the step's numerators x 16384 by the arc's sine d as a multiplication
+// and a shift: for 0 <= x <= 2^15 and d >= 1, with L = ceil(log2 d), k = 15 + L and
+// m = ceil(2^(14 + k) / d), floor(x 16384 / d) = floor(x m / 2^k). (With
+// 2^(14 + k) = m d - e, 0 <= e < d, and x 16384 = Q d + r, 0 <= r < d:
+// x m / 2^k = Q + (r + x e / 2^k) / d, and x e < 2^15 d <= 2^k, so the sum stays below
+// Q + 1.) m is at most 2^30 and x m below 2^46.
+void kyf_sine_divisions(kyf_segment& s)
+{
+    s.sine_divisions = true;
+    for (size_t i = 0; i < s.ns; ++i) {
+        const int32_t d = s.sine[i];
+        if (d < 1) {
+            s.sine_divisions = false;
+            return;
+        }
+        const int L = d > 1 ? 32 - __builtin_clz(uint32_t(d - 1)) : 0;
+        const int k = 15 + L;
+        s.sine_multiplier[i] = uint32_t(((uint64_t(1) << (14 + k)) + uint64_t(d) - 1) / uint64_t(d));
+        (i % 2 ? s.odd_shift : s.even_shift)[i / 2] = uint64_t(k);
+    }
 }
 
 // Prepares every joint of the segment start -> end as the plain preparation does, and
@@ -513,6 +544,7 @@ void kyf_layout(kyf_segment& s)
     // The divisions in a pass of their own, where they overlap.
     double* inverse_sine = s.inverse_sine.data();
     for (size_t i = 0; i < ns; ++i) inverse_sine[i] = kyf_inverse(v.sine[i]);
+    kyf_sine_divisions(s);
 }
 
 // The slerp's weighted sums divided by the arc's sine, then the quick normalisation,
@@ -574,12 +606,16 @@ struct kyf_step_arrays {
     const uint8_t* together;
     const int32_t *ss[4], *se[4];
     int32_t* unnormalised[4];
+    const uint32_t* sine_multipliers;
+    const uint64_t* even_shifts;
+    const uint64_t* odd_shifts;
 };
 
 kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
 {
     kyf_step_arrays v{s.sines.data(), s.angle.data(), s.hs.data(), s.os.data(), s.inverse_sine.data(),
-                      s.square.data(), s.spherical.data(), s.together.data(), {}, {}, {}};
+                      s.square.data(), s.spherical.data(), s.together.data(), {}, {}, {},
+                      s.sine_multiplier.data(), s.even_shift.data(), s.odd_shift.data()};
     for (int c = 0; c < 4; ++c) {
         v.ss[c] = s.ss[c].data();
         v.se[c] = s.se[c].data();
@@ -643,6 +679,63 @@ KYF_AVX2 inline void kyf_store8_avx2(const __m256i* c, const int32_t* joints, bo
     }
 }
 
+// The components of `whole` spherical lanes before the normalisation, and their squared
+// lengths; answers the lanes whose squared length wrapped below -1. The divisions by the
+// arc's sine are taken in integers (kyf_sine_divisions) when the segment has them, else
+// as the enlarged reciprocals' products; both give the exact quotients.
+template <bool kIntegers>
+KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_t whole)
+{
+    const __m256i zero = _mm256_setzero_si256(), below = _mm256_set1_epi32(-1);
+    __m256i any_wrapped = zero;
+    for (size_t i = 0; i < whole; i += 8) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.hs + i));
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.os + i));
+        __m256d inverse_low, inverse_high;
+        __m256i even_multiplier, odd_multiplier, even_shift, odd_shift;
+        if constexpr (kIntegers) {
+            even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_multipliers + i));
+            odd_multiplier = _mm256_srli_epi64(even_multiplier, 32);
+            even_shift = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.even_shifts + i / 2));
+            odd_shift = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.odd_shifts + i / 2));
+        } else {
+            inverse_low = _mm256_loadu_pd(arrays.inverse_sines + i);
+            inverse_high = _mm256_loadu_pd(arrays.inverse_sines + i + 4);
+        }
+        __m256i q = zero;
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
+            const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
+            const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
+                                                 _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
+            __m256i v;
+            if constexpr (kIntegers) {
+                // The sum cut to 16 bits; its magnitude times 16384 over the sine as a
+                // product and a shift in 64-bit lanes, even lanes and odd lanes apart,
+                // then the sum's sign (truncation toward zero).
+                const __m256i cut = kyf_wrap8_avx2(sum);
+                const __m256i x = _mm256_abs_epi32(cut);
+                const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(x, even_multiplier), even_shift);
+                const __m256i odd =
+                    _mm256_srlv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), odd_multiplier), odd_shift);
+                v = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xaa);
+                v = kyf_wrap8_avx2(_mm256_sign_epi32(v, cut));
+            } else {
+                // The sum cut to 16 bits and multiplied by 16384 in two shifts.
+                const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
+                v = kyf_wrap8_avx2(kyf_divide8_avx2(numerator, inverse_low, inverse_high));
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised[c] + i), v);
+            // (v x v) >> 14 cut to 16 bits in two shifts.
+            q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
+        any_wrapped = _mm256_or_si256(any_wrapped, _mm256_cmpgt_epi32(below, q));
+    }
+    return any_wrapped;
+}
+
 // The arc sines at the fraction t, the components and their squared lengths, then the
 // normalisation, each in a pass of its own as the AVX-512 step takes them; the tables are
 // read with plain loads (this processor family's gathers stall the step).
@@ -651,33 +744,12 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
     const double* inverse_lengths = kyf_inverse_length_table();
     const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
-    const __m256i below = _mm256_set1_epi32(-1);
     const kyf_step_arrays arrays = kyf_step_arrays_of(s);
-    __m256i any_wrapped = zero;
+    __m256i any_wrapped;
     const size_t whole = ns & ~size_t(7);
     kyf_arc_sines_avx2(arrays, t, whole);
-    for (size_t i = 0; i < whole; i += 8) {
-        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.hs + i));
-        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.os + i));
-        const __m256d inverse_low = _mm256_loadu_pd(arrays.inverse_sines + i);
-        const __m256d inverse_high = _mm256_loadu_pd(arrays.inverse_sines + i + 4);
-        __m256i q = zero;
-#pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c) {
-            const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
-            const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
-            const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
-                                                 _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
-            // The sum cut to 16 bits and multiplied by 16384 in two shifts.
-            const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
-            const __m256i v = kyf_wrap8_avx2(kyf_divide8_avx2(numerator, inverse_low, inverse_high));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised[c] + i), v);
-            // (v x v) >> 14 cut to 16 bits in two shifts.
-            q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
-        any_wrapped = _mm256_or_si256(any_wrapped, _mm256_cmpgt_epi32(below, q));
-    }
+    if (s.sine_divisions) any_wrapped = kyf_components_avx2<true>(arrays, whole);
+    else any_wrapped = kyf_components_avx2<false>(arrays, whole);
     for (size_t i = 0; i < whole; i += 8) {
         const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.squares + i));
         // Unsigned "x <= 2" as max(x, 2) == 2.
