@@ -142,6 +142,20 @@ inline double kyf_inverse(int32_t divisor)
     return kEnlarge / double(divisor);
 }
 
+// x 16384 / d for 0 <= x <= 2^15 and d >= 1 as a multiplication and a shift:
+// floor(x 16384 / d) = floor(x m / 2^k), with L = ceil(log2 d), k = 15 + L and
+// m = ceil(2^(14 + k) / d). (With 2^(14 + k) = m d - e, 0 <= e < d, and
+// x 16384 = Q d + r, 0 <= r < d: x m / 2^k = Q + (r + x e / 2^k) / d, and
+// x e < 2^15 d <= 2^k, so the sum stays below Q + 1.) m is at most 2^30 and x m below
+// 2^46. Answers m in the low 32 bits and k in the high ones.
+inline uint64_t kyf_division(int32_t d)
+{
+    const int L = d > 1 ? 32 - __builtin_clz(uint32_t(d - 1)) : 0;
+    const int k = 15 + L;
+    const uint64_t m = ((uint64_t(1) << (14 + k)) + uint64_t(d) - 1) / uint64_t(d);
+    return m | uint64_t(k) << 32;
+}
+
 // Squared lengths a sample can give: four wrapped 16-bit squares, 0 .. 4 x 32767.
 constexpr int32_t kSquares = 4 * 32767 + 1;
 
@@ -156,6 +170,21 @@ const double* kyf_inverse_length_table()
             const int32_t length = int32_t(std::sqrt(double(q) / 16384.0) * 16384);
             // Only 0 has no length; it is never looked up (it is taken as 16384).
             if (length > 0) t[size_t(q)] = kyf_inverse(length);
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+// kyf_division of the quick normalisation's length, for every squared length, as
+// kyf_inverse_length_table; 0 where there is no length.
+const uint64_t* kyf_length_division_table()
+{
+    static const std::vector<uint64_t> table = [] {
+        std::vector<uint64_t> t(size_t(kSquares), 0);
+        for (int32_t q = 0; q < kSquares; ++q) {
+            const int32_t length = int32_t(std::sqrt(double(q) / 16384.0) * 16384);
+            if (length > 0) t[size_t(q)] = kyf_division(length);
         }
         return t;
     }();
@@ -450,25 +479,36 @@ void kyf_size(kyf_segment& s, int32_t n)
     for (auto& v : s.unnormalised) v.assign(padded, 0);
 }
 
-// The divisions of the step's numerators x 16384 by the arc's sine d as a multiplication
-// and a shift: for 0 <= x <= 2^15 and d >= 1, with L = ceil(log2 d), k = 15 + L and
-// m = ceil(2^(14 + k) / d), floor(x 16384 / d) = floor(x m / 2^k). (With
-// 2^(14 + k) = m d - e, 0 <= e < d, and x 16384 = Q d + r, 0 <= r < d:
-// x m / 2^k = Q + (r + x e / 2^k) / d, and x e < 2^15 d <= 2^k, so the sum stays below
-// Q + 1.) m is at most 2^30 and x m below 2^46.
+// Sines of an arc: 1 .. 16384.
+constexpr int32_t kSines = 16385;
+
+// kyf_division of every sine, made at first use: a segment reads its sines' divisions
+// rather than dividing for them.
+const uint64_t* kyf_sine_division_table()
+{
+    static const std::vector<uint64_t> table = [] {
+        std::vector<uint64_t> t(size_t(kSines), 0);
+        for (int32_t d = 1; d < kSines; ++d) t[size_t(d)] = kyf_division(d);
+        return t;
+    }();
+    return table.data();
+}
+
+// The divisions of the step's numerators by the arc's sine as kyf_division's
+// multiplications and shifts.
 void kyf_sine_divisions(kyf_segment& s)
 {
+    const uint64_t* divisions = kyf_sine_division_table();
     s.sine_divisions = true;
     for (size_t i = 0; i < s.ns; ++i) {
         const int32_t d = s.sine[i];
-        if (d < 1) {
+        if (d < 1 || d >= kSines) {
             s.sine_divisions = false;
             return;
         }
-        const int L = d > 1 ? 32 - __builtin_clz(uint32_t(d - 1)) : 0;
-        const int k = 15 + L;
-        s.sine_multiplier[i] = uint32_t(((uint64_t(1) << (14 + k)) + uint64_t(d) - 1) / uint64_t(d));
-        (i % 2 ? s.odd_shift : s.even_shift)[i / 2] = uint64_t(k);
+        const uint64_t division = divisions[d];
+        s.sine_multiplier[i] = uint32_t(division);
+        (i % 2 ? s.odd_shift : s.even_shift)[i / 2] = division >> 32;
     }
 }
 
@@ -683,6 +723,20 @@ KYF_AVX2 inline void kyf_store8_avx2(const __m256i* c, const int32_t* joints, bo
 // lengths; answers the lanes whose squared length wrapped below -1. The divisions by the
 // arc's sine are taken in integers (kyf_sine_divisions) when the segment has them, else
 // as the enlarged reciprocals' products; both give the exact quotients.
+// x 16384 / d truncated toward zero for eight lanes of 16-bit x, by kyf_division's
+// multipliers and shifts of the even lanes' divisors (their low 32 bits are read) and the
+// odd lanes' ones, each in 64-bit lanes: the magnitude's products and shifts, even lanes
+// and odd lanes apart, then x's sign.
+KYF_AVX2 inline __m256i kyf_divide8_integers(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
+                                             __m256i even_shift, __m256i odd_shift)
+{
+    const __m256i magnitude = _mm256_abs_epi32(x);
+    const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(magnitude, even_multiplier), even_shift);
+    const __m256i odd =
+        _mm256_srlv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(magnitude, 32), odd_multiplier), odd_shift);
+    return _mm256_sign_epi32(_mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xaa), x);
+}
+
 template <bool kIntegers>
 KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_t whole)
 {
@@ -711,16 +765,9 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
                                                  _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
             __m256i v;
             if constexpr (kIntegers) {
-                // The sum cut to 16 bits; its magnitude times 16384 over the sine as a
-                // product and a shift in 64-bit lanes, even lanes and odd lanes apart,
-                // then the sum's sign (truncation toward zero).
-                const __m256i cut = kyf_wrap8_avx2(sum);
-                const __m256i x = _mm256_abs_epi32(cut);
-                const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(x, even_multiplier), even_shift);
-                const __m256i odd =
-                    _mm256_srlv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), odd_multiplier), odd_shift);
-                v = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xaa);
-                v = kyf_wrap8_avx2(_mm256_sign_epi32(v, cut));
+                // The sum cut to 16 bits, times 16384 over the sine.
+                v = kyf_wrap8_avx2(kyf_divide8_integers(kyf_wrap8_avx2(sum), even_multiplier, odd_multiplier,
+                                                        even_shift, odd_shift));
             } else {
                 // The sum cut to 16 bits and multiplied by 16384 in two shifts.
                 const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
@@ -741,7 +788,7 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
 // read with plain loads (this processor family's gathers stall the step).
 KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out, bool* wrapped)
 {
-    const double* inverse_lengths = kyf_inverse_length_table();
+    const uint64_t* length_divisions = kyf_length_division_table();
     const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
     const kyf_step_arrays arrays = kyf_step_arrays_of(s);
@@ -759,15 +806,20 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
         const __m256i base = _mm256_blendv_epi8(q, full, keep);
         alignas(32) int32_t index[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(index), base);
-        const __m256d length_low = _mm256_setr_pd(inverse_lengths[index[0]], inverse_lengths[index[1]],
-                                                  inverse_lengths[index[2]], inverse_lengths[index[3]]);
-        const __m256d length_high = _mm256_setr_pd(inverse_lengths[index[4]], inverse_lengths[index[5]],
-                                                   inverse_lengths[index[6]], inverse_lengths[index[7]]);
+        // The lengths' divisions (multiplier low, shift high) of the even lanes and of
+        // the odd ones, by plain reads.
+        const __m256i even = _mm256_setr_epi64x(
+            int64_t(length_divisions[index[0]]), int64_t(length_divisions[index[2]]),
+            int64_t(length_divisions[index[4]]), int64_t(length_divisions[index[6]]));
+        const __m256i odd = _mm256_setr_epi64x(
+            int64_t(length_divisions[index[1]]), int64_t(length_divisions[index[3]]),
+            int64_t(length_divisions[index[5]]), int64_t(length_divisions[index[7]]));
+        const __m256i even_shift = _mm256_srli_epi64(even, 32), odd_shift = _mm256_srli_epi64(odd, 32);
         __m256i result[4];
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised[c] + i));
-            result[c] = kyf_divide8_avx2(_mm256_slli_epi32(v, 14), length_low, length_high);
+            result[c] = kyf_divide8_integers(v, even, odd, even_shift, odd_shift);
         }
         kyf_store8_avx2(result, arrays.joints + i, arrays.together[i / 8] != 0, out);
     }
