@@ -53,8 +53,9 @@ struct kyf_segment {
     std::vector<int32_t> sine;
     std::vector<double> inverse_sine;
     // The same divisions by the arc's sine in integers, for the AVX2 step: a multiplier
-    // per lane and its shift, the shifts of the even and of the odd lanes in 64-bit
-    // lanes of their own (see kyf_sine_divisions). False when a sine is not positive.
+    // per lane, and the shifts of the even lanes and of the odd ones in 64-bit lanes of
+    // their own (see kyf_divide8_integers). The flag is false when a sine lies outside
+    // 1 .. 16384 (the step then multiplies by the reciprocals).
     std::vector<uint32_t> sine_multiplier;
     std::vector<uint64_t> even_shift, odd_shift;
     bool sine_divisions = false;
@@ -147,13 +148,14 @@ inline double kyf_inverse(int32_t divisor)
 // m = ceil(2^(14 + k) / d). (With 2^(14 + k) = m d - e, 0 <= e < d, and
 // x 16384 = Q d + r, 0 <= r < d: x m / 2^k = Q + (r + x e / 2^k) / d, and
 // x e < 2^15 d <= 2^k, so the sum stays below Q + 1.) m is at most 2^30 and x m below
-// 2^46. Answers m in the low 32 bits and k in the high ones.
+// 2^46. Answers m in bits 0 .. 31, k in bits 32 .. 47 and 32 - k in bits 48 .. 63 (for
+// d below 2^17, the divisors here, k is at most 32).
 inline uint64_t kyf_division(int32_t d)
 {
     const int L = d > 1 ? 32 - __builtin_clz(uint32_t(d - 1)) : 0;
     const int k = 15 + L;
     const uint64_t m = ((uint64_t(1) << (14 + k)) + uint64_t(d) - 1) / uint64_t(d);
-    return m | uint64_t(k) << 32;
+    return m | uint64_t(k) << 32 | uint64_t(32 - k) << 48;
 }
 
 // Squared lengths a sample can give: four wrapped 16-bit squares, 0 .. 4 x 32767.
@@ -508,7 +510,8 @@ void kyf_sine_divisions(kyf_segment& s)
         }
         const uint64_t division = divisions[d];
         s.sine_multiplier[i] = uint32_t(division);
-        (i % 2 ? s.odd_shift : s.even_shift)[i / 2] = division >> 32;
+        if (i % 2) s.odd_shift[i / 2] = division >> 48;
+        else s.even_shift[i / 2] = (division >> 32) & 0xffff;
     }
 }
 
@@ -724,17 +727,18 @@ KYF_AVX2 inline void kyf_store8_avx2(const __m256i* c, const int32_t* joints, bo
 // arc's sine are taken in integers (kyf_sine_divisions) when the segment has them, else
 // as the enlarged reciprocals' products; both give the exact quotients.
 // x 16384 / d truncated toward zero for eight lanes of 16-bit x, by kyf_division's
-// multipliers and shifts of the even lanes' divisors (their low 32 bits are read) and the
-// odd lanes' ones, each in 64-bit lanes: the magnitude's products and shifts, even lanes
-// and odd lanes apart, then x's sign.
+// multipliers m (the low 32 bits of each 64-bit lane are read) and shifts of the even
+// lanes' divisors and of the odd lanes' ones: the magnitude's products, even lanes and odd
+// lanes apart; an even lane's product shifted right by k leaves the quotient in its low
+// half, an odd lane's shifted left by 32 - k leaves it in its high half; then x's sign.
 KYF_AVX2 inline __m256i kyf_divide8_integers(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
                                              __m256i even_shift, __m256i odd_shift)
 {
     const __m256i magnitude = _mm256_abs_epi32(x);
     const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(magnitude, even_multiplier), even_shift);
     const __m256i odd =
-        _mm256_srlv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(magnitude, 32), odd_multiplier), odd_shift);
-    return _mm256_sign_epi32(_mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xaa), x);
+        _mm256_sllv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(magnitude, 32), odd_multiplier), odd_shift);
+    return _mm256_sign_epi32(_mm256_blend_epi32(even, odd, 0xaa), x);
 }
 
 template <bool kIntegers>
@@ -814,7 +818,8 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
         const __m256i odd = _mm256_setr_epi64x(
             int64_t(length_divisions[index[1]]), int64_t(length_divisions[index[3]]),
             int64_t(length_divisions[index[5]]), int64_t(length_divisions[index[7]]));
-        const __m256i even_shift = _mm256_srli_epi64(even, 32), odd_shift = _mm256_srli_epi64(odd, 32);
+        const __m256i even_shift = _mm256_and_si256(_mm256_srli_epi64(even, 32), _mm256_set1_epi64x(0xffff));
+        const __m256i odd_shift = _mm256_srli_epi64(odd, 48);
         __m256i result[4];
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
