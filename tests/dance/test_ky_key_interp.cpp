@@ -1,6 +1,7 @@
 // Key interpolation: the drivers around a frame, the value callbacks, the body-angle
 // entry point in each mode, the Laban hold, and the kept-segment linear step against
 // the plain fixed-point slerp.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -520,6 +521,59 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpForKeysOfAnyLength)
             dt_data_dispose(plain);
         }
     }
+}
+
+// The kept step divides by the arc's sines in integers where they lie within 1 .. 16384,
+// as the tables give them. A sine table with entries past either end (here negated, and
+// raised past 16384, over parts of the quarter turn the arcs take) must still give what
+// the plain slerp gives from the same table, at every vector width.
+TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpWithSinesOutsideTheUsualRange)
+{
+    int16_t* const kept_table = fr_sin_table_ptr;
+    for (int variant = 0; variant < 2; ++variant) {
+        std::vector<int16_t> table(kept_table, kept_table + FR_SIN_TABLE_ENTRIES);
+        // Entries 1 .. 1024 hold the arcs from 0 to a quarter turn.
+        for (int32_t i = 300; i <= 1024; i += 2)
+            table[size_t(i)] =
+                variant == 0 ? int16_t(-table[size_t(i)]) : int16_t(std::min(32767, table[size_t(i)] + 9000));
+        fr_sin_table_ptr = table.data();
+        kyf_linear_interp_cache_reset();
+        std::mt19937 random(51 + variant);
+        std::uniform_int_distribution<int> component(-16384, 16384);
+        auto random_unit = [&]() {
+            QUATERNION f{float(component(random)), {float(component(random)), float(component(random)),
+                                                    float(component(random))}};
+            qt_normalize(&f);
+            UQ_QUATERNION u;
+            uq_convert_float_to_unit(&u, &f);
+            return u;
+        };
+        constexpr int32_t n = 37;
+        for (int round = 0; round < 20; ++round) {
+            std::vector<UQ_QUATERNION> start(n), end(n);
+            for (int32_t j = 0; j < n; ++j) {
+                start[size_t(j)] = random_unit();
+                end[size_t(j)] = random_unit();
+            }
+            DT_DATA_HEADER_TYPE_STRUCT** plain = uq_linear_interp_data_create_f(n);
+            uq_linear_interp_initialize(plain, start.data(), end.data());
+            for (int32_t t = 0; t <= 16384; t += 257) {
+                std::vector<UQ_QUATERNION> a(n);
+                uq_linear_interp(plain, a.data(), int16_t(t));
+                for (int level : kVectorLevels) {
+                    const int used = kyf_test_vector_level_set(level);
+                    std::vector<UQ_QUATERNION> b(n);
+                    ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, int16_t(t), b.data()));
+                    EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
+                        << "variant " << variant << " round " << round << " fraction " << t << " vector level "
+                        << used;
+                }
+            }
+            dt_data_dispose(plain);
+        }
+    }
+    fr_sin_table_ptr = kept_table;
+    kyf_linear_interp_cache_reset();
 }
 
 // Joints on the edges of the preparation's choices, each one a joint of one pose: held
