@@ -13,7 +13,8 @@
 // next whole number. The enlarged product (its two roundings are far below 2^-40) lands
 // on the true quotient or a little farther from zero, never as far as the next whole
 // number: truncation toward zero gives the plain path's quotient for either sign,
-// without a branch.
+// without a branch. The AVX2 step takes the same quotients by integer multiplication
+// and shift (kyf_division), exact for every numerator and divisor it meets.
 #include "ky_fast_interp.h"
 
 #include <cmath>
@@ -52,12 +53,12 @@ struct kyf_segment {
     std::vector<int32_t> ss[4], se[4], angle;
     std::vector<int32_t> sine;
     std::vector<double> inverse_sine;
-    // The same divisions by the arc's sine in integers, for the AVX2 step: a multiplier
-    // per lane, and the shifts of the even lanes and of the odd ones in 64-bit lanes of
-    // their own (see kyf_divide8_integers). The flag is false when a sine lies outside
-    // 1 .. 16384 (the step then multiplies by the reciprocals).
-    std::vector<uint32_t> sine_multiplier;
-    std::vector<uint64_t> even_shift, odd_shift;
+    // The same divisions by the arc's sine in integers, for the AVX2 step: kyf_division
+    // of the even lanes' sines and of the odd lanes' ones, each in an array of its own.
+    // Made by the first AVX2 step of the segment; sine_divisions is false when a sine
+    // lies outside 1 .. 16384 (the step then multiplies by the reciprocals).
+    std::vector<uint64_t> even_division, odd_division;
+    bool divisions_made = false;
     bool sine_divisions = false;
     std::vector<int32_t> hs, os, square;
     // For each eight spherical lanes: 1 when they are eight joints one after another.
@@ -143,6 +144,7 @@ inline double kyf_inverse(int32_t divisor)
     return kEnlarge / double(divisor);
 }
 
+#if defined(__x86_64__)
 // x 16384 / d for 0 <= x <= 2^15 and d >= 1 as a multiplication and a shift:
 // floor(x 16384 / d) = floor(x m / 2^k), with L = ceil(log2 d), k = 15 + L and
 // m = ceil(2^(14 + k) / d). (With 2^(14 + k) = m d - e, 0 <= e < d, and
@@ -157,6 +159,8 @@ inline uint64_t kyf_division(int32_t d)
     const uint64_t m = ((uint64_t(1) << (14 + k)) + uint64_t(d) - 1) / uint64_t(d);
     return m | uint64_t(k) << 32 | uint64_t(32 - k) << 48;
 }
+
+#endif
 
 // Squared lengths a sample can give: four wrapped 16-bit squares, 0 .. 4 x 32767.
 constexpr int32_t kSquares = 4 * 32767 + 1;
@@ -178,6 +182,7 @@ const double* kyf_inverse_length_table()
     return table.data();
 }
 
+#if defined(__x86_64__)
 // kyf_division of the quick normalisation's length, for every squared length, as
 // kyf_inverse_length_table; 0 where there is no length.
 const uint64_t* kyf_length_division_table()
@@ -192,6 +197,7 @@ const uint64_t* kyf_length_division_table()
     }();
     return table.data();
 }
+#endif
 
 
 #if defined(__x86_64__)
@@ -470,9 +476,8 @@ void kyf_size(kyf_segment& s, int32_t n)
     }
     s.angle.assign(padded, 0);
     s.inverse_sine.assign(padded, 0.0);
-    s.sine_multiplier.assign(padded, 0);
-    s.even_shift.assign(padded / 2, 0);
-    s.odd_shift.assign(padded / 2, 0);
+    s.even_division.assign(padded / 2, 0);
+    s.odd_division.assign(padded / 2, 0);
     s.sine.assign(padded, 0);
     s.hs.assign(padded, 0);
     s.os.assign(padded, 0);
@@ -481,6 +486,7 @@ void kyf_size(kyf_segment& s, int32_t n)
     for (auto& v : s.unnormalised) v.assign(padded, 0);
 }
 
+#if defined(__x86_64__)
 // Sines of an arc: 1 .. 16384.
 constexpr int32_t kSines = 16385;
 
@@ -501,6 +507,7 @@ const uint64_t* kyf_sine_division_table()
 void kyf_sine_divisions(kyf_segment& s)
 {
     const uint64_t* divisions = kyf_sine_division_table();
+    s.divisions_made = true;
     s.sine_divisions = true;
     for (size_t i = 0; i < s.ns; ++i) {
         const int32_t d = s.sine[i];
@@ -508,12 +515,11 @@ void kyf_sine_divisions(kyf_segment& s)
             s.sine_divisions = false;
             return;
         }
-        const uint64_t division = divisions[d];
-        s.sine_multiplier[i] = uint32_t(division);
-        if (i % 2) s.odd_shift[i / 2] = division >> 48;
-        else s.even_shift[i / 2] = (division >> 32) & 0xffff;
+        (i % 2 ? s.odd_division : s.even_division)[i / 2] = divisions[d];
     }
 }
+
+#endif
 
 // Prepares every joint of the segment start -> end as the plain preparation does, and
 // lays the result out by joint class.
@@ -587,7 +593,7 @@ void kyf_layout(kyf_segment& s)
     // The divisions in a pass of their own, where they overlap.
     double* inverse_sine = s.inverse_sine.data();
     for (size_t i = 0; i < ns; ++i) inverse_sine[i] = kyf_inverse(v.sine[i]);
-    kyf_sine_divisions(s);
+    s.divisions_made = false;
 }
 
 // The slerp's weighted sums divided by the arc's sine, then the quick normalisation,
@@ -631,11 +637,10 @@ bool kyf_spherical_step_plain(kyf_segment& s, size_t first, size_t ns, UQ_QUATER
 }
 
 #if defined(__x86_64__)
-// The same steps eight joints at a time in AVX2: 32-bit integer lanes in 256 bits and
-// the divisions and the square root in two halves of four doubles. Every operation is the
-// one the plain loop does on each lane (exact conversions, one rounding per
-// multiplication, division and square root, truncation), so the results are the same bits.
-// A segment's step lanes through plain pointers: the steps' stores through the vectors
+// The same steps eight joints at a time in AVX2: 32-bit integer lanes in 256 bits, and
+// the divisions as integer multiplications and shifts that give the exact quotients
+// (kyf_division), as the plain loop's enlarged reciprocals do, so the results are the
+// same bits. A segment's step lanes through plain pointers: the steps' stores through the vectors
 // themselves could be taken to change the vectors' own pointers, which would be fetched
 // again after each one.
 struct kyf_step_arrays {
@@ -649,16 +654,15 @@ struct kyf_step_arrays {
     const uint8_t* together;
     const int32_t *ss[4], *se[4];
     int32_t* unnormalised[4];
-    const uint32_t* sine_multipliers;
-    const uint64_t* even_shifts;
-    const uint64_t* odd_shifts;
+    const uint64_t* even_divisions;
+    const uint64_t* odd_divisions;
 };
 
 kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
 {
     kyf_step_arrays v{s.sines.data(), s.angle.data(), s.hs.data(), s.os.data(), s.inverse_sine.data(),
                       s.square.data(), s.spherical.data(), s.together.data(), {}, {}, {},
-                      s.sine_multiplier.data(), s.even_shift.data(), s.odd_shift.data()};
+                      s.even_division.data(), s.odd_division.data()};
     for (int c = 0; c < 4; ++c) {
         v.ss[c] = s.ss[c].data();
         v.se[c] = s.se[c].data();
@@ -741,6 +745,17 @@ KYF_AVX2 inline __m256i kyf_divide8_integers(__m256i x, __m256i even_multiplier,
     return _mm256_sign_epi32(_mm256_blend_epi32(even, odd, 0xaa), x);
 }
 
+// The right shifts k and the left shifts 32 - k of four kyf_divisions.
+KYF_AVX2 inline __m256i kyf_right_shifts(__m256i divisions)
+{
+    return _mm256_and_si256(_mm256_srli_epi64(divisions, 32), _mm256_set1_epi64x(0xffff));
+}
+
+KYF_AVX2 inline __m256i kyf_left_shifts(__m256i divisions)
+{
+    return _mm256_srli_epi64(divisions, 48);
+}
+
 template <bool kIntegers>
 KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_t whole)
 {
@@ -752,10 +767,10 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
         __m256d inverse_low, inverse_high;
         __m256i even_multiplier, odd_multiplier, even_shift, odd_shift;
         if constexpr (kIntegers) {
-            even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_multipliers + i));
-            odd_multiplier = _mm256_srli_epi64(even_multiplier, 32);
-            even_shift = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.even_shifts + i / 2));
-            odd_shift = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.odd_shifts + i / 2));
+            even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.even_divisions + i / 2));
+            odd_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.odd_divisions + i / 2));
+            even_shift = kyf_right_shifts(even_multiplier);
+            odd_shift = kyf_left_shifts(odd_multiplier);
         } else {
             inverse_low = _mm256_loadu_pd(arrays.inverse_sines + i);
             inverse_high = _mm256_loadu_pd(arrays.inverse_sines + i + 4);
@@ -789,7 +804,9 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
 
 // The arc sines at the fraction t, the components and their squared lengths, then the
 // normalisation, each in a pass of its own as the AVX-512 step takes them; the tables are
-// read with plain loads (this processor family's gathers stall the step).
+// read with plain loads (this processor family's gathers stall the step). In four-lane
+// doubles, conversions would be two thirds of a division's work: the divisions are
+// done in integers, the sines' from the segment's multipliers, the lengths' from a table.
 KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out, bool* wrapped)
 {
     const uint64_t* length_divisions = kyf_length_division_table();
@@ -799,6 +816,7 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
     __m256i any_wrapped;
     const size_t whole = ns & ~size_t(7);
     kyf_arc_sines_avx2(arrays, t, whole);
+    if (!s.divisions_made) kyf_sine_divisions(s);
     if (s.sine_divisions) any_wrapped = kyf_components_avx2<true>(arrays, whole);
     else any_wrapped = kyf_components_avx2<false>(arrays, whole);
     for (size_t i = 0; i < whole; i += 8) {
@@ -818,8 +836,7 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
         const __m256i odd = _mm256_setr_epi64x(
             int64_t(length_divisions[index[1]]), int64_t(length_divisions[index[3]]),
             int64_t(length_divisions[index[5]]), int64_t(length_divisions[index[7]]));
-        const __m256i even_shift = _mm256_and_si256(_mm256_srli_epi64(even, 32), _mm256_set1_epi64x(0xffff));
-        const __m256i odd_shift = _mm256_srli_epi64(odd, 48);
+        const __m256i even_shift = kyf_right_shifts(even), odd_shift = kyf_left_shifts(odd);
         __m256i result[4];
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
