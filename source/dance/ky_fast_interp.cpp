@@ -165,36 +165,35 @@ inline uint64_t kyf_division(int32_t d)
 // Squared lengths a sample can give: four wrapped 16-bit squares, 0 .. 4 x 32767.
 constexpr int32_t kSquares = 4 * 32767 + 1;
 
-// kyf_inverse of the quick normalisation's length, for every squared length, made by the
-// very steps the per-sample loop would take. Samples of a moving dancer cluster about
-// 16384, so the reads stay within a few cache lines. Built at first use.
+// of(length) of the quick normalisation's length, for every squared length, the length
+// made by the very steps the per-sample loop would take. Only 0 has no length; its entry
+// is never looked up (it is taken as 16384).
+template <typename T, typename Of>
+std::vector<T> kyf_per_squared_length(Of of)
+{
+    std::vector<T> t(size_t(kSquares), T{});
+    for (int32_t q = 0; q < kSquares; ++q) {
+        const int32_t length = int32_t(std::sqrt(double(q) / 16384.0) * 16384);
+        if (length > 0) t[size_t(q)] = of(length);
+    }
+    return t;
+}
+
+// kyf_inverse of the quick normalisation's length, for every squared length. Samples of
+// a moving dancer cluster about 16384, so the reads stay within a few cache lines. Built
+// at first use.
 const double* kyf_inverse_length_table()
 {
-    static const std::vector<double> table = [] {
-        std::vector<double> t(size_t(kSquares), 0.0);
-        for (int32_t q = 0; q < kSquares; ++q) {
-            const int32_t length = int32_t(std::sqrt(double(q) / 16384.0) * 16384);
-            // Only 0 has no length; it is never looked up (it is taken as 16384).
-            if (length > 0) t[size_t(q)] = kyf_inverse(length);
-        }
-        return t;
-    }();
+    static const std::vector<double> table = kyf_per_squared_length<double>(kyf_inverse);
     return table.data();
 }
 
 #if defined(__x86_64__)
 // kyf_division of the quick normalisation's length, for every squared length, as
-// kyf_inverse_length_table; 0 where there is no length.
+// kyf_inverse_length_table.
 const uint64_t* kyf_length_division_table()
 {
-    static const std::vector<uint64_t> table = [] {
-        std::vector<uint64_t> t(size_t(kSquares), 0);
-        for (int32_t q = 0; q < kSquares; ++q) {
-            const int32_t length = int32_t(std::sqrt(double(q) / 16384.0) * 16384);
-            if (length > 0) t[size_t(q)] = kyf_division(length);
-        }
-        return t;
-    }();
+    static const std::vector<uint64_t> table = kyf_per_squared_length<uint64_t>(kyf_division);
     return table.data();
 }
 #endif
