@@ -13,7 +13,8 @@
 // next whole number. The enlarged product (its two roundings are far below 2^-40) lands
 // on the true quotient or a little farther from zero, never as far as the next whole
 // number: truncation toward zero gives the plain path's quotient for either sign,
-// without a branch.
+// without a branch. The AVX2 step takes the same quotients by integer multiplication
+// and shift (kyf_division), exact for every numerator and divisor it meets.
 #include "ky_fast_interp.h"
 
 #include <cmath>
@@ -52,6 +53,13 @@ struct kyf_segment {
     std::vector<int32_t> ss[4], se[4], angle;
     std::vector<int32_t> sine;
     std::vector<double> inverse_sine;
+    // The same divisions by the arc's sine in integers, for the AVX2 step: kyf_division
+    // of the even lanes' sines and of the odd lanes' ones, each in an array of its own.
+    // Made by the first AVX2 step of the segment; sine_divisions is false when a sine
+    // lies outside 1 .. 16384 (the step then multiplies by the reciprocals).
+    std::vector<uint64_t> even_division, odd_division;
+    bool divisions_made = false;
+    bool sine_divisions = false;
     std::vector<int32_t> hs, os, square;
     // For each eight spherical lanes: 1 when they are eight joints one after another.
     std::vector<uint8_t> together;
@@ -136,25 +144,59 @@ inline double kyf_inverse(int32_t divisor)
     return kEnlarge / double(divisor);
 }
 
+#if defined(__x86_64__)
+// x 16384 / d for 0 <= x <= 2^15 and d >= 1 as a multiplication and a shift:
+// floor(x 16384 / d) = floor(x m / 2^k), with L = ceil(log2 d), k = 15 + L and
+// m = ceil(2^(14 + k) / d). (With 2^(14 + k) = m d - e, 0 <= e < d, and
+// x 16384 = Q d + r, 0 <= r < d: x m / 2^k = Q + (r + x e / 2^k) / d, and
+// x e < 2^15 d <= 2^k, so the sum stays below Q + 1.) m is at most 2^30 and x m below
+// 2^46. Answers m in bits 0 .. 31, k in bits 32 .. 47 and 32 - k in bits 48 .. 63 (for
+// d below 2^17, the divisors here, k is at most 32).
+inline uint64_t kyf_division(int32_t d)
+{
+    const int L = d > 1 ? 32 - __builtin_clz(uint32_t(d - 1)) : 0;
+    const int k = 15 + L;
+    const uint64_t m = ((uint64_t(1) << (14 + k)) + uint64_t(d) - 1) / uint64_t(d);
+    return m | uint64_t(k) << 32 | uint64_t(32 - k) << 48;
+}
+
+#endif
+
 // Squared lengths a sample can give: four wrapped 16-bit squares, 0 .. 4 x 32767.
 constexpr int32_t kSquares = 4 * 32767 + 1;
 
-// kyf_inverse of the quick normalisation's length, for every squared length, made by the
-// very steps the per-sample loop would take. Samples of a moving dancer cluster about
-// 16384, so the reads stay within a few cache lines. Built at first use.
+// of(length) of the quick normalisation's length, for every squared length, the length
+// made by the very steps the per-sample loop would take. Only 0 has no length; its entry
+// is never looked up (it is taken as 16384).
+template <typename T, typename Of>
+std::vector<T> kyf_per_squared_length(Of of)
+{
+    std::vector<T> t(size_t(kSquares), T{});
+    for (int32_t q = 0; q < kSquares; ++q) {
+        const int32_t length = int32_t(std::sqrt(double(q) / 16384.0) * 16384);
+        if (length > 0) t[size_t(q)] = of(length);
+    }
+    return t;
+}
+
+// kyf_inverse of the quick normalisation's length, for every squared length. Samples of
+// a moving dancer cluster about 16384, so the reads stay within a few cache lines. Built
+// at first use.
 const double* kyf_inverse_length_table()
 {
-    static const std::vector<double> table = [] {
-        std::vector<double> t(size_t(kSquares), 0.0);
-        for (int32_t q = 0; q < kSquares; ++q) {
-            const int32_t length = int32_t(std::sqrt(double(q) / 16384.0) * 16384);
-            // Only 0 has no length; it is never looked up (it is taken as 16384).
-            if (length > 0) t[size_t(q)] = kyf_inverse(length);
-        }
-        return t;
-    }();
+    static const std::vector<double> table = kyf_per_squared_length<double>(kyf_inverse);
     return table.data();
 }
+
+#if defined(__x86_64__)
+// kyf_division of the quick normalisation's length, for every squared length, as
+// kyf_inverse_length_table.
+const uint64_t* kyf_length_division_table()
+{
+    static const std::vector<uint64_t> table = kyf_per_squared_length<uint64_t>(kyf_division);
+    return table.data();
+}
+#endif
 
 
 #if defined(__x86_64__)
@@ -433,6 +475,8 @@ void kyf_size(kyf_segment& s, int32_t n)
     }
     s.angle.assign(padded, 0);
     s.inverse_sine.assign(padded, 0.0);
+    s.even_division.assign(padded / 2, 0);
+    s.odd_division.assign(padded / 2, 0);
     s.sine.assign(padded, 0);
     s.hs.assign(padded, 0);
     s.os.assign(padded, 0);
@@ -440,6 +484,41 @@ void kyf_size(kyf_segment& s, int32_t n)
     s.together.assign(padded / 8, 0);
     for (auto& v : s.unnormalised) v.assign(padded, 0);
 }
+
+#if defined(__x86_64__)
+// Sines of an arc: 1 .. 16384.
+constexpr int32_t kSines = 16385;
+
+// kyf_division of every sine, made at first use: a segment reads its sines' divisions
+// rather than dividing for them.
+const uint64_t* kyf_sine_division_table()
+{
+    static const std::vector<uint64_t> table = [] {
+        std::vector<uint64_t> t(size_t(kSines), 0);
+        for (int32_t d = 1; d < kSines; ++d) t[size_t(d)] = kyf_division(d);
+        return t;
+    }();
+    return table.data();
+}
+
+// The divisions of the step's numerators by the arc's sine as kyf_division's
+// multiplications and shifts.
+void kyf_sine_divisions(kyf_segment& s)
+{
+    const uint64_t* divisions = kyf_sine_division_table();
+    s.divisions_made = true;
+    s.sine_divisions = true;
+    for (size_t i = 0; i < s.ns; ++i) {
+        const int32_t d = s.sine[i];
+        if (d < 1 || d >= kSines) {
+            s.sine_divisions = false;
+            return;
+        }
+        (i % 2 ? s.odd_division : s.even_division)[i / 2] = divisions[d];
+    }
+}
+
+#endif
 
 // Prepares every joint of the segment start -> end as the plain preparation does, and
 // lays the result out by joint class.
@@ -513,6 +592,7 @@ void kyf_layout(kyf_segment& s)
     // The divisions in a pass of their own, where they overlap.
     double* inverse_sine = s.inverse_sine.data();
     for (size_t i = 0; i < ns; ++i) inverse_sine[i] = kyf_inverse(v.sine[i]);
+    s.divisions_made = false;
 }
 
 // The slerp's weighted sums divided by the arc's sine, then the quick normalisation,
@@ -556,11 +636,10 @@ bool kyf_spherical_step_plain(kyf_segment& s, size_t first, size_t ns, UQ_QUATER
 }
 
 #if defined(__x86_64__)
-// The same steps eight joints at a time in AVX2: 32-bit integer lanes in 256 bits and
-// the divisions and the square root in two halves of four doubles. Every operation is the
-// one the plain loop does on each lane (exact conversions, one rounding per
-// multiplication, division and square root, truncation), so the results are the same bits.
-// A segment's step lanes through plain pointers: the steps' stores through the vectors
+// The same steps eight joints at a time in AVX2: 32-bit integer lanes in 256 bits, and
+// the divisions as integer multiplications and shifts that give the exact quotients
+// (kyf_division), as the plain loop's enlarged reciprocals do, so the results are the
+// same bits. A segment's step lanes through plain pointers: the steps' stores through the vectors
 // themselves could be taken to change the vectors' own pointers, which would be fetched
 // again after each one.
 struct kyf_step_arrays {
@@ -574,12 +653,15 @@ struct kyf_step_arrays {
     const uint8_t* together;
     const int32_t *ss[4], *se[4];
     int32_t* unnormalised[4];
+    const uint64_t* even_divisions;
+    const uint64_t* odd_divisions;
 };
 
 kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
 {
     kyf_step_arrays v{s.sines.data(), s.angle.data(), s.hs.data(), s.os.data(), s.inverse_sine.data(),
-                      s.square.data(), s.spherical.data(), s.together.data(), {}, {}, {}};
+                      s.square.data(), s.spherical.data(), s.together.data(), {}, {}, {},
+                      s.even_division.data(), s.odd_division.data()};
     for (int c = 0; c < 4; ++c) {
         v.ss[c] = s.ss[c].data();
         v.se[c] = s.se[c].data();
@@ -643,24 +725,55 @@ KYF_AVX2 inline void kyf_store8_avx2(const __m256i* c, const int32_t* joints, bo
     }
 }
 
-// The arc sines at the fraction t, the components and their squared lengths, then the
-// normalisation, each in a pass of its own as the AVX-512 step takes them; the tables are
-// read with plain loads (this processor family's gathers stall the step).
-KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out, bool* wrapped)
+// The components of `whole` spherical lanes before the normalisation, and their squared
+// lengths; answers the lanes whose squared length wrapped below -1. The divisions by the
+// arc's sine are taken in integers (kyf_sine_divisions) when the segment has them, else
+// as the enlarged reciprocals' products; both give the exact quotients.
+// x 16384 / d truncated toward zero for eight lanes of 16-bit x, by kyf_division's
+// multipliers m (the low 32 bits of each 64-bit lane are read) and shifts of the even
+// lanes' divisors and of the odd lanes' ones: the magnitude's products, even lanes and odd
+// lanes apart; an even lane's product shifted right by k leaves the quotient in its low
+// half, an odd lane's shifted left by 32 - k leaves it in its high half; then x's sign.
+KYF_AVX2 inline __m256i kyf_divide8_integers(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
+                                             __m256i even_shift, __m256i odd_shift)
 {
-    const double* inverse_lengths = kyf_inverse_length_table();
-    const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
-    const __m256i below = _mm256_set1_epi32(-1);
-    const kyf_step_arrays arrays = kyf_step_arrays_of(s);
+    const __m256i magnitude = _mm256_abs_epi32(x);
+    const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(magnitude, even_multiplier), even_shift);
+    const __m256i odd =
+        _mm256_sllv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(magnitude, 32), odd_multiplier), odd_shift);
+    return _mm256_sign_epi32(_mm256_blend_epi32(even, odd, 0xaa), x);
+}
+
+// The right shifts k and the left shifts 32 - k of four kyf_divisions.
+KYF_AVX2 inline __m256i kyf_right_shifts(__m256i divisions)
+{
+    return _mm256_and_si256(_mm256_srli_epi64(divisions, 32), _mm256_set1_epi64x(0xffff));
+}
+
+KYF_AVX2 inline __m256i kyf_left_shifts(__m256i divisions)
+{
+    return _mm256_srli_epi64(divisions, 48);
+}
+
+template <bool kIntegers>
+KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_t whole)
+{
+    const __m256i zero = _mm256_setzero_si256(), below = _mm256_set1_epi32(-1);
     __m256i any_wrapped = zero;
-    const size_t whole = ns & ~size_t(7);
-    kyf_arc_sines_avx2(arrays, t, whole);
     for (size_t i = 0; i < whole; i += 8) {
         const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.hs + i));
         const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.os + i));
-        const __m256d inverse_low = _mm256_loadu_pd(arrays.inverse_sines + i);
-        const __m256d inverse_high = _mm256_loadu_pd(arrays.inverse_sines + i + 4);
+        __m256d inverse_low, inverse_high;
+        __m256i even_multiplier, odd_multiplier, even_shift, odd_shift;
+        if constexpr (kIntegers) {
+            even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.even_divisions + i / 2));
+            odd_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.odd_divisions + i / 2));
+            even_shift = kyf_right_shifts(even_multiplier);
+            odd_shift = kyf_left_shifts(odd_multiplier);
+        } else {
+            inverse_low = _mm256_loadu_pd(arrays.inverse_sines + i);
+            inverse_high = _mm256_loadu_pd(arrays.inverse_sines + i + 4);
+        }
         __m256i q = zero;
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
@@ -668,9 +781,16 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
             const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
             const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
                                                  _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
-            // The sum cut to 16 bits and multiplied by 16384 in two shifts.
-            const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
-            const __m256i v = kyf_wrap8_avx2(kyf_divide8_avx2(numerator, inverse_low, inverse_high));
+            __m256i v;
+            if constexpr (kIntegers) {
+                // The sum cut to 16 bits, times 16384 over the sine.
+                v = kyf_wrap8_avx2(kyf_divide8_integers(kyf_wrap8_avx2(sum), even_multiplier, odd_multiplier,
+                                                        even_shift, odd_shift));
+            } else {
+                // The sum cut to 16 bits and multiplied by 16384 in two shifts.
+                const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
+                v = kyf_wrap8_avx2(kyf_divide8_avx2(numerator, inverse_low, inverse_high));
+            }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised[c] + i), v);
             // (v x v) >> 14 cut to 16 bits in two shifts.
             q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
@@ -678,6 +798,26 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
         any_wrapped = _mm256_or_si256(any_wrapped, _mm256_cmpgt_epi32(below, q));
     }
+    return any_wrapped;
+}
+
+// The arc sines at the fraction t, the components and their squared lengths, then the
+// normalisation, each in a pass of its own as the AVX-512 step takes them; the tables are
+// read with plain loads (this processor family's gathers stall the step). In four-lane
+// doubles, conversions would be two thirds of a division's work: the divisions are
+// done in integers, the sines' from the segment's multipliers, the lengths' from a table.
+KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out, bool* wrapped)
+{
+    const uint64_t* length_divisions = kyf_length_division_table();
+    const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
+    const kyf_step_arrays arrays = kyf_step_arrays_of(s);
+    __m256i any_wrapped;
+    const size_t whole = ns & ~size_t(7);
+    kyf_arc_sines_avx2(arrays, t, whole);
+    if (!s.divisions_made) kyf_sine_divisions(s);
+    if (s.sine_divisions) any_wrapped = kyf_components_avx2<true>(arrays, whole);
+    else any_wrapped = kyf_components_avx2<false>(arrays, whole);
     for (size_t i = 0; i < whole; i += 8) {
         const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.squares + i));
         // Unsigned "x <= 2" as max(x, 2) == 2.
@@ -687,15 +827,20 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
         const __m256i base = _mm256_blendv_epi8(q, full, keep);
         alignas(32) int32_t index[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(index), base);
-        const __m256d length_low = _mm256_setr_pd(inverse_lengths[index[0]], inverse_lengths[index[1]],
-                                                  inverse_lengths[index[2]], inverse_lengths[index[3]]);
-        const __m256d length_high = _mm256_setr_pd(inverse_lengths[index[4]], inverse_lengths[index[5]],
-                                                   inverse_lengths[index[6]], inverse_lengths[index[7]]);
+        // The lengths' divisions (multiplier low, shift high) of the even lanes and of
+        // the odd ones, by plain reads.
+        const __m256i even = _mm256_setr_epi64x(
+            int64_t(length_divisions[index[0]]), int64_t(length_divisions[index[2]]),
+            int64_t(length_divisions[index[4]]), int64_t(length_divisions[index[6]]));
+        const __m256i odd = _mm256_setr_epi64x(
+            int64_t(length_divisions[index[1]]), int64_t(length_divisions[index[3]]),
+            int64_t(length_divisions[index[5]]), int64_t(length_divisions[index[7]]));
+        const __m256i even_shift = kyf_right_shifts(even), odd_shift = kyf_left_shifts(odd);
         __m256i result[4];
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised[c] + i));
-            result[c] = kyf_divide8_avx2(_mm256_slli_epi32(v, 14), length_low, length_high);
+            result[c] = kyf_divide8_integers(v, even, odd, even_shift, odd_shift);
         }
         kyf_store8_avx2(result, arrays.joints + i, arrays.together[i / 8] != 0, out);
     }

@@ -1,9 +1,11 @@
 // Key interpolation: the drivers around a frame, the value callbacks, the body-angle
 // entry point in each mode, the Laban hold, and the kept-segment linear step against
 // the plain fixed-point slerp.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ky_key_interp.h"
@@ -61,6 +63,44 @@ void plain_spline_interp(DT_DATA_HEADER_TYPE_STRUCT** fresh, UQ_QUATERNION* out,
     kyf_test_vector_level_set(0);
     uq_spline_interp(fresh, out, step);
     kyf_test_vector_level_set(level);
+}
+
+// A random rotation in the unit form: random components, normalised.
+UQ_QUATERNION random_unit_of(std::mt19937& random)
+{
+    std::uniform_int_distribution<int> component(-16384, 16384);
+    QUATERNION f{float(component(random)), {float(component(random)), float(component(random)),
+                                            float(component(random))}};
+    qt_normalize(&f);
+    UQ_QUATERNION u;
+    uq_convert_float_to_unit(&u, &f);
+    return u;
+}
+
+// The kept linear step at every vector level against the plain slerp of the same keys,
+// at each fraction; `what` names the case in a failure, which ends the comparison.
+void expect_kept_step_is_plain(std::vector<UQ_QUATERNION>& start, std::vector<UQ_QUATERNION>& end,
+                               const std::vector<int16_t>& fractions, const std::string& what)
+{
+    const int32_t n = int32_t(start.size());
+    DT_DATA_HEADER_TYPE_STRUCT** plain = uq_linear_interp_data_create_f(n);
+    uq_linear_interp_initialize(plain, start.data(), end.data());
+    for (int16_t t : fractions) {
+        std::vector<UQ_QUATERNION> a(start.size());
+        uq_linear_interp(plain, a.data(), t);
+        for (int level : kVectorLevels) {
+            const int used = kyf_test_vector_level_set(level);
+            std::vector<UQ_QUATERNION> b(start.size());
+            const bool done = kyf_linear_pose_interp_f(start.data(), end.data(), n, t, b.data());
+            if (!done || std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * size_t(n)) != 0) {
+                ADD_FAILURE() << what << " fraction " << t << " vector level " << used
+                              << (done ? "" : ": the kept step failed");
+                dt_data_dispose(plain);
+                return;
+            }
+        }
+    }
+    dt_data_dispose(plain);
 }
 
 } // namespace
@@ -426,19 +466,11 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpBitForBit)
 {
     std::mt19937 random(20);
     std::uniform_int_distribution<int> component(-16384, 16384);
-    auto random_unit = [&]() {
-        QUATERNION f{float(component(random)), {float(component(random)), float(component(random)),
-                                                float(component(random))}};
-        qt_normalize(&f);
-        UQ_QUATERNION u;
-        uq_convert_float_to_unit(&u, &f);
-        return u;
-    };
     constexpr int32_t n = 60;
     for (int round = 0; round < 40; ++round) {
         std::vector<UQ_QUATERNION> start(n), end(n);
         for (int32_t j = 0; j < n; ++j) {
-            start[size_t(j)] = random_unit();
+            start[size_t(j)] = random_unit_of(random);
             switch (j % 5) {
             case 0: end[size_t(j)] = start[size_t(j)]; break;  // equal keys
             case 1: {  // the opposite quaternion: the same rotation
@@ -453,29 +485,17 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpBitForBit)
             }
             case 3:  // a key far from unit length, as a damaged file may hold: squares wrap
                 if (round % 2) end[size_t(j)] = q(int16_t(30000 - round), -29000, 27000, int16_t(-31000 + round));
-                else end[size_t(j)] = random_unit();
+                else end[size_t(j)] = random_unit_of(random);
                 break;
-            default: end[size_t(j)] = random_unit();
+            default: end[size_t(j)] = random_unit_of(random);
             }
         }
-        DT_DATA_HEADER_TYPE_STRUCT** plain = uq_linear_interp_data_create_f(n);
-        uq_linear_interp_initialize(plain, start.data(), end.data());
         // Every fraction in a few rounds, a handful in the rest.
         std::vector<int16_t> fractions = {0, 1, 4095, 8192, 9011, 16383, 16384};
         if (round < 4)
             for (int32_t t = 2; t < 16383; t += 1 + (t % 3)) fractions.push_back(int16_t(t));
-        for (int16_t t : fractions) {
-            std::vector<UQ_QUATERNION> a(n);
-            uq_linear_interp(plain, a.data(), t);
-            for (int level : kVectorLevels) {
-                const int used = kyf_test_vector_level_set(level);
-                std::vector<UQ_QUATERNION> b(n);
-                ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, t, b.data()));
-                ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
-                    << "round " << round << " fraction " << t << " vector level " << used;
-            }
-        }
-        dt_data_dispose(plain);
+        expect_kept_step_is_plain(start, end, fractions, "round " + std::to_string(round));
+        if (HasFailure()) return;
     }
 }
 
@@ -503,23 +523,46 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpForKeysOfAnyLength)
                 start[size_t(j)] = raw();
                 end[size_t(j)] = raw();
             }
-            DT_DATA_HEADER_TYPE_STRUCT** plain = uq_linear_interp_data_create_f(n);
-            uq_linear_interp_initialize(plain, start.data(), end.data());
-            for (int32_t t = 1; t < 16384; t += 811) {
-                std::vector<UQ_QUATERNION> a(n);
-                uq_linear_interp(plain, a.data(), int16_t(t));
-                for (int level : kVectorLevels) {
-                    const int used = kyf_test_vector_level_set(level);
-                    std::vector<UQ_QUATERNION> b(n);
-                    ASSERT_TRUE(kyf_linear_pose_interp_f(start.data(), end.data(), n, int16_t(t), b.data()));
-                    ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(UQ_QUATERNION) * n), 0)
-                        << "range " << range.high << " round " << round << " fraction " << t
-                        << " vector level " << used;
-                }
-            }
-            dt_data_dispose(plain);
+            std::vector<int16_t> fractions;
+            for (int32_t t = 1; t < 16384; t += 811) fractions.push_back(int16_t(t));
+            expect_kept_step_is_plain(start, end, fractions,
+                                      "range " + std::to_string(range.high) + " round " + std::to_string(round));
+            if (HasFailure()) return;
         }
     }
+}
+
+// The kept step divides by the arc's sines in integers where they lie within 1 .. 16384,
+// as the tables give them. A sine table with entries past either end (here negated, and
+// raised past 16384, over parts of the quarter turn the arcs take) must still give what
+// the plain slerp gives from the same table, at every vector width.
+TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpWithSinesOutsideTheUsualRange)
+{
+    int16_t* const kept_table = fr_sin_table_ptr;
+    for (int variant = 0; variant < 2; ++variant) {
+        std::vector<int16_t> table(kept_table, kept_table + FR_SIN_TABLE_ENTRIES);
+        // Entries 1 .. 1024 hold the arcs from 0 to a quarter turn.
+        for (int32_t i = 300; i <= 1024; i += 2)
+            table[size_t(i)] =
+                variant == 0 ? int16_t(-table[size_t(i)]) : int16_t(std::min(32767, table[size_t(i)] + 9000));
+        fr_sin_table_ptr = table.data();
+        kyf_linear_interp_cache_reset();
+        std::mt19937 random(51 + variant);
+        constexpr int32_t n = 37;
+        std::vector<int16_t> fractions;
+        for (int32_t t = 0; t <= 16384; t += 257) fractions.push_back(int16_t(t));
+        for (int round = 0; round < 20; ++round) {
+            std::vector<UQ_QUATERNION> start(n), end(n);
+            for (int32_t j = 0; j < n; ++j) {
+                start[size_t(j)] = random_unit_of(random);
+                end[size_t(j)] = random_unit_of(random);
+            }
+            expect_kept_step_is_plain(start, end, fractions,
+                                      "variant " + std::to_string(variant) + " round " + std::to_string(round));
+        }
+    }
+    fr_sin_table_ptr = kept_table;
+    kyf_linear_interp_cache_reset();
 }
 
 // Joints on the edges of the preparation's choices, each one a joint of one pose: held
@@ -631,15 +674,6 @@ TEST_F(KeyInterpolation, KeptSegmentWritesRunsOfJointsAsThePlainSlerp)
 TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
 {
     std::mt19937 random(11);
-    std::uniform_int_distribution<int> component(-16384, 16384);
-    auto random_unit = [&]() {
-        QUATERNION f{float(component(random)), {float(component(random)), float(component(random)),
-                                                float(component(random))}};
-        qt_normalize(&f);
-        UQ_QUATERNION u;
-        uq_convert_float_to_unit(&u, &f);
-        return u;
-    };
     // Thirteen tracks: a run of eight and a remainder, with tracks that do not turn,
     // tracks whose key arc is nearly straight or turns to the opposite orientation, and
     // tracks whose path and control quaternions nearly agree.
@@ -651,7 +685,7 @@ TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
             kyf_linear_interp_cache_reset();
             std::vector<UQ_QUATERNION> keys[4];
             for (auto& k : keys)
-                for (int32_t j = 0; j < n; ++j) k.push_back(random_unit());
+                for (int32_t j = 0; j < n; ++j) k.push_back(random_unit_of(random));
             for (auto& k : keys) k[3] = identity;                    // no turn at all
             keys[2][5] = UQ_QUATERNION{int16_t(-keys[1][5].w),       // the same orientation
                                        {int16_t(-keys[1][5].axis.x), int16_t(-keys[1][5].axis.y),
@@ -661,7 +695,7 @@ TEST_F(KeyInterpolation, KeptSplineSegmentMatchesAFreshSpline)
             keys[2][9] = UQ_QUATERNION{int16_t(keys[1][9].w), {int16_t(keys[1][9].axis.x + 3),
                                                                keys[1][9].axis.y, keys[1][9].axis.z}};
             for (int k = 0; k < 4; ++k) keys[k][11] = keys[1][11];   // keys all alike but one
-            keys[3][11] = random_unit();
+            keys[3][11] = random_unit_of(random);
             // Even turns about one axis: the control arc lies along the key arc, and the
             // final blend is a straight one.
             for (int k = 0; k < 4; ++k)
