@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "pl_clock.h"
 #include "pl_presenters.h"
@@ -299,13 +301,13 @@ void bevel_icon_paint(QPainter& p, const QRect& face, int16_t id, const QColor& 
                 p.fillRect(QRect(left + x, top + y, 1, 1), colour);
 }
 
-void paint(const Control& c)
+void paint(const Control& c, const QRegion& area)
 {
     PixelBuffer b = window_backing(c.window);
     if (!b.pixels) return;
     QImage image(b.pixels, b.width, b.height, b.row_bytes, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
-    p.setClipRect(to_q(c.bounds));
+    p.setClipRegion(area);
     p.setFont(control_font());
     QStyle* s = style();
     const bool on = enabled(c);
@@ -316,6 +318,9 @@ void paint(const Control& c)
         QStyleOptionButton o;
         o.rect = button_face(c);
         o.palette = palette();
+        // The style writes the title in the palette's current group: a disabled button
+        // takes the disabled grey, as the desktop draws one.
+        o.palette.setCurrentColorGroup(on ? QPalette::Active : QPalette::Disabled);
         o.fontMetrics = QFontMetrics(control_font());
         o.text = QString::fromStdString(c.title);
         o.state = on ? (QStyle::State_Enabled | QStyle::State_Active) : QStyle::State_None;
@@ -375,6 +380,7 @@ void paint(const Control& c)
         QStyleOptionComboBox o;
         o.rect = box;
         o.palette = palette();
+        o.palette.setCurrentColorGroup(on ? QPalette::Active : QPalette::Disabled);
         o.fontMetrics = QFontMetrics(control_font());
         o.state = on ? (QStyle::State_Enabled | QStyle::State_Active) : QStyle::State_None;
         if (pressed) o.state |= QStyle::State_Sunken | QStyle::State_On;
@@ -468,6 +474,20 @@ void edit_text_redraw(const Control& c)
     window_present(c.window, c.bounds);
 }
 
+// Where a redraw may touch: a group box stands behind the items it frames, so during
+// an update it is drawn only inside the update area; items in it that the update leaves
+// alone keep their pixels, and those it reaches are drawn after it.
+QRegion redraw_area(const Control& c)
+{
+    QRegion area(to_q(c.bounds));
+    if (c.kind != control_group_box) return area;
+    const std::vector<Rect> updating = window_update_rects(c.window);
+    if (updating.empty()) return area;
+    QRegion update;
+    for (const Rect& r : updating) update += to_q(r);
+    return area & update;
+}
+
 void redraw(const Control& c)
 {
     if (!c.visible || !window_exists(c.window)) return;
@@ -475,9 +495,11 @@ void redraw(const Control& c)
         edit_text_redraw(c);
         return;
     }
-    window_erase(c.window, c.bounds);
-    paint(c);
-    window_present(c.window, c.bounds);
+    const QRegion area = redraw_area(c);
+    if (area.isEmpty()) return;
+    for (const QRect& r : area) window_erase(c.window, from_q(r));
+    paint(c, area);
+    for (const QRect& r : area) window_present(c.window, from_q(r));
 }
 
 int16_t part_at(const Control& c, Point local)

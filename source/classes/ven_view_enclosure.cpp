@@ -847,7 +847,17 @@ void ven_view_enclosure_class::template_unload()
 uint8_t ven_view_enclosure_class::template_item_bounds_get_f(int32_t item, gm_2d_rect_type* rect)
 {
     if (item < 1 || item > 32767) return 0;
-    return dgt_dialog_template_item_get_f(template_hndl_, int16_t(item), rect, nullptr, nullptr);
+    if (!dgt_dialog_template_item_get_f(template_hndl_, int16_t(item), rect, nullptr, nullptr)) return 0;
+    // A template's rectangles are absolute, but a view's bottom or right of 0 or less
+    // counts from its parent's far edge: an empty rectangle at the corner would grow to
+    // the whole dialog and be drawn over every other item. It stays empty, a point at
+    // least one pixel in, so that the item draws nothing.
+    if (rect && (rect->bottom <= rect->top || rect->right <= rect->left)) {
+        const int16_t v = rect->top > 1 ? rect->top : int16_t(1);
+        const int16_t h = rect->left > 1 ? rect->left : int16_t(1);
+        *rect = gm_2d_rect_type{v, h, v, h};
+    }
+    return 1;
 }
 
 uint8_t ven_view_enclosure_class::template_item_title_get_f(int32_t item, char* title)

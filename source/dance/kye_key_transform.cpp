@@ -385,7 +385,13 @@ float kys_key_frame_scale_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
     // A figure whose floor point lies at its root has no floor height to compare: its
     // scale stays 1 rather than an infinite or undefined factor.
     if (!(std::fabs(a) >= 1e-6f)) return 1.0f;
-    return b / a;
+    const float factor = b / a;
+    if (factor > 0.0f && std::isfinite(factor)) return factor;
+    // The floor heights lie on opposite sides of the two origins (a figure read from a
+    // motion file often has its origin on the floor, the reference figure at its hips),
+    // so their ratio says nothing of size: the figures' own heights do.
+    const float heights = reference_height / height;
+    return heights > 0.0f && std::isfinite(heights) ? heights : 1.0f;
 }
 
 bool kyt_key_frame_selection_translate_e(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t,

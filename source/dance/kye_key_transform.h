@@ -84,8 +84,10 @@ float kys_key_frame_floor_y_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t f
 // The factor that scales the dancer's locations to the reference figure's size: the
 // reference figure's floor height over the dancer's, both in the dancer's first keyed
 // posture. 1.0 when the pose cannot be made, and when the dancer's floor height is below
-// 1e-6 in size (a figure whose floor point is at its root). The reference range is not
-// used.
+// 1e-6 in size (a figure whose floor point is at its root). When the two floor heights
+// have opposite signs (the figures' origins sit at different places on the body) the
+// factor is the reference height over the dancer's height instead; never negative or
+// infinite. The reference range is not used.
 float kys_key_frame_scale_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
                                 DT_DATA_HEADER_TYPE_STRUCT** reference,
                                 const DT_SELECTION_TYPE_STRUCT* range,

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int16_t kTestDialog = 3950;
 constexpr int16_t kTestAlert = 3951;
+constexpr int16_t kEmptyTextDialog = 3954;
 
 class DialogTest : public ToolboxTest {
 protected:
@@ -47,12 +48,18 @@ protected:
               {"type": 4, "rect": [58, 180, 78, 250], "text": "Delete"},
               {"type": 8, "rect": [10, 12, 50, 328], "text": "Delete ^0?"}
             ]},
+            {"id": 3954, "name": "with an empty text", "items": [
+              {"type": 4, "rect": [60, 200, 80, 270], "text": "OK"},
+              {"type": 8, "rect": [0, 0, 0, 0], "text": ""},
+              {"type": 8, "rect": [10, 10, 40, 270], "text": "Wide Words"}
+            ]},
             {"id": 3951, "name": "test alert", "items": [
               {"type": 4, "rect": [60, 200, 80, 270], "text": "OK"},
               {"type": 8, "rect": [10, 10, 50, 270], "text": "Cannot open ^0 (^1)."}
             ]}
           ],
-          "DLOG": [{"id": 3950, "name": "test dialog", "rect": [0, 0, 150, 280], "title": "Playback"}],
+          "DLOG": [{"id": 3950, "name": "test dialog", "rect": [0, 0, 150, 280], "title": "Playback"},
+                   {"id": 3954, "name": "with an empty text", "rect": [0, 0, 90, 280], "title": "Empty"}],
           "ALRT": [{"id": 3951, "name": "test alert", "rect": [0, 0, 90, 280]},
                    {"id": 3953, "name": "confirm a deletion", "rect": [0, 0, 90, 340]}]
         })";
@@ -99,6 +106,36 @@ std::vector<char> disk_image(DT_DATA_HEADER_TYPE_STRUCT** record)
     std::vector<char> bytes(*h, *h + mm_handle_size_get_f(h));
     mm_handle_dispose(h);
     return bytes;
+}
+
+// An empty static text of no size in a template draws nothing, and the dialog's other
+// items are drawn: read as reaching to the dialog's far edges it covered them all.
+TEST_F(DialogTest, AnEmptyTextOfNoSizeLeavesTheOtherItemsDrawn)
+{
+    auto* dialog = new ScriptedDialog;
+    const int32_t index = dialog->dialog_dialog_from_template_init_e(21, 5, "Empty", kEmptyTextDialog);
+    ASSERT_NE(index, -1);
+    dialog->show();
+    pump_updates();
+    gm_2d_rect_type r;
+    dialog->child_find_f(2)->bounds_get(&r);
+    EXPECT_TRUE(r.bottom <= r.top || r.right <= r.left) << r.top << " " << r.left << " " << r.bottom << " " << r.right;
+    const int32_t w = dialog->window_id_get_f();
+    auto dark = [&](int top, int left, int bottom, int right) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if ((pixel(w, x, y) & 0xFF) < 80) ++count;
+        return count;
+    };
+    dialog->child_find_f(1)->bounds_get(&r);
+    EXPECT_GT(dark(r.top + 6, r.left + 6, r.bottom - 6, r.right - 6), 10) << "the OK button's title";
+    EXPECT_GT(dark(10, 10, 40, 270), 10) << "the other text";
+    // An update of the whole dialog keeps them.
+    pl::window_invalidate(w, pl::Rect{0, 0, 200, 300});
+    pump_updates();
+    EXPECT_GT(dark(r.top + 6, r.left + 6, r.bottom - 6, r.right - 6), 10) << "the OK button's title after an update";
+    dialog->dispose();
 }
 
 TEST_F(DialogTest, ATemplateDialogOpensHiddenSizedToItsItemsAndCentred)

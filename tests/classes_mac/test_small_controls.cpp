@@ -2,6 +2,7 @@
 #include "toolbox_fixture.h"
 
 #include "bdv_border_view.h"
+#include "btn_button.h"
 #include "cm_command_mgr.h"
 #include "pl_clock.h"
 #include "slv_slider_view.h"
@@ -10,6 +11,9 @@
 #include "stw_status_window.h"
 
 #include <Qt>
+
+#include <algorithm>
+#include <vector>
 
 TEST_F(ToolboxTest, SliderDefinitionsFollowTicksAndPoints)
 {
@@ -188,6 +192,45 @@ TEST_F(ToolboxTest, AWindowsUpdateDrawsItsGroupBoxesAgain)
     ASSERT_NE(pixel(w, left_x, middle_y), line);
     window->update(1);
     EXPECT_EQ(pixel(w, left_x, middle_y), line);
+}
+
+// An update that reaches only part of a group box (the area a closed file chooser
+// uncovered) draws the box there and leaves the controls in it that it does not reach
+// as they were; a whole-window update draws them all again over the box.
+TEST_F(ToolboxTest, AnUpdateOfAGroupBoxKeepsTheControlsInIt)
+{
+    RecordingWindow* window = open_window();
+    char title[] = "Source";
+    bdv_border_view* box = bdv_border_view::create_border_view_f(window, 1, 30, 10, 170, 280, title);
+    btn_button_class* button = btn_button_class::button_create_f(window, 2, 50, 30, 74, 130, "Choose", 0, 0);
+    ASSERT_TRUE(box && button);
+    const int32_t w = window->window_id_get_f();
+    window->touch(nullptr);
+    pump_updates();
+    const pl::Rect face{52, 32, 72, 128};
+    auto image = [&] {
+        std::vector<uint32_t> pixels;
+        for (int y = face.top; y < face.bottom; ++y)
+            for (int x = face.left; x < face.right; ++x) pixels.push_back(pixel(w, x, y));
+        return pixels;
+    };
+    const std::vector<uint32_t> drawn = image();
+    const uint32_t inside = pixel(w, 200, 140);
+    ASSERT_NE(std::count(drawn.begin(), drawn.end(), inside), std::ptrdiff_t(drawn.size())) << "the button is drawn";
+    struct Case {
+        const char* what;
+        pl::Rect invalid;
+    } cases[] = {
+        {"part of the box beside the button", pl::Rect{100, 150, 160, 270}},
+        {"part of the box and of the button", pl::Rect{60, 100, 160, 270}},
+        {"the whole window", pl::Rect{0, 0, 200, 300}},
+    };
+    for (const Case& c : cases) {
+        pl::window_invalidate(w, c.invalid);
+        pump_updates();
+        EXPECT_EQ(image(), drawn) << c.what;
+        EXPECT_EQ(pixel(w, 200, 140), inside) << c.what;
+    }
 }
 
 // ---------------------------------------------------------------------------------

@@ -244,6 +244,32 @@ TEST_F(KeyTransform, ScaleBetweenFiguresIsTheRatioOfFloorHeights)
     EXPECT_EQ(factor, 1.0f);
 }
 
+// A figure of 1.7 m whose origin lies on the floor (its lowest point 2 cm above it), as a
+// motion file's walker has, and taller figures whose origin lies at the hips.
+float floor_by_origin(DT_DATA_DIRECTORY_TYPE_STRUCT**, const UQ_QUATERNION*, float height)
+{
+    return height < 1.75f ? 0.02f : -height / 2;
+}
+
+TEST_F(KeyTransform, ScaleBetweenFiguresIsPositiveWhenTheirOriginsDiffer)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** d = dancer();
+    put_angles(d, 3, {UQ_QUATERNION{16384, {0, 0, 0}}, UQ_QUATERNION{16384, {0, 0, 0}}, UQ_QUATERNION{16384, {0, 0, 0}}});
+    DT_DATA_HEADER_TYPE_STRUCT** reference = dancer();
+    DT_SELECTION_TYPE_STRUCT r = range(0, 10);
+    kys_hooks.floor_y_meters_get = floor_by_origin;
+    struct Case {
+        float height, reference_height, factor;
+    };
+    for (const Case& c : {Case{1.7f, 3.4f, 2.0f}, Case{1.7f, 1.8f, 1.8f / 1.7f}, Case{1.7f, 0.0f, 1.0f}}) {
+        SCOPED_TRACE(c.reference_height);
+        const float factor = kys_key_frame_scale_get_f(d, reference, &r, &r, c.height, c.reference_height);
+        EXPECT_FLOAT_EQ(factor, c.factor);
+    }
+    // Both origins at the hips: the ratio of the floor heights, as before.
+    EXPECT_FLOAT_EQ(kys_key_frame_scale_get_f(d, reference, &r, &r, 1.8f, 3.6f), 2.0f);
+}
+
 TEST_F(KeyTransform, RotatingADanceSelectionIsOneUndoableCommand)
 {
     int32_t doc = new_dance();

@@ -1,6 +1,7 @@
 // Inactive controls look alike: the label of a check box, a radio button and a static
 // text control of a window that went behind another is drawn in the same inactive grey,
-// and comes back dark when the window is active again.
+// and comes back dark when the window is active again. A disabled push button or
+// pop-up menu writes its text in the same grey, as the desktop draws a disabled control.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,6 +73,47 @@ TEST_F(InactiveControls, TheLabelsOfInactiveControlsTurnGreyTogether)
     }
     for (int32_t c : controls) pl::control_hilite(c, pl::control_hilite_none);
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(darkest(cases[i].label), active[i]) << cases[i].what;
+}
+
+// Revert, Remove, Configure… and OK drawn disabled: their titles grey, not only the
+// default ring, so that a button that does nothing does not look as if it would.
+TEST_F(InactiveControls, DisabledButtonsAndPopUpsWriteTheirTextGrey)
+{
+    pl::menu_set(300, "Formats");
+    pl::menu_item_append(300, "Wide Words");
+    struct Case {
+        const char* what;
+        int16_t definition;
+        bool is_default;
+        int16_t minimum, maximum;  // a pop-up's menu and title room
+        Rect bounds;
+        Rect text;  // inside the face, clear of its frame
+    };
+    const Case cases[] = {
+        {"push button", 0, false, 0, 1, Rect{10, 10, 34, 150}, Rect{14, 20, 30, 140}},
+        {"default button", 0, true, 0, 1, Rect{40, 10, 68, 150}, Rect{48, 24, 60, 136}},
+        {"pop-up menu", 1008, false, 300, 0, Rect{80, 10, 102, 200}, Rect{84, 16, 98, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t control =
+            pl::control_create(window, c.bounds, "Wide Words", true, 1, c.minimum, c.maximum, c.definition, 0);
+        ASSERT_NE(control, 0);
+        if (c.is_default) pl::control_default_set(control, true);
+        pl::control_draw(control);
+        const int enabled = darkest(c.text);
+        pl::control_hilite(control, pl::control_hilite_inactive);
+        const int disabled = darkest(c.text);
+        EXPECT_LT(enabled, 80) << "dark text while enabled";
+        EXPECT_GT(disabled, enabled + 40) << "grey text while disabled";
+        EXPECT_GT(disabled, 100);
+        pl::control_hilite(control, pl::control_hilite_none);
+        pl::control_deactivate(control);
+        EXPECT_EQ(darkest(c.text), disabled) << "a deactivated control draws as a disabled one";
+        pl::control_activate(control);
+        EXPECT_EQ(darkest(c.text), enabled);
+        pl::control_dispose(control);
+    }
 }
 
 } // namespace

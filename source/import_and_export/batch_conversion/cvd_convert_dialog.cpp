@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "amf_animation_file.h"
 #include "anm_animation_api.h"
@@ -23,8 +22,6 @@
 #include "fmd_file_dialogs.h"
 #include "fp_file_path.h"
 #include "fpc_filter_panel.h"
-#include "gm_2d.h"
-#include "gm_graphic_mgr.h"
 #include "psd_paste_special_dialog.h"
 #include "psp_paste_params.h"
 #include "st_strings.h"
@@ -114,40 +111,6 @@ void cvd_convert_dialog_class::create_e()
         if (!bdv_border_view::border_view_create_from_template_f(this, item)) return;
     }
     fdc_filter_dialog_class::create_e();
-}
-
-void cvd_convert_dialog_class::update(unsigned char erase)
-{
-    // A group frame repainted by an update wipes its whole area, the controls in it
-    // included, and controls are not repainted by updates: those inside a repainted
-    // frame (the option panels' frames too) are painted again over it.
-    std::vector<gm_2d_rect_type> repainted;
-    const int32_t count = child_count_get_f();
-    for (int32_t i = 0; i < count; ++i) {
-        auto* border = dynamic_cast<bdv_border_view*>(child_get_f(i));
-        if (!border || !border->visable_f()) continue;
-        gm_2d_rect_type r;
-        border->bounds_get(&r);
-        border->current_view_push_set();
-        const bool needed = gm_rect_needs_updating_f(&r) != 0;
-        ve_view_class::current_view_pop();
-        if (needed) repainted.push_back(r);
-    }
-    fdc_filter_dialog_class::update(erase);
-    if (repainted.empty()) return;
-    for (int32_t i = 0; i < count; ++i) {
-        ve_view_class* child = child_get_f(i);
-        if (!child || !child->visable_f() || dynamic_cast<bdv_border_view*>(child)) continue;
-        gm_2d_rect_type r, meet;
-        child->bounds_get(&r);
-        for (gm_2d_rect_type& frame : repainted) {
-            if (!gm_2d_rect_intersect(&r, &frame, &meet)) continue;
-            child->current_view_push_set();
-            child->draw();
-            ve_view_class::current_view_pop();
-            break;
-        }
-    }
 }
 
 uint8_t cvd_convert_dialog_class::item_create_f(int16_t item)

@@ -88,7 +88,6 @@ public:
     void childs_selection_changed(ve_view_class* child, ve_view_class* originator, int32_t argument) override;
     uint8_t item_create_f(int16_t item) override;
     void create_e() override;
-    void update(unsigned char erase) override;
     void item_values_set_e() override;
     bool item_values_store_f() override;
 
