@@ -586,7 +586,7 @@ bool fbp_file_browser_panel_class::search_f(char* text)
     for (const std::string& path : found) {
         FM_FILE_IDENTIFIER_TYPE match;
         em_error_count_guard keep;
-        if (fm_file_path_to_identifier_f(path.c_str(), &match) == 0) pm_palette_menu_file_add_f(document, &match);
+        if (fm_file_identifier_from_path_f(&match, path.c_str())) pm_palette_menu_file_add_f(document, &match);
     }
     const bool saved = pm_palette_menu_file_count_get_f(document) > 0 && !dc_document_save_as_file_e(document, &results);
     dc_document_dispose_f(document, 0);
