@@ -23,6 +23,7 @@
 #include "flt_filters.h"
 #include "fm_files.h"
 #include "fp_file_path.h"
+#include "fuzz_search_results.h"
 #include "pf_preferences.h"
 #include "pl_media.h"
 #include "pm_palette_menu.h"
@@ -328,6 +329,43 @@ TEST_F(FileBrowser, ASearchThatFindsNothingChangesNeitherTheListNorTheResultsFil
     EXPECT_EQ(shown(panel), "place");
     EXPECT_EQ(panel->volume_popup_get_f()->rows().row_count_get_f(), rows_before);
     EXPECT_EQ(file_bytes(results), saved);
+}
+
+TEST_F(FileBrowser, ResultsFilesReplayAndAWrittenOneCutOrDamagedAnywhereIsReadOrRefused)
+{
+    const fs::path corpus = fs::path(TV_TEST_SEARCH_RESULTS_FUZZ_CORPUS);
+    int replayed = 0;
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        const std::vector<unsigned char> bytes = file_bytes(entry.path().string());
+        SCOPED_TRACE(entry.path().filename().string());
+        fuzz_search_results_one(bytes.data(), bytes.size());
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0);
+    // The results of a real search, whole, cut at every 29th byte, and with each byte of
+    // its stored names turned into a folder separator in turn. With TV_FUZZ_SEEDS_WRITE
+    // set, its body becomes the corpus's seed of real results.
+    make("found/Rumba.ova");
+    make("found/deep/rumba two.ova");
+    fbp_file_browser_panel_class* panel = browser_open()->panel_get_f();
+    const FM_FILE_IDENTIFIER_TYPE found = id(dir_ + "/found");
+    ASSERT_TRUE(panel->open_f(&found));
+    char text[] = "rumba";
+    ASSERT_TRUE(panel->search_f(text));
+    const std::vector<unsigned char> seed = file_bytes(results_path());
+    ASSERT_GT(seed.size(), size_t(DC_FILE_HEADER_SIZE));
+    if (std::getenv("TV_FUZZ_SEEDS_WRITE"))
+        std::ofstream(corpus / "two_results.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(seed.data()) + DC_FILE_HEADER_SIZE,
+                   std::streamsize(seed.size() - DC_FILE_HEADER_SIZE));
+    for (size_t size = seed.size(); size > DC_FILE_HEADER_SIZE; size = size > 29 ? size - 29 : 0)
+        fuzz_search_results_one(seed.data() + DC_FILE_HEADER_SIZE, size - DC_FILE_HEADER_SIZE);
+    for (size_t at = DC_FILE_HEADER_SIZE; at < seed.size(); ++at) {
+        if (seed[at] < 'A') continue;
+        std::vector<unsigned char> damaged = seed;
+        damaged[at] = '/';
+        fuzz_search_results_one(damaged.data() + DC_FILE_HEADER_SIZE, damaged.size() - DC_FILE_HEADER_SIZE);
+    }
 }
 
 // ---------------------------------------------------------------------------------
