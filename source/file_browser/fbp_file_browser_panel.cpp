@@ -15,6 +15,7 @@
 #include "fp_file_path.h"
 #include "pdc_preferences_dialog.h"
 #include "pf_preferences.h"
+#include "mn_menus.h"
 #include "pm_palette_menu_document.h"
 #include "pmc_popup_menu.h"
 #include "rsc_resource_ids.h"
@@ -67,6 +68,15 @@ std::vector<int32_t> program_formats()
     for (int16_t kind = 1; kind < FM_FILE_KIND_COUNT; ++kind)
         if (fm_file_extention_directory[kind]) formats.push_back(fm_file_kind_format_get_f(kind));
     return formats;
+}
+
+// A divider row: a text row in the box's own rows too, so that row numbers and the rows'
+// files stay in step.
+void separator_add(dcb_directory_combo_box_class* box)
+{
+    if (!box->rows().row_append_string_f("-")) return;
+    mn_item_string_set(box->menu_id_get_f(), box->row_count_get_f(), "-");
+    box->menu_change_handle();
 }
 
 }  // namespace
@@ -270,7 +280,7 @@ bool fbp_file_browser_panel_class::volume_list_build_f()
     vol_desktop_indentifier_get_f(&file);
     if (!box->file_add_f(&file)) return false;
     box->volumes_add_f();
-    box->row_separator_append_f();
+    separator_add(box);
     fmi_file_identifier_current_application_get(&file);
     if (file.file_name[0] && !box->file_add_f(&file)) return false;
     if (standard_folder_file_get(DIR_INDEX_APPLICATION_FOLDER, &file) && !box->file_add_f(&file)) return false;
@@ -281,14 +291,14 @@ bool fbp_file_browser_panel_class::volume_list_build_f()
         if (dc_document_kind_get_f(id) != kDocumentKindPaletteMenu) continue;
         FM_FILE_IDENTIFIER_TYPE menu;
         if (!dc_document_file_identifier_get_f(id, &menu)) continue;
-        if (!separated) box->row_separator_append_f();
+        if (!separated) separator_add(box);
         separated = true;
         if (!box->file_add_f(&menu)) return false;
     }
     if (search_results_file_id_get_f(&file) && dir_file_exists_f(&file) && box->file_find_f(&file) < 0 &&
         !box->file_add_f(&file))
         return false;
-    box->row_separator_append_f();
+    separator_add(box);
     if (standard_folder_file_get(DIR_INDEX_RECENT, &file) && !box->file_add_f(&file)) return false;
     DT_DATA_HEADER_TYPE_STRUCT** recent = pf_preferences_recent_places_directory_hndl_get_or_create_f();
     const int32_t n = recent ? dt_data_element_count_get_f(recent) : 0;

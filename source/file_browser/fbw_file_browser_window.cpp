@@ -461,6 +461,12 @@ void fbw_file_browser_window_class::preview_file()
         preview_close();
         return;
     }
+    // A link is previewed as what it leads to.
+    if (fm_file_is_alias_get_f(&file)) {
+        em_error_count_guard keep;
+        FM_FILE_IDENTIFIER_TYPE target = file;
+        if (fm_alias_file_resolve_f(&target)) file = target;
+    }
     preview_->preview_open_f(&file);
     em_error_reset();
 }

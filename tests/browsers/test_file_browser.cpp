@@ -261,6 +261,13 @@ TEST_F(FileBrowser, SearchByNamePartListsTheMatchesAndKeepsThemInTheResultsFile)
     ASSERT_TRUE(panel->search_f(text));
     EXPECT_EQ(panel->list_get_f()->display_mode_get_f(), FLV_MODE_FILE_PATHS);
     EXPECT_EQ(listed(panel), (std::vector<std::string>{"Slow Waltz.ova", "waltz two.ova"}));
+    // The volume pop-up marks the results, its rows and their files in step past the dividers.
+    FM_FILE_IDENTIFIER_TYPE marked{};
+    ASSERT_TRUE(panel->volume_popup_get_f()->file_selected_get_f(&marked));
+    EXPECT_STREQ(marked.file_name, "Search Results.ovm");
+    char row_text[256] = "";
+    panel->volume_popup_get_f()->string_get(row_text, sizeof row_text);
+    EXPECT_STREQ(row_text, "Search Results.ovm");
     // The results file is a palette menu of folder kind in the settings folder, typed as results.
     const std::string results = results_path();
     ASSERT_TRUE(fs::exists(results)) << results;
