@@ -32,8 +32,10 @@ constexpr int16_t kDocumentKindResume = 3;
 constexpr int16_t kFilterKindAnimationImport = 4;
 constexpr int16_t kDefaultFilesDancesMenu = 5;   // entry of list 1510
 constexpr int16_t kPlaceCount = FBP_ITEM_PLACE_LAST - FBP_ITEM_PLACE_FIRST + 1;
-// Kind items of the general Open dialog that search by type rather than by name.
-constexpr int16_t kKindProgram = 1, kKindDances = 2, kKindPalettes = 3, kKindPaletteMenus = 4, kKindMovies = 9;
+// Choices of the general Open dialog's files that search by the program's own types; any
+// other choice (movies, images, the formats of filters) searches by the formats it lists,
+// whose place in the menu depends on the media layer and the filters present.
+constexpr int16_t kKindProgram = 1, kKindDances = 2, kKindPalettes = 3, kKindPaletteMenus = 4;
 
 std::string g_search_root;
 
@@ -551,7 +553,6 @@ bool fbp_file_browser_panel_class::search_f(char* text)
         case kKindDances: request.formats = {int32_t(fourcc("DAN2"))}; break;
         case kKindPalettes: request.formats = {int32_t(fourcc("STN2"))}; break;
         case kKindPaletteMenus: request.formats = {int32_t(fourcc("STMN"))}; break;
-        case kKindMovies: request.formats = {int32_t(fourcc("MooV"))}; break;
         default: {
             // Any other choice of files searches by the formats that choice lists.
             const int16_t item = kinds_value_get_f();

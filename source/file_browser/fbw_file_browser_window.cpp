@@ -644,6 +644,11 @@ uint8_t fc_command_browser_function(int16_t command, intptr_t parameter, int32_t
     }
     vw_view_window_show(browser);
     if (vwc_view_window_class* window = vw_view_window_obj_get_f(browser)) window->select();
+    // At start-up a previewed dance would count as an open dance, and the program would
+    // not make the new one it starts with: the preview waits for the user's first choice.
+    if (parameter != 0)
+        if (auto* window = dynamic_cast<fbw_file_browser_window_class*>(vw_view_window_obj_get_f(browser)))
+            window->preview_close();
     cm_command_check_set(command, vw_view_window_visable_get_f(browser));
     return 1;
 }
