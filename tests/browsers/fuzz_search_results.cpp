@@ -10,14 +10,12 @@
 #include "fuzz_search_results.h"
 
 #include <cstring>
-#include <string>
 
 #include "dc_documents.h"
 #include "em_error_mgr.h"
 #include "fm_files.h"
 #include "fp_file_path.h"
-#include "fuzz_document_file.h"
-#include "mm_memory_mgr.h"
+#include "fuzz_palette_menu_file.h"
 #include "pm_palette_menu_document.h"
 #include "tv_assert.h"
 
@@ -46,44 +44,17 @@ void places_find(int32_t id)
     }
 }
 
-void results_open_find_close(FM_FILE_IDENTIFIER_TYPE& file)
-{
-    const int32_t id = dc_document_open_without_windows_f(&file, DC_OPEN_READ_ONLY);
-    if (id == DC_DOCUMENT_NONE) {
-        TV_ASSERT(em_error_occurred_f(), "a results file was refused without an error");
-    } else {
-        TV_ASSERT(dc_document_kind_get_f(id) == DC_DOCUMENT_KIND_PALETTE_MENU, "a results file opened as something else");
-        places_find(id);
-        dc_document_dispose_f(id, 0);
-    }
-    em_error_reset();
-}
-
 } // namespace
 
 int fuzz_search_results_one(const uint8_t* data, size_t size)
 {
-    em_error_reset();
-    static const std::string path = fuzz_document_private_path("tervaly-fuzz-search-results", "Search Results.ovm");
-    if (!fuzz_document_write(path, DC_DOCUMENT_KIND_PALETTE_MENU, data, size)) return 0;
-    FM_FILE_IDENTIFIER_TYPE file {};
-    if (!fm_file_identifier_from_path_f(&file, path.c_str())) return 0;
-    fuzz_document_open_checked([&] { results_open_find_close(file); });
-    return 0;
+    return fuzz_palette_menu_file_do(data, size, "tervaly-fuzz-search-results", "Search Results.ovm", &places_find);
 }
 
 #ifdef TV_FUZZ_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        mm_memory_mgr_initialize();
-        dc_initialize();
-        fm_file_kind_formats_register();
-        fp_file_path_initialize();
-        pm_palette_menu_document_reading_install();
-        return true;
-    }();
-    (void)ready;
+    fuzz_palette_menu_reader_ready();
     return fuzz_search_results_one(data, size);
 }
 #endif

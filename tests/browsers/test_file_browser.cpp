@@ -19,10 +19,12 @@
 #include "fbp_file_browser_panel.h"
 #include "fbs_file_search.h"
 #include "fbw_file_browser_window.h"
+#include "fc_file_commands.h"
 #include "flv_file_list_view.h"
 #include "flt_filters.h"
 #include "fm_files.h"
 #include "fp_file_path.h"
+#include "fpp_file_preview_panel.h"
 #include "fuzz_search_results.h"
 #include "pf_preferences.h"
 #include "pl_media.h"
@@ -449,6 +451,31 @@ TEST_F(FileBrowser, TheButtonsFollowTheSelectedFile)
         EXPECT_TRUE(shown_of(item)) << "a picture shows the media set: " << item;
     for (int16_t item : {FBW_ITEM_PASTE, FBW_ITEM_PASTE_SPECIAL, FBW_ITEM_PASTE_ON_GROUP, FBW_ITEM_GROUPS})
         EXPECT_FALSE(shown_of(item)) << item;
+}
+
+TEST_F(FileBrowser, TheFileOpenerClosesThePreviewOfTheSelectedFileOnlyAndShowsItAgainAfter)
+{
+    fbw_file_browser_install();
+    // Folders: the preview lists them.
+    const std::string listed = folder("preview/inner");
+    const std::string other = folder("preview/other");
+    make("preview/inner/walk.ova");
+    fbw_file_browser_window_class* browser = browser_open();
+    ASSERT_NE(browser, nullptr);
+    const FM_FILE_IDENTIFIER_TYPE place = id(dir_ + "/preview");
+    ASSERT_TRUE(browser->open_f(&place));
+    browser->panel_get_f()->list_get_f()->current_map_item_change(kAnyFileItem);
+    const FM_FILE_IDENTIFIER_TYPE selected = id(listed), not_selected = id(other);
+    browser->file_select_f(&selected);
+    ASSERT_TRUE(browser->preview_get_f()->current_panel_get_f() != nullptr) << "the selected file is previewed";
+
+    EXPECT_FALSE(fc_hooks.browser_preview_close(&not_selected));
+    EXPECT_TRUE(browser->preview_get_f()->current_panel_get_f() != nullptr) << "another file leaves the preview alone";
+    EXPECT_TRUE(fc_hooks.browser_preview_close(&selected));
+    EXPECT_FALSE(browser->preview_get_f()->current_panel_get_f() != nullptr);
+    fc_hooks.browser_preview_reopen(&selected);
+    EXPECT_TRUE(browser->preview_get_f()->current_panel_get_f() != nullptr);
+    fc_hooks = {};
 }
 
 TEST_F(FileBrowser, ClosedByTheUserItStaysClosedAtStartAndAQuitReopensItWhereItWas)
