@@ -574,14 +574,15 @@ bool fbp_file_browser_panel_class::search_f(char* text)
     const uint8_t no_window = stw_status_initialize_e(title, 1);
     stw_status_action_object_name_set_e(root.c_str());
     stw_status_range_change_e(0, FBS_SEARCH_MATCHES_MAX);
-    std::vector<std::string> found;
-    found = fbs_file_search_f(root, request, [&](int64_t) {
-        // The status window handles the user's events; a cancel comes back as an error.
-        return !stw_status_progress_update_e(int32_t(found.size()));
+    // The status window handles the user's events; a cancel comes back as an error, which
+    // ends the walk and keeps what was found so far.
+    const int16_t errors_before = em_error_count_get_f();
+    std::vector<std::string> found = fbs_file_search_f(root, request, [&](int64_t) {
+        stw_status_progress_update_e(0);
+        return em_error_count_get_f() <= errors_before;
     });
-    const bool cancelled = em_error_occurred_f();
     if (!no_window) stw_status_end();
-    if (cancelled) em_error_reset();
+    em_error_count_set(errors_before);
     if (found.empty()) return true;
 
     // The results become the results file, a palette menu of folder kind, which the

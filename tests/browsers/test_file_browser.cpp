@@ -247,6 +247,22 @@ TEST(FileSearchNames, MatchByNamePartIgnoringCaseOrByFormatOfTheExtension)
     }
 }
 
+TEST_F(FileBrowser, AWalkStopsWhenItsWatcherSaysSoAndNeverEntersHiddenFolders)
+{
+    for (int i = 0; i < 600; ++i) make("walk/x" + std::to_string(i) + ".txt");
+    make("walk/.hidden/hidden target.ova");
+    fbs_search_request request;
+    request.name_part = "target";
+    // The watcher is asked every 256 items: twice over 600 items, once when it stops the walk.
+    int calls = 0;
+    EXPECT_TRUE(fbs_file_search_f(dir_ + "/walk", request, [&](int64_t) { return ++calls > 0; }).empty())
+        << "a hidden folder is not entered";
+    EXPECT_EQ(calls, 2);
+    calls = 0;
+    fbs_file_search_f(dir_ + "/walk", request, [&](int64_t) { ++calls; return false; });
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(FileBrowser, SearchByNamePartListsTheMatchesAndKeepsThemInTheResultsFile)
 {
     make("dances/Slow Waltz.ova");
@@ -445,7 +461,9 @@ TEST_F(FileBrowser, TheButtonsFollowTheSelectedFile)
 
     const FM_FILE_IDENTIFIER_TYPE image_file = id(image);
     if (!qmv_file_is_movie_f(&image_file)) GTEST_SKIP() << "the media layer does not show pictures here";
-    browser->file_select_f(&image_file);
+    // Selected in the list only: the rule reads the selection, and the media layer's picture
+    // decoding is kept out of this test.
+    panel->file_select_f(&image_file);
     browser->items_enable_handle();
     for (int16_t item : {FBW_ITEM_BACKGROUND, FBW_ITEM_TEXTURE, FBW_ITEM_STAGE_TEXTURE, FBW_ITEM_SOUNDTRACK})
         EXPECT_TRUE(shown_of(item)) << "a picture shows the media set: " << item;
