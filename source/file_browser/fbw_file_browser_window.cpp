@@ -20,6 +20,7 @@
 #include "fpp_file_preview_panel.h"
 #include "gm_graphic_mgr.h"
 #include "jts_joint_selection.h"
+#include "mn_menus.h"
 #include "pf_preferences.h"
 #include "pmc_popup_menu.h"
 #include "psp_paste_params.h"
@@ -569,7 +570,10 @@ bool fbw_file_browser_window_class::restore_e(DT_DATA_HEADER_TYPE_STRUCT** recor
         if (!shown) panel_->default_directory_display_f();
         if (path) {
             const int16_t kind_item = int16_t(dt_data_id_get_f(reinterpret_cast<DT_DATA_HEADER_TYPE_STRUCT**>(path)));
-            if (kind_item > 0 && panel_->list_get_f()) {
+            // The id comes from the settings file: only a choice the kinds pop-up has is taken.
+            pmc_popup_menu_control* kinds = panel_->kinds_popup_get_f();
+            if (kinds && kind_item > 0 && kind_item <= mn_menu_item_count_get_f(kinds->menu_id_get_f()) &&
+                panel_->list_get_f()) {
                 panel_->list_get_f()->current_map_item_change(kind_item);
                 if (panel_->kinds_popup_get_f()) panel_->kinds_popup_get_f()->value_set(kind_item);
             }

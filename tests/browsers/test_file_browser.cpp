@@ -16,6 +16,7 @@
 #include "dcb_directory_combo_box_class.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
+#include "fbn_file_button.h"
 #include "fbp_file_browser_panel.h"
 #include "fbs_file_search.h"
 #include "fbw_file_browser_window.h"
@@ -23,6 +24,9 @@
 #include "flv_file_list_view.h"
 #include "flt_filters.h"
 #include "fm_files.h"
+#include "fid_file_identifier_display.h"
+#include "fmh_file_hooks.h"
+#include "gm_graphic_mgr.h"
 #include "fp_file_path.h"
 #include "fpp_file_preview_panel.h"
 #include "fuzz_search_results.h"
@@ -58,6 +62,11 @@ protected:
     {
         DanceWindowTest::SetUp();
         if (HasFatalFailure()) return;
+        // The formats carry the icons of the resources, as in the program: a place button
+        // holds only an item it can show.
+        fmh_hooks.icon_get = [](int32_t id) -> void* { return gm_icon_get_f(id); };
+        ffr_test_reset();
+        fid_test_reset();
         fm_file_kind_formats_register();
         fp_file_path_initialize();
         pm_palette_menus_install();
@@ -76,6 +85,10 @@ protected:
         for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
         flt_test_reset();
         en_quick_time_version = 0;
+        fmh_hooks.icon_get = nullptr;
+        // The icons go with this test's memory.
+        ffr_test_reset();
+        fid_test_reset();
         DanceWindowTest::TearDown();
     }
 
@@ -214,6 +227,30 @@ TEST_F(FileBrowser, ChoosingTheParentInThePathPopupSelectsTheFolderJustLeft)
     FM_FILE_IDENTIFIER_TYPE selected;
     ASSERT_TRUE(panel->file_selected_get_f(&selected));
     EXPECT_STREQ(selected.file_name, "inner");
+}
+
+TEST_F(FileBrowser, APlaceButtonShowsAFolderItselfAndHandsADocumentToTheWindow)
+{
+    const FM_FILE_IDENTIFIER_TYPE place = id(folder("places/kept"));
+    const FM_FILE_IDENTIFIER_TYPE document = id(make("places/notes.txt", "words"));
+    fbp_file_browser_panel_class* panel = browser_sized(600, 600)->panel_get_f();
+    fbn_file_button_class* first = panel->place_button_get_f(21);
+    fbn_file_button_class* second = panel->place_button_get_f(22);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->empty_get_f()) << "buttons 21 to 26 start empty";
+    first->file_change_f(&place);
+    second->file_change_f(&document);
+
+    panel->childs_message_f(first, FBN_MESSAGE_OPEN, 1);
+    EXPECT_EQ(shown(panel), "kept");
+    FM_FILE_IDENTIFIER_TYPE request{};
+    EXPECT_FALSE(panel->open_request_get_f(&request)) << "a folder is the panel's own to show";
+
+    panel->childs_message_f(second, FBN_MESSAGE_OPEN, 1);
+    ASSERT_TRUE(panel->open_request_get_f(&request));
+    EXPECT_TRUE(fmi_file_identifiers_equal_f(&request, &document));
+    EXPECT_EQ(shown(panel), "kept") << "the document is the window's to open";
+    em_error_reset();
 }
 
 // ---------------------------------------------------------------------------------
