@@ -569,4 +569,28 @@ TEST_F(FileBrowser, ClosedByTheUserItStaysClosedAtStartAndAQuitReopensItWhereItW
     EXPECT_EQ(shown(browser->panel_get_f()), "place");
 }
 
+TEST_F(FileBrowser, ADamagedSavedStateReopensTheBrowserWithTheKindsChoiceItHas)
+{
+    const std::string place = folder("damaged/place");
+    fbw_file_browser_window_class* browser = browser_open();
+    const FM_FILE_IDENTIFIER_TYPE place_file = id(place);
+    ASSERT_TRUE(browser->open_f(&place_file));
+    vw_view_window_dispose(browser->id_get_f());
+    // The settings file is read back: a window kind or a kinds choice it names wrongly
+    // changes nothing but itself.
+    DT_DATA_HEADER_TYPE_STRUCT** saved = pf_preferences_hndl_get_f(FBW_SAVE_KIND);
+    ASSERT_NE(saved, nullptr);
+    reinterpret_cast<WS_WINDOW_SAVE_TYPE_STRUCT*>(*saved)->window_kind = 2;
+    DT_DATA_HEADER_TYPE_STRUCT** path = dt_data_element_hndl_get_f(saved, 0);
+    ASSERT_NE(path, nullptr);
+    ASSERT_EQ(dt_data_kind_get_f(path), DT_DATA_KIND_FILE_PATH);
+    dt_data_id_set(path, 999);
+    browser = browser_open(1);
+    ASSERT_NE(browser, nullptr) << "the browser, not a window of the kind the file names";
+    EXPECT_EQ(vw_view_window_kind_get_f(browser->id_get_f()), FBW_WINDOW_KIND);
+    EXPECT_EQ(vw_view_window_find_f(-1, 2, VW_FIND_FROM_START, 1), -1);
+    EXPECT_EQ(shown(browser->panel_get_f()), "place");
+    EXPECT_EQ(browser->panel_get_f()->kinds_value_get_f(), 1);
+}
+
 }  // namespace
