@@ -40,6 +40,7 @@
 #include "bof_output_filters.h"
 #include "cvd_convert_dialog.h"
 #include "dtbw_data_browser_window.h"
+#include "fbw_file_browser_window.h"
 #include "jmw_joint_map_window.h"
 #include "jpp_job_preview_panel.h"
 #include "sg_stage_window.h"
@@ -216,5 +217,7 @@ void pw_program_wiring_install()
     // to the first auto-add menu of their kind, start-up builds the folder menus, and the
     // new-palette-menu command makes one.
     pm_palette_menus_install();
+    // The file browser: window kind 14, command 176, and the file opener's preview hooks.
+    fbw_file_browser_install();
 
 }

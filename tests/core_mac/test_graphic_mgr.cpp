@@ -329,19 +329,20 @@ TEST_F(GraphicMgr, RotatedTextIsDrawnBetweenItsComments)
 
 TEST_F(GraphicMgr, IconsFromColourAndSmallIcons)
 {
+    // Ids the program's own resources, which stay open beside these, leave free.
     open_window();
     open_test_resources(R"({
-        "cicn": [{"id": 300, "palette": {"r": "#ff0000", ".": "transparent"}, "rows": ["r.", ".r"]}],
-        "SICN": [{"id": 301, "icons": [[
+        "cicn": [{"id": 9300, "palette": {"r": "#ff0000", ".": "transparent"}, "rows": ["r.", ".r"]}],
+        "SICN": [{"id": 9301, "icons": [[
             "#...............", "................", "................", "................",
             "................", "................", "................", "................",
             "................", "................", "................", "................",
             "................", "................", "................", "...............#"]]}]})");
     EXPECT_EQ(gm_icon_get_f(999), nullptr);
     EXPECT_FALSE(em_error_occurred_f());
-    char** icon = gm_icon_get_f(300);
+    char** icon = gm_icon_get_f(9300);
     ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(gm_icon_id_get_f(icon), 300);
+    EXPECT_EQ(gm_icon_id_get_f(icon), 9300);
     EXPECT_NE(gm_icon_data_hndle_get_f(icon), nullptr);
     gm_2d_rect_type r{0, 0, 4, 4};
     gm_icon_draw(icon, &r);
@@ -353,11 +354,11 @@ TEST_F(GraphicMgr, IconsFromColourAndSmallIcons)
     gm_icon_dispose(nullptr);
 
     gm_2d_rect_type small{10, 10, 26, 26};
-    gm_small_icon_plot(301, &small);
+    gm_small_icon_plot(9301, &small);
     EXPECT_EQ(pixel(10, 10), kBlack);
     EXPECT_EQ(pixel(25, 25), kBlack);
     EXPECT_EQ(marked(Rect{10, 10, 26, 26}).size(), size_t(2));
-    gm_small_icon_plot(302, &small);  // neither form: nothing
+    gm_small_icon_plot(9302, &small);  // neither form: nothing
     EXPECT_FALSE(em_error_occurred_f());
 }
 
