@@ -300,6 +300,10 @@ public:
     FramePtr shown{av_frame_alloc()};
     SwsContext* sws = nullptr;
     still_image picture;
+    // What the scaler writes into: its vector code stores whole vectors at the end of a
+    // row and past the last one, so its rows are aligned and the buffer padded, and the
+    // picture takes the rows from it.
+    std::vector<uint8_t> scaled;
 
     ~Movie() { sws_freeContext(sws); }
 
@@ -494,9 +498,15 @@ public:
         picture.height = height;
         picture.row_bytes = 4 * width;
         picture.pixels.resize(size_t(picture.row_bytes) * size_t(height));
-        uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {picture.row_bytes, 0, 0, 0};
+        constexpr int kScaledAlign = 64;
+        const int stride = (picture.row_bytes + kScaledAlign - 1) / kScaledAlign * kScaledAlign;
+        scaled.resize(size_t(stride) * size_t(height) + kScaledAlign);
+        uint8_t* planes[4] = {scaled.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {stride, 0, 0, 0};
         sws_scale(sws, f->data, f->linesize, 0, f->height, planes, strides);
+        for (int32_t row = 0; row < height; ++row)
+            memcpy(picture.pixels.data() + size_t(row) * size_t(picture.row_bytes),
+                   scaled.data() + size_t(row) * size_t(stride), size_t(picture.row_bytes));
         return true;
     }
 

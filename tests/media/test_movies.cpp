@@ -245,3 +245,40 @@ TEST(Movies, AFailedWriteLeavesNoFileAndSaysWhy)
         EXPECT_FALSE(std::filesystem::exists(c.path)) << c.path;
     }
 }
+
+// Small pictures of odd widths: the scaler's vector stores at the end of each row must
+// land in the pixels of the row, never past the picture.
+TEST(Movies, SmallPicturesOfOddWidthsKeepEveryPixel)
+{
+    const std::string dir = tv_test_temp_dir();
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {2, 2}, {3, 5}, {7, 3}, {13, 1}};
+    for (const auto& size : sizes) {
+        const std::string path = dir + "/p" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".ppm";
+        std::vector<uint8_t> rgb;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                rgb.insert(rgb.end(), {uint8_t(40 * x + 10), uint8_t(50 * y + 20), uint8_t(7 * (x + y) + 30)});
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << "P6\n" << size.width << " " << size.height << "\n255\n";
+            out.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
+        }
+        MoviePtr movie = open_or_fail(path);
+        ASSERT_NE(movie, nullptr);
+        std::string error;
+        ASSERT_TRUE(pl::movie_time_set(movie.get(), 0, &error)) << error;
+        const pl::still_image& picture = pl::movie_picture(movie.get());
+        ASSERT_EQ(picture.width, size.width);
+        ASSERT_EQ(picture.height, size.height);
+        ASSERT_EQ(picture.pixels.size(), size_t(size.width) * size_t(size.height) * 4);
+        for (int i = 0; i < size.width * size.height; ++i) {
+            SCOPED_TRACE(path + " pixel " + std::to_string(i));
+            EXPECT_EQ(picture.pixels[size_t(4 * i)], 0xFF);
+            EXPECT_EQ(picture.pixels[size_t(4 * i + 1)], rgb[size_t(3 * i)]);
+            EXPECT_EQ(picture.pixels[size_t(4 * i + 2)], rgb[size_t(3 * i + 1)]);
+            EXPECT_EQ(picture.pixels[size_t(4 * i + 3)], rgb[size_t(3 * i + 2)]);
+        }
+    }
+}
