@@ -2,6 +2,8 @@
 // built-in renderer: the ground the texture dialog and its view are tested on.
 #pragma once
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "acc_animation_camera_commands.h"
@@ -39,6 +41,7 @@ protected:
     void TearDown() override
     {
         for (int32_t i = 0; i < VW_VIEW_WINDOW_MAX; ++i) vw_view_window_dispose(i);
+        dances_dispose();
         amv_view_hooks = {};
         rvw_view_hooks = {};
         ssb_stage_floor_hooks = {};
@@ -47,8 +50,25 @@ protected:
         pl::test_set_mouse({0, 0}, false);
         StageTest::TearDown();
     }
-    // A dance of one tall figure at the origin.
-    int32_t figure_dance() { return solid_figure::figure_dance(); }
+    // A dance of one tall figure at the origin, disposed with its records when the test
+    // ends: the next test's reset of the record store would drop the objects its part
+    // objects hold (the renderer's keys) without disposing them.
+    int32_t figure_dance()
+    {
+        const int32_t doc = solid_figure::figure_dance();
+        if (doc >= 0) dances_.push_back(doc);
+        return doc;
+    }
+    void dances_dispose()
+    {
+        for (const int32_t doc : dances_) {
+            char** tree = dc_document_data_hndl_get_f(doc);
+            dc_document_data_hndl_set(doc, nullptr);
+            if (tree) dt_data_dispose(dt_data_hndl(tree));
+            dc_document_dispose(doc);
+        }
+        dances_.clear();
+    }
     int32_t camera_window(int32_t doc, gm_2d_rect_type rect = {60, 40, 360, 440})
     {
         const int32_t w = vw_view_window_create_f(DW_KIND_CAMERA, doc, &rect, 0, "Camera View");
@@ -75,4 +95,5 @@ protected:
     }
 
     PF_PREFERENCES_TYPE* prefs = nullptr;
+    std::vector<int32_t> dances_;
 };
