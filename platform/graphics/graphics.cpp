@@ -168,11 +168,6 @@ void show_drawn(Port& p, const QRegion& area)
     if (p.window && !area.isEmpty()) window_present(p.window, from_q(area.boundingRect()));
 }
 
-bool pattern_bit(const Pattern& pattern, int x, int y)
-{
-    return (pattern.rows[y & 7] >> (7 - (x & 7))) & 1;
-}
-
 // Fills the shape with the pattern in the mode, inside what the port lets change.
 void painter_fill(Port& p, const QRegion& shape, const Pattern& pattern, int16_t mode);
 
@@ -199,9 +194,24 @@ void fill(Port& p, const QRegion& shape, const Pattern& pattern, int16_t mode)
         inverse = m >= 12;
     }
     for (const QRect& r : area) {
+        const size_t count = size_t(r.width());
         for (int y = r.top(); y <= r.bottom(); ++y) {
+            // A row of the pattern all set or all clear (solid and white patterns, the
+            // erase of a whole view) is one fill or one inversion of the run.
+            const uint8_t bits = inverse ? uint8_t(~pattern.rows[y & 7]) : pattern.rows[y & 7];
+            uint32_t* run = &s.at(r.left(), y);
+            if (bits == 0xFF || bits == 0x00) {
+                const bool set = bits == 0xFF;
+                if (kind == 0) { std::fill_n(run, count, set ? fore : back); continue; }
+                if (!set) continue;   // or, xor, bic and highlight leave clear bits alone
+                if (kind == 1 || kind == 3) { std::fill_n(run, count, kind == 1 ? fore : back); continue; }
+                if (kind == 2) {
+                    for (size_t i = 0; i < count; ++i) run[i] = (run[i] ^ 0x00FFFFFFu) | 0xFF000000u;
+                    continue;
+                }
+            }
             for (int x = r.left(); x <= r.right(); ++x) {
-                bool bit = pattern_bit(pattern, x, y) != inverse;
+                const bool bit = (bits >> (7 - (x & 7))) & 1;
                 uint32_t& px = s.at(x, y);
                 switch (kind) {
                 case 0: px = bit ? fore : back; break;
@@ -381,38 +391,41 @@ public:
     QRegion region() const
     {
         if (rects_.empty()) return QRegion();
-        int top = rects_[0].top(), bottom = rects_[0].bottom();
-        for (const QRect& r : rects_) {
-            top = std::min(top, r.top());
-            bottom = std::max(bottom, r.bottom());
-        }
-        using Span = std::pair<int, int>;
-        std::vector<std::vector<Span>> rows(size_t(bottom - top + 1));
+        // One flat list of the rows' spans, sorted by row then by left edge: no list
+        // per row to allocate, which was most of the cost of a skeleton's outlines.
+        struct Span {
+            int y, left, right;
+        };
+        std::vector<Span> spans;
         for (const QRect& r : rects_)
-            for (int y = r.top(); y <= r.bottom(); ++y) rows[size_t(y - top)].push_back({r.left(), r.right()});
-        // Each row's spans sorted and joined where they overlap or touch; equal rows one
-        // after another make one band, as a region keeps them.
+            for (int y = r.top(); y <= r.bottom(); ++y) spans.push_back({y, r.left(), r.right()});
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+            return a.y != b.y ? a.y < b.y : a.left != b.left ? a.left < b.left : a.right < b.right;
+        });
+        // Each row's spans joined where they overlap or touch; equal rows one after
+        // another make one band, as a region keeps them.
         std::vector<QRect> bands;
-        std::vector<Span> previous;
+        std::vector<std::pair<int, int>> joined, previous;
+        int previous_y = 0;
         size_t band_start = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            std::vector<Span>& row = rows[i];
-            std::sort(row.begin(), row.end());
-            std::vector<Span> joined;
-            for (const Span& s : row) {
-                if (!joined.empty() && s.first <= joined.back().second + 1)
-                    joined.back().second = std::max(joined.back().second, s.second);
+        for (size_t i = 0; i < spans.size();) {
+            const int y = spans[i].y;
+            joined.clear();
+            for (; i < spans.size() && spans[i].y == y; ++i) {
+                const Span& s = spans[i];
+                if (!joined.empty() && s.left <= joined.back().second + 1)
+                    joined.back().second = std::max(joined.back().second, s.right);
                 else
-                    joined.push_back(s);
+                    joined.push_back({s.left, s.right});
             }
-            const int y = top + int(i);
-            if (!joined.empty() && joined == previous) {
+            if (!bands.empty() && previous_y == y - 1 && joined == previous) {
                 for (size_t k = band_start; k < bands.size(); ++k) bands[k].setBottom(y);
             } else {
                 band_start = bands.size();
-                for (const Span& s : joined) bands.push_back(QRect(QPoint(s.first, y), QPoint(s.second, y)));
+                for (const auto& [left, right] : joined) bands.push_back(QRect(QPoint(left, y), QPoint(right, y)));
             }
-            previous = std::move(joined);
+            previous_y = y;
+            std::swap(joined, previous);
         }
         QRegion out;
         if (!bands.empty()) out.setRects(bands.data(), int(bands.size()));
