@@ -941,6 +941,9 @@ bool copy_target(const Rect& dst_rect, const Region* mask, CopyTarget& t)
     return !t.area.isEmpty();
 }
 
+// Off only in tests, which hold the row copies against the scaling path.
+bool g_copy_rows = true;
+
 // The source position of a destination position, nearest pixel.
 inline int map_axis(int d, int dst_start, int dst_size, int src_start, int src_size)
 {
@@ -999,7 +1002,7 @@ void copy_bits(const PixMap& source, const Rect& src_rect, const Rect& dst_rect,
     const int sw = src_rect.right - src_rect.left, sh = src_rect.bottom - src_rect.top;
     const int dw = dst_rect.right - dst_rect.left, dh = dst_rect.bottom - dst_rect.top;
     const uint32_t back = argb(t.port->back);
-    if (sw == dw && sh == dh) {
+    if (sw == dw && sh == dh && g_copy_rows) {
         // Same size: each destination row takes one run of source pixels, so a copy is
         // a row copy and the other modes need no scaling per pixel.
         const int dx = src_rect.left - dst_rect.left, dy = src_rect.top - dst_rect.top;
@@ -1402,8 +1405,14 @@ void draw_log_stop()
     st().log.clear();
 }
 
+void detail::copy_rows_set(bool on)
+{
+    g_copy_rows = on;
+}
+
 void graphics_layer_reset()
 {
+    g_copy_rows = true;
     State& s = st();
     s.current = nullptr;
     s.window_ports.clear();
