@@ -391,40 +391,49 @@ public:
     QRegion region() const
     {
         if (rects_.empty()) return QRegion();
-        // One flat list of the rows' spans, sorted by row then by left edge: no list
-        // per row to allocate, which was most of the cost of a skeleton's outlines.
-        struct Span {
-            int y, left, right;
-        };
-        std::vector<Span> spans;
+        // The rows' spans in one flat list, placed row by row by counting (an outline's
+        // rows are few and hold a span or two each), then each row's few spans in order
+        // of their left edges: no list per row to allocate and no sort of the whole.
+        int top = rects_[0].top(), bottom = rects_[0].bottom();
+        for (const QRect& r : rects_) {
+            top = std::min(top, r.top());
+            bottom = std::max(bottom, r.bottom());
+        }
+        using Span = std::pair<int, int>;
+        std::vector<size_t> row_start(size_t(bottom - top) + 2, 0);
         for (const QRect& r : rects_)
-            for (int y = r.top(); y <= r.bottom(); ++y) spans.push_back({y, r.left(), r.right()});
-        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-            return a.y != b.y ? a.y < b.y : a.left != b.left ? a.left < b.left : a.right < b.right;
-        });
+            for (int y = r.top(); y <= r.bottom(); ++y) ++row_start[size_t(y - top) + 1];
+        for (size_t i = 1; i < row_start.size(); ++i) row_start[i] += row_start[i - 1];
+        std::vector<Span> spans(row_start.back());
+        std::vector<size_t> next(row_start.begin(), row_start.end() - 1);
+        for (const QRect& r : rects_)
+            for (int y = r.top(); y <= r.bottom(); ++y) spans[next[size_t(y - top)]++] = {r.left(), r.right()};
         // Each row's spans joined where they overlap or touch; equal rows one after
         // another make one band, as a region keeps them.
         std::vector<QRect> bands;
-        std::vector<std::pair<int, int>> joined, previous;
-        int previous_y = 0;
+        std::vector<Span> joined, previous;
         size_t band_start = 0;
-        for (size_t i = 0; i < spans.size();) {
-            const int y = spans[i].y;
+        for (size_t row = 0; row + 1 < row_start.size(); ++row) {
+            const auto first = spans.begin() + std::ptrdiff_t(row_start[row]);
+            const auto last = spans.begin() + std::ptrdiff_t(row_start[row + 1]);
+            if (last - first > 16) std::sort(first, last);   // a row many sides cross
+            else
+                for (auto i = first; i != last; ++i)
+                    for (auto j = i; j != first && *j < *(j - 1); --j) std::iter_swap(j, j - 1);
             joined.clear();
-            for (; i < spans.size() && spans[i].y == y; ++i) {
-                const Span& s = spans[i];
-                if (!joined.empty() && s.left <= joined.back().second + 1)
-                    joined.back().second = std::max(joined.back().second, s.right);
+            for (auto i = first; i != last; ++i) {
+                if (!joined.empty() && i->first <= joined.back().second + 1)
+                    joined.back().second = std::max(joined.back().second, i->second);
                 else
-                    joined.push_back({s.left, s.right});
+                    joined.push_back(*i);
             }
-            if (!bands.empty() && previous_y == y - 1 && joined == previous) {
+            const int y = top + int(row);
+            if (!joined.empty() && joined == previous) {
                 for (size_t k = band_start; k < bands.size(); ++k) bands[k].setBottom(y);
             } else {
                 band_start = bands.size();
                 for (const auto& [left, right] : joined) bands.push_back(QRect(QPoint(left, y), QPoint(right, y)));
             }
-            previous_y = y;
             std::swap(joined, previous);
         }
         QRegion out;

@@ -525,7 +525,7 @@ TEST_F(DrawingLayer, PolygonOutlinesDrawTheOldRegionsPixels)
         const char* name;
         std::vector<Point> points;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"closed shape", {Point{5, 5}, Point{5, 100}, Point{60, 70}, Point{30, 50}, Point{70, 8}, Point{5, 5}}},
         {"one point", {Point{20, 30}}},
         {"a point twice", {Point{20, 30}, Point{20, 30}}},
@@ -539,6 +539,9 @@ TEST_F(DrawingLayer, PolygonOutlinesDrawTheOldRegionsPixels)
         {"square steps", {Point{10, 10}, Point{10, 20}, Point{30, 20}, Point{30, 10}, Point{50, 10}, Point{50, 40}}},
         {"off the window", {Point{-20, -30}, Point{40, 60}, Point{100, 200}, Point{-5, 150}, Point{-20, -30}}},
     };
+    std::vector<Point> zigzag;   // two dozen sides across every row between, from the right
+    for (int16_t x = 117; x > 0; x -= 5) zigzag.push_back(Point{int16_t(x % 2 ? 8 : 72), x});
+    cases.push_back({"zigzag", zigzag});
     const std::pair<int16_t, int16_t> pens[] = {{1, 1}, {3, 3}, {3, 1}};
     for (const Case& c : cases) {
         for (const auto& [pen_w, pen_h] : pens) {
