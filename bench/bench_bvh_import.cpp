@@ -2,10 +2,13 @@
 // frame) of a 1 MB motion in the layout of the public motion-capture library files: 31
 // joints, a six-channel root and ZYX joints, 120 frames a second; and of a 150 MB one of
 // the same layout, far larger than the processor's caches. Beside each, assimp's "info"
-// command on the same file, run as a process. All report bytes a second.
+// command on the same file, run as a process. All report bytes a second. The files
+// live in a folder of the temporary directory that goes with the run.
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,14 +55,37 @@ struct bench_file {
     }
 };
 
+constexpr char kFolderPrefix[] = "bench_bvh_import_";
+
+// A run cut short (interrupted, or killed by a time limit) never reaches the
+// destructor above and leaves its folder behind, 150 MB with the large file: the
+// folders of runs whose process is gone are removed here. A folder whose process
+// number is alive again is left alone.
+void dead_runs_folders_remove()
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::temp_directory_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kFolderPrefix, 0) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + std::strlen(kFolderPrefix), &end, 10);
+        if (pid <= 0 || *end != '_' || pid == long(::getpid())) continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        fs::remove_all(entry.path(), ignored);
+    }
+}
+
 // The file of `target` bytes, written at its first use.
 const bench_file& file_get(size_t target)
 {
     static bench_file small, large;
     bench_file& f = target == kSmallBytes ? small : large;
     if (f.root.empty()) {
+        static const bool swept = (dead_runs_folders_remove(), true);
+        (void)swept;
         f.root = (fs::temp_directory_path() /
-                  ("bench_bvh_import_" + std::to_string(::getpid()) + "_" + std::to_string(target)))
+                  (kFolderPrefix + std::to_string(::getpid()) + "_" + std::to_string(target)))
                      .string();
         fs::create_directories(f.root);
         f.path = f.root + "/cmu_layout.bvh";

@@ -168,11 +168,6 @@ void show_drawn(Port& p, const QRegion& area)
     if (p.window && !area.isEmpty()) window_present(p.window, from_q(area.boundingRect()));
 }
 
-bool pattern_bit(const Pattern& pattern, int x, int y)
-{
-    return (pattern.rows[y & 7] >> (7 - (x & 7))) & 1;
-}
-
 // Fills the shape with the pattern in the mode, inside what the port lets change.
 void painter_fill(Port& p, const QRegion& shape, const Pattern& pattern, int16_t mode);
 
@@ -199,9 +194,24 @@ void fill(Port& p, const QRegion& shape, const Pattern& pattern, int16_t mode)
         inverse = m >= 12;
     }
     for (const QRect& r : area) {
+        const size_t count = size_t(r.width());
         for (int y = r.top(); y <= r.bottom(); ++y) {
+            // A row of the pattern all set or all clear (solid and white patterns, the
+            // erase of a whole view) is one fill or one inversion of the run.
+            const uint8_t bits = inverse ? uint8_t(~pattern.rows[y & 7]) : pattern.rows[y & 7];
+            uint32_t* run = &s.at(r.left(), y);
+            if (bits == 0xFF || bits == 0x00) {
+                const bool set = bits == 0xFF;
+                if (kind == 0) { std::fill_n(run, count, set ? fore : back); continue; }
+                if (!set) continue;   // or, xor, bic and highlight leave clear bits alone
+                if (kind == 1 || kind == 3) { std::fill_n(run, count, kind == 1 ? fore : back); continue; }
+                if (kind == 2) {
+                    for (size_t i = 0; i < count; ++i) run[i] = (run[i] ^ 0x00FFFFFFu) | 0xFF000000u;
+                    continue;
+                }
+            }
             for (int x = r.left(); x <= r.right(); ++x) {
-                bool bit = pattern_bit(pattern, x, y) != inverse;
+                const bool bit = (bits >> (7 - (x & 7))) & 1;
                 uint32_t& px = s.at(x, y);
                 switch (kind) {
                 case 0: px = bit ? fore : back; break;
@@ -381,38 +391,50 @@ public:
     QRegion region() const
     {
         if (rects_.empty()) return QRegion();
+        // The rows' spans in one flat list, placed row by row by counting (an outline's
+        // rows are few and hold a span or two each), then each row's few spans in order
+        // of their left edges: no list per row to allocate and no sort of the whole.
         int top = rects_[0].top(), bottom = rects_[0].bottom();
         for (const QRect& r : rects_) {
             top = std::min(top, r.top());
             bottom = std::max(bottom, r.bottom());
         }
         using Span = std::pair<int, int>;
-        std::vector<std::vector<Span>> rows(size_t(bottom - top + 1));
+        std::vector<size_t> row_start(size_t(bottom - top) + 2, 0);
         for (const QRect& r : rects_)
-            for (int y = r.top(); y <= r.bottom(); ++y) rows[size_t(y - top)].push_back({r.left(), r.right()});
-        // Each row's spans sorted and joined where they overlap or touch; equal rows one
-        // after another make one band, as a region keeps them.
+            for (int y = r.top(); y <= r.bottom(); ++y) ++row_start[size_t(y - top) + 1];
+        for (size_t i = 1; i < row_start.size(); ++i) row_start[i] += row_start[i - 1];
+        std::vector<Span> spans(row_start.back());
+        std::vector<size_t> next(row_start.begin(), row_start.end() - 1);
+        for (const QRect& r : rects_)
+            for (int y = r.top(); y <= r.bottom(); ++y) spans[next[size_t(y - top)]++] = {r.left(), r.right()};
+        // Each row's spans joined where they overlap or touch; equal rows one after
+        // another make one band, as a region keeps them.
         std::vector<QRect> bands;
-        std::vector<Span> previous;
+        std::vector<Span> joined, previous;
         size_t band_start = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            std::vector<Span>& row = rows[i];
-            std::sort(row.begin(), row.end());
-            std::vector<Span> joined;
-            for (const Span& s : row) {
-                if (!joined.empty() && s.first <= joined.back().second + 1)
-                    joined.back().second = std::max(joined.back().second, s.second);
+        for (size_t row = 0; row + 1 < row_start.size(); ++row) {
+            const auto first = spans.begin() + std::ptrdiff_t(row_start[row]);
+            const auto last = spans.begin() + std::ptrdiff_t(row_start[row + 1]);
+            if (last - first > 16) std::sort(first, last);   // a row many sides cross
+            else
+                for (auto i = first; i != last; ++i)
+                    for (auto j = i; j != first && *j < *(j - 1); --j) std::iter_swap(j, j - 1);
+            joined.clear();
+            for (auto i = first; i != last; ++i) {
+                if (!joined.empty() && i->first <= joined.back().second + 1)
+                    joined.back().second = std::max(joined.back().second, i->second);
                 else
-                    joined.push_back(s);
+                    joined.push_back(*i);
             }
-            const int y = top + int(i);
+            const int y = top + int(row);
             if (!joined.empty() && joined == previous) {
                 for (size_t k = band_start; k < bands.size(); ++k) bands[k].setBottom(y);
             } else {
                 band_start = bands.size();
-                for (const Span& s : joined) bands.push_back(QRect(QPoint(s.first, y), QPoint(s.second, y)));
+                for (const auto& [left, right] : joined) bands.push_back(QRect(QPoint(left, y), QPoint(right, y)));
             }
-            previous = std::move(joined);
+            std::swap(joined, previous);
         }
         QRegion out;
         if (!bands.empty()) out.setRects(bands.data(), int(bands.size()));
@@ -928,6 +950,9 @@ bool copy_target(const Rect& dst_rect, const Region* mask, CopyTarget& t)
     return !t.area.isEmpty();
 }
 
+// Off only in tests, which hold the row copies against the scaling path.
+bool g_copy_rows = true;
+
 // The source position of a destination position, nearest pixel.
 inline int map_axis(int d, int dst_start, int dst_size, int src_start, int src_size)
 {
@@ -986,7 +1011,7 @@ void copy_bits(const PixMap& source, const Rect& src_rect, const Rect& dst_rect,
     const int sw = src_rect.right - src_rect.left, sh = src_rect.bottom - src_rect.top;
     const int dw = dst_rect.right - dst_rect.left, dh = dst_rect.bottom - dst_rect.top;
     const uint32_t back = argb(t.port->back);
-    if (sw == dw && sh == dh) {
+    if (sw == dw && sh == dh && g_copy_rows) {
         // Same size: each destination row takes one run of source pixels, so a copy is
         // a row copy and the other modes need no scaling per pixel.
         const int dx = src_rect.left - dst_rect.left, dy = src_rect.top - dst_rect.top;
@@ -1389,8 +1414,14 @@ void draw_log_stop()
     st().log.clear();
 }
 
+void detail::copy_rows_set(bool on)
+{
+    g_copy_rows = on;
+}
+
 void graphics_layer_reset()
 {
+    g_copy_rows = true;
     State& s = st();
     s.current = nullptr;
     s.window_ports.clear();

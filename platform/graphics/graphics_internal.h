@@ -45,6 +45,10 @@ void record(const DrawOp& op);
 // own state is restored afterwards); geometry is already mapped.
 void replay(const DrawOp& op);
 
+// Tests only: with row copies off, a same-size copy of a 32-bit image takes the
+// scaling path, pixel by pixel, as a copy of another size does. On again at reset.
+void copy_rows_set(bool on);
+
 void picture_reset();
 void cursor_reset();
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics_fixture.h"
+#include "graphics_internal.h"
 
 namespace {
 
@@ -120,6 +121,38 @@ TEST_F(DrawingLayer, ModesTable)
         EXPECT_EQ(pixel(1, 0), c.set_on_black) << c.mode;
         EXPECT_EQ(pixel(13, 0), c.clear_on_white) << c.mode;
         EXPECT_EQ(pixel(5, 0), c.clear_on_black) << c.mode;
+    }
+}
+
+// A pattern of all-set, all-clear and mixed rows painted in every pattern mode over
+// black and white, at an offset that is not a multiple of eight: each pixel as its
+// pattern bit and the mode make it, whole rows and single pixels alike.
+TEST_F(DrawingLayer, PatternFillsMatchEachPixelsBitInEveryMode)
+{
+    const pl::Pattern mixed{{0xFF, 0x00, 0xA5, 0xFF, 0x00, 0x0F, 0xFF, 0x81}};
+    const Rect area{3, 5, 61, 101};
+    for (int16_t mode = pl::mode_pat_copy; mode <= pl::mode_not_pat_bic; ++mode) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        reset();
+        open_window();
+        pl::paint_rect(Rect{0, 0, 80, 50});   // left part black, the rest white
+        std::vector<uint32_t> expected = snapshot();
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                const bool bit = ((mixed.rows[y & 7] >> (7 - (x & 7))) & 1) != (mode >= pl::mode_not_pat_copy);
+                uint32_t& px = expected[size_t(y * 120 + x)];
+                switch ((mode - pl::mode_pat_copy) & 3) {
+                case 0: px = bit ? kBlack : kWhite; break;
+                case 1: if (bit) px = kBlack; break;
+                case 2: if (bit) px = px == kBlack ? kWhite : kBlack; break;
+                default: if (bit) px = kWhite; break;
+                }
+            }
+        }
+        pl::pen_pattern_set(mixed);
+        pl::pen_mode_set(mode);
+        pl::paint_rect(area);
+        EXPECT_EQ(snapshot(), expected);
     }
 }
 
@@ -375,6 +408,165 @@ TEST_F(DrawingLayer, PolygonOutlinesCoverEveryPenPositionOnce)
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 120; ++x)
             ASSERT_EQ(pixel(x, y), covered[size_t(y)][size_t(x)] ? kBlack : kWhite) << x << "," << y;
+}
+
+// The row copies of same-size images against the scaling path, which maps every
+// destination pixel to its source pixel one at a time: in every mode, clipped by the
+// port and by a mask, with source rectangles on and past the image's edges, into a
+// window edge, and scrolling within one port both ways. Each case must change pixels,
+// and both paths must leave the same window.
+TEST_F(DrawingLayer, SameSizeRowCopiesMatchTheScalingPathPixelForPixel)
+{
+    constexpr int kRows = 20, kColumns = 30;
+    std::vector<uint32_t> pixels(size_t(kRows * kColumns));
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kColumns; ++x)
+            pixels[size_t(y * kColumns + x)] = (x * 3 + y) % 7 == 0 ? kWhite : 0xFF000000u | uint32_t(x * 0x0903F1 + y * 0x11A05);
+    pl::PixMap image;
+    image.base_address = reinterpret_cast<uint8_t*>(pixels.data());
+    image.row_bytes = int16_t(kColumns * 4) | pl::row_bytes_flag;
+    image.bounds = Rect{5, 7, int16_t(5 + kRows), int16_t(7 + kColumns)};   // 7..37 by 5..25
+    enum Clip { kNone, kPortClip, kMask };
+    struct Case {
+        const char* name;
+        int16_t mode;
+        Rect from, to;
+        Clip clip;
+        bool scroll;   // the window's own pixels are the source
+    };
+    const Case cases[] = {
+        {"copy", pl::mode_src_copy, image.bounds, Rect{10, 10, 30, 40}, kNone, false},
+        {"or", pl::mode_src_or, image.bounds, Rect{3, 2, 23, 32}, kNone, false},
+        {"xor", pl::mode_src_xor, image.bounds, Rect{30, 20, 50, 50}, kNone, false},
+        {"bic", pl::mode_src_bic, image.bounds, Rect{0, 0, 20, 30}, kNone, false},
+        {"not copy", pl::mode_not_src_copy, image.bounds, Rect{50, 80, 70, 110}, kNone, false},
+        {"not or", pl::mode_not_src_or, image.bounds, Rect{20, 30, 40, 60}, kNone, false},
+        {"not xor", pl::mode_not_src_xor, image.bounds, Rect{1, 1, 21, 31}, kNone, false},
+        {"not bic", pl::mode_not_src_bic, image.bounds, Rect{15, 5, 35, 35}, kNone, false},
+        {"source at the image's bottom right", pl::mode_src_copy, Rect{17, 29, 25, 37}, Rect{40, 40, 48, 48}, kNone, false},
+        {"source at the image's top left", pl::mode_src_xor, Rect{5, 7, 12, 19}, Rect{2, 60, 9, 72}, kNone, false},
+        {"source past every edge", pl::mode_src_copy, Rect{0, 0, 30, 45}, Rect{30, 50, 60, 95}, kNone, false},
+        {"source past every edge, or", pl::mode_not_src_or, Rect{0, 0, 30, 45}, Rect{0, 0, 30, 45}, kNone, false},
+        {"past the window's corner", pl::mode_src_copy, image.bounds, Rect{70, 100, 90, 130}, kNone, false},
+        {"above and left of the window", pl::mode_src_bic, image.bounds, Rect{-8, -12, 12, 18}, kNone, false},
+        {"port clip", pl::mode_src_copy, image.bounds, Rect{10, 10, 30, 40}, kPortClip, false},
+        {"port clip, xor", pl::mode_src_xor, image.bounds, Rect{10, 10, 30, 40}, kPortClip, false},
+        {"mask", pl::mode_src_copy, image.bounds, Rect{10, 10, 30, 40}, kMask, false},
+        {"mask, not copy", pl::mode_not_src_copy, Rect{8, 9, 20, 30}, Rect{12, 14, 24, 35}, kMask, false},
+        {"scroll down and right", pl::mode_src_copy, Rect{0, 0, 50, 70}, Rect{3, 5, 53, 75}, kNone, true},
+        {"scroll up and left", pl::mode_src_copy, Rect{3, 5, 53, 75}, Rect{0, 0, 50, 70}, kNone, true},
+        {"scroll in xor, clipped", pl::mode_src_xor, Rect{0, 0, 40, 60}, Rect{6, 2, 46, 62}, kPortClip, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> results[2], before;
+        for (int rows = 0; rows < 2; ++rows) {
+            reset();
+            open_window();
+            // Something under the copy for the modes to combine with, and for a scroll.
+            pl::paint_rect(Rect{0, 0, 40, 60});
+            pl::pen_pattern_set(pl::Pattern{{0xAA, 0x55, 0xAA, 0x55, 0xF0, 0x0F, 0x81, 0x18}});
+            pl::paint_rect(Rect{30, 50, 70, 110});
+            before = snapshot();
+            pl::Region mask = pl::region_union(pl::region_from_polygon({Point{10, 10}, Point{40, 25}, Point{10, 40}}),
+                                               pl::region_from_rect(Rect{28, 30, 34, 70}));
+            if (c.clip == kPortClip) pl::clip_rect_set(Rect{14, 18, 44, 70});
+            const pl::PixMap source = c.scroll ? pl::port_pixmap(port) : image;
+            pl::detail::copy_rows_set(rows == 1);
+            pl::copy_bits(source, c.from, c.to, c.mode, c.clip == kMask ? &mask : nullptr);
+            results[rows] = snapshot();
+        }
+        EXPECT_NE(results[1], before) << "the copy changed nothing";
+        EXPECT_EQ(results[1], results[0]);
+    }
+}
+
+// The pixels of a polygon's outline as the layer used to make them: a region grown by
+// a union for every run of pen positions in one row or column along each side.
+pl::Region outline_by_unions(const std::vector<Point>& points, int pen_w, int pen_h)
+{
+    pl::Region out;
+    for (size_t i = 1; i < points.size(); ++i) {
+        int x0 = points[i - 1].h, y0 = points[i - 1].v;
+        const int x1 = points[i].h, y1 = points[i].v;
+        const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+        const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        int err = dx + dy;
+        int run_x0 = x0, run_y0 = y0, run_x1 = x0, run_y1 = y0;
+        auto add_run = [&] {
+            const Rect run{int16_t(std::min(run_y0, run_y1)), int16_t(std::min(run_x0, run_x1)),
+                           int16_t(std::max(run_y0, run_y1) + pen_h), int16_t(std::max(run_x0, run_x1) + pen_w)};
+            out = pl::region_union(out, pl::region_from_rect(run));
+        };
+        while (x0 != x1 || y0 != y1) {
+            const int e2 = 2 * err;
+            if (e2 >= dy) { err += dy; x0 += sx; }
+            if (e2 <= dx) { err += dx; y0 += sy; }
+            if ((y0 == run_y0 && y0 == run_y1) || (x0 == run_x0 && x0 == run_x1)) {
+                run_x1 = x0;
+                run_y1 = y0;
+            } else {
+                add_run();
+                run_x0 = run_x1 = x0;
+                run_y0 = run_y1 = y0;
+            }
+        }
+        add_run();
+    }
+    return out;
+}
+
+// Polygon outlines gathered row by row against the old outline region, pixel for
+// pixel and in the draw log's bounds: thin, degenerate, self-crossing and off-window
+// polygons, with pens of 1, 3 and 3 by 1.
+TEST_F(DrawingLayer, PolygonOutlinesDrawTheOldRegionsPixels)
+{
+    struct Case {
+        const char* name;
+        std::vector<Point> points;
+    };
+    std::vector<Case> cases = {
+        {"closed shape", {Point{5, 5}, Point{5, 100}, Point{60, 70}, Point{30, 50}, Point{70, 8}, Point{5, 5}}},
+        {"one point", {Point{20, 30}}},
+        {"a point twice", {Point{20, 30}, Point{20, 30}}},
+        {"horizontal", {Point{10, 4}, Point{10, 110}}},
+        {"vertical", {Point{2, 50}, Point{75, 50}}},
+        {"there and back", {Point{10, 10}, Point{40, 90}, Point{10, 10}}},
+        {"shallow sliver", {Point{30, 2}, Point{33, 115}, Point{31, 2}, Point{30, 2}}},
+        {"steep sliver", {Point{2, 40}, Point{78, 42}, Point{2, 41}}},
+        {"bow tie", {Point{10, 10}, Point{60, 100}, Point{60, 10}, Point{10, 100}, Point{10, 10}}},
+        {"star", {Point{5, 60}, Point{70, 25}, Point{25, 110}, Point{25, 10}, Point{70, 95}, Point{5, 60}}},
+        {"square steps", {Point{10, 10}, Point{10, 20}, Point{30, 20}, Point{30, 10}, Point{50, 10}, Point{50, 40}}},
+        {"off the window", {Point{-20, -30}, Point{40, 60}, Point{100, 200}, Point{-5, 150}, Point{-20, -30}}},
+    };
+    std::vector<Point> zigzag;   // two dozen sides across every row between, from the right
+    for (int16_t x = 117; x > 0; x -= 5) zigzag.push_back(Point{int16_t(x % 2 ? 8 : 72), x});
+    cases.push_back({"zigzag", zigzag});
+    const std::pair<int16_t, int16_t> pens[] = {{1, 1}, {3, 3}, {3, 1}};
+    for (const Case& c : cases) {
+        for (const auto& [pen_w, pen_h] : pens) {
+            SCOPED_TRACE(testing::Message() << c.name << ", pen " << pen_w << " by " << pen_h);
+            reset();
+            open_window();
+            std::vector<uint32_t> expected = snapshot();
+            const pl::Region old = outline_by_unions(c.points, pen_w, pen_h);
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 120; ++x)
+                    if (pl::region_contains(old, Point{int16_t(y), int16_t(x)})) expected[size_t(y * 120 + x)] = kBlack;
+            pl::pen_size_set(pen_w, pen_h);
+            pl::draw_log_start();
+            pl::frame_poly(c.points);
+            const std::vector<pl::DrawRecord> log = pl::draw_log_take();
+            pl::draw_log_stop();
+            EXPECT_EQ(snapshot(), expected);
+            ASSERT_EQ(log.size(), 1u);
+            const Rect bounds = pl::region_bounds(old);
+            EXPECT_EQ(log[0].rect.top, bounds.top);
+            EXPECT_EQ(log[0].rect.left, bounds.left);
+            EXPECT_EQ(log[0].rect.bottom, bounds.bottom);
+            EXPECT_EQ(log[0].rect.right, bounds.right);
+        }
+    }
 }
 
 } // namespace
