@@ -337,7 +337,7 @@ TEST_F(ScriptRuns, SaveAsOverAnExistingFileStillAsksAndCancelKeepsTheFile)
     EXPECT_EQ(scp_script_do_f((std::string("New Dance\rframe rate, 12\r") + save_as + "\r").c_str()), SCP_ERROR_NONE);
     EXPECT_EQ(pl::presenters_unanswered(), unanswered) << "the save dialog took the answer";
     EXPECT_FALSE(pl::presenters_last_file_request().default_name.empty()) << "the save dialog was asked";
-    EXPECT_EQ(read_bytes(path_of("kept.ova")), before);
+    EXPECT_TRUE(read_bytes(path_of("kept.ova")) == before) << "the kept file changed";
     const int32_t front = dc_top_document_find_f(0);
     ASSERT_GE(front, 0);
     FM_FILE_IDENTIFIER_TYPE saved;
@@ -349,7 +349,7 @@ TEST_F(ScriptRuns, SaveAsOverAnExistingFileStillAsksAndCancelKeepsTheFile)
     pl::presenter_answer_next(replace);
     EXPECT_EQ(scp_script_do_f((std::string(save_as) + "\r").c_str()), SCP_ERROR_NONE);
     EXPECT_FALSE(em_error_occurred_f()) << error_message();
-    EXPECT_NE(read_bytes(path_of("kept.ova")), before) << "the user's choice replaced it";
+    EXPECT_FALSE(read_bytes(path_of("kept.ova")) == before) << "the user's choice replaced it";
     dm_confirm_with_user_set(true);
 }
 
