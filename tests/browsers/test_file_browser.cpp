@@ -743,3 +743,32 @@ TEST_F(FileBrowser, OpeningADanceAlreadyOpenBringsItsWindowForward)
     EXPECT_EQ(after, documents) << "nothing was opened again";
     EXPECT_FALSE(em_error_occurred_f());
 }
+
+// The path pop-up's volume messages: a volume gone while the shown folder has vanished
+// too shows the computer; while it is still there the folder stays shown; a new volume
+// while the computer is shown shows the computer again, and leaves a folder shown.
+TEST_F(FileBrowser, VolumeMessagesShowTheComputerOnlyWhenTheShownFolderIsGone)
+{
+    const std::string kept = folder("volumes/kept");
+    const std::string going = folder("volumes/going");
+    fbp_file_browser_panel_class* panel = browser_sized(600, 600)->panel_get_f();
+    dcb_directory_combo_box_class* path = panel->path_popup_get_f();
+    const FM_FILE_IDENTIFIER_TYPE kept_id = id(kept), going_id = id(going);
+
+    ASSERT_TRUE(panel->open_f(&kept_id));
+    panel->childs_message_f(path, DCB_MESSAGE_VOLUME_GONE, 0);
+    EXPECT_EQ(shown(panel), "kept");
+    EXPECT_NE(panel->list_get_f()->display_mode_get_f(), FLV_MODE_DESKTOP);
+    panel->childs_message_f(path, DCB_MESSAGE_VOLUME_NEW, 0);
+    EXPECT_EQ(shown(panel), "kept") << "a new volume leaves a folder shown";
+    EXPECT_NE(panel->list_get_f()->display_mode_get_f(), FLV_MODE_DESKTOP);
+
+    ASSERT_TRUE(panel->open_f(&going_id));
+    fs::remove_all(going);
+    panel->childs_message_f(path, DCB_MESSAGE_VOLUME_GONE, 0);
+    EXPECT_EQ(panel->list_get_f()->display_mode_get_f(), FLV_MODE_DESKTOP) << "the computer is shown";
+
+    panel->childs_message_f(path, DCB_MESSAGE_VOLUME_NEW, 0);
+    EXPECT_EQ(panel->list_get_f()->display_mode_get_f(), FLV_MODE_DESKTOP);
+    em_error_reset();
+}
