@@ -40,6 +40,26 @@ protected:
         ASSERT_NE(options_, nullptr);
         range_set(0, 100);
     }
+    // A stance palette of three-joint chains saved at the name, whose stance `index`
+    // (named) turns the first joint a third of a turn about x.
+    int32_t saved_palette(const std::string& name, int32_t index, const char* stance)
+    {
+        sn_stance_palette_install();
+        int32_t palette = DC_DOCUMENT_NONE;
+        EXPECT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_STANCE_PALETTE, &palette)) << error_message();
+        EXPECT_FALSE(sn_stance_skeleton_set_e(palette, dn_test::chain_skeleton(3))) << error_message();
+        DT_DATA_HEADER_TYPE_STRUCT** record = sn_stance_palette_get_f(palette);
+        const float half = 1.0471976f / 2;
+        std::vector<UQ_QUATERNION> pose(3, UQ_QUATERNION{16384, {0, 0, 0}});
+        pose[0] = UQ_QUATERNION{int16_t(std::lround(16384 * std::cos(half))),
+                                {int16_t(std::lround(16384 * std::sin(half))), 0, 0}};
+        dn_test::put_angles(sn_stance_key_frames_get_f(record), index, pose);
+        EXPECT_FALSE(sn_stance_name_set_e(record, index, stance, 1)) << error_message();
+        FM_FILE_IDENTIFIER_TYPE saved = file(path_of(name));
+        EXPECT_EQ(dc_document_save_as_file_e(palette, &saved), 0) << error_message();
+        return palette;
+    }
+
     void TearDown() override
     {
         dt_data_dispose(options_);
@@ -238,19 +258,7 @@ TEST_F(ScriptExport, AShapeLineKeysAStanceOfADance)
 // A shape line keys a stance of a saved stance palette, by its name ignoring case.
 TEST_F(ScriptExport, AShapeLineKeysANamedStanceOfAPalette)
 {
-    sn_stance_palette_install();
-    int32_t palette = DC_DOCUMENT_NONE;
-    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_STANCE_PALETTE, &palette)) << error_message();
-    ASSERT_FALSE(sn_stance_skeleton_set_e(palette, dn_test::chain_skeleton(3))) << error_message();
-    DT_DATA_HEADER_TYPE_STRUCT** record = sn_stance_palette_get_f(palette);
-    // Stance 4 turns the first joint a third of a turn about x.
-    const float half = 1.0471976f / 2;
-    std::vector<UQ_QUATERNION> pose(3, UQ_QUATERNION{16384, {0, 0, 0}});
-    pose[0] = UQ_QUATERNION{int16_t(std::lround(16384 * std::cos(half))), {int16_t(std::lround(16384 * std::sin(half))), 0, 0}};
-    dn_test::put_angles(sn_stance_key_frames_get_f(record), 4, pose);
-    ASSERT_FALSE(sn_stance_name_set_e(record, 4, "Plié", 1)) << error_message();
-    FM_FILE_IDENTIFIER_TYPE saved = file(path_of("stances.ovp"));
-    ASSERT_EQ(dc_document_save_as_file_e(palette, &saved), 0) << error_message();
+    saved_palette("stances.ovp", 4, "Plié");
 
     const int32_t dance = named_dance(1);
     ASSERT_EQ(scp_line_do_f(dance, ("shape, 0, 2, " + path_of("stances.ovp") + ", PLIé").c_str()), SCP_ERROR_NONE)
@@ -267,20 +275,9 @@ TEST_F(ScriptExport, AShapeLineKeysANamedStanceOfAPalette)
 // found through the menu, ignoring case, from any folder: no path is needed.
 TEST_F(ScriptExport, AShapeLineFindsAPaletteListedInAPaletteMenuByItsName)
 {
-    sn_stance_palette_install();
     pm_palette_menus_install();
-    int32_t palette = DC_DOCUMENT_NONE;
-    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_STANCE_PALETTE, &palette)) << error_message();
-    ASSERT_FALSE(sn_stance_skeleton_set_e(palette, dn_test::chain_skeleton(3))) << error_message();
-    DT_DATA_HEADER_TYPE_STRUCT** record = sn_stance_palette_get_f(palette);
-    const float half = 1.0471976f / 2;
-    std::vector<UQ_QUATERNION> pose(3, UQ_QUATERNION{16384, {0, 0, 0}});
-    pose[0] = UQ_QUATERNION{int16_t(std::lround(16384 * std::cos(half))), {int16_t(std::lround(16384 * std::sin(half))), 0, 0}};
-    dn_test::put_angles(sn_stance_key_frames_get_f(record), 2, pose);
-    ASSERT_FALSE(sn_stance_name_set_e(record, 2, "Arabesque", 1)) << error_message();
     std::filesystem::create_directories(path_of("kept"));
-    FM_FILE_IDENTIFIER_TYPE saved = file(path_of("kept/Ballet.ovp"));
-    ASSERT_EQ(dc_document_save_as_file_e(palette, &saved), 0) << error_message();
+    const int32_t palette = saved_palette("kept/Ballet.ovp", 2, "Arabesque");
 
     const int32_t dance = named_dance(1);
     // Not in a menu, the bare name is a path naming no file.
