@@ -10,7 +10,9 @@
 #include "ds_dance_selection.h"
 #include "dw_dance_window.h"
 #include "em_error_mgr.h"
+#include "fc_file_commands.h"
 #include "few_figure_editor_window.h"
+#include "pf_preferences.h"
 #include "sn_stance_palette_window.h"
 #include "vw_view_window.h"
 
@@ -141,8 +143,37 @@ uint8_t bc_body_command_function_assume_f(int16_t, intptr_t argument, int32_t wi
     return 1;
 }
 
+uint8_t fc_command_function_new_stance(int16_t, intptr_t, int32_t, char mode)
+{
+    if (mode > 1) return 255;
+    if (mode == 0) return 1;
+    const int32_t front = vw_view_window_find_layer_visable_f(-1, -1, VW_FIND_FROM_START, 1, VW_WINDOW_LAYER_DOCUMENT);
+    if (front < 0) return 0;
+    // The first dancer selected in a front dance gives the palette its figure.
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = nullptr;
+    const int32_t document = document_of(front);
+    if (document >= 0 && dc_document_kind_get_f(document) == DC_DOCUMENT_KIND_DANCE) {
+        DS_DANCE_SELECTION_TYPE_STRUCT** selection = dn_dance_window_selection_get(front);
+        if (has_selected_dancer(selection))
+            dancer = dn_dancer_hndl_get_f(document, dn_dance_selection_dancer_id_get_f(selection, 0));
+    }
+    const int32_t palette = sn_stance_create_from_dancer_f(dancer);
+    if (palette < 0) return 0;
+    if (!sn_stance_palette_document_function_windows_open_f(palette)) return 0;
+    const int32_t window = vw_view_window_find_f(palette, SN_WINDOW_KIND_STANCE_PALETTE, VW_FIND_FROM_START, 1);
+    if (window != -1) vw_view_window_select(window);
+    DT_DATA_HEADER_TYPE_STRUCT** general = pf_preferences_hndl_get_f(DT_DATA_KIND_PREFERENCES);
+    const PF_PREFERENCES_TYPE* preferences = general ? reinterpret_cast<PF_PREFERENCES_TYPE*>(*general) : nullptr;
+    if (preferences && (preferences->palette_edit_body || preferences->edit_palette))
+        fc_file_command_windows_create(palette, false, false, preferences->palette_edit_body != 0,
+                                       preferences->edit_palette != 0);
+    cm_commands_enable_handle();
+    return 1;
+}
+
 void sn_stance_commands_install()
 {
+    ct_command_function_install_f("fc_command_function_new_stance", fc_command_function_new_stance);
     ct_command_function_install_f("bc_body_command_function_assume_f", bc_body_command_function_assume_f);
     ct_command_function_install_f("dn_command_function_dance_assume", dn_command_function_dance_assume);
     ct_command_function_install_f("dn_command_function_add_to_palette", dn_command_function_add_to_palette);

@@ -17,5 +17,10 @@ uint8_t dn_command_function_add_to_palette(int16_t command, intptr_t argument, i
 // frame (or over its range edit).
 uint8_t bc_body_command_function_assume_f(int16_t command, intptr_t argument, int32_t window, char mode);
 
+// New stance palette (37): a palette on the figure of the first dancer selected in the
+// front dance window (the standard figure without one), with its windows; 0 when no
+// document window is in front.
+uint8_t fc_command_function_new_stance(int16_t command, intptr_t argument, int32_t window, char mode);
+
 // Binds them to their command-table rows.
 void sn_stance_commands_install();

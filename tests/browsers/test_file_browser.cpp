@@ -32,6 +32,7 @@
 #include "fuzz_search_results.h"
 #include "pf_preferences.h"
 #include "pl_media.h"
+#include "pl_window.h"
 #include "pm_palette_menu.h"
 #include "qmv_quicktime_movie_view.h"
 #include "qtu_quicktime_utilities.h"
@@ -594,3 +595,180 @@ TEST_F(FileBrowser, ADamagedSavedStateReopensTheBrowserWithTheKindsChoiceItHas)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------
+// Copies, drops, closing and documents already open
+
+namespace {
+
+int32_t browsers_open()
+{
+    int32_t count = 0;
+    for (int32_t w = vw_view_window_find_f(-1, FBW_WINDOW_KIND, VW_FIND_FROM_START, 1); w >= 0;
+         w = vw_view_window_find_f(-1, FBW_WINDOW_KIND, w, 1))
+        ++count;
+    return count;
+}
+
+int32_t front_document_window()
+{
+    return vw_view_window_find_layer_visable_f(-1, -1, VW_FIND_FROM_START, 1, VW_WINDOW_LAYER_DOCUMENT);
+}
+
+}  // namespace
+
+// Command 176 with Option held makes a second browser, a copy of the open one showing
+// the same folder, in front; without Option it only shows the one there is.
+TEST_F(FileBrowser, OptionWithCommand176MakesACopyOfTheOpenBrowser)
+{
+    const std::string place = folder("copied/place");
+    make("copied/place/walk.ova");
+    fbw_file_browser_window_class* first = browser_open();
+    ASSERT_NE(first, nullptr);
+    const FM_FILE_IDENTIFIER_TYPE shown_place = id(place);
+    ASSERT_TRUE(first->open_f(&shown_place));
+    EXPECT_EQ(fc_command_browser_function(176, 0, -1, CM_MODE_EXECUTE), 1);
+    EXPECT_EQ(browsers_open(), 1) << "no Option: the same browser";
+
+    pl::test_move(pl::Point{5, 5}, pl::test_mod_alt, false);
+    pl::pump();
+    ASSERT_TRUE(pl::key_modifiers() & pl::mod_option);
+    EXPECT_EQ(fc_command_browser_function(176, 0, -1, CM_MODE_EXECUTE), 1);
+    pl::test_move(pl::Point{5, 5}, 0, false);
+    pl::pump();
+    EXPECT_EQ(browsers_open(), 2);
+    fbw_file_browser_window_class* copy = file_browser_get_f();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, first) << "the copy is in front";
+    EXPECT_EQ(shown(copy->panel_get_f()), "place");
+    EXPECT_EQ(shown(first->panel_get_f()), "place");
+    EXPECT_TRUE(vw_view_window_visable_get_f(copy->id_get_f()));
+}
+
+// A folder dropped on the panel is shown; a dropped file shows its folder with the file
+// selected.
+TEST_F(FileBrowser, AFileDroppedOnThePanelIsShownSelectedInItsFolder)
+{
+    const std::string inner = folder("dropped/inner");
+    const std::string walk = make("dropped/other/walk.ova");
+    make("dropped/other/tango.ova");
+    fbw_file_browser_window_class* browser = browser_sized(600, 600);
+    ASSERT_NE(browser, nullptr);
+    fbp_file_browser_panel_class* panel = browser->panel_get_f();
+    panel->list_get_f()->current_map_item_change(kAnyFileItem);
+    // Far from the place buttons.
+    gm_2d_point_type point{300, 5};
+    FM_FILE_IDENTIFIER_TYPE dropped = id(inner);
+    EXPECT_TRUE(panel->drag_file_acceptable_f(nullptr, &point, &dropped));
+    EXPECT_FALSE(panel->drag_file_receive_e(nullptr, &point, &dropped));
+    EXPECT_EQ(shown(panel), "inner");
+
+    dropped = id(walk);
+    EXPECT_FALSE(panel->drag_file_receive_e(nullptr, &point, &dropped));
+    EXPECT_EQ(shown(panel), "other");
+    EXPECT_EQ(listed(panel), (std::vector<std::string>{"tango.ova", "walk.ova"}));
+    FM_FILE_IDENTIFIER_TYPE selected{};
+    ASSERT_TRUE(panel->file_selected_get_f(&selected));
+    EXPECT_TRUE(fmi_file_identifiers_equal_f(&selected, &dropped));
+}
+
+// Close (item 10) closes the document whose window shows the file, asking to save; a
+// cancelled close keeps it, and a file no window shows closes nothing.
+TEST_F(FileBrowser, CloseClosesTheDocumentShowingTheFileUnlessTheUserCancels)
+{
+    static int16_t answer = 2;
+    static int asked = 0;
+    asked = 0;
+    dc_hooks.save_changes_alert = [](uint8_t, const char*, const char*) -> int16_t {
+        ++asked;
+        return answer;
+    };
+    const FM_FILE_IDENTIFIER_TYPE file = id(make("closing/walk.ova"));
+    const FM_FILE_IDENTIFIER_TYPE other = id(make("closing/tango.ova"));
+    const int32_t dance = dn_test::dance_document_new(1);
+    DC_DOCUMENT_TYPE** document = dc_document_hndl_get_f(dance);
+    (*document)->file_identifier = file;
+    (*document)->has_file = 1;
+    dc_document_changed_set(dance);
+    gm_2d_rect_type rect{60, 220, 300, 500};
+    ASSERT_GE(vw_view_window_create_f(2, dance, &rect, 0, "walk.ova"), 0);
+    fbw_file_browser_window_class* browser = browser_sized(600, 600);
+    ASSERT_NE(browser, nullptr);
+
+    EXPECT_FALSE(browser->file_close_f(&other)) << "no window shows it";
+    answer = 2;  // Cancel
+    EXPECT_FALSE(browser->file_close_f(&file));
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(dc_document_hndl_get_f(dance), nullptr) << "cancelled: the dance stays open";
+    answer = 3;  // Don't Save
+    EXPECT_TRUE(browser->file_close_f(&file));
+    EXPECT_EQ(dc_document_hndl_get_f(dance), nullptr);
+    EXPECT_LT(vw_view_window_find_file_f(-1, &file), 0);
+    dc_hooks.save_changes_alert = nullptr;
+}
+
+// Opening a dance that is already open behind another document's window brings its
+// window forward instead of opening it a second time.
+TEST_F(FileBrowser, OpeningADanceAlreadyOpenBringsItsWindowForward)
+{
+    const std::string path = make("open/walk.ova");
+    const FM_FILE_IDENTIFIER_TYPE file = id(path);
+    const int32_t dance = dn_test::dance_document_new(1);
+    DC_DOCUMENT_TYPE** document = dc_document_hndl_get_f(dance);
+    (*document)->file_identifier = file;
+    (*document)->has_file = 1;
+    gm_2d_rect_type rect{60, 220, 300, 500};
+    const int32_t behind = vw_view_window_create_f(2, dance, &rect, 0, "walk.ova");
+    ASSERT_GE(behind, 0);
+    vw_view_window_show(behind);
+    const int32_t other = dn_test::dance_document_new(1);
+    const int32_t front = vw_view_window_create_f(2, other, &rect, 0, "other");
+    ASSERT_GE(front, 0);
+    vw_view_window_show(front);
+    vw_view_window_select(front);
+    ASSERT_EQ(front_document_window(), front);
+
+    fbw_file_browser_window_class* browser = browser_sized(600, 600);
+    ASSERT_NE(browser, nullptr);
+    const FM_FILE_IDENTIFIER_TYPE place = id(dir_ + "/open");
+    ASSERT_TRUE(browser->open_f(&place));
+    browser->panel_get_f()->list_get_f()->current_map_item_change(kAnyFileItem);
+    browser->file_select_f(&file);
+    int32_t documents = 0;
+    for (int32_t d = 0; d < DC_DOCUMENT_COUNT; ++d) documents += dc_document_hndl_get_f(d) != nullptr;
+    browser->childs_message_f(browser->item_get_f(FBW_ITEM_OPEN), 0, 0);
+    EXPECT_EQ(front_document_window(), behind) << "the open dance's window came forward";
+    int32_t after = 0;
+    for (int32_t d = 0; d < DC_DOCUMENT_COUNT; ++d) after += dc_document_hndl_get_f(d) != nullptr;
+    EXPECT_EQ(after, documents) << "nothing was opened again";
+    EXPECT_FALSE(em_error_occurred_f());
+}
+
+// The path pop-up's volume messages: a volume gone while the shown folder has vanished
+// too shows the computer; while it is still there the folder stays shown; a new volume
+// while the computer is shown shows the computer again, and leaves a folder shown.
+TEST_F(FileBrowser, VolumeMessagesShowTheComputerOnlyWhenTheShownFolderIsGone)
+{
+    const std::string kept = folder("volumes/kept");
+    const std::string going = folder("volumes/going");
+    fbp_file_browser_panel_class* panel = browser_sized(600, 600)->panel_get_f();
+    dcb_directory_combo_box_class* path = panel->path_popup_get_f();
+    const FM_FILE_IDENTIFIER_TYPE kept_id = id(kept), going_id = id(going);
+
+    ASSERT_TRUE(panel->open_f(&kept_id));
+    panel->childs_message_f(path, DCB_MESSAGE_VOLUME_GONE, 0);
+    EXPECT_EQ(shown(panel), "kept");
+    EXPECT_NE(panel->list_get_f()->display_mode_get_f(), FLV_MODE_DESKTOP);
+    panel->childs_message_f(path, DCB_MESSAGE_VOLUME_NEW, 0);
+    EXPECT_EQ(shown(panel), "kept") << "a new volume leaves a folder shown";
+    EXPECT_NE(panel->list_get_f()->display_mode_get_f(), FLV_MODE_DESKTOP);
+
+    ASSERT_TRUE(panel->open_f(&going_id));
+    fs::remove_all(going);
+    panel->childs_message_f(path, DCB_MESSAGE_VOLUME_GONE, 0);
+    EXPECT_EQ(panel->list_get_f()->display_mode_get_f(), FLV_MODE_DESKTOP) << "the computer is shown";
+
+    panel->childs_message_f(path, DCB_MESSAGE_VOLUME_NEW, 0);
+    EXPECT_EQ(panel->list_get_f()->display_mode_get_f(), FLV_MODE_DESKTOP);
+    em_error_reset();
+}

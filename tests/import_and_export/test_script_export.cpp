@@ -17,6 +17,8 @@
 #include "sco_script_output.h"
 #include "script_fixture.h"
 #include "mdf_model_files.h"
+#include "pm_palette_menu.h"
+#include "pm_palette_menu_document.h"
 #include "sdc_skeleton_document.h"
 #include "sn_stance_palette_document.h"
 #include "sn_stance_palette_window.h"
@@ -38,6 +40,26 @@ protected:
         ASSERT_NE(options_, nullptr);
         range_set(0, 100);
     }
+    // A stance palette of three-joint chains saved at the name, whose stance `index`
+    // (named) turns the first joint a third of a turn about x.
+    int32_t saved_palette(const std::string& name, int32_t index, const char* stance)
+    {
+        sn_stance_palette_install();
+        int32_t palette = DC_DOCUMENT_NONE;
+        EXPECT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_STANCE_PALETTE, &palette)) << error_message();
+        EXPECT_FALSE(sn_stance_skeleton_set_e(palette, dn_test::chain_skeleton(3))) << error_message();
+        DT_DATA_HEADER_TYPE_STRUCT** record = sn_stance_palette_get_f(palette);
+        const float half = 1.0471976f / 2;
+        std::vector<UQ_QUATERNION> pose(3, UQ_QUATERNION{16384, {0, 0, 0}});
+        pose[0] = UQ_QUATERNION{int16_t(std::lround(16384 * std::cos(half))),
+                                {int16_t(std::lround(16384 * std::sin(half))), 0, 0}};
+        dn_test::put_angles(sn_stance_key_frames_get_f(record), index, pose);
+        EXPECT_FALSE(sn_stance_name_set_e(record, index, stance, 1)) << error_message();
+        FM_FILE_IDENTIFIER_TYPE saved = file(path_of(name));
+        EXPECT_EQ(dc_document_save_as_file_e(palette, &saved), 0) << error_message();
+        return palette;
+    }
+
     void TearDown() override
     {
         dt_data_dispose(options_);
@@ -236,19 +258,7 @@ TEST_F(ScriptExport, AShapeLineKeysAStanceOfADance)
 // A shape line keys a stance of a saved stance palette, by its name ignoring case.
 TEST_F(ScriptExport, AShapeLineKeysANamedStanceOfAPalette)
 {
-    sn_stance_palette_install();
-    int32_t palette = DC_DOCUMENT_NONE;
-    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_STANCE_PALETTE, &palette)) << error_message();
-    ASSERT_FALSE(sn_stance_skeleton_set_e(palette, dn_test::chain_skeleton(3))) << error_message();
-    DT_DATA_HEADER_TYPE_STRUCT** record = sn_stance_palette_get_f(palette);
-    // Stance 4 turns the first joint a third of a turn about x.
-    const float half = 1.0471976f / 2;
-    std::vector<UQ_QUATERNION> pose(3, UQ_QUATERNION{16384, {0, 0, 0}});
-    pose[0] = UQ_QUATERNION{int16_t(std::lround(16384 * std::cos(half))), {int16_t(std::lround(16384 * std::sin(half))), 0, 0}};
-    dn_test::put_angles(sn_stance_key_frames_get_f(record), 4, pose);
-    ASSERT_FALSE(sn_stance_name_set_e(record, 4, "Plié", 1)) << error_message();
-    FM_FILE_IDENTIFIER_TYPE saved = file(path_of("stances.ovp"));
-    ASSERT_EQ(dc_document_save_as_file_e(palette, &saved), 0) << error_message();
+    saved_palette("stances.ovp", 4, "Plié");
 
     const int32_t dance = named_dance(1);
     ASSERT_EQ(scp_line_do_f(dance, ("shape, 0, 2, " + path_of("stances.ovp") + ", PLIé").c_str()), SCP_ERROR_NONE)
@@ -259,6 +269,35 @@ TEST_F(ScriptExport, AShapeLineKeysANamedStanceOfAPalette)
     EXPECT_EQ(scp_line_do_f(dance, ("shape, 0, 2, " + path_of("stances.ovp") + ", Relevé").c_str()),
               SCP_ERROR_NO_STANCE);
     EXPECT_STREQ(scp_error_item, "Relevé");
+}
+
+// A stance source that is the file name of a palette listed in an open palette menu is
+// found through the menu, ignoring case, from any folder: no path is needed.
+TEST_F(ScriptExport, AShapeLineFindsAPaletteListedInAPaletteMenuByItsName)
+{
+    pm_palette_menus_install();
+    std::filesystem::create_directories(path_of("kept"));
+    const int32_t palette = saved_palette("kept/Ballet.ovp", 2, "Arabesque");
+
+    const int32_t dance = named_dance(1);
+    // Not in a menu, the bare name is a path naming no file.
+    scp_line_do_f(dance, "shape, 0, 2, bALLET.ovp, arabesque");
+    EXPECT_TRUE(em_error_occurred_f());
+    EXPECT_FALSE(drf_dancer_frame_is_key_f(dancer_of(dance, 0), 1, DT_DATA_KIND_KEY_BODY_ANGLES));
+    em_error_reset();
+    scp_test_reset();
+
+    int32_t menu = DC_DOCUMENT_NONE;
+    ASSERT_FALSE(dc_document_create_e(DC_DOCUMENT_KIND_PALETTE_MENU, &menu)) << error_message();
+    pm_palette_menu_document_kind_set(menu, PM_KIND_STANCE_PALETTES);
+    ASSERT_TRUE(pm_palette_menu_document_add_f(menu, palette, 1)) << error_message();
+    ASSERT_EQ(pm_palette_menu_file_count_get_f(menu), 1);
+    ASSERT_EQ(scp_line_do_f(dance, "shape, 0, 2, bALLET.ovp, arabesque"), SCP_ERROR_NONE)
+        << error_message() << scp_error_item;
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    EXPECT_TRUE(same_rotation(orientation_at(dancer_of(dance, 0), 1, 0), euler(60, 0, 0), 1e-3f));
+    EXPECT_EQ(dc_document_kind_get_f(menu), DC_DOCUMENT_KIND_PALETTE_MENU) << "the menu stays open";
+    dc_document_dispose(menu);
 }
 
 // A figure read from a model file is written as the model's whole path and the figure's

@@ -1,16 +1,28 @@
 // The script interpreter: what each line does to the dance or which error it gives, the
 // words and names it takes, and scripts run whole with their errors shown.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "alert_click.h"
+#include "pf_preferences.h"
+#include "cm_command_mgr.h"
 #include "dm_dialog_mgr.h"
+#include "ds_dance_selection.h"
+#include "dw_dance_window.h"
+#include "da_dance_animate.h"
+#include "sc_scroll_bar.h"
+#include "sf_stage_floor.h"
+#include "sg_stage_window.h"
+#include "sv_stage_view.h"
 #include "fc_file_commands.h"
+#include "ky_key_frame.h"
 #include "pl_libraries.h"
 #include "qt_euler.h"
 #include "st_strings.h"
+#include "vw_view_window.h"
 #include "script_fixture.h"
 
 namespace {
@@ -175,6 +187,66 @@ TEST_F(ScriptLines, ACommandNameRunsTheCommand)
     EXPECT_STREQ(scp_error_item, "New Dancing");
 }
 
+// "rotate" turns the keys of the dance window's selection about the vertical axis around
+// each selected dancer's location at the selection's start, as one undoable command; a
+// dancer outside the selection keeps its keys.
+TEST_F(ScriptLines, RotateTurnsTheSelectedKeysAroundTheLocationAtTheSelectionStart)
+{
+    pf_preferences_types_register();
+    sf_stage_floor_types_register();
+    dw_dance_window_hooks_install();
+    sv_stage_view_types_register();
+    sf_stage_floor_hooks_install();
+    da_dance_animate_hooks_install();
+    sg_stage_window_install();
+    sc_scroll_bar_hooks_install();
+    const int32_t dance = named_dance(2);
+    gm_2d_rect_type rect{60, 40, 460, 640};
+    const int32_t stage = vw_view_window_create_f(DW_KIND_STAGE, dance, &rect, 0, "Stage");
+    ASSERT_GE(stage, 0) << error_message();
+    vw_view_window_show(stage);
+    for (const char* line : {"location, 0, 1, 1, 0", "location, 0, 11, 2, 0", "facing, 0, 11, 10",
+                             "location, 1, 11, 5, 5"})
+        ASSERT_EQ(scp_line_do_f(dance, line), SCP_ERROR_NONE) << line;
+    const int32_t window = vw_view_window_find_f(dance, -1, -2, 1);
+    ASSERT_GE(window, 0);
+    DS_DANCE_SELECTION_TYPE_STRUCT** selection = dn_dance_window_selection_get(window);
+    ASSERT_NE(selection, nullptr);
+    dn_dance_selection_clear(selection);
+    ASSERT_FALSE(dn_dance_selection_insert_e(selection, dr_dancer_id_get_f(dancer_of(dance, 0)), 0, 20));
+
+    ASSERT_EQ(scp_line_do_f(dance, "rotate, 90"), SCP_ERROR_NONE);
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    float x = 0, z = 0, degrees = 0;
+    drf_dancer_frame_location_get(dancer_of(dance, 0), 0, &x, &z);
+    EXPECT_NEAR(x, 1.0f, 1e-4f) << "the pivot stays";
+    EXPECT_NEAR(z, 0.0f, 1e-4f);
+    drf_dancer_frame_location_get(dancer_of(dance, 0), 10, &x, &z);
+    EXPECT_NEAR(x, 1.0f, 1e-4f) << "a quarter turn about (1, 0)";
+    EXPECT_NEAR(std::fabs(z), 1.0f, 1e-4f);
+    drf_dancer_frame_turn_get(dancer_of(dance, 0), 10, &degrees);
+    EXPECT_NEAR(std::fabs(std::remainder(degrees - 10.0f, 360.0f)), 90.0f, 0.01f) << degrees;
+    drf_dancer_frame_location_get(dancer_of(dance, 1), 10, &x, &z);
+    EXPECT_FLOAT_EQ(x, 5.0f) << "the dancer not selected";
+    EXPECT_FLOAT_EQ(z, 5.0f);
+    EXPECT_TRUE(dc_document_changed_get_f(dance));
+
+    // The turn was a command of its own: undoing its stamp alone brings the keys back.
+    ky_key_frame_undo(dancer_of(dance, 0), dc_document_command_stamp_last_get_f(dance));
+    drf_dancer_frame_location_get(dancer_of(dance, 0), 10, &x, &z);
+    EXPECT_NEAR(x, 2.0f, 1e-4f);
+    EXPECT_NEAR(z, 0.0f, 1e-4f);
+    drf_dancer_frame_turn_get(dancer_of(dance, 0), 10, &degrees);
+    EXPECT_NEAR(degrees, 10.0f, 0.01f);
+
+    // With nothing selected the line changes nothing.
+    dn_dance_selection_clear(selection);
+    ASSERT_EQ(scp_line_do_f(dance, "rotate, 90"), SCP_ERROR_NONE);
+    drf_dancer_frame_location_get(dancer_of(dance, 0), 10, &x, &z);
+    EXPECT_NEAR(x, 2.0f, 1e-4f);
+    EXPECT_NEAR(z, 0.0f, 1e-4f);
+}
+
 using ScriptRuns = ScriptTest;
 
 // A script of comments and empty lines, with every line end, runs to its end and changes
@@ -240,6 +312,45 @@ TEST_F(ScriptRuns, CloseAllOverAChangedDanceStillAsks)
     EXPECT_EQ(asked, 1) << "the user was asked whether to save";
     EXPECT_EQ(dance_count(), 1) << "Cancel kept the dance";
     EXPECT_TRUE(dm_confirm_with_user_get_f());
+}
+
+// A script's "Save As…" still puts the save dialog, where the user agrees to replace a
+// file, in front of the user with the confirmations off: cancelled there, the existing
+// file keeps its bytes and the dance stays unsaved; only the user's choice replaces it.
+TEST_F(ScriptRuns, SaveAsOverAnExistingFileStillAsksAndCancelKeepsTheFile)
+{
+    const int32_t kept = named_dance(1);
+    FM_FILE_IDENTIFIER_TYPE file_kept = file(path_of("kept.ova"));
+    ASSERT_EQ(dc_document_save_as_file_e(kept, &file_kept), 0) << error_message();
+    dc_document_dispose(kept);
+    const std::string before = read_bytes(path_of("kept.ova"));
+    ASSERT_FALSE(before.empty());
+    char save_as[256] = "";
+    cm_command_name_get_f(5, save_as);
+    ASSERT_TRUE(save_as[0]);
+
+    dm_confirm_with_user_set(false);
+    pl::PresenterAnswer cancel;
+    cancel.ok = false;
+    pl::presenter_answer_next(cancel);  // Cancel
+    const int32_t unanswered = pl::presenters_unanswered();
+    EXPECT_EQ(scp_script_do_f((std::string("New Dance\rframe rate, 12\r") + save_as + "\r").c_str()), SCP_ERROR_NONE);
+    EXPECT_EQ(pl::presenters_unanswered(), unanswered) << "the save dialog took the answer";
+    EXPECT_FALSE(pl::presenters_last_file_request().default_name.empty()) << "the save dialog was asked";
+    EXPECT_TRUE(read_bytes(path_of("kept.ova")) == before) << "the kept file changed";
+    const int32_t front = dc_top_document_find_f(0);
+    ASSERT_GE(front, 0);
+    FM_FILE_IDENTIFIER_TYPE saved;
+    EXPECT_FALSE(dc_document_file_identifier_get_f(front, &saved)) << "the dance has no file";
+    EXPECT_FALSE(dm_confirm_with_user_get_f()) << "the flag is as it was before the run";
+
+    pl::PresenterAnswer replace;
+    replace.files = {path_of("kept.ova")};
+    pl::presenter_answer_next(replace);
+    EXPECT_EQ(scp_script_do_f((std::string(save_as) + "\r").c_str()), SCP_ERROR_NONE);
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+    EXPECT_FALSE(read_bytes(path_of("kept.ova")) == before) << "the user's choice replaced it";
+    dm_confirm_with_user_set(true);
 }
 
 // Script files run through the open dispatcher, scripts they open run inside them, and an

@@ -1,7 +1,10 @@
 // The stance palette window: the cells of its grid, its layout for the screen, clicks
 // in the grid (selection, a quick click applying the stance to the front dance, the
 // hold menu), the view menu, and add-to-palette and assume run as commands.
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "cm_command_mgr.h"
@@ -9,6 +12,8 @@
 #include "palette_stage_fixture.h"
 #include "sn_stance_commands.h"
 #include "sn_stance_grid.h"
+#include "sdc_skeleton_document.h"
+#include "skj_joint_data.h"
 #include "vi_view_item.h"
 
 namespace {
@@ -293,6 +298,57 @@ TEST_F(StanceGrid, AddToPaletteWithoutAPaletteMakesOne)
     EXPECT_EQ(dc_document_command_get_f(palette), 54);
     // A palette's own windows never add to a palette.
     EXPECT_EQ(dn_command_function_add_to_palette(54, 0, window_of(palette), 0), 0);
+}
+
+// New stance palette (37) is enabled by its table; run over a dance window it makes a
+// palette on the figure of the first selected dancer, with its palette window in front;
+// with no dancer selected the palette takes the standard figure, and with no document
+// window in front nothing is made.
+TEST_F(StanceGrid, NewStancePaletteTakesTheFigureOfTheFirstSelectedDancer)
+{
+    auto palettes = [] {
+        std::vector<int32_t> found;
+        for (int32_t d = 0; d < DC_DOCUMENT_COUNT; ++d)
+            if (dc_document_hndl_get_f(d) && dc_document_kind_get_f(d) == DC_DOCUMENT_KIND_STANCE_PALETTE)
+                found.push_back(d);
+        return found;
+    };
+    cm_commands_enable_handle_do();
+    EXPECT_TRUE(cm_command_enable_get_f(37)) << "File > New Stance Palette is enabled";
+    EXPECT_EQ(cm_command_do_f(37, 0, -1, 1), 0) << "no document window in front";
+    EXPECT_TRUE(palettes().empty());
+
+    const int32_t dance = dn_test::dance_document_new(1);
+    ASSERT_FALSE(dn_dancer_add_e(dance, dn_test::chain_skeleton(5)));
+    const int32_t stage = selected_stage(dance, 0);
+    DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_selection_create_f();
+    ASSERT_FALSE(dn_dance_selection_insert_e(s, dr_dancer_id_get_f(dn_dancer_hndl_indexed_get_f(dance, 1)), 0, 1));
+    dn_dance_window_selection_set(stage, s);
+    dn_dance_selection_dispose(s);
+    EXPECT_EQ(cm_command_do_f(37, 0, stage, 1), 1) << error_text();
+    ASSERT_EQ(palettes().size(), 1u);
+    const int32_t palette = palettes().front();
+    EXPECT_EQ(skj_joint_count_get_f(sn_stance_skeleton_get_f(sn_stance_palette_get_f(palette))), 5);
+    EXPECT_EQ(sn_stance_count_get_f(sn_stance_palette_get_f(palette)), 0) << "a new palette has no stance";
+    const int32_t front = vw_view_window_find_layer_visable_f(-1, -1, VW_FIND_FROM_START, 1, VW_WINDOW_LAYER_DOCUMENT);
+    EXPECT_GE(window_of(palette), 0);
+    EXPECT_EQ(vw_view_window_document_id_get_f(front), palette) << "its windows are in front";
+
+    const std::string data = tv_test_temp_dir() + "/data";
+    std::filesystem::create_directories(data);
+    setenv("TERVALY_FIGURES_DIR", TV_TEST_FIGURES_DIR, 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    sdc_skeleton_document_kind_install();
+    em_error_reset();
+    dn_dance_selection_clear(dn_dance_window_selection_get(stage));
+    vw_view_window_select(stage);
+    EXPECT_EQ(cm_command_do_f(37, 0, stage, 1), 1) << error_text();
+    unsetenv("TERVALY_FIGURES_DIR");
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(palettes().size(), 2u);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** standard = sn_stance_skeleton_get_f(sn_stance_palette_get_f(palettes().back()));
+    ASSERT_NE(standard, nullptr);
+    EXPECT_GT(skj_joint_count_get_f(standard), 5) << "the standard figure";
 }
 
 // Assume without any stance fails; with one, a stage window poses its selected dancers
