@@ -355,12 +355,8 @@ TEST_F(ListTest, AHiddenListsScrollBarNeitherDrawsNorTakesPresses)
     EXPECT_FALSE(pl::control_visible(control));
     EXPECT_EQ(pl::control_find(w, pl::Point{int16_t(mid_y), int16_t((at.left + at.right) / 2)}, nullptr), 0);
     // Another window comes forward and this one back: deactivated and activated again.
-    auto* other = new ListWindow;
-    gm_2d_rect_type r = {450, 100, 550, 300};
-    const int32_t other_index = other->init_view_window(2, -1, &r, 0, "Other", 1, 0, 0, VW_WINDOW_LAYER_DOCUMENT);
-    ASSERT_NE(other_index, -1);
-    vw_view_window_select(other_index);
-    pump_updates();
+    open_list_window();
+    EXPECT_FALSE(window->active_get_f());
     vw_view_window_select(vw_id_get_f(window));
     pump_updates();
     EXPECT_FALSE(pl::control_visible(control));

@@ -129,18 +129,27 @@ protected:
         view = new v3c_view_3d_class;
         ASSERT_FALSE(view->init_view_3d(window, 0, V3C_VIEW_3D_KIND, 0, 0, 300, 300, nullptr));
     }
+    // A turn bar on the bottom edge (to `turn_right`) and a zoom bar on the right edge,
+    // both controls of the view.
+    void bars_add(int16_t turn_right = 220)
+    {
+        turn = rb_rotate_bar_class::rotate_bar_create_f(window, 5, -16, 130, 0, turn_right, 1, 0);
+        zoom = zb_zoom_bar_class::zoom_bar_create_f(window, 6, 89, -16, 174, 0, 15000, 400, 500000, 400);
+        ASSERT_NE(turn, nullptr);
+        ASSERT_NE(zoom, nullptr);
+        ASSERT_FALSE(view->control_add_e(turn));
+        ASSERT_FALSE(view->control_add_e(zoom));
+    }
     RecordingWindow* window = nullptr;
     v3c_view_3d_class* view = nullptr;
+    rb_rotate_bar_class* turn = nullptr;
+    zb_zoom_bar_class* zoom = nullptr;
 };
 
 TEST_F(BarsOnAView, ArrowsTurnAndZoomTheViewAndTheBarsFollowIt)
 {
-    rb_rotate_bar_class* turn = rb_rotate_bar_class::rotate_bar_create_f(window, 5, -16, 130, 0, 220, 1, 0);
-    zb_zoom_bar_class* zoom = zb_zoom_bar_class::zoom_bar_create_f(window, 6, 89, -16, 174, 0, 15000, 400, 500000, 400);
-    ASSERT_NE(turn, nullptr);
-    ASSERT_NE(zoom, nullptr);
-    ASSERT_FALSE(view->control_add_e(turn));
-    ASSERT_FALSE(view->control_add_e(zoom));
+    bars_add();
+    ASSERT_FALSE(HasFatalFailure());
 
     // The zoom bar's range is the view's depth range, beyond the view's own limits.
     view->origin_set(200000, 2);
@@ -170,12 +179,8 @@ TEST_F(BarsOnAView, ArrowsTurnAndZoomTheViewAndTheBarsFollowIt)
 
 TEST_F(BarsOnAView, AQuickClickOnAnArrowStepsOnceAndAClickBesideThemNothing)
 {
-    rb_rotate_bar_class* turn = rb_rotate_bar_class::rotate_bar_create_f(window, 5, -16, 130, 0, 220, 1, 0);
-    zb_zoom_bar_class* zoom = zb_zoom_bar_class::zoom_bar_create_f(window, 6, 89, -16, 174, 0, 15000, 400, 500000, 400);
-    ASSERT_NE(turn, nullptr);
-    ASSERT_NE(zoom, nullptr);
-    ASSERT_FALSE(view->control_add_e(turn));
-    ASSERT_FALSE(view->control_add_e(zoom));
+    bars_add();
+    ASSERT_FALSE(HasFatalFailure());
     view->origin_set(15000, 2);
     auto middle = [](const gm_2d_rect_type& r) {
         gm_2d_point_type p{};
@@ -205,12 +210,8 @@ TEST_F(BarsOnAView, AQuickClickOnAnArrowStepsOnceAndAClickBesideThemNothing)
 // while a view draws. The thumb still ends where the button came up.
 TEST_F(BarsOnAView, AThumbDraggedAndLetGoBeforeThePressIsHandledGoesWhereTheButtonCameUp)
 {
-    rb_rotate_bar_class* turn = rb_rotate_bar_class::rotate_bar_create_f(window, 5, -16, 130, 0, 290, 1, 0);
-    zb_zoom_bar_class* zoom = zb_zoom_bar_class::zoom_bar_create_f(window, 6, 89, -16, 174, 0, 15000, 400, 500000, 400);
-    ASSERT_NE(turn, nullptr);
-    ASSERT_NE(zoom, nullptr);
-    ASSERT_FALSE(view->control_add_e(turn));
-    ASSERT_FALSE(view->control_add_e(zoom));
+    bars_add(290);
+    ASSERT_FALSE(HasFatalFailure());
     view->origin_set(15000, 2);
     pump_updates();
     const int32_t w = window->window_id_get_f();
