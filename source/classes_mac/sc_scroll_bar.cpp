@@ -77,6 +77,21 @@ void sc_scroll_bar_class::dispose()
     vio_view_item_old_class::dispose();
 }
 
+void sc_scroll_bar_class::hide()
+{
+    if (!visable_get_f()) return;
+    if (const int32_t control = machine_data_get_f()) pl::control_hide(control);
+    vio_view_item_old_class::hide();
+}
+
+void sc_scroll_bar_class::show()
+{
+    if (visable_get_f()) return;
+    vio_view_item_old_class::show();
+    if (const int32_t control = machine_data_get_f())
+        if (active_get_f()) pl::control_show(control);
+}
+
 namespace {
 
 vic_scroll_info_type** sc_record(ve_view_class* item)

@@ -26,6 +26,12 @@ public:
     vic_scroll_info_type** info_get_f() const { return info_; }
 
     void dispose() override;
+    // The control is the window layer's own and draws and takes presses on its own: hiding
+    // the item hides it too, so that a hidden bar leaves nothing on the screen and no
+    // frame is drawn for it when its window is deactivated. Shown again, the control
+    // comes back only while the item is active; activation shows it otherwise.
+    void hide() override;
+    void show() override;
 
 private:
     vic_scroll_info_type** info_ = nullptr;

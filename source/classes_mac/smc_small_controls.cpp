@@ -5,9 +5,14 @@
 #include "gm_2d.h"
 #include "gm_graphic_mgr.h"
 #include "pl_controls.h"
+#include "pl_graphics.h"
 #include "pl_resources.h"
 #include "tv_types.h"
 #include "ven_view_enclosure.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -24,6 +29,55 @@ T* smc_finish(T* view, bool failed)
 // Behaviour words of a bevel button: pushing, or toggling (0x100), with a colour icon.
 constexpr int32_t kIcbPushes = 2;
 constexpr int32_t kIcbToggles = 258;
+
+int icb_grey(uint32_t argb)
+{
+    return int((((argb >> 16) & 0xFF) * 11 + ((argb >> 8) & 0xFF) * 16 + (argb & 0xFF) * 5) / 32);
+}
+
+// Dims what is drawn in `area` of the current port the way the desktop style dims a
+// disabled icon: each pixel's grey level is squeezed into a third of the range and
+// placed on a ramp from black through the port's background colour to white, so that
+// dark marks come out mid-grey, colours go grey and light ones stay light.
+void icb_area_dim(const gm_2d_rect_type& area)
+{
+    pl::Port* port = pl::current_port();
+    const pl::PixMap map = pl::port_pixmap(port);
+    if (!map.base_address) return;
+    const int top = std::max<int>(area.top, map.bounds.top), bottom = std::min<int>(area.bottom, map.bounds.bottom);
+    const int left = std::max<int>(area.left, map.bounds.left), right = std::min<int>(area.right, map.bounds.right);
+    if (top >= bottom || left >= right) return;
+    const pl::Rgb16 back = pl::back_color();
+    const int face[3] = {back.red >> 8, back.green >> 8, back.blue >> 8};
+    const uint32_t face_argb = uint32_t(face[0]) << 16 | uint32_t(face[1]) << 8 | uint32_t(face[2]);
+    // On a dark face the ramp starts higher, on a light one lower, so that the dimmed
+    // marks keep their contrast against it.
+    const int lift = 130 - icb_grey(face_argb) / 3;
+    auto ramp = [](int face_channel, int index) {
+        return index < 128 ? face_channel * (index * 2) / 256 : std::min(face_channel + (index - 128) * 2, 255);
+    };
+    const int width = right - left, height = bottom - top;
+    std::vector<char> block(4 + size_t(width) * size_t(height) * 4);
+    const int16_t w16 = int16_t(width), h16 = int16_t(height);
+    std::memcpy(block.data(), &w16, 2);
+    std::memcpy(block.data() + 2, &h16, 2);
+    const size_t row_bytes = size_t(uint16_t(map.row_bytes) & 0x3FFF);
+    char* out = block.data() + 4;
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* row = map.base_address + size_t(y - map.bounds.top) * row_bytes;
+        for (int x = left; x < right; ++x) {
+            uint32_t argb;
+            std::memcpy(&argb, row + size_t(x - map.bounds.left) * 4, 4);
+            const int index = std::clamp(icb_grey(argb) / 3 + lift, 0, 255);
+            const uint32_t dimmed = 0xFF000000u | uint32_t(ramp(face[0], index)) << 16 |
+                                    uint32_t(ramp(face[1], index)) << 8 | uint32_t(ramp(face[2], index));
+            std::memcpy(out, &dimmed, 4);
+            out += 4;
+        }
+    }
+    pl::draw_color_image(block.data(), block.size(), pl::Rect{int16_t(top), int16_t(left), int16_t(bottom),
+                                                              int16_t(right)});
+}
 
 } // namespace
 
@@ -90,6 +144,12 @@ void icb_icon_button_class::draw()
         cl_button_rect_draw(&bounds_, state);
     }
     icon_draw();
+    if (!enable_get_f()) {
+        // Inside the frame, which draws its own disabled look.
+        gm_2d_rect_type inside = bounds_;
+        if (frame_) gm_2d_rect_inset(&inside, 2, 2);
+        icb_area_dim(inside);
+    }
     current_view_pop();
 }
 

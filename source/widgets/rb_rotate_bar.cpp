@@ -100,6 +100,15 @@ bool thumb_moved_show(Bar* bar, gm_2d_point_type now, bool changed)
     return interrupted;
 }
 
+// The wait for the pointer ends at the button's release with the point where it came
+// up. A press, a move and the release may all be waiting by the time the press is
+// handled (a quick drag, or one made while a view was being drawn): the moves were
+// never seen, so the thumb still has to follow to the release point once.
+bool released_elsewhere(const gm_2d_point_type& last, const gm_2d_point_type& release)
+{
+    return release.x != last.x || release.y != last.y;
+}
+
 v3c_view_3d_class* owner_view_of(vic_view_item_class* bar)
 {
     return dynamic_cast<v3c_view_3d_class*>(bar->owner_item_get_f());
@@ -409,7 +418,9 @@ bool rb_rotate_bar_class::thumb_track_f(gm_2d_point_type* point)
     gm_2d_rect_inset(&limit, -kEscape, -kEscape);
     gm_2d_point_type last = *point, now{};
     bool interrupted = false;
-    while (gm_mouse_change_wait(&last, &now)) {
+    for (bool held = true; held;) {
+        held = gm_mouse_change_wait(&last, &now) != 0;
+        if (!held && !released_elsewhere(last, now)) break;
         last = now;
         RB_ROTATE_BAR_TYPE next = saved;
         if (gm_2d_point_in_rect(&now, &limit)) {
@@ -629,7 +640,9 @@ bool zb_zoom_bar_class::thumb_track_f(gm_2d_point_type* point)
     gm_2d_rect_inset(&limit, -kEscape, -kEscape);
     gm_2d_point_type last = *point, now{};
     bool interrupted = false;
-    while (gm_mouse_change_wait(&last, &now)) {
+    for (bool held = true; held;) {
+        held = gm_mouse_change_wait(&last, &now) != 0;
+        if (!held && !released_elsewhere(last, now)) break;
         last = now;
         int32_t value = start;
         if (gm_2d_point_in_rect(&now, &limit) && length > 0 && bar_.maximum > bar_.minimum) {

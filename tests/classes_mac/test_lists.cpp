@@ -1,6 +1,7 @@
 // The lists: the one-selection row list with its keys, type-ahead and double-click
 // rule, the custom list's cell drawing, the data and icon lists over their row
 // records, and the cell-grid view's geometry.
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -327,6 +328,52 @@ TEST_F(ListTest, AHiddenListDrawsNothing)
     list->drawn.clear();
     list->update(1);
     EXPECT_EQ(list->drawn.size(), size_t(2));
+}
+
+// The bar is the window layer's control beside the list: hidden with the list, it leaves
+// nothing where it was, not even the empty frame that deactivation draws for a shown bar,
+// and it is not found there by a press; shown again it comes back.
+TEST_F(ListTest, AHiddenListsScrollBarNeitherDrawsNorTakesPresses)
+{
+    ListWindow* window = open_list_window();
+    RecordingList* list = make_list(window, std::vector<std::string>(40, "row"));
+    pump_updates();
+    vic_scroll_info_type** info = list->scroll_info_get_f(1);
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE((*info)->scroll_bar, nullptr);
+    const int32_t control = (*info)->scroll_bar->control_get_f();
+    ASSERT_NE(control, 0);
+    ASSERT_TRUE(pl::control_visible(control));
+    const int32_t w = window->window_id_get_f();
+    const pl::Rect at = pl::control_bounds(control);
+    const int mid_y = (at.top + at.bottom) / 2;
+    // Where nothing is drawn: the window's own background.
+    const uint32_t background = pixel(w, 300, 250);
+    ASSERT_NE(pixel(w, at.left, mid_y) & 0xFFFFFFu, background & 0xFFFFFFu);
+
+    list->hide();
+    EXPECT_FALSE(pl::control_visible(control));
+    EXPECT_EQ(pl::control_find(w, pl::Point{int16_t(mid_y), int16_t((at.left + at.right) / 2)}, nullptr), 0);
+    // Another window comes forward and this one back: deactivated and activated again.
+    open_list_window();
+    EXPECT_FALSE(window->active_get_f());
+    vw_view_window_select(vw_id_get_f(window));
+    pump_updates();
+    EXPECT_FALSE(pl::control_visible(control));
+    // The erased bar and the window's background may differ by a grey level.
+    auto near_background = [background](uint32_t p) {
+        for (const int shift : {0, 8, 16})
+            if (std::abs(int((p >> shift) & 0xFF) - int((background >> shift) & 0xFF)) > 2) return false;
+        return true;
+    };
+    for (const int x : {int(at.left), (at.left + at.right) / 2, at.right - 1})
+        for (const int y : {int(at.top), mid_y, at.bottom - 1})
+            EXPECT_TRUE(near_background(pixel(w, x, y))) << x << "," << y << ": " << std::hex << pixel(w, x, y);
+
+    list->show();
+    pump_updates();
+    EXPECT_TRUE(pl::control_visible(control));
+    EXPECT_NE(pixel(w, at.left, mid_y) & 0xFFFFFFu, background & 0xFFFFFFu);
 }
 
 TEST_F(ListTest, TheFocusRingIsDrawnAndErasedOutsideTheItem)

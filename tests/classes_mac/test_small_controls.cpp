@@ -472,3 +472,57 @@ TEST_F(ToolboxTest, DraggingTheSliderReportsEveryValueAndOnceMoreAtTheRelease)
     EXPECT_GT(values[5], 70);
     EXPECT_LT(values[5], 100);
 }
+
+// A disabled self-drawn icon button (the file browser's kind) dims its icon as the desktop
+// style dims disabled icons: lighter and grey, yet still seen on its face. A black-and-white
+// small icon and a colour one, each drawn enabled beside disabled.
+TEST_F(ToolboxTest, ADisabledIconButtonDrawsItsIconDimmed)
+{
+    RecordingWindow* window = open_window(300, 200);
+    const int32_t w = window->window_id_get_f();
+    struct Look {
+        int darkest = 255;     // the lowest grey level
+        int most_colour = 0;   // the largest spread between a pixel's channels
+    };
+    auto look_of = [w](const gm_2d_rect_type& r) {
+        Look look;
+        for (int y = r.top + 2; y < r.bottom - 2; ++y)
+            for (int x = r.left + 2; x < r.right - 2; ++x) {
+                const uint32_t p = pixel(w, x, y);
+                const int c[3] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+                look.darkest = std::min(look.darkest, (c[0] + c[1] + c[2]) / 3);
+                look.most_colour = std::max(look.most_colour, *std::max_element(c, c + 3) - *std::min_element(c, c + 3));
+            }
+        return look;
+    };
+    struct Case {
+        int16_t icon;
+        bool coloured;
+    } cases[] = {{2200, false}, {350, true}};  // a small icon; the folder of the place buttons
+    int16_t id = 1;
+    for (const Case& c : cases) {
+        const int16_t top = int16_t(20 + 40 * (id / 2));
+        icb_icon_button_class* enabled =
+            icb_icon_button_class::icon_button_create_f(window, id++, top, 20, int16_t(top + 20), 40, c.icon, 1, 0, "", 0, 0);
+        icb_icon_button_class* disabled =
+            icb_icon_button_class::icon_button_create_f(window, id++, top, 60, int16_t(top + 20), 80, c.icon, 1, 0, "", 0, 0);
+        ASSERT_TRUE(enabled && disabled) << c.icon;
+        disabled->enable_change(0);
+        pump_updates();
+        enabled->draw();
+        disabled->draw();
+        gm_2d_rect_type a, b;
+        enabled->bounds_get(&a);
+        disabled->bounds_get(&b);
+        const Look on = look_of(a), off = look_of(b);
+        const uint32_t face = pixel(w, b.left + 3, b.bottom - 3);
+        const int face_grey = int(((face >> 16) & 0xFF) + ((face >> 8) & 0xFF) + (face & 0xFF)) / 3;
+        ASSERT_LT(on.darkest, 100) << c.icon << ": the enabled icon is drawn dark";
+        EXPECT_GT(off.darkest, on.darkest + 40) << c.icon;
+        EXPECT_LT(off.darkest, face_grey - 20) << c.icon << ": still seen";
+        if (c.coloured) {
+            ASSERT_GT(on.most_colour, 60) << c.icon;
+            EXPECT_LT(off.most_colour, on.most_colour / 3) << c.icon;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 // The rotate and zoom bars: arrow steps, the wheel layout, thumb positions as angles,
 // the zoom step that grows with the distance, and a bar driving its 3D view.
 #include "../classes_mac/toolbox_fixture.h"
+#include "pl_window.h"
 #include "rb_rotate_bar.h"
 #include "um_matrix.h"
 #include "v3c_view_3d.h"
@@ -128,18 +129,27 @@ protected:
         view = new v3c_view_3d_class;
         ASSERT_FALSE(view->init_view_3d(window, 0, V3C_VIEW_3D_KIND, 0, 0, 300, 300, nullptr));
     }
+    // A turn bar on the bottom edge (to `turn_right`) and a zoom bar on the right edge,
+    // both controls of the view.
+    void bars_add(int16_t turn_right = 220)
+    {
+        turn = rb_rotate_bar_class::rotate_bar_create_f(window, 5, -16, 130, 0, turn_right, 1, 0);
+        zoom = zb_zoom_bar_class::zoom_bar_create_f(window, 6, 89, -16, 174, 0, 15000, 400, 500000, 400);
+        ASSERT_NE(turn, nullptr);
+        ASSERT_NE(zoom, nullptr);
+        ASSERT_FALSE(view->control_add_e(turn));
+        ASSERT_FALSE(view->control_add_e(zoom));
+    }
     RecordingWindow* window = nullptr;
     v3c_view_3d_class* view = nullptr;
+    rb_rotate_bar_class* turn = nullptr;
+    zb_zoom_bar_class* zoom = nullptr;
 };
 
 TEST_F(BarsOnAView, ArrowsTurnAndZoomTheViewAndTheBarsFollowIt)
 {
-    rb_rotate_bar_class* turn = rb_rotate_bar_class::rotate_bar_create_f(window, 5, -16, 130, 0, 220, 1, 0);
-    zb_zoom_bar_class* zoom = zb_zoom_bar_class::zoom_bar_create_f(window, 6, 89, -16, 174, 0, 15000, 400, 500000, 400);
-    ASSERT_NE(turn, nullptr);
-    ASSERT_NE(zoom, nullptr);
-    ASSERT_FALSE(view->control_add_e(turn));
-    ASSERT_FALSE(view->control_add_e(zoom));
+    bars_add();
+    ASSERT_FALSE(HasFatalFailure());
 
     // The zoom bar's range is the view's depth range, beyond the view's own limits.
     view->origin_set(200000, 2);
@@ -169,12 +179,8 @@ TEST_F(BarsOnAView, ArrowsTurnAndZoomTheViewAndTheBarsFollowIt)
 
 TEST_F(BarsOnAView, AQuickClickOnAnArrowStepsOnceAndAClickBesideThemNothing)
 {
-    rb_rotate_bar_class* turn = rb_rotate_bar_class::rotate_bar_create_f(window, 5, -16, 130, 0, 220, 1, 0);
-    zb_zoom_bar_class* zoom = zb_zoom_bar_class::zoom_bar_create_f(window, 6, 89, -16, 174, 0, 15000, 400, 500000, 400);
-    ASSERT_NE(turn, nullptr);
-    ASSERT_NE(zoom, nullptr);
-    ASSERT_FALSE(view->control_add_e(turn));
-    ASSERT_FALSE(view->control_add_e(zoom));
+    bars_add();
+    ASSERT_FALSE(HasFatalFailure());
     view->origin_set(15000, 2);
     auto middle = [](const gm_2d_rect_type& r) {
         gm_2d_point_type p{};
@@ -197,6 +203,40 @@ TEST_F(BarsOnAView, AQuickClickOnAnArrowStepsOnceAndAClickBesideThemNothing)
     at.y = int16_t(thumb.bottom + 1 < track.bottom ? thumb.bottom + 1 : thumb.top - 1);
     EXPECT_EQ(zoom->click_f(&at, 0, 0), 1);
     EXPECT_EQ(view->origin_get_f(2), 15020);
+}
+
+// A quick drag of a thumb: the press, a move along the bar and the release all wait in
+// the queue when the press is handled, as they do from a real pointer moved quickly or
+// while a view draws. The thumb still ends where the button came up.
+TEST_F(BarsOnAView, AThumbDraggedAndLetGoBeforeThePressIsHandledGoesWhereTheButtonCameUp)
+{
+    bars_add(290);
+    ASSERT_FALSE(HasFatalFailure());
+    view->origin_set(15000, 2);
+    pump_updates();
+    const int32_t w = window->window_id_get_f();
+    auto drag = [w](const gm_2d_rect_type& thumb, int16_t dh, int16_t dv) {
+        const pl::Point from{int16_t((thumb.top + thumb.bottom) / 2), int16_t((thumb.left + thumb.right) / 2)};
+        const pl::Point to{int16_t(from.v + dv), int16_t(from.h + dh)};
+        pl::test_press(pl::local_to_global(w, from));
+        pl::test_move(pl::local_to_global(w, to));
+        pl::test_release(pl::local_to_global(w, to));
+        pump_updates();
+    };
+
+    // 30 pixels down a bar 85 long and 16 thick: 30 / 69 of the range further.
+    drag(zoom->record_get_f().thumb, 0, 30);
+    const int32_t expected = 15000 + (500000 - 400) * 30 / 69;
+    EXPECT_EQ(zoom->value_get_f(), expected);
+    EXPECT_EQ(view->origin_get_f(2), expected);
+
+    // The turn bar's near thumb, 20 pixels along: it is drawn 20 pixels on.
+    const gm_2d_rect_type front = turn->record_get_f().front_thumb;
+    const uint16_t turned_from = turn->value_get16_f();
+    drag(front, 20, 0);
+    EXPECT_NE(turn->value_get16_f(), turned_from);
+    EXPECT_NEAR(turn->record_get_f().front_thumb.left, front.left + 20, 1);
+    EXPECT_NEAR(view->rotate_get_f(1), float(turn->value_get16_f()) * 0.00549316f, 0.01f);
 }
 
 TEST_F(BarsOnAView, ABarWithAnOwnerItemSendsItMessages)
