@@ -29,6 +29,13 @@ constexpr uint16_t kRegionEnd = 0x7FFF;
 // Row bytes have two flag bits above them; QuickDraw keeps rows below 0x4000 bytes.
 constexpr int kRowBytesMax = 0x3FFF;
 constexpr int kPictV1 = 1, kPictV2 = 2;
+// Text beyond this size draws at it: larger glyphs only cost their rendering.
+constexpr int16_t kTextSizeMax = 512;
+constexpr int64_t kArcSideMax = 16383;
+// What the drawing of one picture may cost, in rows of shapes built (and their like for
+// lines, text and regions): dozens of shapes the height of a screen, and a bound on the
+// time a hostile picture can take (a fraction of a second).
+constexpr int64_t kDrawCostMax = int64_t(1) << 16;
 
 struct Reader {
     const uint8_t* data;
@@ -266,8 +273,10 @@ void read_color_table(Reader& in, Bits& bits)
 {
     in.u32("a colour table");
     const uint16_t flags = in.u16("a colour table");
-    const size_t count = size_t(in.s16("a colour table")) + 1;   // stored as count - 1
-    if (count > 0) in.need(count * 8, "a colour table");
+    const int16_t last = in.s16("a colour table");   // the count less one
+    if (last < -1) damaged("a colour table has a negative count");
+    const size_t count = size_t(last + 1);
+    in.need(count * 8, "a colour table");
     const size_t reach = size_t(1) << bits.pixel_size;
     for (size_t i = 0; i < count; ++i) {
         const uint16_t value = in.u16("a colour table");
@@ -378,10 +387,17 @@ void row_colors(const Bits& bits, const std::vector<uint8_t>& row, std::vector<u
 
 enum Verb { verb_frame, verb_paint, verb_erase, verb_invert, verb_fill };
 
+// A walk checks the picture's structure alone; measures, with the structure, what drawing
+// it onto a rectangle of the current port would cost; or draws it.
+enum class Pass { check, measure, draw };
+
 struct Walk {
     Reader in{nullptr, 0};
     Mapping map;
+    Pass pass = Pass::check;
     bool drawing = false;
+    int64_t cost = 0;
+    int16_t pen_w = 1, pen_h = 1;   // the pen size in the port, mapped
     int version = 0;
     Region port_clip;
     Pattern fill_pattern;
@@ -391,9 +407,43 @@ struct Walk {
     std::vector<Point> last_poly;
     Region last_region;
 
+    // Whether a shape with these bounds (in the port) may reach the port's pixels, the
+    // pen hanging below and to the right included. Shapes wholly outside are not built.
+    bool meets_port(Rect r) const
+    {
+        const Rect reach = port_bounds(current_port());
+        const int64_t right = int64_t(std::max(r.left, r.right)) + pen_w, bottom = int64_t(std::max(r.top, r.bottom)) + pen_h;
+        return std::min(r.left, r.right) < reach.right && reach.left < right &&
+               std::min(r.top, r.bottom) < reach.bottom && reach.top < bottom;
+    }
+    static Rect bounds_of(const std::vector<Point>& points)
+    {
+        Rect r{INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN};
+        for (const Point& p : points) {
+            r.top = std::min(r.top, p.v);
+            r.left = std::min(r.left, p.h);
+            r.bottom = std::max(r.bottom, p.v);
+            r.right = std::max(r.right, p.h);
+        }
+        return r;
+    }
+
+    static int64_t rows_of(const Rect& r) { return std::abs(int64_t(r.bottom) - r.top) + 1; }
+    // Curved and slanted outlines cost more than their rows as they grow: the layer's
+    // regions of them take time that grows with the square of their height.
+    static int64_t outline_cost(const Rect& r) { return rows_of(r) + rows_of(r) * rows_of(r) / 4096; }
+
+    // Whether a shape in the port is to be drawn: it meets the port, and when measuring
+    // its cost is counted instead (the layer builds a shape whole before it clips it).
+    bool wanted(const Rect& bounds, int64_t shape_cost)
+    {
+        if (pass == Pass::check || !meets_port(bounds)) return false;
+        if (pass == Pass::measure) cost += shape_cost;
+        return pass == Pass::draw;
+    }
+
     void shape(Verb verb, void (*paint)(const void*), void (*frame)(const void*), const void* what)
     {
-        if (!drawing) return;
         if (verb == verb_frame) {
             frame(what);
             return;
@@ -417,8 +467,9 @@ struct Walk {
 
     void rect_shape(Verb verb, const Rect& r)
     {
-        if (!drawing) return;
+        if (pass == Pass::check) return;
         const Rect m = map.rect(r);
+        if (!wanted(m, 1)) return;
         switch (verb) {
         case verb_frame: frame_rect(m); break;
         case verb_paint: paint_rect(m); break;
@@ -429,22 +480,32 @@ struct Walk {
     }
     void oval_shape(Verb verb, const Rect& r)
     {
+        if (pass == Pass::check) return;
         const Rect m = map.rect(r);
+        if (!wanted(m, outline_cost(m) * (verb == verb_frame ? 2 : 1))) return;
         shape(verb, [](const void* p) { paint_oval(*static_cast<const Rect*>(p)); },
               [](const void* p) { frame_oval(*static_cast<const Rect*>(p)); }, &m);
     }
     void poly_shape(Verb verb, const std::vector<Point>& points)
     {
-        if (!drawing) return;
+        if (pass == Pass::check || points.empty()) return;
         std::vector<Point> m(points.size());
         std::transform(points.begin(), points.end(), m.begin(), [&](Point p) { return map.point(p); });
+        const Rect bounds = bounds_of(m);
+        // A frame is a line per side; a painted polygon is built row by row over its edges.
+        const int64_t work = verb == verb_frame ? int64_t(m.size()) * (rows_of(bounds) + 1)
+                                                : outline_cost(bounds) * (1 + int64_t(m.size()) / 8);
+        if (!wanted(bounds, work)) return;
         shape(verb, [](const void* p) { paint_poly(*static_cast<const std::vector<Point>*>(p)); },
               [](const void* p) { frame_poly(*static_cast<const std::vector<Point>*>(p)); }, &m);
     }
     void region_shape(Verb verb, const Region& r)
     {
-        if (!drawing) return;
+        if (pass == Pass::check) return;
         const Region m = map.region(r);
+        // The layer joins a region's rectangles one by one.
+        const int64_t n = int64_t(m.rects.size());
+        if (m.rects.empty() || !wanted(region_bounds(m), 1 + n * n / 64 * (verb == verb_frame ? 2 : 1))) return;
         shape(verb, [](const void* p) { paint_region(*static_cast<const Region*>(p)); },
               [](const void* p) { frame_region(*static_cast<const Region*>(p)); }, &m);
     }
@@ -452,15 +513,23 @@ struct Walk {
     void line_between(Point from, Point to)
     {
         pen = to;
-        if (!drawing) return;
+        if (pass == Pass::check) return;
         const Point a = map.point(from), b = map.point(to);
+        const Rect bounds = bounds_of({a, b});
+        const int64_t length = std::max(rows_of(bounds), std::abs(int64_t(b.h) - a.h) + 1);
+        if (!wanted(bounds, length * std::max<int64_t>(1, pen_h))) return;
         move_to(a.h, a.v);
         line_to(b.h, b.v);
     }
 
     void text(const uint8_t* bytes, size_t count)
     {
-        if (!drawing) return;
+        if (pass == Pass::check) return;
+        const int16_t size = std::min<int16_t>(map.height(text_size ? text_size : 12), kTextSizeMax);
+        const Point at = map.point(text_at);
+        // Glyphs are laid out whole before clipping.
+        const Rect bounds{int16_t(at.v - size), at.h, int16_t(at.v + size), clamp16(int64_t(at.h) + int64_t(count) * size)};
+        if (!wanted(bounds, 1 + int64_t(count) * size * size / 64)) return;
         // Pictures hold text in the old 8-bit encoding; its upper half has no stand-in
         // here and is drawn as the replacement character.
         std::string utf8;
@@ -468,8 +537,7 @@ struct Walk {
             if (bytes[i] < 0x80) utf8 += char(bytes[i]);
             else utf8 += "\xEF\xBF\xBD";
         }
-        const Point at = map.point(text_at);
-        text_size_set(map.height(text_size ? text_size : 12));
+        text_size_set(size);
         move_to(at.h, at.v);
         draw_text(utf8.data(), utf8.size());
     }
@@ -591,7 +659,9 @@ bool Walk::step()
     case 0x06: in.skip(4, "a space extra"); return true;
     case 0x07: {
         const Point size = in.point("a pen size");
-        if (drawing) pen_size_set(map.width(size.h), map.height(size.v));
+        pen_w = map.width(size.h);
+        pen_h = map.height(size.v);
+        if (drawing) pen_size_set(pen_w, pen_h);
         return true;
     }
     case 0x08: { const int16_t m = in.s16("a pen mode"); if (drawing) pen_mode_set(m); return true; }
@@ -659,7 +729,13 @@ bool Walk::step()
             if (!same) last_arc_rect = in.rect("an arc");
             const int16_t start = in.s16("an arc"), angle = in.s16("an arc");
             // Filled arcs have no call in this layer.
-            if (verb == verb_frame && drawing) frame_arc(map.rect(last_arc_rect), start, angle);
+            const Rect m = map.rect(last_arc_rect);
+            // The layer's arcs fail for rectangles over 16383 pixels across; none is
+            // drawn. Its wedge has a point per degree swept.
+            const bool fits = std::abs(int64_t(m.right) - m.left) <= kArcSideMax &&
+                              std::abs(int64_t(m.bottom) - m.top) <= kArcSideMax;
+            const int64_t work = outline_cost(m) * (2 + std::min<int64_t>(360, std::abs(int64_t(angle))) / 16);
+            if (pass != Pass::check && verb == verb_frame && fits && wanted(m, work)) frame_arc(m, start, angle);
             return true;
         }
         if (!same) {
@@ -716,7 +792,7 @@ PictInfo read_head(Reader& in)
     return info;
 }
 
-bool walk(const uint8_t* data, size_t size, const Rect* r, std::string& error)
+bool walk(const uint8_t* data, size_t size, Pass pass, const Rect* r, std::string& error)
 {
     try {
         Walk w;
@@ -726,9 +802,14 @@ bool walk(const uint8_t* data, size_t size, const Rect* r, std::string& error)
         w.map.frame = info.frame;
         w.map.dst = r ? *r : info.frame;
         if (w.map.fw() <= 0 || w.map.fh() <= 0) damaged("the picture's frame is empty");
-        w.drawing = r != nullptr;
+        w.pass = pass;
+        w.drawing = pass == Pass::draw;
         if (w.drawing) w.port_clip = clip_region();
         w.run();
+        if (w.cost > kDrawCostMax) {
+            error = "the picture would take too long to draw at this size";
+            return false;
+        }
         return true;
     } catch (const Damaged& d) {
         error = "the picture is damaged: " + d.why;
@@ -778,13 +859,13 @@ bool pict_info(const uint8_t* data, size_t size, PictInfo& info, std::string& er
 
 bool pict_check(const uint8_t* data, size_t size, std::string& error)
 {
-    return walk(data, size, nullptr, error);
+    return walk(data, size, Pass::check, nullptr, error);
 }
 
 bool pict_draw(const uint8_t* data, size_t size, const Rect& r, std::string& error)
 {
-    if (!walk(data, size, nullptr, error)) return false;
-    if (rect_empty(r) || !current_port()) return true;
+    if (!current_port() || rect_empty(r)) return walk(data, size, Pass::check, nullptr, error);
+    if (!walk(data, size, Pass::measure, &r, error)) return false;
     const PortState was;
     // A picture starts from the plain drawing state.
     pen_normal();
@@ -795,7 +876,7 @@ bool pict_draw(const uint8_t* data, size_t size, const Rect& r, std::string& err
     text_face_set(face_plain);
     text_mode_set(mode_src_or);
     std::string unexpected;
-    const bool drawn = walk(data, size, &r, unexpected);
+    const bool drawn = walk(data, size, Pass::draw, &r, unexpected);
     was.restore();
     if (!drawn) error = unexpected;
     return drawn;

@@ -11,8 +11,9 @@
 // draw are skipped by their lengths.
 //
 // A picture is checked whole before anything is drawn: a truncated or malformed one
-// draws nothing and answers the reason. Nothing is allocated from a size the data does
-// not back.
+// draws nothing and answers the reason, and so does one whose shapes would take too long
+// to build at the size it is drawn (the layer builds a shape whole before clipping it).
+// Nothing is allocated from a size the data does not back.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +38,7 @@ bool pict_check(const uint8_t* data, size_t size, std::string& error);
 // Draws the picture into the current port, its frame mapped onto `r` (scaled when the
 // sizes differ), inside the port's clip; the port's pen, colours, text style and clip
 // are as they were afterwards. False with the reason, and nothing drawn, when the
-// picture is damaged or its frame is empty.
+// picture is damaged, its frame is empty, or it would take too long to draw onto `r`.
 bool pict_draw(const uint8_t* data, size_t size, const Rect& r, std::string& error);
 
 } // namespace pl

@@ -1,7 +1,7 @@
 // The fuzz target of the QuickDraw picture decoder: any bytes checked as a picture and
 // drawn into a small off-screen port, once onto their own frame when it is small and
-// once scaled into the port. A refused picture must give its reason, and the check and
-// the drawing must agree; a refused one leaves the port white.
+// once scaled into the port. A refused picture must give its reason and leave the port
+// white; the drawing refuses what the check refuses, and a checked one only as too costly.
 //
 // Built as a libFuzzer target with clang (TV_FUZZ); the ordinary test build replays the
 // corpus in tests/graphics/data/fuzz_pict through fuzz_pict_one.
@@ -52,8 +52,12 @@ int fuzz_pict_one(const uint8_t* data, size_t size)
         if (pl::rect_empty(onto)) continue;
         std::string reason;
         const bool drawn = pl::pict_draw(data, size, onto, reason);
-        TV_ASSERT(drawn == sound, "the check and the drawing disagree");
-        if (!drawn) TV_ASSERT(!reason.empty() && port_white(port), "a refused picture drew or gave no reason");
+        // A sound picture may still be refused as too costly at a size, never damaged.
+        TV_ASSERT(!drawn || sound, "a damaged picture was drawn");
+        if (!drawn) {
+            TV_ASSERT(!reason.empty() && port_white(port), "a refused picture drew or gave no reason");
+            TV_ASSERT(!sound || reason.find("too long") != std::string::npos, "the check and the drawing disagree");
+        }
     }
     pl::set_port(was);
     pl::offscreen_dispose(port);

@@ -395,6 +395,25 @@ TEST_F(Pict, DamagedPicturesAreRefusedWithTheirReason)
     EXPECT_EQ(snapshot(), blank);
 }
 
+TEST_F(Pict, PictureTooCostlyAtItsSizeIsRefusedAndDrawsAtASmallerOne)
+{
+    // An oval painted again and again: a few rows each on its own frame, many scaled up.
+    PictWriter w(Rect{0, 0, 10, 10});
+    w.op(0x0051).rect(Rect{0, 0, 10, 10});
+    for (int i = 0; i < 2000; ++i) w.op(0x0059);
+    const std::vector<uint8_t> pict = w.finish();
+    open_window(200, 200);
+    const std::vector<uint32_t> blank = snapshot();
+    std::string error;
+    EXPECT_FALSE(pl::pict_draw(pict.data(), pict.size(), Rect{0, 0, 200, 200}, error));
+    EXPECT_EQ(error, "the picture would take too long to draw at this size");
+    EXPECT_EQ(snapshot(), blank);
+    EXPECT_TRUE(pl::pict_check(pict.data(), pict.size(), error)) << error;
+    ASSERT_TRUE(pl::pict_draw(pict.data(), pict.size(), Rect{0, 0, 10, 10}, error)) << error;
+    EXPECT_EQ(pixel(5, 5), kBlack);
+    EXPECT_EQ(pixel(20, 5), kWhite);
+}
+
 // --- the fuzz corpus ------------------------------------------------------------
 
 TEST_F(Pict, FuzzCorpusReplays)
