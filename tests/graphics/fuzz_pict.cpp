@@ -50,6 +50,7 @@ int fuzz_pict_one(const uint8_t* data, size_t size)
     const bool small = f.right - f.left <= 4 * kSide && f.bottom - f.top <= 4 * kSide;
     for (const pl::Rect& onto : {small ? f : pl::Rect{}, pl::Rect{0, 0, kSide, kSide}}) {
         if (pl::rect_empty(onto)) continue;
+        pl::erase_rect(pl::Rect{0, 0, kSide, kSide});
         std::string reason;
         const bool drawn = pl::pict_draw(data, size, onto, reason);
         // A sound picture may still be refused as too costly at a size, never damaged.
