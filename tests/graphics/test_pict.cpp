@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -24,6 +25,15 @@ constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu
 
 class Pict : public GraphicsTest {
 protected:
+    struct Sample {
+        int x, y;
+        uint32_t color;
+    };
+    void expect_pixels(std::initializer_list<Sample> samples) const
+    {
+        for (const Sample& s : samples) EXPECT_EQ(pixel(s.x, s.y), s.color) << s.x << "," << s.y;
+    }
+
     // Draws the picture onto its own frame in a fresh window; the error when refused.
     std::string draw(const std::vector<uint8_t>& pict, int16_t w = 60, int16_t h = 40)
     {
@@ -58,9 +68,9 @@ TEST_F(Pict, DirectPixelsOf32BitsPackedByPlanes)
     const uint32_t by_phase[3] = {kRed, kGreen, kBlue};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 10; ++x) EXPECT_EQ(pixel(20 + x, 5 + y), by_phase[(x + y) % 3]) << x << "," << y;
-    EXPECT_EQ(pixel(19, 5), kWhite);
-    EXPECT_EQ(pixel(30, 5), kWhite);
-    EXPECT_EQ(pixel(20, 7), kWhite);
+    expect_pixels({
+        {19, 5, kWhite}, {30, 5, kWhite}, {20, 7, kWhite},
+    });
 }
 
 TEST_F(Pict, DirectPixelsOf32BitsUnpackedAndAsThreeBytes)
@@ -74,13 +84,10 @@ TEST_F(Pict, DirectPixelsOf32BitsUnpackedAndAsThreeBytes)
     w.rect(Rect{0, 0, 1, 8}).rect(Rect{2, 0, 3, 8}).u16(0);
     for (int x = 0; x < 8; ++x) w.u8(0).u8(0xFF).u8(0);
     ASSERT_EQ(draw(w.finish()), "");
-    EXPECT_EQ(pixel(0, 0), kRed);
-    EXPECT_EQ(pixel(3, 0), kRed);
-    EXPECT_EQ(pixel(4, 0), kBlue);
-    EXPECT_EQ(pixel(7, 0), kBlue);
-    EXPECT_EQ(pixel(0, 2), kGreen);
-    EXPECT_EQ(pixel(7, 2), kGreen);
-    EXPECT_EQ(pixel(0, 1), kWhite);
+    expect_pixels({
+        {0, 0, kRed}, {3, 0, kRed}, {4, 0, kBlue}, {7, 0, kBlue},
+        {0, 2, kGreen}, {7, 2, kGreen}, {0, 1, kWhite},
+    });
 }
 
 TEST_F(Pict, DirectPixelsOf16BitsInWordRunsWithAMask)
@@ -99,10 +106,9 @@ TEST_F(Pict, DirectPixelsOf16BitsInWordRunsWithAMask)
     }
     w.packed_row(row, 16, 2).packed_row(row, 16, 2);
     ASSERT_EQ(draw(w.finish()), "");
-    EXPECT_EQ(pixel(0, 0), kRed);
-    EXPECT_EQ(pixel(4, 1), kRed);
-    EXPECT_EQ(pixel(5, 1), kGreen);
-    EXPECT_EQ(pixel(6, 0), kWhite);   // blue, but outside the mask
+    expect_pixels({
+        {0, 0, kRed}, {4, 1, kRed}, {5, 1, kGreen}, {6, 0, kWhite}, // blue, but outside the mask
+    });
 }
 
 TEST_F(Pict, IndexedPixelsTakeTheirColoursFromTheTable)
@@ -118,15 +124,11 @@ TEST_F(Pict, IndexedPixelsTakeTheirColoursFromTheTable)
     w.op(0x90).pixmap(2, small, 0, 0, 4, 1, 4).color_table({{9, 0xFFFF, 0, 0}, {9, 0, 0, 0xFFFF}}, 0x8000);
     w.rect(small).rect(small).u16(0).u8(0x01).u8(0x10);
     ASSERT_EQ(draw(w.finish()), "");
-    EXPECT_EQ(pixel(0, 0), kRed);
-    EXPECT_EQ(pixel(4, 0), kRed);
-    EXPECT_EQ(pixel(5, 0), kGreen);
-    EXPECT_EQ(pixel(6, 0), kBlue);
-    EXPECT_EQ(pixel(9, 1), kBlue);
-    EXPECT_EQ(pixel(0, 5), kRed);
-    EXPECT_EQ(pixel(1, 5), kBlue);
-    EXPECT_EQ(pixel(2, 5), kBlue);
-    EXPECT_EQ(pixel(3, 5), kRed);
+    expect_pixels({
+        {0, 0, kRed}, {4, 0, kRed}, {5, 0, kGreen}, {6, 0, kBlue},
+        {9, 1, kBlue}, {0, 5, kRed}, {1, 5, kBlue}, {2, 5, kBlue},
+        {3, 5, kRed},
+    });
 }
 
 TEST_F(Pict, Version1BitMapsAndShapes)
@@ -137,15 +139,11 @@ TEST_F(Pict, Version1BitMapsAndShapes)
     w.op(0x31).rect(Rect{10, 0, 12, 4});          // paint a rectangle
     w.op(0x20).point(15, 0).point(15, 9);          // a line
     ASSERT_EQ(draw(w.finish()), "");
-    EXPECT_EQ(pixel(0, 0), kBlack);
-    EXPECT_EQ(pixel(4, 0), kWhite);
-    EXPECT_EQ(pixel(12, 0), kBlack);
-    EXPECT_EQ(pixel(7, 1), kWhite);
-    EXPECT_EQ(pixel(8, 1), kBlack);
-    EXPECT_EQ(pixel(3, 11), kBlack);
-    EXPECT_EQ(pixel(4, 11), kWhite);
-    EXPECT_EQ(pixel(9, 15), kBlack);
-    EXPECT_EQ(pixel(10, 15), kWhite);
+    expect_pixels({
+        {0, 0, kBlack}, {4, 0, kWhite}, {12, 0, kBlack}, {7, 1, kWhite},
+        {8, 1, kBlack}, {3, 11, kBlack}, {4, 11, kWhite}, {9, 15, kBlack},
+        {10, 15, kWhite},
+    });
 }
 
 TEST_F(Pict, DrawingOpcodesWithColoursClipAndSkippedOpcodes)
@@ -163,11 +161,10 @@ TEST_F(Pict, DrawingOpcodesWithColoursClipAndSkippedOpcodes)
     w.op(0x0001).rect_region(Rect{20, 0, 30, 5});                             // clip
     w.op(0x0031).rect(Rect{20, 0, 30, 10});
     ASSERT_EQ(draw(w.finish()), "");
-    EXPECT_EQ(pixel(0, 0), kBlue);    // the frame over the red
-    EXPECT_EQ(pixel(5, 5), kRed);
-    EXPECT_EQ(pixel(25, 5), kBlack);
-    EXPECT_EQ(pixel(2, 25), kBlue);
-    EXPECT_EQ(pixel(7, 25), kWhite);  // clipped away
+    expect_pixels({
+        {0, 0, kBlue}, // the frame over the red
+        {5, 5, kRed}, {25, 5, kBlack}, {2, 25, kBlue}, {7, 25, kWhite}, // clipped away
+    });
 }
 
 TEST_F(Pict, PictureScalesFromItsFrameAndLeavesThePortAsItWas)
@@ -332,6 +329,11 @@ std::vector<Damage> damages()
         w.op(0x90).u16(2).rect(Rect{0, 0, 4, 16}).rect(Rect{0, 0, 4, 16}).rect(Rect{0, 0, 4, 16}).u16(0).u32(0);
         out.push_back({"bit map rows beyond the data", w.finish(), "rows run past the end"});
     }
+    {
+        PictWriter w(Rect{0, 0, 10, 10});
+        w.op(0x98).pixmap(8, Rect{0, 0, 1, 8}, 0, 0, 8, 1, 8).u32(0).u16(0).u16(0xFFFE);
+        out.push_back({"colour table of a negative count", w.finish(), "negative count"});
+    }
     auto region = [](std::vector<uint16_t> words) {
         PictWriter w(Rect{0, 0, 10, 10});
         w.op(0x0001).u16(uint16_t(10 + 2 * words.size())).rect(Rect{0, 0, 10, 10});
@@ -339,6 +341,18 @@ std::vector<Damage> damages()
         return w.finish();
     };
     out.push_back({"region rows out of order", region({4, 0, 2, 0x7FFF, 2, 0, 2, 0x7FFF, 0x7FFF}), "rows are out of order"});
+    {
+        // 200 columns open 100 spans on the first row; each later row swaps two more far
+        // to the right, so every band repeats the hundred: 20000 rectangles.
+        std::vector<uint16_t> words{0};
+        for (uint16_t x = 0; x < 200; ++x) words.push_back(x * 2);
+        words.push_back(0x7FFF);
+        for (uint16_t y = 1; y <= 200; ++y) {
+            words.insert(words.end(), {y, uint16_t(1000 + y * 2), uint16_t(1001 + y * 2), 0x7FFF});
+        }
+        words.push_back(0x7FFF);
+        out.push_back({"region too complex", region(words), "too complex"});
+    }
     out.push_back({"region left open", region({0, 0, 2, 0x7FFF, 0x7FFF}), "does not close"});
     out.push_back({"region odd row", region({0, 0, 2, 4, 0x7FFF, 0x7FFF}), "odd number of columns"});
     out.push_back({"region without its end", region({0, 0, 2, 0x7FFF}), "rows runs past the end"});
