@@ -431,6 +431,12 @@ struct Walk {
     static int64_t rows_of(const Rect& r) { return std::abs(int64_t(r.bottom) - r.top) + 1; }
     // Curved and slanted outlines cost more than their rows as they grow: the layer's
     // regions of them take time that grows with the square of their height.
+    // The layer covers a line pen position by pen position, each over the pen's rows.
+    int64_t line_cost(Point a, Point b) const
+    {
+        const int64_t length = std::max(std::abs(int64_t(b.v) - a.v), std::abs(int64_t(b.h) - a.h)) + 1;
+        return length * std::max<int64_t>(1, pen_h);
+    }
     static int64_t outline_cost(const Rect& r) { return rows_of(r) + rows_of(r) * rows_of(r) / 4096; }
 
     // Whether a shape in the port is to be drawn: it meets the port, and when measuring
@@ -492,9 +498,14 @@ struct Walk {
         std::vector<Point> m(points.size());
         std::transform(points.begin(), points.end(), m.begin(), [&](Point p) { return map.point(p); });
         const Rect bounds = bounds_of(m);
-        // A frame is a line per side; a painted polygon is built row by row over its edges.
-        const int64_t work = verb == verb_frame ? int64_t(m.size()) * (rows_of(bounds) + 1)
-                                                : outline_cost(bounds) * (1 + int64_t(m.size()) / 8);
+        // A frame is a line per side, each costing its length times the pen's height; a
+        // painted polygon is built row by row over its edges.
+        int64_t work = 0;
+        if (verb == verb_frame) {
+            for (size_t i = 1; i < m.size(); ++i) work += line_cost(m[i - 1], m[i]);
+        } else {
+            work = outline_cost(bounds) * (1 + int64_t(m.size()) / 8);
+        }
         if (!wanted(bounds, work)) return;
         shape(verb, [](const void* p) { paint_poly(*static_cast<const std::vector<Point>*>(p)); },
               [](const void* p) { frame_poly(*static_cast<const std::vector<Point>*>(p)); }, &m);
@@ -515,9 +526,7 @@ struct Walk {
         pen = to;
         if (pass == Pass::check) return;
         const Point a = map.point(from), b = map.point(to);
-        const Rect bounds = bounds_of({a, b});
-        const int64_t length = std::max(rows_of(bounds), std::abs(int64_t(b.h) - a.h) + 1);
-        if (!wanted(bounds, length * std::max<int64_t>(1, pen_h))) return;
+        if (!wanted(bounds_of({a, b}), line_cost(a, b))) return;
         move_to(a.h, a.v);
         line_to(b.h, b.v);
     }
