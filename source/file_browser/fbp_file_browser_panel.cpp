@@ -590,10 +590,8 @@ bool fbp_file_browser_panel_class::search_f(char* text)
     FM_FILE_IDENTIFIER_TYPE results;
     if (!search_results_file_id_get_f(&results)) return true;
     int32_t document = -1;
-    if (dc_document_create_e(kDocumentKindPaletteMenu, &document) || document < 0) {
-        em_error_reset();
-        return true;
-    }
+    // Without a document the matches cannot be kept; the error stays for the user.
+    if (dc_document_create_e(kDocumentKindPaletteMenu, &document) || document < 0) return true;
     pm_palette_menu_document_kind_set(document, PM_KIND_FOLDER);
     for (const std::string& path : found) {
         FM_FILE_IDENTIFIER_TYPE match;
