@@ -8,8 +8,10 @@
 #include <new>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "fbx.h"
@@ -204,7 +206,14 @@ private:
                 if (bytes) std::memcpy(target, source, size_t(bytes));
                 return true;
             }
-            if (inflate_exactly(source, size_t(stored), target, size_t(bytes))) return true;
+            if (last_.repeats(v.type, source, size_t(stored), size_t(bytes))) {
+                if (bytes) std::memcpy(target, last_.target, size_t(bytes));
+                return true;
+            }
+            if (inflate_exactly(source, size_t(stored), target, size_t(bytes))) {
+                last_ = {v.type, source, size_t(stored), size_t(bytes), target};
+                return true;
+            }
             v.reals.clear();
             v.integers.clear();
             return fail("a compressed array does not inflate to its declared size");
@@ -221,28 +230,38 @@ private:
         return true;
     }
 
-    // Inflates into `out`, which has the declared size: the stream must fill it
-    // exactly and end there.
-    static bool inflate_exactly(const uint8_t* source, size_t length, uint8_t* out, size_t size)
+    // Inflates into `out`, which has the declared size: the zlib stream must fill it
+    // exactly, end there and pass its check; bytes after its end are not read.
+    // The whole array is at hand, so it goes through libdeflate's one-shot inflate,
+    // which is much faster than zlib's streaming one.
+    bool inflate_exactly(const uint8_t* source, size_t length, uint8_t* out, size_t size)
     {
-        z_stream stream{};
-        if (inflateInit(&stream) != Z_OK) return false;
-        stream.next_in = const_cast<Bytef*>(source);
-        stream.avail_in = uInt(length);
-        stream.next_out = out;
-        stream.avail_out = uInt(size);
-        int result = inflate(&stream, Z_FINISH);
-        bool whole = result == Z_STREAM_END && stream.avail_out == 0;
-        if (size == 0 && result == Z_BUF_ERROR) {
-            // An empty array: the stream must still be a complete, empty one.
-            uint8_t probe = 0;
-            stream.next_out = &probe;
-            stream.avail_out = 1;
-            whole = inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.avail_out == 1;
-        }
-        inflateEnd(&stream);
-        return whole;
+        if (!inflater_) inflater_.reset(libdeflate_alloc_decompressor());
+        return inflater_ &&
+               libdeflate_zlib_decompress(inflater_.get(), source, length, out, size, nullptr) == LIBDEFLATE_SUCCESS;
     }
+
+    // The array inflated last. A take keyed on every frame has the same key times in
+    // every curve, which a writer deflates to the same bytes each time: an array
+    // stored as the same bytes is the same array, and is copied rather than inflated
+    // again. `target` is the data of a value in the tree, which keeps it while the
+    // file is read: values and nodes move without copying their arrays (checked below).
+    struct LastArray {
+        char type = 0;
+        const uint8_t* source = nullptr;
+        size_t stored = 0;
+        size_t bytes = 0;
+        const uint8_t* target = nullptr;
+
+        bool repeats(char t, const uint8_t* s, size_t n, size_t b) const
+        {
+            return target && t == type && n == stored && b == bytes && std::memcmp(s, source, n) == 0;
+        }
+    };
+
+    struct InflaterFree {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
 
     static void decode_array(const uint8_t* p, size_t count, Value& v)
     {
@@ -275,7 +294,11 @@ private:
     bool wide_;
     ReadBudget& budget_;
     Error& error_;
+    std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater_;
+    LastArray last_;
 };
+static_assert(std::is_nothrow_move_constructible_v<Node> && std::is_nothrow_move_constructible_v<Value>,
+              "a value's array must keep its place when the tree grows");
 
 // Whether two arrays are stored as the same bytes: reals are compared bit for bit,
 // for 0 and -0 are equal numbers but not the same bytes.

@@ -137,9 +137,9 @@ bool fgf_in_place_keeps_undo(DT_DATA_HEADER_TYPE_STRUCT** body)
     return (*body)->fixed_size >= DT_DATA_HEADER_SIZE && (*body)->last_action_stamp == 0;
 }
 
-// Keys one joint: into the key at the frame when there is one, else into a new key made
-// of the pose the keys give there. Both go through the key store's setter; no pose
-// record is made.
+// Keys one joint: into the key at the frame when there is one, in its place, else into
+// a new key made of the pose the keys give there, through the key store's setter; no
+// pose record is made.
 void fgf_joint_key_write(fgf_joint_keys& keys, int32_t frame, int16_t joint, QUATERNION* q)
 {
     if (keys.separate) {
@@ -173,6 +173,15 @@ void fgf_joint_key_write(fgf_joint_keys& keys, int32_t frame, int16_t joint, QUA
         if (!body && !keys.separate) keys = fgf_joint_keys_get(keys.figure);
         return;
     }
+    uq_quaternion value;
+    uq_convert_float_to_unit(&value, q);
+    if (index >= 0 && frame >= 0 && frame < KY_FRAME_AFTER_ALL) {
+        // The joint's place in the key there, written where it lies: the key store's
+        // setter would copy the key out, change this one quaternion and copy it back.
+        std::memcpy(dt_data_element_index_ptr_get_f(body, index) + 16 + size_t(joint) * sizeof value, &value,
+                    sizeof value);
+        return;
+    }
     keys.key.assign(size_t(keys.payload), 0);
     if (index >= 0) {
         std::memcpy(keys.key.data(), dt_data_element_index_ptr_get_f(body, index) + 16, keys.key.size());
@@ -184,8 +193,6 @@ void fgf_joint_key_write(fgf_joint_keys& keys, int32_t frame, int16_t joint, QUA
         const size_t n = size_t(std::clamp<int32_t>(given, 0, keys.per_key));
         if (n) std::memcpy(keys.key.data(), keys.pose.data(), n * sizeof(uq_quaternion));
     }
-    uq_quaternion value;
-    uq_convert_float_to_unit(&value, q);
     std::memcpy(keys.key.data() + size_t(joint) * sizeof value, &value, sizeof value);
     ky_key_frame_key_values_set_f(body, frame, keys.key.data(), int32_t(keys.key.size()));
 }
@@ -199,13 +206,65 @@ void fgf_frame_joint_orientation_set(fig_figure_hndl figure, int32_t frame, int1
     fgf_joint_key_write(keys, frame, joint, q);
 }
 
+namespace {
+
+// Appends the leading keys of a batch to the joint's own key array, as one key written
+// after another would add them, and answers how many. A key goes at the end of the array
+// when the array is empty or its last element is a live key of an earlier frame, so the
+// run is the keys of ascending frames after that one. An importer's whole batch is such
+// a run: it is added at once instead of growing the array key by key.
+int32_t fgf_channel_keys_append(fgf_joint_keys& keys, int16_t joint, int32_t count, const int32_t* frames,
+                                QUATERNION* orientations)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** channel = chn_channel_orientation_hndl_get_f(keys.figure, joint);
+    constexpr int32_t kElementSize = 16 + int32_t(sizeof(uq_quaternion));
+    if (!channel || !dt_data_ordered_f(channel) || !fgf_in_place_keeps_undo(channel) ||
+        dt_data_element_size_get_f(channel) != kElementSize)
+        return 0;
+    const int32_t before = dt_data_element_count_get_f(channel);
+    int64_t last = -1;  // below every frame: an empty array takes any
+    if (before > 0) {
+        DT_ELEMENT_HEADER_TYPE_STRUCT header;
+        std::memcpy(&header, dt_data_element_index_ptr_get_f(channel, before - 1), sizeof header);
+        if (header.deleted_stamp != 0 || header.id == -1) return 0;
+        last = header.id;
+    }
+    int32_t run = 0;
+    for (; run < count && before + int64_t(run) < INT32_MAX; ++run) {
+        if (frames[run] < 0 || frames[run] >= KY_FRAME_AFTER_ALL) break;
+        // The frame as the single-key writer takes it.
+        const int32_t at = int32_t(float(frames[run]));
+        if (at <= last) break;
+        last = at;
+    }
+    if (run == 0 || dt_data_element_allocate_e(channel, before, run)) return 0;
+    for (int32_t i = 0; i < run; ++i) {
+        char* element = dt_data_element_index_ptr_get_f(channel, before + i);
+        const DT_ELEMENT_HEADER_TYPE_STRUCT header{int32_t(float(frames[i])), 0, 0, 0};
+        uq_quaternion value;
+        uq_convert_float_to_unit(&value, &orientations[i]);
+        std::memcpy(element, &header, sizeof header);
+        std::memcpy(element + sizeof header, &value, sizeof value);
+    }
+    return run;
+}
+
+} // namespace
+
 int32_t fgf_frame_joint_orientations_set(fig_figure_hndl figure, int16_t joint, int32_t count, int32_t* frames,
                                          QUATERNION* orientations)
 {
     if (!frames || !orientations || !fgf_joint_valid(figure, joint)) return 0;
     fgf_joint_keys keys = fgf_joint_keys_get(figure);
     int32_t done = 0;
-    for (int32_t i = 0; i < count; ++i, ++done) fgf_joint_key_write(keys, frames[i], joint, &orientations[i]);
+    while (done < count) {
+        if (keys.separate) {
+            done += fgf_channel_keys_append(keys, joint, count - done, frames + done, orientations + done);
+            if (done == count) break;
+        }
+        fgf_joint_key_write(keys, frames[done], joint, &orientations[done]);
+        ++done;
+    }
     return done;
 }
 

@@ -152,22 +152,77 @@ void mx_arbitrary_rotate(float radians, coord3* axis)
     qt_multmatrix(&q);
 }
 
+namespace {
+
+// The axes an order code turns about, in call order; false for a code outside the table.
+bool mx_triple_axes(int16_t code, int16_t (&axes)[3])
+{
+    switch (code) {
+    case 12: axes[0] = 0; axes[1] = 1; axes[2] = 2; return true;
+    case 21: axes[0] = 0; axes[1] = 2; axes[2] = 1; return true;
+    case 102: axes[0] = 1; axes[1] = 0; axes[2] = 2; return true;
+    case 120: axes[0] = 1; axes[1] = 2; axes[2] = 0; return true;
+    case 201: axes[0] = 2; axes[1] = 0; axes[2] = 1; return true;
+    case 210: axes[0] = 2; axes[1] = 1; axes[2] = 0; return true;
+    default: return false;
+    }
+}
+
+inline float mx_angle_about(coord3 const* angles, int16_t axis)
+{
+    return axis == 0 ? angles->x : axis == 1 ? angles->y : angles->z;
+}
+
+}  // namespace
+
 void mx_rotate_triple(coord3 const* angles, int16_t code)
 {
     int16_t axes[3];
-    switch (code) {
-    case 12: axes[0] = 0; axes[1] = 1; axes[2] = 2; break;
-    case 21: axes[0] = 0; axes[1] = 2; axes[2] = 1; break;
-    case 102: axes[0] = 1; axes[1] = 0; axes[2] = 2; break;
-    case 120: axes[0] = 1; axes[1] = 2; axes[2] = 0; break;
-    case 201: axes[0] = 2; axes[1] = 0; axes[2] = 1; break;
-    case 210: axes[0] = 2; axes[1] = 1; axes[2] = 0; break;
-    default: return;
+    if (!mx_triple_axes(code, axes)) return;
+    for (int16_t axis : axes) mx_rotate(mx_angle_about(angles, axis), axis);
+}
+
+namespace {
+
+// The top times mx_rotation_build's matrix about Axis, as mx_multiply sums it. That
+// matrix's axis row is the identity's; rows k1 and k2 hold (c, e) and (-e, c) in columns
+// k1 and k2, where e is s, but -s about Y. The terms that multiply by one of its zeros are
+// left out: such a term is a signed zero, which leaves any other sum as it is. The
+// fourth term there, r[i][3] x top[3][j], is +0 x +0 for finite rotations on an
+// identity; adding +0 last turns a zero sum +0 as it does there.
+template <int Axis> void mx_turn(float (&t)[3][3], float s, float c)
+{
+    constexpr int k1 = Axis == 0 ? 1 : 0, k2 = Axis == 2 ? 1 : 2;
+    const float e = Axis == 1 ? -s : s;
+    for (int j = 0; j < 3; ++j) {
+        const float a = t[k1][j], b = t[k2][j];
+        t[k1][j] = c * a + e * b + 0.0f;
+        t[k2][j] = -e * a + c * b + 0.0f;
+        t[Axis][j] = t[Axis][j] + 0.0f;
     }
+}
+
+}  // namespace
+
+bool mx_rotation_triple_get(float (*out)[3], coord3 const* angles, int16_t code)
+{
+    int16_t axes[3];
+    if (!mx_triple_axes(code, axes)) return false;
+    // A NaN or an infinity spreads through the stack's fourth row and column, which
+    // this path leaves out: those angles take the stack.
+    if (!std::isfinite(angles->x) || !std::isfinite(angles->y) || !std::isfinite(angles->z)) return false;
+    float t[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (int16_t axis : axes) {
-        float degrees = axis == 0 ? angles->x : axis == 1 ? angles->y : angles->z;
-        mx_rotate(degrees, axis);
+        // mx_rotation_build's cosine and sine.
+        const double a = double(mx_angle_about(angles, axis)) * QT_DEGREES_TO_RADIANS;
+        const float c = float(std::cos(a));
+        const float s = float(std::sin(a));
+        if (axis == 0) mx_turn<0>(t, s, c);
+        else if (axis == 1) mx_turn<1>(t, s, c);
+        else mx_turn<2>(t, s, c);
     }
+    std::memcpy(out, t, sizeof t);
+    return true;
 }
 
 int32_t mx_xform(coord3* out, int32_t n, coord3* in)

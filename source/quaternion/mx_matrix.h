@@ -28,6 +28,10 @@ void mx_scale(float x, float y, float z);
 void mx_rotate(float degrees, int16_t axis);
 void mx_arbitrary_rotate(float radians, coord3* axis);
 void mx_rotate_triple(coord3 const* angles, int16_t code);
+// The upper 3×3 of the matrix mx_rotate_triple makes of an identity, bit for bit,
+// without the stack. False, with `out` untouched, for a code outside the table or an
+// angle that is not finite; those take the stack.
+bool mx_rotation_triple_get(float (*out)[3], coord3 const* angles, int16_t code);
 int32_t mx_xform(coord3* out, int32_t n, coord3* in);
 char mx_invert(float (*out)[4], float (*in)[4]);
 void mx_copy(float (*dst)[4], float (*src)[4]);

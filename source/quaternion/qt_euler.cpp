@@ -60,9 +60,21 @@ Middle middle_of(double s)
 }
 
 // The float stack's matrix of the code's rotations, built on a pushed identity and
-// popped again. False when the stack has no room left for the push.
+// popped again. False when the stack has no room left for the push. While it has room,
+// the same matrix is made without the stack where it can be: an import turns every key
+// through here, and most of the stack's work is on its fourth row and column.
 bool rotation_matrix_build(float (*m)[4], coord3* angles, int16_t code)
 {
+    float r[3][3];
+    if (mx_top_of_stack_get_f() < MX_STACK_LEVELS - 1 && mx_rotation_triple_get(r, angles, code)) {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) m[i][j] = r[i][j];
+            m[i][3] = 0.0f;
+            m[3][i] = 0.0f;
+        }
+        m[3][3] = 1.0f;
+        return true;
+    }
     const int16_t level = mx_top_of_stack_get_f();
     mx_push();
     if (mx_top_of_stack_get_f() == level) return false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api_test_util.h"
+#include "chn_channels.h"
 #include "dn_test_dance.h"
 #include "dn_test_figure.h"
 #include "dt_data_walk.h"
@@ -246,6 +247,85 @@ TEST_F(FigureApi, KeyWritesGiveTheDancersKeysWithoutARecordPerKey)
     EXPECT_EQ(written, stored_keys(dn_test::keys_of(reference, DT_DATA_KIND_KEY_BODY_ANGLES)));
     EXPECT_FALSE(em_error_occurred_f());
     dt_data_dispose(reference);
+}
+
+namespace {
+
+// An array's elements as stored, dead ones and element headers included; empty when
+// there is no array.
+std::vector<char> element_bytes(DT_DATA_HEADER_TYPE_STRUCT** array)
+{
+    if (!array) return {};
+    const char* first = dt_data_element_index_ptr_get_f(array, 0);
+    return std::vector<char>(first, first + int64_t(dt_data_element_count_get_f(array)) *
+                                                dt_data_element_size_get_f(array));
+}
+
+} // namespace
+
+// With orientations split into one key array a joint, a batch of keys is appended at
+// once where it can be; the arrays come out byte for byte as the dancer's own writer,
+// key by key, leaves them: an empty array, keys after, between and on existing ones,
+// frames out of order, repeated, negative, past where a float counts every frame, at
+// the end of all frames, and a joint without keys.
+TEST_F(FigureApi, BatchedKeysOnSplitChannelsAreTheKeysWrittenOneByOne)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** batched = dn_test::lone_dancer(5);
+    DT_DATA_HEADER_TYPE_STRUCT** single = dn_test::lone_dancer(5);
+    ASSERT_NE(batched, nullptr);
+    ASSERT_NE(single, nullptr);
+    const float h = std::sqrt(0.5f);
+    const QUATERNION turns[] = {{h, 0, h, 0}, {h, h, 0, 0}, {0, 0, 0, 1}, {h, 0, 0, h}, {1, 0, 0, 0}};
+    for (DT_DATA_HEADER_TYPE_STRUCT** dancer : {batched, single}) {
+        dn_test::put_angles(dancer, 0, {{16384, {0, 0, 0}}, {11585, {11585, 0, 0}}, {16384, {0, 0, 0}},
+                                        {16384, {0, 0, 0}}, {16384, {0, 0, 0}}});
+        chn_channels_orientation_separate_e(dancer, dancer);
+        ASSERT_TRUE(chn_channels_orientation_separate_check_f(dancer));
+        // Joint 3's array starts empty.
+        DT_DATA_HEADER_TYPE_STRUCT** empty = chn_channel_orientation_hndl_get_f(dancer, 3);
+        ASSERT_NE(empty, nullptr);
+        ASSERT_FALSE(dt_data_element_deallocate_e(empty, 0, dt_data_element_count_get_f(empty)));
+        for (int32_t frame : {5, 6, 7}) {
+            QUATERNION q = turns[size_t(frame) % 5];
+            drf_dancer_frame_joint_orientation_set_without_undo_e(dancer, float(frame), 2, &q, 0);
+        }
+    }
+    std::vector<int32_t> fresh;
+    for (int32_t f = 0; f < 40; ++f) fresh.push_back(f * 3);
+    const struct {
+        int16_t joint;
+        std::vector<int32_t> frames;
+    } batches[] = {
+        {3, fresh},
+        {0, fresh},
+        {2, {8, 9, 12}},
+        {2, {3, 6, 9, 15, 14, 15, 30}},
+        {2, {40, 41, 41, 42, -3, 43}},
+        {1, {16777217, 16777218, 16777219, 16777220, 16777221}},
+        {1, {KY_FRAME_AFTER_ALL - 1, KY_FRAME_AFTER_ALL, 12}},
+    };
+    for (const auto& batch : batches) {
+        std::vector<int32_t> frames = batch.frames;
+        std::vector<QUATERNION> q;
+        for (size_t i = 0; i < frames.size(); ++i) q.push_back(turns[(i * 7 + size_t(batch.joint)) % 5]);
+        const int32_t n = int32_t(frames.size());
+        EXPECT_EQ(fgf_frame_joint_orientations_set(batched, batch.joint, n, frames.data(), q.data()), n);
+        const bool batched_error = em_error_occurred_f();
+        em_error_reset();
+        for (int32_t i = 0; i < n; ++i)
+            drf_dancer_frame_joint_orientation_set_without_undo_e(single, float(frames[size_t(i)]), batch.joint,
+                                                                  &q[size_t(i)], 0);
+        EXPECT_EQ(batched_error, em_error_occurred_f()) << "joint " << batch.joint;
+        em_error_reset();
+        for (int16_t joint = 0; joint < 5; ++joint)
+            EXPECT_EQ(element_bytes(chn_channel_orientation_hndl_get_f(batched, joint)),
+                      element_bytes(chn_channel_orientation_hndl_get_f(single, joint)))
+                << "joint " << joint << " after a batch for joint " << batch.joint;
+    }
+    EXPECT_EQ(dt_data_element_count_get_f(chn_channel_orientation_hndl_get_f(batched, 3)), 40);
+    EXPECT_EQ(dt_data_element_count_get_f(chn_channel_orientation_hndl_get_f(batched, 4)), 1);  // its first pose only
+    dt_data_dispose(batched);
+    dt_data_dispose(single);
 }
 
 // The key store's setter writes only whole keys of real frames into key arrays.

@@ -58,12 +58,12 @@ std::string array_header(char type, uint32_t count, uint32_t encoding, uint32_t 
     return out;
 }
 
-std::string deflated(const std::string& raw)
+std::string deflated(const std::string& raw, int level = Z_DEFAULT_COMPRESSION)
 {
     uLongf length = compressBound(uLong(raw.size()));
     std::string out(length, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(raw.data()),
-             uLong(raw.size()));
+    compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(raw.data()),
+              uLong(raw.size()), level);
     out.resize(length);
     return out;
 }
@@ -226,6 +226,52 @@ TEST(FbxCodec, HostileBinaryValuesAreRefused)
     // The same frame with a sound value reads, so the cases above fail for their fault.
     fbx::Error error;
     EXPECT_TRUE(reads(file_with_value(array_header('d', 10, 1, uint32_t(ten.size())) + ten), error)) << error.text;
+}
+
+// A compressed array stored again as the same bytes is copied rather than inflated
+// again; every array still reads as its own bytes say: the same bytes as another type,
+// other bytes of the same length, and a copy that declares another count or whose check
+// is broken are refused as before.
+TEST(FbxCodec, CompressedArraysStoredAgainReadAsTheirOwnBytes)
+{
+    auto bytes_of = [](const std::vector<int64_t>& v) {
+        return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof v[0]);
+    };
+    std::vector<int64_t> first(50), second(50);
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = int64_t(i) * 1539538600;
+        second[i] = int64_t(i) * 1539538600 + 7;
+    }
+    const std::string a = deflated(bytes_of(first));
+    // Stored without compression, equal lengths hold different arrays.
+    const std::string plain_a = deflated(bytes_of(first), 0), plain_b = deflated(bytes_of(second), 0);
+    ASSERT_EQ(plain_a.size(), plain_b.size());
+    auto array = [](char type, uint32_t count, const std::string& stored) {
+        return array_header(type, count, 1, uint32_t(stored.size())) + stored;
+    };
+    const std::string values = array('l', 50, a) + array('l', 50, a) + array('d', 50, a) + array('l', 50, plain_a) +
+                               array('l', 50, plain_b) + array('l', 50, a);
+    fbx::Document document;
+    fbx::Error error;
+    const std::string file = file_with_value(values, 6);
+    ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(file.data()), file.size(), document, error))
+        << error.text;
+    const std::vector<fbx::Value>& read = document.nodes.at(0).values;
+    ASSERT_EQ(read.size(), 6u);
+    EXPECT_EQ(read[0].integers, first);
+    EXPECT_EQ(read[1].integers, first);
+    ASSERT_EQ(read[2].reals.size(), first.size());
+    EXPECT_EQ(std::memcmp(read[2].reals.data(), first.data(), first.size() * sizeof first[0]), 0);
+    EXPECT_EQ(read[3].integers, first);
+    EXPECT_EQ(read[4].integers, second);
+    EXPECT_EQ(read[5].integers, first);
+
+    std::string broken = a;
+    broken.back() = char(broken.back() ^ 1);
+    for (const std::string& again : {array('l', 49, a), array('l', 50, broken)}) {
+        EXPECT_FALSE(reads(file_with_value(array('l', 50, a) + again, 2), error));
+        EXPECT_EQ(error.id, fbx::error_corrupt);
+    }
 }
 
 TEST(FbxCodec, HostileStructureIsRefused)

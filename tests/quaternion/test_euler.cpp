@@ -5,6 +5,8 @@
 #include <Eigen/Geometry>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -239,6 +241,95 @@ TEST_F(EulerTest, CodesOutsideTheTable)
     expect_angles_near(kept, coord3{1.0f, 2.0f, 3.0f}, 0.0f);
     EXPECT_NEAR(long_q.w, M_SQRT1_2, 1e-6);
     EXPECT_NEAR(long_q.axis.z, M_SQRT1_2, 1e-6);
+}
+
+// What the builders made on the float stack before they could skip it: the code's
+// rotations pushed onto an identity and read back, turned into a quaternion.
+float (*stack_matrix(coord3 angles, int16_t code))[4]
+{
+    static float m[4][4];
+    float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    mx_push();
+    mx_load(identity);
+    mx_rotate_triple(&angles, code);
+    mx_get(m);
+    mx_pop();
+    return m;
+}
+
+quaternion stack_build(coord3 angles, int16_t code, bool normalize)
+{
+    quaternion q;
+    mx_to_qt(&q, stack_matrix(angles, code));
+    if (normalize) qt_normalize(&q);
+    return q;
+}
+
+bool same_bits(const quaternion& a, const quaternion& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(EulerTest, BuildersGiveTheStacksQuaternionBitForBit)
+{
+    // Angles where a product or sum comes out as a signed zero, at the axes, past a
+    // turn, tiny, huge, and not numbers at all (those take the stack itself).
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float special[] = {0.0f, -0.0f, 90.0f, -90.0f, 180.0f, -180.0f, 270.0f, 360.0f, 720.0f, 45.0f,
+                             1e-30f, -1e-38f, 1e-45f, 89.99999f, 1e30f, -3.4e38f, inf, -inf, nan};
+    std::vector<coord3> cases;
+    for (float x : special)
+        for (float y : special)
+            for (float z : special) cases.push_back({x, y, z});
+    // Ordinary angles, angles of many turns, and angles on the axes and a hair off
+    // them, where sines and cosines come out as zeros, ones and the smallest numbers.
+    std::mt19937 random(57);
+    std::uniform_real_distribution<float> degrees(-400.0f, 400.0f);
+    std::uniform_real_distribution<float> wide(-7.0e6f, 7.0e6f);
+    std::uniform_int_distribution<int> quarter(-40, 40);
+    std::uniform_real_distribution<float> hair(-1e-3f, 1e-3f);
+    for (int i = 0; i < 20000; ++i) cases.push_back({degrees(random), degrees(random), degrees(random)});
+    for (int i = 0; i < 5000; ++i) cases.push_back({wide(random), wide(random), degrees(random)});
+    for (int i = 0; i < 5000; ++i)
+        cases.push_back({90.0f * float(quarter(random)) + hair(random), 90.0f * float(quarter(random)),
+                         90.0f * float(quarter(random)) + hair(random) * 1e-3f});
+    const int16_t codes[] = {12, 21, 102, 120, 201, 210, 123};
+    int mismatches = 0;
+    for (int16_t code : codes)
+        for (coord3 angles : cases) {
+            float (*stacked)[4] = stack_matrix(angles, code);
+            float fast[3][3];
+            if (mx_rotation_triple_get(fast, &angles, code)) {
+                for (int i = 0; i < 3; ++i)
+                    if (std::memcmp(fast[i], stacked[i], sizeof fast[i]) != 0) ++mismatches;
+            } else if (std::isfinite(angles.x) && std::isfinite(angles.y) && std::isfinite(angles.z) && code != 123) {
+                ++mismatches;
+            }
+            quaternion built{}, raw{};
+            coord3 given = angles;
+            qt_angles_to_quat(&built, &given, code);
+            if (!same_bits(built, stack_build(angles, code, true))) ++mismatches;
+            if (code == 210) {
+                angles_to_qt(&raw, &given);
+                if (!same_bits(raw, stack_build(angles, code, false))) ++mismatches;
+            }
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_FALSE(em_error_occurred_f());
+    EXPECT_EQ(mx_top_of_stack_get_f(), 0);
+}
+
+TEST_F(EulerTest, AFullStackStillGivesTheIdentityAndItsError)
+{
+    mx_top_of_stack_set(MX_STACK_LEVELS - 1);
+    coord3 angles{10.0f, 20.0f, 30.0f};
+    quaternion q{0.3f, {0.1f, -0.2f, 0.5f}};
+    qt_angles_to_quat(&q, &angles, 210);
+    EXPECT_TRUE(same_bits(q, quaternion{1.0f, {0.0f, 0.0f, 0.0f}}));
+    EXPECT_TRUE(em_error_occurred_f());
+    em_error_reset();
+    mx_top_of_stack_set(0);
 }
 
 TEST_F(EulerTest, UnnormalisedBuilderAndExtractorAreCode210And12)
