@@ -57,15 +57,20 @@ struct kyf_segment {
     // of the even lanes' sines and of the odd lanes' ones, each in an array of its own.
     // Made by the first AVX2 step of the segment; sine_divisions is false when a sine
     // lies outside 1 .. 16384 (the step then multiplies by the reciprocals).
-    std::vector<uint64_t> even_division, odd_division;
+    // Per eight lanes, the even lanes' four then the odd lanes' four.
+    std::vector<uint64_t> sine_division;
     bool divisions_made = false;
     bool sine_divisions = false;
     std::vector<int32_t> hs, os, square;
     // For each eight spherical lanes: 1 when they are eight joints one after another.
     std::vector<uint8_t> together;
     // The spherical joints' components before the normalisation, made in a loop of their
-    // own by the eight-joint step.
-    std::vector<int32_t> unnormalised[4];
+    // own by the eight-joint step: per eight lanes, component 0 of the eight, then 1, 2, 3.
+    std::vector<int32_t> unnormalised;
+    // The eight-joint step's arc sines: per eight lanes, those of the rest of the arc, then
+    // those of its part at the fraction. (One block for what a round reads keeps the
+    // step's pointers few enough to stay in registers.)
+    std::vector<int32_t> arc_sines;
     // One turn of the sine table in 32-bit lanes, for the vector lookups, and the
     // table it was copied from.
     std::vector<int32_t> sines;
@@ -459,14 +464,14 @@ void kyf_size(kyf_segment& s, int32_t n)
     }
     s.angle.assign(padded, 0);
     s.inverse_sine.assign(padded, 0.0);
-    s.even_division.assign(padded / 2, 0);
-    s.odd_division.assign(padded / 2, 0);
+    s.sine_division.assign(padded, 0);
+    s.arc_sines.assign(2 * padded, 0);
     s.sine.assign(padded, 0);
     s.hs.assign(padded, 0);
     s.os.assign(padded, 0);
     s.square.assign(padded, 0);
     s.together.assign(padded / 8, 0);
-    for (auto& v : s.unnormalised) v.assign(padded, 0);
+    s.unnormalised.assign(4 * padded, 0);
 }
 
 #if defined(__x86_64__)
@@ -498,7 +503,7 @@ void kyf_sine_divisions(kyf_segment& s)
             s.sine_divisions = false;
             return;
         }
-        (i % 2 ? s.odd_division : s.even_division)[i / 2] = divisions[d];
+        s.sine_division[(i & ~size_t(7)) + (i % 2 ? 4 : 0) + (i % 8) / 2] = divisions[d];
     }
 }
 
@@ -629,27 +634,23 @@ bool kyf_spherical_step_plain(kyf_segment& s, size_t first, size_t ns, UQ_QUATER
 struct kyf_step_arrays {
     const int32_t* sines;
     const int32_t* angles;
-    int32_t* hs;
-    int32_t* os;
+    int32_t* arc_sines;
     const double* inverse_sines;
     int32_t* squares;
     const int32_t* joints;
     const uint8_t* together;
     const int32_t *ss[4], *se[4];
-    int32_t* unnormalised[4];
-    const uint64_t* even_divisions;
-    const uint64_t* odd_divisions;
+    int32_t* unnormalised;
+    const uint64_t* sine_divisions;
 };
 
 kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
 {
-    kyf_step_arrays v{s.sines.data(), s.angle.data(), s.hs.data(), s.os.data(), s.inverse_sine.data(),
-                      s.square.data(), s.spherical.data(), s.together.data(), {}, {}, {},
-                      s.even_division.data(), s.odd_division.data()};
+    kyf_step_arrays v{s.sines.data(), s.angle.data(), s.arc_sines.data(), s.inverse_sine.data(), s.square.data(),
+                      s.spherical.data(), s.together.data(), {}, {}, s.unnormalised.data(), s.sine_division.data()};
     for (int c = 0; c < 4; ++c) {
         v.ss[c] = s.ss[c].data();
         v.se[c] = s.se[c].data();
-        v.unnormalised[c] = s.unnormalised[c].data();
     }
     return v;
 }
@@ -670,10 +671,10 @@ KYF_AVX2 void kyf_arc_sines_avx2(const kyf_step_arrays& v, int16_t t, size_t who
         _mm256_store_si256(reinterpret_cast<__m256i*>(h), rest);
         _mm256_store_si256(reinterpret_cast<__m256i*>(o), _mm256_srli_epi32(a, 4));
         const int32_t* table = v.sines;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.hs + i),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.arc_sines + 2 * i),
                             _mm256_setr_epi32(table[h[0]], table[h[1]], table[h[2]], table[h[3]], table[h[4]],
                                               table[h[5]], table[h[6]], table[h[7]]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.os + i),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.arc_sines + 2 * i + 8),
                             _mm256_setr_epi32(table[o[0]], table[o[1]], table[o[2]], table[o[3]], table[o[4]],
                                               table[o[5]], table[o[6]], table[o[7]]));
     }
@@ -751,13 +752,13 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
     const __m256i zero = _mm256_setzero_si256(), below = _mm256_set1_epi32(-1);
     __m256i any_wrapped = zero;
     for (size_t i = 0; i < whole; i += 8) {
-        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.hs + i));
-        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.os + i));
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.arc_sines + 2 * i));
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.arc_sines + 2 * i + 8));
         __m256d inverse_low, inverse_high;
         __m256i even_multiplier, odd_multiplier, even_shift, odd_shift;
         if constexpr (kIntegers) {
-            even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.even_divisions + i / 2));
-            odd_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.odd_divisions + i / 2));
+            even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i));
+            odd_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i + 4));
             even_shift = kyf_right_shifts(even_multiplier);
             odd_shift = kyf_left_shifts(odd_multiplier);
         } else {
@@ -781,7 +782,7 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
                 const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
                 v = kyf_wrap8_avx2(kyf_divide8_avx2(numerator, inverse_low, inverse_high));
             }
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised[c] + i), v);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised + 4 * i + 8 * c), v);
             // (v x v) >> 14 cut to 16 bits in two shifts.
             q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
         }
@@ -825,7 +826,7 @@ KYF_AVX2 __attribute__((always_inline)) inline size_t kyf_spherical_step_integer
         __m256i result[4];
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised[c] + i));
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised + 4 * i + 8 * c));
             result[c] = kyf_divide8_integers(v, even, odd, even_shift, odd_shift);
         }
         kyf_store8_avx2(result, arrays.joints + i, arrays.together[i / 8] != 0, out);
