@@ -61,6 +61,9 @@ struct kyf_segment {
     std::vector<uint64_t> sine_division;
     bool divisions_made = false;
     bool sine_divisions = false;
+    // inverse_sine is made when a step first needs it: the integer steps never do unless
+    // a sine lies outside their range or a squared length wraps.
+    bool inverses_made = false;
     std::vector<int32_t> hs, os, square;
     // For each eight spherical lanes: 1 when they are eight joints one after another.
     std::vector<uint8_t> together;
@@ -496,15 +499,19 @@ void kyf_sine_divisions(kyf_segment& s)
 {
     const uint64_t* divisions = kyf_sine_division_table();
     s.divisions_made = true;
-    s.sine_divisions = true;
-    for (size_t i = 0; i < s.ns; ++i) {
-        const int32_t d = s.sine[i];
-        if (d < 1 || d >= kSines) {
-            s.sine_divisions = false;
-            return;
+    const int32_t* sine = s.sine.data();
+    uint64_t* to = s.sine_division.data();
+    // Eight lanes at a time (the spherical lanes come in eights); a sine out of range is
+    // noted and read as 0's entry, which is never used.
+    uint32_t outside = 0;
+    for (size_t i = 0; i < s.ns; i += 8)
+        for (size_t k = 0; k < 8; ++k) {
+            const uint32_t d = uint32_t(sine[i + k]);
+            const bool out_of_range = d - 1 >= uint32_t(kSines - 1);
+            outside |= uint32_t(out_of_range);
+            to[i + (k % 2) * 4 + k / 2] = divisions[out_of_range ? 0 : d];
         }
-        s.sine_division[(i & ~size_t(7)) + (i % 2 ? 4 : 0) + (i % 8) / 2] = divisions[d];
-    }
+    s.sine_divisions = outside == 0;
 }
 
 #endif
@@ -578,10 +585,19 @@ void kyf_layout(kyf_segment& s)
         for (size_t k = 1; k < 8; ++k) together = together && v.spherical[i + k] == v.spherical[i] + int32_t(k);
         s.together[i / 8] = together;
     }
-    // The divisions in a pass of their own, where they overlap.
-    double* inverse_sine = s.inverse_sine.data();
-    for (size_t i = 0; i < ns; ++i) inverse_sine[i] = kyf_inverse(v.sine[i]);
     s.divisions_made = false;
+    s.inverses_made = false;
+}
+
+// The reciprocals of the segment's sines, made once a segment, in a pass of their own
+// where the divisions overlap.
+void kyf_inverse_sines(kyf_segment& s)
+{
+    if (s.inverses_made) return;
+    s.inverses_made = true;
+    double* inverse_sine = s.inverse_sine.data();
+    const int32_t* sine = s.sine.data();
+    for (size_t i = 0; i < s.ns; ++i) inverse_sine[i] = kyf_inverse(sine[i]);
 }
 
 // The slerp's weighted sums divided by the arc's sine, then the quick normalisation,
@@ -807,8 +823,12 @@ KYF_AVX2 __attribute__((always_inline)) inline size_t kyf_spherical_step_integer
     const size_t whole = ns & ~size_t(7);
     kyf_arc_sines_avx2(arrays, t, whole);
     if (!s.divisions_made) kyf_sine_divisions(s);
-    if (s.sine_divisions) any_wrapped = kyf_components_avx2<true>(arrays, whole);
-    else any_wrapped = kyf_components_avx2<false>(arrays, whole);
+    if (s.sine_divisions) {
+        any_wrapped = kyf_components_avx2<true>(arrays, whole);
+    } else {
+        kyf_inverse_sines(s);
+        any_wrapped = kyf_components_avx2<false>(arrays, whole);
+    }
     for (size_t i = 0; i < whole; i += 8) {
         const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.squares + i));
         // The table's entries of the squares left alone divide by 16384.
@@ -872,6 +892,7 @@ bool kyf_spherical_step(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out
         s.hs[i] = table[uint16_t(angle - a) >> 4];
         s.os[i] = table[a >> 4];
     }
+    if (done < ns) kyf_inverse_sines(s);
     return kyf_spherical_step_plain(s, done, ns, out) || wrapped;
 }
 
@@ -891,6 +912,7 @@ void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
     if (!kyf_spherical_step(s, t, ns, out)) return;
     // A squared length that wrapped below zero takes the plain path's own steps (its arc
     // sines read again: the eight-joint step keeps none).
+    kyf_inverse_sines(s);
     const int16_t* table = fr_sin_table_ptr;
     for (size_t i = 0; i < ns; ++i) {
         if (s.square[i] >= -1) continue;
