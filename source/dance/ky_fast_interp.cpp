@@ -13,8 +13,8 @@
 // next whole number. The enlarged product (its two roundings are far below 2^-40) lands
 // on the true quotient or a little farther from zero, never as far as the next whole
 // number: truncation toward zero gives the plain path's quotient for either sign,
-// without a branch. The AVX2 step takes the same quotients by integer multiplication
-// and shift (kyf_division), exact for every numerator and divisor it meets.
+// without a branch. The vector steps take the same quotients by integer multiplication
+// and shift (kyf_division), exact for every numerator and divisor they meet.
 #include "ky_fast_interp.h"
 
 #include <cmath>
@@ -809,10 +809,12 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
 }
 
 // The arc sines at the fraction t, the components and their squared lengths, then the
-// normalisation, each in a pass of its own as the AVX-512 step takes them; the tables are
-// read with plain loads (this processor family's gathers stall the step). In four-lane
-// doubles, conversions would be two thirds of a division's work: the divisions are
-// done in integers, the sines' from the segment's multipliers, the lengths' from a table.
+// normalisation, each in a pass of its own; the tables are read with plain loads (this
+// processor family's gathers stall the step). In four-lane doubles, conversions would be
+// two thirds of a division's work: the divisions are done in integers, the sines' from
+// the segment's multipliers, the lengths' from a table. Built for AVX2 and, with the
+// wider family's encodings and registers, for AVX-512, where it is quicker than eight
+// doubles a division.
 KYF_AVX2 __attribute__((always_inline)) inline size_t kyf_spherical_step_integers(kyf_segment& s, int16_t t, size_t ns,
                                                                                    UQ_QUATERNION* out, bool* wrapped)
 {
@@ -860,8 +862,6 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
     return kyf_spherical_step_integers(s, t, ns, out, wrapped);
 }
 
-// The AVX2 step built for this processor family: the same operations on each lane, with
-// the wider family's encodings and registers.
 KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out,
                                             bool* wrapped)
 {
