@@ -13,8 +13,8 @@
 // next whole number. The enlarged product (its two roundings are far below 2^-40) lands
 // on the true quotient or a little farther from zero, never as far as the next whole
 // number: truncation toward zero gives the plain path's quotient for either sign,
-// without a branch. The AVX2 step takes the same quotients by integer multiplication
-// and shift (kyf_division), exact for every numerator and divisor it meets.
+// without a branch. The vector steps take the same quotients by integer multiplication
+// and shift (kyf_division), exact for every numerator and divisor they meet.
 #include "ky_fast_interp.h"
 
 #include <cmath>
@@ -57,15 +57,23 @@ struct kyf_segment {
     // of the even lanes' sines and of the odd lanes' ones, each in an array of its own.
     // Made by the first AVX2 step of the segment; sine_divisions is false when a sine
     // lies outside 1 .. 16384 (the step then multiplies by the reciprocals).
-    std::vector<uint64_t> even_division, odd_division;
+    // Per eight lanes, the even lanes' four then the odd lanes' four.
+    std::vector<uint64_t> sine_division;
     bool divisions_made = false;
     bool sine_divisions = false;
+    // inverse_sine is made when a step first needs it: the integer steps never do unless
+    // a sine lies outside their range or a squared length wraps.
+    bool inverses_made = false;
     std::vector<int32_t> hs, os, square;
     // For each eight spherical lanes: 1 when they are eight joints one after another.
     std::vector<uint8_t> together;
     // The spherical joints' components before the normalisation, made in a loop of their
-    // own by the eight-joint step.
-    std::vector<int32_t> unnormalised[4];
+    // own by the eight-joint step: per eight lanes, component 0 of the eight, then 1, 2, 3.
+    std::vector<int32_t> unnormalised;
+    // The eight-joint step's arc sines: per eight lanes, those of the rest of the arc, then
+    // those of its part at the fraction. (One block for what a round reads keeps the
+    // step's pointers few enough to stay in registers.)
+    std::vector<int32_t> arc_sines;
     // One turn of the sine table in 32-bit lanes, for the vector lookups, and the
     // table it was copied from.
     std::vector<int32_t> sines;
@@ -166,31 +174,27 @@ inline uint64_t kyf_division(int32_t d)
 constexpr int32_t kSquares = 4 * 32767 + 1;
 
 // of(length) of the quick normalisation's length, for every squared length, the length
-// made by the very steps the per-sample loop would take. Only 0 has no length; its entry
-// is never looked up (it is taken as 16384).
+// made by the very steps the per-sample loop would take. The squares the normalisation
+// leaves alone (0, 1 and 16383 .. 16385) get of(16384): dividing by 16384 after
+// multiplying by it keeps the value, so a vector step reads the entry at max(square, 0)
+// for every lane, with no test of its own (a negative square is left alone too; one below
+// -1 is redone afterwards).
 template <typename T, typename Of>
 std::vector<T> kyf_per_squared_length(Of of)
 {
     std::vector<T> t(size_t(kSquares), T{});
     for (int32_t q = 0; q < kSquares; ++q) {
-        const int32_t length = int32_t(std::sqrt(double(q) / 16384.0) * 16384);
-        if (length > 0) t[size_t(q)] = of(length);
+        const bool kept = q <= 1 || (q >= 16383 && q <= 16385);
+        const int32_t length = kept ? 16384 : int32_t(std::sqrt(double(q) / 16384.0) * 16384);
+        t[size_t(q)] = of(length);
     }
     return t;
 }
 
-// kyf_inverse of the quick normalisation's length, for every squared length. Samples of
-// a moving dancer cluster about 16384, so the reads stay within a few cache lines. Built
-// at first use.
-const double* kyf_inverse_length_table()
-{
-    static const std::vector<double> table = kyf_per_squared_length<double>(kyf_inverse);
-    return table.data();
-}
-
 #if defined(__x86_64__)
-// kyf_division of the quick normalisation's length, for every squared length, as
-// kyf_inverse_length_table.
+// kyf_division of the quick normalisation's length, for every squared length. Samples of a
+// moving dancer cluster about 16384, so the reads stay within a few cache lines. Built at
+// first use.
 const uint64_t* kyf_length_division_table()
 {
     static const std::vector<uint64_t> table = kyf_per_squared_length<uint64_t>(kyf_division);
@@ -201,18 +205,6 @@ const uint64_t* kyf_length_division_table()
 
 #if defined(__x86_64__)
 #define KYF_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
-
-// first[i] = table[first[i]] and second[i] = table[second[i]] for n lanes: plain reads,
-// one at a time, which this processor family does quicker than its vector gathers (the
-// function is built for the plain instruction set and kept out of the vector steps, so it
-// is not made into one).
-__attribute__((noinline)) void kyf_table_read(const int32_t* table, int32_t* first, int32_t* second, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        first[i] = table[first[i]];
-        second[i] = table[second[i]];
-    }
-}
 
 // The lanes of v that m selects, stored one after another from dst on (eight lanes are
 // written; those past the selected ones are overwritten by the next store).
@@ -475,14 +467,14 @@ void kyf_size(kyf_segment& s, int32_t n)
     }
     s.angle.assign(padded, 0);
     s.inverse_sine.assign(padded, 0.0);
-    s.even_division.assign(padded / 2, 0);
-    s.odd_division.assign(padded / 2, 0);
+    s.sine_division.assign(padded, 0);
+    s.arc_sines.assign(2 * padded, 0);
     s.sine.assign(padded, 0);
     s.hs.assign(padded, 0);
     s.os.assign(padded, 0);
     s.square.assign(padded, 0);
     s.together.assign(padded / 8, 0);
-    for (auto& v : s.unnormalised) v.assign(padded, 0);
+    s.unnormalised.assign(4 * padded, 0);
 }
 
 #if defined(__x86_64__)
@@ -507,15 +499,19 @@ void kyf_sine_divisions(kyf_segment& s)
 {
     const uint64_t* divisions = kyf_sine_division_table();
     s.divisions_made = true;
-    s.sine_divisions = true;
-    for (size_t i = 0; i < s.ns; ++i) {
-        const int32_t d = s.sine[i];
-        if (d < 1 || d >= kSines) {
-            s.sine_divisions = false;
-            return;
+    const int32_t* sine = s.sine.data();
+    uint64_t* to = s.sine_division.data();
+    // Eight lanes at a time (the spherical lanes come in eights); a sine out of range is
+    // noted and read as 0's entry, which is never used.
+    uint32_t outside = 0;
+    for (size_t i = 0; i < s.ns; i += 8)
+        for (size_t k = 0; k < 8; ++k) {
+            const uint32_t d = uint32_t(sine[i + k]);
+            const bool out_of_range = d - 1 >= uint32_t(kSines - 1);
+            outside |= uint32_t(out_of_range);
+            to[i + (k % 2) * 4 + k / 2] = divisions[out_of_range ? 0 : d];
         }
-        (i % 2 ? s.odd_division : s.even_division)[i / 2] = divisions[d];
-    }
+    s.sine_divisions = outside == 0;
 }
 
 #endif
@@ -589,10 +585,19 @@ void kyf_layout(kyf_segment& s)
         for (size_t k = 1; k < 8; ++k) together = together && v.spherical[i + k] == v.spherical[i] + int32_t(k);
         s.together[i / 8] = together;
     }
-    // The divisions in a pass of their own, where they overlap.
-    double* inverse_sine = s.inverse_sine.data();
-    for (size_t i = 0; i < ns; ++i) inverse_sine[i] = kyf_inverse(v.sine[i]);
     s.divisions_made = false;
+    s.inverses_made = false;
+}
+
+// The reciprocals of the segment's sines, made once a segment, in a pass of their own
+// where the divisions overlap.
+void kyf_inverse_sines(kyf_segment& s)
+{
+    if (s.inverses_made) return;
+    s.inverses_made = true;
+    double* inverse_sine = s.inverse_sine.data();
+    const int32_t* sine = s.sine.data();
+    for (size_t i = 0; i < s.ns; ++i) inverse_sine[i] = kyf_inverse(sine[i]);
 }
 
 // The slerp's weighted sums divided by the arc's sine, then the quick normalisation,
@@ -645,27 +650,23 @@ bool kyf_spherical_step_plain(kyf_segment& s, size_t first, size_t ns, UQ_QUATER
 struct kyf_step_arrays {
     const int32_t* sines;
     const int32_t* angles;
-    int32_t* hs;
-    int32_t* os;
+    int32_t* arc_sines;
     const double* inverse_sines;
     int32_t* squares;
     const int32_t* joints;
     const uint8_t* together;
     const int32_t *ss[4], *se[4];
-    int32_t* unnormalised[4];
-    const uint64_t* even_divisions;
-    const uint64_t* odd_divisions;
+    int32_t* unnormalised;
+    const uint64_t* sine_divisions;
 };
 
 kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
 {
-    kyf_step_arrays v{s.sines.data(), s.angle.data(), s.hs.data(), s.os.data(), s.inverse_sine.data(),
-                      s.square.data(), s.spherical.data(), s.together.data(), {}, {}, {},
-                      s.even_division.data(), s.odd_division.data()};
+    kyf_step_arrays v{s.sines.data(), s.angle.data(), s.arc_sines.data(), s.inverse_sine.data(), s.square.data(),
+                      s.spherical.data(), s.together.data(), {}, {}, s.unnormalised.data(), s.sine_division.data()};
     for (int c = 0; c < 4; ++c) {
         v.ss[c] = s.ss[c].data();
         v.se[c] = s.se[c].data();
-        v.unnormalised[c] = s.unnormalised[c].data();
     }
     return v;
 }
@@ -680,10 +681,19 @@ KYF_AVX2 void kyf_arc_sines_avx2(const kyf_step_arrays& v, int16_t t, size_t who
         const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.angles + i));
         const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low16);
         const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low16), 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.hs + i), rest);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.os + i), _mm256_srli_epi32(a, 4));
+        // Sixteen plain reads of the table (this processor family's gathers stall the step).
+        // (Unsigned places: a lane's place needs no widening of its sign.)
+        alignas(32) uint32_t h[8], o[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(h), rest);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(o), _mm256_srli_epi32(a, 4));
+        const int32_t* table = v.sines;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.arc_sines + 2 * i),
+                            _mm256_setr_epi32(table[h[0]], table[h[1]], table[h[2]], table[h[3]], table[h[4]],
+                                              table[h[5]], table[h[6]], table[h[7]]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.arc_sines + 2 * i + 8),
+                            _mm256_setr_epi32(table[o[0]], table[o[1]], table[o[2]], table[o[3]], table[o[4]],
+                                              table[o[5]], table[o[6]], table[o[7]]));
     }
-    kyf_table_read(v.sines, v.hs, v.os, whole);
 }
 
 // numerator / divisor truncated, eight lanes, with the divisors' enlarged reciprocals in
@@ -701,14 +711,11 @@ KYF_AVX2 inline __m256i kyf_divide8_avx2(__m256i numerator, __m256d low, __m256d
 // joints that follow one another.
 KYF_AVX2 inline void kyf_store8_avx2(const __m256i* c, const int32_t* joints, bool together, UQ_QUATERNION* out)
 {
-    const __m256i low = _mm256_set1_epi32(0xffff);
-    // Masked to 16 bits, the unsigned saturation of the packs changes nothing. Per
-    // 128-bit half: words 0..3 w (or y) of joints 0..3 of the half, words 4..7 x (or z).
-    const __m256i wx = _mm256_packus_epi32(_mm256_and_si256(c[0], low), _mm256_and_si256(c[1], low));
-    const __m256i yz = _mm256_packus_epi32(_mm256_and_si256(c[2], low), _mm256_and_si256(c[3], low));
-    const __m256i pairs_wx = _mm256_unpacklo_epi16(wx, _mm256_srli_si256(wx, 8));
-    const __m256i pairs_yz = _mm256_unpacklo_epi16(yz, _mm256_srli_si256(yz, 8));
-    // Per half: joints 0, 1 of the half in first, joints 2, 3 in second.
+    // Each joint's w and x words in one 32-bit lane (the low word of w, then that of x),
+    // and its y and z words in another.
+    const __m256i pairs_wx = _mm256_blend_epi16(c[0], _mm256_slli_epi32(c[1], 16), 0xaa);
+    const __m256i pairs_yz = _mm256_blend_epi16(c[2], _mm256_slli_epi32(c[3], 16), 0xaa);
+    // Per 128-bit half: joints 0, 1 of the half in first, joints 2, 3 in second.
     const __m256i first = _mm256_unpacklo_epi32(pairs_wx, pairs_yz);
     const __m256i second = _mm256_unpackhi_epi32(pairs_wx, pairs_yz);
     if (together) {
@@ -761,13 +768,13 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
     const __m256i zero = _mm256_setzero_si256(), below = _mm256_set1_epi32(-1);
     __m256i any_wrapped = zero;
     for (size_t i = 0; i < whole; i += 8) {
-        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.hs + i));
-        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.os + i));
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.arc_sines + 2 * i));
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.arc_sines + 2 * i + 8));
         __m256d inverse_low, inverse_high;
         __m256i even_multiplier, odd_multiplier, even_shift, odd_shift;
         if constexpr (kIntegers) {
-            even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.even_divisions + i / 2));
-            odd_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.odd_divisions + i / 2));
+            even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i));
+            odd_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i + 4));
             even_shift = kyf_right_shifts(even_multiplier);
             odd_shift = kyf_left_shifts(odd_multiplier);
         } else {
@@ -791,7 +798,7 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
                 const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
                 v = kyf_wrap8_avx2(kyf_divide8_avx2(numerator, inverse_low, inverse_high));
             }
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised[c] + i), v);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised + 4 * i + 8 * c), v);
             // (v x v) >> 14 cut to 16 bits in two shifts.
             q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
         }
@@ -802,31 +809,33 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
 }
 
 // The arc sines at the fraction t, the components and their squared lengths, then the
-// normalisation, each in a pass of its own as the AVX-512 step takes them; the tables are
-// read with plain loads (this processor family's gathers stall the step). In four-lane
-// doubles, conversions would be two thirds of a division's work: the divisions are
-// done in integers, the sines' from the segment's multipliers, the lengths' from a table.
-KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out, bool* wrapped)
+// normalisation, each in a pass of its own; the tables are read with plain loads (this
+// processor family's gathers stall the step). In four-lane doubles, conversions would be
+// two thirds of a division's work: the divisions are done in integers, the sines' from
+// the segment's multipliers, the lengths' from a table. Built for AVX2 and, with the
+// wider family's encodings and registers, for AVX-512, where it is quicker than eight
+// doubles a division.
+KYF_AVX2 __attribute__((always_inline)) inline size_t kyf_spherical_step_integers(kyf_segment& s, int16_t t, size_t ns,
+                                                                                   UQ_QUATERNION* out, bool* wrapped)
 {
     const uint64_t* length_divisions = kyf_length_division_table();
-    const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
+    const __m256i zero = _mm256_setzero_si256();
     const kyf_step_arrays arrays = kyf_step_arrays_of(s);
     __m256i any_wrapped;
     const size_t whole = ns & ~size_t(7);
     kyf_arc_sines_avx2(arrays, t, whole);
     if (!s.divisions_made) kyf_sine_divisions(s);
-    if (s.sine_divisions) any_wrapped = kyf_components_avx2<true>(arrays, whole);
-    else any_wrapped = kyf_components_avx2<false>(arrays, whole);
+    if (s.sine_divisions) {
+        any_wrapped = kyf_components_avx2<true>(arrays, whole);
+    } else {
+        kyf_inverse_sines(s);
+        any_wrapped = kyf_components_avx2<false>(arrays, whole);
+    }
     for (size_t i = 0; i < whole; i += 8) {
         const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.squares + i));
-        // Unsigned "x <= 2" as max(x, 2) == 2.
-        const __m256i near_zero = _mm256_cmpeq_epi32(_mm256_max_epu32(_mm256_add_epi32(q, one), two), two);
-        const __m256i near_unit = _mm256_cmpeq_epi32(_mm256_max_epu32(_mm256_sub_epi32(q, low), two), two);
-        const __m256i keep = _mm256_or_si256(_mm256_or_si256(near_zero, near_unit), _mm256_cmpgt_epi32(zero, q));
-        const __m256i base = _mm256_blendv_epi8(q, full, keep);
-        alignas(32) int32_t index[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index), base);
+        // The table's entries of the squares left alone divide by 16384.
+        alignas(32) uint32_t index[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_max_epi32(q, zero));
         // The lengths' divisions (multiplier low, shift high) of the even lanes and of
         // the odd ones, by plain reads.
         const __m256i even = _mm256_setr_epi64x(
@@ -839,7 +848,7 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
         __m256i result[4];
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised[c] + i));
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised + 4 * i + 8 * c));
             result[c] = kyf_divide8_integers(v, even, odd, even_shift, odd_shift);
         }
         kyf_store8_avx2(result, arrays.joints + i, arrays.together[i / 8] != 0, out);
@@ -848,112 +857,15 @@ KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ
     return whole;
 }
 
-KYF_AVX512 inline __m256i kyf_wrap8(__m256i x)
+KYF_AVX2 size_t kyf_spherical_step_avx2(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out, bool* wrapped)
 {
-    return _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
+    return kyf_spherical_step_integers(s, t, ns, out, wrapped);
 }
 
-KYF_AVX512 inline __m256i kyf_divide8(__m256i numerator, __m512d inverse)
-{
-    // The zero-masked forms with every lane taken: the plain forms start from an undefined
-    // vector the compiler warns about.
-    return _mm512_maskz_cvttpd_epi32(0xff, _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xff, numerator), inverse));
-}
-
-// Eight joints' components, one vector per component, cut to 16 bits and stored as each
-// joint's quaternion.
-KYF_AVX512 inline void kyf_store8(const __m256i* c, const int32_t* joints, UQ_QUATERNION* out)
-{
-    const __m128i w = _mm256_cvtepi32_epi16(c[0]), x = _mm256_cvtepi32_epi16(c[1]);
-    const __m128i y = _mm256_cvtepi32_epi16(c[2]), z = _mm256_cvtepi32_epi16(c[3]);
-    const __m128i wx_low = _mm_unpacklo_epi16(w, x), wx_high = _mm_unpackhi_epi16(w, x);
-    const __m128i yz_low = _mm_unpacklo_epi16(y, z), yz_high = _mm_unpackhi_epi16(y, z);
-    const __m128i joint[4] = {_mm_unpacklo_epi32(wx_low, yz_low), _mm_unpackhi_epi32(wx_low, yz_low),
-                              _mm_unpacklo_epi32(wx_high, yz_high), _mm_unpackhi_epi32(wx_high, yz_high)};
-    for (int k = 0; k < 4; ++k) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[2 * k]), joint[k]);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + joints[2 * k + 1]), _mm_srli_si128(joint[k], 8));
-    }
-}
-
-// Eight joints' components, one vector per component, cut to 16 bits and stored as the
-// quaternions of eight joints that follow one another from out on: one word shuffle puts
-// every component in its place.
-KYF_AVX512 inline void kyf_store8_together(const __m256i* c, UQ_QUATERNION* out)
-{
-    // Word 4k + m of the result is the low word of component m of joint k: in the two
-    // sources below, component m's joint k starts at word 16m + 2k.
-    const __m512i order = _mm512_set_epi16(62, 46, 30, 14, 60, 44, 28, 12, 58, 42, 26, 10, 56, 40, 24, 8, 54, 38,
-                                           22, 6, 52, 36, 20, 4, 50, 34, 18, 2, 48, 32, 16, 0);
-    const __m512i wx = _mm512_maskz_inserti64x4(0xff, _mm512_castsi256_si512(c[0]), c[1], 1);
-    // (The zero-masked forms with every lane taken, as in kyf_divide8.)
-    const __m512i yz = _mm512_maskz_inserti64x4(0xff, _mm512_castsi256_si512(c[2]), c[3], 1);
-    _mm512_storeu_si512(out, _mm512_permutex2var_epi16(wx, order, yz));
-}
-
-// The same steps eight joints at a time: 32-bit integer lanes in 256 bits, eight
-// doubles for the divisions, the same operations on each lane. The arc sines at the
-// fraction t are read first, in passes of their own (a wrapped lane reads its own again).
 KYF_AVX512 size_t kyf_spherical_step_avx512(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out,
                                             bool* wrapped)
 {
-    const double* inverse_lengths = kyf_inverse_length_table();
-    const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi32(16384), low = _mm256_set1_epi32(16383);
-    const __m256i below = _mm256_set1_epi32(-1);
-    const kyf_step_arrays arrays = kyf_step_arrays_of(s);
-    __mmask8 any_wrapped = 0;
-    const size_t whole = ns & ~size_t(7);
-    kyf_arc_sines_avx2(arrays, t, whole);
-    // The components and squared lengths next, in a loop of their own: its rounds do not
-    // wait on one another, and the table reads of the last loop start from memory.
-    for (size_t i = 0; i < whole; i += 8) {
-        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.hs + i));
-        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.os + i));
-        const __m512d inverse = _mm512_loadu_pd(arrays.inverse_sines + i);
-        __m256i q = zero;
-        for (int c = 0; c < 4; ++c) {
-            const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
-            const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
-            const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
-                                                 _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
-            // The sum cut to 16 bits and multiplied by 16384 in two shifts: its low 16
-            // bits to the top, then down by two with the sign.
-            const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
-            const __m256i v = kyf_wrap8(kyf_divide8(numerator, inverse));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised[c] + i), v);
-            // (v x v) >> 14 cut to 16 bits in two shifts: bits 14 .. 29 of the square are
-            // moved to the top and brought down with the sign.
-            q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
-        any_wrapped |= _mm256_cmplt_epi32_mask(q, below);
-    }
-    for (size_t i = 0; i < whole; i += 8) {
-        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.squares + i));
-        const __mmask8 keep = _mm256_cmple_epu32_mask(_mm256_add_epi32(q, one), two) |
-                              _mm256_cmple_epu32_mask(_mm256_sub_epi32(q, low), two) |
-                              _mm256_cmplt_epi32_mask(q, zero);
-        const __m256i base = _mm256_mask_blend_epi32(keep, q, full);
-        // Eight plain reads: quicker than a gather here.
-        alignas(32) int32_t index[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index), base);
-        const __m512d inverse_length =
-            _mm512_setr_pd(inverse_lengths[index[0]], inverse_lengths[index[1]], inverse_lengths[index[2]],
-                           inverse_lengths[index[3]], inverse_lengths[index[4]], inverse_lengths[index[5]],
-                           inverse_lengths[index[6]], inverse_lengths[index[7]]);
-        __m256i result[4];
-        for (int c = 0; c < 4; ++c) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised[c] + i));
-            result[c] = kyf_divide8(_mm256_slli_epi32(v, 14), inverse_length);
-        }
-        // Eight joints one after another (the usual case: a moving dancer slerps every
-        // joint) take one store of their eight quaternions.
-        if (arrays.together[i / 8]) kyf_store8_together(result, out + arrays.joints[i]);
-        else kyf_store8(result, arrays.joints + i, out);
-    }
-    *wrapped = any_wrapped != 0;
-    return whole;
+    return kyf_spherical_step_integers(s, t, ns, out, wrapped);
 }
 #endif
 
@@ -980,6 +892,7 @@ bool kyf_spherical_step(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out
         s.hs[i] = table[uint16_t(angle - a) >> 4];
         s.os[i] = table[a >> 4];
     }
+    if (done < ns) kyf_inverse_sines(s);
     return kyf_spherical_step_plain(s, done, ns, out) || wrapped;
 }
 
@@ -999,6 +912,7 @@ void kyf_evaluate(kyf_segment& s, int16_t t, UQ_QUATERNION* out)
     if (!kyf_spherical_step(s, t, ns, out)) return;
     // A squared length that wrapped below zero takes the plain path's own steps (its arc
     // sines read again: the eight-joint step keeps none).
+    kyf_inverse_sines(s);
     const int16_t* table = fr_sin_table_ptr;
     for (size_t i = 0; i < ns; ++i) {
         if (s.square[i] >= -1) continue;

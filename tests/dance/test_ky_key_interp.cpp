@@ -565,6 +565,40 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpWithSinesOutsideTheU
     kyf_linear_interp_cache_reset();
 }
 
+// The quick normalisation leaves a sample alone when its squared length (summed from
+// 16-bit squares) is within one of 0 or of 16384, or below 0; the vector steps read a
+// division for every sample instead, by 16384 for the squared lengths left alone and
+// for those below 0 at 0's. Samples whose squares wrap to a sum of exactly -1 (keys far
+// from unit length, as a damaged file may hold, at these fractions) and samples of tiny
+// keys (sums of 0, 1 and 2) must come out as the plain slerp gives them.
+TEST_F(KeyInterpolation, KeptSegmentLeavesSamplesOfSquaredLengthMinusOneAndNearZeroAsThePlainSlerp)
+{
+    struct Sample {
+        UQ_QUATERNION start, end;
+        int16_t fraction;
+    };
+    const Sample wrapped[] = {
+        {q(28542, 12298, 29536, -30118), q(17342, -774, 5342, -20153), 13483},
+        {q(-15128, 5288, -28866, -9077), q(27971, -18745, -18317, 23700), 9118},
+        {q(7132, -28540, 6388, -4170), q(20907, 1968, 26899, 11306), 14162},
+        {q(8436, 13342, 25054, -10527), q(-26211, -27201, 11760, -11581), 10476},
+        {q(2130, -29188, -15067, -7415), q(-14194, 10052, -21629, -3962), 2619},
+    };
+    std::vector<UQ_QUATERNION> start, end;
+    std::vector<int16_t> fractions;
+    for (const Sample& sample : wrapped) {
+        start.push_back(sample.start);
+        end.push_back(sample.end);
+        fractions.push_back(sample.fraction);
+    }
+    for (int16_t k = 1; k < 40; ++k) {
+        start.push_back(q(int16_t(3 * k), 0, 0, 0));
+        end.push_back(q(0, int16_t(2 * k), int16_t(k), 0));
+    }
+    for (int32_t t = 1; t < 16384; t += 1021) fractions.push_back(int16_t(t));
+    expect_kept_step_is_plain(start, end, fractions, std::to_string(start.size()) + " joints");
+}
+
 // Joints on the edges of the preparation's choices, each one a joint of one pose: held
 // (equal, a unit apart, cosine at or past 1, opposite), blended linearly or slerped on
 // either side of the short-arc limit, cosines that wrap in 16 bits, and components of
