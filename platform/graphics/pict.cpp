@@ -438,6 +438,16 @@ struct Walk {
         return length * std::max<int64_t>(1, pen_h);
     }
     static int64_t outline_cost(const Rect& r) { return rows_of(r) + rows_of(r) * rows_of(r) / 4096; }
+    // The layer cuts an arc out of its oval's frame with a wedge that reaches twice the
+    // longer side past the centre, whatever the height: the wedge's rows and the area it
+    // sweeps cost far more than the frame itself, so a flat arc of a wide rectangle is as
+    // dear as a round one.
+    static int64_t arc_cost(const Rect& r, int16_t angle)
+    {
+        const int64_t side = std::max(rows_of(r), std::abs(int64_t(r.right) - r.left) + 1);
+        const int64_t swept = std::min<int64_t>(360, std::abs(int64_t(angle)));
+        return outline_cost(r) + 4 * side + side * side * swept / 65536;
+    }
 
     // Whether a shape in the port is to be drawn: it meets the port, and when measuring
     // its cost is counted instead (the layer builds a shape whole before it clips it).
@@ -740,10 +750,10 @@ bool Walk::step()
             // Filled arcs have no call in this layer.
             const Rect m = map.rect(last_arc_rect);
             // The layer's arcs fail for rectangles over 16383 pixels across; none is
-            // drawn. Its wedge has a point per degree swept.
+            // drawn.
             const bool fits = std::abs(int64_t(m.right) - m.left) <= kArcSideMax &&
                               std::abs(int64_t(m.bottom) - m.top) <= kArcSideMax;
-            const int64_t work = outline_cost(m) * (2 + std::min<int64_t>(360, std::abs(int64_t(angle))) / 16);
+            const int64_t work = arc_cost(m, angle);
             if (pass != Pass::check && verb == verb_frame && fits && wanted(m, work)) frame_arc(m, start, angle);
             return true;
         }
