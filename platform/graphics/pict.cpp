@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include <QBuffer>
+#include <QImage>
+
 #include "pl_graphics.h"
 
 namespace pl {
@@ -899,6 +902,42 @@ bool pict_draw(const uint8_t* data, size_t size, const Rect& r, std::string& err
     was.restore();
     if (!drawn) error = unexpected;
     return drawn;
+}
+
+bool pict_png(const uint8_t* data, size_t size, std::string* png, std::string& error)
+{
+    PictInfo info;
+    if (!pict_info(data, size, info, error)) return false;
+    const int32_t w = int32_t(info.frame.right) - info.frame.left, h = int32_t(info.frame.bottom) - info.frame.top;
+    if (w <= 0 || h <= 0) {
+        error = "the picture is damaged: its frame is empty";
+        return false;
+    }
+    if (w > pict_image_side_max || h > pict_image_side_max) {
+        error = "the picture is too large to be made an image";
+        return false;
+    }
+    Port* port = offscreen_create(Rect{0, 0, int16_t(h), int16_t(w)});
+    if (!port) {
+        error = "no memory for the picture's image";
+        return false;
+    }
+    Port* was = current_port();
+    set_port(port);
+    const bool drawn = pict_draw(data, size, Rect{0, 0, int16_t(h), int16_t(w)}, error);
+    set_port(was);
+    bool written = false;
+    if (drawn) {
+        const PixMap pm = port_pixmap(port);
+        const QImage image(pm.base_address, w, h, pm.row_bytes & 0x7FFF, QImage::Format_ARGB32_Premultiplied);
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        written = out.open(QIODevice::WriteOnly) && image.convertToFormat(QImage::Format_RGB32).save(&out, "PNG");
+        if (written) png->assign(bytes.constData(), size_t(bytes.size()));
+        else error = "the picture's image could not be written";
+    }
+    offscreen_dispose(port);
+    return written;
 }
 
 } // namespace pl
