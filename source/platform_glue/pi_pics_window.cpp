@@ -322,6 +322,8 @@ void pi_pics_window_current_frame_set(int32_t window, int32_t frame)
     if (vw_view_window_active_get_f(window)) vw_view_window_draw(window, 1);
     else vw_view_window_touch(window, nullptr);
     control_panel_update();
+    // The frame commands' states follow the frame (no next frame after the last).
+    cm_commands_enable_handle();
 }
 
 // ---------------------------------------------------------------------------------
