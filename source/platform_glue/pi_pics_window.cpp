@@ -19,7 +19,6 @@
 #include "pl_graphics.h"
 #include "pl_pict.h"
 #include "sr_scrap.h"
-#include "st_strings.h"
 #include "tv_types.h"
 #include "ut_events.h"
 #include "vi_view_item.h"
@@ -61,20 +60,6 @@ int16_t reference_free_get()
     return 0;
 }
 
-// The platform's result code in class 0, with the layer's reason after the text.
-void status_report(const pl::file_status& status)
-{
-    em_error_report(status.code, EM_CLASS_PLATFORM);
-    if (em_number_of_errors <= 0 || status.text.empty()) return;
-    char* message = em_error_stack[em_number_of_errors - 1].message;
-    char wording[sizeof em_error_stack[0].message];
-    st_str_copy_f(wording, message, int16_t(sizeof wording));
-    if (wording[0])
-        st_nprintf_f(message, int16_t(sizeof wording), "%s (%s)", wording, status.text.c_str());
-    else
-        st_str_copy_f(message, status.text.c_str(), int16_t(sizeof wording));
-}
-
 // The file's fork, opened read-only; its reference, or 0 with the error reported.
 int16_t fork_open(const FM_FILE_IDENTIFIER_TYPE* file)
 {
@@ -89,7 +74,7 @@ int16_t fork_open(const FM_FILE_IDENTIFIER_TYPE* file)
     fork->path = path;
     const pl::file_status status = pl::resource_map_read(path, fork->map);
     if (!status.ok()) {
-        status_report(status);
+        fm_platform_error_report(status.code, status.text.c_str());
         return 0;
     }
     fork->reference = reference_free_get();
