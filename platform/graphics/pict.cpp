@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include <QBuffer>
+#include <QImage>
+
 #include "pl_graphics.h"
 
 namespace pl {
@@ -438,6 +441,16 @@ struct Walk {
         return length * std::max<int64_t>(1, pen_h);
     }
     static int64_t outline_cost(const Rect& r) { return rows_of(r) + rows_of(r) * rows_of(r) / 4096; }
+    // The layer cuts an arc out of its oval's frame with a wedge that reaches twice the
+    // longer side past the centre, whatever the height: the wedge's rows and the area it
+    // sweeps cost far more than the frame itself, so a flat arc of a wide rectangle is as
+    // dear as a round one.
+    static int64_t arc_cost(const Rect& r, int16_t angle)
+    {
+        const int64_t side = std::max(rows_of(r), std::abs(int64_t(r.right) - r.left) + 1);
+        const int64_t swept = std::min<int64_t>(360, std::abs(int64_t(angle)));
+        return outline_cost(r) + 4 * side + side * side * swept / 65536;
+    }
 
     // Whether a shape in the port is to be drawn: it meets the port, and when measuring
     // its cost is counted instead (the layer builds a shape whole before it clips it).
@@ -740,10 +753,10 @@ bool Walk::step()
             // Filled arcs have no call in this layer.
             const Rect m = map.rect(last_arc_rect);
             // The layer's arcs fail for rectangles over 16383 pixels across; none is
-            // drawn. Its wedge has a point per degree swept.
+            // drawn.
             const bool fits = std::abs(int64_t(m.right) - m.left) <= kArcSideMax &&
                               std::abs(int64_t(m.bottom) - m.top) <= kArcSideMax;
-            const int64_t work = outline_cost(m) * (2 + std::min<int64_t>(360, std::abs(int64_t(angle))) / 16);
+            const int64_t work = arc_cost(m, angle);
             if (pass != Pass::check && verb == verb_frame && fits && wanted(m, work)) frame_arc(m, start, angle);
             return true;
         }
@@ -889,6 +902,42 @@ bool pict_draw(const uint8_t* data, size_t size, const Rect& r, std::string& err
     was.restore();
     if (!drawn) error = unexpected;
     return drawn;
+}
+
+bool pict_png(const uint8_t* data, size_t size, std::string* png, std::string& error)
+{
+    PictInfo info;
+    if (!pict_info(data, size, info, error)) return false;
+    const int32_t w = int32_t(info.frame.right) - info.frame.left, h = int32_t(info.frame.bottom) - info.frame.top;
+    if (w <= 0 || h <= 0) {
+        error = "the picture is damaged: its frame is empty";
+        return false;
+    }
+    if (w > pict_image_side_max || h > pict_image_side_max) {
+        error = "the picture is too large to be made an image";
+        return false;
+    }
+    Port* port = offscreen_create(Rect{0, 0, int16_t(h), int16_t(w)});
+    if (!port) {
+        error = "no memory for the picture's image";
+        return false;
+    }
+    Port* was = current_port();
+    set_port(port);
+    const bool drawn = pict_draw(data, size, Rect{0, 0, int16_t(h), int16_t(w)}, error);
+    set_port(was);
+    bool written = false;
+    if (drawn) {
+        const PixMap pm = port_pixmap(port);
+        const QImage image(pm.base_address, w, h, pm.row_bytes & 0x7FFF, QImage::Format_ARGB32_Premultiplied);
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        written = out.open(QIODevice::WriteOnly) && image.convertToFormat(QImage::Format_RGB32).save(&out, "PNG");
+        if (written) png->assign(bytes.constData(), size_t(bytes.size()));
+        else error = "the picture's image could not be written";
+    }
+    offscreen_dispose(port);
+    return written;
 }
 
 } // namespace pl

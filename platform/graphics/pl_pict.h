@@ -41,4 +41,10 @@ bool pict_check(const uint8_t* data, size_t size, std::string& error);
 // picture is damaged, its frame is empty, or it would take too long to draw onto `r`.
 bool pict_draw(const uint8_t* data, size_t size, const Rect& r, std::string& error);
 
+// The picture drawn at its own frame's size on white, as PNG bytes (the image the
+// clipboard carries for it); false with the reason when it is damaged, too costly, or
+// larger than pict_image_side_max on a side.
+constexpr int32_t pict_image_side_max = 4096;
+bool pict_png(const uint8_t* data, size_t size, std::string* png, std::string& error);
+
 } // namespace pl

@@ -156,6 +156,7 @@ vio_view_item_old_class* view_item_create_f(ve_view_class* parent, int16_t item_
                                             const char* title)
 {
     auto* item = new vio_view_item_old_class;
+    if (!item) return nullptr;   // the memory manager has posted its error
     if (item->init_view_item_e(parent, item_id, item_kind, top, left, bottom, right, user_data, title ? title : "") ||
         em_error_occurred_f()) {
         item->dispose();

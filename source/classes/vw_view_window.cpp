@@ -45,9 +45,10 @@ VWT_VIEW_WINDOW_TEMPLATE_TYPE vwt_view_window_template_array[VW_VIEW_WINDOW_KIND
 // clang-format on
 
 // Figure editor, stage, timeline, stance edit, file browser, animation camera, control panel,
-// job window.
+// job window; the pictures window.
 VWT_CLASS_FUNCTION_NEW_ROW_TYPE vwt_class_function_new_table[] = {
     {1, nullptr}, {2, nullptr}, {4, nullptr}, {5, nullptr}, {14, nullptr}, {15, nullptr}, {7, nullptr}, {41, nullptr},
+    {9, nullptr},
     {-1, vw_view_window_class_new_f},
 };
 

@@ -18,16 +18,20 @@ bool names_folder(const FM_FILE_IDENTIFIER_TYPE* identifier)
 
 bool fm_status_report(const pl::file_status& status)
 {
-    if (status.ok()) return false;
-    em_error_report(status.code, EM_CLASS_PLATFORM);
-    if (em_number_of_errors <= 0 || status.text.empty()) return true;
+    return !status.ok() && fm_platform_error_report(status.code, status.text.c_str());
+}
+
+bool fm_platform_error_report(int16_t code, const char* reason)
+{
+    em_error_report(code, EM_CLASS_PLATFORM);
+    if (em_number_of_errors <= 0 || !reason || !reason[0]) return true;
     char* message = em_error_stack[em_number_of_errors - 1].message;
     char wording[sizeof em_error_stack[0].message];
     st_str_copy_f(wording, message, int16_t(sizeof wording));
     if (wording[0])
-        st_nprintf_f(message, int16_t(sizeof wording), "%s (%s)", wording, status.text.c_str());
+        st_nprintf_f(message, int16_t(sizeof wording), "%s (%s)", wording, reason);
     else
-        st_str_copy_f(message, status.text.c_str(), int16_t(sizeof wording));
+        st_str_copy_f(message, reason, int16_t(sizeof wording));
     return true;
 }
 

@@ -293,6 +293,9 @@ char* fiu_file_identifier_url_create_f(const FM_FILE_IDENTIFIER_TYPE* identifier
 // about to be saved); its folder must. False, with the error reported, otherwise.
 bool fm_file_identifier_from_path_f(FM_FILE_IDENTIFIER_TYPE* identifier, const char* path);
 bool fm_file_identifier_path_get_f(const FM_FILE_IDENTIFIER_TYPE* identifier, char* out, int32_t size);
+// Posts a failure of the files layer in class 0 under its code, the layer's reason (when
+// there is one) after the message's own text; true.
+bool fm_platform_error_report(int16_t code, const char* reason);
 int16_t fm_file_path_to_identifier_f(const char* path, FM_FILE_IDENTIFIER_TYPE* identifier);
 // The colon path text of an item (out: 256 bytes), whole names included, a ':' inside a
 // name written as '/'; false when the item's place cannot be named or the text does not

@@ -32,6 +32,8 @@
 #include "pm_palette_menu.h"
 #include "psd_paste_special_dialog.h"
 #include "qix_quicktime_pixmap.h"
+#include "cpw_control_panel_window.h"
+#include "pi_pics_window.h"
 #include "qmw_quicktime_movie_window.h"
 #include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
@@ -189,6 +191,15 @@ void pw_program_wiring_install()
     // tv_movie_views: the movie window's commands; a movie file opens in its window (or
     // brings it forward), and movie textures read the edits a window has not saved.
     qmw_movie_windows_install();
+    // The pictures window of PICS files: its class, tables and commands; the file
+    // dispatcher's PICS branch takes every file it sends (an error stays on the stack),
+    // and the control panel follows the frame a pictures window shows.
+    pi_pics_windows_install();
+    fc_hooks.pics_file_open = [](const FM_FILE_IDENTIFIER_TYPE* file, uint8_t read_only) {
+        pi_pics_file_open(file, read_only);
+        return true;
+    };
+    pi_hooks.control_panel_update = cp_control_panel_update;
 
     // tv_import_export: Export Again repeats a dance's last export; Export runs the
     // export dialog; Convert stays disabled until its dialog is installed. The preference

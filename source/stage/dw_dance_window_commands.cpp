@@ -131,12 +131,15 @@ uint8_t dw_dance_window_command_function_goto(int16_t, intptr_t, int32_t window,
     if (mode > 1) return 255;
     if (mode == 0) return 1;
     const int32_t document = document_of(window);
-    if (document < 0) return 0;
+    // A window over no dance (a pictures window) goes to one of its own frames.
+    const int32_t frames = document >= 0 ? dn_dance_number_of_frames_get_f(document)
+                                         : dw_dance_window_number_of_frames_get_f(window);
+    if (document < 0 && frames <= 0) return 0;
     char prompt[256] = {};
     st_indexed_str_get_f(kGoToList, kGoToPrompt, prompt);
     int32_t value = 0;
-    if (!di_long_get_f(&value, dw_dance_window_current_frame_get_f(window) + 1, 1,
-                       dn_dance_number_of_frames_get_f(document), prompt, kGoToList, kGoToRange))
+    if (!di_long_get_f(&value, dw_dance_window_current_frame_get_f(window) + 1, 1, frames, prompt, kGoToList,
+                       kGoToRange))
         return 1;
     dw_dance_window_current_frame_set_all(window, value - 1);
     return 1;

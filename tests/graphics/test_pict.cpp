@@ -428,6 +428,27 @@ TEST_F(Pict, PictureTooCostlyAtItsSizeIsRefusedAndDrawsAtASmallerOne)
     EXPECT_EQ(pixel(20, 5), kWhite);
 }
 
+TEST_F(Pict, AFlatArcOfAWideRectangleCostsAsMuchAsARoundOne)
+{
+    // Two rows high and 15000 pixels wide, swept 256 degrees: the wedge the arc is cut
+    // with spans the width whatever the height. A small arc of the same picture draws.
+    PictWriter wide(Rect{0, 0, 10, 10});
+    wide.op(0x0060).rect(Rect{1, 0, 0, 15000}).u16(uint16_t(int16_t(1151))).u16(uint16_t(int16_t(-256)));
+    const std::vector<uint8_t> flat = wide.finish();
+    PictWriter small(Rect{0, 0, 10, 10});
+    small.op(0x0060).rect(Rect{0, 0, 10, 10}).u16(0).u16(180);
+    const std::vector<uint8_t> round = small.finish();
+    open_window(40, 40);
+    const std::vector<uint32_t> blank = snapshot();
+    std::string error;
+    EXPECT_FALSE(pl::pict_draw(flat.data(), flat.size(), Rect{0, 0, 10, 10}, error));
+    EXPECT_EQ(error, "the picture would take too long to draw at this size");
+    EXPECT_EQ(snapshot(), blank);
+    ASSERT_TRUE(pl::pict_draw(round.data(), round.size(), Rect{0, 0, 10, 10}, error)) << error;
+    EXPECT_EQ(pixel(9, 5), kBlack);   // the right half of the frame: 0 to 180 degrees
+    EXPECT_EQ(pixel(0, 5), kWhite);
+}
+
 // --- the fuzz corpus ------------------------------------------------------------
 
 TEST_F(Pict, FuzzCorpusReplays)

@@ -33,6 +33,7 @@
 #include "mdf_model_files.h"
 #include "mn_menus.h"
 #include "pf_preferences.h"
+#include "pi_pics_window.h"
 #include "pw_program_wiring.h"
 #include "rea_range_edit_absolute.h"
 #include "rvw_view_hooks.h"
@@ -207,7 +208,7 @@ constexpr member_row k_vwh_hooks[] = {
 };
 constexpr member_row k_fc_hooks[] = {
     {"plugin_file_register", nullptr},
-    {"pics_file_open", "picture files are not opened yet"},
+    {"pics_file_open", nullptr},
     {"script_file_do", nullptr},
     {"animation_file_read", nullptr},
     {"movie_file_open", nullptr},
@@ -311,6 +312,9 @@ constexpr member_row k_ssb_stage_floor_hooks[] = {
 constexpr member_row k_edc_hooks[] = {
     {"render_settings_dialog_do", nullptr},
 };
+constexpr member_row k_pi_hooks[] = {
+    {"control_panel_update", nullptr},
+};
 constexpr member_row k_ef_hooks[] = {
     {"export_dialog_do", nullptr},
     {"convert_dialog_do", nullptr},
@@ -360,6 +364,7 @@ void all_tables_check()
     expect_installed("ssb_stage_floor_hooks", ssb_stage_floor_hooks, k_ssb_stage_floor_hooks);
     expect_installed("edc_hooks", edc_hooks, k_edc_hooks);
     expect_installed("ef_hooks", ef_hooks, k_ef_hooks);
+    expect_installed("pi_hooks", pi_hooks, k_pi_hooks);
 }
 
 } // namespace
