@@ -183,16 +183,19 @@ bool mbg_movie_background_exists_f(ve_view_class* view)
     return false;
 }
 
-void mbg_movie_background_frame_set_f(ve_view_class* view, DT_DATA_HEADER_TYPE_STRUCT** figure, int32_t frame,
+bool mbg_movie_background_frame_set_f(ve_view_class* view, DT_DATA_HEADER_TYPE_STRUCT** figure, int32_t frame,
                                       int32_t rate, int32_t)
 {
-    if (!view) return;
+    if (!view) return false;
+    bool changed = false;
     placing_scope placing;
     for (int16_t i = 0; i < view->child_count_get_f(); ++i) {
         ve_view_class* child = view->child_get_f(i);
         if (!is_background(child)) continue;
         auto* movie = static_cast<qmv_quicktime_movie_view_class*>(child);
+        const int32_t shown = movie->current_frame_get_f();
         movie->frame_set(frame, rate);
+        changed = changed || movie->current_frame_get_f() != shown;
         // Each channel follows its own placements.
         const int32_t index = mch_movie_channel_index_get_f(figure, mbg_movie_background_channel_get_f(child));
         MCH_MOVIE_CHANNEL_FRAME_INFO_TYPE place{};
@@ -202,11 +205,14 @@ void mbg_movie_background_frame_set_f(ve_view_class* view, DT_DATA_HEADER_TYPE_S
             movie->bound_relative_get(&now);
             movie->bounds_origin_get(&h, &v);
             if (h != place.origin_x || v != place.origin_y) movie->bounds_origin_set(place.origin_x, place.origin_y);
-            if (std::memcmp(&now, &place.bounds, sizeof now) != 0 || h != place.origin_x || v != place.origin_y)
+            if (std::memcmp(&now, &place.bounds, sizeof now) != 0 || h != place.origin_x || v != place.origin_y) {
                 movie->bound_relative_change(place.bounds.top, place.bounds.left, place.bounds.bottom,
                                              place.bounds.right);
+                changed = true;
+            }
         }
     }
+    return changed;
 }
 
 bool mbg_movie_background_view_bounds_store(ve_view_class* view, DT_DATA_HEADER_TYPE_STRUCT** figure, int32_t frame,

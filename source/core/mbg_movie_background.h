@@ -35,8 +35,10 @@ int32_t mbg_movie_backgrounds_add_f(ve_view_class* view, DT_DATA_HEADER_TYPE_STR
 void mbg_movie_background_remove_f(ve_view_class* view);
 bool mbg_movie_background_exists_f(ve_view_class* view);
 // Every background shows the dance frame at `rate` frames a minute and takes its
-// channel's placement at or before the frame.
-void mbg_movie_background_frame_set_f(ve_view_class* view, DT_DATA_HEADER_TYPE_STRUCT** figure, int32_t frame,
+// channel's placement at or before the frame. Whether a background changed its picture
+// or its place (the caller redraws the view; nothing is invalidated here, since the
+// stage calls it while it draws).
+bool mbg_movie_background_frame_set_f(ve_view_class* view, DT_DATA_HEADER_TYPE_STRUCT** figure, int32_t frame,
                                       int32_t rate, int32_t zoom);
 // A background the user moved keeps its place from the frame on (nothing for views
 // that are no background, or while the backgrounds themselves move their views).

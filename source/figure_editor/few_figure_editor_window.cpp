@@ -371,9 +371,10 @@ void few_figure_editor_window::frame_set(int32_t frame)
     dwc_dance_window_class::frame_set(frame);
     DS_DANCE_SELECTION_TYPE_STRUCT** s = dance_selection_get_f();
     const int32_t id = dancer_id_get_f();
-    if (view_ && mbg_movie_background_exists_f(view_))
+    if (view_ && mbg_movie_background_exists_f(view_) &&
         mbg_movie_background_frame_set_f(view_, dancer_get_f(), frame, dn_dance_frame_rate_get_f(document_id_get_f()),
-                                         view_->origin_get_f(2));
+                                         view_->origin_get_f(2)))
+        view_->touch(nullptr);
     if (s && id >= 0 && !range_edit_enabled()) dn_dance_selection_set_e(s, id, frame, frame + 1);
     if (frame_view_) frame_view_->touch(nullptr);
 }
