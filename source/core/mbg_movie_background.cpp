@@ -142,7 +142,20 @@ qmv_quicktime_movie_view_class* mbg_movie_background_add_f(ve_view_class* view, 
         movie->resize();
         movie->size_to_fit_movie_set(0);
         movie->activate();
-        movie->bound_relative_change(r.top, r.left, r.bottom, r.right);
+        gm_2d_rect_type place = r;
+        if (!use_bounds) {
+            // A new background keeps the size the movie view gave it, as its own
+            // extent, so that its handles resize it from that size; it starts at the
+            // corner of the 3D view the user sees, wherever the view is panned to.
+            gm_2d_rect_type sized{}, shown{};
+            movie->bounds_get(&sized);
+            view->bounds_get(&shown);
+            int16_t h = 0, v = 0;
+            view->origin_get(&h, &v);
+            place = {0, 0, int16_t(sized.bottom - sized.top), int16_t(sized.right - sized.left)};
+            movie->bounds_origin_set(int16_t(shown.left - h), int16_t(shown.top - v));
+        }
+        movie->bound_relative_change(place.top, place.left, place.bottom, place.right);
         if (auto* handles =
                 hdv_handle_enclosure_view_class::handles_add_f(movie, 0, movie, view, 1, 1, 1, kHandleSize, 1, 1))
             handles->hide();

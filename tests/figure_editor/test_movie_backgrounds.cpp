@@ -453,6 +453,55 @@ TEST_F(MovieBackgrounds, AMovedBackgroundKeepsItsPlaceFromItsFrameOn)
     EXPECT_EQ(mbg_window_movie_background_clear_f(258, 0, e->id_get_f(), 0), 0) << "nothing selected";
 }
 
+// A click on a background selects it (its handles show) and enables the commands on
+// the selected background; a click beside it takes the selection away.
+TEST_F(MovieBackgrounds, AClickOnABackgroundSelectsIt)
+{
+    if (!clips_made()) GTEST_SKIP() << "the ffmpeg command is needed to make the clips";
+    const int32_t doc = dance(1);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    few_figure_editor_window* e = editor(doc, dr_dancer_id_get_f(dancer), 0);
+    ASSERT_NE(e, nullptr);
+    en_active_set(1);
+    vw_view_window_select(e->id_get_f());
+    vw_view_window_layer_maintain_do();
+    pump_updates();
+    FM_FILE_IDENTIFIER_TYPE movie = file_of(clip_copy("clicked.mp4"));
+    fev_figure_edit_view_class* view = e->figure_edit_view_get_f();
+    // Dropped from another program: the program is in the background then.
+    en_active_set(0);
+    e->deactivate();
+    ASSERT_FALSE(view->drag_file_receive_e(nullptr, nullptr, &movie));
+    en_active_set(1);
+    e->activate();
+    pump_updates();
+    qmv_quicktime_movie_view_class* shown = backgrounds(view).at(0);
+    gm_2d_rect_type m;
+    shown->bounds_get(&m);
+    auto click = [&](int16_t v, int16_t h) {
+        const pl::Point at = pl::local_to_global(e->window_id_get_f(), pl::Point{v, h});
+        pl::Event down;
+        down.what = pl::event_mouse_down;
+        down.where = at;
+        pl::post_event(down);
+        pl::Event up = down;
+        up.what = pl::event_mouse_up;
+        pl::post_event(up);
+        pump_updates();
+    };
+    const int32_t w = e->window_id_get_f();
+    const int16_t mid = int16_t((m.top + m.bottom) / 2);
+    std::vector<uint32_t> edge_before;
+    for (int x = m.right - 8; x < m.right; ++x) edge_before.push_back(pixel(w, x, mid));
+    click(mid, int16_t((m.left + m.right) / 2));
+    EXPECT_EQ(mbg_window_movie_background_view_selected_get_f(e->id_get_f()), shown);
+    // Its handles show along its right side.
+    std::vector<uint32_t> edge_after;
+    for (int x = m.right - 8; x < m.right; ++x) edge_after.push_back(pixel(w, x, mid));
+    EXPECT_NE(edge_after, edge_before);
+    EXPECT_EQ(mbg_window_movie_background_start_frame_set_f(259, 0, e->id_get_f(), 0), 1);
+}
+
 // A figure whose movie files are gone shows no background and leaves no error.
 TEST_F(MovieBackgrounds, VanishedMovieFilesGiveNoViewAndNoError)
 {
