@@ -11,6 +11,7 @@
 #include "dr_dancer.h"
 #include "ds_dance_selection.h"
 #include "dw_dance_window.h"
+#include "dw_dance_window_listeners.h"
 #include "dwc_dance_window.h"
 #include "em_error_mgr.h"
 #include "fmd_file_dialogs.h"
@@ -529,9 +530,43 @@ uint8_t wdm_background_list_menu_function_f(int16_t menu, int16_t item, char mod
     return 1;
 }
 
+namespace {
+
+// While a dance plays on the stage, the figure editors of that dance show the played
+// frame in their backgrounds, as the stage shows it in its own.
+class mbg_playback_listener_class : public dw_dance_listener_intf {
+public:
+    void frame_changed(int32_t, int32_t, int32_t) override {}
+    void selection_changed(int32_t, int32_t, DS_DANCE_SELECTION_TYPE_STRUCT**) override {}
+    void dancers_changed(int32_t) override {}
+    void number_of_frames_changed(int32_t, int32_t) override {}
+    bool playback_frame_shown(int32_t frame) override
+    {
+        int32_t document = -1;
+        for (int32_t w = vw_view_window_find_f(-1, -1, -2, 1); w != -1; w = vw_view_window_find_f(-1, -1, w, 1))
+            if (dw_dance_window_animate_data_get_f(w)) document = vw_view_window_document_id_get_f(w);
+        if (document < 0) return false;
+        for (int32_t w = vw_view_window_find_f(document, kKindFigureEditor, -2, 1); w != -1;
+             w = vw_view_window_find_f(document, kKindFigureEditor, w, 1)) {
+            ve_view_class* view = main_child(w);
+            if (!mbg_movie_background_exists_f(view)) continue;
+            if (mbg_movie_background_frame_set_f(view, editor_dancer(w), frame, dn_dance_frame_rate_get_f(document), 0)) {
+                view->touch(nullptr);
+                view->update(1);
+            }
+        }
+        return false;
+    }
+};
+
+mbg_playback_listener_class g_playback_listener;
+
+} // namespace
+
 void mbg_movie_backgrounds_install()
 {
     mch_movie_channel_types_register();
+    dw_dance_listener_add(&g_playback_listener);
     ct_command_function_install_f("mbg_window_command_show_f", mbg_window_command_show_f);
     ct_command_function_install_f("mbg_window_movie_background_set_f", mbg_window_movie_background_set_f);
     ct_command_function_install_f("mbg_window_movie_background_clear_f", mbg_window_movie_background_clear_f);
