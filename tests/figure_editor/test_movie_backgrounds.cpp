@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../stage/stage_fixture.h"
+#include "alert_click.h"
+#include "figure_editor_fixture.h"
 #include "cm_command_mgr.h"
 #include "ct_command_tables.h"
 #include "dc_documents.h"
@@ -58,20 +59,14 @@ MCH_MOVIE_CHANNEL_FRAME_INFO_TYPE place(int16_t top, int16_t left, int16_t botto
     return {{top, left, bottom, right}, h, v, 0, 0};
 }
 
-class MovieBackgrounds : public StageTest {
+class MovieBackgrounds : public FigureEditorFixture {
 protected:
     void SetUp() override
     {
-        skd_test_reset();
-        StageTest::SetUp();
+        FigureEditorFixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_NE(preferences_create(), nullptr);
-        tv_time_view_types_register();
-        tl_timeline_window_install();
-        few_figure_editor_install();
-        dec_dance_edit_commands_install();
+        pl::clock_use_fake(false);
         mbg_movie_backgrounds_install();
-        few_figure_editor_window::timed_update_reset();
         qtu_test_reset();
         flt_test_reset();
         en_quick_time_version = pl::media_version();
@@ -80,7 +75,7 @@ protected:
     }
     void TearDown() override
     {
-        StageTest::TearDown();
+        FigureEditorFixture::TearDown();
         qtu_test_reset();
         flt_test_reset();
         en_quick_time_version = 0;
@@ -103,15 +98,12 @@ protected:
     }
     bool clips_made() { return movie_clips::clips().made; }
 
-    few_figure_editor_window* editor(int32_t document, int32_t dancer, int32_t frame)
+    // An empty file of the name in the test's folder.
+    FM_FILE_IDENTIFIER_TYPE empty_file(const std::string& name)
     {
-        DS_DANCE_SELECTION_TYPE_STRUCT** s = dn_dance_selection_create_f();
-        EXPECT_FALSE(dn_dance_selection_insert_e(s, dancer, frame, frame + 1));
-        const int32_t w = dn_dancer_edit_body_create_f(document, -1, s);
-        EXPECT_GE(w, 0);
-        few_figure_editor_window* e = few_figure_editor_window_get_f(w);
-        if (e) dw_dance_window_current_frame_set(w, frame);
-        return e;
+        const std::string path = dir_ + "/" + name;
+        std::fclose(std::fopen(path.c_str(), "wb"));
+        return file_of(path);
     }
 
     static std::vector<qmv_quicktime_movie_view_class*> backgrounds(ve_view_class* view)
@@ -135,9 +127,7 @@ TEST_F(MovieBackgrounds, ChannelRecordsGoToDiskBigEndianAtTheirOffsets)
 {
     const int32_t doc = dance(1);
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
-    const std::string path = dir_ + "/any.mov";
-    std::fclose(std::fopen(path.c_str(), "wb"));
-    const FM_FILE_IDENTIFIER_TYPE file = file_of(path);
+    const FM_FILE_IDENTIFIER_TYPE file = empty_file("any.mov");
     DT_DATA_HEADER_TYPE_STRUCT** channel = mch_movie_channel_add_f(dancer, &file, 0x01020304);
     ASSERT_NE(channel, nullptr);
     ASSERT_EQ(dt_data_element_count_get_f(channel), 2);
@@ -195,9 +185,7 @@ TEST_F(MovieBackgrounds, EachChannelKeepsItsOwnPlacementsThroughRemovalsMovesAnd
 {
     const int32_t doc = dance(1);
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
-    const std::string path = dir_ + "/placed.mov";
-    std::fclose(std::fopen(path.c_str(), "wb"));
-    const FM_FILE_IDENTIFIER_TYPE file = file_of(path);
+    const FM_FILE_IDENTIFIER_TYPE file = empty_file("placed.mov");
     DT_DATA_HEADER_TYPE_STRUCT** a = mch_movie_channel_add_f(dancer, &file, 0);
     DT_DATA_HEADER_TYPE_STRUCT** b = mch_movie_channel_add_f(dancer, &file, 0);
     DT_DATA_HEADER_TYPE_STRUCT** c = mch_movie_channel_add_f(dancer, &file, 0);
@@ -266,9 +254,7 @@ TEST_F(MovieBackgrounds, ASharedPlacementArrayOfAnOlderFileIsTheFirstChannels)
 {
     const int32_t doc = dance(1);
     DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
-    const std::string path = dir_ + "/old.mov";
-    std::fclose(std::fopen(path.c_str(), "wb"));
-    const FM_FILE_IDENTIFIER_TYPE file = file_of(path);
+    const FM_FILE_IDENTIFIER_TYPE file = empty_file("old.mov");
     ASSERT_NE(mch_movie_channel_add_f(dancer, &file, 0), nullptr);
     ASSERT_NE(mch_movie_channel_add_f(dancer, &file, 0), nullptr);
     const auto shared = place(3, 4, 5, 6);
@@ -479,14 +465,7 @@ TEST_F(MovieBackgrounds, AClickOnABackgroundSelectsIt)
     gm_2d_rect_type m;
     shown->bounds_get(&m);
     auto click = [&](int16_t v, int16_t h) {
-        const pl::Point at = pl::local_to_global(e->window_id_get_f(), pl::Point{v, h});
-        pl::Event down;
-        down.what = pl::event_mouse_down;
-        down.where = at;
-        pl::post_event(down);
-        pl::Event up = down;
-        up.what = pl::event_mouse_up;
-        pl::post_event(up);
+        mouse_click_post(pl::local_to_global(e->window_id_get_f(), pl::Point{v, h}));
         pump_updates();
     };
     const int32_t w = e->window_id_get_f();
@@ -556,9 +535,7 @@ TEST_F(MovieBackgrounds, TheBackgroundListNumbersTheMoviesNewestFirst)
     char name[256] = "";
     dr_dancer_name_get(dancer, name);
     for (const char* file : {"first.mov", "second.mov"}) {
-        const std::string path = dir_ + "/" + file;
-        std::fclose(std::fopen(path.c_str(), "wb"));
-        const FM_FILE_IDENTIFIER_TYPE id = file_of(path);
+        const FM_FILE_IDENTIFIER_TYPE id = empty_file(file);
         ASSERT_NE(mch_movie_channel_add_f(dancer, &id, 0), nullptr);
     }
     if (!pl::menu_exists(MBG_BACKGROUND_LIST_MENU)) mn_menu_load(MBG_BACKGROUND_LIST_MENU);
