@@ -546,16 +546,19 @@ public:
         for (int32_t w = vw_view_window_find_f(-1, -1, -2, 1); w != -1; w = vw_view_window_find_f(-1, -1, w, 1))
             if (dw_dance_window_animate_data_get_f(w)) document = vw_view_window_document_id_get_f(w);
         if (document < 0) return false;
+        // True while some editor follows: the play goes on telling its frames.
+        bool shown = false;
         for (int32_t w = vw_view_window_find_f(document, kKindFigureEditor, -2, 1); w != -1;
              w = vw_view_window_find_f(document, kKindFigureEditor, w, 1)) {
             ve_view_class* view = main_child(w);
             if (!mbg_movie_background_exists_f(view)) continue;
+            shown = true;
             if (mbg_movie_background_frame_set_f(view, editor_dancer(w), frame, dn_dance_frame_rate_get_f(document), 0)) {
                 view->touch(nullptr);
                 view->update(1);
             }
         }
-        return false;
+        return shown;
     }
 };
 

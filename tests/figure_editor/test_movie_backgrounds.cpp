@@ -2,6 +2,8 @@
 // placements, the backgrounds in the figure editor (dropped movies, drawing under the
 // figure, following the dance frame), the background commands and menu 56.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,6 +21,7 @@
 #include "dr_dancer.h"
 #include "ds_dance_selection.h"
 #include "dt_image.h"
+#include "dw_dance_window_listeners.h"
 #include "en_environment.h"
 #include "fev_figure_edit_view.h"
 #include "few_figure_editor_window.h"
@@ -35,6 +38,7 @@
 #include "pf_preferences.h"
 #include "qmv_quicktime_movie_view.h"
 #include "qtu_quicktime_utilities.h"
+#include "sf_stage_floor_figure.h"
 #include "skd_skeleton_draw.h"
 #include "tl_timeline_window.h"
 #include "tv_time_view.h"
@@ -479,6 +483,67 @@ TEST_F(MovieBackgrounds, AClickOnABackgroundSelectsIt)
     for (int x = m.right - 8; x < m.right; ++x) edge_after.push_back(pixel(w, x, mid));
     EXPECT_NE(edge_after, edge_before);
     EXPECT_EQ(mbg_window_movie_background_start_frame_set_f(259, 0, e->id_get_f(), 0), 1);
+}
+
+// A movie set as the stage's background (command 257 with a file) belongs to the stage
+// floor's figure and shows in the stage view; a played dance moves it frame by frame,
+// and moves the backgrounds of the dance's figure editors with it; command 200 hides
+// and shows them again.
+TEST_F(MovieBackgrounds, ThePlayedDanceMovesTheStagesAndTheEditorsBackgrounds)
+{
+    if (!clips_made()) GTEST_SKIP() << "the ffmpeg command is needed to make the clips";
+    const int32_t doc = dance(1, 40);
+    dn_dance_frame_rate_set(doc, 1800);  // 30 frames a second: 20 units of 1/600 s a frame
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    const int32_t stage = stage_window(doc);
+    ASSERT_GE(stage, 0);
+    DT_DATA_HEADER_TYPE_STRUCT** floor_figure = sf_stage_floor_figure_get_f(doc);
+    ASSERT_NE(floor_figure, nullptr);
+    FM_FILE_IDENTIFIER_TYPE movie = file_of(clip_copy("staged.mp4"));
+    // The file comes with the command, as the file browser gives it.
+    EXPECT_EQ(cm_command_do_typed_f(257, cm_parameter_file(&movie), stage, 1), 1);
+    EXPECT_EQ(dt_data_element_count_get_f(mch_movie_channel_directory_get_f(floor_figure)), 1);
+    auto* view = dynamic_cast<svc_stage_view_class*>(vw_view_window_obj_get_f(stage)->main_child_get_f());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(backgrounds(view).size(), 1u);
+    qmv_quicktime_movie_view_class* on_stage = backgrounds(view)[0];
+
+    few_figure_editor_window* e = editor(doc, dr_dancer_id_get_f(dancer), 0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_FALSE(e->figure_edit_view_get_f()->drag_file_receive_e(nullptr, nullptr, &movie));
+    ASSERT_EQ(backgrounds(e->figure_edit_view_get_f()).size(), 1u);
+
+    view->animate_start(0, 30, nullptr, false);
+    ASSERT_TRUE(view->playing_f());
+    da_animate_data_get(view->animate_data_get_f())->continuous_play = 0;
+    // A frame the stage shows is told to the dance's windows: the editor, still at its
+    // frame 0, shows it in its background.
+    EXPECT_TRUE(dw_dance_listeners_playback_frame_shown(12));
+    EXPECT_EQ(e->frame_get_f(), 0);
+    std::vector<qmv_quicktime_movie_view_class*> in_editor = backgrounds(e->figure_edit_view_get_f());
+    ASSERT_EQ(in_editor.size(), 1u);
+    EXPECT_EQ(in_editor[0]->current_frame_get_f(), 12);
+    EXPECT_EQ(qtu_movie_time_get_f(in_editor[0]->movie_get_f()), 240);
+    // The idle passes of the event loop, on the real clock (the driver plays a stretch
+    // of frames in each).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (view->playing_f() && std::chrono::steady_clock::now() < until) {
+        view->idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(view->playing_f());
+    // The stage's movie stands at the time of the last frame played.
+    const int32_t played = on_stage->current_frame_get_f();
+    EXPECT_GE(played, 27);
+    EXPECT_EQ(qtu_movie_time_get_f(on_stage->movie_get_f()), 20 * played);
+
+    // Command 200 hides the stage's backgrounds and shows them again from the channel.
+    EXPECT_EQ(mbg_window_command_show_f(200, 0, stage, 1), 1);
+    EXPECT_FALSE(mbg_window_movie_background_exists_f(stage));
+    EXPECT_EQ(mbg_window_command_show_f(200, 0, stage, 1), 1);
+    EXPECT_EQ(backgrounds(view).size(), 1u);
+    EXPECT_EQ(mbg_window_command_show_f(200, 0, stage, 2), 255);
+    view->animation_stop();
 }
 
 // A figure whose movie files are gone shows no background and leaves no error.
