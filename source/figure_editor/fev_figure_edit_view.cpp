@@ -1,10 +1,16 @@
 // The figure edit view: its floor, its colours, and what it asks of its window.
 #include "fev_figure_edit_view.h"
 
+#include "cm_command_mgr.h"
+#include "dc_documents.h"
+#include "dn_dance.h"
 #include "em_error_mgr.h"
 #include "few_figure_editor_window.h"
 #include "gm_graphic_mgr.h"
+#include "mbg_movie_background.h"
+#include "mch_movie_channel.h"
 #include "pf_preferences.h"
+#include "qmv_quicktime_movie_view.h"
 #include "sf_stage_floor.h"
 
 namespace {
@@ -101,9 +107,25 @@ bool fev_figure_edit_view_class::drag_receive_end_e(void* drag, gm_2d_point_type
     return false;
 }
 
-uint8_t fev_figure_edit_view_class::drag_file_acceptable_f(void*, gm_2d_point_type*, FM_FILE_IDENTIFIER_TYPE*)
+uint8_t fev_figure_edit_view_class::drag_file_acceptable_f(void*, gm_2d_point_type*, FM_FILE_IDENTIFIER_TYPE* file)
 {
-    return 0;
+    return file && qmv_file_is_movie_f(file) ? 1 : 0;
+}
+
+bool fev_figure_edit_view_class::drag_file_receive_e(void*, gm_2d_point_type*, FM_FILE_IDENTIFIER_TYPE* file)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dancer_get_f();
+    auto* window = dynamic_cast<few_figure_editor_window*>(root_get_f());
+    if (!dancer || !window || !file) return true;
+    const int32_t frame = window->frame_get_f();
+    DT_DATA_HEADER_TYPE_STRUCT** channel = mch_movie_channel_add_f(dancer, file, frame);
+    if (!channel) return true;
+    dc_document_changed_set(window->document_id_get_f());
+    if (!mbg_movie_background_add_f(this, channel)) return true;
+    mbg_movie_background_frame_set_f(this, dancer, frame, dn_dance_frame_rate_get_f(window->document_id_get_f()),
+                                     origin_get_f(2));
+    cm_commands_enable_handle();
+    return em_error_occurred_f();
 }
 
 void fev_figure_edit_view_class::drag_track(void*, gm_2d_point_type*) {}

@@ -26,8 +26,10 @@ public:
     void color_setup() override;
     bool drag_receive_begin_e(void* drag, gm_2d_point_type* point) override;
     bool drag_receive_end_e(void* drag, gm_2d_point_type* point) override;
-    // Every file is refused: dropped movies become channels only with movie backgrounds.
+    // Movie files only; a dropped movie becomes a movie channel of the edited dancer,
+    // starting at the window's frame, shown as a background behind the figure.
     uint8_t drag_file_acceptable_f(void* drag, gm_2d_point_type* point, FM_FILE_IDENTIFIER_TYPE* file) override;
+    bool drag_file_receive_e(void* drag, gm_2d_point_type* point, FM_FILE_IDENTIFIER_TYPE* file) override;
     void drag_track(void* drag, gm_2d_point_type* point) override;
     void joints_selection_changed() override;
 

@@ -28,6 +28,8 @@
 #include "fnv_frame_number_view.h"
 #include "gm_graphic_mgr.h"
 #include "ky_key_frame.h"
+#include "mbg_movie_background.h"
+#include "qmv_quicktime_movie_view.h"
 #include "mn_menus.h"
 #include "orv_orthogonal_view.h"
 #include "qt_quaternion.h"
@@ -354,13 +356,25 @@ void few_figure_editor_window::selection_changed()
 void few_figure_editor_window::dancer_changed()
 {
     dancer_last_shown_ = dn_dancer_hndl_get_f(document_id_get_f(), dancer_id_get_f());
+    background_show();
 }
+
+void few_figure_editor_window::background_show()
+{
+    if (dancer_get_f()) mbg_window_movie_background_show(vw_id_get_f(this));
+}
+
+void few_figure_editor_window::background_hide() { mbg_window_movie_background_hide(vw_id_get_f(this)); }
 
 void few_figure_editor_window::frame_set(int32_t frame)
 {
     dwc_dance_window_class::frame_set(frame);
     DS_DANCE_SELECTION_TYPE_STRUCT** s = dance_selection_get_f();
     const int32_t id = dancer_id_get_f();
+    if (view_ && mbg_movie_background_exists_f(view_) &&
+        mbg_movie_background_frame_set_f(view_, dancer_get_f(), frame, dn_dance_frame_rate_get_f(document_id_get_f()),
+                                         view_->origin_get_f(2)))
+        view_->touch(nullptr);
     if (s && id >= 0 && !range_edit_enabled()) dn_dance_selection_set_e(s, id, frame, frame + 1);
     if (frame_view_) frame_view_->touch(nullptr);
 }
@@ -698,6 +712,12 @@ void few_figure_editor_window::childs_contents_changed(ve_view_class* child, ve_
 int32_t few_figure_editor_window::childs_message_f(ve_view_class* child, int32_t message, int32_t argument)
 {
     if (!child) return 0;
+    if (message == QMV_MESSAGE_SIZE_CHANGED) {
+        // A background the user moved or resized keeps that place from this frame on.
+        if (view_ && mbg_movie_background_view_bounds_store(child, dancer_get_f(), frame_get_f(), view_->origin_get_f(2)))
+            dc_document_changed_set(document_id_get_f());
+        return 0;
+    }
     const int32_t id = vi_view_item_id_get_f(child);
     switch (id) {
     case FEW_ITEM_VIEW:

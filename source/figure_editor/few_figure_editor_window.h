@@ -126,6 +126,9 @@ public:
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton_get_f();
     // The first dancer of the window's selection; -1 without one.
     int32_t dancer_id_get_f();
+    // The edit view's movie backgrounds: those of the edited dancer, or none.
+    void background_show();
+    void background_hide();
 
     // ---- editing ----
     void edit_begin_e(SJV_JOINTS_VALUES_TYPE_STRUCT** pose);

@@ -2,6 +2,7 @@
 // of the selected dancer, and starting and stopping playback on its stage.
 #include "sg_stage_window.h"
 
+#include "mbg_movie_background.h"
 #include "pp_print_preview.h"
 #include "ps_stance_print.h"
 #include "sn_stance_palette_window.h"
@@ -702,4 +703,5 @@ void sg_stage_install()
     snpc_snap_commands_install();
     sg_stage_commands_install();
     sn_stance_palette_install();
+    mbg_movie_backgrounds_install();
 }

@@ -9,6 +9,8 @@
 #include "dn_dance_track.h"
 #include "drg_drag.h"
 #include "dr_dancer.h"
+#include "mbg_movie_background.h"
+#include "sf_stage_floor_figure.h"
 #include "dr_dancer_draw.h"
 #include "dtd_dictionary.h"
 #include "dw_dance_window.h"
@@ -281,7 +283,13 @@ da_animate_data_hndl_type sv_stage_view_animate_data_get_f(ve_view_class* view)
 int32_t svc_stage_view_class::current_frame_get_f() { return current_frame_; }
 void svc_stage_view_class::current_frame_set(int32_t frame) { current_frame_ = frame; }
 int32_t svc_stage_view_class::document_id_get_f() { return document_id_; }
-void svc_stage_view_class::document_id_set(int32_t document) { document_id_ = document; }
+void svc_stage_view_class::document_id_set(int32_t document)
+{
+    document_id_ = document;
+    // The new dance's stage floor figure brings its own movie backgrounds.
+    mbg_movie_background_remove_f(this);
+    if (document >= 0) mbg_movie_backgrounds_add_f(this, sf_stage_floor_figure_get_f(document));
+}
 uint8_t svc_stage_view_class::display_with_attributes_get_f() { return 0; }
 DS_DANCE_SELECTION_TYPE_STRUCT** svc_stage_view_class::selection_get_f() { return selection_; }
 
@@ -440,7 +448,11 @@ void svc_stage_view_class::draw()
 
 void svc_stage_view_class::clear(gm_2d_rect_type* rect)
 {
-    // Movie backgrounds come with the floor figure; until then the view clears plainly.
+    // The movie backgrounds show the frame about to be drawn; the clear draws them
+    // under the floor and the dancers.
+    if (child_count_get_f() > 0 && document_id_ >= 0)
+        mbg_movie_background_frame_set_f(this, sf_stage_floor_figure_get_f(document_id_), current_frame_get_f(),
+                                         dn_dance_frame_rate_get_f(document_id_), 0);
     v3c_view_3d_class::clear(rect);
 }
 
@@ -513,6 +525,9 @@ void svc_stage_view_class::animate_start(int32_t first, int32_t last, DS_DANCE_S
     if (!record) return;
     da_animate_data_get(record)->frame_number_updates = update_control_panel_ ? 1 : 0;
     da_animate_data_get(record)->continuous_play = continuous_play_get_f() ? 1 : 0;
+    // A movie behind the floor changes under the dancers: each frame gets its whole
+    // background again.
+    if (mbg_movie_background_exists_f(this)) da_animate_data_get(record)->background_each_frame = 1;
     animate_data_ = record;
     vi_view_item_idle_set(this, 0);
 }
@@ -622,6 +637,12 @@ void svc_animate_function_background(intptr_t parameter, gm_2d_rect_type* rect)
 
 void svc_dance_animate_function_background(da_animate_data_hndl_type record, gm_2d_rect_type* rect)
 {
-    auto* sink = dynamic_cast<sv_stage_playback_sink_class*>(da_animate_data_get(record)->sink);
-    sv_stage_view_background_draw(sink ? sink->view_get_f() : nullptr, rect);
+    DA_ANIMATE_DATA_TYPE_STRUCT* fields = da_animate_data_get(record);
+    auto* sink = dynamic_cast<sv_stage_playback_sink_class*>(fields->sink);
+    svc_stage_view_class* view = sink ? sink->view_get_f() : nullptr;
+    // The backgrounds move to the played frame before the floor is drawn over them.
+    if (view && view->child_count_get_f() > 0)
+        mbg_movie_background_frame_set_f(view, sf_stage_floor_figure_get_f(fields->document_id),
+                                         fields->head.current_frame, fields->frame_rate, 0);
+    sv_stage_view_background_draw(view, rect);
 }

@@ -263,7 +263,9 @@ TEST(TypeDictionary, DeclarationTableHoldsEveryKindRecordAndTheFirstOfAKindWins)
     int count = 0;
     for (const dtd_kind_record_type* record = dtd_data_declaration_table; record->type_name; ++record)
         ++count;
-    EXPECT_EQ(count, 129);   // the listed kinds, seven stored kinds the list lacked, 'DNTD' and 'EFDI'
+    // The listed kinds, seven stored kinds the list lacked, 'DNTD' and 'EFDI', and the
+    // placements of movie channels 1 to 25 ('MCHB' to 'MCHZ').
+    EXPECT_EQ(count, 154);
 
     struct Case {
         int32_t kind;
@@ -282,6 +284,7 @@ TEST(TypeDictionary, DeclarationTableHoldsEveryKindRecordAndTheFirstOfAKindWins)
         {int32_t(fourcc("SNPC")), "SNP_SNAP_PREFERENCES_TYPE"},
         {int32_t(fourcc("DNTD")), "DNT_DANCE_TIMER_DIRECTORY_TYPE"},
         {int32_t(fourcc("EFDI")), "DT_DATA_DIRECTORY_TYPE"},
+        {int32_t(fourcc("MCHZ")), "MCH_MOVIE_CHANNE_INFO_ARRAY_TYPE"},
     };
     for (const Case& c : cases) {
         DT_DATA_HEADER_TYPE_STRUCT** record = dt_data_create_without_template_f(c.kind, 44, 0, 0);

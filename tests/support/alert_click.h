@@ -11,13 +11,9 @@
 #include "en_environment.h"
 #include "pl_window.h"
 
-inline void alert_button_click_post(int16_t alert, int16_t v, int16_t h)
+// A press and a release at the global point, queued for the program's loop.
+inline void mouse_click_post(pl::Point at)
 {
-    dm_confirm_with_user_set(true);
-    int16_t left = 0, top = 0;
-    ASSERT_TRUE(dm_alert_template_center_f(alert, &left, &top));
-    const pl::Point at{int16_t(top + int16_t(v * en_dialog_item_scale_y)),
-                       int16_t(left + int16_t(h * en_dialog_item_scale_x))};
     pl::Event down;
     down.what = pl::event_mouse_down;
     down.where = at;
@@ -25,4 +21,14 @@ inline void alert_button_click_post(int16_t alert, int16_t v, int16_t h)
     pl::Event up = down;
     up.what = pl::event_mouse_up;
     pl::post_event(up);
+}
+
+inline void alert_button_click_post(int16_t alert, int16_t v, int16_t h)
+{
+    dm_confirm_with_user_set(true);
+    int16_t left = 0, top = 0;
+    ASSERT_TRUE(dm_alert_template_center_f(alert, &left, &top));
+    const pl::Point at{int16_t(top + int16_t(v * en_dialog_item_scale_y)),
+                       int16_t(left + int16_t(h * en_dialog_item_scale_x))};
+    mouse_click_post(at);
 }
