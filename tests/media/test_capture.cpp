@@ -185,7 +185,7 @@ TEST_F(Capture, AFailingSoundInputLeavesPicturesAndIsSaid)
     pl::capture_test_sources_set(kCamera, "no_such_source");
     ASSERT_NE(open(), nullptr) << camera_error_;
     EXPECT_FALSE(pl::capture_has_sound(capture_));
-    EXPECT_NE(sound_error_.find("Test tone"), std::string::npos) << sound_error_;
+    EXPECT_EQ(sound_error_.rfind("the sound input \u201CTest tone\u201D cannot be opened: ", 0), 0u) << sound_error_;
     uint64_t serial = 0;
     pl::capture_preview_size_set(capture_, 16, 12);
     EXPECT_TRUE(preview_wait(&serial, nullptr, nullptr));
@@ -204,7 +204,7 @@ TEST_F(Capture, ADeviceThatStopsIsSaidOnceAndWhatCameBeforeIsKept)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         failure = pl::capture_failure_take(capture_);
     }
-    EXPECT_EQ(failure, "the camera (Test pictures) stopped: it sends nothing more");
+    EXPECT_EQ(failure, "the camera \u201CTest pictures\u201D stopped: it sends nothing more");
     EXPECT_EQ(pl::capture_failure_take(capture_), "");
     EXPECT_TRUE(pl::capture_record_stop(capture_, &error)) << error;
     if (movie_clips::ffmpeg_present()) EXPECT_GT(movie_clips::frames_decoded(path), 3);
