@@ -92,10 +92,12 @@ bool source_open(Source& source, const capture_device& device, AVDictionary* opt
 {
     devices_register();
     source.name = device.name;
+    const std::string what = (type == AVMEDIA_TYPE_VIDEO ? "the camera \u201C" : "the sound input \u201C") + device.name +
+                             "\u201D";
     const AVInputFormat* format = av_find_input_format(device.format.c_str());
     if (!format) {
         av_dict_free(&options);
-        return media_fail(error, device.name + ": this FFmpeg has no \"" + device.format + "\" input");
+        return media_fail(error, what + " cannot be opened: this FFmpeg has no \"" + device.format + "\" input");
     }
     AVFormatContext* in = avformat_alloc_context();
     if (!in) {
@@ -105,19 +107,19 @@ bool source_open(Source& source, const capture_device& device, AVDictionary* opt
     in->interrupt_callback = AVIOInterruptCB{interrupted, quit};
     int r = avformat_open_input(&in, device.url.c_str(), format, &options);  // frees `in` on failure
     av_dict_free(&options);
-    if (r < 0) return media_fail(error, device.name + ": " + media_error_text(r));
+    if (r < 0) return media_fail(error, what + " cannot be opened: " + media_error_text(r));
     source.in = in;
     source.stream = av_find_best_stream(in, type, -1, -1, nullptr, 0);
     if (source.stream < 0)
-        return media_fail(error, device.name + (type == AVMEDIA_TYPE_VIDEO ? ": it gives no pictures" : ": it gives no sound"));
+        return media_fail(error, what + (type == AVMEDIA_TYPE_VIDEO ? " gives no pictures" : " gives no sound"));
     const AVCodecParameters* parameters = in->streams[source.stream]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    if (!codec) return media_fail(error, device.name + ": its data cannot be decoded");
+    if (!codec) return media_fail(error, what + " sends what cannot be decoded");
     source.decoder = avcodec_alloc_context3(codec);
     if (!source.decoder) return media_fail(error, "out of memory");
     r = avcodec_parameters_to_context(source.decoder, parameters);
     if (r >= 0) r = avcodec_open2(source.decoder, codec, nullptr);
-    if (r < 0) return media_fail(error, device.name + ": " + media_error_text(r));
+    if (r < 0) return media_fail(error, what + " cannot be opened: " + media_error_text(r));
     return true;
 }
 
@@ -327,7 +329,7 @@ public:
         AVFrame* frame = av_frame_alloc();
         SwsContext* preview_scale = nullptr;
         std::vector<uint8_t> scratch;
-        const std::string what = pictures ? "the camera" : "the sound input";
+        const std::string what = (pictures ? "the camera \u201C" : "the sound input \u201C") + source->name + "\u201D";
         while (packet && frame && !quit) {
             int r = av_read_frame(source->in, packet);
             if (r == AVERROR(EAGAIN)) {
@@ -336,7 +338,7 @@ public:
             }
             if (r < 0) {
                 if (!quit)
-                    failed(what + " (" + source->name + ") stopped: " +
+                    failed(what + " stopped: " +
                            (r == AVERROR_EOF ? std::string("it sends nothing more") : media_error_text(r)));
                 break;
             }
@@ -347,7 +349,7 @@ public:
             r = avcodec_send_packet(source->decoder, packet);
             av_packet_unref(packet);
             if (r < 0 && r != AVERROR(EAGAIN)) {
-                failed(what + " (" + source->name + ") sends what cannot be decoded: " + media_error_text(r));
+                failed(what + " sends what cannot be decoded: " + media_error_text(r));
                 break;
             }
             while (avcodec_receive_frame(source->decoder, frame) >= 0) {
@@ -432,7 +434,7 @@ Capture* capture_open(const capture_setup& setup, std::string* camera_error, std
     }
     capture->picture_size = {capture->camera.decoder->width, capture->camera.decoder->height};
     if (capture->picture_size.width <= 0 || capture->picture_size.height <= 0) {
-        media_fail(camera_error, camera.name + ": it gives pictures of no size");
+        media_fail(camera_error, "the camera \u201C" + camera.name + "\u201D gives pictures of no size");
         capture->camera.close();
         return nullptr;
     }
