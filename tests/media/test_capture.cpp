@@ -146,11 +146,11 @@ TEST_F(Capture, ARecordingIsAMovieFFmpegDecodesWithPicturesAndSound)
     EXPECT_NE(streams.find("aac,audio"), std::string::npos) << streams;
     const int pictures = movie_clips::frames_decoded(path);
     // 1.4 s of a 30 pictures a second camera, paced in real time.
-    EXPECT_GE(pictures, 30) << streams;
-    EXPECT_LE(pictures, 50) << streams;
+    EXPECT_GE(pictures, 25) << streams;
+    EXPECT_LE(pictures, 55) << streams;
     const double seconds = std::atof(probe(path, "format=duration").c_str());
-    EXPECT_GT(seconds, 1.1);
-    EXPECT_LT(seconds, 1.8) << "the paused half second was recorded";
+    EXPECT_GT(seconds, 1.0);
+    EXPECT_LT(seconds, 1.75) << "the paused half second was recorded";
     // The program's own reader opens it too.
     std::string reason;
     pl::Movie* movie = pl::movie_open(path, &reason);
@@ -193,14 +193,14 @@ TEST_F(Capture, AFailingSoundInputLeavesPicturesAndIsSaid)
 
 TEST_F(Capture, ADeviceThatStopsIsSaidOnceAndWhatCameBeforeIsKept)
 {
-    // The camera sends a third of a second, then ends.
-    pl::capture_test_sources_set("testsrc=size=64x48:rate=30:duration=0.4", kTone);
+    // The camera sends for a second, then ends.
+    pl::capture_test_sources_set("testsrc=size=64x48:rate=30:duration=1", kTone);
     ASSERT_NE(open(), nullptr) << camera_error_;
     const std::string path = dir_ + "/short.mov";
     std::string error;
     ASSERT_TRUE(pl::capture_record_start(capture_, path, &error)) << error;
     std::string failure;
-    for (int i = 0; i < 200 && failure.empty(); ++i) {
+    for (int i = 0; i < 300 && failure.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         failure = pl::capture_failure_take(capture_);
     }

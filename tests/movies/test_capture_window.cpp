@@ -319,8 +319,10 @@ TEST_F(CaptureWindow, ASoundInputThatCannotBeOpenedIsSaidAndPicturesAreStillReco
     ASSERT_NE(window, nullptr);
     em_error_reset();  // no sound input: said at opening
     // (The loop would show the error and reset the stack: the idle pass is run here.)
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    window->video_view_get_f()->idle();
+    for (int i = 0; i < 300 && !em_error_occurred_f(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        window->video_view_get_f()->idle();
+    }
     ASSERT_TRUE(em_error_occurred_f());
     em_error_first_get(&code, &error_class, &level);
     EXPECT_EQ(code, QVV_ERROR_CHANNEL);
