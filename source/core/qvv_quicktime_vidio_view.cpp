@@ -29,9 +29,7 @@ constexpr int32_t kTextNoDevice = 17300;
 // captures no sound.
 constexpr int32_t kTextSettingsTitle = 17304;
 constexpr int32_t kTextNoSound = 17305;
-constexpr int16_t kSettingsTemplate = 3500;
 constexpr int16_t kSettingsWindowKind = 37;
-enum : int16_t { kItemCamera = 4, kItemSound = 6, kItemSize = 8 };
 
 int16_t clamp16(int64_t v)
 {
@@ -55,91 +53,75 @@ bool same_device(const pl::capture_device& a, const pl::capture_device& b)
     return a.format == b.format && a.url == b.url;
 }
 
-// The device and format dialog: a camera, a sound input (or none) and a picture size,
-// from what the system lists now.
-class qvv_capture_settings_dialog_class : public dft_dialog_from_template_class {
-public:
-    int32_t settings_dialog_init_e(const qvv_capture_settings_type& settings)
-    {
-        settings_ = settings;
-        cameras_ = pl::capture_cameras();
-        sounds_ = pl::capture_sound_inputs();
-        sizes_ = pl::capture_sizes();
-        const std::string title = text_of(kTextSettingsTitle);
-        return dialog_dialog_from_template_init_e(kSettingsWindowKind, DIC_MOVABLE_MODAL_DEFINITION, title.c_str(),
-                                                  kSettingsTemplate);
-    }
-
-    uint8_t item_create_f(int16_t item) override
-    {
-        if (item != kItemCamera && item != kItemSound && item != kItemSize)
-            return dft_dialog_from_template_class::item_create_f(item);
-        cmb_combo_box_class* combo = cmb_combo_box_class::combo_box_create_from_template_f(this, item, 0, 0, 0);
-        if (!combo) return 0;
-        if (item == kItemCamera) {
-            for (const pl::capture_device& camera : cameras_) combo->row_append_string_f(camera.name.c_str());
-            camera_ = combo;
-        } else if (item == kItemSound) {
-            combo->row_append_string_f(text_of(kTextNoSound).c_str());
-            for (const pl::capture_device& sound : sounds_) combo->row_append_string_f(sound.name.c_str());
-            sound_ = combo;
-        } else {
-            for (const pl::capture_size& size : sizes_) {
-                const std::string text = std::to_string(size.width) + " \u00D7 " + std::to_string(size.height);
-                combo->row_append_string_f(text.c_str());
-            }
-            size_ = combo;
-        }
-        return 1;
-    }
-
-    void item_values_set_e() override
-    {
-        int16_t row = 0;
-        for (size_t i = 0; i < cameras_.size(); ++i)
-            if (same_device(cameras_[i], settings_.camera)) row = int16_t(i);
-        if (camera_ && !cameras_.empty()) camera_->row_selected_set(row);
-        row = settings_.sound_wanted && !sounds_.empty() ? 1 : 0;
-        for (size_t i = 0; i < sounds_.size() && settings_.sound_wanted; ++i)
-            if (same_device(sounds_[i], settings_.sound)) row = int16_t(i + 1);
-        if (sound_) sound_->row_selected_set(row);
-        row = 0;
-        for (size_t i = 0; i < sizes_.size(); ++i)
-            if (sizes_[i].width == settings_.size.width && sizes_[i].height == settings_.size.height) row = int16_t(i);
-        if (size_) size_->row_selected_set(row);
-        item_enable_change(kItemCamera, cameras_.empty() ? 0 : 1);
-    }
-
-    bool item_values_store_f() override
-    {
-        const int32_t camera = camera_ ? camera_->value_get_f() : -1;
-        if (camera >= 0 && camera < int32_t(cameras_.size())) settings_.camera = cameras_[size_t(camera)];
-        const int32_t sound = sound_ ? sound_->value_get_f() : 0;
-        settings_.sound_wanted = sound > 0 && sound <= int32_t(sounds_.size());
-        settings_.sound = settings_.sound_wanted ? sounds_[size_t(sound - 1)] : pl::capture_device{};
-        const int32_t size = size_ ? size_->value_get_f() : -1;
-        if (size >= 0 && size < int32_t(sizes_.size())) settings_.size = sizes_[size_t(size)];
-        return true;
-    }
-
-    const qvv_capture_settings_type& settings_get_f() const { return settings_; }
-
-private:
-    qvv_capture_settings_type settings_;
-    std::vector<pl::capture_device> cameras_;
-    std::vector<pl::capture_device> sounds_;
-    std::vector<pl::capture_size> sizes_;
-    cmb_combo_box_class* camera_ = nullptr;
-    cmb_combo_box_class* sound_ = nullptr;
-    cmb_combo_box_class* size_ = nullptr;
-};
-
 } // namespace
 
 qvv_capture_settings_type& qvv_capture_settings()
 {
     static qvv_capture_settings_type settings;
     return settings;
+}
+
+int32_t qvv_capture_settings_dialog_class::settings_dialog_init_e(const qvv_capture_settings_type& settings)
+{
+    settings_ = settings;
+    cameras_ = pl::capture_cameras();
+    sounds_ = pl::capture_sound_inputs();
+    sizes_ = pl::capture_sizes();
+    const std::string title = text_of(kTextSettingsTitle);
+    return dialog_dialog_from_template_init_e(kSettingsWindowKind, DIC_MOVABLE_MODAL_DEFINITION, title.c_str(),
+                                              QVV_SETTINGS_TEMPLATE);
+}
+
+uint8_t qvv_capture_settings_dialog_class::item_create_f(int16_t item)
+{
+    if (item != QVV_SETTINGS_ITEM_CAMERA && item != QVV_SETTINGS_ITEM_SOUND && item != QVV_SETTINGS_ITEM_SIZE)
+        return dft_dialog_from_template_class::item_create_f(item);
+    cmb_combo_box_class* combo = cmb_combo_box_class::combo_box_create_from_template_f(this, item, 0, 0, 0);
+    if (!combo) return 0;
+    if (item == QVV_SETTINGS_ITEM_CAMERA) {
+        for (const pl::capture_device& camera : cameras_) combo->row_append_string_f(camera.name.c_str());
+        camera_ = combo;
+    } else if (item == QVV_SETTINGS_ITEM_SOUND) {
+        combo->row_append_string_f(text_of(kTextNoSound).c_str());
+        for (const pl::capture_device& sound : sounds_) combo->row_append_string_f(sound.name.c_str());
+        sound_ = combo;
+    } else {
+        for (const pl::capture_size& size : sizes_) {
+            const std::string text = std::to_string(size.width) + " \u00D7 " + std::to_string(size.height);
+            combo->row_append_string_f(text.c_str());
+        }
+        size_ = combo;
+    }
+    return 1;
+}
+
+void qvv_capture_settings_dialog_class::item_values_set_e()
+{
+    int16_t row = 0;
+    for (size_t i = 0; i < cameras_.size(); ++i)
+        if (same_device(cameras_[i], settings_.camera)) row = int16_t(i);
+    if (camera_ && !cameras_.empty()) camera_->row_selected_set(row);
+    row = settings_.sound_wanted && !sounds_.empty() ? 1 : 0;
+    for (size_t i = 0; i < sounds_.size() && settings_.sound_wanted; ++i)
+        if (same_device(sounds_[i], settings_.sound)) row = int16_t(i + 1);
+    if (sound_) sound_->row_selected_set(row);
+    row = 0;
+    for (size_t i = 0; i < sizes_.size(); ++i)
+        if (sizes_[i].width == settings_.size.width && sizes_[i].height == settings_.size.height) row = int16_t(i);
+    if (size_) size_->row_selected_set(row);
+    item_enable_change(QVV_SETTINGS_ITEM_CAMERA, cameras_.empty() ? 0 : 1);
+}
+
+bool qvv_capture_settings_dialog_class::item_values_store_f()
+{
+    const int32_t camera = camera_ ? camera_->value_get_f() : -1;
+    if (camera >= 0 && camera < int32_t(cameras_.size())) settings_.camera = cameras_[size_t(camera)];
+    const int32_t sound = sound_ ? sound_->value_get_f() : 0;
+    settings_.sound_wanted = sound > 0 && sound <= int32_t(sounds_.size());
+    settings_.sound = settings_.sound_wanted ? sounds_[size_t(sound - 1)] : pl::capture_device{};
+    const int32_t size = size_ ? size_->value_get_f() : -1;
+    if (size >= 0 && size < int32_t(sizes_.size())) settings_.size = sizes_[size_t(size)];
+    return true;
 }
 
 qvv_quicktime_vidio_view_class* qvv_quicktime_vidio_view_class::quicktime_video_view_create_f(

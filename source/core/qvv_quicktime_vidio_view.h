@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fm_files.h"
+#include "dic_dialog.h"
 #include "pl_capture.h"
 #include "vbv_video_base_view.h"
 
@@ -40,6 +41,33 @@ struct qvv_capture_settings_type {
     pl::capture_size size{640, 480};
 };
 qvv_capture_settings_type& qvv_capture_settings();
+
+class cmb_combo_box_class;
+
+// The device and format dialog: a camera, a sound input (or none) and a picture size,
+// from what the system lists now.
+constexpr int16_t QVV_SETTINGS_TEMPLATE = 3500;
+enum : int16_t { QVV_SETTINGS_ITEM_CAMERA = 4, QVV_SETTINGS_ITEM_SOUND = 6, QVV_SETTINGS_ITEM_SIZE = 8 };
+
+class qvv_capture_settings_dialog_class : public dft_dialog_from_template_class {
+public:
+    // Opens the dialog on the settings without running it; the window index, -1 on failure.
+    int32_t settings_dialog_init_e(const qvv_capture_settings_type& settings);
+    uint8_t item_create_f(int16_t item) override;
+    void item_values_set_e() override;
+    // Takes the rows chosen into the dialog's settings (settings_get_f).
+    bool item_values_store_f() override;
+    const qvv_capture_settings_type& settings_get_f() const { return settings_; }
+
+private:
+    qvv_capture_settings_type settings_;
+    std::vector<pl::capture_device> cameras_;
+    std::vector<pl::capture_device> sounds_;
+    std::vector<pl::capture_size> sizes_;
+    cmb_combo_box_class* camera_ = nullptr;
+    cmb_combo_box_class* sound_ = nullptr;
+    cmb_combo_box_class* size_ = nullptr;
+};
 
 class qvv_quicktime_vidio_view_class : public vbv_video_base_view_class {
 public:

@@ -20,6 +20,7 @@
 #include "pl_capture.h"
 #include "pl_files.h"
 #include "pl_presenters.h"
+#include "pmc_popup_menu.h"
 #include "qtu_quicktime_utilities.h"
 #include "toolbox_fixture.h"
 #include "ut_utilities.h"
@@ -327,6 +328,48 @@ TEST_F(CaptureWindow, ASoundInputThatCannotBeOpenedIsSaidAndPicturesAreStillReco
     em_error_first_get(&code, &error_class, &level);
     EXPECT_EQ(code, QVV_ERROR_CHANNEL);
     EXPECT_EQ(error_message(), "Capture failed: the camera \u201CTest pictures\u201D stopped: it sends nothing more.");
+}
+
+TEST_F(CaptureWindow, TheSettingsDialogListsTheDevicesAndOKOpensThemAgain)
+{
+    pl::capture_test_sources_set(kCamera, kTone);
+    vdw_video_window_class* window = open();
+    ASSERT_NE(window, nullptr);
+    qvv_quicktime_vidio_view_class* view = window->video_view_get_f();
+    ASSERT_TRUE(view->grabber_present_f());
+
+    auto* dialog = new qvv_capture_settings_dialog_class;
+    ASSERT_NE(dialog->settings_dialog_init_e(qvv_capture_settings()), -1);
+    auto combo = [&](int16_t item) { return dynamic_cast<cmb_combo_box_class*>(dialog->child_find_f(item)); };
+    auto rows = [&](int16_t item) {
+        std::vector<std::string> out;
+        char text[256];
+        for (int16_t row = 0; combo(item) && combo(item)->row_string_get(row, text, int16_t(sizeof text)); ++row)
+            out.push_back(text);
+        return out;
+    };
+    EXPECT_EQ(rows(QVV_SETTINGS_ITEM_CAMERA), std::vector<std::string>{"Test pictures"});
+    EXPECT_EQ(rows(QVV_SETTINGS_ITEM_SOUND), (std::vector<std::string>{"No sound", "Test tone"}));
+    EXPECT_EQ(rows(QVV_SETTINGS_ITEM_SIZE),
+              (std::vector<std::string>{"320 \u00D7 240", "640 \u00D7 480", "1280 \u00D7 720"}));
+    EXPECT_EQ(combo(QVV_SETTINGS_ITEM_SOUND)->value_get_f(), 1);
+    EXPECT_EQ(combo(QVV_SETTINGS_ITEM_SIZE)->value_get_f(), 1);
+    combo(QVV_SETTINGS_ITEM_SOUND)->value_set(0);
+    combo(QVV_SETTINGS_ITEM_SIZE)->value_set(0);
+    EXPECT_TRUE(dialog->item_values_store_f());
+    EXPECT_FALSE(dialog->settings_get_f().sound_wanted);
+    EXPECT_EQ(dialog->settings_get_f().size.width, 320);
+    EXPECT_EQ(dialog->settings_get_f().camera.name, "Test pictures");
+    dialog->dispose();
+
+    // Left with OK (Return), the devices are opened again on the settings.
+    ASSERT_TRUE(pl::capture_has_sound(view->grabber_get_f()));
+    qvv_capture_settings().sound_wanted = false;
+    post_key(13, 0x24);
+    press(window, VDW_ITEM_SETTINGS);
+    ASSERT_TRUE(view->grabber_present_f());
+    EXPECT_FALSE(pl::capture_has_sound(view->grabber_get_f()));
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
 }
 
 TEST(CaptureWindowCommands, TheTableBindsTheWindowKindInTheDocumentLayerAndEveryRowAnswersAsTheWindowSays)
