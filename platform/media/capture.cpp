@@ -35,7 +35,11 @@ std::string g_test_sound;
 void devices_register()
 {
     static std::once_flag once;
-    std::call_once(once, [] { avdevice_register_all(); });
+    std::call_once(once, [] {
+        // FFmpeg's own chatter stays out of the program's output, as for movies.
+        av_log_set_level(AV_LOG_ERROR);
+        avdevice_register_all();
+    });
 }
 
 bool ends_with(const std::string& text, const std::string& end)
