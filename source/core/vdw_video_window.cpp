@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr int16_t kCommandAnimate = 20, kCommandStop = 21, kCommandLast = 53, kCommandVideoWindow = 263;
+constexpr int16_t kCommandAnimate = 20, kCommandStop = 21, kCommandLast = 53;
+// Where the window opens (its content's top left corner).
+constexpr int16_t kLeft = 20, kTop = 40;
 
 // The buttons: item id, bounds, and the command whose name is the title (0: the
 // settings button's own title).
@@ -49,6 +51,11 @@ uint8_t command(int32_t target, char mode, Run run)
 
 void nothing(vdw_video_window_class*) {}
 
+vwc_view_window_class* video_window_new()
+{
+    return new vdw_video_window_class;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -60,14 +67,12 @@ vdw_video_window_class* vdw_video_window_class::video_window_create_f()
     const int32_t index = window->video_window_init_e();
     if (index < 0) return nullptr;  // the window disposed itself
     window->select();
-    if (qvv_quicktime_vidio_view_class* view = window->video_view_get_f()) view->errors_report();
-    window->buttons_enable_handle();
     return window;
 }
 
 int32_t vdw_video_window_class::video_window_init_e()
 {
-    gm_2d_rect_type rect{40, 20, 100, 100};
+    gm_2d_rect_type rect{kTop, kLeft, 100, 100};
     char title[ST_STRING_SIZE] = "";
     st_string_get_f(title, VDW_TEXT_TITLE);
     return init_view_window(VDW_WINDOW_KIND, -1, &rect, 0, title, 0, 1, VDW_WINDOW_DEFINITION, VDW_LAYER);
@@ -90,6 +95,20 @@ void vdw_video_window_class::create_e()
     gm_2d_rect_type children;
     childrens_bounds_get(&children);
     size_set(int16_t(children.right + 5), int16_t(children.bottom + 5));
+    char title[ST_STRING_SIZE] = "";
+    st_string_get_f(title, VDW_TEXT_TITLE);
+    title_set(title);
+    move(kLeft, kTop);
+    buttons_enable_handle();
+}
+
+void vdw_video_window_class::show()
+{
+    vwc_view_window_class::show();
+    // Said once the window is there: a window being built is refused by any error.
+    if (shown_once_) return;
+    shown_once_ = true;
+    if (video_view_) video_view_->errors_report();
 }
 
 int32_t vdw_video_window_class::childs_message_f(ve_view_class* child, int32_t, int32_t)
@@ -135,7 +154,10 @@ vdw_video_window_class* vdw_video_window_open_f()
         window->select();
         return window;
     }
-    return vdw_video_window_class::video_window_create_f();
+    gm_2d_rect_type rect{0, 0, 0, 0};
+    const int32_t index = vw_view_window_open_f(VDW_WINDOW_KIND, -1, &rect, nullptr);
+    if (index >= 0) vw_view_window_select(index);
+    return window_of(index);
 }
 
 // ---------------------------------------------------------------------------------
@@ -203,18 +225,6 @@ uint8_t vdw_video_window_command_function_save(int16_t, intptr_t, int32_t target
     return command(target, mode, nothing);
 }
 
-uint8_t mbg_command_video_window_f(int16_t, intptr_t, int32_t, char mode)
-{
-    if (mode == CM_MODE_ENABLE) {
-        cm_command_check_set(kCommandVideoWindow, vdw_video_window_find_f() ? 1 : 0);
-        return 1;
-    }
-    if (mode != CM_MODE_EXECUTE) return CM_MODE_NOT_SUPPORTED;
-    vdw_video_window_open_f();
-    cm_commands_enable_handle();
-    return 1;
-}
-
 void vdw_video_windows_install()
 {
     struct binding {
@@ -233,7 +243,7 @@ void vdw_video_windows_install()
         {"vdw_video_window_command_function_clear", vdw_video_window_command_function_clear},
         {"vdw_video_window_command_function_cut", vdw_video_window_command_function_cut},
         {"vdw_video_window_command_function_save", vdw_video_window_command_function_save},
-        {"mbg_command_video_window_f", mbg_command_video_window_f},
     };
     for (const binding& b : bindings) ct_command_function_install_f(b.name, b.function);
+    vw_class_function_new_set(VDW_WINDOW_KIND, video_window_new);
 }

@@ -3,7 +3,8 @@
 // recording asks for a movie file, writes the recording there and hands the file to
 // the texture command (180), so that a figure editor in front with selected body parts
 // takes the new movie as their texture. There is at most one; the command that opens
-// it (263) brings it forward when it exists.
+// it (263) brings it forward when it exists, else opens the window kind, whose class
+// this module installs.
 //
 // It floats above the document windows (layer 4), as the file browser does: the
 // document window under it stays the active one, so that the texture command still
@@ -37,13 +38,17 @@ enum : int16_t {
 class vdw_video_window_class : public vwc_view_window_class {
 public:
     // A new capture window, shown; null when it could not be made (the error pending).
-    // What opening its devices found is said on the error stack: no capture device
-    // (then every button is disabled), or a device that could not be opened.
+    // What opening its devices found is said on the error stack when it is first shown:
+    // no capture device (then every button is disabled), or a device that could not be
+    // opened.
     static vdw_video_window_class* video_window_create_f();
     // The window index, or -1.
     int32_t video_window_init_e();
 
+    // Builds the view and the buttons, titles, places and sizes the window: a window of
+    // the kind opened by the window registry comes out as this class opens it.
     void create_e() override;
+    void show() override;
     int32_t childs_message_f(ve_view_class* child, int32_t message, int32_t argument) override;
 
     qvv_quicktime_vidio_view_class* video_view_get_f() const { return video_view_; }
@@ -53,11 +58,13 @@ public:
 
 private:
     qvv_quicktime_vidio_view_class* video_view_ = nullptr;
+    bool shown_once_ = false;
 };
 
 // The capture window there is, null when none.
 vdw_video_window_class* vdw_video_window_find_f();
-// Brings the capture window forward, or opens one; null when none could be made.
+// Brings the capture window forward, or opens one of the window kind through the
+// window registry (as command 263 does); null when none could be made.
 vdw_video_window_class* vdw_video_window_open_f();
 
 // The command functions of the capture window's table (target: the window index).
@@ -73,10 +80,5 @@ uint8_t vdw_video_window_command_function_clear(int16_t, intptr_t, int32_t, char
 uint8_t vdw_video_window_command_function_cut(int16_t, intptr_t, int32_t, char);
 uint8_t vdw_video_window_command_function_save(int16_t, intptr_t, int32_t, char);
 
-// Command 263 of the figure editor's and the stage window's tables: its check mark says
-// whether a capture window exists; running it brings that window forward or opens one.
-// Answers 1 (255 in other modes).
-uint8_t mbg_command_video_window_f(int16_t, intptr_t, int32_t, char);
-
-// Binds the command functions above.
+// Binds the command functions above and installs the class of the window kind.
 void vdw_video_windows_install();

@@ -91,8 +91,9 @@ protected:
         pump_updates();
     }
 
-    // The capture window, opened as command 263 opens it; what opening said is left on
-    // the error stack (the loop would show it and reset the stack).
+    // The capture window, opened as command 263 opens it (through the window registry's
+    // class of the kind); what opening said is left on the error stack (the loop would
+    // show it and reset the stack).
     vdw_video_window_class* open()
     {
         return vdw_video_window_open_f();
@@ -179,15 +180,16 @@ TEST_F(CaptureWindow, WithoutACameraItSaysNoCaptureDeviceDisablesItsButtonsAndRe
     EXPECT_EQ(content.right - content.left, 170);
     EXPECT_EQ(content.bottom - content.top, 365);
 
-    // Asked again, the one window comes forward.
-    EXPECT_EQ(mbg_command_video_window_f(263, 0, 0, CM_MODE_EXECUTE), 1);
-    EXPECT_EQ(vdw_video_window_find_f(), window);
+    // Asked again (as command 263 asks), the one window comes forward.
+    EXPECT_EQ(open(), window);
     int windows = 0;
     for (int32_t w = vw_view_window_find_f(-1, VDW_WINDOW_KIND, VW_FIND_FROM_START, 0); w >= 0;
          w = vw_view_window_find_f(-1, VDW_WINDOW_KIND, w, 0))
         ++windows;
     EXPECT_EQ(windows, 1);
-    EXPECT_EQ(mbg_command_video_window_f(263, 0, 0, 2), CM_MODE_NOT_SUPPORTED);
+    // The window kind's class is this window's, with its own layer, frame and size box.
+    EXPECT_TRUE(vw_class_function_new_installed_f(VDW_WINDOW_KIND));
+    EXPECT_EQ(window->resizeable_get_f(), 1);
 }
 
 TEST_F(CaptureWindow, FedByTestSourcesItPreviewsRecordsAMovieAndHandsItToTheTextureCommand)
