@@ -45,10 +45,10 @@ VWT_VIEW_WINDOW_TEMPLATE_TYPE vwt_view_window_template_array[VW_VIEW_WINDOW_KIND
 // clang-format on
 
 // Figure editor, stage, timeline, stance edit, file browser, animation camera, control panel,
-// job window, video capture window.
+// job window.
 VWT_CLASS_FUNCTION_NEW_ROW_TYPE vwt_class_function_new_table[] = {
+    {35, nullptr},  // the video capture window
     {1, nullptr}, {2, nullptr}, {4, nullptr}, {5, nullptr}, {14, nullptr}, {15, nullptr}, {7, nullptr}, {41, nullptr},
-    {35, nullptr},
     {-1, vw_view_window_class_new_f},
 };
 

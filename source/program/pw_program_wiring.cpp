@@ -33,7 +33,6 @@
 #include "psd_paste_special_dialog.h"
 #include "qix_quicktime_pixmap.h"
 #include "qmw_quicktime_movie_window.h"
-#include "vdw_video_window.h"
 #include "rrd_renderer_dialog.h"
 #include "rst_render_settings.h"
 #include "sco_script_output.h"
@@ -51,6 +50,7 @@
 #include "sw_swivel_import.h"
 #include "tbx_toolbox.h"
 #include "ut_events.h"
+#include "vdw_video_window.h"
 #include "vw_view_window.h"
 
 namespace {
@@ -187,10 +187,11 @@ void pw_program_wiring_install()
     // the user opens, and clones of windows.
     fc_shell_commands_install();
 
+    // tv_movie_views: the video capture window's class and commands.
+    vdw_video_windows_install();
     // tv_movie_views: the movie window's commands; a movie file opens in its window (or
     // brings it forward), and movie textures read the edits a window has not saved.
     qmw_movie_windows_install();
-    vdw_video_windows_install();
 
     // tv_import_export: Export Again repeats a dance's last export; Export runs the
     // export dialog; Convert stays disabled until its dialog is installed. The preference
