@@ -4,10 +4,11 @@
 // It shows the test pattern live; `record` records for a second and names the file the
 // save dialog would get in the program; `settings` opens the device and format dialog. Runs the program's loop for a while, then writes
 // a PNG of the workspace:
-//   capture_demo [SECONDS [OUT.png [record|settings]]]      (run under a display, e.g. Xvfb)
+// `nocamera` leaves the test sources out: the window then opens as it does on a machine
+// without a camera.
+//   capture_demo [SECONDS [OUT.png [record|settings|nocamera]]]      (run under a display, e.g. Xvfb)
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "em_error_mgr.h"
@@ -66,16 +67,17 @@ int main(int argc, char** argv)
     pf_preferences_initialize_e();
     em_error_reset();
 
-    pl::capture_test_sources_set("testsrc=size=320x240:rate=30", "sine=frequency=440:sample_rate=48000");
+    const std::string mode = argc > 3 ? argv[3] : "";
+    if (mode != "nocamera")
+        pl::capture_test_sources_set("testsrc=size=320x240:rate=30", "sine=frequency=440:sample_rate=48000");
     vdw_video_window_class* window = vdw_video_window_open_f();
     errors_print("opening");
     if (!window) return 1;
-    window->move(400, 120);
     qvv_quicktime_vidio_view_class* view = window->video_view_get_f();
     std::printf("capture window: camera \"%s\", sound \"%s\"\n", pl::capture_camera_name(view->grabber_get_f()).c_str(),
                 pl::capture_sound_name(view->grabber_get_f()).c_str());
     std::fflush(stdout);
-    if (argc > 3 && std::strcmp(argv[3], "settings") == 0) {
+    if (mode == "settings") {
         // The device and format dialog runs modally until it is left.
         run_for(1);
         window->childs_message_f(window->child_find_f(VDW_ITEM_SETTINGS), 0, 0);
@@ -83,7 +85,7 @@ int main(int argc, char** argv)
                     int(qvv_capture_settings().size.height), int(qvv_capture_settings().sound_wanted));
         std::fflush(stdout);
     }
-    if (argc > 3 && std::strcmp(argv[3], "record") == 0) {
+    if (mode == "record") {
         run_for(1);
         window->childs_message_f(window->child_find_f(VDW_ITEM_RECORD), 0, 0);
         std::printf("recording into %s\n", view->recording_path_get_f().c_str());
