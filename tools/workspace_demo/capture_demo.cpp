@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "demo_program_start.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "ev_event.h"
@@ -55,17 +56,7 @@ void run_for(double seconds)
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
-    setenv("TERVALY_RESOURCE_DIR", TV_DEMO_RESOURCE_DIR, 0);
-    setenv("TERVALY_FIGURES_DIR", TV_DEMO_FIGURES_DIR, 0);
-    pl::start(argc, argv);
-    pl::workspace_show();
-    en_interaction_with_user_flag_set(0);
-    pw_program_wiring_install();
-    en_enviroment_initialize();
-    in_initialize();
-    if (en_exited_f()) return 1;
-    pf_preferences_initialize_e();
-    em_error_reset();
+    if (!demo_program_start(argc, argv)) return 1;
 
     const std::string mode = argc > 3 ? argv[3] : "";
     if (mode != "nocamera")
