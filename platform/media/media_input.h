@@ -28,6 +28,10 @@ int aac_sound_rate(const AacSound* sound);
 // own rate), silence where the file has none.
 bool aac_sound_file_put(AacSound* sound, const std::string& path, int64_t start, int64_t samples,
                         std::string* error);
+// Appends `count` samples of each channel, given at aac_sound_rate (live sound).
+bool aac_sound_samples_put(AacSound* sound, const float* left, const float* right, int count, std::string* error);
+// The samples handed to the encoder so far.
+int64_t aac_sound_samples_written(const AacSound* sound);
 // Encodes what is left; the sound is then complete.
 bool aac_sound_finish(AacSound* sound, std::string* error);
 void aac_sound_free(AacSound* sound);

@@ -809,6 +809,15 @@ struct AacSound {
         return true;
     }
 
+    // Planar stereo samples at the encoder's rate, appended as they are.
+    bool samples_put(const float* left, const float* right, int count, std::string* error)
+    {
+        if (count <= 0) return true;
+        void* data[2] = {const_cast<float*>(left), const_cast<float*>(right)};
+        if (av_audio_fifo_write(fifo.get(), data, count) < count) return fail(error, "out of memory");
+        return audio_flush(false, error);
+    }
+
     bool finish(std::string* error)
     {
         if (!audio_flush(true, error)) return false;
@@ -831,6 +840,13 @@ bool aac_sound_file_put(AacSound* sound, const std::string& path, int64_t start,
 }
 
 int aac_sound_rate(const AacSound* sound) { return sound->aenc->sample_rate; }
+
+bool aac_sound_samples_put(AacSound* sound, const float* left, const float* right, int count, std::string* error)
+{
+    return sound->samples_put(left, right, count, error);
+}
+
+int64_t aac_sound_samples_written(const AacSound* sound) { return sound->audio_samples; }
 
 bool aac_sound_finish(AacSound* sound, std::string* error) { return sound->finish(error); }
 

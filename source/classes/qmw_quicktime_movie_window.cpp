@@ -33,8 +33,9 @@ qmw_quicktime_movie_window_class* window_of(int32_t target)
     return dynamic_cast<qmw_quicktime_movie_window_class*>(vw_view_window_obj_get_f(target));
 }
 
-// Runs the dance windows' stop, wherever it is bound, with no target.
-void dance_stop()
+} // namespace
+
+void qmw_dance_animate_stop()
 {
     for (CM_COMMAND_TABLE_TYPE** table = ct_command_table_directory; *table; ++table)
         for (CM_COMMAND_FUNCTION_TYPE* entry = (*table)->entries; entry && entry->command != CM_COMMAND_END; ++entry)
@@ -44,6 +45,8 @@ void dance_stop()
                 return;
             }
 }
+
+namespace {
 
 std::string path_of(const FM_FILE_IDENTIFIER_TYPE& file)
 {
@@ -280,7 +283,7 @@ uint8_t qmw_quicktime_movie_window_command_function_stop(int16_t, intptr_t, int3
     return command(target, mode, enabled, [](qmw_quicktime_movie_window_class* w) {
         qmv_controller_stop(w->movie_controller_get_f());
         w->touch(nullptr);
-        dance_stop();
+        qmw_dance_animate_stop();
         return uint8_t(1);
     });
 }

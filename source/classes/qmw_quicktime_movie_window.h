@@ -76,6 +76,10 @@ bool qmw_movie_file_open_f(const FM_FILE_IDENTIFIER_TYPE* file);
 // The edited movie of a window on the file, null when none is open or it is unchanged.
 qtu_movie_type qmw_window_movie_get_f(const std::string& path);
 
+// Runs the dance windows' stop command (21), wherever it is bound, with no target: the
+// stop of the windows that play movies stops a playing dance too.
+void qmw_dance_animate_stop();
+
 // Binds the command functions, and installs the file dispatcher's movie branch and the
 // movie pixmaps' look-up of a window's edits.
 void qmw_movie_windows_install();

@@ -38,7 +38,7 @@ VWT_VIEW_WINDOW_TEMPLATE_TYPE vwt_view_window_template_array[VW_VIEW_WINDOW_KIND
     {24, 0, 0, 5, 1, 0, 0},     {25, 0, 0, 5, 1, 0, 0},     {26, 0, 0, 5, 1, 0, 0},
     {27, 0, 0, 5, 1, 0, 0},     {28, 0, 0, 5, 1, 0, 0},     {29, 0, 0, 5, 1, 0, 0},
     {30, 0, 0, 5, 1, 0, 0},     {31, 0, 0, 5, 1, 0, 0},     {32, 0, 0, 5, 1, 0, 0},
-    {33, 0, 0, 5, 1, 0, 0},     {34, 0, 0, 5, 1, 0, 0},     {35, 0, 0, 5, 1, 0, 0},
+    {33, 0, 0, 5, 1, 0, 0},     {34, 0, 0, 5, 1, 0, 0},     {35, 0, 1, 49, 4, 0, 0},
     {36, 0, 0, 5, 1, 0, 0},     {37, 0, 0, 5, 1, 0, 0},     {38, 0, 0, 5, 1, 0, 0},
     {39, 0, 0, 5, 1, 0, 0},     {40, 0, 0, 5, 1, 0, 0},     {41, 0, 1, 8, 32000, 0, 0},
 };
@@ -47,6 +47,7 @@ VWT_VIEW_WINDOW_TEMPLATE_TYPE vwt_view_window_template_array[VW_VIEW_WINDOW_KIND
 // Figure editor, stage, timeline, stance edit, file browser, animation camera, control panel,
 // job window; the pictures window.
 VWT_CLASS_FUNCTION_NEW_ROW_TYPE vwt_class_function_new_table[] = {
+    {35, nullptr},  // the video capture window
     {1, nullptr}, {2, nullptr}, {4, nullptr}, {5, nullptr}, {14, nullptr}, {15, nullptr}, {7, nullptr}, {41, nullptr},
     {9, nullptr},
     {-1, vw_view_window_class_new_f},

@@ -88,7 +88,7 @@ inline constexpr int16_t rsc_error_class_lists[] = {300, 450, 500, 150, 350, 400
                                                     250, 950, 700, 850, 750, 800, 2700};
 
 inline constexpr rsc_required_type rsc_required[] = {
-    {fourcc("STR#"), 300, 128}, {fourcc("STR#"), 301, 31},
+    {fourcc("STR#"), 300, 131}, {fourcc("STR#"), 301, 34},
     {fourcc("STR#"), 450, 1},   {fourcc("STR#"), 451, 1},
     {fourcc("STR#"), 500, 1},   {fourcc("STR#"), 501, 1},
     {fourcc("STR#"), 150, 5},   {fourcc("STR#"), 151, 5},

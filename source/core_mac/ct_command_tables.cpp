@@ -54,6 +54,7 @@ const table_row kTables[CT_TABLE_COUNT] = {
     {"pp_print_preview_command_table", "preview", 3, W, -1, 6, 32000, 1, 0},
     {"wc_window_commands_table_layer_back", "window-back", 13, W, -1, -1, 32000, 1, 0},
     {"wc_window_commands_table", "window", 14, W, -1, -1, -1, 0, 0},
+    {"vdw_video_window_command_table", "video", 3, W, -1, 35, 32000, 1, 0},
 };
 constexpr int kGeneral = 4;
 
@@ -229,6 +230,18 @@ const vocabulary_row kVocabulary[] = {
     {"266", "bc_body_command_function_joint_range_set_f", "body-sel"},
     {"273", "ef_export_file_convert_command_function", "general"},
     {"281", "en_command_icon_resources_build_f", "general"},
+    // The video capture window's table.
+    {"3", "vdw_video_window_command_function_close", "video"},
+    {"4", "vdw_video_window_command_function_save", "video"},
+    {"12", "vdw_video_window_command_function_undo", "video*"},
+    {"13", "vdw_video_window_command_function_cut", "video*"},
+    {"14", "vdw_video_window_command_function_copy", "video*"},
+    {"15", "vdw_video_window_command_function_paste", "video*"},
+    {"16", "vdw_video_window_command_function_clear", "video*"},
+    {"20", "vdw_video_window_command_function_animate", "video"},
+    {"21", "vdw_video_window_command_function_stop", "video"},
+    {"22", "vdw_video_window_command_function_rewind", "video"},
+    {"53", "vdw_video_window_command_function_last", "video"},
 };
 
 // The shell's adapter for the preferences dialog, whose parameter is a plain number.

@@ -1,4 +1,4 @@
-// The static data of the command system: the 23 command tables in search order, the
+// The static data of the command system: the 24 command tables in search order, the
 // command vocabulary (which function serves each command in which tables) and the
 // command-menu map in use at start.
 #pragma once
@@ -7,7 +7,7 @@
 
 #include "cm_command_mgr.h"
 
-constexpr int16_t CT_TABLE_COUNT = 23;
+constexpr int16_t CT_TABLE_COUNT = 24;
 constexpr int16_t CT_COMMAND_MENU_ROWS = 218;
 constexpr int16_t CT_GENERAL_FREE_ENTRIES = 52;
 

@@ -52,6 +52,7 @@
 #include "sw_swivel_import.h"
 #include "tbx_toolbox.h"
 #include "ut_events.h"
+#include "vdw_video_window.h"
 #include "vw_view_window.h"
 
 namespace {
@@ -188,6 +189,8 @@ void pw_program_wiring_install()
     // the user opens, and clones of windows.
     fc_shell_commands_install();
 
+    // tv_movie_views: the video capture window's class and commands.
+    vdw_video_windows_install();
     // tv_movie_views: the movie window's commands; a movie file opens in its window (or
     // brings it forward), and movie textures read the edits a window has not saved.
     qmw_movie_windows_install();

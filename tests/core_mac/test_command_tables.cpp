@@ -11,7 +11,7 @@ namespace {
 
 using CommandTables = ShellTest;
 
-TEST_F(CommandTables, DirectoryHoldsTheTwentyThreeTablesInSearchOrder)
+TEST_F(CommandTables, DirectoryHoldsTheTwentyFourTablesInSearchOrder)
 {
     const char* order[] = {
         "dn_dance_command_stop_animation_table", "pi_pics_window_command_table",
@@ -22,7 +22,8 @@ TEST_F(CommandTables, DirectoryHoldsTheTwentyThreeTablesInSearchOrder)
         "bc_body_command_table", "bc_body_selection_command_table", "dn_dance_command_table",
         "sn_stance_command_table", "se_stance_edit_command_table", "se_stance_edit_selection_command_table",
         "sg_stage_command_control_table", "pp_print_preview_command_table", "wc_window_commands_table_layer_back",
-        "wc_window_commands_table"};
+        "wc_window_commands_table", "vdw_video_window_command_table"};
+    static_assert(sizeof order / sizeof order[0] == CT_TABLE_COUNT);
     for (int i = 0; i < CT_TABLE_COUNT; ++i) {
         ASSERT_NE(ct_command_table_directory[i], nullptr);
         EXPECT_STREQ(ct_command_table_directory[i]->name, order[i]) << i;

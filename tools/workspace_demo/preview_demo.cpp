@@ -18,6 +18,7 @@
 #include "drf_dancer_frame.h"
 #include "dr_dancer.h"
 #include "ds_dance_selection.h"
+#include "demo_program_start.h"
 #include "em_error_mgr.h"
 #include "en_environment.h"
 #include "ev_event.h"
@@ -119,17 +120,7 @@ bool figure_point_find(fjs_figure_joint_selection_view_class* view, gm_2d_point_
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 120;
-    setenv("TERVALY_RESOURCE_DIR", TV_DEMO_RESOURCE_DIR, 0);
-    setenv("TERVALY_FIGURES_DIR", TV_DEMO_FIGURES_DIR, 0);
-    pl::start(argc, argv);
-    pl::workspace_show();
-    en_interaction_with_user_flag_set(0);
-    pw_program_wiring_install();
-    en_enviroment_initialize();
-    in_initialize();
-    if (en_exited_f()) return 1;
-    pf_preferences_initialize_e();
-    em_error_reset();
+    if (!demo_program_start(argc, argv)) return 1;
 
     const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/preview_demo.dnc";
     FM_FILE_IDENTIFIER_TYPE file{};
