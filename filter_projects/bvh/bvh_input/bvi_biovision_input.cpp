@@ -565,20 +565,58 @@ bool is_decimal(const char* token, double* value)
     return valid != 0;
 }
 
+// The decimal a motion line is mostly made of: an optional '-', digits and at most one
+// '.', at least one digit, its digits an integer below 2^53 and at most 22 of them after
+// the point. Both that integer and the power of ten are then doubles exactly, and one
+// division, which rounds correctly, gives the nearest double to the decimal: the value
+// every correct reader gives it, read in one pass over the token. False for any other
+// form, which is then read as before.
+constexpr uint64_t kExactIntegerLimit = uint64_t(1) << 53;
+constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+bool plain_decimal(const char* token, double* value)
+{
+    const char* p = token;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    uint64_t digits = 0;
+    int count = 0;
+    int after_point = -1;   // digits after the '.', -1 before one
+    for (;; ++p) {
+        const unsigned d = unsigned(static_cast<unsigned char>(*p)) - unsigned('0');
+        if (d < 10) {
+            digits = digits * 10 + d;
+            if (digits >= kExactIntegerLimit) return false;
+            ++count;
+            if (after_point >= 0 && ++after_point > 22) return false;
+        } else if (*p == '.' && after_point < 0) {
+            after_point = 0;
+        } else {
+            break;
+        }
+    }
+    if (*p != 0 || count == 0) return false;
+    const double magnitude = after_point > 0 ? double(digits) / kExactPowersOfTen[after_point] : double(digits);
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // An offset or motion value: a number whose metres or radians fit a float. "inf", "nan"
 // and values beyond that are no numbers here, so that no key holds an infinity.
 constexpr double kLargestValue = 1.0e30;
 bool is_number(const char* token, double* value)
 {
     if (!token) return false;
-    // The common plain decimal is converted in one pass, to the value the host's reader
-    // gives it; every other form goes to the host's reader to be judged as before.
-    const char* begin = token;
-    const char* end = token + std::strlen(token);
-    if (*begin == '+' && ((begin[1] >= '0' && begin[1] <= '9') || begin[1] == '.')) ++begin;
-    const std::from_chars_result read = std::from_chars(begin, end, *value);
-    if (begin == end || read.ec != std::errc() || read.ptr != end)
-        if (!is_decimal(token, value)) return false;
+    if (!plain_decimal(token, value)) {
+        // Every other form as the host's reader takes it, signs and exponents; a leading
+        // '+' before a digit or a point is read without it, to the same value.
+        const char* begin = token;
+        const char* end = token + std::strlen(token);
+        if (*begin == '+' && ((begin[1] >= '0' && begin[1] <= '9') || begin[1] == '.')) ++begin;
+        const std::from_chars_result read = std::from_chars(begin, end, *value);
+        if (begin == end || read.ec != std::errc() || read.ptr != end)
+            if (!is_decimal(token, value)) return false;
+    }
     return std::isfinite(*value) && std::fabs(*value) < kLargestValue;
 }
 
@@ -985,7 +1023,15 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                         if (code == 0) qt_rotatex(ecb_word(&rotation), angle);
                         else if (code == 1) qt_rotatey(ecb_word(&rotation), angle);
                         else qt_rotatez(ecb_word(&rotation), angle);
-                        qt_multiply(ecb_word(&q), ecb_word(&q), ecb_word(&rotation));
+                        if (rotated) {
+                            qt_multiply(ecb_word(&q), ecb_word(&q), ecb_word(&rotation));
+                        } else {
+                            // The identity times the rotation, without the product: its
+                            // w is the rotation's cosine (never 0), and each axis part is
+                            // the rotation's plus zeros, which turns a -0 (a zero angle
+                            // with its sign flipped) into +0 as the product's sums do.
+                            q = {rotation.w, rotation.x + 0.0f, rotation.y + 0.0f, rotation.z + 0.0f};
+                        }
                         rotated = true;
                     } else {
                         float v = float(value * kInchesToMetres) * kPosSigns[code - 3];
