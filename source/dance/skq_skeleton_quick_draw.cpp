@@ -427,8 +427,8 @@ inline void column_translate(y_column c, const UN_COORD3& offset)
 // as there.
 inline void column_rotate(y_column c, uq_quaternion q)
 {
-    int16_t r[4][4];
-    uq_to_mx(r, &q);
+    int16_t r[3][3];
+    uq_rotation_rows_get(q, r);
     auto mult = [](int16_t a, int16_t b) { return int16_t((int32_t(a) * int32_t(b)) >> 14); };
     const int16_t c0 = c[0], c1 = c[1], c2 = c[2];
     for (int i = 0; i < 3; ++i) c[i] = int16_t(mult(r[i][0], c0) + mult(r[i][1], c1) + mult(r[i][2], c2));
@@ -444,10 +444,9 @@ void box_y_range(const y_column c, const SKQ_JOINT_INFO_TYPE_STRUCT& e, int16_t*
 {
     UN_COORD3 corners[8];
     std::memcpy(corners, e.extents, sizeof corners);
-    bool box = true;
-    for (int k = 1; k < 8 && box; ++k)
-        box = corners[k].x == corners[k & 1].x && corners[k].y == corners[k & 2].y && corners[k].z == corners[k & 4].z;
-    if (box) {
+    UN_COORD3 box[8];
+    for (int k = 0; k < 8; ++k) box[k] = {corners[k & 1].x, corners[k & 2].y, corners[k & 4].z};
+    if (std::memcmp(box, corners, sizeof corners) == 0) {
         auto term = [](int16_t p, int16_t m) { return (int32_t(p) * m) >> 14; };
         const int32_t x0 = term(corners[0].x, c[0]), x1 = term(corners[1].x, c[0]);
         const int32_t y0 = term(corners[0].y, c[1]), y1 = term(corners[2].y, c[1]);
