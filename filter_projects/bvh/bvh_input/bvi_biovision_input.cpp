@@ -477,10 +477,30 @@ bool bvi_create_default_joint_map(intptr_t skeleton, intptr_t human)
 
 namespace {
 
+// The progress window while the file is read. A repaint goes through the window's
+// drawing and costs far more than a joint of the hierarchy or a frame of a motion-capture
+// file, so it happens at most once every kRepaintTicks of the tick clock (30 a second)
+// however fast the joints and frames come. The host notices the user's cancel in these
+// calls, so a cancel is seen within one repaint's interval.
+constexpr int32_t kRepaintTicks = 2;
+
 struct reader {
     bvi_buffer_class buffer;
     ChannelClass channels;
     lbc_library_base_class* library = nullptr;
+    bool joint_shown = false;
+    int32_t joint_shown_at = 0;
+
+    // The joint being read as the action object: the first at once, then at most one a
+    // repaint's interval.
+    void joint_name_show(const char* name)
+    {
+        const int32_t now = ut_ticks_get_f();
+        if (joint_shown && now - joint_shown_at < kRepaintTicks) return;
+        joint_shown = true;
+        joint_shown_at = now;
+        stw_status_action_object_name_set_e(ecb_word(name));
+    }
 
     void report_line(int32_t id)
     {
@@ -730,7 +750,7 @@ bool bvi_skeleton_joint_add_f(reader& r, intptr_t skeleton, int16_t parent, int 
             char name[256];
             bvi_read_joint_name(name, r.buffer);
             if (!r.buffer.expect("{", true)) return false;
-            stw_status_action_object_name_set_e(ecb_word(name));
+            r.joint_name_show(name);
             if (error_pending()) return false;
             if (!bvi_joint_offset_set(r, &offset) || !bvi_joint_channels_set(r, &order)) return false;
             const char* next = r.buffer.getnext();
@@ -878,13 +898,6 @@ bool motion_within_budget(const reader& r, const std::vector<figure_state>& stat
     const double budget = std::max(kMotionBudgetFloor, kMotionBytesPerFileByte * r.buffer.length());
     return frames * joints * kKeyBytesPerJoint <= budget;
 }
-
-// The progress window while the motion is read. A repaint goes through the window's
-// drawing and costs far more than a frame of a motion-capture file, so it happens at most
-// once every kRepaintTicks of the tick clock (30 a second) however fast the frames come.
-// The host notices the user's cancel in these calls, so a cancel is seen within one
-// repaint's interval.
-constexpr int32_t kRepaintTicks = 2;
 
 class progress_window {
 public:
