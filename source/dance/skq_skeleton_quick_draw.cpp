@@ -65,6 +65,18 @@ bool style_has_source(int16_t style)
     return style == SKQ_STYLE_OUTLINE || style == SKQ_STYLE_CONTOURS || style == SKQ_STYLE_GEOMETRY;
 }
 
+// Whether the entry's eight corners are a box's, corner i taking x, y and z from corners
+// i & 1, i & 2 and i & 4 (as o3_object_extents_get lays them out).
+bool extents_are_box(const SKQ_JOINT_INFO_TYPE_STRUCT& e)
+{
+    UN_COORD3 corners[8];
+    std::memcpy(corners, e.extents, sizeof corners);
+    for (int k = 1; k < 8; ++k)
+        if (corners[k].x != corners[k & 1].x || corners[k].y != corners[k & 2].y || corners[k].z != corners[k & 4].z)
+            return false;
+    return true;
+}
+
 void pop_levels(int16_t count)
 {
     if (count != 0) um_top_of_stack_set(int16_t(um_top_of_stack_get_f() - count));
@@ -267,6 +279,7 @@ unsigned char skq_skeleton_joint_info_gather_f(int16_t step, DT_DATA_DIRECTORY_T
             }
         }
     }
+    e.extents_box = extents_are_box(e) ? 1 : 0;
     SKQ_SKELETON_QUICK_DRAW_TYPE* head = record_ptr(record);
     for (int s = 0; s < SKQ_STYLE_COUNT; ++s) {
         e.start_point_index[s] = head->number_of_points[s];
@@ -434,19 +447,16 @@ inline void column_rotate(y_column c, uq_quaternion q)
     for (int i = 0; i < 3; ++i) c[i] = int16_t(mult(r[i][0], c0) + mult(r[i][1], c1) + mult(r[i][2], c2));
 }
 
-// The lowest and highest y of a joint's eight box corners. Corner i of a box takes x
-// from corner 0 or 1, y from corner 0 or 2 and z from corner 0 or 4 (as
-// o3_object_extents_get lays them out), so each of the three terms of a corner's y has
-// two values, and where the sums cannot leave 16 bits the lowest corner is the lowest
-// term of each (and the highest the highest): six products in place of 24. Corners of
-// another shape, or sums that could wrap, are worked out corner by corner.
+// The lowest and highest y of a joint's eight box corners. In a box (the gather marks
+// one) each of the three terms of a corner's y has two values, and where the sums cannot
+// leave 16 bits the lowest corner is the lowest term of each (and the highest the
+// highest): six products in place of 24. Corners of another shape, or sums that could
+// wrap, are worked out corner by corner.
 void box_y_range(const y_column c, const SKQ_JOINT_INFO_TYPE_STRUCT& e, int16_t* low, int16_t* high)
 {
     UN_COORD3 corners[8];
     std::memcpy(corners, e.extents, sizeof corners);
-    UN_COORD3 box[8];
-    for (int k = 0; k < 8; ++k) box[k] = {corners[k & 1].x, corners[k & 2].y, corners[k & 4].z};
-    if (std::memcmp(box, corners, sizeof corners) == 0) {
+    if (e.extents_box || extents_are_box(e)) {
         auto term = [](int16_t p, int16_t m) { return (int32_t(p) * m) >> 14; };
         const int32_t x0 = term(corners[0].x, c[0]), x1 = term(corners[1].x, c[0]);
         const int32_t y0 = term(corners[0].y, c[1]), y1 = term(corners[2].y, c[1]);
@@ -495,8 +505,9 @@ bool floor_candidates_by_columns(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t en
     levels[level][2] = 0;
     levels[level][3] = 0;
     int16_t top = 16384;
+    const SKQ_JOINT_INFO_TYPE_STRUCT* const first = entries > 0 ? entry_ptr(record, 0) : nullptr;
     for (int32_t i = 0; i < entries; ++i) {
-        const SKQ_JOINT_INFO_TYPE_STRUCT* e = entry_ptr(record, i);
+        const SKQ_JOINT_INFO_TYPE_STRUCT* e = first + i;
         if (e->push) {
             if (level >= UM_STACK_LEVELS - 1) return false;
             std::memcpy(levels[level + 1], levels[level], sizeof(y_column));
