@@ -627,16 +627,16 @@ constexpr double kLargestValue = 1.0e30;
 bool is_number(const char* token, double* value)
 {
     if (!token) return false;
-    if (!plain_decimal(token, value)) {
-        // Every other form as the host's reader takes it, signs and exponents; a leading
-        // '+' before a digit or a point is read without it, to the same value.
-        const char* begin = token;
-        const char* end = token + std::strlen(token);
-        if (*begin == '+' && ((begin[1] >= '0' && begin[1] <= '9') || begin[1] == '.')) ++begin;
-        const std::from_chars_result read = std::from_chars(begin, end, *value);
-        if (begin == end || read.ec != std::errc() || read.ptr != end)
-            if (!is_decimal(token, value)) return false;
-    }
+    // A plain decimal is below 2^53, finite and well inside the largest value.
+    if (plain_decimal(token, value)) return true;
+    // Every other form as the host's reader takes it, signs and exponents; a leading '+'
+    // before a digit or a point is read without it, to the same value.
+    const char* begin = token;
+    const char* end = token + std::strlen(token);
+    if (*begin == '+' && ((begin[1] >= '0' && begin[1] <= '9') || begin[1] == '.')) ++begin;
+    const std::from_chars_result read = std::from_chars(begin, end, *value);
+    if (begin == end || read.ec != std::errc() || read.ptr != end)
+        if (!is_decimal(token, value)) return false;
     return std::isfinite(*value) && std::fabs(*value) < kLargestValue;
 }
 
@@ -1013,22 +1013,40 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                 quat q {1, 0, 0, 0};
                 tvh_coord3 position {0, 0, 0};
                 bool rotated = false, moved = false;
+                // The record's values are read before anything is made of them, so that
+                // reading the next ones does not wait on the rotations. What was read
+                // before a missing or bad value counts for the root as it always did.
+                double values[6];
+                int read = 0;
+                bool missing = false, bad = false;
                 for (int c = 0; c < 6 && n.order.code[c] != -1; ++c) {
-                    double value = 0;
                     const char* text = buffer.getnext();
                     if (!text) {
-                        motion_finish(states, animation);
-                        r.warn_cut_short(j, count);
-                        return result;
+                        missing = true;
+                        break;
                     }
-                    if (!is_number(text, &value)) {
-                        r.report_not_a_number();
-                        return false;
+                    if (!is_number(text, &values[read])) {
+                        bad = true;
+                        break;
                     }
-                    if (n.joint >= 0 && n.joint == s.root) {
-                        if (!s.root_first_set) s.root_first[c] = value;
-                        else if (value != s.root_first[c]) s.root_constant = false;
+                    ++read;
+                }
+                if (n.joint >= 0 && n.joint == s.root)
+                    for (int c = 0; c < read; ++c) {
+                        if (!s.root_first_set) s.root_first[c] = values[c];
+                        else if (values[c] != s.root_first[c]) s.root_constant = false;
                     }
+                if (missing) {
+                    motion_finish(states, animation);
+                    r.warn_cut_short(j, count);
+                    return result;
+                }
+                if (bad) {
+                    r.report_not_a_number();
+                    return false;
+                }
+                for (int c = 0; c < read; ++c) {
+                    const double value = values[c];
                     const int16_t code = n.order.code[c];
                     if (code < 3) {
                         float angle = float(value * kDegreesToRadians) * kRotSigns[code];
