@@ -105,6 +105,14 @@ const bench_file& file_get(size_t target)
     return f;
 }
 
+// The benchmark ends with what failed and the error stack's message.
+void skip_with_error_stack(benchmark::State& state, const std::string& what)
+{
+    char message[512] = "";
+    em_error_message_get(message, int16_t(sizeof message));
+    state.SkipWithError((what + message).c_str());
+}
+
 // The host as far as an import needs it; false (the benchmark skipped) when it cannot be.
 bool host_start(benchmark::State& state, const bench_file& f)
 {
@@ -135,10 +143,7 @@ void BM_BvhImportThroughIMPA(benchmark::State& state)
         const int32_t answer = flt_filter_load_and_call_f(4, int32_t(fourcc("BVHF")), int32_t(fourcc("IMPA")), nullptr,
                                                           &file, &document, nullptr, nullptr, nullptr, nullptr, nullptr);
         if (answer != 0 || document < 0) {
-            char reason[512];
-            std::snprintf(reason, sizeof reason, "the import failed (%d): ", int(answer));
-            em_error_message_get(reason + std::strlen(reason), int16_t(sizeof reason - std::strlen(reason)));
-            state.SkipWithError(reason);
+            skip_with_error_stack(state, "the import failed (" + std::to_string(answer) + "): ");
             break;
         }
         state.PauseTiming();
@@ -172,9 +177,7 @@ void BM_BvhOpenWithProgressWindow(benchmark::State& state)
         em_error_reset();
         const int32_t document = amf_animation_file_read_using_filter_f(&file, 1, 1);
         if (document == DC_DOCUMENT_NONE || em_error_occurred_f()) {
-            char reason[512] = "the open failed: ";
-            em_error_message_get(reason + std::strlen(reason), int16_t(sizeof reason - std::strlen(reason)));
-            state.SkipWithError(reason);
+            skip_with_error_stack(state, "the open failed: ");
             break;
         }
         state.PauseTiming();

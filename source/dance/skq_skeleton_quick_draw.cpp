@@ -77,6 +77,24 @@ bool extents_are_box(const SKQ_JOINT_INFO_TYPE_STRUCT& e)
     return true;
 }
 
+// The points of a candidate joint the lowest-point search looks at, and their count;
+// null when the joint has none in the style (a deformed joint's are its contour points).
+UN_COORD3* candidate_points(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, const SKQ_JOINT_INFO_TYPE_STRUCT& e,
+                            int16_t style, int32_t* count)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, e.id);
+    if (!object) return nullptr;
+    UN_COORD3* source;
+    if (style == SKQ_STYLE_GEOMETRY && e.surfaces_base_joint_id != -1) {
+        source = o3_object_contour_points_get_f(object);
+        *count = o3_object_contour_points_count_get_f(object);
+    } else {
+        source = style_points_get(object, style);
+        *count = e.number_of_points[style];
+    }
+    return source && *count > 0 ? source : nullptr;
+}
+
 void pop_levels(int16_t count)
 {
     if (count != 0) um_top_of_stack_set(int16_t(um_top_of_stack_get_f() - count));
@@ -388,18 +406,9 @@ int16_t skq_skeleton_pin_to_floor_y_through_stack_get_f(DT_DATA_DIRECTORY_TYPE_S
     for (int32_t i = 0; i < entries; ++i) {
         if (!candidates[i].candidate || candidates[i].low > lowest_top) continue;
         const SKQ_JOINT_INFO_TYPE_STRUCT* e = entry_ptr(record, i);
-        DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, e->id);
-        if (!object) continue;
-        UN_COORD3* source;
-        int32_t n;
-        if (style == SKQ_STYLE_GEOMETRY && e->surfaces_base_joint_id != -1) {
-            source = o3_object_contour_points_get_f(object);
-            n = o3_object_contour_points_count_get_f(object);
-        } else {
-            source = style_points_get(object, style);
-            n = e->number_of_points[style];
-        }
-        if (!source || n <= 0) continue;
+        int32_t n = 0;
+        UN_COORD3* source = candidate_points(skeleton, *e, style, &n);
+        if (!source) continue;
         um_load(candidates[i].matrix);
         const int16_t y = um_xform_find_min_y(source, n);
         if (y < best) {
@@ -567,18 +576,9 @@ int16_t skq_skeleton_pin_to_floor_y_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skelet
         const floor_candidate& f = candidates[i];
         if (!f.candidate || f.low > lowest_top) continue;
         const SKQ_JOINT_INFO_TYPE_STRUCT* e = entry_ptr(record, i);
-        DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, e->id);
-        if (!object) continue;
-        UN_COORD3* source;
-        int32_t n;
-        if (style == SKQ_STYLE_GEOMETRY && e->surfaces_base_joint_id != -1) {
-            source = o3_object_contour_points_get_f(object);
-            n = o3_object_contour_points_count_get_f(object);
-        } else {
-            source = style_points_get(object, style);
-            n = e->number_of_points[style];
-        }
-        if (!source || n <= 0) continue;
+        int32_t n = 0;
+        const UN_COORD3* source = candidate_points(skeleton, *e, style, &n);
+        if (!source) continue;
         int16_t y = 16384;
         for (int32_t k = 0; k < n; ++k) {
             const int16_t v = column_y(f.column, source[k]);

@@ -100,6 +100,17 @@ protected:
         fgf_frame_joint_orientation_get(figure(document, index), frame, joint, &q, 0);
         return q;
     }
+    // Both joints' orientations and the root's floor x, height and floor z at a frame.
+    static std::vector<float> two_joint_keys(int32_t document, int32_t frame)
+    {
+        std::vector<float> keys;
+        for (int16_t joint = 0; joint < 2; ++joint) {
+            const QUATERNION q = orientation(document, frame, joint);
+            keys.insert(keys.end(), {q.w, q.axis.x, q.axis.y, q.axis.z});
+        }
+        for (int32_t channel : {1, 2, 3}) keys.push_back(fgf_frame_value_get_f(figure(document), frame, channel));
+        return keys;
+    }
     static std::string joint_name(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
     {
         char name[256] = "";
@@ -306,13 +317,9 @@ TEST_F(BvhImport, PlainDecimalsKeyWhatTheSameNumbersWithExponentsKey)
         import_result r = import(two_joints("Zrotation Xrotation Yrotation", "0.033333", lines));
         EXPECT_EQ(r.answer, 0) << message();
         std::vector<float> values;
-        if (r.answer != 0 || r.document < 0) return values;
-        for (int32_t frame = 0; frame < int32_t(lines.size()); ++frame) {
-            for (int16_t joint = 0; joint < 2; ++joint) {
-                const QUATERNION q = orientation(r.document, frame, joint);
-                values.insert(values.end(), {q.w, q.axis.x, q.axis.y, q.axis.z});
-            }
-            for (int32_t channel : {1, 2, 3}) values.push_back(fgf_frame_value_get_f(figure(r.document), frame, channel));
+        for (int32_t frame = 0; r.answer == 0 && r.document >= 0 && frame < int32_t(lines.size()); ++frame) {
+            const std::vector<float> keys = two_joint_keys(r.document, frame);
+            values.insert(values.end(), keys.begin(), keys.end());
         }
         bvh_test_documents_dispose();
         return values;
