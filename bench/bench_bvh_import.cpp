@@ -1,9 +1,12 @@
 // The whole BVH import (text read, skeleton, bones, joint map, one whole-pose key per
 // frame) of a 1 MB motion in the layout of the public motion-capture library files: 31
 // joints, a six-channel root and ZYX joints, 120 frames a second; and of a 150 MB one of
-// the same layout, far larger than the processor's caches. Beside each, assimp's "info"
-// command on the same file, run as a process. All report bytes a second. The files
-// live in a folder of the temporary directory that goes with the run.
+// the same layout, far larger than the processor's caches. Each is read twice: by the
+// plug-in alone ('IMPA', no progress window), and as the program opens an animation
+// file (the registry's probable-format call, the dance settled after it) with its
+// progress window shown and drawn by the headless window layer. Beside each, assimp's
+// "info" command on the same file, run as a process. All report bytes a second. The
+// files live in a folder of the temporary directory that goes with the run.
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
@@ -17,13 +20,19 @@
 #include <string>
 #include <unistd.h>
 
+#include "amf_animation_file.h"
 #include "bench_bvh_motion.h"
 #include "bvh_test_host.h"
+#include "ctl_control_class.h"
+#include "dc_documents.h"
 #include "em_error_mgr.h"
+#include "en_environment.h"
 #include "flt_filters.h"
 #include "mm_memory_mgr.h"
+#include "pl_window.h"
 #include "rm_resources.h"
 #include "stw_status_window.h"
+#include "vw_view_window.h"
 
 namespace fs = std::filesystem;
 
@@ -96,21 +105,36 @@ const bench_file& file_get(size_t target)
     return f;
 }
 
-void BM_BvhImportThroughIMPA(benchmark::State& state)
+// The benchmark ends with what failed and the error stack's message.
+void skip_with_error_stack(benchmark::State& state, const std::string& what)
 {
-    const bench_file& f = file_get(size_t(state.range(0)));
+    char message[512] = "";
+    em_error_message_get(message, int16_t(sizeof message));
+    state.SkipWithError((what + message).c_str());
+}
+
+// The host as far as an import needs it; false (the benchmark skipped) when it cannot be.
+bool host_start(benchmark::State& state, const bench_file& f)
+{
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("TERVALY_RESOURCE_DIR", TV_BENCH_RESOURCE_DIR, 0);
     mm_memory_mgr_initialize();
     if (rm_program_resource_files_open_e()) {
         state.SkipWithError("the program's resource files could not be opened");
-        return;
+        return false;
     }
-    stw_status_mode_set(0);
     if (!bvh_test_host_start(f.root + "/host")) {
         state.SkipWithError("the BVH plug-in did not register");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_BvhImportThroughIMPA(benchmark::State& state)
+{
+    const bench_file& f = file_get(size_t(state.range(0)));
+    if (!host_start(state, f)) return;
+    stw_status_mode_set(0);
     FM_FILE_IDENTIFIER_TYPE file {};
     fm_file_identifier_from_path_f(&file, f.path.c_str());
     for (auto _ : state) {
@@ -119,10 +143,7 @@ void BM_BvhImportThroughIMPA(benchmark::State& state)
         const int32_t answer = flt_filter_load_and_call_f(4, int32_t(fourcc("BVHF")), int32_t(fourcc("IMPA")), nullptr,
                                                           &file, &document, nullptr, nullptr, nullptr, nullptr, nullptr);
         if (answer != 0 || document < 0) {
-            char reason[512];
-            std::snprintf(reason, sizeof reason, "the import failed (%d): ", int(answer));
-            em_error_message_get(reason + std::strlen(reason), int16_t(sizeof reason - std::strlen(reason)));
-            state.SkipWithError(reason);
+            skip_with_error_stack(state, "the import failed (" + std::to_string(answer) + "): ");
             break;
         }
         state.PauseTiming();
@@ -134,6 +155,41 @@ void BM_BvhImportThroughIMPA(benchmark::State& state)
 }
 BENCHMARK(BM_BvhImportThroughIMPA)->Arg(kSmallBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BvhImportThroughIMPA)->Arg(kLargeBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// As File > Open reads an animation file: the registry finds the format, the plug-in
+// imports with its progress window on the (headless) screen, and the dance is settled.
+// The dance's own windows are not opened: what they cost does not grow with the file.
+void BM_BvhOpenWithProgressWindow(benchmark::State& state)
+{
+    const bench_file& f = file_get(size_t(state.range(0)));
+    if (!host_start(state, f)) return;
+    pl::start(0, nullptr);
+    vw_view_window_hooks_install();
+    ctl_template_hooks_install();
+    en_active_set(1);
+    en_appearance_version = 0x0110;
+    en_dialog_item_scale_x = 1.0f;
+    en_dialog_item_scale_y = 1.0f;
+    stw_status_mode_set(1);
+    FM_FILE_IDENTIFIER_TYPE file {};
+    fm_file_identifier_from_path_f(&file, f.path.c_str());
+    for (auto _ : state) {
+        em_error_reset();
+        const int32_t document = amf_animation_file_read_using_filter_f(&file, 1, 1);
+        if (document == DC_DOCUMENT_NONE || em_error_occurred_f()) {
+            skip_with_error_stack(state, "the open failed: ");
+            break;
+        }
+        state.PauseTiming();
+        bvh_test_documents_dispose();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes);
+    stw_status_mode_set(0);
+    bvh_test_host_stop();
+}
+BENCHMARK(BM_BvhOpenWithProgressWindow)->Arg(kSmallBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BvhOpenWithProgressWindow)->Arg(kLargeBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_AssimpInfoProcess(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 #include "fig_figure_api.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "dn_dance_types.h"
@@ -15,6 +16,8 @@
 #include "mm_memory_mgr.h"
 #include "mx_matrix.h"
 #include "sk_skeleton.h"
+#include "stw_status_window.h"
+#include "ut_utilities.h"
 #include "sjv_joints_values.h"
 #include "sk_skeleton_build.h"
 #include "skj_joint_data.h"
@@ -160,6 +163,34 @@ int32_t fig_figure_max_frames_get(fig_figure_hndl figure)
     return figure ? ky_key_frame_last_key_get_f(figure) : -1;
 }
 
+namespace {
+
+// A fix after a long import (a motion capture of a few hundred thousand frames takes a
+// second or more) keeps the import's open progress window alive: the frame being
+// pinned shows as its action object, at most 30 times a second, and the window handles
+// its events then. A Cancel is left pending for the importer to answer; the fix itself
+// goes to the end, so no figure is left half pinned. Without a window nothing is shown.
+class altitude_fix_progress {
+public:
+    void frame_reached(int32_t frame)
+    {
+        const int32_t now = ut_ticks_get_f();
+        if (shown_ && now - last_ < kRepaintTicks) return;
+        shown_ = true;
+        last_ = now;
+        char object[128];
+        std::snprintf(object, sizeof object, "Frame %ld", long(frame));
+        stw_status_action_object_name_set_e(object);
+    }
+
+private:
+    static constexpr int32_t kRepaintTicks = 2;
+    bool shown_ = false;
+    int32_t last_ = 0;
+};
+
+} // namespace
+
 int32_t fig_figure_altitude_fix(fig_figure_hndl figure)
 {
     const int32_t last = fig_figure_max_frames_get(figure);
@@ -173,8 +204,10 @@ int32_t fig_figure_altitude_fix(fig_figure_hndl figure)
     // The lowest point needs the frame's pose: one pose is filled frame after frame.
     DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(figure);
     int32_t body_key = -1;
+    altitude_fix_progress progress;
     for (int32_t frame = sdt_sparse_data_equal_or_greater_real_element_id_get_f(altitudes, 0);
          frame >= 0 && frame <= last; frame = sdt_sparse_data_next_real_element_id_get_f(altitudes, frame)) {
+        progress.frame_reached(frame);
         if (!fgf_frame_value_key_f(figure, frame, FGF_CHANNEL_ALTITUDE)) continue;
         const float altitude = fgf_frame_value_get_f(figure, frame, FGF_CHANNEL_ALTITUDE);
         // The height over the floor, as the height channel reads it.

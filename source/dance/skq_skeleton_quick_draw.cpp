@@ -1,5 +1,7 @@
 #include "skq_skeleton_quick_draw.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -61,6 +63,36 @@ UN_COORD3* style_points_get(DT_DATA_HEADER_TYPE_STRUCT** object, int16_t style)
 bool style_has_source(int16_t style)
 {
     return style == SKQ_STYLE_OUTLINE || style == SKQ_STYLE_CONTOURS || style == SKQ_STYLE_GEOMETRY;
+}
+
+// Whether the entry's eight corners are a box's, corner i taking x, y and z from corners
+// i & 1, i & 2 and i & 4 (as o3_object_extents_get lays them out).
+bool extents_are_box(const SKQ_JOINT_INFO_TYPE_STRUCT& e)
+{
+    UN_COORD3 corners[8];
+    std::memcpy(corners, e.extents, sizeof corners);
+    for (int k = 1; k < 8; ++k)
+        if (corners[k].x != corners[k & 1].x || corners[k].y != corners[k & 2].y || corners[k].z != corners[k & 4].z)
+            return false;
+    return true;
+}
+
+// The points of a candidate joint the lowest-point search looks at, and their count;
+// null when the joint has none in the style (a deformed joint's are its contour points).
+UN_COORD3* candidate_points(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, const SKQ_JOINT_INFO_TYPE_STRUCT& e,
+                            int16_t style, int32_t* count)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, e.id);
+    if (!object) return nullptr;
+    UN_COORD3* source;
+    if (style == SKQ_STYLE_GEOMETRY && e.surfaces_base_joint_id != -1) {
+        source = o3_object_contour_points_get_f(object);
+        *count = o3_object_contour_points_count_get_f(object);
+    } else {
+        source = style_points_get(object, style);
+        *count = e.number_of_points[style];
+    }
+    return source && *count > 0 ? source : nullptr;
 }
 
 void pop_levels(int16_t count)
@@ -265,6 +297,7 @@ unsigned char skq_skeleton_joint_info_gather_f(int16_t step, DT_DATA_DIRECTORY_T
             }
         }
     }
+    e.extents_box = extents_are_box(e) ? 1 : 0;
     SKQ_SKELETON_QUICK_DRAW_TYPE* head = record_ptr(record);
     for (int s = 0; s < SKQ_STYLE_COUNT; ++s) {
         e.start_point_index[s] = head->number_of_points[s];
@@ -324,8 +357,8 @@ int32_t skq_skeleton_quick_pivot_points_calc_f(DT_DATA_DIRECTORY_TYPE_STRUCT** s
     return calc_with_turn(skeleton, first, count, SKQ_STYLE_PIVOTS, pose, points, nullptr, selection);
 }
 
-int16_t skq_skeleton_pin_to_floor_y_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* pose,
-                                          int16_t style, int16_t* joint)
+int16_t skq_skeleton_pin_to_floor_y_through_stack_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                                        uq_quaternion* pose, int16_t style, int16_t* joint)
 {
     if (joint) *joint = -1;
     if (!style_has_source(style) || !pose) return 0;
@@ -373,18 +406,9 @@ int16_t skq_skeleton_pin_to_floor_y_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skelet
     for (int32_t i = 0; i < entries; ++i) {
         if (!candidates[i].candidate || candidates[i].low > lowest_top) continue;
         const SKQ_JOINT_INFO_TYPE_STRUCT* e = entry_ptr(record, i);
-        DT_DATA_HEADER_TYPE_STRUCT** object = skj_joint_object_3d_get_f(skeleton, e->id);
-        if (!object) continue;
-        UN_COORD3* source;
-        int32_t n;
-        if (style == SKQ_STYLE_GEOMETRY && e->surfaces_base_joint_id != -1) {
-            source = o3_object_contour_points_get_f(object);
-            n = o3_object_contour_points_count_get_f(object);
-        } else {
-            source = style_points_get(object, style);
-            n = e->number_of_points[style];
-        }
-        if (!source || n <= 0) continue;
+        int32_t n = 0;
+        UN_COORD3* source = candidate_points(skeleton, *e, style, &n);
+        if (!source) continue;
         um_load(candidates[i].matrix);
         const int16_t y = um_xform_find_min_y(source, n);
         if (y < best) {
@@ -393,6 +417,178 @@ int16_t skq_skeleton_pin_to_floor_y_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skelet
         }
     }
     um_pop();
+    dt_data_unlock(record);
+    mm_pointer_dispose(reinterpret_cast<char*>(candidates));
+    return best;
+}
+
+namespace {
+
+// The lowest-point search needs nothing of a joint's matrix but column 1 (m[0..3][1]):
+// a point's y is read from it alone, and a translation or a rotation multiplied on
+// before the matrix makes the new column 1 from the old column 1 only. So the walk keeps
+// four values a stack level, not sixteen, and each is worked out with the very integer
+// steps of the whole stack (um_translate, uq_multmatrix, um_column): the same lowest
+// point to the bit, for about a quarter of the work of every frame pinned to the floor.
+using y_column = int16_t[4];
+
+inline int16_t column_y(const y_column c, const UN_COORD3& p)
+{
+    return int16_t(((int32_t(p.x) * c[0]) >> 14) + ((int32_t(p.y) * c[1]) >> 14) + ((int32_t(p.z) * c[2]) >> 14) +
+                   c[3]);
+}
+
+// um_translate's row 3, column 1.
+inline void column_translate(y_column c, const UN_COORD3& offset)
+{
+    c[3] = int16_t(c[3] + ((int32_t(offset.x) * c[0]) >> 14) + ((int32_t(offset.y) * c[1]) >> 14) +
+                   ((int32_t(offset.z) * c[2]) >> 14));
+}
+
+// uq_multmatrix's rows 0 to 2, column 1: each product cut to 16 bits before the sum,
+// as there.
+inline void column_rotate(y_column c, uq_quaternion q)
+{
+    int16_t r[3][3];
+    uq_rotation_rows_get(q, r);
+    auto mult = [](int16_t a, int16_t b) { return int16_t((int32_t(a) * int32_t(b)) >> 14); };
+    const int16_t c0 = c[0], c1 = c[1], c2 = c[2];
+    for (int i = 0; i < 3; ++i) c[i] = int16_t(mult(r[i][0], c0) + mult(r[i][1], c1) + mult(r[i][2], c2));
+}
+
+// The lowest and highest y of a joint's eight box corners. In a box (the gather marks
+// one) each of the three terms of a corner's y has two values, and where the sums cannot
+// leave 16 bits the lowest corner is the lowest term of each (and the highest the
+// highest): six products in place of 24. Corners of another shape, or sums that could
+// wrap, are worked out corner by corner.
+void box_y_range(const y_column c, const SKQ_JOINT_INFO_TYPE_STRUCT& e, int16_t* low, int16_t* high)
+{
+    UN_COORD3 corners[8];
+    std::memcpy(corners, e.extents, sizeof corners);
+    if (e.extents_box || extents_are_box(e)) {
+        auto term = [](int16_t p, int16_t m) { return (int32_t(p) * m) >> 14; };
+        const int32_t x0 = term(corners[0].x, c[0]), x1 = term(corners[1].x, c[0]);
+        const int32_t y0 = term(corners[0].y, c[1]), y1 = term(corners[2].y, c[1]);
+        const int32_t z0 = term(corners[0].z, c[2]), z1 = term(corners[4].z, c[2]);
+        const int32_t least = std::min(x0, x1) + std::min(y0, y1) + std::min(z0, z1) + c[3];
+        const int32_t most = std::max(x0, x1) + std::max(y0, y1) + std::max(z0, z1) + c[3];
+        if (least >= INT16_MIN && most <= INT16_MAX) {
+            // The search starts from 16384 and -16384, as the corner-by-corner one does.
+            *low = int16_t(std::min(least, int32_t(16384)));
+            *high = int16_t(std::max(most, int32_t(-16384)));
+            return;
+        }
+    }
+    *low = 16384;
+    *high = -16384;
+    for (const UN_COORD3& corner : corners) {
+        const int16_t y = column_y(c, corner);
+        if (y < *low) *low = y;
+        if (y > *high) *high = y;
+    }
+}
+
+struct floor_candidate {
+    int16_t low;
+    int16_t high;
+    y_column column;
+    uint8_t candidate;
+};
+
+// The first pass by columns: every joint with points in the style whose box may reach
+// below the highest box top seen so far is a candidate. False, with nothing changed,
+// where the whole stack would fail or end elsewhere (no stack, pushes beyond its top,
+// pops below the walk's first level or a walk that does not come back to it): the
+// general path then gives those cases as they always were, errors and all.
+bool floor_candidates_by_columns(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t entries, uq_quaternion* pose,
+                                 int16_t style, floor_candidate* candidates, int16_t* lowest_top)
+{
+    if (!um_stack_ptr) return false;
+    const int32_t first_level = um_top_of_stack_get_f() + 1;
+    if (first_level >= UM_STACK_LEVELS) return false;
+    y_column levels[UM_STACK_LEVELS];
+    int32_t level = first_level;
+    // Column 1 of the identity.
+    levels[level][0] = 0;
+    levels[level][1] = 16384;
+    levels[level][2] = 0;
+    levels[level][3] = 0;
+    int16_t top = 16384;
+    const SKQ_JOINT_INFO_TYPE_STRUCT* const first = entries > 0 ? entry_ptr(record, 0) : nullptr;
+    for (int32_t i = 0; i < entries; ++i) {
+        const SKQ_JOINT_INFO_TYPE_STRUCT* e = first + i;
+        if (e->push) {
+            if (level >= UM_STACK_LEVELS - 1) return false;
+            std::memcpy(levels[level + 1], levels[level], sizeof(y_column));
+            ++level;
+        }
+        int16_t* c = levels[level];
+        column_translate(c, e->unit_offset);
+        column_rotate(c, pose[e->id]);
+        if (e->number_of_points[style] > 0) {
+            int16_t low, high;
+            box_y_range(c, *e, &low, &high);
+            if (low <= top) {
+                floor_candidate& f = candidates[i];
+                f.low = low;
+                f.high = high;
+                std::memcpy(f.column, c, sizeof(y_column));
+                f.candidate = 1;
+                if (high < top) top = high;
+            }
+        }
+        const int16_t pops = e->pop_count;
+        if (pops != 0) {
+            if (pops < 0 || level - pops < first_level) return false;
+            level -= pops;
+        }
+    }
+    if (level != first_level) return false;
+    *lowest_top = top;
+    return true;
+}
+
+} // namespace
+
+int16_t skq_skeleton_pin_to_floor_y_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* pose,
+                                          int16_t style, int16_t* joint)
+{
+    if (joint) *joint = -1;
+    if (!style_has_source(style) || !pose) return 0;
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    if (!record) return 0;
+    const int32_t entries = dt_data_element_count_get_f(record);
+    floor_candidate* candidates = reinterpret_cast<floor_candidate*>(
+        mm_pointer_create_clear_f(int32_t(sizeof(floor_candidate)) * (entries > 0 ? entries : 1)));
+    if (!candidates) {
+        em_error_reset();
+        return 0;
+    }
+    dt_data_lock(record);
+    int16_t lowest_top = 16384;
+    if (!floor_candidates_by_columns(record, entries, pose, style, candidates, &lowest_top)) {
+        dt_data_unlock(record);
+        mm_pointer_dispose(reinterpret_cast<char*>(candidates));
+        return skq_skeleton_pin_to_floor_y_through_stack_get_f(skeleton, pose, style, joint);
+    }
+    int16_t best = 16384;
+    for (int32_t i = 0; i < entries; ++i) {
+        const floor_candidate& f = candidates[i];
+        if (!f.candidate || f.low > lowest_top) continue;
+        const SKQ_JOINT_INFO_TYPE_STRUCT* e = entry_ptr(record, i);
+        int32_t n = 0;
+        const UN_COORD3* source = candidate_points(skeleton, *e, style, &n);
+        if (!source) continue;
+        int16_t y = 16384;
+        for (int32_t k = 0; k < n; ++k) {
+            const int16_t v = column_y(f.column, source[k]);
+            if (v < y) y = v;
+        }
+        if (y < best) {
+            best = y;
+            if (joint) *joint = e->id;
+        }
+    }
     dt_data_unlock(record);
     mm_pointer_dispose(reinterpret_cast<char*>(candidates));
     return best;

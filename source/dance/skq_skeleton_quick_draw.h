@@ -82,6 +82,10 @@ int32_t skq_skeleton_quick_pivot_points_calc_f(DT_DATA_DIRECTORY_TYPE_STRUCT** s
 // record or without memory; 16384 when no joint has points.
 int16_t skq_skeleton_pin_to_floor_y_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* pose,
                                           int16_t style, int16_t* joint);
+// The same through the whole fixed-point matrix stack, joint by joint: the general path
+// the search above keeps to a matrix column, and takes where the stack would fail.
+int16_t skq_skeleton_pin_to_floor_y_through_stack_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                                        uq_quaternion* pose, int16_t style, int16_t* joint);
 
 // ---- quick 2D drawing ----
 // Draws the posed skeleton into the current drawing. location in metres; height the

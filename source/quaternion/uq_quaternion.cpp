@@ -86,19 +86,11 @@ int32_t uq_convert_unit_to_float_array(quaternion* r, uq_quaternion* q, int32_t 
 
 int16_t (*uq_to_mx(int16_t (*m)[4], uq_quaternion* q))[4]
 {
-    const int16_t w = q->w, x = q->axis.x, y = q->axis.y, z = q->axis.z;
     std::memset(m, 0, 16 * sizeof(int16_t));
-    const int16_t e = mult(x, x), f = mult(y, y), g = mult(z, z);
-    auto twice = [](int32_t v) { return int16_t(uint16_t(uint32_t(v) << 1)); };
-    m[0][0] = twice(int16_t(8192 - f - g));
-    m[1][1] = twice(int16_t(8192 - e - g));
-    m[2][2] = twice(int16_t(8192 - e - f));
-    m[0][1] = twice(int16_t(mult(x, y) + mult(z, w)));
-    m[1][0] = twice(int16_t(mult(x, y) - mult(z, w)));
-    m[1][2] = twice(int16_t(mult(y, z) + mult(x, w)));
-    m[2][1] = twice(int16_t(mult(y, z) - mult(x, w)));
-    m[2][0] = twice(int16_t(mult(x, z) + mult(y, w)));
-    m[0][2] = twice(int16_t(mult(x, z) - mult(y, w)));
+    int16_t r[3][3];
+    uq_rotation_rows_get(*q, r);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i][j] = r[i][j];
     m[3][3] = 16384;
     return m;
 }

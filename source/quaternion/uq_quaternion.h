@@ -17,6 +17,24 @@ quaternion* uq_convert_unit_to_float(quaternion* r, uq_quaternion* q);
 int32_t uq_convert_float_to_unit_array(uq_quaternion* r, quaternion* q, int32_t n);
 int32_t uq_convert_unit_to_float_array(quaternion* r, uq_quaternion* q, int32_t n);
 int16_t (*uq_to_mx(int16_t (*m)[4], uq_quaternion* q))[4];
+// The rotation part of that matrix (rows and columns 0 to 2), inline for per-joint loops
+// that need nothing else.
+inline void uq_rotation_rows_get(const uq_quaternion& q, int16_t (*r)[3])
+{
+    auto mult = [](int16_t a, int16_t b) { return int16_t((int32_t(a) * int32_t(b)) >> 14); };
+    auto twice = [](int32_t v) { return int16_t(uint16_t(uint32_t(v) << 1)); };
+    const int16_t w = q.w, x = q.axis.x, y = q.axis.y, z = q.axis.z;
+    const int16_t e = mult(x, x), f = mult(y, y), g = mult(z, z);
+    r[0][0] = twice(int16_t(8192 - f - g));
+    r[1][1] = twice(int16_t(8192 - e - g));
+    r[2][2] = twice(int16_t(8192 - e - f));
+    r[0][1] = twice(int16_t(mult(x, y) + mult(z, w)));
+    r[1][0] = twice(int16_t(mult(x, y) - mult(z, w)));
+    r[1][2] = twice(int16_t(mult(y, z) + mult(x, w)));
+    r[2][1] = twice(int16_t(mult(y, z) - mult(x, w)));
+    r[2][0] = twice(int16_t(mult(x, z) + mult(y, w)));
+    r[0][2] = twice(int16_t(mult(x, z) - mult(y, w)));
+}
 uq_quaternion* um_to_qt(uq_quaternion* r, int16_t (*m)[4]);
 void uq_normalize_quick(uq_quaternion* q);
 void uq_normalize(uq_quaternion* q);

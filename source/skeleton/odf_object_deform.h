@@ -53,7 +53,8 @@ struct SKQ_JOINT_INFO_TYPE {
     int16_t transforms_index;                 // position of the joint's list, -1 for none
     UN_COORD3 unit_offset;                    // the joint's offset from its parent
     uint8_t push;                             // push the matrix stack before the joint
-    char pad;
+    uint8_t extents_box;                      // 1: corner i takes x, y and z from corners
+                                              // i & 1, i & 2 and i & 4 (a box's corners)
     int16_t pop_count;                        // levels dropped after the joint
     int32_t start_point_index[6];
     int32_t number_of_points[6];

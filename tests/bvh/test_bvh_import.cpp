@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +99,17 @@ protected:
         QUATERNION q {};
         fgf_frame_joint_orientation_get(figure(document, index), frame, joint, &q, 0);
         return q;
+    }
+    // Both joints' orientations and the root's floor x, height and floor z at a frame.
+    static std::vector<float> two_joint_keys(int32_t document, int32_t frame)
+    {
+        std::vector<float> keys;
+        for (int16_t joint = 0; joint < 2; ++joint) {
+            const QUATERNION q = orientation(document, frame, joint);
+            keys.insert(keys.end(), {q.w, q.axis.x, q.axis.y, q.axis.z});
+        }
+        for (int32_t channel : {1, 2, 3}) keys.push_back(fgf_frame_value_get_f(figure(document), frame, channel));
+        return keys;
     }
     static std::string joint_name(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
     {
@@ -255,6 +268,69 @@ TEST_F(BvhImport, ValuesReadTheSameAcrossSeparatorsAndLongNumbers)
         ASSERT_EQ(values.size(), plain.size()) << c.name;
         EXPECT_EQ(std::memcmp(values.data(), plain.data(), plain.size() * sizeof(float)), 0) << c.name;
     }
+}
+
+// Plain decimals (the reader's one-pass path) key the same bits as the same numbers
+// written with an exponent (read by the general reader): signs, zeros of both signs,
+// numbers without an integer or a fraction part, up to sixteen significant digits and
+// up to 22 digits after the point, rotations and root positions alike.
+TEST_F(BvhImport, PlainDecimalsKeyWhatTheSameNumbersWithExponentsKey)
+{
+    std::mt19937 random(57);
+    auto digits = [&](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i) d += char('0' + random() % 10);
+        return d;
+    };
+    const char* fixed[] = {"0", "-0", "0.0000", "-0.0000", "7.", "-7.", ".5", "-.25", "180", "-90.000000",
+                           "359.99999999999999", "0.0000000000000000000001", "1234567890123456", "-0.000001"};
+    std::vector<std::string> plain_lines, exponent_lines;
+    size_t next_fixed = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        std::string plain, exponent;
+        for (int value = 0; value < 9; ++value) {
+            std::string text;
+            if (next_fixed < std::size(fixed) && random() % 3 == 0) {
+                text = fixed[next_fixed++];
+            } else {
+                const int whole = int(random() % 4), fraction = int(random() % 13);
+                text = std::string(random() % 2 ? "-" : "") + digits(whole) + (fraction ? "." : "") + digits(fraction);
+                if (whole == 0 && fraction == 0) text += "0";
+            }
+            // The same number as its digits and a power of ten: 12.345 is 12345e-3.
+            const bool negative = text[0] == '-';
+            std::string mantissa;
+            int after_point = 0;
+            bool point = false;
+            for (char c : text.substr(negative ? 1 : 0)) {
+                if (c == '.') point = true;
+                else mantissa += c, after_point += point ? 1 : 0;
+            }
+            plain += (value ? " " : "") + text;
+            exponent += std::string(value ? " " : "") + (negative ? "-" : "") + mantissa + "e-" + std::to_string(after_point);
+        }
+        plain_lines.push_back(plain);
+        exponent_lines.push_back(exponent);
+    }
+    ASSERT_EQ(next_fixed, std::size(fixed));
+    auto keyed = [&](const std::vector<std::string>& lines) {
+        import_result r = import(two_joints("Zrotation Xrotation Yrotation", "0.033333", lines));
+        EXPECT_EQ(r.answer, 0) << message();
+        std::vector<float> values;
+        for (int32_t frame = 0; r.answer == 0 && r.document >= 0 && frame < int32_t(lines.size()); ++frame) {
+            const std::vector<float> keys = two_joint_keys(r.document, frame);
+            values.insert(values.end(), keys.begin(), keys.end());
+        }
+        bvh_test_documents_dispose();
+        return values;
+    };
+    const std::vector<float> plain = keyed(plain_lines);
+    const std::vector<float> exponent = keyed(exponent_lines);
+    ASSERT_EQ(plain.size(), 60u * 11u);
+    ASSERT_EQ(exponent.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(std::memcmp(&plain[i], &exponent[i], sizeof(float)), 0)
+            << "frame " << i / 11 << " value " << i % 11 << ": " << plain_lines[i / 11];
 }
 
 // A file far longer than what the reader holds at a time reads the same wherever the

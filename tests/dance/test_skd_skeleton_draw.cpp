@@ -3,7 +3,10 @@
 // checked pixel by pixel against hand-worked places.
 #include <QImage>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "dn_test_dance.h"
@@ -16,6 +19,7 @@
 #include "skd_skeleton_draw.h"
 #include "skj_joint_data.h"
 #include "skq_skeleton_quick_draw.h"
+#include "um_matrix.h"
 #include "uq_quaternion.h"
 
 namespace {
@@ -139,6 +143,135 @@ TEST_F(QuickDraw, LowestPointNeedsAPointSourceAndFindsTheFoot)
     // Without points of that style (no outline) nothing holds a point.
     EXPECT_EQ(skq_skeleton_pin_to_floor_y_get_f(skeleton, pose.data(), SKQ_STYLE_OUTLINE, &joint), 16384);
     EXPECT_EQ(joint, -1);
+}
+
+// A branching figure with a box on every joint, for the lowest-point comparisons: a
+// root, two arms of two joints and a leg, boxes of several sizes and one hanging below its
+// joint; `scale` makes the boxes large enough for the sums of a corner to leave 16 bits.
+DT_DATA_DIRECTORY_TYPE_STRUCT** boxed_branches(int16_t scale)
+{
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
+    EXPECT_NE(skeleton, nullptr);
+    add_joint(skeleton, -1, {0, 0, 0});
+    add_joint(skeleton, 0, {3000, 1200, -500});
+    add_joint(skeleton, 1, {2500, 0, 700});
+    add_joint(skeleton, 0, {-3000, 1200, 400});
+    add_joint(skeleton, 3, {-2200, -300, 0});
+    add_joint(skeleton, 0, {200, -4000, 100});
+    sk_skeleton_hndl_edit_end_f(skeleton);
+    const int16_t s = scale;
+    dn_test::give_box(skeleton, 0, {int16_t(-1000 * s), int16_t(-500 * s), int16_t(-800 * s)},
+                      {int16_t(1000 * s), int16_t(2500 * s), int16_t(800 * s)});
+    dn_test::give_box(skeleton, 1, {0, -300, -300}, {int16_t(2500 * s), 300, 300});
+    dn_test::give_box(skeleton, 2, {0, -200, -250}, {2000, 200, int16_t(250 * s)});
+    dn_test::give_box(skeleton, 3, {int16_t(-2500 * s), -300, -300}, {0, 300, 300});
+    dn_test::give_box(skeleton, 4, {-2000, int16_t(-900 * s), -250}, {0, 200, 250});
+    dn_test::give_box(skeleton, 5, {-400, int16_t(-4500 * s), -400}, {400, 0, 400});
+    return skeleton;
+}
+
+// Random unit quaternions in fixed point, with a few quarter and half turns among them.
+std::vector<uq_quaternion> random_pose(std::mt19937& random, int16_t joints)
+{
+    std::normal_distribution<float> normal;
+    std::vector<uq_quaternion> pose(static_cast<size_t>(joints));
+    for (uq_quaternion& q : pose) {
+        const int kind = int(random() % 8);
+        if (kind == 0) {
+            q = {0, {16384, 0, 0}};
+        } else if (kind == 1) {
+            q = {11585, {0, 0, -11585}};
+        } else {
+            float v[4];
+            float n = 0;
+            for (float& c : v) n += (c = normal(random)) * c;
+            n = std::sqrt(n);
+            q = {int16_t(v[0] / n * 16383), {int16_t(v[1] / n * 16383), int16_t(v[2] / n * 16383), int16_t(v[3] / n * 16383)}};
+        }
+    }
+    return pose;
+}
+
+struct lowest_point {
+    int16_t y;
+    int16_t joint;
+    int16_t errors;
+    int16_t level;
+    bool operator==(const lowest_point&) const = default;
+};
+
+lowest_point lowest_by(bool whole_stack, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, std::vector<uq_quaternion>& pose,
+                       int16_t style)
+{
+    em_error_reset();
+    lowest_point p {};
+    p.y = whole_stack ? skq_skeleton_pin_to_floor_y_through_stack_get_f(skeleton, pose.data(), style, &p.joint)
+                      : skq_skeleton_pin_to_floor_y_get_f(skeleton, pose.data(), style, &p.joint);
+    p.errors = em_error_count_get_f();
+    p.level = um_top_of_stack_get_f();
+    em_error_reset();
+    return p;
+}
+
+// The search keeps one matrix column a joint and takes a box's lowest corner from its
+// lowest terms; over many poses of figures with boxes of every size (some whose corner
+// sums leave 16 bits) it finds the same lowest point, joint and stack level as the walk
+// through the whole matrix stack.
+TEST_F(QuickDraw, TheLowestPointIsTheWholeStackWalksForEveryPose)
+{
+    std::mt19937 random(57);
+    int lifted = 0;
+    for (int16_t scale : {1, 4, 12}) {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = boxed_branches(scale);
+        for (int round = 0; round < 400; ++round) {
+            std::vector<uq_quaternion> pose = random_pose(random, 6);
+            for (int16_t style : {SKQ_STYLE_GEOMETRY, SKQ_STYLE_OUTLINE}) {
+                const lowest_point fast = lowest_by(false, skeleton, pose, style);
+                ASSERT_EQ(fast, lowest_by(true, skeleton, pose, style))
+                    << "scale " << scale << " round " << round << " style " << style;
+                if (style == SKQ_STYLE_GEOMETRY && fast.y < 0) ++lifted;
+            }
+        }
+    }
+    EXPECT_GT(lifted, 100);  // the poses reach below the floor, so the search has work to do
+}
+
+// Entries whose corners are no box (a record changed after the gather), and callers so
+// deep in the matrix stack that the walk would run off its top, get what the whole stack
+// gives them, errors and all.
+TEST_F(QuickDraw, TheLowestPointOfOddRecordsAndDeepStacksIsTheWholeStacks)
+{
+    std::mt19937 random(58);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = boxed_branches(2);
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    ASSERT_NE(record, nullptr);
+    auto* skewed = reinterpret_cast<SKQ_JOINT_INFO_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(record, 2));
+    EXPECT_EQ(skewed->extents_box, 1);
+    UN_COORD3 corners[8];
+    std::memcpy(corners, skewed->extents, sizeof corners);
+    corners[5].y = int16_t(corners[5].y - 3000);
+    std::memcpy(skewed->extents, corners, sizeof corners);
+    skewed->extents_box = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uq_quaternion> pose = random_pose(random, 6);
+        ASSERT_EQ(lowest_by(false, skeleton, pose, SKQ_STYLE_GEOMETRY), lowest_by(true, skeleton, pose, SKQ_STYLE_GEOMETRY))
+            << round;
+    }
+    std::vector<uq_quaternion> pose = random_pose(random, 6);
+    const int16_t base = um_top_of_stack_get_f();
+    for (int16_t depth : {int16_t(UM_STACK_LEVELS - 4), int16_t(UM_STACK_LEVELS - 2), int16_t(UM_STACK_LEVELS - 1)}) {
+        // A walk off the top leaves the stack where its failed pushes put it; each search
+        // starts from the same depth.
+        lowest_point found[2];
+        for (bool whole_stack : {false, true}) {
+            um_top_of_stack_set(base);
+            while (um_top_of_stack_get_f() < depth) um_push();
+            found[whole_stack] = lowest_by(whole_stack, skeleton, pose, SKQ_STYLE_GEOMETRY);
+        }
+        EXPECT_EQ(found[0], found[1]) << depth;
+        um_top_of_stack_set(base);
+    }
+    em_error_reset();
 }
 
 TEST_F(QuickDraw, StylesFallBackToWhatTheRootObjectHas)

@@ -477,10 +477,30 @@ bool bvi_create_default_joint_map(intptr_t skeleton, intptr_t human)
 
 namespace {
 
+// The progress window while the file is read. A repaint goes through the window's
+// drawing and costs far more than a joint of the hierarchy or a frame of a motion-capture
+// file, so it happens at most once every kRepaintTicks of the tick clock (30 a second)
+// however fast the joints and frames come. The host notices the user's cancel in these
+// calls, so a cancel is seen within one repaint's interval.
+constexpr int32_t kRepaintTicks = 2;
+
 struct reader {
     bvi_buffer_class buffer;
     ChannelClass channels;
     lbc_library_base_class* library = nullptr;
+    bool joint_shown = false;
+    int32_t joint_shown_at = 0;
+
+    // The joint being read as the action object: the first at once, then at most one a
+    // repaint's interval.
+    void joint_name_show(const char* name)
+    {
+        const int32_t now = ut_ticks_get_f();
+        if (joint_shown && now - joint_shown_at < kRepaintTicks) return;
+        joint_shown = true;
+        joint_shown_at = now;
+        stw_status_action_object_name_set_e(ecb_word(name));
+    }
 
     void report_line(int32_t id)
     {
@@ -565,14 +585,52 @@ bool is_decimal(const char* token, double* value)
     return valid != 0;
 }
 
+// The decimal a motion line is mostly made of: an optional '-', digits and at most one
+// '.', at least one digit, its digits an integer below 2^53 and at most 22 of them after
+// the point. Both that integer and the power of ten are then doubles exactly, and one
+// division, which rounds correctly, gives the nearest double to the decimal: the value
+// every correct reader gives it, read in one pass over the token. False for any other
+// form, which is then read as before.
+constexpr uint64_t kExactIntegerLimit = uint64_t(1) << 53;
+constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+bool plain_decimal(const char* token, double* value)
+{
+    const char* p = token;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    uint64_t digits = 0;
+    int count = 0;
+    int after_point = -1;   // digits after the '.', -1 before one
+    for (;; ++p) {
+        const unsigned d = unsigned(static_cast<unsigned char>(*p)) - unsigned('0');
+        if (d < 10) {
+            digits = digits * 10 + d;
+            if (digits >= kExactIntegerLimit) return false;
+            ++count;
+            if (after_point >= 0 && ++after_point > 22) return false;
+        } else if (*p == '.' && after_point < 0) {
+            after_point = 0;
+        } else {
+            break;
+        }
+    }
+    if (*p != 0 || count == 0) return false;
+    const double magnitude = after_point > 0 ? double(digits) / kExactPowersOfTen[after_point] : double(digits);
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // An offset or motion value: a number whose metres or radians fit a float. "inf", "nan"
 // and values beyond that are no numbers here, so that no key holds an infinity.
 constexpr double kLargestValue = 1.0e30;
 bool is_number(const char* token, double* value)
 {
     if (!token) return false;
-    // The common plain decimal is converted in one pass, to the value the host's reader
-    // gives it; every other form goes to the host's reader to be judged as before.
+    // A plain decimal is below 2^53, finite and well inside the largest value.
+    if (plain_decimal(token, value)) return true;
+    // Every other form as the host's reader takes it, signs and exponents; a leading '+'
+    // before a digit or a point is read without it, to the same value.
     const char* begin = token;
     const char* end = token + std::strlen(token);
     if (*begin == '+' && ((begin[1] >= '0' && begin[1] <= '9') || begin[1] == '.')) ++begin;
@@ -692,7 +750,7 @@ bool bvi_skeleton_joint_add_f(reader& r, intptr_t skeleton, int16_t parent, int 
             char name[256];
             bvi_read_joint_name(name, r.buffer);
             if (!r.buffer.expect("{", true)) return false;
-            stw_status_action_object_name_set_e(ecb_word(name));
+            r.joint_name_show(name);
             if (error_pending()) return false;
             if (!bvi_joint_offset_set(r, &offset) || !bvi_joint_channels_set(r, &order)) return false;
             const char* next = r.buffer.getnext();
@@ -841,13 +899,6 @@ bool motion_within_budget(const reader& r, const std::vector<figure_state>& stat
     return frames * joints * kKeyBytesPerJoint <= budget;
 }
 
-// The progress window while the motion is read. A repaint goes through the window's
-// drawing and costs far more than a frame of a motion-capture file, so it happens at most
-// once every kRepaintTicks of the tick clock (30 a second) however fast the frames come.
-// The host notices the user's cancel in these calls, so a cancel is seen within one
-// repaint's interval.
-constexpr int32_t kRepaintTicks = 2;
-
 class progress_window {
 public:
     void frame_reached(int32_t frame)
@@ -962,22 +1013,40 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                 quat q {1, 0, 0, 0};
                 tvh_coord3 position {0, 0, 0};
                 bool rotated = false, moved = false;
+                // The record's values are read before anything is made of them, so that
+                // reading the next ones does not wait on the rotations. What was read
+                // before a missing or bad value counts for the root as it always did.
+                double values[6];
+                int read = 0;
+                bool missing = false, bad = false;
                 for (int c = 0; c < 6 && n.order.code[c] != -1; ++c) {
-                    double value = 0;
                     const char* text = buffer.getnext();
                     if (!text) {
-                        motion_finish(states, animation);
-                        r.warn_cut_short(j, count);
-                        return result;
+                        missing = true;
+                        break;
                     }
-                    if (!is_number(text, &value)) {
-                        r.report_not_a_number();
-                        return false;
+                    if (!is_number(text, &values[read])) {
+                        bad = true;
+                        break;
                     }
-                    if (n.joint >= 0 && n.joint == s.root) {
-                        if (!s.root_first_set) s.root_first[c] = value;
-                        else if (value != s.root_first[c]) s.root_constant = false;
+                    ++read;
+                }
+                if (n.joint >= 0 && n.joint == s.root)
+                    for (int c = 0; c < read; ++c) {
+                        if (!s.root_first_set) s.root_first[c] = values[c];
+                        else if (values[c] != s.root_first[c]) s.root_constant = false;
                     }
+                if (missing) {
+                    motion_finish(states, animation);
+                    r.warn_cut_short(j, count);
+                    return result;
+                }
+                if (bad) {
+                    r.report_not_a_number();
+                    return false;
+                }
+                for (int c = 0; c < read; ++c) {
+                    const double value = values[c];
                     const int16_t code = n.order.code[c];
                     if (code < 3) {
                         float angle = float(value * kDegreesToRadians) * kRotSigns[code];
@@ -985,7 +1054,15 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                         if (code == 0) qt_rotatex(ecb_word(&rotation), angle);
                         else if (code == 1) qt_rotatey(ecb_word(&rotation), angle);
                         else qt_rotatez(ecb_word(&rotation), angle);
-                        qt_multiply(ecb_word(&q), ecb_word(&q), ecb_word(&rotation));
+                        if (rotated) {
+                            qt_multiply(ecb_word(&q), ecb_word(&q), ecb_word(&rotation));
+                        } else {
+                            // The identity times the rotation, without the product: its
+                            // w is the rotation's cosine (never 0), and each axis part is
+                            // the rotation's plus zeros, which turns a -0 (a zero angle
+                            // with its sign flipped) into +0 as the product's sums do.
+                            q = {rotation.w, rotation.x + 0.0f, rotation.y + 0.0f, rotation.z + 0.0f};
+                        }
                         rotated = true;
                     } else {
                         float v = float(value * kInchesToMetres) * kPosSigns[code - 3];
