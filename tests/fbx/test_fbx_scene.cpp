@@ -2,6 +2,7 @@
 // into the same scene; curves evaluate as their interpolation says; a scene written
 // reads back to itself, writes the same bytes again, and keeps what it did not know.
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -210,6 +211,35 @@ TEST(FbxScene, OldTextListsGoOnOnLinesThatBeginWithTheComma)
     // A comma that begins a line with nothing before it is still damage.
     fbx_file_put(path, "; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 6100\n}\n,1\n");
     EXPECT_FALSE(load(path, scene, &error));
+}
+
+// A number in a file may be any real: where a whole number is wanted, one beyond the
+// 64-bit range saturates and NaN gives the lowest, so that a layer named by one is
+// refused with its reason (the conversion was undefined before).
+TEST(FbxScene, ALayerNamedByARealBeyondAnyWholeNumberIsRefused)
+{
+    const struct {
+        double real;
+        int64_t whole;
+    } conversions[] = {
+        {INFINITY, INT64_MAX}, {-INFINITY, INT64_MIN}, {NAN, INT64_MIN}, {1e300, INT64_MAX},
+        {-1e300, INT64_MIN},   {9223372036854775808.0, INT64_MAX},      {-9223372036854775808.0, INT64_MIN},
+        {3.9, 3},              {-3.9, -3},
+    };
+    for (const auto& c : conversions) EXPECT_EQ(fbx::Value::of_double(c.real).as_long(), c.whole) << c.real;
+    const std::string fixture = fbx_file_bytes(fbx_fixture("scene_74_ascii.fbx"));
+    const std::string layer = "LayerElementMaterial: 0 {";
+    ASSERT_NE(fixture.find(layer), std::string::npos);
+    const std::string path = tv_test_temp_dir() + "/layer_beyond.fbx";
+    for (const char* number : {"inf", "-inf", "1e300", "-1e300", "9.3e18"}) {
+        std::string text = fixture;
+        text.replace(text.find(layer), layer.size(), std::string("LayerElementMaterial: ") + number + " {");
+        fbx_file_put(path, text);
+        fbx::Scene scene;
+        fbx::Error error;
+        EXPECT_FALSE(load(path, scene, &error)) << number;
+        EXPECT_NE(error.text.find("impossible layer"), std::string::npos) << number << ": " << error.text;
+    }
 }
 
 // A texture's picture embedded in a clip: read from old text files (base64) as from
