@@ -188,6 +188,16 @@ bool is_skeleton_word(const std::string& word)
     return word == "Root" || word == "Limb" || word == "LimbNode" || word == "Effector";
 }
 
+// The layer a layer element names, of the few a mesh can have; false, with the error
+// set, for any other.
+bool layer_index_of(const Node& node, int64_t& index, Error& error)
+{
+    index = node.values.empty() ? 0 : node.values[0].as_long();
+    if (index >= 0 && index <= 64) return true;
+    error.set(error_corrupt, "a mesh's " + node.name + " names an impossible layer");
+    return false;
+}
+
 // One layer element: its values and indices, checked against each other.
 bool read_layer_element(const Node& node, Mesh& mesh, Error& error)
 {
@@ -220,11 +230,8 @@ bool read_layer_element(const Node& node, Mesh& mesh, Error& error)
         error.set(error_corrupt, "a mesh's " + type + " has a partial value");
         return true;
     }
-    int64_t layer_index = node.values.empty() ? 0 : node.values[0].as_long();
-    if (layer_index < 0 || layer_index > 64) {
-        error.set(error_corrupt, "a mesh's " + type + " names an impossible layer");
-        return true;
-    }
+    int64_t layer_index = 0;
+    if (!layer_index_of(node, layer_index, error)) return true;
     while (mesh.layers.size() <= size_t(layer_index)) mesh.layers.emplace_back();
     mesh.layers[size_t(layer_index)].*slot = std::make_unique<LayerElement>(std::move(element));
     return true;
@@ -255,7 +262,11 @@ bool read_mesh_record(const Node& record, Mesh& mesh, std::vector<Node>* kept, E
                 return false;
             }
         } else if (c.name.rfind("LayerElement", 0) == 0) {
-            if (!read_layer_element(c, mesh, error) && kept) kept->push_back(c);
+            // An element of a kind the model does not read is kept, and written back in
+            // the layer it names: that layer is checked like the others'.
+            int64_t layer = 0;
+            if (!read_layer_element(c, mesh, error) && !error.failed() && layer_index_of(c, layer, error) && kept)
+                kept->push_back(c);
             if (error.failed()) return false;
         } else if (c.name == "Layer" || c.name == "Properties70" || c.name == "Properties60") {
             // Layers are rebuilt from the elements; properties are read elsewhere.

@@ -1,5 +1,6 @@
 // The node tree's values and nodes, the error record and the log callback.
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "fbx.h"
@@ -63,7 +64,14 @@ double Value::as_double() const
 
 int64_t Value::as_long() const
 {
-    if (type == 'F' || type == 'D') return int64_t(real);
+    if (type == 'F' || type == 'D') {
+        // A real read from a file may be anything: one beyond the 64-bit range saturates
+        // (converting it is undefined), and NaN gives the lowest value, which every count,
+        // index and layer check refuses.
+        if (!(real >= -9223372036854775808.0)) return INT64_MIN;
+        if (real >= 9223372036854775808.0) return INT64_MAX;
+        return int64_t(real);
+    }
     if (is_number()) return integer;
     return 0;
 }

@@ -131,8 +131,16 @@ std::string g_root;
 // that the fuzzer sees the plug-in's coverage from the first input on.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_root = (fs::temp_directory_path() / ("fuzz_bvh_" + std::to_string(getpid()))).string();
+    // Each input is written to a file that the import opens: in a folder in memory when
+    // there is one, where writing a file on disk for every input took a sixth of a run.
+    std::error_code ignored;
+    const fs::path base = fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    g_root = (base / ("fuzz_bvh_" + std::to_string(getpid()))).string();
     fs::create_directories(g_root);
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(g_root, ignored);
+    });
     TV_ASSERT(plugin_test_host_program_prepare(g_root, TV_TEST_RESOURCE_DIR), "the resource files did not open");
     TV_ASSERT(plugin_test_host_plugin_pin(g_root, {TV_TEST_BVH_PLUGIN, "bvh_import.so"}),
               "the BVH plug-in did not load");
@@ -161,6 +169,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return fuzz_bvh_import_one(g_root, data, size);
+    fuzz_bvh_import_one(g_root, data, size);
+    // The messages the import showed are kept for the tests that read them; a fuzz run
+    // reads none, and a list that grows with every input makes each run look like a
+    // leak to the fuzzer, which then scans the whole heap after it.
+    bvh_test_shown_messages();
+    return 0;
 }
 #endif

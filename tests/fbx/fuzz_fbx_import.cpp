@@ -116,6 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size = g_input.size();
     }
     fuzz_fbx_scene_one(data, size);
-    return fuzz_fbx_import_one(g_root, data, size);
+    fuzz_fbx_import_one(g_root, data, size);
+    // The messages the import showed are kept for the tests that read them; a fuzz run
+    // reads none, and a list that grows with every input makes each run look like a
+    // leak to the fuzzer, which then scans the whole heap after it.
+    fbx_import_shown_messages();
+    return 0;
 }
 #endif

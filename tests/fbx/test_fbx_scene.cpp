@@ -2,6 +2,7 @@
 // into the same scene; curves evaluate as their interpolation says; a scene written
 // reads back to itself, writes the same bytes again, and keeps what it did not know.
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -210,6 +211,46 @@ TEST(FbxScene, OldTextListsGoOnOnLinesThatBeginWithTheComma)
     // A comma that begins a line with nothing before it is still damage.
     fbx_file_put(path, "; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 6100\n}\n,1\n");
     EXPECT_FALSE(load(path, scene, &error));
+}
+
+// A number in a file may be any real: where a whole number is wanted, one beyond the
+// 64-bit range saturates and NaN gives the lowest (the conversion was undefined before).
+// A layer element naming a layer beyond the few a mesh can have is refused with its
+// reason, whether the model reads its kind or keeps it to write it back (a kept one
+// made the writer list a billion layers).
+TEST(FbxScene, ALayerElementNamingALayerBeyondTheFewAMeshHasIsRefused)
+{
+    const struct {
+        double real;
+        int64_t whole;
+    } conversions[] = {
+        {INFINITY, INT64_MAX}, {-INFINITY, INT64_MIN}, {NAN, INT64_MIN}, {1e300, INT64_MAX},
+        {-1e300, INT64_MIN},   {9223372036854775808.0, INT64_MAX},      {-9223372036854775808.0, INT64_MIN},
+        {3.9, 3},              {-3.9, -3},
+    };
+    for (const auto& c : conversions) EXPECT_EQ(fbx::Value::of_double(c.real).as_long(), c.whole) << c.real;
+
+    const std::string fixture = fbx_file_bytes(fbx_fixture("scene_74_ascii.fbx"));
+    const std::string material = "LayerElementMaterial: 0 {";
+    ASSERT_NE(fixture.find(material), std::string::npos);
+    const std::string path = tv_test_temp_dir() + "/layer_beyond.fbx";
+    auto loads_with = [&](const std::string& element) {
+        std::string text = fixture;
+        text.replace(text.find(material), material.size(), element);
+        fbx_file_put(path, text);
+        fbx::Scene scene;
+        fbx::Error error;
+        const bool loaded = load(path, scene, &error);
+        return loaded ? std::string() : error.text.empty() ? std::string("refused without a reason") : error.text;
+    };
+    for (const char* number : {"inf", "-inf", "1e300", "-1e300", "9.3e18", "65", "-1", "1633304577"}) {
+        const std::string read = loads_with(std::string("LayerElementMaterial: ") + number + " {");
+        EXPECT_NE(read.find("LayerElementMaterial names an impossible layer"), std::string::npos) << number << ": " << read;
+        const std::string kept =
+            loads_with(std::string("LayerElementSmoothing: ") + number + " {\n\t\t}\n\t\t" + material);
+        EXPECT_NE(kept.find("LayerElementSmoothing names an impossible layer"), std::string::npos) << number << ": " << kept;
+    }
+    EXPECT_EQ(loads_with("LayerElementSmoothing: 64 {\n\t\t}\n\t\t" + material), "");
 }
 
 // A texture's picture embedded in a clip: read from old text files (base64) as from

@@ -32,6 +32,12 @@ int main(int argc, char** argv)
     mkdir(runtime.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("TERVALY_RESOURCE_DIR", TV_TEST_RESOURCE_DIR, 1);
+    // No shader cache for Mesa, before any OpenGL is made: the cache folder above is new
+    // for every test program, so the cache never answers and its writer thread only
+    // writes. It can still be at work in the exit handlers when the leak checker stops
+    // the process's threads to scan them, the likeliest cause of the rare crash of the
+    // checker's tracer at exit. Tests only: the program keeps the user's cache.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
 
     // CI runs the exactness tests again with the vector steps capped, so that every level
     // below the processor's is checked against the plain steps.
