@@ -493,7 +493,12 @@ void list_walk(int32_t front, Visit visit)
 uint8_t wdm_background_list_menu_function_f(int16_t menu, int16_t item, char mode)
 {
     if (mode != 0 && mode != CM_MODE_EXECUTE) return 255;
-    if (mode == 0) mn_menu_chop_cross_platform(menu, MBG_BACKGROUND_LIST_ITEMS_KEPT);
+    if (mode == 0) {
+        // A pass made while a modal window was up disabled the whole menu: the menu's
+        // own commands say which of its items work, so the menu itself opens again.
+        mn_item_enable_set(menu, 0, 1);
+        mn_menu_chop_cross_platform(menu, MBG_BACKGROUND_LIST_ITEMS_KEPT);
+    }
     const int32_t front = vw_view_window_find_layer_f(-1, -1, -2, 1, kDocumentLayer);
     if (front < 0) return 0;
     list_walk(front, [&](const list_figure& f, DT_DATA_HEADER_TYPE_STRUCT** channel, int16_t i) {

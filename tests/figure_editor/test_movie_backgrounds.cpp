@@ -636,3 +636,26 @@ TEST_F(MovieBackgrounds, TheBackgroundListNumbersTheMoviesNewestFirst)
     EXPECT_EQ(item(10), std::string("second.mov (") + name + ")");
     EXPECT_EQ(wdm_background_list_menu_function_f(MBG_BACKGROUND_LIST_MENU, 9, 2), 255);
 }
+
+// The background menu opens again once a modal window that disabled it is gone: the
+// enabling pass made under a modal window leaves every menu with its own function off.
+TEST_F(MovieBackgrounds, TheBackgroundMenuOpensAgainAfterAModalWindow)
+{
+    mni_menus_initialize();
+    const int32_t doc = dance(1);
+    DT_DATA_HEADER_TYPE_STRUCT** dancer = dn_dancer_hndl_indexed_get_f(doc, 0);
+    few_figure_editor_window* e = editor(doc, dr_dancer_id_get_f(dancer), 0);
+    ASSERT_NE(e, nullptr);
+    vw_view_window_select(e->id_get_f());
+    vw_view_window_layer_maintain_do();
+    ASSERT_EQ(pl::menu_item_submenu(6, 19), MBG_BACKGROUND_LIST_MENU);
+    cm_commands_enable_handle();
+    cm_commands_enable_handle_do();
+    ASSERT_EQ(cm_menu_command_function_get_f(MBG_BACKGROUND_LIST_MENU), &wdm_background_list_menu_function_f);
+    // What the pass under a modal window leaves behind.
+    pl::menu_item_enable(MBG_BACKGROUND_LIST_MENU, 0, false);
+    cm_commands_enable_handle();
+    cm_commands_enable_handle_do();
+    EXPECT_TRUE(pl::menu_item_enabled(MBG_BACKGROUND_LIST_MENU, 0));
+    EXPECT_TRUE(pl::menu_item_enabled(6, 19));
+}
