@@ -757,6 +757,13 @@ bool scene_of_text(const std::string& text, fbx::Scene& scene)
            fbx::scene_from_document(document, scene, error);
 }
 
+bool scene_of_written(const std::string& bytes, fbx::Scene& scene, fbx::Error& error)
+{
+    fbx::Document document;
+    return fbx::read_document(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), document, error) &&
+           fbx::scene_from_document(document, scene, error);
+}
+
 std::string binary_of(const fbx::Scene& scene)
 {
     fbx::Document document;
@@ -805,11 +812,8 @@ TEST(FbxScene, NamesTakesAndDoubleLinksReadTheSameAfterARoundTrip)
 
         const std::string first = binary_of(scene);
         fbx::Scene again;
-        fbx::Document document;
         fbx::Error error;
-        ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(first.data()), first.size(), document, error) &&
-                    fbx::scene_from_document(document, again, error))
-            << error.text;
+        ASSERT_TRUE(scene_of_written(first, again, error)) << error.text;
         EXPECT_EQ(again.current_take(), c.current);
         EXPECT_TRUE(find_node(again, "arm"));
         EXPECT_EQ(binary_of(again), first);
@@ -864,11 +868,8 @@ TEST(FbxScene, ContestedAndOddLinksWriteAsTheyReadBack)
 
         const std::string first = binary_of(scene);
         fbx::Scene again;
-        fbx::Document document;
         fbx::Error error;
-        ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(first.data()), first.size(), document, error) &&
-                    fbx::scene_from_document(document, again, error))
-            << error.text;
+        ASSERT_TRUE(scene_of_written(first, again, error)) << error.text;
         expect_choice(again);
         EXPECT_EQ(binary_of(again), first);
     }
