@@ -722,12 +722,19 @@ private:
             if (t.layer_id == 0) t.layer_id = scene_.new_id();
         struct CurveNodeUse { int64_t layer = 0, extra = 0; SceneNode* node = nullptr; std::string channel; Link* to_layer = nullptr; Link* to_node = nullptr; };
         std::unordered_map<int64_t, CurveNodeUse> uses;
+        // Curve nodes in the order the connections first name them: when two claim the
+        // same channel of a model, the first in the file takes it and the other is kept
+        // as it came. The scene writes the one it took before what it kept, so the file
+        // it writes reads back to the same choice.
+        std::vector<int64_t> use_order;
         for (Link& link : links_) {
             auto child = raw_.find(link.c.child);
             if (child == raw_.end() || child->second.record->name != "AnimationCurveNode") continue;
             // A curve node linked twice belongs where its first link puts it; the later
             // link is kept as it came, so the file writes back in the same order.
-            CurveNodeUse& use = uses[link.c.child];
+            auto [at, added] = uses.try_emplace(link.c.child);
+            if (added) use_order.push_back(link.c.child);
+            CurveNodeUse& use = at->second;
             if (layer_stack.count(link.c.parent) && link.c.type == "OO") {
                 if (use.layer) continue;
                 use.layer = link.c.parent;
@@ -746,7 +753,8 @@ private:
             }
         }
         std::unordered_map<int64_t, CurveNode*> curve_nodes, extra_curve_nodes;
-        for (auto& [id, use] : uses) {
+        for (const int64_t id : use_order) {
+            CurveNodeUse& use = uses[id];
             if (use.extra && use.node) {
                 const ExtraLayer& extra = extra_layers[use.extra];
                 TakeCurves* curves = use.node->take_curves(takes_[extra.stack], true);

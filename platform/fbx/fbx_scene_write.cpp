@@ -539,7 +539,9 @@ public:
         for (Node& n : lists) r.children.push_back(std::move(n));
     }
 
-    void link(const char* type, int64_t child, int64_t parent, const std::string& property = std::string())
+    // A kept connection's type is written byte for byte, a NUL inside it too: cut short
+    // it would read back as a link the scene takes up, not one it keeps.
+    void link(const std::string& type, int64_t child, int64_t parent, const std::string& property = std::string())
     {
         Node& c = connections_->add("C");
         c.values = {Value::of_string(type), Value::of_long(child), Value::of_long(parent)};
@@ -578,7 +580,7 @@ public:
         for (const Connection& c : scene_.kept_connections) {
             bool child_known = c.child == 0 || written_.count(c.child);
             bool parent_known = c.parent == 0 || written_.count(c.parent);
-            if (child_known && parent_known) link(c.type.c_str(), c.child, c.parent, c.property);
+            if (child_known && parent_known) link(c.type, c.child, c.parent, c.property);
         }
     }
 

@@ -757,6 +757,13 @@ bool scene_of_text(const std::string& text, fbx::Scene& scene)
            fbx::scene_from_document(document, scene, error);
 }
 
+bool scene_of_written(const std::string& bytes, fbx::Scene& scene, fbx::Error& error)
+{
+    fbx::Document document;
+    return fbx::read_document(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), document, error) &&
+           fbx::scene_from_document(document, scene, error);
+}
+
 std::string binary_of(const fbx::Scene& scene)
 {
     fbx::Document document;
@@ -805,13 +812,65 @@ TEST(FbxScene, NamesTakesAndDoubleLinksReadTheSameAfterARoundTrip)
 
         const std::string first = binary_of(scene);
         fbx::Scene again;
-        fbx::Document document;
         fbx::Error error;
-        ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(first.data()), first.size(), document, error) &&
-                    fbx::scene_from_document(document, again, error))
-            << error.text;
+        ASSERT_TRUE(scene_of_written(first, again, error)) << error.text;
         EXPECT_EQ(again.current_take(), c.current);
         EXPECT_TRUE(find_node(again, "arm"));
+        EXPECT_EQ(binary_of(again), first);
+    }
+}
+
+// Links the scene does not take up as the file has them: two curve nodes on one channel
+// of a model (the first the file connects takes it, the other is kept), and a link whose
+// type holds a NUL (kept, never cut short into a link the scene would take). Either way
+// the scene written reads back to the same choice and writes the same bytes again.
+TEST(FbxScene, ContestedAndOddLinksWriteAsTheyReadBack)
+{
+    const std::string nul(1, '\0');
+    const std::string objects =
+        "AnimationStack: 1, \"AnimStack::first\", \"\" {\n}\nAnimationLayer: 2, \"AnimLayer::l\", \"\" {\n}\n"
+        "Model: 3, \"Model::arm\", \"Null\" {\n}\n"
+        "AnimationCurveNode: 4, \"AnimCurveNode::T\", \"\" {\n}\n"
+        "AnimationCurveNode: 5, \"AnimCurveNode::T\", \"\" {\n}\n"
+        "AnimationCurve: 10, \"AnimCurve::\", \"\" {\n Default: 1.5\n}\n"
+        "AnimationCurve: 11, \"AnimCurve::\", \"\" {\n Default: 2.5\n}\n";
+    const std::string node_4 = "C: \"OO\",4,2\nC: \"OP\",4,3, \"Lcl Translation\"\nC: \"OP\",10,4, \"d|X\"\n";
+    const std::string node_5 = "C: \"OO\",5,2\nC: \"OP\",5,3, \"Lcl Translation\"\nC: \"OP\",11,5, \"d|X\"\n";
+    struct Case {
+        const char* what;
+        std::string connections;
+        int64_t curve_node;     // the one the model's translation is read from
+        double x_default;       // its X curve's default; 0 when it has no X curve
+        size_t kept_links;
+    } cases[] = {
+        {"the lower id connected first", node_4 + node_5, 4, 1.5, 3},
+        {"the higher id connected first", node_5 + node_4, 5, 2.5, 3},
+        {"a link type with a NUL", "C: \"OO\",4,2\nC: \"OP\",4,3, \"Lcl Translation\"\nC: \"OP" + nul + nul + "\",10,4, \"d|X\"\n", 4, 0, 1},
+        {"a property with a NUL", "C: \"OO\",4,2\nC: \"OP\",4,3, \"Lcl Translation\"\nC: \"OP\",10,4, \"d|X" + nul + "\"\n", 4, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "; FBX 7.4.0 project file\nObjects:  {\n" + objects + "}\nConnections:  {\n" +
+                                 "C: \"OO\",2,1\n" + c.connections + "}\n";
+        fbx::Scene scene;
+        ASSERT_TRUE(scene_of_text(text, scene));
+        const auto expect_choice = [&](fbx::Scene& s) {
+            fbx::SceneNode* arm = find_node(s, "arm");
+            ASSERT_TRUE(arm);
+            const fbx::TakeCurves* curves = arm->take_curves("first", false);
+            ASSERT_TRUE(curves && curves->translation.used);
+            EXPECT_EQ(curves->translation.id, c.curve_node);
+            const fbx::Curve* x = curves->translation.curve("X");
+            EXPECT_EQ(x ? x->default_value : 0.0, c.x_default);
+            EXPECT_EQ(s.kept_connections.size(), c.kept_links);
+        };
+        expect_choice(scene);
+
+        const std::string first = binary_of(scene);
+        fbx::Scene again;
+        fbx::Error error;
+        ASSERT_TRUE(scene_of_written(first, again, error)) << error.text;
+        expect_choice(again);
         EXPECT_EQ(binary_of(again), first);
     }
 }
