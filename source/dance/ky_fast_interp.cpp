@@ -966,11 +966,10 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
     if (!same) {
         for (int k = 0; k < 4; ++k) s.keys[k].assign(keys[k], keys[k] + n);
         std::memcpy(s.counts, counts, sizeof s.counts);
-        qts_track_lanes_dispose(s.lanes);
-        s.lanes = nullptr;
         uq_spline_interp_initialize(s.work, s.keys[0].data(), s.keys[1].data(), s.keys[2].data(),
                                     s.keys[3].data(), s.counts, s.memos.data());
-        s.lanes = uq_spline_interp_lanes_make_f(s.work);
+        // The last segment's lanes block is filled again for this one's tracks.
+        s.lanes = uq_spline_interp_lanes_remake_f(s.work, s.lanes);
         if (!s.lanes) {
             // Asked again, the same keys would find the work prepared without its lanes.
             s.keys[0].clear();

@@ -83,7 +83,7 @@ int32_t ky_id(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
 // deleted).
 int32_t ky_live_id(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
 {
-    if (index < 0 || dt_data_element_previous_get_f(array, index + 1) != index) return -1;
+    if (!dt_data_element_live_f(array, index)) return -1;
     return ky_id(array, index);
 }
 
@@ -524,15 +524,45 @@ bool ky_key_frame_angles_key_copy_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t
     return true;
 }
 
+namespace {
+
+// The dancer's body-angle keys and info record, found in one walk of its children: the
+// first child of each kind, as dt_data_field_hndl_get_f finds them one at a time.
+struct ky_dancer_records {
+    DT_DATA_HEADER_TYPE_STRUCT** keys = nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** info = nullptr;
+};
+
+ky_dancer_records ky_dancer_records_get(DT_DATA_HEADER_TYPE_STRUCT** dancer)
+{
+    ky_dancer_records found;
+    if (!dt_data_is_directory_f(dancer)) return found;
+    const int32_t children = (*dancer)->element_count;
+    for (int32_t i = 0; i < children && !(found.keys && found.info); ++i) {
+        DT_DATA_HEADER_TYPE_STRUCT** child = dt_data_slot_hndl_get(dancer, i);
+        if (!child) continue;
+        const int32_t kind = (*child)->kind;
+        if (kind == DT_DATA_KIND_KEY_BODY_ANGLES && !found.keys) found.keys = child;
+        else if (kind == DT_DATA_KIND_DANCER_INFO && !found.info) found.info = child;
+    }
+    return found;
+}
+
+int16_t ky_angles_values_get(DT_DATA_HEADER_TYPE_STRUCT** array, char mode, double frame,
+                             DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, UQ_QUATERNION* values, int16_t count);
+
+} // namespace
+
 int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
                                                 DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, UQ_QUATERNION* values,
                                                 int16_t count)
 {
     if (!dancer) return KY_INTERP_NO_KEY;
-    // Playback asks for every frame: each record is looked up once here and what is
-    // read from it is handed on, rather than found again by every helper.
-    return ky_key_frame_interp_angles_values_get_f(
-        dancer, dt_data_field_hndl_get_f(dancer, DT_DATA_KIND_KEY_BODY_ANGLES), frame, skeleton, values, count);
+    // Playback asks for every frame: the dancer's records are found in one walk here and
+    // what is read from them is handed on, rather than found again by every helper.
+    const ky_dancer_records records = ky_dancer_records_get(dancer);
+    return ky_angles_values_get(records.keys, dr_dancer_info_joint_angles_interp_mode_get_f(records.info), frame,
+                                skeleton, values, count);
 }
 
 int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
@@ -541,6 +571,15 @@ int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dan
                                                 int16_t count)
 {
     if (!dancer) return KY_INTERP_NO_KEY;
+    return ky_angles_values_get(array, dr_dancer_joint_angles_interp_mode_get_f(dancer), frame, skeleton, values,
+                                count);
+}
+
+namespace {
+
+int16_t ky_angles_values_get(DT_DATA_HEADER_TYPE_STRUCT** array, char mode, double frame,
+                             DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, UQ_QUATERNION* values, int16_t count)
+{
     const int16_t joints = skeleton ? skj_joints_orientation_active_count_get_f(skeleton) : 0;
     // Joints a key holds: its contents are one quaternion per joint.
     const int32_t payload = array ? dt_data_element_size_get_f(array) - kElementHeaderSize : 0;
@@ -551,7 +590,7 @@ int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dan
     char* out = reinterpret_cast<char*>(values);
     const int32_t out_size = int32_t(count) * kQuaternionSize;
     int16_t result;
-    switch (dr_dancer_joint_angles_interp_mode_get_f(dancer)) {
+    switch (mode) {
     case 2:
         result = ky_key_frame_interp_spline_get_f(array, int32_t(frame), out, out_size,
                                                   ky_key_frame_interp_function_angles_spline_f, skeleton);
@@ -571,6 +610,8 @@ int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dan
     }
     return result;
 }
+
+} // namespace
 
 void itm_frame_joint_orientation_get(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
                                      int16_t joint, QUATERNION* out)

@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "mm_memory_mgr.h"
 #include "tv_types.h"
 
 // ---- the header ----
@@ -209,6 +211,19 @@ inline DT_DATA_HEADER_TYPE_STRUCT** dt_data_hndl(char** handle)
 inline char** dt_data_mm_hndl(DT_DATA_HEADER_TYPE_STRUCT** record)
 {
     return reinterpret_cast<char**>(record);
+}
+
+// The child in slot `index` of a directory (null for an empty slot), read in place for
+// callers that walk the children on a hot path. The caller has checked that the record
+// is a directory (dt_data_is_directory_f) and that the index is below its count.
+inline DT_DATA_HEADER_TYPE_STRUCT** dt_data_slot_hndl_get(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t index)
+{
+    uint32_t number;
+    std::memcpy(&number,
+                     reinterpret_cast<const char*>(*record) + (*record)->fixed_size +
+                         int64_t(index) * DT_DATA_SLOT_SIZE,
+                     sizeof number);
+    return dt_data_hndl(mm_handle_from_number_f(number));
 }
 
 // ---- header fields, locking, sharing and validity ----

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "dt_data.h"
 
@@ -46,6 +47,18 @@ int32_t dt_data_element_indexed_index_get_f(DT_DATA_HEADER_TYPE_STRUCT** record,
 // The next live element after `index` / the previous one before it.
 int32_t dt_data_element_next_get_f(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t index);
 int32_t dt_data_element_previous_get_f(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t index);
+// Whether `index` is a live element of the ordered record: what
+// dt_data_element_previous_get_f(record, index + 1) == index tells, read in place.
+inline bool dt_data_element_live_f(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t index)
+{
+    if (!record || index < 0 || index >= (*record)->element_count || !dt_data_ordered_f(record)) return false;
+    DT_ELEMENT_HEADER_TYPE_STRUCT header;
+    std::memcpy(&header,
+                     reinterpret_cast<const char*>(*record) + (*record)->fixed_size +
+                         int64_t(index) * (*record)->element_size,
+                     sizeof header);
+    return header.deleted_stamp == 0 && header.id != -1;
+}
 // The address of the next live element after `index`, or null.
 char* dt_data_element_next_ptr_get_f(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t index);
 // The address of the last element that is not deleted before the first live element

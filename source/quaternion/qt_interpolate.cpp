@@ -1511,6 +1511,77 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
 
 }  // namespace
 
+namespace {
+
+// Fills a lanes block, fresh or kept from the last segment of as many tracks, for the
+// tracks. Every array a step reads before it writes is written whole here, so that a kept
+// block steps as a freshly cleared one would: the path angles are made from the steps at
+// the first step, and the entries and final arcs are written by each step before read.
+void qti_lanes_fill(qts_track_lanes* l, const QTS_INTERP_DATA_TYPE* tracks)
+{
+    const int32_t n = l->n, padded = l->padded;
+    l->steps = n > 0 ? tracks[0].steps : 0;
+    l->at = 0;
+    l->odd_count = 0;
+    for (int32_t i = 0; i < padded; ++i) {
+        // Harmless values for lanes no track steps: a half turn about x on both paths,
+        // blended straight (a blend weight of 0 would send the lane to the plain step).
+        for (int p = 0; p < 2; ++p) {
+            for (int k = 0; k < 4; ++k) {
+                l->a[p][k][i] = k == 0 ? 1.0f : 0.0f;
+                l->b[p][k][i] = k == 1 ? 1.0f : 0.0f;
+            }
+            l->sine[p][i] = 1.0;
+            l->cosine[p][i] = 0.0;
+            l->inverse[p][i] = 1.0;
+            l->delta[p][i] = 0.0f;
+        }
+        l->blend[i] = 0.5f;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const QTS_INTERP_DATA_TYPE& s = tracks[i];
+        bool lazy = !s.constant && s.spare && s.steps == l->steps && s.steps > 1;
+        quaternion* paths[2] = {s.path, s.control_path};
+        qti_lazy_path path[2];
+        for (int p = 0; p < 2 && lazy; ++p) {
+            path[p] = qti_lazy_get(paths[p], s.steps);
+            // A path made whole at preparation is read from its entries; a started one has
+            // its first entry only.
+            const double cosine = qti_dot(paths[p][0], path[p].end);
+            lazy = path[p].next == 1 && !(std::fabs(cosine + 1.0) < 0.001 || std::fabs(cosine - 1.0) < 0.001);
+        }
+        if (!lazy) {
+            l->odd[l->odd_count++] = i;
+            continue;
+        }
+        for (int p = 0; p < 2; ++p) {
+            const quaternion a = paths[p][0], b = path[p].end;
+            const float ca[4] = {a.w, a.axis.x, a.axis.y, a.axis.z}, cb[4] = {b.w, b.axis.x, b.axis.y, b.axis.z};
+            for (int k = 0; k < 4; ++k) {
+                l->a[p][k][i] = ca[k];
+                l->b[p][k][i] = cb[k];
+            }
+            l->sine[p][i] = path[p].sine;
+            l->cosine[p][i] = path[p].cosine;
+            l->inverse[p][i] = 1.0 / path[p].sine;
+            l->delta[p][i] = path[p].step;
+        }
+        l->blend[i] = s.blend;
+    }
+    // Array by array, each a loop of its own.
+    auto widen = [padded](const float* from, double* to) {
+        for (int32_t i = 0; i < padded; ++i) to[i] = double(from[i]);
+    };
+    for (int p = 0; p < 2; ++p)
+        for (int k = 0; k < 4; ++k) {
+            widen(l->a[p][k], l->wide_a[p][k]);
+            widen(l->b[p][k], l->wide_b[p][k]);
+        }
+    widen(l->blend, l->wide_blend);
+}
+
+}  // namespace
+
 qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_t n)
 {
     if (n < 1) return nullptr;
@@ -1572,61 +1643,18 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
     l->odd = reinterpret_cast<int32_t*>(at);
     l->n = n;
     l->padded = padded;
-    l->steps = n > 0 ? tracks[0].steps : 0;
-    l->at = 0;
-    l->odd_count = 0;
-    for (int32_t i = 0; i < padded; ++i) {
-        // Harmless values for lanes no track steps: a half turn about x on both paths,
-        // blended straight (a blend weight of 0 would send the lane to the plain step).
-        for (int p = 0; p < 2; ++p) {
-            l->a[p][0][i] = 1.0f;
-            l->b[p][1][i] = 1.0f;
-            l->sine[p][i] = 1.0;
-            l->inverse[p][i] = 1.0;
-        }
-        l->blend[i] = 0.5f;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const QTS_INTERP_DATA_TYPE& s = tracks[i];
-        bool lazy = !s.constant && s.spare && s.steps == l->steps && s.steps > 1;
-        quaternion* paths[2] = {s.path, s.control_path};
-        qti_lazy_path path[2];
-        for (int p = 0; p < 2 && lazy; ++p) {
-            path[p] = qti_lazy_get(paths[p], s.steps);
-            // A path made whole at preparation is read from its entries; a started one has
-            // its first entry only.
-            const double cosine = qti_dot(paths[p][0], path[p].end);
-            lazy = path[p].next == 1 && !(std::fabs(cosine + 1.0) < 0.001 || std::fabs(cosine - 1.0) < 0.001);
-        }
-        if (!lazy) {
-            l->odd[l->odd_count++] = i;
-            continue;
-        }
-        for (int p = 0; p < 2; ++p) {
-            const quaternion a = paths[p][0], b = path[p].end;
-            const float ca[4] = {a.w, a.axis.x, a.axis.y, a.axis.z}, cb[4] = {b.w, b.axis.x, b.axis.y, b.axis.z};
-            for (int k = 0; k < 4; ++k) {
-                l->a[p][k][i] = ca[k];
-                l->b[p][k][i] = cb[k];
-            }
-            l->sine[p][i] = path[p].sine;
-            l->cosine[p][i] = path[p].cosine;
-            l->inverse[p][i] = 1.0 / path[p].sine;
-            l->delta[p][i] = path[p].step;
-        }
-        l->blend[i] = s.blend;
-    }
-    // Array by array, each a loop of its own.
-    auto widen = [padded](const float* from, double* to) {
-        for (int32_t i = 0; i < padded; ++i) to[i] = double(from[i]);
-    };
-    for (int p = 0; p < 2; ++p)
-        for (int k = 0; k < 4; ++k) {
-            widen(l->a[p][k], l->wide_a[p][k]);
-            widen(l->b[p][k], l->wide_b[p][k]);
-        }
-    widen(l->blend, l->wide_blend);
+    qti_lanes_fill(l, tracks);
     return l;
+}
+
+qts_track_lanes* qts_track_lanes_remake(qts_track_lanes* lanes, const QTS_INTERP_DATA_TYPE* tracks, int32_t n)
+{
+    if (lanes && lanes->n == n) {
+        qti_lanes_fill(lanes, tracks);
+        return lanes;
+    }
+    qts_track_lanes_dispose(lanes);
+    return qts_track_lanes_make(tracks, n);
 }
 
 namespace {

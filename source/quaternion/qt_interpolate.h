@@ -107,6 +107,12 @@ void qts_interpolate_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, quaternion*
 // gathering anything. Null (error posted) when its memory cannot be had.
 struct qts_track_lanes;
 qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_t n);
+// The lanes of the next segment's tracks, kept in the block of `lanes` when it was made for
+// as many tracks (no allocation and no clearing of the whole block: a segment of keys
+// every so many frames makes one per segment); else `lanes` is disposed of and new ones
+// made. Steps exactly as qts_track_lanes_make(tracks, n) would. Null (error posted) when
+// new memory cannot be had.
+qts_track_lanes* qts_track_lanes_remake(qts_track_lanes* lanes, const QTS_INTERP_DATA_TYPE* tracks, int32_t n);
 // out[i] = what qts_interpolate gives for tracks[i] at the step, bit for bit; tracks are
 // those the lanes were made from, unchanged since.
 void qts_track_lanes_step(qts_track_lanes* lanes, QTS_INTERP_DATA_TYPE* tracks, quaternion* out,

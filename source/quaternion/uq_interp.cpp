@@ -297,6 +297,15 @@ qts_track_lanes* uq_spline_interp_lanes_make_f(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE*
     return lanes;
 }
 
+qts_track_lanes* uq_spline_interp_lanes_remake_f(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, qts_track_lanes* lanes)
+{
+    uqi_kind_check(h, UQ_SPLINE_INTERP_DATA_ARRAY_KIND);
+    dt_data_lock(h);
+    qts_track_lanes* remade = qts_track_lanes_remake(lanes, uqi_spline_entries(h), dt_data_element_count_get_f(h));
+    dt_data_unlock(h);
+    return remade;
+}
+
 void uq_spline_interp_lanes(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, qts_track_lanes* lanes,
                             uq_quaternion* out, int16_t step)
 {

@@ -69,6 +69,8 @@ void uq_spline_interp(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quaternion* out, 
 // Lanes kept for the array's entries as they are just after uq_spline_interp_initialize
 // (qts_track_lanes_make); null (error posted) when they cannot be had.
 qts_track_lanes* uq_spline_interp_lanes_make_f(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h);
+// The same, in the block of `lanes` where it fits (qts_track_lanes_remake).
+qts_track_lanes* uq_spline_interp_lanes_remake_f(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, qts_track_lanes* lanes);
 // uq_spline_interp through the lanes made for the array since its last initialisation:
 // the same units, bit for bit.
 void uq_spline_interp_lanes(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, qts_track_lanes* lanes,

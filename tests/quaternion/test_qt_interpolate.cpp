@@ -612,83 +612,143 @@ TEST_F(InterpolateTest, TracksSteppedTogetherMatchEachTrackAlone)
     }
 }
 
-TEST_F(InterpolateTest, TrackLanesStepAsEachTrackAloneAtEveryVectorLevel)
-{
-    // Segments of one length side by side, as a dancer's tracks between two keys: random
-    // arcs, equal keys, a key and its negation, turns across zero (straight final blends),
-    // opposite neighbours; 71 tracks fill neither whole fours nor whole eights. At every
-    // level the machine has, the lanes step to each track's own result, as floats and as
-    // units, in playback order and then scrubbed back.
-    std::mt19937 random(41);
-    std::uniform_int_distribution<int32_t> steps(1, 40);
-    std::uniform_real_distribution<double> small(-0.2, 0.2);
-    constexpr int n = 71;
-    constexpr int32_t length = 30;
+namespace {
+
+// Segments of one length side by side, as a dancer's tracks between two keys: random
+// arcs, equal keys, a key and its negation, turns across zero (straight final blends),
+// opposite neighbours, by track number moved on by `shift` (so that another segment has
+// its still and straight tracks elsewhere). Prepared by qts_interp_init.
+struct LaneSegment {
+    static constexpr int32_t length = 30;
+    int n;
     std::vector<quaternion> keys[4];
     std::vector<int32_t> outer[2];
-    for (int j = 0; j < n; ++j) {
-        quaternion k[4];
-        for (auto& q : k) q = random_key(random);
-        switch (j % 5) {
-        case 1: k[0] = k[2] = k[3] = k[1]; break;
-        case 2: k[2] = negated(k[1]); break;
-        case 3: {
-            const Eigen::Vector3d axis = Eigen::Vector3d(small(random), small(random), 1.0).normalized();
-            for (int m = 0; m < 4; ++m)
-                k[m] = from_eigen(Eigen::Quaterniond(Eigen::AngleAxisd((m - 1.5) * 3.0 * M_PI / 180.0, axis)));
-            break;
+
+    LaneSegment(int tracks, int shift, unsigned seed) : n(tracks)
+    {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int32_t> steps(1, 40);
+        std::uniform_real_distribution<double> small(-0.2, 0.2);
+        for (int j = 0; j < n; ++j) {
+            quaternion k[4];
+            for (auto& q : k) q = random_key(random);
+            switch ((j + shift) % 5) {
+            case 1: k[0] = k[2] = k[3] = k[1]; break;
+            case 2: k[2] = negated(k[1]); break;
+            case 3: {
+                const Eigen::Vector3d axis = Eigen::Vector3d(small(random), small(random), 1.0).normalized();
+                for (int m = 0; m < 4; ++m)
+                    k[m] = from_eigen(Eigen::Quaterniond(Eigen::AngleAxisd((m - 1.5) * 3.0 * M_PI / 180.0, axis)));
+                break;
+            }
+            case 4: k[0] = negated(k[2]); k[3] = negated(k[1]); break;
+            default: break;
+            }
+            for (int m = 0; m < 4; ++m) keys[m].push_back(k[m]);
+            outer[0].push_back(steps(random));
+            outer[1].push_back(steps(random));
         }
-        case 4: k[0] = negated(k[2]); k[3] = negated(k[1]); break;
-        default: break;
-        }
-        for (int m = 0; m < 4; ++m) keys[m].push_back(k[m]);
-        outer[0].push_back(steps(random));
-        outer[1].push_back(steps(random));
     }
-    auto prepare = [&](std::vector<QTS_INTERP_DATA_TYPE>& tracks) {
+    void prepare(std::vector<QTS_INTERP_DATA_TYPE>& tracks) const
+    {
         tracks.assign(size_t(n), QTS_INTERP_DATA_TYPE{});
         for (size_t j = 0; j < size_t(n); ++j) {
             int32_t counts[3] = {outer[0][j], length, outer[1][j]};
             ASSERT_EQ(qts_interp_init(&tracks[j], keys[0][j], keys[1][j], keys[2][j], keys[3][j], counts, 4), 1);
         }
-    };
-    auto dispose = [](std::vector<QTS_INTERP_DATA_TYPE>& tracks) {
+    }
+    static void dispose(std::vector<QTS_INTERP_DATA_TYPE>& tracks)
+    {
         for (auto& t : tracks) mm_pointer_dispose(reinterpret_cast<char*>(t.path));
-    };
+    }
+    // Playback order from `first` (a segment entered past its start), then scrubbed back.
+    static std::vector<int32_t> order(int32_t first = 0)
+    {
+        std::vector<int32_t> steps;
+        if (first > 0) steps.push_back(first);
+        for (int32_t s = 0; s <= length + 1; ++s) steps.push_back(s);
+        for (int32_t s : {-1, 7, 3, 29, 2, 2, 17, 0}) steps.push_back(s);
+        return steps;
+    }
+};
+
+// The lanes step to each track's own result, as floats and as units, at every step of
+// the order.
+void expect_lanes_step_as_tracks_alone(qts_track_lanes* lanes, std::vector<QTS_INTERP_DATA_TYPE>& together,
+                                       std::vector<QTS_INTERP_DATA_TYPE>& alone, int level, const char* what,
+                                       int32_t first = 0)
+{
+    const size_t n = alone.size();
+    for (int32_t step : LaneSegment::order(first)) {
+        std::vector<quaternion> got(n);
+        std::vector<uq_quaternion> got_units(n);
+        qts_track_lanes_step(lanes, together.data(), got.data(), step);
+        qts_track_lanes_step_units(lanes, together.data(), got_units.data(), step);
+        for (size_t j = 0; j < n; ++j) {
+            quaternion want;
+            qts_interpolate(&alone[j], &want, step);
+            ASSERT_EQ(std::memcmp(&got[j], &want, sizeof want), 0)
+                << what << " level " << qt_vector_level_name(level) << " track " << j << " step " << step;
+            qt_normalize(&want);
+            uq_quaternion want_units;
+            uq_convert_float_to_unit(&want_units, &want);
+            ASSERT_EQ(std::memcmp(&got_units[j], &want_units, sizeof want_units), 0)
+                << what << " level " << qt_vector_level_name(level) << " track " << j << " step " << step;
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(InterpolateTest, TrackLanesStepAsEachTrackAloneAtEveryVectorLevel)
+{
+    // 71 tracks fill neither whole fours nor whole eights. At every level the machine
+    // has, the lanes step to each track's own result.
+    const LaneSegment segment(71, 0, 41);
     std::vector<QTS_INTERP_DATA_TYPE> alone;
-    prepare(alone);
-    std::vector<int32_t> order;
-    for (int32_t s = 0; s <= length + 1; ++s) order.push_back(s);
-    for (int32_t s : {-1, 7, 3, 29, 2, 2, 17, 0}) order.push_back(s);
+    segment.prepare(alone);
     const int before = qt_vector_level;
     for (int asked : {QT_VECTOR_LEVEL_PLAIN, QT_VECTOR_LEVEL_AVX2, QT_VECTOR_LEVEL_AVX512}) {
         const int level = qt_vector_level_set(asked);
         std::vector<QTS_INTERP_DATA_TYPE> together;
-        prepare(together);
-        qts_track_lanes* lanes = qts_track_lanes_make(together.data(), n);
+        segment.prepare(together);
+        qts_track_lanes* lanes = qts_track_lanes_make(together.data(), segment.n);
         ASSERT_NE(lanes, nullptr);
-        for (int32_t step : order) {
-            std::vector<quaternion> got(n);
-            std::vector<uq_quaternion> got_units(n);
-            qts_track_lanes_step(lanes, together.data(), got.data(), step);
-            qts_track_lanes_step_units(lanes, together.data(), got_units.data(), step);
-            for (size_t j = 0; j < size_t(n); ++j) {
-                quaternion want;
-                qts_interpolate(&alone[j], &want, step);
-                ASSERT_EQ(std::memcmp(&got[j], &want, sizeof want), 0)
-                    << "level " << qt_vector_level_name(level) << " track " << j << " step " << step;
-                qt_normalize(&want);
-                uq_quaternion want_units;
-                uq_convert_float_to_unit(&want_units, &want);
-                ASSERT_EQ(std::memcmp(&got_units[j], &want_units, sizeof want_units), 0)
-                    << "level " << qt_vector_level_name(level) << " track " << j << " step " << step;
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_lanes_step_as_tracks_alone(lanes, together, alone, level, "made"));
         qts_track_lanes_dispose(lanes);
-        dispose(together);
+        LaneSegment::dispose(together);
     }
     qt_vector_level_set(before);
-    dispose(alone);
+    LaneSegment::dispose(alone);
+}
+
+TEST_F(InterpolateTest, TrackLanesKeptForTheNextSegmentStepAsNewOnes)
+{
+    // Segment after segment in one block, as playback through keys every so many frames
+    // keeps it: each segment has its still, straight and opposite tracks on other lanes
+    // than the one before (a lane the last segment stepped is left out of this one's
+    // four-lane steps, and the other way round), and a dancer of fewer tracks in between
+    // takes a new block. A segment is entered past the step the last one stopped at, as
+    // playback that skips frames does.
+    const int before = qt_vector_level;
+    for (int asked : {QT_VECTOR_LEVEL_PLAIN, QT_VECTOR_LEVEL_AVX2, QT_VECTOR_LEVEL_AVX512}) {
+        const int level = qt_vector_level_set(asked);
+        qts_track_lanes* lanes = nullptr;
+        const int shapes[][2] = {{71, 0}, {71, 1}, {71, 3}, {20, 2}, {71, 4}, {71, 2}};
+        for (const auto& shape : shapes) {
+            const LaneSegment segment(shape[0], shape[1], unsigned(43 + shape[1]));
+            std::vector<QTS_INTERP_DATA_TYPE> alone, together;
+            segment.prepare(alone);
+            segment.prepare(together);
+            lanes = qts_track_lanes_remake(lanes, together.data(), segment.n);
+            ASSERT_NE(lanes, nullptr);
+            ASSERT_NO_FATAL_FAILURE(expect_lanes_step_as_tracks_alone(lanes, together, alone, level, "kept", 19 + shape[1]));
+            LaneSegment::dispose(together);
+            LaneSegment::dispose(alone);
+        }
+        qts_track_lanes_dispose(lanes);
+    }
+    qt_vector_level_set(before);
 }
 
 TEST(VectorLevel, NamesAndCapHoldTheLevelWithinWhatIsFound)
