@@ -50,10 +50,63 @@ float fgf_frame_value_get_f(fig_figure_hndl figure, int32_t frame, int32_t chann
     return drf_dancer_frame_value_get_f(figure, float(frame), value);
 }
 
+namespace {
+
+// Keys a location or altitude value where the keys at the frame are plain to read: the
+// key there, or the last live key when the frame comes after it (what an importer
+// writing frame after frame meets), or no key at all. There the value the dancer's
+// writer would read back is that key's (or nothing), and the key is written as it writes
+// it, with the array looked up once. Answers false, having written nothing, where the
+// dancer's writer must do it: no array yet, a frame between keys, or one a float does
+// not hold exactly (the writer reads back at the frame as a float).
+bool fgf_value_key_write(fig_figure_hndl figure, int32_t frame, int32_t id, float value)
+{
+    constexpr int32_t kExactFrames = 1 << 24;
+    if (id == DRF_CHANNEL_TURN || frame < 0 || frame >= kExactFrames) return false;
+    const bool location = id == DRF_CHANNEL_X || id == DRF_CHANNEL_Z;
+    DT_DATA_HEADER_TYPE_STRUCT** array =
+        dt_data_field_hndl_get_f(figure, location ? KY_DATA_KIND_LOCATIONS : KY_DATA_KIND_HEIGHTS);
+    if (!array || !dt_data_ordered_f(array)) return false;
+    const int32_t payload = dt_data_element_size_get_f(array) - 16;
+    float values[2] = {value, 0.0f};
+    const int32_t size = location ? int32_t(sizeof values) : int32_t(sizeof value);
+    // The dancer's writer leaves an array of smaller keys alone.
+    if (payload < size) return true;
+    if (location) {
+        values[0] = values[1] = 0.0f;
+        const int32_t count = dt_data_element_count_get_f(array);
+        int32_t index = -1;
+        if (count > 0) {
+            DT_ELEMENT_HEADER_TYPE_STRUCT last;
+            std::memcpy(&last, dt_data_element_index_ptr_get_f(array, count - 1), sizeof last);
+            if (last.deleted_stamp == 0 && last.id != -1 && last.id <= frame) index = count - 1;
+            else if ((index = dt_data_element_index_equal_get_f(array, frame)) < 0) return false;
+        }
+        if (index >= 0) std::memcpy(values, dt_data_element_index_ptr_get_f(array, index) + 16, sizeof values);
+        values[id == DRF_CHANNEL_X ? 0 : 1] = value;
+    }
+    // The key's payload as the dancer's writer fills it: the values, then zeros.
+    char small[64];
+    std::vector<char> large;
+    char* bytes = small;
+    if (size_t(payload) > sizeof small) {
+        large.resize(size_t(payload));
+        bytes = large.data();
+    }
+    std::memset(bytes, 0, size_t(payload));
+    std::memcpy(bytes, values, size_t(size));
+    sdt_sparse_data_element_set_f(array, frame, bytes);
+    return true;
+}
+
+} // namespace
+
 int32_t fgf_frame_value_set_f(fig_figure_hndl figure, int32_t frame, int32_t channel, float value)
 {
     const int32_t id = fgf_channel_id_to_dancer_frame_value_id(channel);
     if (!figure || id < 0) return -1;
+    if (fgf_value_key_write(figure, frame, id == DRF_CHANNEL_VERTICAL ? DRF_CHANNEL_HEIGHT : id, value))
+        return channel;
     // The height channel is keyed as the altitude, as given.
     drf_dancer_frame_value_set_without_undo_e(figure, frame, id == DRF_CHANNEL_VERTICAL ? DRF_CHANNEL_HEIGHT : id,
                                               value);
@@ -279,7 +332,9 @@ void fgf_frame_all_joints_orientation_set(fig_figure_hndl figure, float frame, Q
     if (count <= 0 || !keys || dt_data_element_size_get_f(keys) != KY_BODY_ANGLES_ELEMENT_SIZE(count)) return;
     // A frame is truncated toward zero; one that is no frame at all writes nothing.
     if (!(frame > -1.0f && frame < float(KY_FRAME_AFTER_ALL))) return;
-    std::vector<uq_quaternion> values(static_cast<size_t>(count));
+    // One buffer a thread, kept from pose to pose: an import writes one a frame.
+    thread_local std::vector<uq_quaternion> values;
+    values.resize(static_cast<size_t>(count));
     uq_convert_float_to_unit_array(values.data(), orientations, count);
     // The whole pose is the key's payload, written without undo marks.
     ky_key_frame_key_values_set_f(keys, int32_t(frame), values.data(), int32_t(values.size() * sizeof(uq_quaternion)));

@@ -8,6 +8,7 @@
 #include "dn_dance_types.h"
 #include "dr_dancer.h"
 #include "drf_dancer_frame.h"
+#include "dt_data_ordered.h"
 #include "dt_data_walk.h"
 #include "fgf_frame_api.h"
 #include "jat_dancer_attributes.h"
@@ -204,15 +205,34 @@ int32_t fig_figure_altitude_fix(fig_figure_hndl figure)
     // The lowest point needs the frame's pose: one pose is filled frame after frame.
     DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(figure);
     int32_t body_key = -1;
+    constexpr int32_t kExactFrames = 1 << 24;
+    const int32_t payload = dt_data_element_size_get_f(altitudes) - 16;
+    const bool in_place = dt_data_ordered_f(altitudes) && payload >= int32_t(sizeof(float));
     altitude_fix_progress progress;
     for (int32_t frame = sdt_sparse_data_equal_or_greater_real_element_id_get_f(altitudes, 0);
          frame >= 0 && frame <= last; frame = sdt_sparse_data_next_real_element_id_get_f(altitudes, frame)) {
         progress.frame_reached(frame);
-        if (!fgf_frame_value_key_f(figure, frame, FGF_CHANNEL_ALTITUDE)) continue;
-        const float altitude = fgf_frame_value_get_f(figure, frame, FGF_CHANNEL_ALTITUDE);
-        // The height over the floor, as the height channel reads it.
+        // The walk stands on a live altitude key: its value is what the channel reads
+        // there, and the new one is written over it as the channel's setter does (the
+        // value, then zeros), without looking the array up three times. Frames a float
+        // does not hold exactly go through the channel, which reads at the frame as one.
+        const int32_t index =
+            in_place && frame < kExactFrames ? dt_data_element_index_equal_get_f(altitudes, frame) : -1;
+        if (index < 0) {
+            if (!fgf_frame_value_key_f(figure, frame, FGF_CHANNEL_ALTITUDE)) continue;
+            const float altitude = fgf_frame_value_get_f(figure, frame, FGF_CHANNEL_ALTITUDE);
+            // The height over the floor, as the height channel reads it.
+            const float height = altitude + drf_dancer_frame_floor_y_at_key_get_f(figure, frame, pose, &body_key);
+            fgf_frame_value_set_f(figure, frame, FGF_CHANNEL_ALTITUDE, altitude - (height - altitude));
+            continue;
+        }
+        float altitude;
+        std::memcpy(&altitude, dt_data_element_index_ptr_get_f(altitudes, index) + 16, sizeof altitude);
         const float height = altitude + drf_dancer_frame_floor_y_at_key_get_f(figure, frame, pose, &body_key);
-        fgf_frame_value_set_f(figure, frame, FGF_CHANNEL_ALTITUDE, altitude - (height - altitude));
+        const float fixed = altitude - (height - altitude);
+        char* key = dt_data_element_index_ptr_get_f(altitudes, index) + 16;
+        std::memset(key, 0, size_t(payload));
+        std::memcpy(key, &fixed, sizeof fixed);
     }
     if (pose) sjv_joints_values_dispose(pose);
     return last + 1;

@@ -115,6 +115,63 @@ TEST_F(FigureApi, ChannelsReadAndKeyTheFiguresArrays)
     }
 }
 
+// The setter reads an importer's keys straight from the array where that gives what the
+// dancer's writer reads back (the key at the frame, or the last live one before it) and
+// leaves the rest to that writer: twin dancers keyed through both stay byte for byte
+// alike, also after a deleted key and at frames a float does not hold.
+TEST_F(FigureApi, ValueKeysAreWrittenAsTheDancersWriterWritesThem)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** twin = dn_test::lone_dancer(3);
+    ASSERT_NE(twin, nullptr);
+    fig_figure_pin_to_floor_set(figure, 0);
+    fig_figure_pin_to_floor_set(twin, 0);
+    auto image = [](DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t kind) {
+        DT_DATA_HEADER_TYPE_STRUCT** keys = dn_test::keys_of(dancer, kind);
+        if (!keys) return std::vector<char>();
+        const char* bytes = dt_data_element_index_ptr_get_f(keys, 0);
+        const int32_t count = dt_data_element_count_get_f(keys);
+        return std::vector<char>(bytes, bytes + (count ? size_t(count) * size_t(dt_data_element_size_get_f(keys)) : 0));
+    };
+    struct write {
+        int32_t frame, channel;
+        float value;
+    };
+    const write writes[] = {
+        {3, FGF_CHANNEL_POSITION_Z, 1.5f},          // the array's first key
+        {3, FGF_CHANNEL_POSITION_X, 2.0f},          // over it
+        {7, FGF_CHANNEL_POSITION_X, -1.0f},         // after the last: its Z held
+        {8, FGF_CHANNEL_HEIGHT, 0.5f},
+        {5, FGF_CHANNEL_POSITION_Z, 4.0f},          // between keys: interpolated X
+        {1, FGF_CHANNEL_POSITION_X, 9.0f},          // before the first
+        {5, FGF_CHANNEL_POSITION_X, 3.0f},          // over a key before the last
+        {2, FGF_CHANNEL_ALTITUDE, 0.25f},           // an altitude before the last
+    };
+    auto both = [&](const write& w) {
+        SCOPED_TRACE(w.frame);
+        EXPECT_EQ(fgf_frame_value_set_f(figure, w.frame, w.channel, w.value), w.channel);
+        const int32_t id = fgf_channel_id_to_dancer_frame_value_id(w.channel);
+        drf_dancer_frame_value_set_without_undo_e(twin, w.frame, id == DRF_CHANNEL_VERTICAL ? DRF_CHANNEL_HEIGHT : id,
+                                                  w.value);
+        for (int32_t kind : {KY_DATA_KIND_LOCATIONS, KY_DATA_KIND_HEIGHTS})
+            EXPECT_EQ(image(figure, kind), image(twin, kind)) << "kind " << kind;
+    };
+    for (const write& w : writes) both(w);
+    both({20, FGF_CHANNEL_POSITION_Z, 1.0f});
+    both({30, FGF_CHANNEL_POSITION_Z, 5.0f});
+    // The last location key deleted under a command: a later frame holds the last live
+    // key's Z, not the deleted one's.
+    for (DT_DATA_HEADER_TYPE_STRUCT** dancer : {figure, twin})
+        ASSERT_FALSE(dt_data_undoable_element_delete_e(dn_test::keys_of(dancer, KY_DATA_KIND_LOCATIONS), 5, 30));
+    both({35, FGF_CHANNEL_POSITION_X, 2.0f});
+    EXPECT_EQ(fgf_frame_value_get_f(figure, 35, FGF_CHANNEL_POSITION_Z), 1.0f);
+    // Frames past what a float holds.
+    both({(1 << 24) + 1, FGF_CHANNEL_POSITION_Z, 6.0f});
+    both({(1 << 24) + 3, FGF_CHANNEL_POSITION_X, 7.0f});
+    both({(1 << 24) + 5, FGF_CHANNEL_ALTITUDE, 7.0f});
+    EXPECT_FALSE(em_error_occurred_f());
+    dt_data_dispose(twin);
+}
+
 TEST_F(FigureApi, NotesKeepTheirTextAndUserValue)
 {
     char text[] = "step left";
