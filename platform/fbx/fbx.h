@@ -86,6 +86,11 @@ struct Value {
     bool operator==(const Value& other) const;
 };
 
+// A real read from a file as a whole number: one beyond the 64-bit range saturates
+// (converting it is undefined), and NaN gives the lowest value, which every count, index
+// and layer check refuses.
+int64_t whole_of_real(double real);
+
 struct Node {
     std::string name;
     std::vector<Value> values;

@@ -106,7 +106,7 @@ public:
     size_t size() const { return reals_ ? reals_->size() : integers_ ? integers_->size() : 0; }
     double operator[](size_t i) const { return reals_ ? (*reals_)[i] : double((*integers_)[i]); }
     // The number as a whole one, exact for integers of any size.
-    int64_t whole(size_t i) const { return integers_ ? (*integers_)[i] : int64_t((*reals_)[i]); }
+    int64_t whole(size_t i) const { return integers_ ? (*integers_)[i] : whole_of_real((*reals_)[i]); }
 
 private:
     const std::vector<double>* reals_ = nullptr;
@@ -120,7 +120,8 @@ bool integers(const Node& node, std::vector<int32_t>& out, Error& error)
     if (!numbers(node, all, error)) return false;
     out.resize(all.size());
     for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i] < INT32_MIN || all[i] > INT32_MAX) {
+        // NaN is out of range too: converting it is undefined.
+        if (!(all[i] >= INT32_MIN && all[i] <= INT32_MAX)) {
             error.set(error_corrupt, "\"" + node.name + "\" holds an index out of range");
             return false;
         }

@@ -62,16 +62,16 @@ double Value::as_double() const
     return 0.0;
 }
 
+int64_t whole_of_real(double real)
+{
+    if (!(real >= -9223372036854775808.0)) return INT64_MIN;
+    if (real >= 9223372036854775808.0) return INT64_MAX;
+    return int64_t(real);
+}
+
 int64_t Value::as_long() const
 {
-    if (type == 'F' || type == 'D') {
-        // A real read from a file may be anything: one beyond the 64-bit range saturates
-        // (converting it is undefined), and NaN gives the lowest value, which every count,
-        // index and layer check refuses.
-        if (!(real >= -9223372036854775808.0)) return INT64_MIN;
-        if (real >= 9223372036854775808.0) return INT64_MAX;
-        return int64_t(real);
-    }
+    if (type == 'F' || type == 'D') return whole_of_real(real);
     if (is_number()) return integer;
     return 0;
 }

@@ -251,6 +251,21 @@ TEST(FbxScene, ALayerElementNamingALayerBeyondTheFewAMeshHasIsRefused)
         EXPECT_NE(kept.find("LayerElementSmoothing names an impossible layer"), std::string::npos) << number << ": " << kept;
     }
     EXPECT_EQ(loads_with("LayerElementSmoothing: 64 {\n\t\t}\n\t\t" + material), "");
+
+    // Indices that are not whole numbers in range are refused, NaN among them (its
+    // conversion was undefined), whether a real or a huge value stands in the array.
+    const std::string uv_index = "UVIndex: *4 {\n\t\t\t\ta: 0,1,2,3";
+    ASSERT_NE(fixture.find(uv_index), std::string::npos);
+    for (const char* number : {"nan", "-nan", "inf", "3e9", "-3e9"}) {
+        std::string text = fixture;
+        text.replace(text.find(uv_index), uv_index.size(), std::string("UVIndex: *4 {\n\t\t\t\ta: 0,") + number + ",2,3");
+        fbx_file_put(path, text);
+        fbx::Scene scene;
+        fbx::Error error;
+        EXPECT_FALSE(load(path, scene, &error)) << number;
+        EXPECT_NE(error.text.find("holds an index out of range"), std::string::npos) << number << ": " << error.text;
+    }
+    for (const auto& c : conversions) EXPECT_EQ(fbx::whole_of_real(c.real), c.whole) << c.real;
 }
 
 // A texture's picture embedded in a clip: read from old text files (base64) as from
