@@ -1426,15 +1426,21 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
 {
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d sign = _mm256_set1_pd(-0.0), near = _mm256_set1_pd(0.001);
-    const int32_t padded = l->padded;
     const qti_path_arrays v = qti_path_arrays_of(l);
     double* arc_cosine = l->arc_cosine;
     double* arc_sine = l->arc_sine;
     double* arc_phi = l->arc_phi;
     const double* blend = l->wide_blend;
-    for (int32_t i = 0; i < padded; i += 4)
-#pragma GCC unroll 2
-        for (int p = 0; p < 2; ++p) {
+    // Only the fours that hold a track are stepped: the final blends read no others.
+    const int32_t used = (l->n + 3) & ~3;
+    // Eight lanes a round: four chains of the series side by side, where one four's
+    // chain alone would keep the processor waiting.
+    for (int32_t e = 0; e < used; e += 8)
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) {
+            const int p = r & 1;
+            const int32_t i = e + 4 * (r >> 1);
+            if (i >= used) break;
             __m256d sp, cp;
             qti_sin_cos_near4(_mm256_cvtps_pd(_mm_loadu_ps(v.path_phi[p] + i)), &sp, &cp);
             const __m256d sine = _mm256_loadu_pd(v.path_sine[p] + i);
@@ -1449,7 +1455,8 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
                                                       _mm256_add_pd(_mm256_mul_pd(a, wa), _mm256_mul_pd(b, wb)))));
             }
         }
-    for (int32_t i = 0; i < padded; i += 4) {
+#pragma GCC unroll 2
+    for (int32_t i = 0; i < used; i += 4) {
         __m256d cosine = _mm256_mul_pd(_mm256_loadu_pd(v.entry[0][0] + i), _mm256_loadu_pd(v.entry[1][0] + i));
 #pragma GCC unroll 4
         for (int k = 1; k < 4; ++k)
