@@ -202,13 +202,19 @@ UQ_QUATERNION ky_twist_interp(const UQ_QUATERNION& a, const UQ_QUATERNION& b, co
     return out;
 }
 
-} // namespace
-
-int16_t ky_interp_fraction_get_f(double frame, int32_t k1, int32_t k2)
+// ky_interp_fraction_get_f, inline for the callbacks of every sample.
+inline int16_t ky_fraction(double frame, int32_t k1, int32_t k2)
 {
     if (k2 == k1) return 0;
     const float f = float(frame - double(k1)) / float(k2 - k1) * fr_1_float;
     return int16_t(int32_t(f));
+}
+
+} // namespace
+
+int16_t ky_interp_fraction_get_f(double frame, int32_t k1, int32_t k2)
+{
+    return ky_fraction(frame, k1, k2);
 }
 
 // ---- drivers ----
@@ -467,7 +473,7 @@ int16_t ky_angles_linear_counted(double frame, int32_t k1, int32_t k2, char* c1,
     if (k2 == -1) return KY_INTERP_COPY_FIRST;
     if (!kyf_linear_pose_interp_f(reinterpret_cast<const UQ_QUATERNION*>(c1),
                                   reinterpret_cast<const UQ_QUATERNION*>(c2), int32_t(joints),
-                                  ky_interp_fraction_get_f(frame, k1, k2),
+                                  ky_fraction(frame, k1, k2),
                                   reinterpret_cast<UQ_QUATERNION*>(out)))
         return KY_INTERP_COPY_FIRST;
     return KY_INTERP_VALUE_WRITTEN;
