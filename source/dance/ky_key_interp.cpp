@@ -112,6 +112,14 @@ inline int32_t ky_next(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
     return dt_data_element_next_get_f(array, index);
 }
 
+// dt_data_element_previous_get_f of the ordered array, the element right before index
+// looked at in place first.
+inline int32_t ky_previous(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
+{
+    if (index > 0 && index <= (*array)->element_count && ky_live_id(array, index - 1) != -1) return index - 1;
+    return dt_data_element_previous_get_f(array, index);
+}
+
 // dt_data_element_index_equal_or_less_get_f(array, id), with the live key after it in
 // *next (-1 for none). The last key found, and the one after it, are tried first: a key
 // whose id is at most id and whose next live key lies past id is the one the search
@@ -290,7 +298,7 @@ int16_t ky_spline_drive(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t frame, char*
         if (first.index < 0) result = callback(frame, -1, -1, -1, -1, nullptr, nullptr, nullptr, nullptr, out);
         else ky_copy_key(array, first, out, out_size);
     } else {
-        ky_key k0 = ky_key_at(array, dt_data_element_previous_get_f(array, k1.index));
+        ky_key k0 = ky_key_at(array, ky_previous(array, k1.index));
         if (k0.index < 0) k0 = k1;
         ky_key k2, k3;
         if (k1.id != frame) {

@@ -1041,6 +1041,17 @@ struct qts_track_lanes {
 
 namespace {
 
+#if defined(__x86_64__)
+// phi += delta for m floats (a whole number of eights), eight lanes at a time: each lane's
+// sum is the same single float addition.
+__attribute__((target("avx2"))) void qti_angles_advance8(float* __restrict phi, const float* __restrict delta,
+                                                         int32_t m)
+{
+    for (int32_t i = 0; i < m; i += 8)
+        _mm256_storeu_ps(phi + i, _mm256_add_ps(_mm256_loadu_ps(phi + i), _mm256_loadu_ps(delta + i)));
+}
+#endif
+
 // Moves the path angles to the step: each entry's angle is the previous one's plus a
 // step's, added in float one step after another as the lazy path does.
 void qti_lanes_advance(qts_track_lanes* l, int32_t step)
@@ -1050,6 +1061,13 @@ void qti_lanes_advance(qts_track_lanes* l, int32_t step)
         for (int p = 0; p < 2; ++p) std::memcpy(l->phi[p], l->delta[p], size_t(m) * sizeof(float));
         l->at = 1;
     }
+#if defined(__x86_64__)
+    if (qt_vector_level >= QT_VECTOR_LEVEL_AVX2) {
+        for (; l->at < step; ++l->at)
+            for (int p = 0; p < 2; ++p) qti_angles_advance8(l->phi[p], l->delta[p], m);
+        return;
+    }
+#endif
     for (; l->at < step; ++l->at)
         for (int p = 0; p < 2; ++p) {
             // Arrays of their own in the lanes' block, a whole number of eights: the loop
