@@ -38,39 +38,45 @@ constexpr double kQtrNearLimit = 4.0;
     constexpr double kRoundingShift = 0x1.8p52;
     const double k = (x * kQuartersPerRadian + kRoundingShift) - kRoundingShift;
     const double r = (x - k * kQuarterHigh) - k * kQuarterLow;
-    const double r2 = r * r;
+    const double z = r * r;
     // Taylor series to the 17th and 18th powers, within 2^-62 of the values on
-    // [-pi/4, pi/4]: sin r = r - r^3 ps(r^2), cos r = 1 - r^2 pc(r^2). The two are
-    // evaluated side by side, the same steps in both lanes (ps has one term fewer: its
-    // first coefficient is 0).
+    // [-pi/4, pi/4]: sin r = r - r^3 ps(r^2), cos r = 1 - r^2 pc(r^2), each polynomial
+    // taken in pairs of terms and then pairs of pairs (a short chain of dependent steps
+    // rather than one step a term). The two are worked out side by side, the same steps
+    // in both lanes; ps has one term fewer, its last coefficient 0.
     static constexpr double kSeries[9][2] = {
-        {0.0, 1.0 / 6402373705728000.0},                             // 1/18!
-        {-1.0 / 355687428096000.0, -1.0 / 20922789888000.0},          // 1/17!, 1/16!
-        {1.0 / 1307674368000.0, 1.0 / 87178291200.0},                // 1/15!, 1/14!
-        {-1.0 / 6227020800.0, -1.0 / 479001600.0},                   // 1/13!, 1/12!
-        {1.0 / 39916800.0, 1.0 / 3628800.0},                         // 1/11!, 1/10!
-        {-1.0 / 362880.0, -1.0 / 40320.0},                           // 1/9!, 1/8!
-        {1.0 / 5040.0, 1.0 / 720.0},                                 // 1/7!, 1/6!
-        {-1.0 / 120.0, -1.0 / 24.0},                                 // 1/5!, 1/4!
         {1.0 / 6.0, 0.5},                                            // 1/3!, 1/2!
+        {-1.0 / 120.0, -1.0 / 24.0},                                 // 1/5!, 1/4!
+        {1.0 / 5040.0, 1.0 / 720.0},                                 // 1/7!, 1/6!
+        {-1.0 / 362880.0, -1.0 / 40320.0},                           // 1/9!, 1/8!
+        {1.0 / 39916800.0, 1.0 / 3628800.0},                         // 1/11!, 1/10!
+        {-1.0 / 6227020800.0, -1.0 / 479001600.0},                   // 1/13!, 1/12!
+        {1.0 / 1307674368000.0, 1.0 / 87178291200.0},                // 1/15!, 1/14!
+        {-1.0 / 355687428096000.0, -1.0 / 20922789888000.0},          // 1/17!, 1/16!
+        {0.0, 1.0 / 6402373705728000.0},                             // 1/18!
     };
     double sr, cr;
 #if defined(__SSE2__)
-    const __m128d z = _mm_set1_pd(r2);
-    auto step = [&](__m128d p, int i) { return _mm_add_pd(_mm_mul_pd(p, z), _mm_loadu_pd(kSeries[i])); };
-    const __m128d p = step(step(step(step(step(step(step(step(_mm_loadu_pd(kSeries[0]), 1), 2), 3), 4), 5), 6), 7), 8);
-    // [r - (r r^2) ps, 1 - r^2 pc]
-    const __m128d v = _mm_sub_pd(_mm_set_pd(1.0, r), _mm_mul_pd(_mm_set_pd(r2, r * r2), p));
+    const __m128d z1 = _mm_set1_pd(z), z2 = _mm_mul_pd(z1, z1), z4 = _mm_mul_pd(z2, z2), z8 = _mm_mul_pd(z4, z4);
+    auto a = [](int i) { return _mm_loadu_pd(kSeries[i]); };
+    auto pair = [](__m128d low, __m128d high, __m128d power) { return _mm_add_pd(low, _mm_mul_pd(high, power)); };
+    const __m128d p = pair(pair(pair(pair(a(0), a(1), z1), pair(a(2), a(3), z1), z2),
+                                pair(pair(a(4), a(5), z1), pair(a(6), a(7), z1), z2), z4),
+                           a(8), z8);
+    // [r - (r z) ps, 1 - z pc]
+    const __m128d v = _mm_sub_pd(_mm_set_pd(1.0, r), _mm_mul_pd(_mm_set_pd(z, r * z), p));
     sr = _mm_cvtsd_f64(v);
     cr = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
 #else
-    double ps = kSeries[0][0], pc = kSeries[0][1];
-    for (int i = 1; i < 9; ++i) {
-        ps = ps * r2 + kSeries[i][0];
-        pc = pc * r2 + kSeries[i][1];
+    double p[2];
+    const double z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+    for (int l = 0; l < 2; ++l) {
+        auto a = [l](int i) { return kSeries[i][l]; };
+        p[l] = (((a(0) + a(1) * z) + (a(2) + a(3) * z) * z2) + ((a(4) + a(5) * z) + (a(6) + a(7) * z) * z2) * z4) +
+               a(8) * z8;
     }
-    sr = r - (r * r2) * ps;
-    cr = 1.0 - r2 * pc;
+    sr = r - (r * z) * p[0];
+    cr = 1.0 - z * p[1];
 #endif
     switch (int(k) & 3) {
     case 0: *s = sr, *c = cr; break;
@@ -102,7 +108,19 @@ constexpr double kQtrNearLimit = 4.0;
     if (std::fabs(x) <= kQtrNearLimit) {
         double sd, cd;
         qtr_sin_cos_near(x, &sd, &cd);
+#if defined(__SSE2__)
+        // Both settled at once, as qtr_float_settled settles each.
+        const __m128d v = _mm_set_pd(cd, sd);
+        const __m128d margin = _mm_mul_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), v), _mm_set1_pd(0x1p-48));
+        const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(v, margin)), high = _mm_cvtpd_ps(_mm_add_pd(v, margin));
+        if ((_mm_movemask_ps(_mm_cmpeq_ps(low, high)) & 3) == 3) {
+            *s = _mm_cvtss_f32(low);
+            *c = _mm_cvtss_f32(_mm_shuffle_ps(low, low, 1));
+            return;
+        }
+#else
         if (qtr_float_settled(sd, s) && qtr_float_settled(cd, c)) return;
+#endif
     }
     *s = float(std::sin(x));
     *c = float(std::cos(x));

@@ -338,7 +338,7 @@ constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 
 constexpr uint64_t kWholePowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-inline bool bvi_buffer_class::plain_decimal_next(double* value)
+[[gnu::always_inline]] inline bool bvi_buffer_class::plain_decimal_next(double* value)
 {
 #if defined(__SSE2__)
     if (pushed_back_ || !text_) return false;
