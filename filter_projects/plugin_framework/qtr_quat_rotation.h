@@ -13,6 +13,7 @@
 // million), or the angle is beyond the polynomial's range, the library gives the value.
 #pragma once
 
+#include <climits>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -142,8 +143,28 @@ constexpr double kQtrNearLimit = 4.0;
 // a × b: qt_multiply.
 [[gnu::always_inline]] inline tvh_quaternion qtr_multiply(const tvh_quaternion& a, const tvh_quaternion& b)
 {
+#if defined(__SSE2__)
+    // The four sums side by side, each lane the host's sum in the host's order; a term
+    // the host subtracts in the middle of a sum is added negated, which is the same
+    // operation.
+    const __m128 va = _mm_loadu_ps(&a.w), vb = _mm_loadu_ps(&b.w);
+    const __m128 first_negated = _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, INT32_MIN));
+    const __m128 t1 = _mm_mul_ps(_mm_shuffle_ps(va, va, _MM_SHUFFLE(0, 0, 0, 0)), vb);
+    const __m128 t2 = _mm_xor_ps(
+        _mm_mul_ps(_mm_shuffle_ps(va, va, _MM_SHUFFLE(3, 2, 1, 1)), _mm_shuffle_ps(vb, vb, _MM_SHUFFLE(0, 0, 0, 1))),
+        first_negated);
+    const __m128 t3 = _mm_xor_ps(
+        _mm_mul_ps(_mm_shuffle_ps(va, va, _MM_SHUFFLE(1, 3, 2, 2)), _mm_shuffle_ps(vb, vb, _MM_SHUFFLE(2, 1, 3, 2))),
+        first_negated);
+    const __m128 t4 =
+        _mm_mul_ps(_mm_shuffle_ps(va, va, _MM_SHUFFLE(2, 1, 3, 3)), _mm_shuffle_ps(vb, vb, _MM_SHUFFLE(1, 3, 2, 3)));
+    tvh_quaternion r;
+    _mm_storeu_ps(&r.w, _mm_sub_ps(_mm_add_ps(_mm_add_ps(t1, t2), t3), t4));
+    return r;
+#else
     return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
             a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z, a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x};
+#endif
 }
 
 // Unit length, as qt_normalize leaves it: unchanged near length 0 or 1, and a w of
@@ -154,10 +175,19 @@ constexpr double kQtrNearLimit = 4.0;
     const float n = q->w * q->w + (q->x * q->x + q->y * q->y + q->z * q->z);
     if (std::fabs(double(n)) > kTolerance && std::fabs(double(n) - 1.0) > kTolerance) {
         const double length = std::sqrt(double(n));
+#if defined(__SSE2__)
+        // Each value to double, divided and rounded back, two at a time.
+        const __m128d l = _mm_set1_pd(length);
+        const __m128 v = _mm_loadu_ps(&q->w);
+        const __m128 wx = _mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(v), l));
+        const __m128 yz = _mm_cvtpd_ps(_mm_div_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), l));
+        _mm_storeu_ps(&q->w, _mm_movelh_ps(wx, yz));
+#else
         q->w = float(q->w / length);
         q->x = float(q->x / length);
         q->y = float(q->y / length);
         q->z = float(q->z / length);
+#endif
     }
     if (q->w >= 1.0f || q->w <= -1.0f) *q = {1.0f, 0.0f, 0.0f, 0.0f};
 }
