@@ -12,7 +12,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <tuple>
 #include <vector>
 
 #include "dt_data_growth.h"
@@ -72,16 +71,6 @@ void o3c_component_set(UN_COORD3& p, int axis, int32_t value)
 bool o3c_same(const UN_COORD3& a, const UN_COORD3& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
-// A point as a key of the chaining's look-up: the same key exactly when o3c_same.
-struct o3c_point_key {
-    int32_t x, y, z;
-    bool operator==(const o3c_point_key& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-o3c_point_key o3c_point_key_of(const UN_COORD3& p)
-{
-    return {int32_t(p.x), int32_t(p.y), int32_t(p.z)};
 }
 
 // ---- the object's arrays ----
@@ -352,27 +341,27 @@ void o3c_chain(DT_DATA_HEADER_TYPE_STRUCT** list, DT_DATA_HEADER_TYPE_STRUCT** p
     // run with its cursor at the run's start: a table of a list per point cost several
     // allocations per point, for every section of every part object a figure has.
     struct touch {
-        o3c_point_key point;
+        uint64_t point;    // the three coordinates in one word: equal exactly when o3c_same
         int32_t segment;
-        size_t next;  // at a run's start: the first of its segments not known to be used
-        bool operator<(const touch& o) const
-        {
-            return std::tie(point.x, point.y, point.z, segment) < std::tie(o.point.x, o.point.y, o.point.z, o.segment);
-        }
+        uint32_t next;     // at a run's start: the first of its segments not known to be used
+        bool operator<(const touch& o) const { return point != o.point ? point < o.point : segment < o.segment; }
         bool operator==(const touch& o) const { return point == o.point && segment == o.segment; }
+    };
+    auto word_of = [](const UN_COORD3& p) {
+        return uint64_t(uint16_t(p.x)) << 32 | uint64_t(uint16_t(p.y)) << 16 | uint64_t(uint16_t(p.z));
     };
     std::vector<touch> at;
     at.reserve(size_t(segments) * 2);
     for (int32_t s = 0; s < segments; ++s)
-        for (int e = 0; e < 2; ++e) at.push_back({o3c_point_key_of(ends[2 * s + e]), s, 0});
+        for (int e = 0; e < 2; ++e) at.push_back({word_of(ends[2 * s + e]), s, 0});
     std::sort(at.begin(), at.end());
     at.erase(std::unique(at.begin(), at.end()), at.end());
-    for (size_t i = 0; i < at.size(); ++i) at[i].next = i;
+    for (size_t i = 0; i < at.size(); ++i) at[i].next = uint32_t(i);
     auto first_unused_at = [&](const UN_COORD3& point) -> int32_t {
-        const o3c_point_key key = o3c_point_key_of(point);
+        const uint64_t key = word_of(point);
         auto found = std::lower_bound(at.begin(), at.end(), touch {key, INT32_MIN, 0});
-        if (found == at.end() || !(found->point == key)) return -1;
-        size_t& next = found->next;
+        if (found == at.end() || found->point != key) return -1;
+        uint32_t& next = found->next;
         while (next < at.size() && at[next].point == key && used[2 * at[next].segment]) ++next;
         return next < at.size() && at[next].point == key ? at[next].segment : -1;
     };
