@@ -317,10 +317,18 @@ void jtm_joints_maps_initialize_f(JTM_JOINTS_MAPS_TYPE_STRUCT** map,
     for (int16_t joint = 0; joint < count; ++joint) {
         JTR_JOINT_RANGE_TYPE range;
         if (sjr_skeleton_joint_range_find_f(destination, joint, &range)) {
-            // A joint of a range that an earlier joint's entry already holds.
-            if (std::any_of(entries.begin(), entries.end(), [&](const JTM_JOINT_MAP_TYPE_STRUCT& entry) {
-                    return jtm_contains(destination, entry.dest, joint);
-                }))
+            // A joint of a range that an earlier joint's entry already holds. An entry of
+            // the range just found holds it for certain (the range was found by holding
+            // it), so that one is looked for first, without walking the skeleton: the
+            // walk is then made once per range, not once per joint of each range.
+            auto of_the_range = [&](const JTM_JOINT_MAP_TYPE_STRUCT& entry) {
+                return entry.dest.start_joint == range.start_joint && entry.dest.end_joint == range.end_joint;
+            };
+            auto holding = [&](const JTM_JOINT_MAP_TYPE_STRUCT& entry) {
+                return jtm_contains(destination, entry.dest, joint);
+            };
+            if (std::any_of(entries.begin(), entries.end(), of_the_range) ||
+                std::any_of(entries.begin(), entries.end(), holding))
                 continue;
         } else {
             range = {joint, joint};
