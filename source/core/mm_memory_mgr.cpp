@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <new>
 #include <vector>
 
@@ -60,10 +59,46 @@ struct alignas(16) mm_pointer_header {
 };
 constexpr uint32_t kPointerMagic = fourcc("MMPT");
 
+// The numbers of disposed slots, oldest first, in a ring that only ever grows. A deque
+// took a block and gave one back every hundred or so disposals, out of step with each
+// other, so that work which disposed of everything it made still allocated one block
+// more than it freed about every other time, which a fuzzer's leak check takes for a
+// leak and answers by running the input again and scanning the heap.
+class mm_slot_ring {
+public:
+    size_t size() const { return count_; }
+    uint32_t front() const { return numbers_[first_]; }
+    void pop_front()
+    {
+        first_ = (first_ + 1) % numbers_.size();
+        --count_;
+    }
+    // Throws std::bad_alloc, with the ring as it was, when it cannot grow.
+    void push_back(uint32_t number)
+    {
+        if (count_ == numbers_.size()) grow();
+        numbers_[(first_ + count_) % numbers_.size()] = number;
+        ++count_;
+    }
+
+private:
+    void grow()
+    {
+        std::vector<uint32_t> bigger(std::max<size_t>(2 * numbers_.size(), 2 * kQuarantineSlots));
+        for (size_t i = 0; i < count_; ++i) bigger[i] = numbers_[(first_ + i) % numbers_.size()];
+        numbers_.swap(bigger);
+        first_ = 0;
+    }
+
+    std::vector<uint32_t> numbers_;
+    size_t first_ = 0;
+    size_t count_ = 0;
+};
+
 struct mm_state {
     std::vector<mm_slot*> chunks;       // in order of creation; slot n is chunks[(n-1)/4096]
     uint32_t next_unused = 1;           // first handle number never given out
-    std::deque<uint32_t> quarantine;    // disposed slots, oldest first
+    mm_slot_ring quarantine;            // disposed slots, oldest first
     char** emergency = nullptr;
     char** safety = nullptr;
     int32_t emergency_recorded = 0;     // MM_RESERVE_SIZE once the reserve is whole

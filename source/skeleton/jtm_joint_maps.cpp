@@ -3,9 +3,12 @@
 // destination skeleton.
 #include "jtm_joint_maps.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <vector>
 
 #include "em_error_mgr.h"
 #include "qt_quaternion.h"
@@ -301,17 +304,38 @@ void jtm_joints_maps_initialize_f(JTM_JOINTS_MAPS_TYPE_STRUCT** map,
     // A map is initialised afresh: entries of an earlier initialisation would shadow the
     // new ones in every search.
     if (dt_data_element_count_set_e(table, 0)) return;
+    // The entries are gathered here and stored at once: one insert per joint moved the
+    // growing table each time, for every import onto the reference figure.
     int16_t count = skj_joint_count_get_f(destination);
+    std::vector<JTM_JOINT_MAP_TYPE_STRUCT> entries;
+    try {
+        entries.reserve(size_t(std::max<int16_t>(count, 0)));
+    } catch (const std::bad_alloc&) {
+        em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
+        return;
+    }
     for (int16_t joint = 0; joint < count; ++joint) {
         JTR_JOINT_RANGE_TYPE range;
         if (sjr_skeleton_joint_range_find_f(destination, joint, &range)) {
-            if (jtm_joint_map_dest_joint_find_f(map, destination, joint) >= 0) continue;
+            // A joint of a range that an earlier joint's entry already holds. An entry of
+            // the range just found holds it for certain (the range was found by holding
+            // it), so that one is looked for first, without walking the skeleton: the
+            // walk is then made once per range, not once per joint of each range.
+            auto of_the_range = [&](const JTM_JOINT_MAP_TYPE_STRUCT& entry) {
+                return entry.dest.start_joint == range.start_joint && entry.dest.end_joint == range.end_joint;
+            };
+            auto holding = [&](const JTM_JOINT_MAP_TYPE_STRUCT& entry) {
+                return jtm_contains(destination, entry.dest, joint);
+            };
+            if (std::any_of(entries.begin(), entries.end(), of_the_range) ||
+                std::any_of(entries.begin(), entries.end(), holding))
+                continue;
         } else {
             range = {joint, joint};
         }
-        JTM_JOINT_MAP_TYPE_STRUCT entry = jtm_unmapped_entry(range);
-        if (dt_data_element_insert_e(table, reinterpret_cast<const char*>(&entry), -1)) return;
+        entries.push_back(jtm_unmapped_entry(range));
     }
+    if (!entries.empty() && dt_data_elements_insert_e(table, entries.data(), 0, int32_t(entries.size()))) return;
     jtm_joint_map_xforms_are_valid_set(map, 0);
 }
 

@@ -9,9 +9,9 @@
 #include "pob_part_object_contours.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "dt_data_growth.h"
@@ -71,25 +71,6 @@ void o3c_component_set(UN_COORD3& p, int axis, int32_t value)
 bool o3c_same(const UN_COORD3& a, const UN_COORD3& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
-// A point as a key of a hash table: the same key exactly when o3c_same.
-struct o3c_point_key {
-    int32_t x, y, z;
-    bool operator==(const o3c_point_key& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-struct o3c_point_key_hash {
-    size_t operator()(const o3c_point_key& k) const
-    {
-        uint64_t h = uint64_t(uint32_t(k.x)) * 0x9E3779B97F4A7C15ull;
-        h ^= uint64_t(uint32_t(k.y)) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-        h ^= uint64_t(uint32_t(k.z)) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-        return size_t(h);
-    }
-};
-o3c_point_key o3c_point_key_of(const UN_COORD3& p)
-{
-    return {int32_t(p.x), int32_t(p.y), int32_t(p.z)};
 }
 
 // ---- the object's arrays ----
@@ -356,24 +337,33 @@ void o3c_chain(DT_DATA_HEADER_TYPE_STRUCT** list, DT_DATA_HEADER_TYPE_STRUCT** p
     // The segments that touch each point, in segment order, with a cursor past the used
     // ones: the next segment of a polyline is the first unused one at its end, found
     // without a scan of all the others (a part object of thousands of bones made the
-    // scan quadratic).
-    struct touching {
-        std::vector<int32_t> segments;
-        size_t cursor = 0;
+    // scan quadratic). They sit in one array sorted by point, then segment, each point's
+    // run with its cursor at the run's start: a table of a list per point cost several
+    // allocations per point, for every section of every part object a figure has.
+    struct touch {
+        uint64_t point;    // the three coordinates in one word: equal exactly when o3c_same
+        int32_t segment;
+        uint32_t next;     // at a run's start: the first of its segments not known to be used
+        bool operator<(const touch& o) const { return point != o.point ? point < o.point : segment < o.segment; }
+        bool operator==(const touch& o) const { return point == o.point && segment == o.segment; }
     };
-    std::unordered_map<o3c_point_key, touching, o3c_point_key_hash> at;
+    auto word_of = [](const UN_COORD3& p) {
+        return uint64_t(uint16_t(p.x)) << 32 | uint64_t(uint16_t(p.y)) << 16 | uint64_t(uint16_t(p.z));
+    };
+    std::vector<touch> at;
     at.reserve(size_t(segments) * 2);
     for (int32_t s = 0; s < segments; ++s)
-        for (int e = 0; e < 2; ++e) {
-            std::vector<int32_t>& list = at[o3c_point_key_of(ends[2 * s + e])].segments;
-            if (list.empty() || list.back() != s) list.push_back(s);
-        }
+        for (int e = 0; e < 2; ++e) at.push_back({word_of(ends[2 * s + e]), s, 0});
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    for (size_t i = 0; i < at.size(); ++i) at[i].next = uint32_t(i);
     auto first_unused_at = [&](const UN_COORD3& point) -> int32_t {
-        auto found = at.find(o3c_point_key_of(point));
-        if (found == at.end()) return -1;
-        touching& t = found->second;
-        while (t.cursor < t.segments.size() && used[2 * t.segments[t.cursor]]) ++t.cursor;
-        return t.cursor < t.segments.size() ? t.segments[t.cursor] : -1;
+        const uint64_t key = word_of(point);
+        auto found = std::lower_bound(at.begin(), at.end(), touch {key, INT32_MIN, 0});
+        if (found == at.end() || found->point != key) return -1;
+        uint32_t& next = found->next;
+        while (next < at.size() && at[next].point == key && used[2 * at[next].segment]) ++next;
+        return next < at.size() && at[next].point == key ? at[next].segment : -1;
     };
 
     UN_COORD3 end = ends[1];

@@ -339,11 +339,16 @@ void skj_total_offset_between_joints_get(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleto
 int16_t skj_joint_ancestor_check_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint,
                                    int16_t ancestor)
 {
+    // Joint maps and ranges ask this for every pair of joints they compare, so the walk
+    // finds the joint array once and reads the parents straight from it: nothing here
+    // allocates, so the array stays where it is.
+    DT_DATA_HEADER_TYPE_STRUCT** array = skj_joint_array_hndl_get_f(skeleton);
+    const int16_t limit = int16_t(dt_data_element_count_get_f(array));
+    const auto* joints = reinterpret_cast<const SK_JOINT_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(array, 0));
     int16_t steps = 0;
-    int16_t limit = skj_joint_count_get_f(skeleton);
     int16_t j = joint;
-    while (steps < limit && skj_skeleton_joint_valid_f(skeleton, j)) {
-        j = skj_joint_ptr_get_f(skeleton, j)->parent_id;
+    while (steps < limit && j >= 0 && j < limit) {
+        j = joints[j].parent_id;
         ++steps;
         if (j == -1) return 0;
         if (j == ancestor) return steps;

@@ -1,5 +1,6 @@
 #include "bvh_test_host.h"
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,26 +99,45 @@ int32_t bvh_test_import(const std::string& path, const std::string& bytes, int32
                                       nullptr, nullptr);
 }
 
+namespace {
+// Which document ids are open, from one pass over the table: asking for each id in turn
+// searched the whole table every time, three times an input.
+std::array<bool, DC_DOCUMENT_COUNT> open_documents()
+{
+    // The first entry that carries an id answers for it, as the table's own look-up does.
+    std::array<bool, DC_DOCUMENT_COUNT> seen {};
+    std::array<bool, DC_DOCUMENT_COUNT> open {};
+    for (const DC_DOCUMENT_ENTRY_TYPE& entry : dc_document_directory) {
+        const int32_t id = entry.document_id;
+        if (id < 0 || id >= DC_DOCUMENT_COUNT || seen[size_t(id)]) continue;
+        seen[size_t(id)] = true;
+        open[size_t(id)] = entry.document != nullptr;
+    }
+    return open;
+}
+} // namespace
+
 int fuzz_bvh_import_one(const std::string& root, const uint8_t* data, size_t size)
 {
-    bool open_before[DC_DOCUMENT_COUNT];
-    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id) open_before[id] = dc_document_hndl_get_f(id) != nullptr;
+    const std::array<bool, DC_DOCUMENT_COUNT> open_before = open_documents();
     int32_t document = -99;
     const int32_t answer =
         bvh_test_import(root + "/fuzz.bvh", std::string(reinterpret_cast<const char*>(data), size), &document);
     TV_ASSERT(answer == 0 || answer == 2 || answer == 3 || answer == 4, "the import gave an unknown answer");
+    const std::array<bool, DC_DOCUMENT_COUNT> open_after = open_documents();
     if (answer == 0) {
         TV_ASSERT(document >= 0 && dc_document_hndl_get_f(document), "a finished import gave no dance");
     } else {
         TV_ASSERT(document == -1, "a failed import left a document word");
         for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
-            TV_ASSERT(!dc_document_hndl_get_f(id) || dc_document_kind_get_f(id) != DC_DOCUMENT_KIND_DANCE,
+            TV_ASSERT(!open_after[size_t(id)] || dc_document_kind_get_f(id) != DC_DOCUMENT_KIND_DANCE,
                       "a failed import left a dance open");
     }
     // What the import opened goes; what was open before (the reference figure a fuzz
-    // run keeps) stays.
+    // run keeps) stays. Disposing one document may close others, never open one.
     for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
-        while (!open_before[id] && dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
+        while (open_after[size_t(id)] && !open_before[size_t(id)] && dc_document_hndl_get_f(id) &&
+               dc_document_dispose_f(id, 0) > 0) {
         }
     em_error_reset();
     return 0;

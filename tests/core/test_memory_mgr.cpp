@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "em_error_mgr.h"
@@ -224,6 +225,54 @@ TEST(Handles, DisposedHandleReadsDeadAndIsQuarantined)
     for (int i = 0; i < 100; ++i) EXPECT_NE(mm_handle_number_get_f(mm_handle_create_f(4)), number);
     EXPECT_TRUE(mm_handle_size_set_e(handle, 10));
     EXPECT_EQ(single_error(), std::make_pair(int32_t(-109), int16_t(0)));
+}
+
+// Disposed slots wait in a list that wraps around and grows while wrapped; through that a
+// slot still comes back only once 16,384 newer ones wait behind it, and slots come back
+// in the order they were disposed.
+TEST(Handles, DisposedSlotsComeBackOldestFirstAndOnlyAfterTheQuarantine)
+{
+    constexpr int64_t kWaiting = 16384;
+    std::unordered_map<uint32_t, int64_t> disposed_at;  // a number's latest disposal
+    int64_t disposals = 0;
+    int64_t last_back = -1;  // the disposal that the latest slot to come back had
+    int64_t came_back = 0;
+    std::vector<char**> made;
+    auto make = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            char** handle = mm_handle_create_f(4);
+            ASSERT_NE(handle, nullptr);
+            auto found = disposed_at.find(mm_handle_number_get_f(handle));
+            if (found != disposed_at.end()) {
+                EXPECT_GT(found->second, last_back);
+                EXPECT_GE(disposals - 1 - found->second, kWaiting);
+                last_back = found->second;
+                ++came_back;
+                disposed_at.erase(found);
+            }
+            made.push_back(handle);
+        }
+    };
+    auto dispose_all = [&] {
+        for (char** handle : made) {
+            disposed_at[mm_handle_number_get_f(handle)] = disposals++;
+            mm_handle_dispose(handle);
+        }
+        made.clear();
+    };
+    make(20000);
+    dispose_all();
+    make(10000);  // takes the oldest waiting slots: the list's front moves on
+    dispose_all();
+    make(30000);  // the list, wrapped, grows past its first size as these are disposed
+    dispose_all();
+    came_back = 0;
+    make(60000);
+    // The list held the 16,384 left waiting before the last 30,000 disposals and those:
+    // all but the newest 16,384 came back.
+    EXPECT_EQ(came_back, kWaiting + 30000 - kWaiting);
+    dispose_all();
+    EXPECT_FALSE(em_error_occurred_f());
 }
 
 TEST(Handles, ConcatFromPtrDuplicate)

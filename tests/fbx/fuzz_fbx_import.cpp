@@ -48,6 +48,7 @@ int fuzz_fbx_import_one(const std::string& root, const uint8_t* data, size_t siz
 #include <vector>
 
 #include "fbx.h"
+#include "flt_filters.h"
 #include "fuzz_fbx_scene.h"
 #include "plugin_test_host.h"
 #include "stw_status_window.h"
@@ -97,6 +98,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     TV_ASSERT(plugin_test_host_plugin_pin(g_root, {TV_TEST_FBX_PLUGIN, "fbx_import.so"}),
               "the FBX import plug-in did not load");
     TV_ASSERT(fbx_import_host_start(g_root), "the FBX import plug-in did not register");
+    // The filter stays loaded for the whole run, as in the BVH target: each import's load
+    // then only counts, where binding the plug-in and reading its resource file again
+    // took over a quarter of an input's time, none of it in the readers.
+    TV_ASSERT(flt_filter_load_f(4, int32_t(fourcc("FBX0"))), "the FBX filter did not load");
     // No progress window: each input's window left repaint requests and a drawing port
     // behind until an event loop ran, which a fuzz run never does, so the fuzzer counted
     // every import as leaking and spent its time scanning for leaks.

@@ -21,11 +21,11 @@ bool scene_of(const std::string& bytes, fbx::Scene& scene)
            fbx::scene_from_document(document, scene, error);
 }
 
-std::string written(const fbx::Scene& scene, bool binary)
+std::string written(const fbx::Scene& scene)
 {
     fbx::Document document;
     fbx::scene_to_document(scene, document);
-    return binary ? fbx::write_binary(document) : fbx::write_ascii(document);
+    return fbx::write_binary(document);
 }
 
 } // namespace
@@ -45,11 +45,14 @@ int fuzz_fbx_scene_one(const uint8_t* data, size_t size)
         TV_ASSERT(scene.root()->child_count() == 0, "a refused scene left nodes behind");
         return 0;
     }
-    const std::string first = written(scene, true);
+    // The scene's tree is made once and written in both formats.
+    fbx::Document tree;
+    fbx::scene_to_document(scene, tree);
+    const std::string first = fbx::write_binary(tree);
     fbx::Scene again;
     TV_ASSERT(scene_of(first, again), "a written scene does not read back");
-    TV_ASSERT(written(again, true) == first, "a scene read back does not write the same bytes");
+    TV_ASSERT(written(again) == first, "a scene read back does not write the same bytes");
     fbx::Scene from_text;
-    TV_ASSERT(scene_of(written(scene, false), from_text), "a scene written as text does not read back");
+    TV_ASSERT(scene_of(fbx::write_ascii(tree), from_text), "a scene written as text does not read back");
     return 0;
 }
