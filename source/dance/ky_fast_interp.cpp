@@ -940,7 +940,8 @@ bool kyf_spherical_step(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out
         s.hs[i] = table[uint16_t(angle - a) >> 4];
         s.os[i] = table[a >> 4];
     }
-    if (done < ns) kyf_inverse_sines(s);
+    if (done == ns) return wrapped;
+    kyf_inverse_sines(s);
     return kyf_spherical_step_plain(s, done, ns, out) || wrapped;
 }
 

@@ -62,6 +62,41 @@ inline quaternion qti_vector_sum(const quaternion& a, const quaternion& b)
     return quaternion{0.0f, {a.axis.x + b.axis.x, a.axis.y + b.axis.y, a.axis.z + b.axis.z}};
 }
 
+// qt_exp, qt_log, qt_neighbour and qt_tangent, inline where a segment's set-up calls them
+// for every track; the exported functions are these.
+inline quaternion qti_exp(const quaternion& c)
+{
+    const double theta = qti_axis_length(c);
+    const double f = theta <= QT_TOLERANCE ? 1.0 : std::sin(theta) / theta;
+    return quaternion{float(std::cos(theta)), {float(c.axis.x * f), float(c.axis.y * f), float(c.axis.z * f)}};
+}
+
+inline quaternion qti_log(const quaternion& c)
+{
+    const double y = qti_axis_length(c);
+    const double f = y > 0.0 ? std::atan2(y, double(c.w)) / y : 0.0;
+    return qti_scaled_vector(c, f);
+}
+
+// b put on a's hemisphere; false when it had to be turned.
+inline bool qti_neighbour(const quaternion& a, quaternion* b)
+{
+    if (qti_dot(a, *b) < 0.0) {
+        *b = quaternion{-b->w, {-b->axis.x, -b->axis.y, -b->axis.z}};
+        return false;
+    }
+    return true;
+}
+
+// qt_diff's steps, then the logarithm.
+inline quaternion qti_tangent(const quaternion& a, quaternion b)
+{
+    quaternion inverse, from = a, d;
+    qt_invert(&inverse, &from);
+    qt_multiply(&d, &inverse, &b);
+    return qti_log(d);
+}
+
 // The bias of a key from the arc lengths on either side: 0 for equal arcs, toward 1
 // when the outgoing arc is the longer.
 double qti_bias(double length_in, double length_out)
@@ -94,20 +129,20 @@ double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
                     quaternion* b2, qts_tangent_memo* memo = nullptr)
 {
     quaternion start = k1, prev = k0;
-    qt_neighbour(&start, &prev);
-    qt_neighbour(&start, k2);
+    qti_neighbour(start, &prev);
+    qti_neighbour(start, k2);
     quaternion end = *k2, next = k3;
-    qt_neighbour(&end, &next);
+    qti_neighbour(end, &next);
 
-    quaternion t_in1, t_out1, t_out2;
-    qt_tangent(&t_in1, &start, &prev);
+    const quaternion t_in1 = qti_tangent(start, prev);
+    quaternion t_out1;
     // The same quaternions, bit for bit, give the same tangent.
     if (memo && memo->kept && std::memcmp(&memo->from, &start, sizeof start) == 0 &&
         std::memcmp(&memo->to, &end, sizeof end) == 0)
         t_out1 = memo->tangent;
     else
-        qt_tangent(&t_out1, &start, &end);
-    qt_tangent(&t_out2, &end, &next);
+        t_out1 = qti_tangent(start, end);
+    const quaternion t_out2 = qti_tangent(end, next);
     if (memo) *memo = qts_tangent_memo{end, next, t_out2, 1};
     const quaternion t_in2 = qti_scaled_vector(t_out1, -1.0);
     const double length_in1 = qti_axis_length(t_in1);
@@ -121,13 +156,12 @@ double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
 
     quaternion v = qti_vector_sum(qti_scaled_vector(t_in1, -0.25 * (1.0 + bias1) * w),
                                   qti_scaled_vector(t_out1, -0.25 * (2.0 - (1.0 - bias1) * w)));
-    quaternion e;
-    qt_exp(&e, &v);
+    quaternion e = qti_exp(v);
     qt_multiply(a1, &start, &e);
 
     v = qti_vector_sum(qti_scaled_vector(t_in2, -0.25 * (2.0 - (1.0 + bias2) * h)),
                        qti_scaled_vector(t_out2, -0.25 * (1.0 - bias2) * h));
-    qt_exp(&e, &v);
+    e = qti_exp(v);
     qt_multiply(b2, &end, &e);
     return length_out1;
 }
@@ -362,30 +396,19 @@ constexpr size_t kQtsEnd = offsetof(QTS_INTERP_DATA_TYPE, end);
 
 quaternion* qt_exp(quaternion* r, quaternion* v)
 {
-    const quaternion c = *v;
-    const double theta = qti_axis_length(c);
-    const double f = theta <= QT_TOLERANCE ? 1.0 : std::sin(theta) / theta;
-    *r = quaternion{float(std::cos(theta)),
-                    {float(c.axis.x * f), float(c.axis.y * f), float(c.axis.z * f)}};
+    *r = qti_exp(*v);
     return r;
 }
 
 quaternion* qt_log(quaternion* r, quaternion* q)
 {
-    const quaternion c = *q;
-    const double y = qti_axis_length(c);
-    const double f = y > 0.0 ? std::atan2(y, double(c.w)) / y : 0.0;
-    *r = qti_scaled_vector(c, f);
+    *r = qti_log(*q);
     return r;
 }
 
 char qt_neighbour(quaternion* a, quaternion* b)
 {
-    if (qti_dot(*a, *b) < 0.0) {
-        *b = quaternion{-b->w, {-b->axis.x, -b->axis.y, -b->axis.z}};
-        return 0;
-    }
-    return 1;
+    return qti_neighbour(*a, b) ? 1 : 0;
 }
 
 void qt_diff(quaternion* r, quaternion* a, quaternion* b)
@@ -405,9 +428,8 @@ void qt_diff2(quaternion* r, quaternion* from, quaternion* to)
 
 quaternion* qt_tangent(quaternion* r, quaternion* a, quaternion* b)
 {
-    quaternion d;
-    qt_diff(&d, a, b);
-    return qt_log(r, &d);
+    *r = qti_tangent(*a, *b);
+    return r;
 }
 
 int32_t qt_slerp(quaternion* r, quaternion* a, quaternion* b, float t0, float dt, int32_t n)
@@ -1590,8 +1612,8 @@ void qti_lanes_fill(qts_track_lanes* l, const QTS_INTERP_DATA_TYPE* tracks)
         for (int p = 0; p < 2 && lazy; ++p) {
             path[p] = qti_lazy_get(paths[p], s.steps);
             // A path made whole at preparation is read from its entries; a started one has
-            // its first entry only.
-            const double cosine = qti_dot(paths[p][0], path[p].end);
+            // its first entry only, and the cosine of its first entry and its end.
+            const double cosine = path[p].cosine;
             lazy = path[p].next == 1 && !(std::fabs(cosine + 1.0) < 0.001 || std::fabs(cosine - 1.0) < 0.001);
         }
         if (!lazy) {
