@@ -603,7 +603,7 @@ struct ky_dancer_records {
     DT_DATA_HEADER_TYPE_STRUCT** info = nullptr;
 };
 
-ky_dancer_records ky_dancer_records_get(DT_DATA_HEADER_TYPE_STRUCT** dancer)
+inline ky_dancer_records ky_dancer_records_get(DT_DATA_HEADER_TYPE_STRUCT** dancer)
 {
     ky_dancer_records found;
     if (!dt_data_is_directory_f(dancer)) return found;
