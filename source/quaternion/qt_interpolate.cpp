@@ -124,7 +124,7 @@ double qti_count_weight(int32_t n, int32_t other)
 // k2 is the one the memo kept, when it was made from these very quaternions; the memo
 // then keeps the tangent from k2 toward k3, which the next segment of the track (k2 ->
 // k3) takes as its own.
-double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
+__attribute__((always_inline)) inline double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
                     const quaternion& k3, int32_t n0, int32_t n1, int32_t n2, quaternion* a1,
                     quaternion* b2, qts_tangent_memo* memo = nullptr)
 {
@@ -288,7 +288,7 @@ inline void qti_lazy_set(quaternion* r, int32_t steps, const qti_lazy_path& l)
 
 // Starts the path from qa to qb in n steps of dt; the nearly equal and opposite cases,
 // which take no sines per step worth saving, are made whole by qt_slerp.
-void qti_path_start(quaternion* r, const quaternion& qa, const quaternion& qb, float dt,
+__attribute__((always_inline)) inline void qti_path_start(quaternion* r, const quaternion& qa, const quaternion& qb, float dt,
                     int32_t n)
 {
     qti_lazy_path l{};
@@ -596,7 +596,7 @@ namespace {
 
 // Both forms of the track state share everything but the slerps: `plain` takes every
 // sine and arccosine from the library, the other from the series above.
-char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
+__attribute__((always_inline)) inline char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
                  quaternion q3, int32_t* counts, int32_t nkeys, bool plain, qts_tangent_memo* memo = nullptr)
 {
     if (!s || !counts || nkeys <= 3) return 0;
