@@ -1003,7 +1003,7 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
 {
     if (n <= 0) return true;
     kyf_spline_segment& s = kyf_spline_kept;
-    if (!s.work || dt_data_element_count_get_f(s.work) != n) {
+    if (!s.work || (*s.work)->element_count != n) {
         qts_track_lanes_dispose(s.lanes);
         uq_spline_interp_data_dispose(s.work);
         s = kyf_spline_segment{};

@@ -1532,15 +1532,20 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
                                                  _mm256_mul_pd(_mm256_loadu_pd(v.entry[1][k] + i), wb)));
         const int32_t count = l->n - i < 4 ? l->n - i : 4;
         if (units) {
-            alignas(16) float c[4][4];
-#pragma GCC unroll 4
-            for (int k = 0; k < 4; ++k) _mm_store_ps(c[k], r[k]);
+            // The blends as they were, for lanes the vector conversion leaves (rare: put
+            // in memory only then).
+            const __m128 blended[4] = {r[0], r[1], r[2], r[3]};
             // Four whole lanes go straight to the output; the last four of a dancer whose
             // joints are not a multiple of four through a copy.
             alignas(16) uq_quaternion u[4];
             unsigned scalar = qti_units4(r, count == 4 ? units + i : u) | whole;
             if (count < 4) std::memcpy(units + i, u, size_t(count) * sizeof(uq_quaternion));
-            qti_units_alone(l, i, scalar, whole, c[0], int(sizeof c[0] / sizeof c[0][0]), units);
+            if (scalar) {
+                alignas(16) float c[4][4];
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k) _mm_store_ps(c[k], blended[k]);
+                qti_units_alone(l, i, scalar, whole, c[0], int(sizeof c[0] / sizeof c[0][0]), units);
+            }
             continue;
         }
         __m128 w = r[0], x = r[1], y = r[2], z = r[3];
@@ -1566,6 +1571,7 @@ namespace {
 inline void qti_lane_path_put(qts_track_lanes* l, int p, int32_t i, const float* a, const float* b, double sine,
                               double cosine, float delta)
 {
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         l->a[p][k][i] = a[k];
         l->b[p][k][i] = b[k];
