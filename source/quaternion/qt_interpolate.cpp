@@ -565,7 +565,10 @@ void qt_interpolate(quaternion* out, quaternion* keys, int32_t nkeys, int32_t* c
     }
 }
 
-char qts_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n)
+namespace {
+
+// qts_mem_init, inline in the segment set-up of every track.
+__attribute__((always_inline)) inline char qti_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n)
 {
     if (!s) return 0;
     if (n < 1) {
@@ -592,6 +595,13 @@ char qts_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n)
     return 1;
 }
 
+}  // namespace
+
+char qts_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n)
+{
+    return qti_mem_init(s, n);
+}
+
 namespace {
 
 // Both forms of the track state share everything but the slerps: `plain` takes every
@@ -611,7 +621,7 @@ __attribute__((always_inline)) inline char qts_prepare(QTS_INTERP_DATA_TYPE* s, 
     const int32_t half = plain                                     ? steps
                          : steps > kQtiMaxHalf - kQtiLazySlots ? kQtiMaxHalf + 1
                                                                : steps + kQtiLazySlots;
-    if (!qts_mem_init(s, half)) return 0;
+    if (!qti_mem_init(s, half)) return 0;
 
     quaternion a1, b2;
     const double turn = qti_controls(q0, q1, &q2, q3, counts[0], steps, counts[2], &a1, &b2, memo);
@@ -1064,13 +1074,17 @@ struct qts_track_lanes {
 namespace {
 
 #if defined(__x86_64__)
-// phi += delta for m floats (a whole number of eights), eight lanes at a time: each lane's
-// sum is the same single float addition.
-__attribute__((target("avx2"))) void qti_angles_advance8(float* __restrict phi, const float* __restrict delta,
+// phi += delta for m floats (a whole number of eights) of both paths, eight lanes at a
+// time: each lane's sum is the same single float addition.
+__attribute__((target("avx2"))) void qti_angles_advance8(float* __restrict phi0, const float* __restrict delta0,
+                                                         float* __restrict phi1, const float* __restrict delta1,
                                                          int32_t m)
 {
-    for (int32_t i = 0; i < m; i += 8)
-        _mm256_storeu_ps(phi + i, _mm256_add_ps(_mm256_loadu_ps(phi + i), _mm256_loadu_ps(delta + i)));
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < m; i += 8) {
+        _mm256_storeu_ps(phi0 + i, _mm256_add_ps(_mm256_loadu_ps(phi0 + i), _mm256_loadu_ps(delta0 + i)));
+        _mm256_storeu_ps(phi1 + i, _mm256_add_ps(_mm256_loadu_ps(phi1 + i), _mm256_loadu_ps(delta1 + i)));
+    }
 }
 #endif
 
@@ -1085,8 +1099,7 @@ void qti_lanes_advance(qts_track_lanes* l, int32_t step)
     }
 #if defined(__x86_64__)
     if (qt_vector_level >= QT_VECTOR_LEVEL_AVX2) {
-        for (; l->at < step; ++l->at)
-            for (int p = 0; p < 2; ++p) qti_angles_advance8(l->phi[p], l->delta[p], m);
+        for (; l->at < step; ++l->at) qti_angles_advance8(l->phi[0], l->delta[0], l->phi[1], l->delta[1], m);
         return;
     }
 #endif
