@@ -124,7 +124,7 @@ inline int32_t ky_previous(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
 // *next (-1 for none). The last key found, and the one after it, are tried first: a key
 // whose id is at most id and whose next live key lies past id is the one the search
 // finds, since the keys are in order of id.
-int32_t ky_last_key_to(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t id, int32_t* next)
+__attribute__((always_inline)) inline int32_t ky_last_key_to(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t id, int32_t* next)
 {
     if (ky_hint.array == array && ky_hint.index >= 0) {
         int32_t candidate = ky_hint.index;
