@@ -256,7 +256,7 @@ namespace {
 // body-angle entry points pass callbacks of this file that never resize the keys, and
 // skip the lock pair that every sample of playback would otherwise pay.
 template <bool kLocked, typename Callback>
-int16_t ky_between_key_drive(DT_DATA_HEADER_TYPE_STRUCT** array, double frame, char* out, int32_t out_size,
+__attribute__((always_inline)) inline int16_t ky_between_key_drive(DT_DATA_HEADER_TYPE_STRUCT** array, double frame, char* out, int32_t out_size,
                              Callback&& callback)
 {
     if (!array || !dt_data_ordered_f(array)) return callback(frame, -1, -1, nullptr, nullptr, out);
@@ -284,7 +284,7 @@ int16_t ky_between_key_drive(DT_DATA_HEADER_TYPE_STRUCT** array, double frame, c
 }
 
 template <bool kLocked, typename Callback>
-int16_t ky_spline_drive(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t frame, char* out, int32_t out_size,
+__attribute__((always_inline)) inline int16_t ky_spline_drive(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t frame, char* out, int32_t out_size,
                         Callback&& callback)
 {
     if (!array || !dt_data_ordered_f(array))
