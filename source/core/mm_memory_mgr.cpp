@@ -18,19 +18,11 @@
 #include "tv_assert.h"
 #include "tv_types.h"
 
+mm_slot_table mm_slots;
+
 namespace {
 
-// One master-pointer slot. `master` comes first: a handle is the slot's address.
-struct mm_slot {
-    char* master;
-    int32_t size;
-    int32_t capacity;
-    uint32_t number;
-    uint8_t state;
-    uint8_t live;
-};
-
-constexpr uint32_t kSlotsPerChunk = 4096;
+constexpr uint32_t kSlotsPerChunk = MM_SLOTS_PER_CHUNK;
 // Disposed slots wait this long before a new handle may take them again.
 constexpr size_t kQuarantineSlots = 16384;
 constexpr int16_t kAlertIds[] = {351, 350, 606};
@@ -97,7 +89,6 @@ private:
 
 struct mm_state {
     std::vector<mm_slot*> chunks;       // in order of creation; slot n is chunks[(n-1)/4096]
-    uint32_t next_unused = 1;           // first handle number never given out
     mm_slot_ring quarantine;            // disposed slots, oldest first
     char** emergency = nullptr;
     char** safety = nullptr;
@@ -112,6 +103,8 @@ struct mm_state {
 // Lives until the process ends: handles may be touched by other static objects'
 // destructors, and the slot chunks stay reachable for the leak checker.
 mm_state& g_mm = *new mm_state;
+
+static_assert(offsetof(mm_slot, master) == 0, "a handle is its slot's address");
 
 // ---- the platform underneath: raw blocks with test-injectable failure ----
 
@@ -165,9 +158,7 @@ mm_slot* mm_slot_of(char** handle)
 
 mm_slot* mm_slot_by_number(uint32_t number)
 {
-    if (number == 0 || number >= g_mm.next_unused) return nullptr;
-    uint32_t index = number - 1;
-    return &g_mm.chunks[index / kSlotsPerChunk][index % kSlotsPerChunk];
+    return mm_slot_of(mm_handle_from_number_f(number));
 }
 
 // Whether the address is the start of a slot of our table.
@@ -189,20 +180,21 @@ mm_slot* mm_slot_take()
         g_mm.quarantine.pop_front();
         return slot;
     }
-    uint32_t index = g_mm.next_unused - 1;
+    uint32_t index = mm_slots.next_unused - 1;
     if (index / kSlotsPerChunk >= g_mm.chunks.size()) {
         if (mm_platform_refuses(0, 0)) return nullptr;
         auto* chunk = static_cast<mm_slot*>(std::calloc(kSlotsPerChunk, sizeof(mm_slot)));
         if (!chunk) return nullptr;
         try {
             g_mm.chunks.push_back(chunk);
+            mm_slots.chunks = g_mm.chunks.data();
         } catch (const std::bad_alloc&) {
             std::free(chunk);
             return nullptr;
         }
     }
     mm_slot* slot = &g_mm.chunks[index / kSlotsPerChunk][index % kSlotsPerChunk];
-    slot->number = g_mm.next_unused++;
+    slot->number = mm_slots.next_unused++;
     return slot;
 }
 
@@ -662,12 +654,6 @@ uint32_t mm_handle_number_get_f(char** handle)
     return handle ? mm_slot_of(handle)->number : 0;
 }
 
-char** mm_handle_from_number_f(uint32_t number)
-{
-    mm_slot* slot = mm_slot_by_number(number);
-    return slot ? &slot->master : nullptr;
-}
-
 bool mm_handle_valid_f(char** handle)
 {
     return handle && mm_slot_known(handle) && mm_slot_of(handle)->live;
@@ -713,7 +699,7 @@ void mm_test_reset()
 {
     // Blocks of the previous test are released; slots are kept (handles of the previous
     // test read 'DEAD') and numbering continues, so stale handles never alias new ones.
-    for (uint32_t number = 1; number < g_mm.next_unused; ++number) {
+    for (uint32_t number = 1; number < mm_slots.next_unused; ++number) {
         mm_slot* slot = mm_slot_by_number(number);
         if (slot->live) mm_handle_free(&slot->master);
     }

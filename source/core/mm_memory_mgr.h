@@ -66,9 +66,37 @@ char** mm_handle_duplicate_f(char** handle);
 bool mm_handle_copy_e(char** source, char** destination);
 void mm_handle_copy_to(char** handle, const char* source, int32_t offset, int32_t count);
 
+// One master-pointer slot. `master` comes first: a handle is the slot's address.
+struct mm_slot {
+    char* master;
+    int32_t size;
+    int32_t capacity;
+    uint32_t number;
+    uint8_t state;
+    uint8_t live;
+};
+
+constexpr uint32_t MM_SLOTS_PER_CHUNK = 4096;
+
+// The slot table as handle numbers reach it, written only by the memory manager: the
+// chunks never move, and number n's slot is slot (n - 1) % 4096 of chunk (n - 1) / 4096.
+// Stored records name their children by number, so walking a record looks numbers up
+// many times a sample during playback: the look-up is inline.
+struct mm_slot_table {
+    mm_slot* const* chunks = nullptr;
+    uint32_t next_unused = 1;  // first handle number never given out
+};
+extern mm_slot_table mm_slots;
+
 // Handle numbers and identity.
 uint32_t mm_handle_number_get_f(char** handle);     // 0 for null
-char** mm_handle_from_number_f(uint32_t number);    // null for 0 or a number never given
+// Null for 0 or a number never given.
+inline char** mm_handle_from_number_f(uint32_t number)
+{
+    if (number == 0 || number >= mm_slots.next_unused) return nullptr;
+    const uint32_t index = number - 1;
+    return &mm_slots.chunks[index / MM_SLOTS_PER_CHUNK][index % MM_SLOTS_PER_CHUNK].master;
+}
 bool mm_handle_valid_f(char** handle);              // a live handle of this table
 bool mm_handle_dead_f(char** handle);               // a disposed (quarantined) handle
 bool mm_handle_locked_f(char** handle);

@@ -124,10 +124,57 @@ struct kyf_spline_segment {
 
 kyf_spline_segment kyf_spline_kept;
 
-bool kyf_same(const std::vector<UQ_QUATERNION>& kept, const UQ_QUATERNION* keys, int32_t n)
+#if defined(__x86_64__)
+// Whether the M kept copies hold the bytes of their keys, n quaternions each: one pass
+// over all of them side by side, 32 bytes at a time, their differences gathered without
+// a branch and tested once. Every sample compares its keys whole (a key may be written in
+// place, with no mark of it anywhere), where a library compare per key costs more.
+template <int M>
+__attribute__((target("avx2"))) bool kyf_same_avx2(const std::vector<UQ_QUATERNION>* const* kept,
+                                                    const UQ_QUATERNION* const* keys, int32_t n)
 {
-    return kept.size() == size_t(n) &&
-           std::memcmp(kept.data(), keys, size_t(n) * sizeof(UQ_QUATERNION)) == 0;
+    const size_t bytes = size_t(n) * sizeof(UQ_QUATERNION), whole = bytes & ~size_t(31);
+    const char* a[M];
+    const char* b[M];
+    for (int k = 0; k < M; ++k) {
+        a[k] = reinterpret_cast<const char*>(kept[k]->data());
+        b[k] = reinterpret_cast<const char*>(keys[k]);
+    }
+    __m256i differ = _mm256_setzero_si256();
+    // New keys mostly differ in their first joints already: those are looked at first.
+    if (whole > 0) {
+#pragma GCC unroll 4
+        for (int k = 0; k < M; ++k)
+            differ = _mm256_or_si256(differ, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a[k])),
+                                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b[k]))));
+        if (!_mm256_testz_si256(differ, differ)) return false;
+    }
+#pragma GCC unroll 2
+    for (size_t i = 32; i < whole; i += 32)
+#pragma GCC unroll 4
+        for (int k = 0; k < M; ++k)
+            differ = _mm256_or_si256(differ, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a[k] + i)),
+                                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b[k] + i))));
+    for (int k = 0; k < M && whole < bytes; ++k)
+        if (std::memcmp(a[k] + whole, b[k] + whole, bytes - whole) != 0) return false;
+    return _mm256_testz_si256(differ, differ);
+}
+#endif
+
+// Whether the M kept copies are their keys, bit for bit, n quaternions each.
+template <int M>
+bool kyf_same(const std::vector<UQ_QUATERNION>* const* kept, const UQ_QUATERNION* const* keys, int32_t n)
+{
+    for (int k = 0; k < M; ++k)
+        if (kept[k]->size() != size_t(n)) return false;
+#if defined(__x86_64__)
+    // Two keys the library compares as quickly, stopping at the first difference.
+    if constexpr (M > 2)
+        if (qt_vector_level >= QT_VECTOR_LEVEL_AVX2) return kyf_same_avx2<M>(kept, keys, n);
+#endif
+    for (int k = 0; k < M; ++k)
+        if (std::memcmp(kept[k]->data(), keys[k], size_t(n) * sizeof(UQ_QUATERNION)) != 0) return false;
+    return true;
 }
 
 inline int32_t kyf_component(const UQ_QUATERNION& q, int c)
@@ -893,7 +940,8 @@ bool kyf_spherical_step(kyf_segment& s, int16_t t, size_t ns, UQ_QUATERNION* out
         s.hs[i] = table[uint16_t(angle - a) >> 4];
         s.os[i] = table[a >> 4];
     }
-    if (done < ns) kyf_inverse_sines(s);
+    if (done == ns) return wrapped;
+    kyf_inverse_sines(s);
     return kyf_spherical_step_plain(s, done, ns, out) || wrapped;
 }
 
@@ -938,7 +986,9 @@ bool kyf_linear_pose_interp_f(const UQ_QUATERNION* start, const UQ_QUATERNION* e
     if (n <= 0) return true;
     kyf_segment& s = kyf_kept;
     if (s.n != n) kyf_size(s, n);
-    if (!kyf_same(s.start, start, n) || !kyf_same(s.end, end, n)) {
+    const std::vector<UQ_QUATERNION>* kept[2] = {&s.start, &s.end};
+    const UQ_QUATERNION* keys[2] = {start, end};
+    if (!kyf_same<2>(kept, keys, n)) {
         s.start.assign(start, start + n);
         s.end.assign(end, end + n);
         kyf_layout(s);
@@ -953,7 +1003,7 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
 {
     if (n <= 0) return true;
     kyf_spline_segment& s = kyf_spline_kept;
-    if (!s.work || dt_data_element_count_get_f(s.work) != n) {
+    if (!s.work || (*s.work)->element_count != n) {
         qts_track_lanes_dispose(s.lanes);
         uq_spline_interp_data_dispose(s.work);
         s = kyf_spline_segment{};
@@ -962,9 +1012,8 @@ bool kyf_spline_pose_interp_f(const UQ_QUATERNION* k0, const UQ_QUATERNION* k1,
         s.memos.assign(size_t(n), qts_tangent_memo{});
     }
     const UQ_QUATERNION* keys[4] = {k0, k1, k2, k3};
-    bool same = std::memcmp(s.counts, counts, sizeof s.counts) == 0;
-    for (int k = 0; k < 4 && same; ++k) same = kyf_same(s.keys[k], keys[k], n);
-    if (!same) {
+    const std::vector<UQ_QUATERNION>* kept[4] = {&s.keys[0], &s.keys[1], &s.keys[2], &s.keys[3]};
+    if (std::memcmp(s.counts, counts, sizeof s.counts) != 0 || !kyf_same<4>(kept, keys, n)) {
         for (int k = 0; k < 4; ++k) s.keys[k].assign(keys[k], keys[k] + n);
         std::memcpy(s.counts, counts, sizeof s.counts);
         uq_spline_interp_initialize(s.work, s.keys[0].data(), s.keys[1].data(), s.keys[2].data(),

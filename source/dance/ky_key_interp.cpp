@@ -124,7 +124,7 @@ inline int32_t ky_previous(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
 // *next (-1 for none). The last key found, and the one after it, are tried first: a key
 // whose id is at most id and whose next live key lies past id is the one the search
 // finds, since the keys are in order of id.
-int32_t ky_last_key_to(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t id, int32_t* next)
+__attribute__((always_inline)) inline int32_t ky_last_key_to(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t id, int32_t* next)
 {
     if (ky_hint.array == array && ky_hint.index >= 0) {
         int32_t candidate = ky_hint.index;
@@ -256,7 +256,7 @@ namespace {
 // body-angle entry points pass callbacks of this file that never resize the keys, and
 // skip the lock pair that every sample of playback would otherwise pay.
 template <bool kLocked, typename Callback>
-int16_t ky_between_key_drive(DT_DATA_HEADER_TYPE_STRUCT** array, double frame, char* out, int32_t out_size,
+__attribute__((always_inline)) inline int16_t ky_between_key_drive(DT_DATA_HEADER_TYPE_STRUCT** array, double frame, char* out, int32_t out_size,
                              Callback&& callback)
 {
     if (!array || !dt_data_ordered_f(array)) return callback(frame, -1, -1, nullptr, nullptr, out);
@@ -284,7 +284,7 @@ int16_t ky_between_key_drive(DT_DATA_HEADER_TYPE_STRUCT** array, double frame, c
 }
 
 template <bool kLocked, typename Callback>
-int16_t ky_spline_drive(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t frame, char* out, int32_t out_size,
+__attribute__((always_inline)) inline int16_t ky_spline_drive(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t frame, char* out, int32_t out_size,
                         Callback&& callback)
 {
     if (!array || !dt_data_ordered_f(array))
@@ -563,19 +563,6 @@ int16_t lli_laban_linear_interp_function_single_angle_f(double frame, int32_t k1
 
 // ---- entry points ----
 
-int16_t ky_key_frame_interp_angles_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
-                                         DT_DATA_HEADER_TYPE_STRUCT** pose)
-{
-    if (!dancer || !pose) return KY_INTERP_NO_KEY;
-    DT_DATA_HEADER_TYPE_STRUCT** orientations = sjv_joints_values_orientation_hndl_get_f(pose);
-    if (!orientations) return KY_INTERP_NO_KEY;
-    // Blocks move only when their own record is resized, and nothing below resizes the
-    // pose's orientations: the pointer stays good without a lock pair every sample.
-    const int16_t count = int16_t((*orientations)->element_count);
-    auto* out = reinterpret_cast<UQ_QUATERNION*>(ky_element(orientations, 0));
-    return ky_key_frame_interp_angles_values_get_f(dancer, frame, sjv_skeleton_hndl_get_f(pose), out, count);
-}
-
 bool ky_key_frame_angles_key_copy_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame,
                                     DT_DATA_HEADER_TYPE_STRUCT** pose, int32_t* hint)
 {
@@ -616,7 +603,7 @@ struct ky_dancer_records {
     DT_DATA_HEADER_TYPE_STRUCT** info = nullptr;
 };
 
-ky_dancer_records ky_dancer_records_get(DT_DATA_HEADER_TYPE_STRUCT** dancer)
+inline ky_dancer_records ky_dancer_records_get(DT_DATA_HEADER_TYPE_STRUCT** dancer)
 {
     ky_dancer_records found;
     if (!dt_data_is_directory_f(dancer)) return found;
@@ -631,14 +618,16 @@ ky_dancer_records ky_dancer_records_get(DT_DATA_HEADER_TYPE_STRUCT** dancer)
     return found;
 }
 
-int16_t ky_angles_values_get(DT_DATA_HEADER_TYPE_STRUCT** array, char mode, double frame,
-                             DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, UQ_QUATERNION* values, int16_t count);
+// Inline in both entry points: a sample's calls are few enough that their entries and
+// exits show in its cost.
+__attribute__((always_inline)) inline int16_t ky_angles_values_get(DT_DATA_HEADER_TYPE_STRUCT** array, char mode,
+                                                                   double frame,
+                                                                   DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                                                   UQ_QUATERNION* values, int16_t count);
 
-} // namespace
-
-int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
-                                                DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, UQ_QUATERNION* values,
-                                                int16_t count)
+__attribute__((always_inline)) inline int16_t ky_dancer_angles_get(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
+                                                                   DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
+                                                                   UQ_QUATERNION* values, int16_t count)
 {
     if (!dancer) return KY_INTERP_NO_KEY;
     // Playback asks for every frame: the dancer's records are found in one walk here and
@@ -646,6 +635,28 @@ int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dan
     const ky_dancer_records records = ky_dancer_records_get(dancer);
     return ky_angles_values_get(records.keys, dr_dancer_info_joint_angles_interp_mode_get_f(records.info), frame,
                                 skeleton, values, count);
+}
+
+} // namespace
+
+int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
+                                                DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, UQ_QUATERNION* values,
+                                                int16_t count)
+{
+    return ky_dancer_angles_get(dancer, frame, skeleton, values, count);
+}
+
+int16_t ky_key_frame_interp_angles_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, double frame,
+                                         DT_DATA_HEADER_TYPE_STRUCT** pose)
+{
+    if (!dancer || !pose) return KY_INTERP_NO_KEY;
+    DT_DATA_HEADER_TYPE_STRUCT** orientations = sjv_joints_values_orientation_hndl_get_f(pose);
+    if (!orientations) return KY_INTERP_NO_KEY;
+    // Blocks move only when their own record is resized, and nothing below resizes the
+    // pose's orientations: the pointer stays good without a lock pair every sample.
+    const int16_t count = int16_t((*orientations)->element_count);
+    auto* out = reinterpret_cast<UQ_QUATERNION*>(ky_element(orientations, 0));
+    return ky_dancer_angles_get(dancer, frame, sjv_skeleton_hndl_get_f(pose), out, count);
 }
 
 int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,

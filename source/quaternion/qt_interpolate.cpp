@@ -62,6 +62,41 @@ inline quaternion qti_vector_sum(const quaternion& a, const quaternion& b)
     return quaternion{0.0f, {a.axis.x + b.axis.x, a.axis.y + b.axis.y, a.axis.z + b.axis.z}};
 }
 
+// qt_exp, qt_log, qt_neighbour and qt_tangent, inline where a segment's set-up calls them
+// for every track; the exported functions are these.
+inline quaternion qti_exp(const quaternion& c)
+{
+    const double theta = qti_axis_length(c);
+    const double f = theta <= QT_TOLERANCE ? 1.0 : std::sin(theta) / theta;
+    return quaternion{float(std::cos(theta)), {float(c.axis.x * f), float(c.axis.y * f), float(c.axis.z * f)}};
+}
+
+inline quaternion qti_log(const quaternion& c)
+{
+    const double y = qti_axis_length(c);
+    const double f = y > 0.0 ? std::atan2(y, double(c.w)) / y : 0.0;
+    return qti_scaled_vector(c, f);
+}
+
+// b put on a's hemisphere; false when it had to be turned.
+inline bool qti_neighbour(const quaternion& a, quaternion* b)
+{
+    if (qti_dot(a, *b) < 0.0) {
+        *b = quaternion{-b->w, {-b->axis.x, -b->axis.y, -b->axis.z}};
+        return false;
+    }
+    return true;
+}
+
+// qt_diff's steps, then the logarithm.
+inline quaternion qti_tangent(const quaternion& a, quaternion b)
+{
+    quaternion inverse, from = a, d;
+    qt_invert(&inverse, &from);
+    qt_multiply(&d, &inverse, &b);
+    return qti_log(d);
+}
+
 // The bias of a key from the arc lengths on either side: 0 for equal arcs, toward 1
 // when the outgoing arc is the longer.
 double qti_bias(double length_in, double length_out)
@@ -89,25 +124,25 @@ double qti_count_weight(int32_t n, int32_t other)
 // k2 is the one the memo kept, when it was made from these very quaternions; the memo
 // then keeps the tangent from k2 toward k3, which the next segment of the track (k2 ->
 // k3) takes as its own.
-double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
+__attribute__((always_inline)) inline double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
                     const quaternion& k3, int32_t n0, int32_t n1, int32_t n2, quaternion* a1,
                     quaternion* b2, qts_tangent_memo* memo = nullptr)
 {
     quaternion start = k1, prev = k0;
-    qt_neighbour(&start, &prev);
-    qt_neighbour(&start, k2);
+    qti_neighbour(start, &prev);
+    qti_neighbour(start, k2);
     quaternion end = *k2, next = k3;
-    qt_neighbour(&end, &next);
+    qti_neighbour(end, &next);
 
-    quaternion t_in1, t_out1, t_out2;
-    qt_tangent(&t_in1, &start, &prev);
+    const quaternion t_in1 = qti_tangent(start, prev);
+    quaternion t_out1;
     // The same quaternions, bit for bit, give the same tangent.
     if (memo && memo->kept && std::memcmp(&memo->from, &start, sizeof start) == 0 &&
         std::memcmp(&memo->to, &end, sizeof end) == 0)
         t_out1 = memo->tangent;
     else
-        qt_tangent(&t_out1, &start, &end);
-    qt_tangent(&t_out2, &end, &next);
+        t_out1 = qti_tangent(start, end);
+    const quaternion t_out2 = qti_tangent(end, next);
     if (memo) *memo = qts_tangent_memo{end, next, t_out2, 1};
     const quaternion t_in2 = qti_scaled_vector(t_out1, -1.0);
     const double length_in1 = qti_axis_length(t_in1);
@@ -121,13 +156,12 @@ double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
 
     quaternion v = qti_vector_sum(qti_scaled_vector(t_in1, -0.25 * (1.0 + bias1) * w),
                                   qti_scaled_vector(t_out1, -0.25 * (2.0 - (1.0 - bias1) * w)));
-    quaternion e;
-    qt_exp(&e, &v);
+    quaternion e = qti_exp(v);
     qt_multiply(a1, &start, &e);
 
     v = qti_vector_sum(qti_scaled_vector(t_in2, -0.25 * (2.0 - (1.0 + bias2) * h)),
                        qti_scaled_vector(t_out2, -0.25 * (1.0 - bias2) * h));
-    qt_exp(&e, &v);
+    e = qti_exp(v);
     qt_multiply(b2, &end, &e);
     return length_out1;
 }
@@ -254,7 +288,7 @@ inline void qti_lazy_set(quaternion* r, int32_t steps, const qti_lazy_path& l)
 
 // Starts the path from qa to qb in n steps of dt; the nearly equal and opposite cases,
 // which take no sines per step worth saving, are made whole by qt_slerp.
-void qti_path_start(quaternion* r, const quaternion& qa, const quaternion& qb, float dt,
+__attribute__((always_inline)) inline void qti_path_start(quaternion* r, const quaternion& qa, const quaternion& qb, float dt,
                     int32_t n)
 {
     qti_lazy_path l{};
@@ -362,30 +396,19 @@ constexpr size_t kQtsEnd = offsetof(QTS_INTERP_DATA_TYPE, end);
 
 quaternion* qt_exp(quaternion* r, quaternion* v)
 {
-    const quaternion c = *v;
-    const double theta = qti_axis_length(c);
-    const double f = theta <= QT_TOLERANCE ? 1.0 : std::sin(theta) / theta;
-    *r = quaternion{float(std::cos(theta)),
-                    {float(c.axis.x * f), float(c.axis.y * f), float(c.axis.z * f)}};
+    *r = qti_exp(*v);
     return r;
 }
 
 quaternion* qt_log(quaternion* r, quaternion* q)
 {
-    const quaternion c = *q;
-    const double y = qti_axis_length(c);
-    const double f = y > 0.0 ? std::atan2(y, double(c.w)) / y : 0.0;
-    *r = qti_scaled_vector(c, f);
+    *r = qti_log(*q);
     return r;
 }
 
 char qt_neighbour(quaternion* a, quaternion* b)
 {
-    if (qti_dot(*a, *b) < 0.0) {
-        *b = quaternion{-b->w, {-b->axis.x, -b->axis.y, -b->axis.z}};
-        return 0;
-    }
-    return 1;
+    return qti_neighbour(*a, b) ? 1 : 0;
 }
 
 void qt_diff(quaternion* r, quaternion* a, quaternion* b)
@@ -405,9 +428,8 @@ void qt_diff2(quaternion* r, quaternion* from, quaternion* to)
 
 quaternion* qt_tangent(quaternion* r, quaternion* a, quaternion* b)
 {
-    quaternion d;
-    qt_diff(&d, a, b);
-    return qt_log(r, &d);
+    *r = qti_tangent(*a, *b);
+    return r;
 }
 
 int32_t qt_slerp(quaternion* r, quaternion* a, quaternion* b, float t0, float dt, int32_t n)
@@ -543,7 +565,10 @@ void qt_interpolate(quaternion* out, quaternion* keys, int32_t nkeys, int32_t* c
     }
 }
 
-char qts_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n)
+namespace {
+
+// qts_mem_init, inline in the segment set-up of every track.
+__attribute__((always_inline)) inline char qti_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n)
 {
     if (!s) return 0;
     if (n < 1) {
@@ -570,11 +595,18 @@ char qts_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n)
     return 1;
 }
 
+}  // namespace
+
+char qts_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n)
+{
+    return qti_mem_init(s, n);
+}
+
 namespace {
 
 // Both forms of the track state share everything but the slerps: `plain` takes every
 // sine and arccosine from the library, the other from the series above.
-char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
+__attribute__((always_inline)) inline char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
                  quaternion q3, int32_t* counts, int32_t nkeys, bool plain, qts_tangent_memo* memo = nullptr)
 {
     if (!s || !counts || nkeys <= 3) return 0;
@@ -589,7 +621,7 @@ char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaterni
     const int32_t half = plain                                     ? steps
                          : steps > kQtiMaxHalf - kQtiLazySlots ? kQtiMaxHalf + 1
                                                                : steps + kQtiLazySlots;
-    if (!qts_mem_init(s, half)) return 0;
+    if (!qti_mem_init(s, half)) return 0;
 
     quaternion a1, b2;
     const double turn = qti_controls(q0, q1, &q2, q3, counts[0], steps, counts[2], &a1, &b2, memo);
@@ -1042,13 +1074,17 @@ struct qts_track_lanes {
 namespace {
 
 #if defined(__x86_64__)
-// phi += delta for m floats (a whole number of eights), eight lanes at a time: each lane's
-// sum is the same single float addition.
-__attribute__((target("avx2"))) void qti_angles_advance8(float* __restrict phi, const float* __restrict delta,
+// phi += delta for m floats (a whole number of eights) of both paths, eight lanes at a
+// time: each lane's sum is the same single float addition.
+__attribute__((target("avx2"))) void qti_angles_advance8(float* __restrict phi0, const float* __restrict delta0,
+                                                         float* __restrict phi1, const float* __restrict delta1,
                                                          int32_t m)
 {
-    for (int32_t i = 0; i < m; i += 8)
-        _mm256_storeu_ps(phi + i, _mm256_add_ps(_mm256_loadu_ps(phi + i), _mm256_loadu_ps(delta + i)));
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < m; i += 8) {
+        _mm256_storeu_ps(phi0 + i, _mm256_add_ps(_mm256_loadu_ps(phi0 + i), _mm256_loadu_ps(delta0 + i)));
+        _mm256_storeu_ps(phi1 + i, _mm256_add_ps(_mm256_loadu_ps(phi1 + i), _mm256_loadu_ps(delta1 + i)));
+    }
 }
 #endif
 
@@ -1063,8 +1099,7 @@ void qti_lanes_advance(qts_track_lanes* l, int32_t step)
     }
 #if defined(__x86_64__)
     if (qt_vector_level >= QT_VECTOR_LEVEL_AVX2) {
-        for (; l->at < step; ++l->at)
-            for (int p = 0; p < 2; ++p) qti_angles_advance8(l->phi[p], l->delta[p], m);
+        for (; l->at < step; ++l->at) qti_angles_advance8(l->phi[0], l->delta[0], l->phi[1], l->delta[1], m);
         return;
     }
 #endif
@@ -1510,15 +1545,20 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
                                                  _mm256_mul_pd(_mm256_loadu_pd(v.entry[1][k] + i), wb)));
         const int32_t count = l->n - i < 4 ? l->n - i : 4;
         if (units) {
-            alignas(16) float c[4][4];
-#pragma GCC unroll 4
-            for (int k = 0; k < 4; ++k) _mm_store_ps(c[k], r[k]);
+            // The blends as they were, for lanes the vector conversion leaves (rare: put
+            // in memory only then).
+            const __m128 blended[4] = {r[0], r[1], r[2], r[3]};
             // Four whole lanes go straight to the output; the last four of a dancer whose
             // joints are not a multiple of four through a copy.
             alignas(16) uq_quaternion u[4];
             unsigned scalar = qti_units4(r, count == 4 ? units + i : u) | whole;
             if (count < 4) std::memcpy(units + i, u, size_t(count) * sizeof(uq_quaternion));
-            qti_units_alone(l, i, scalar, whole, c[0], int(sizeof c[0] / sizeof c[0][0]), units);
+            if (scalar) {
+                alignas(16) float c[4][4];
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k) _mm_store_ps(c[k], blended[k]);
+                qti_units_alone(l, i, scalar, whole, c[0], int(sizeof c[0] / sizeof c[0][0]), units);
+            }
             continue;
         }
         __m128 w = r[0], x = r[1], y = r[2], z = r[3];
@@ -1544,6 +1584,7 @@ namespace {
 inline void qti_lane_path_put(qts_track_lanes* l, int p, int32_t i, const float* a, const float* b, double sine,
                               double cosine, float delta)
 {
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         l->a[p][k][i] = a[k];
         l->b[p][k][i] = b[k];
@@ -1590,8 +1631,8 @@ void qti_lanes_fill(qts_track_lanes* l, const QTS_INTERP_DATA_TYPE* tracks)
         for (int p = 0; p < 2 && lazy; ++p) {
             path[p] = qti_lazy_get(paths[p], s.steps);
             // A path made whole at preparation is read from its entries; a started one has
-            // its first entry only.
-            const double cosine = qti_dot(paths[p][0], path[p].end);
+            // its first entry only, and the cosine of its first entry and its end.
+            const double cosine = path[p].cosine;
             lazy = path[p].next == 1 && !(std::fabs(cosine + 1.0) < 0.001 || std::fabs(cosine - 1.0) < 0.001);
         }
         if (!lazy) {

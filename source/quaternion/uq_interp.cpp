@@ -310,7 +310,8 @@ void uq_spline_interp_lanes(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, qts_track_lane
                             uq_quaternion* out, int16_t step)
 {
     uqi_kind_check(h, UQ_SPLINE_INTERP_DATA_ARRAY_KIND);
-    const int32_t n = dt_data_element_count_get_f(h);
+    // Read in place: this runs for every sample of playback.
+    const int32_t n = h ? (*h)->element_count : 0;
     if (n <= 0) return;
     dt_data_lock(h);
     qts_track_lanes_step_units(lanes, uqi_spline_entries(h), out, step);

@@ -858,6 +858,47 @@ TEST_F(KeyInterpolation, KeyChangedBetweenTwoSamplesIsSeen)
     }
 }
 
+// A dancer of many joints has its kept keys compared many bytes at a time: a change in
+// place to any key the segment reads, in its first joint, one in the middle or its last,
+// is seen at the next sample, at every vector level, in the linear and the spline mode.
+TEST_F(KeyInterpolation, AChangeAnywhereInAManyJointKeyIsSeen)
+{
+    constexpr int16_t n = 60;
+    const int32_t frames[] = {0, 10, 20, 30};
+    std::mt19937 random(11);
+    std::vector<std::vector<UQ_QUATERNION>> keys(4, std::vector<UQ_QUATERNION>(size_t(n)));
+    for (auto& key : keys)
+        for (auto& joint : key) joint = random_unit_of(random);
+    const UQ_QUATERNION other = q(11585, 0, 0, 11585);
+    for (int level : kVectorLevels) {
+        const int used = kyf_test_vector_level_set(level);
+        for (char mode : {0, 2})
+            for (int k = 0; k < 4; ++k)
+                for (int16_t joint : {int16_t(0), int16_t(37), int16_t(n - 1)}) {
+                    // The linear segment 10 -> 20 reads its two keys only.
+                    if (mode == 0 && (k == 0 || k == 3)) continue;
+                    SCOPED_TRACE(testing::Message() << "level " << used << " mode " << int(mode) << " key " << k
+                                                    << " joint " << joint);
+                    DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(n);
+                    dr_dancer_joint_angles_interp_mode_set(dancer, mode);
+                    for (int i = 0; i < 4; ++i) put_angles(dancer, frames[i], keys[size_t(i)]);
+                    kyf_linear_interp_cache_reset();
+                    int16_t result = -1;
+                    joint_at(dancer, 14.5, joint, &result);
+                    const UQ_QUATERNION before = joint_at(dancer, 15.5, joint, &result);
+                    std::vector<UQ_QUATERNION> changed = keys[size_t(k)];
+                    changed[size_t(joint)] = other;
+                    put_angles(dancer, frames[k], changed);
+                    const UQ_QUATERNION after = joint_at(dancer, 15.5, joint, &result);
+                    kyf_linear_interp_cache_reset();
+                    const UQ_QUATERNION fresh = joint_at(dancer, 15.5, joint, &result);
+                    EXPECT_TRUE(same(after, fresh));
+                    EXPECT_FALSE(same(fresh, before));
+                    dt_data_dispose(dancer);
+                }
+    }
+}
+
 TEST_F(KeyInterpolation, PlaybackWorkDataFollowsTheMode)
 {
     DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(4);
