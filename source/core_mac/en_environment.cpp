@@ -15,6 +15,7 @@
 #include "dc_resume.h"
 #include "em_error_mgr.h"
 #include "gm_graphic_mgr.h"
+#include "lib_library.h"
 #include "mm_memory_mgr.h"
 #include "pl_files.h"
 #include "pl_media.h"
@@ -373,6 +374,8 @@ void ex_exit(uint8_t ask)
 {
     if (!dc_cleanup_f(ask) && ask) return;
     if (in_hooks.components_unload) in_hooks.components_unload();
+    // The plug-ins the session kept loaded are told they go ('LIBD').
+    lib_library_kept_unload_all();
     en_enviroment_exit();
 }
 
