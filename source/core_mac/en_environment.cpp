@@ -15,7 +15,6 @@
 #include "dc_resume.h"
 #include "em_error_mgr.h"
 #include "gm_graphic_mgr.h"
-#include "lib_library.h"
 #include "mm_memory_mgr.h"
 #include "pl_files.h"
 #include "pl_media.h"
@@ -374,8 +373,7 @@ void ex_exit(uint8_t ask)
 {
     if (!dc_cleanup_f(ask) && ask) return;
     if (in_hooks.components_unload) in_hooks.components_unload();
-    // The plug-ins the session kept loaded are told they go ('LIBD').
-    lib_library_kept_unload_all();
+    if (in_hooks.plugins_unload) in_hooks.plugins_unload();
     en_enviroment_exit();
 }
 

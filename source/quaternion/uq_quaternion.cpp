@@ -40,13 +40,32 @@ inline un_unit_type unit_sin(float half)
 
 }  // namespace
 
-un_unit_type uq_float_to_unit_f(float value)
+namespace {
+
+// Kept inline for the conversions of whole poses, which make four a joint every frame.
+inline un_unit_type float_to_unit(float value)
 {
     float scaled = value * fr_1_float;
     // Truncation toward zero, then the low 16 bits; values past any integer size
     // (and NaN) have no low bits worth keeping and give 0.
     if (!(std::fabs(scaled) < 9.0e18f)) return 0;
     return un_unit_type(uint16_t(uint64_t(int64_t(scaled))));
+}
+
+inline void float_quaternion_to_unit(uq_quaternion* r, const quaternion* q)
+{
+    const quaternion c = *q;
+    r->w = float_to_unit(c.w);
+    r->axis.x = float_to_unit(c.axis.x);
+    r->axis.y = float_to_unit(c.axis.y);
+    r->axis.z = float_to_unit(c.axis.z);
+}
+
+} // namespace
+
+un_unit_type uq_float_to_unit_f(float value)
+{
+    return float_to_unit(value);
 }
 
 float uq_unit_to_float_f(un_unit_type value)
@@ -56,11 +75,7 @@ float uq_unit_to_float_f(un_unit_type value)
 
 uq_quaternion* uq_convert_float_to_unit(uq_quaternion* r, quaternion* q)
 {
-    quaternion c = *q;
-    r->w = uq_float_to_unit_f(c.w);
-    r->axis.x = uq_float_to_unit_f(c.axis.x);
-    r->axis.y = uq_float_to_unit_f(c.axis.y);
-    r->axis.z = uq_float_to_unit_f(c.axis.z);
+    float_quaternion_to_unit(r, q);
     return r;
 }
 
@@ -74,7 +89,7 @@ quaternion* uq_convert_unit_to_float(quaternion* r, uq_quaternion* q)
 
 int32_t uq_convert_float_to_unit_array(uq_quaternion* r, quaternion* q, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i) uq_convert_float_to_unit(&r[i], &q[i]);
+    for (int32_t i = 0; i < n; ++i) float_quaternion_to_unit(&r[i], &q[i]);
     return n;
 }
 
