@@ -518,6 +518,47 @@ void redraw(Control& c)
     redraw_now(c);
 }
 
+// A push button, a static text or a progress bar looks the same wherever it stands:
+// what decides its pixels, drawn whole on its window's colour. Blended frames and laid
+// out text make these the dearest things a dialog draws, and the same ones come back in
+// every dialog and progress window.
+struct control_look {
+    int16_t kind = 0;
+    int width = 0, height = 0;
+    std::string title;
+    int16_t value = 0, minimum = 0, maximum = 0;
+    bool on = false, pressed = false, is_default = false;
+    QRgb background = 0;
+    bool operator==(const control_look&) const = default;
+};
+constexpr size_t kControlLooksKept = 24;
+std::vector<std::pair<control_look, QImage>> g_control_looks;  // newest last
+
+// The control's look when it is one of those kinds and drawn whole inside its window's
+// image; false otherwise (a bar with no range runs the style's busy animation).
+bool control_look_of(const Control& c, const QRegion& area, control_look* look)
+{
+    const bool bar = c.kind == control_progress_bar && c.maximum > c.minimum;
+    if (c.kind != control_push_button && c.kind != control_static_text && !bar) return false;
+    const detail::Window* w = detail::win(c.window);
+    const QRect r = to_q(c.bounds);
+    if (!w || w->backing.isNull() || area != QRegion(r) || !w->backing.rect().contains(r)) return false;
+    look->kind = c.kind;
+    look->width = r.width();
+    look->height = r.height();
+    look->title = c.title;
+    if (bar) {
+        look->value = c.value;
+        look->minimum = c.minimum;
+        look->maximum = c.maximum;
+    }
+    look->on = enabled(c);
+    look->pressed = c.hilite != 0 && c.hilite != control_hilite_inactive;
+    look->is_default = c.is_default;
+    look->background = w->background.rgba();
+    return true;
+}
+
 void redraw_now(const Control& c)
 {
     if (!c.visible || !window_exists(c.window)) return;
@@ -527,8 +568,29 @@ void redraw_now(const Control& c)
     }
     const QRegion area = redraw_area(c);
     if (area.isEmpty()) return;
+    control_look look;
+    const bool keeps_look = control_look_of(c, area, &look);
+    if (keeps_look) {
+        // What waits in the window is drawn first, as a paint would; that may draw other
+        // controls, and so change the looks kept, before this one is looked up.
+        detail::controls_pending_draw(c.window);
+        for (auto it = g_control_looks.begin(); it != g_control_looks.end(); ++it) {
+            if (!(it->first == look)) continue;
+            QPainter p(&detail::win(c.window)->backing);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(c.bounds.left, c.bounds.top, it->second);
+            p.end();
+            std::rotate(it, it + 1, g_control_looks.end());
+            window_present(c.window, c.bounds);
+            return;
+        }
+    }
     for (const QRect& r : area) window_erase(c.window, from_q(r));
     paint(c, area);
+    if (keeps_look) {
+        if (g_control_looks.size() == kControlLooksKept) g_control_looks.erase(g_control_looks.begin());
+        g_control_looks.emplace_back(look, detail::win(c.window)->backing.copy(to_q(c.bounds)));
+    }
     for (const QRect& r : area) window_present(c.window, from_q(r));
 }
 
@@ -648,6 +710,7 @@ void controls_reset()
     for (const auto& [id, c] : g_controls)
         if (c.record) text_edit_dispose(c.record);
     g_controls.clear();
+    g_control_looks.clear();
     g_late_windows.clear();
     g_controls_pending = false;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,10 @@ protected:
         pl::controls_reset();
         pl::window_layer_reset();
     }
-    static int32_t make_window(int16_t left, bool late)
+    static int32_t make_window(int16_t left, bool late, int16_t height = 160)
     {
-        const int32_t w = pl::window_create(Rect{100, left, 260, int16_t(left + 360)}, "Importing", true,
-                                            pl::WindowStyle{}, 0);
+        const int32_t w = pl::window_create(Rect{100, left, int16_t(100 + height), int16_t(left + 360)}, "Importing",
+                                            true, pl::WindowStyle{}, 0);
         EXPECT_NE(w, 0);
         if (late) pl::controls_draw_late(w, true);
         return w;
@@ -162,4 +163,78 @@ TEST_F(LateControls, TheWorkspaceShowsALateControlsChangeWithoutAnotherLook)
         }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(dark, 10);
+}
+
+// Push buttons, static texts and progress bars drawn again take the pixels kept from the
+// first one of the same look: the same as painting them, wherever they stand, in
+// whatever state, and in a window of another colour.
+TEST_F(LateControls, ControlsOfALookSeenBeforeHaveThePixelsOfPaintedOnes)
+{
+    struct control {
+        int16_t definition;
+        const char* title;
+        int16_t width, value, maximum;
+        bool is_default;
+        uint8_t hilite;
+        bool active;
+    } controls[] = {
+        {0, "Cancel", 80, 0, 1, false, 0, true},
+        {0, "OK", 70, 0, 1, true, 0, true},
+        {0, "Cancel", 80, 0, 1, false, 1, true},
+        {0, "Stop", 64, 0, 1, false, 0, false},
+        {0, "OK", 70, 0, 1, true, 0, false},
+        {296, "BioVision bvh", 200, 0, 0, false, 0, true},
+        {296, "Frame 1311 of a file whose name is far too long for one line of the window", 180, 0, 0, false, 0, true},
+        {296, "Animation: ", 120, 0, 0, false, 0, false},
+        {80, "", 250, 0, 1312, false, 0, true},
+        {80, "", 250, 700, 1312, false, 0, true},
+        {80, "", 250, 1312, 1312, false, 0, false},
+    };
+    // Each window shows every control, at places of its own, changed into its state after
+    // it is shown; or painted only once in that state, with nothing kept before.
+    auto show = [&](int32_t window, int16_t shift, bool painted_alone) {
+        for (size_t i = 0; i < std::size(controls); ++i) {
+            const control& k = controls[i];
+            const int16_t top = int16_t(4 + 26 * int16_t(i)), left = int16_t(7 + shift + 3 * int16_t(i));
+            if (painted_alone) pl::controls_reset();
+            const int32_t c = pl::control_create(window, Rect{top, left, int16_t(top + 22), int16_t(left + k.width)},
+                                                 k.title, !painted_alone, 0, 0, k.maximum, k.definition, 0);
+            ASSERT_NE(c, 0);
+            pl::control_value_set(c, k.value);
+            pl::control_default_set(c, k.is_default);
+            pl::control_hilite(c, k.hilite);
+            if (!k.active) pl::control_deactivate(c);
+            if (painted_alone) pl::control_show(c);
+        }
+    };
+    auto expect_same = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const char* what) {
+        ASSERT_EQ(a.size(), b.size()) << what;
+        ASSERT_FALSE(a.empty()) << what;
+        size_t differing = 0;
+        for (size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
+        EXPECT_EQ(differing, 0u) << what;
+    };
+    const int16_t shifts[] = {61, 1};
+    const pl::Rgb grey {52000, 52000, 52000};
+    for (int16_t shift : shifts) {
+        SCOPED_TRACE(shift);
+        pl::controls_reset();
+        const int32_t first = make_window(100, false, 300), again = make_window(500, true, 300);
+        const int32_t grey_window = make_window(100, false, 300);
+        pl::window_background_set(grey_window, grey);
+        pl::window_erase(grey_window, Rect{0, 0, 300, 360});
+        show(first, 0, false);        // painted, their looks kept
+        show(again, shift, false);    // every look seen before, drawn late
+        show(grey_window, shift, false);  // the same looks on another colour
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> copied = pl::test_backing_copy(again, &w, &h);
+        const std::vector<uint32_t> on_grey = pl::test_backing_copy(grey_window, &w, &h);
+        const int32_t fresh = make_window(900, false, 300), fresh_grey = make_window(900, false, 300);
+        pl::window_background_set(fresh_grey, grey);
+        pl::window_erase(fresh_grey, Rect{0, 0, 300, 360});
+        show(fresh, shift, true);
+        show(fresh_grey, shift, true);
+        expect_same(copied, pl::test_backing_copy(fresh, &w, &h), "on white");
+        expect_same(on_grey, pl::test_backing_copy(fresh_grey, &w, &h), "on grey");
+    }
 }
