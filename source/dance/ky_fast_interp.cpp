@@ -674,7 +674,8 @@ kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
 // The arc sines at the fraction t of `whole` (a multiple of eight) spherical lanes, as
 // the plain loop takes them: hs = sin(angle - a), os = sin(a), a = t x angle. Their places
 // in the table first, eight lanes at a time, then the table's plain reads.
-KYF_AVX2 void kyf_arc_sines_avx2(const kyf_step_arrays& v, int16_t t, size_t whole)
+KYF_AVX2 __attribute__((always_inline)) inline void kyf_arc_sines_avx2(const kyf_step_arrays& v, int16_t t,
+                                                                          size_t whole)
 {
     const __m256i fraction = _mm256_set1_epi32(t), low16 = _mm256_set1_epi32(0xffff);
     for (size_t i = 0; i < whole; i += 8) {

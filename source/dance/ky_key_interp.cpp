@@ -30,11 +30,27 @@ struct ky_key {
     char* contents = nullptr;
 };
 
+// Element `index` of a record, read in place as dt_data_slot_hndl_get reads a slot: the
+// drivers run for every sample of playback, where the store's out-of-line accessors were
+// a good part of a sample's cost.
+inline char* ky_element(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
+{
+    return reinterpret_cast<char*>(*array) + (*array)->fixed_size + int64_t(index) * (*array)->element_size;
+}
+
+// The element header of index, which the caller knows to lie in the ordered array.
+inline DT_ELEMENT_HEADER_TYPE_STRUCT ky_element_header(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
+{
+    DT_ELEMENT_HEADER_TYPE_STRUCT header;
+    std::memcpy(&header, ky_element(array, index), sizeof header);
+    return header;
+}
+
 ky_key ky_key_at(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
 {
     ky_key key;
     if (index < 0) return key;
-    char* element = dt_data_element_index_ptr_get_f(array, index);
+    char* element = ky_element(array, index);
     key.index = index;
     std::memcpy(&key.id, element, sizeof key.id);
     key.contents = element + kElementHeaderSize;
@@ -45,7 +61,7 @@ ky_key ky_key_at(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
 void ky_copy_key(DT_DATA_HEADER_TYPE_STRUCT** array, const ky_key& key, char* out, int32_t out_size)
 {
     if (!key.contents || !out) return;
-    const int32_t payload = dt_data_element_size_get_f(array) - kElementHeaderSize;
+    const int32_t payload = (*array)->element_size - kElementHeaderSize;
     const int32_t bytes = std::min(payload, out_size);
     if (bytes > 0) std::memmove(out, key.contents, size_t(bytes));
 }
@@ -72,19 +88,36 @@ struct ky_search_hint {
 thread_local ky_search_hint ky_hint;
 
 // The id of the key at index, which the caller knows to be live.
-int32_t ky_id(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
+inline int32_t ky_id(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
 {
     int32_t id;
-    std::memcpy(&id, dt_data_element_index_ptr_get_f(array, index), sizeof id);
+    std::memcpy(&id, ky_element(array, index), sizeof id);
     return id;
 }
 
-// The id of the live key at index, or -1 when there is none there (out of the array or
-// deleted).
-int32_t ky_live_id(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
+// The id of the live key at index of the ordered array, or -1 when there is none there
+// (out of the array or deleted): dt_data_element_live_f, the array known to be ordered.
+inline int32_t ky_live_id(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
 {
-    if (!dt_data_element_live_f(array, index)) return -1;
-    return ky_id(array, index);
+    if (index < 0 || index >= (*array)->element_count) return -1;
+    const DT_ELEMENT_HEADER_TYPE_STRUCT header = ky_element_header(array, index);
+    return header.deleted_stamp == 0 ? header.id : -1;
+}
+
+// dt_data_element_next_get_f of the ordered array: the element right after index is
+// looked at in place first, as it nearly always is the next live one.
+inline int32_t ky_next(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
+{
+    if (index >= 0 && ky_live_id(array, index + 1) != -1) return index + 1;
+    return dt_data_element_next_get_f(array, index);
+}
+
+// dt_data_element_previous_get_f of the ordered array, the element right before index
+// looked at in place first.
+inline int32_t ky_previous(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
+{
+    if (index > 0 && index <= (*array)->element_count && ky_live_id(array, index - 1) != -1) return index - 1;
+    return dt_data_element_previous_get_f(array, index);
 }
 
 // dt_data_element_index_equal_or_less_get_f(array, id), with the live key after it in
@@ -100,7 +133,7 @@ int32_t ky_last_key_to(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t id, int32_t* 
         int32_t found = ky_live_id(array, candidate);
         for (int tries = 0; tries < 2 && candidate >= 0; ++tries) {
             if (found < 0 || found > id) break;
-            const int32_t after = dt_data_element_next_get_f(array, candidate);
+            const int32_t after = ky_next(array, candidate);
             const int32_t after_id = after < 0 ? -1 : ky_id(array, after);
             if (after < 0 || after_id > id) {
                 ky_hint.index = candidate;
@@ -177,13 +210,19 @@ UQ_QUATERNION ky_twist_interp(const UQ_QUATERNION& a, const UQ_QUATERNION& b, co
     return out;
 }
 
-} // namespace
-
-int16_t ky_interp_fraction_get_f(double frame, int32_t k1, int32_t k2)
+// ky_interp_fraction_get_f, inline for the callbacks of every sample.
+inline int16_t ky_fraction(double frame, int32_t k1, int32_t k2)
 {
     if (k2 == k1) return 0;
     const float f = float(frame - double(k1)) / float(k2 - k1) * fr_1_float;
     return int16_t(int32_t(f));
+}
+
+} // namespace
+
+int16_t ky_interp_fraction_get_f(double frame, int32_t k1, int32_t k2)
+{
+    return ky_fraction(frame, k1, k2);
 }
 
 // ---- drivers ----
@@ -210,14 +249,18 @@ int16_t ky_key_frame_interp_get_f(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t fr
     return ky_driver_result(k1, frame);
 }
 
-int16_t ky_key_frame_interp_between_key_get_f(DT_DATA_HEADER_TYPE_STRUCT** array, double frame,
-                                              char* out, int32_t out_size,
-                                              ky_interp_between_function_type callback,
-                                              void* user1, intptr_t user2)
+namespace {
+
+// The drivers' bodies, for a callback known where they are used. kLocked holds the array
+// locked while the callback runs, as the public drivers do for any callback; the
+// body-angle entry points pass callbacks of this file that never resize the keys, and
+// skip the lock pair that every sample of playback would otherwise pay.
+template <bool kLocked, typename Callback>
+int16_t ky_between_key_drive(DT_DATA_HEADER_TYPE_STRUCT** array, double frame, char* out, int32_t out_size,
+                             Callback&& callback)
 {
-    if (!array || !dt_data_ordered_f(array))
-        return callback(frame, -1, -1, nullptr, nullptr, out, user1, user2);
-    ky_array_lock lock(array);
+    if (!array || !dt_data_ordered_f(array)) return callback(frame, -1, -1, nullptr, nullptr, out);
+    if (kLocked) dt_data_lock(array);
     const int32_t whole = int32_t(frame);
     int32_t next = -1;
     ky_key k1 = ky_key_at(array, ky_last_key_to(array, whole, &next));
@@ -228,43 +271,74 @@ int16_t ky_key_frame_interp_between_key_get_f(DT_DATA_HEADER_TYPE_STRUCT** array
     } else {
         previous = ky_key_at(array, dt_data_element_index_equal_or_greater_get_f(array, whole));
     }
-    if (previous.index < 0) return callback(frame, -1, -1, nullptr, nullptr, out, user1, user2);
-    const int16_t code = callback(frame, previous.id, k2.id, previous.contents, k2.contents, out,
-                                  user1, user2);
-    if (code == KY_INTERP_COPY_FIRST) ky_copy_key(array, previous, out, out_size);
-    return ky_driver_result(k1, whole);
+    int16_t result;
+    if (previous.index < 0) {
+        result = callback(frame, -1, -1, nullptr, nullptr, out);
+    } else {
+        const int16_t code = callback(frame, previous.id, k2.id, previous.contents, k2.contents, out);
+        if (code == KY_INTERP_COPY_FIRST) ky_copy_key(array, previous, out, out_size);
+        result = ky_driver_result(k1, whole);
+    }
+    if (kLocked) dt_data_unlock(array);
+    return result;
+}
+
+template <bool kLocked, typename Callback>
+int16_t ky_spline_drive(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t frame, char* out, int32_t out_size,
+                        Callback&& callback)
+{
+    if (!array || !dt_data_ordered_f(array))
+        return callback(frame, -1, -1, -1, -1, nullptr, nullptr, nullptr, nullptr, out);
+    if (kLocked) dt_data_lock(array);
+    int16_t result = KY_INTERP_BETWEEN;
+    int32_t next = -1;
+    ky_key k1 = ky_key_at(array, ky_last_key_to(array, frame, &next));
+    if (k1.index < 0) {
+        ky_key first = ky_key_at(array, dt_data_element_index_equal_or_greater_get_f(array, frame));
+        if (first.index < 0) result = callback(frame, -1, -1, -1, -1, nullptr, nullptr, nullptr, nullptr, out);
+        else ky_copy_key(array, first, out, out_size);
+    } else {
+        ky_key k0 = ky_key_at(array, ky_previous(array, k1.index));
+        if (k0.index < 0) k0 = k1;
+        ky_key k2, k3;
+        if (k1.id != frame) {
+            k2 = ky_key_at(array, next);
+            if (k2.index >= 0) k3 = ky_key_at(array, ky_next(array, k2.index));
+            if (k3.index < 0) k3 = k2;
+        }
+        int16_t code = KY_INTERP_COPY_FIRST;
+        if (k2.index >= 0)
+            code = callback(frame, k0.id, k1.id, k2.id, k3.id, k0.contents, k1.contents, k2.contents, k3.contents,
+                            out);
+        if (code == KY_INTERP_COPY_FIRST) ky_copy_key(array, k1, out, out_size);
+        result = ky_driver_result(k1, frame);
+    }
+    if (kLocked) dt_data_unlock(array);
+    return result;
+}
+
+} // namespace
+
+int16_t ky_key_frame_interp_between_key_get_f(DT_DATA_HEADER_TYPE_STRUCT** array, double frame,
+                                              char* out, int32_t out_size,
+                                              ky_interp_between_function_type callback,
+                                              void* user1, intptr_t user2)
+{
+    return ky_between_key_drive<true>(array, frame, out, out_size,
+                                      [&](double f, int32_t k1, int32_t k2, char* c1, char* c2, char* o) {
+                                          return callback(f, k1, k2, c1, c2, o, user1, user2);
+                                      });
 }
 
 int16_t ky_key_frame_interp_spline_get_f(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t frame,
                                          char* out, int32_t out_size,
                                          ky_interp_spline_function_type callback, void* user)
 {
-    if (!array || !dt_data_ordered_f(array))
-        return callback(frame, -1, -1, -1, -1, nullptr, nullptr, nullptr, nullptr, out, user);
-    ky_array_lock lock(array);
-    int32_t next = -1;
-    ky_key k1 = ky_key_at(array, ky_last_key_to(array, frame, &next));
-    if (k1.index < 0) {
-        ky_key first = ky_key_at(array, dt_data_element_index_equal_or_greater_get_f(array, frame));
-        if (first.index < 0)
-            return callback(frame, -1, -1, -1, -1, nullptr, nullptr, nullptr, nullptr, out, user);
-        ky_copy_key(array, first, out, out_size);
-        return KY_INTERP_BETWEEN;
-    }
-    ky_key k0 = ky_key_at(array, dt_data_element_previous_get_f(array, k1.index));
-    if (k0.index < 0) k0 = k1;
-    ky_key k2, k3;
-    if (k1.id != frame) {
-        k2 = ky_key_at(array, next);
-        if (k2.index >= 0) k3 = ky_key_at(array, dt_data_element_next_get_f(array, k2.index));
-        if (k3.index < 0) k3 = k2;
-    }
-    int16_t code = KY_INTERP_COPY_FIRST;
-    if (k2.index >= 0)
-        code = callback(frame, k0.id, k1.id, k2.id, k3.id, k0.contents, k1.contents, k2.contents,
-                        k3.contents, out, user);
-    if (code == KY_INTERP_COPY_FIRST) ky_copy_key(array, k1, out, out_size);
-    return ky_driver_result(k1, frame);
+    return ky_spline_drive<true>(array, frame, out, out_size,
+                                 [&](int32_t f, int32_t k0, int32_t k1, int32_t k2, int32_t k3, char* c0, char* c1,
+                                     char* c2, char* c3, char* o) {
+                                     return callback(f, k0, k1, k2, k3, c0, c1, c2, c3, o, user);
+                                 });
 }
 
 // ---- value callbacks ----
@@ -356,18 +430,29 @@ int16_t ky_key_frame_interp_function_angles_none_f(int32_t, int32_t k1, int32_t,
     return KY_INTERP_COPY_FIRST;
 }
 
-int16_t ky_key_frame_interp_function_angles_spline_f(int32_t frame, int32_t k0, int32_t k1,
-                                                     int32_t k2, int32_t k3, char* c0, char* c1,
-                                                     char* c2, char* c3, char* out, void* user)
+namespace {
+
+// The spline callback with the skeleton's joint count, counted once by the caller.
+int16_t ky_angles_spline_counted(int32_t frame, int32_t k0, int32_t k1, int32_t k2, int32_t k3, char* c0, char* c1,
+                                 char* c2, char* c3, char* out, void* user, int16_t n)
 {
     if (k1 == -1) return ky_default_pose(user, out);
-    const int16_t n = ky_skeleton_joints(user);
     const int32_t counts[4] = {k1 - k0, k2 - k1, k3 - k2, 0};
     if (!kyf_spline_pose_interp_f(reinterpret_cast<UQ_QUATERNION*>(c0), reinterpret_cast<UQ_QUATERNION*>(c1),
                                   reinterpret_cast<UQ_QUATERNION*>(c2), reinterpret_cast<UQ_QUATERNION*>(c3),
                                   n, counts, int16_t(frame - k1), reinterpret_cast<UQ_QUATERNION*>(out)))
         return KY_INTERP_COPY_FIRST;
     return KY_INTERP_VALUE_WRITTEN;
+}
+
+} // namespace
+
+int16_t ky_key_frame_interp_function_angles_spline_f(int32_t frame, int32_t k0, int32_t k1,
+                                                     int32_t k2, int32_t k3, char* c0, char* c1,
+                                                     char* c2, char* c3, char* out, void* user)
+{
+    if (k1 == -1) return ky_default_pose(user, out);
+    return ky_angles_spline_counted(frame, k0, k1, k2, k3, c0, c1, c2, c3, out, user, ky_skeleton_joints(user));
 }
 
 int16_t ky_key_frame_interp_between_key_function_angles_f(double frame, int32_t k1, int32_t k2,
@@ -396,7 +481,7 @@ int16_t ky_angles_linear_counted(double frame, int32_t k1, int32_t k2, char* c1,
     if (k2 == -1) return KY_INTERP_COPY_FIRST;
     if (!kyf_linear_pose_interp_f(reinterpret_cast<const UQ_QUATERNION*>(c1),
                                   reinterpret_cast<const UQ_QUATERNION*>(c2), int32_t(joints),
-                                  ky_interp_fraction_get_f(frame, k1, k2),
+                                  ky_fraction(frame, k1, k2),
                                   reinterpret_cast<UQ_QUATERNION*>(out)))
         return KY_INTERP_COPY_FIRST;
     return KY_INTERP_VALUE_WRITTEN;
@@ -483,14 +568,12 @@ int16_t ky_key_frame_interp_angles_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, do
 {
     if (!dancer || !pose) return KY_INTERP_NO_KEY;
     DT_DATA_HEADER_TYPE_STRUCT** orientations = sjv_joints_values_orientation_hndl_get_f(pose);
-    dt_data_lock(orientations);
-    const int16_t count = int16_t(dt_data_element_count_get_f(orientations));
-    auto* out = orientations ? reinterpret_cast<UQ_QUATERNION*>(dt_data_element_index_ptr_get_f(orientations, 0))
-                             : nullptr;
-    const int16_t result =
-        ky_key_frame_interp_angles_values_get_f(dancer, frame, sjv_skeleton_hndl_get_f(pose), out, count);
-    dt_data_unlock(orientations);
-    return result;
+    if (!orientations) return KY_INTERP_NO_KEY;
+    // Blocks move only when their own record is resized, and nothing below resizes the
+    // pose's orientations: the pointer stays good without a lock pair every sample.
+    const int16_t count = int16_t((*orientations)->element_count);
+    auto* out = reinterpret_cast<UQ_QUATERNION*>(ky_element(orientations, 0));
+    return ky_key_frame_interp_angles_values_get_f(dancer, frame, sjv_skeleton_hndl_get_f(pose), out, count);
 }
 
 bool ky_key_frame_angles_key_copy_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame,
@@ -582,7 +665,7 @@ int16_t ky_angles_values_get(DT_DATA_HEADER_TYPE_STRUCT** array, char mode, doub
 {
     const int16_t joints = skeleton ? skj_joints_orientation_active_count_get_f(skeleton) : 0;
     // Joints a key holds: its contents are one quaternion per joint.
-    const int32_t payload = array ? dt_data_element_size_get_f(array) - kElementHeaderSize : 0;
+    const int32_t payload = array ? (*array)->element_size - kElementHeaderSize : 0;
     const int32_t key_joints = payload > 0 ? payload / kQuaternionSize : 0;
     // The callbacks read and write one quaternion per joint of the pose's skeleton: keys
     // or a pose with fewer would be read or written past their end.
@@ -592,8 +675,13 @@ int16_t ky_angles_values_get(DT_DATA_HEADER_TYPE_STRUCT** array, char mode, doub
     int16_t result;
     switch (mode) {
     case 2:
-        result = ky_key_frame_interp_spline_get_f(array, int32_t(frame), out, out_size,
-                                                  ky_key_frame_interp_function_angles_spline_f, skeleton);
+        // The callbacks here write only the pose: the keys need no lock.
+        result = ky_spline_drive<false>(array, int32_t(frame), out, out_size,
+                                        [skeleton, joints](int32_t f, int32_t k0, int32_t k1, int32_t k2, int32_t k3,
+                                                           char* c0, char* c1, char* c2, char* c3, char* o) {
+                                            return ky_angles_spline_counted(f, k0, k1, k2, k3, c0, c1, c2, c3, o,
+                                                                            skeleton, joints);
+                                        });
         break;
     case 1:
         result = ky_key_frame_interp_get_f(array, int32_t(frame), out, out_size,
@@ -604,8 +692,12 @@ int16_t ky_angles_values_get(DT_DATA_HEADER_TYPE_STRUCT** array, char mode, doub
             array, frame, out, out_size, lli_laban_linear_interp_between_key_function_angles_f, skeleton, 0);
         break;
     default:
-        result = ky_key_frame_interp_between_key_get_f(array, frame, out, out_size, ky_angles_linear_counted,
-                                                       skeleton, joints);
+        result = ky_between_key_drive<false>(array, frame, out, out_size,
+                                             [skeleton, joints](double f, int32_t k1, int32_t k2, char* c1, char* c2,
+                                                                char* o) {
+                                                 return ky_angles_linear_counted(f, k1, k2, c1, c2, o, skeleton,
+                                                                                 joints);
+                                             });
         break;
     }
     return result;

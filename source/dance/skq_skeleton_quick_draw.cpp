@@ -453,7 +453,10 @@ inline void column_rotate(y_column c, uq_quaternion q)
     uq_rotation_rows_get(q, r);
     auto mult = [](int16_t a, int16_t b) { return int16_t((int32_t(a) * int32_t(b)) >> 14); };
     const int16_t c0 = c[0], c1 = c[1], c2 = c[2];
-    for (int i = 0; i < 3; ++i) c[i] = int16_t(mult(r[i][0], c0) + mult(r[i][1], c1) + mult(r[i][2], c2));
+    // Row by row, written out: with constant indices the rows stay in registers.
+    c[0] = int16_t(mult(r[0][0], c0) + mult(r[0][1], c1) + mult(r[0][2], c2));
+    c[1] = int16_t(mult(r[1][0], c0) + mult(r[1][1], c1) + mult(r[1][2], c2));
+    c[2] = int16_t(mult(r[2][0], c0) + mult(r[2][1], c1) + mult(r[2][2], c2));
 }
 
 // The lowest and highest y of a joint's eight box corners. In a box (the gather marks

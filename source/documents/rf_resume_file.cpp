@@ -59,7 +59,17 @@ void rf_resume_file_document_create(int32_t id)
 
 uint8_t rf_resume_file_document_open(int32_t id, int32_t file_reference)
 {
-    return dc_document_data_read_e(id, file_reference);
+    if (dc_document_data_read_e(id, file_reference)) return 1;
+    // Only a directory of records is a list of documents. Any other well-formed record
+    // can declare billions of empty elements in a few bytes, and walking them as entries
+    // would hang the start-up: such a file is as unusable as a damaged one.
+    auto tree = dt_data_hndl(dc_document_data_hndl_get_f(id));
+    if (!dt_data_directory_validate_f(tree, nullptr)) {
+        dc_data_document_function_dispose(id);
+        em_error_report(DC_ERROR_NOT_USABLE, EM_CLASS_DOCUMENT);
+        return 1;
+    }
+    return 0;
 }
 
 void rf_resume_file_document_dispose(int32_t id)

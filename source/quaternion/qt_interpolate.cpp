@@ -1041,6 +1041,17 @@ struct qts_track_lanes {
 
 namespace {
 
+#if defined(__x86_64__)
+// phi += delta for m floats (a whole number of eights), eight lanes at a time: each lane's
+// sum is the same single float addition.
+__attribute__((target("avx2"))) void qti_angles_advance8(float* __restrict phi, const float* __restrict delta,
+                                                         int32_t m)
+{
+    for (int32_t i = 0; i < m; i += 8)
+        _mm256_storeu_ps(phi + i, _mm256_add_ps(_mm256_loadu_ps(phi + i), _mm256_loadu_ps(delta + i)));
+}
+#endif
+
 // Moves the path angles to the step: each entry's angle is the previous one's plus a
 // step's, added in float one step after another as the lazy path does.
 void qti_lanes_advance(qts_track_lanes* l, int32_t step)
@@ -1050,6 +1061,13 @@ void qti_lanes_advance(qts_track_lanes* l, int32_t step)
         for (int p = 0; p < 2; ++p) std::memcpy(l->phi[p], l->delta[p], size_t(m) * sizeof(float));
         l->at = 1;
     }
+#if defined(__x86_64__)
+    if (qt_vector_level >= QT_VECTOR_LEVEL_AVX2) {
+        for (; l->at < step; ++l->at)
+            for (int p = 0; p < 2; ++p) qti_angles_advance8(l->phi[p], l->delta[p], m);
+        return;
+    }
+#endif
     for (; l->at < step; ++l->at)
         for (int p = 0; p < 2; ++p) {
             // Arrays of their own in the lanes' block, a whole number of eights: the loop
@@ -1426,15 +1444,21 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
 {
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d sign = _mm256_set1_pd(-0.0), near = _mm256_set1_pd(0.001);
-    const int32_t padded = l->padded;
     const qti_path_arrays v = qti_path_arrays_of(l);
     double* arc_cosine = l->arc_cosine;
     double* arc_sine = l->arc_sine;
     double* arc_phi = l->arc_phi;
     const double* blend = l->wide_blend;
-    for (int32_t i = 0; i < padded; i += 4)
-#pragma GCC unroll 2
-        for (int p = 0; p < 2; ++p) {
+    // Only the fours that hold a track are stepped: the final blends read no others.
+    const int32_t used = (l->n + 3) & ~3;
+    // Eight lanes a round: four chains of the series side by side, where one four's
+    // chain alone would keep the processor waiting.
+    for (int32_t e = 0; e < used; e += 8)
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) {
+            const int p = r & 1;
+            const int32_t i = e + 4 * (r >> 1);
+            if (i >= used) break;
             __m256d sp, cp;
             qti_sin_cos_near4(_mm256_cvtps_pd(_mm_loadu_ps(v.path_phi[p] + i)), &sp, &cp);
             const __m256d sine = _mm256_loadu_pd(v.path_sine[p] + i);
@@ -1449,7 +1473,8 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
                                                       _mm256_add_pd(_mm256_mul_pd(a, wa), _mm256_mul_pd(b, wb)))));
             }
         }
-    for (int32_t i = 0; i < padded; i += 4) {
+#pragma GCC unroll 2
+    for (int32_t i = 0; i < used; i += 4) {
         __m256d cosine = _mm256_mul_pd(_mm256_loadu_pd(v.entry[0][0] + i), _mm256_loadu_pd(v.entry[1][0] + i));
 #pragma GCC unroll 4
         for (int k = 1; k < 4; ++k)
@@ -1513,31 +1538,50 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
 
 namespace {
 
+// One lane of a path: its first entry a, its end b, the arc's sine and cosine and the
+// angle of a step; a and b also widened to double, as the four- and eight-lane steps
+// read them.
+inline void qti_lane_path_put(qts_track_lanes* l, int p, int32_t i, const float* a, const float* b, double sine,
+                              double cosine, float delta)
+{
+    for (int k = 0; k < 4; ++k) {
+        l->a[p][k][i] = a[k];
+        l->b[p][k][i] = b[k];
+        l->wide_a[p][k][i] = double(a[k]);
+        l->wide_b[p][k][i] = double(b[k]);
+    }
+    l->sine[p][i] = sine;
+    l->cosine[p][i] = cosine;
+    l->inverse[p][i] = 1.0 / sine;
+    l->delta[p][i] = delta;
+}
+
+inline void qti_lane_blend_put(qts_track_lanes* l, int32_t i, float blend)
+{
+    l->blend[i] = blend;
+    l->wide_blend[i] = double(blend);
+}
+
+// Harmless values for a lane no track steps: a half turn about x on both paths, blended
+// straight (a blend weight of 0 would send the lane to the plain step).
+inline void qti_lane_idle_put(qts_track_lanes* l, int32_t i)
+{
+    static const float kFirst[4] = {1.0f, 0.0f, 0.0f, 0.0f}, kEnd[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+    for (int p = 0; p < 2; ++p) qti_lane_path_put(l, p, i, kFirst, kEnd, 1.0, 0.0, 0.0f);
+    qti_lane_blend_put(l, i, 0.5f);
+}
+
 // Fills a lanes block, fresh or kept from the last segment of as many tracks, for the
-// tracks. Every array a step reads before it writes is written whole here, so that a kept
-// block steps as a freshly cleared one would: the path angles are made from the steps at
-// the first step, and the entries and final arcs are written by each step before read.
+// tracks. Every array a step reads before it writes is written whole here, each lane once
+// (a track's values or the harmless ones), so that a kept block steps as a freshly
+// cleared one would: the path angles are made from the steps at the first step, and the
+// entries and final arcs are written by each step before read.
 void qti_lanes_fill(qts_track_lanes* l, const QTS_INTERP_DATA_TYPE* tracks)
 {
     const int32_t n = l->n, padded = l->padded;
     l->steps = n > 0 ? tracks[0].steps : 0;
     l->at = 0;
     l->odd_count = 0;
-    for (int32_t i = 0; i < padded; ++i) {
-        // Harmless values for lanes no track steps: a half turn about x on both paths,
-        // blended straight (a blend weight of 0 would send the lane to the plain step).
-        for (int p = 0; p < 2; ++p) {
-            for (int k = 0; k < 4; ++k) {
-                l->a[p][k][i] = k == 0 ? 1.0f : 0.0f;
-                l->b[p][k][i] = k == 1 ? 1.0f : 0.0f;
-            }
-            l->sine[p][i] = 1.0;
-            l->cosine[p][i] = 0.0;
-            l->inverse[p][i] = 1.0;
-            l->delta[p][i] = 0.0f;
-        }
-        l->blend[i] = 0.5f;
-    }
     for (int32_t i = 0; i < n; ++i) {
         const QTS_INTERP_DATA_TYPE& s = tracks[i];
         bool lazy = !s.constant && s.spare && s.steps == l->steps && s.steps > 1;
@@ -1552,32 +1596,17 @@ void qti_lanes_fill(qts_track_lanes* l, const QTS_INTERP_DATA_TYPE* tracks)
         }
         if (!lazy) {
             l->odd[l->odd_count++] = i;
+            qti_lane_idle_put(l, i);
             continue;
         }
         for (int p = 0; p < 2; ++p) {
             const quaternion a = paths[p][0], b = path[p].end;
             const float ca[4] = {a.w, a.axis.x, a.axis.y, a.axis.z}, cb[4] = {b.w, b.axis.x, b.axis.y, b.axis.z};
-            for (int k = 0; k < 4; ++k) {
-                l->a[p][k][i] = ca[k];
-                l->b[p][k][i] = cb[k];
-            }
-            l->sine[p][i] = path[p].sine;
-            l->cosine[p][i] = path[p].cosine;
-            l->inverse[p][i] = 1.0 / path[p].sine;
-            l->delta[p][i] = path[p].step;
+            qti_lane_path_put(l, p, i, ca, cb, path[p].sine, path[p].cosine, path[p].step);
         }
-        l->blend[i] = s.blend;
+        qti_lane_blend_put(l, i, s.blend);
     }
-    // Array by array, each a loop of its own.
-    auto widen = [padded](const float* from, double* to) {
-        for (int32_t i = 0; i < padded; ++i) to[i] = double(from[i]);
-    };
-    for (int p = 0; p < 2; ++p)
-        for (int k = 0; k < 4; ++k) {
-            widen(l->a[p][k], l->wide_a[p][k]);
-            widen(l->b[p][k], l->wide_b[p][k]);
-        }
-    widen(l->blend, l->wide_blend);
+    for (int32_t i = n; i < padded; ++i) qti_lane_idle_put(l, i);
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 #include "uq_quaternion.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "em_error_mgr.h"
 #include "fr_fraction.h"
@@ -40,32 +46,13 @@ inline un_unit_type unit_sin(float half)
 
 }  // namespace
 
-namespace {
-
-// Kept inline for the conversions of whole poses, which make four a joint every frame.
-inline un_unit_type float_to_unit(float value)
+un_unit_type uq_float_to_unit_f(float value)
 {
     float scaled = value * fr_1_float;
     // Truncation toward zero, then the low 16 bits; values past any integer size
     // (and NaN) have no low bits worth keeping and give 0.
     if (!(std::fabs(scaled) < 9.0e18f)) return 0;
     return un_unit_type(uint16_t(uint64_t(int64_t(scaled))));
-}
-
-inline void float_quaternion_to_unit(uq_quaternion* r, const quaternion* q)
-{
-    const quaternion c = *q;
-    r->w = float_to_unit(c.w);
-    r->axis.x = float_to_unit(c.axis.x);
-    r->axis.y = float_to_unit(c.axis.y);
-    r->axis.z = float_to_unit(c.axis.z);
-}
-
-} // namespace
-
-un_unit_type uq_float_to_unit_f(float value)
-{
-    return float_to_unit(value);
 }
 
 float uq_unit_to_float_f(un_unit_type value)
@@ -75,7 +62,11 @@ float uq_unit_to_float_f(un_unit_type value)
 
 uq_quaternion* uq_convert_float_to_unit(uq_quaternion* r, quaternion* q)
 {
-    float_quaternion_to_unit(r, q);
+    quaternion c = *q;
+    r->w = uq_float_to_unit_f(c.w);
+    r->axis.x = uq_float_to_unit_f(c.axis.x);
+    r->axis.y = uq_float_to_unit_f(c.axis.y);
+    r->axis.z = uq_float_to_unit_f(c.axis.z);
     return r;
 }
 
@@ -89,7 +80,27 @@ quaternion* uq_convert_unit_to_float(quaternion* r, uq_quaternion* q)
 
 int32_t uq_convert_float_to_unit_array(uq_quaternion* r, quaternion* q, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i) float_quaternion_to_unit(&r[i], &q[i]);
+#if defined(__SSE2__)
+    // A quaternion at a time, its four values scaled and truncated side by side. Where
+    // every truncation fits 32 bits its low 16 bits are those of the 64-bit one; a value
+    // beyond (or NaN, which the processor gives as the same out-of-range pattern) sends
+    // the quaternion through the value-by-value rule.
+    static_assert(sizeof(quaternion) == 4 * sizeof(float) && sizeof(uq_quaternion) == 4 * sizeof(int16_t));
+    const __m128 scale = _mm_set1_ps(fr_1_float);
+    const __m128i out_of_range = _mm_set1_epi32(INT32_MIN);
+    for (int32_t i = 0; i < n; ++i) {
+        const __m128i whole = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(&q[i].w), scale));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, out_of_range)) != 0) {
+            uq_convert_float_to_unit(&r[i], &q[i]);
+            continue;
+        }
+        // The low 16 bits, sign-extended so that the saturating pack keeps them as they are.
+        const __m128i low = _mm_srai_epi32(_mm_slli_epi32(whole, 16), 16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&r[i]), _mm_packs_epi32(low, low));
+    }
+#else
+    for (int32_t i = 0; i < n; ++i) uq_convert_float_to_unit(&r[i], &q[i]);
+#endif
     return n;
 }
 

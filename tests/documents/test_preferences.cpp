@@ -305,6 +305,13 @@ TEST_F(StartNotices, HostileResumeFilesAreKeptAsideWithinAMemoryCeiling)
         {"an absurd element count in the root", with_word(good, DC_FILE_HEADER_SIZE + 28, 0x7f000000)},
         {"a root of two gigabytes", with_word(good, DC_FILE_HEADER_SIZE, 0x7ffffff0)},
         {"a document kind no table reads", with_word(good, 0, 5)},
+        {"a list of a billion empty entries that is no directory",
+         [&good] {
+             // The fuzz input is what follows the document header.
+             std::ifstream in(std::string(TV_TEST_DOCUMENTS_FUZZ_DATA) + "/fuzz_resume/found-timeout-3af0b72d9cce",
+                              std::ios::binary);
+             return good.substr(0, DC_FILE_HEADER_SIZE) + std::string(std::istreambuf_iterator<char>(in), {});
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

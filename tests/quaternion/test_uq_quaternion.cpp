@@ -72,6 +72,30 @@ TEST_F(UnitQuaternionTest, FloatConversionTruncatesTowardZeroAndWraps)
     EXPECT_EQ(back[1].axis.z, -0.25f);
 }
 
+// The array conversion takes whole quaternions at a time; every value must still come
+// out as the value-by-value rule gives it, beyond 32 bits and NaN included, whatever
+// its neighbours in the quaternion are.
+TEST_F(UnitQuaternionTest, ArrayConversionGivesEveryValueAsTheValueByValueRule)
+{
+    const float awkward[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.99999f, -0.00001f, 2.0f, 3.0f, 4.0f, -4.0f,
+                             131071.99f, 131072.0f, -131072.0f, 131072.01f, 1.0e9f, -1.0e9f, 5.0e14f,
+                             -5.0e14f, 5.6e14f, 5.7e14f, 1.0e30f, -1.0e30f, INFINITY, -INFINITY, NAN,
+                             std::nextafter(131072.0f, 0.0f), std::nextafter(-131072.0f, 0.0f), 1.0e-40f};
+    std::vector<quaternion> f;
+    for (float a : awkward)
+        for (float b : awkward) f.push_back({a, {b, a == b ? 0.5f : -b, 0.25f}});
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> d(-2.5f, 2.5f);
+    for (int i = 0; i < 4000; ++i) f.push_back({d(gen), {d(gen), d(gen), d(gen)}});
+    std::vector<uq_quaternion> u(f.size());
+    ASSERT_EQ(uq_convert_float_to_unit_array(u.data(), f.data(), int32_t(f.size())), int32_t(f.size()));
+    for (size_t i = 0; i < f.size(); ++i) {
+        const float v[4] = {f[i].w, f[i].axis.x, f[i].axis.y, f[i].axis.z};
+        const int16_t got[4] = {u[i].w, u[i].axis.x, u[i].axis.y, u[i].axis.z};
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(got[k], uq_float_to_unit_f(v[k])) << v[k] << " in quaternion " << i;
+    }
+}
+
 TEST_F(UnitQuaternionTest, MultiplyFollowsTheFixedPointRules)
 {
     uq_quaternion identity{16384, {0, 0, 0}}, r;

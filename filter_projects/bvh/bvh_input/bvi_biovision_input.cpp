@@ -22,6 +22,7 @@
 #endif
 
 #include "fbc_filter_base.h"
+#include "qtr_quat_rotation.h"
 #include "tvh_host_records.h"
 
 const uint32_t ecb_binding_family = TVH_BIND_OTHER;
@@ -198,6 +199,13 @@ public:
         }
         return ends;
     }
+    // The next token, when it is a plain decimal lying whole in the window with a
+    // separator after it, read straight from the window: true with its value, which is
+    // what plain_decimal() gives it, and the buffer as getnext() leaves it. False, with
+    // nothing changed, for any other token, which getnext() and is_number() then read.
+    // A value of a motion line is read in one look at sixteen bytes rather than found
+    // first and then read again byte by byte.
+    bool plain_decimal_next(double* value);
     int32_t bytes_left() const { return length_ - cursor_; }
     int32_t length() const { return length_; }
     char* next_token() { return getnext(); }
@@ -304,6 +312,101 @@ private:
     int32_t line_count_ = 1;
     int32_t current_line_ = 1;
 };
+
+#if defined(__SSE2__)
+namespace {
+
+// The number written by n (at most eight) ASCII digits from p on, the first the most
+// significant: eight bytes at once, the digits moved to the high end below leading zeros.
+inline uint64_t digits_value(const unsigned char* p, int n)
+{
+    if (n == 0) return 0;
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    v ^= 0x3030303030303030ull;
+    v <<= 8 * (8 - n);
+    v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+} // namespace
+#endif
+
+constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr uint64_t kWholePowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+[[gnu::always_inline]] inline bool bvi_buffer_class::plain_decimal_next(double* value)
+{
+#if defined(__SSE2__)
+    if (pushed_back_ || !text_) return false;
+    // The separators before it, line ends counted as getnext() counts them.
+    int32_t p = cursor_;
+    int32_t lines = 0;
+    for (;;) {
+        if (p >= window_end()) return false;
+        const char c = char_at(p);
+        if (c == ' ' || c == '\t') {
+            ++p;
+        } else if (c == '\n') {
+            ++lines;
+            ++p;
+        } else if (c == '\r') {
+            if (p + 1 >= window_end()) return false;
+            ++lines;
+            p += char_at(p + 1) == '\n' ? 2 : 1;
+        } else {
+            break;
+        }
+    }
+    const int32_t i = p - start_;
+    if (i > filled_ - 16) return false;
+    // The sixteen bytes from the token's start; the byte held for the token before lies
+    // before it. The token ends at the first byte up to ' ', which must be a separator.
+    alignas(16) unsigned char bytes[24] = {};
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + i));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), v);
+    const unsigned low_bytes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v)));
+    if (!low_bytes) return false;
+    const int length = __builtin_ctz(low_bytes);
+    const unsigned char after = bytes[length];
+    if (after != ' ' && after != '\n' && after != '\t' && after != '\r') return false;
+    const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const unsigned digits =
+        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset)));
+    const unsigned points = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+    // Its form: an optional '-', then digits and at most one '.', with a digit.
+    const int first = bytes[0] == '-' ? 1 : 0;
+    const unsigned body = ((1u << length) - 1) >> first << first;
+    const unsigned body_digits = digits & body, point = points & body;
+    if ((body_digits | point) != body || (point & (point - 1)) != 0 || body_digits == 0) return false;
+    // The whole part and the fraction, each of at most eight digits; fifteen digits in
+    // all stay below 2^53, and the fraction well within the exact powers of ten.
+    const int point_at = point ? __builtin_ctz(point) : length;
+    const int whole = point_at - first;
+    const int fraction = point ? length - point_at - 1 : 0;
+    if (whole > 8 || fraction > 8) return false;
+    const uint64_t number = digits_value(bytes + first, whole) * kWholePowersOfTen[fraction] +
+                            digits_value(bytes + point_at + 1, fraction);
+    const double magnitude = fraction > 0 ? double(number) / kExactPowersOfTen[fraction] : double(number);
+    *value = first ? -magnitude : magnitude;
+    // The buffer as getnext() leaves it.
+    const int32_t end = p + length;
+    held_position_ = end;
+    held_char_ = char(after);
+    text_[end - start_] = 0;
+    line_count_ += lines;
+    cursor_ = end;
+    current_line_ = line_count_;
+    current_ = text_ + i;
+    return true;
+#else
+    (void)value;
+    return false;
+#endif
+}
 
 // ---- channel orders ----
 
@@ -592,8 +695,6 @@ bool is_decimal(const char* token, double* value)
 // every correct reader gives it, read in one pass over the token. False for any other
 // form, which is then read as before.
 constexpr uint64_t kExactIntegerLimit = uint64_t(1) << 53;
-constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 bool plain_decimal(const char* token, double* value)
 {
     const char* p = token;
@@ -1020,6 +1121,10 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                 int read = 0;
                 bool missing = false, bad = false;
                 for (int c = 0; c < 6 && n.order.code[c] != -1; ++c) {
+                    if (buffer.plain_decimal_next(&values[read])) {
+                        ++read;
+                        continue;
+                    }
                     const char* text = buffer.getnext();
                     if (!text) {
                         missing = true;
@@ -1050,12 +1155,9 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                     const int16_t code = n.order.code[c];
                     if (code < 3) {
                         float angle = float(value * kDegreesToRadians) * kRotSigns[code];
-                        quat rotation;
-                        if (code == 0) qt_rotatex(ecb_word(&rotation), angle);
-                        else if (code == 1) qt_rotatey(ecb_word(&rotation), angle);
-                        else qt_rotatez(ecb_word(&rotation), angle);
+                        const quat rotation = qtr_axis_rotation(code, angle);
                         if (rotated) {
-                            qt_multiply(ecb_word(&q), ecb_word(&q), ecb_word(&rotation));
+                            q = qtr_multiply(q, rotation);
                         } else {
                             // The identity times the rotation, without the product: its
                             // w is the rotation's cosine (never 0), and each axis part is
@@ -1089,7 +1191,7 @@ bool bvi_animation_read(reader& r, std::vector<intptr_t>& figures, intptr_t anim
                     root_position = position;
                 }
                 if (rotated) {
-                    qt_normalize(ecb_word(&q));
+                    qtr_normalize(&q);
                     s.pose[size_t(n.joint)] = q;
                 }
             }
