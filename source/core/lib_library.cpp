@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "em_error_mgr.h"
 #include "fm_files.h"
@@ -288,74 +287,4 @@ int32_t lib_library_callbacks_init(void* library)
 int32_t lib_library_library_reference_set(void* library)
 {
     return main_call(library, LIB_SELECTOR_LIBR, reinterpret_cast<intptr_t>(library));
-}
-
-namespace {
-
-// A plug-in kept loaded for the session, with the uses that hold it now.
-struct kept_library {
-    FM_FILE_IDENTIFIER_TYPE file;
-    void* library;
-    int32_t uses;
-};
-
-std::vector<kept_library>& kept_libraries()
-{
-    static std::vector<kept_library> kept;
-    return kept;
-}
-
-kept_library* kept_find(const FM_FILE_IDENTIFIER_TYPE* file)
-{
-    for (kept_library& k : kept_libraries())
-        if (fm_file_identifiers_equal(&k.file, file)) return &k;
-    return nullptr;
-}
-
-} // namespace
-
-void* lib_library_kept_load_f(FM_FILE_IDENTIFIER_TYPE* file)
-{
-    if (!file) return nullptr;
-    if (kept_library* k = kept_find(file)) {
-        ++k->uses;
-        return k->library;
-    }
-    void* library = lib_library_load_f(file);
-    if (!library) return nullptr;
-    kept_libraries().push_back({*file, library, 1});
-    return library;
-}
-
-void lib_library_kept_release(void* library)
-{
-    for (kept_library& k : kept_libraries())
-        if (k.library == library) {
-            if (k.uses > 0) --k.uses;
-            return;
-        }
-}
-
-void lib_library_kept_unload_unused(const FM_FILE_IDENTIFIER_TYPE* file)
-{
-    std::vector<kept_library>& kept = kept_libraries();
-    for (size_t i = 0; file && i < kept.size(); ++i)
-        if (fm_file_identifiers_equal(&kept[i].file, file)) {
-            if (kept[i].uses > 0) return;
-            void* library = kept[i].library;
-            kept.erase(kept.begin() + std::ptrdiff_t(i));
-            lib_library_unload(library);
-            return;
-        }
-}
-
-void lib_library_kept_unload_all()
-{
-    std::vector<kept_library>& kept = kept_libraries();
-    // Newest first; a plug-in that loads another one while it unloads adds to the list.
-    while (!kept.empty()) {
-        void* library = kept.back().library;
-        kept.pop_back();
-        lib_library_unload(library);
-    }
 }

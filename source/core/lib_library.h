@@ -1,10 +1,8 @@
 // The code library loader. A plug-in is a shared object, or a folder holding one, in
 // the plug-ins folder. Loading binds it, opens its resources, finds its entry "main"
 // and sends 'LIBS', 'CBIN' and 'LIBR' in this order; unloading sends 'LIBD' and gives
-// everything back. The caller owns the record from a successful load to its unload.
-// Besides, the loader keeps the plug-ins the filter registry uses loaded for the
-// session, one library a file, as plug-in hosts do: binding a plug-in costs more than
-// many of the calls made to it. All of it runs on the main thread.
+// everything back. The caller owns the record from a successful load to its unload;
+// the loader keeps no list of loaded libraries. All of it runs on the main thread.
 #pragma once
 
 #include <cstddef>
@@ -80,16 +78,3 @@ int32_t lib_library_callbacks_init(void* library);
 
 // Sends 'LIBR' with the library record; main's answer, or 0 when it has no "main".
 int32_t lib_library_library_reference_set(void* library);
-
-// The session's library of a plug-in file: loaded at its first use (as
-// lib_library_load_f loads it) and kept, then the same record for every later use, each
-// use counted. A load that fails keeps nothing: it is tried again, and its failure
-// posted again, at the next use.
-void* lib_library_kept_load_f(FM_FILE_IDENTIFIER_TYPE* file);
-// One use of a kept library fewer; the library stays loaded. Nothing for another record.
-void lib_library_kept_release(void* library);
-// Unloads the file's kept library when no use holds it, so that the file can be loaded
-// afresh on its own (registered again); nothing when it is held or not kept.
-void lib_library_kept_unload_unused(const FM_FILE_IDENTIFIER_TYPE* file);
-// Unloads every kept library, newest first ('LIBD' to each): at quit, and between tests.
-void lib_library_kept_unload_all();

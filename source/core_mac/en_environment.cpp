@@ -373,7 +373,6 @@ void ex_exit(uint8_t ask)
 {
     if (!dc_cleanup_f(ask) && ask) return;
     if (in_hooks.components_unload) in_hooks.components_unload();
-    if (in_hooks.plugins_unload) in_hooks.plugins_unload();
     en_enviroment_exit();
 }
 

@@ -46,8 +46,6 @@ struct in_hooks_type {
     uint8_t (*human_skeleton_get)();       // "hms_human_skeleton_get_f"
     void (*components_register)();        // "kca_components_register_e"
     void (*components_unload)();
-    // Unloads the plug-ins the session kept loaded, each told first ('LIBD').
-    void (*plugins_unload)();
     void (*filters_register)();            // "flr_filters_register_e"
     void (*folder_menus_append)();         // "pm_palette_menu_named_directory_menu_append_f"
     // Opens any file through the open-any-file dispatcher (read_only 1: documents open

@@ -215,7 +215,7 @@ uint8_t flt_filter_load_given_hndl_e(DT_DATA_HEADER_TYPE_STRUCT** filter)
     // it is, and is read again afterwards.
     dt_data_lock(filter);
     FM_FILE_IDENTIFIER_TYPE file = data.file;
-    void* library = lib_library_kept_load_f(&file);
+    void* library = lib_library_load_f(&file);
     dt_data_unlock(filter);
     if (!library) return em_error_occurred_f();
     data = fields_of(filter);
@@ -240,8 +240,7 @@ void flt_filter_unload_given_hndl(DT_DATA_HEADER_TYPE_STRUCT** filter)
     data.function = nullptr;
     data.library = nullptr;
     fields_store(filter, data);
-    // The record lets go; the library itself stays loaded for the session.
-    lib_library_kept_release(library);
+    lib_library_unload(library);
 }
 
 DT_DATA_HEADER_TYPE_STRUCT** flt_filter_load_f(int32_t kind, int32_t format)
@@ -423,9 +422,6 @@ unsigned char flt_filter_file_register_f(const FM_FILE_IDENTIFIER_TYPE* file)
 {
     if (!file || !fm_file_visable_get_f(file)) return 0;
     FM_FILE_IDENTIFIER_TYPE identifier = *file;
-    // A file registered again is loaded afresh, as it was at start-up: the session's copy
-    // goes first (a copy in use stays and shares its code with this load).
-    lib_library_kept_unload_unused(&identifier);
     void* library = lib_library_load_f(&identifier);
     if (!library) {
         if (!em_error_occurred_f()) return 0;
@@ -553,7 +549,6 @@ void flt_filter_hooks_install()
 
 void flt_test_reset()
 {
-    lib_library_kept_unload_all();
     dt_data_dispose(g_registry);
     g_registry = nullptr;
 }

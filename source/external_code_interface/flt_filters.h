@@ -2,9 +2,7 @@
 // one record under a filter kind (what the format is for). Kinds are tables of the
 // registry directory 'FLTD'; a table lists its formats newest first. A plug-in's record
 // loads its library on demand and counts its loads; every call holds one load for its
-// duration. The library itself stays loaded for the session once a record has used it
-// (the loader keeps it, one a file, until quit). Plug-in files register their formats
-// when they are scanned at start-up.
+// duration. Plug-in files register their formats when they are scanned at start-up.
 #pragma once
 
 #include <cstdint>
@@ -74,13 +72,12 @@ void flt_filter_name_get(int32_t kind, int32_t format, char* out, unsigned char 
 void flt_filter_resource_module_current_set(DT_DATA_HEADER_TYPE_STRUCT** filter);
 
 // One load of a record: nothing for a built-in one; a plug-in already loaded counts one
-// more load; otherwise its library is taken from the session's (loaded from the record's
-// file at its first use) and its "main" becomes the record's function. A failed load
-// leaves the record unloaded (error pending, at every attempt). The error flag.
+// more load; otherwise its library is loaded from the record's file and its "main" becomes
+// the record's function. A failed load leaves the record unloaded (error pending). The
+// error flag.
 uint8_t flt_filter_load_given_hndl_e(DT_DATA_HEADER_TYPE_STRUCT** filter);
-// One unload: the last one lets the record go of the plug-in's library and clears its
-// function; the library stays loaded for the session. Nothing for a null record or one
-// that is not loaded.
+// One unload: the last one releases the plug-in's library and clears its function.
+// Nothing for a null record or one that is not loaded.
 void flt_filter_unload_given_hndl(DT_DATA_HEADER_TYPE_STRUCT** filter);
 // The record of (kind, format) after one load (also when the plug-in could not be loaded:
 // its function is then null); null when not registered.
@@ -141,9 +138,8 @@ uint8_t cfl_call_filter_inbetween_frames_not_visable_f(DT_DATA_HEADER_TYPE_STRUC
 // 'FLTQ': whether the host asks for the destination file (5 means yes).
 uint8_t cfl_call_filter_display_save_file_dialog_query_f(DT_DATA_HEADER_TYPE_STRUCT** filter);
 
-// Registers one plug-in file: an invisible file is skipped; a file that loads (afresh:
-// the session's unused copy of it is unloaded first) is sent 'FREG' and unloaded again
-// (the low byte of its answer); a file that fails to load with
+// Registers one plug-in file: an invisible file is skipped; a file that loads is sent
+// 'FREG' and unloaded again (the low byte of its answer); a file that fails to load with
 // an error is listed under kind 11, named "<file> :<message>", and the error stack is
 // cleared; a file that is no plug-in registers nothing. 0 unless the plug-in answers.
 unsigned char flt_filter_file_register_f(const FM_FILE_IDENTIFIER_TYPE* file);
@@ -197,5 +193,5 @@ void flt_filter_hooks_install();
 // reaching the model-import filters and joints' textures.
 void flt_plugin_host_install();
 
-// Forgets the registry and unloads the session's plug-ins (tests).
+// Forgets the registry (tests).
 void flt_test_reset();

@@ -24,7 +24,6 @@
 #include "gtd_gaitor_dialog.h"
 #include "hms_human_skeleton.h"
 #include "kca_containers.h"
-#include "lib_library.h"
 #include "mrd_mirror_dialog.h"
 #include "ted_texture_dialog.h"
 #include "sew_skeleton_edit_window.h"
@@ -115,7 +114,6 @@ void pw_program_wiring_install()
     // components before the filters (a held Alt skips them too), and are let go at exit.
     in_hooks.components_register = [] { kca_components_register_e(); };
     in_hooks.components_unload = kca_components_unload;
-    in_hooks.plugins_unload = lib_library_kept_unload_all;
     kca_hooks.option_key_down = ut_option_key_down_f;
     flt_plugin_host_install();
     // tv_swivel_import: Swivel 3D models open as figures, through the model-file reader and

@@ -1,8 +1,8 @@
-// What an import keeps for the session (the plug-in loaded once, the reference figure
-// read once) changes nothing an import gives: imports of different files in turn, with
-// every document closed between them or only the dance, each give the answer, the
-// messages and the dance, byte for byte, of the same import made with nothing kept;
-// and the reference figure stays what reading its file gives.
+// What an import keeps for the session (the reference figure read once) changes nothing
+// an import gives: imports of different files in turn, with every document closed
+// between them or only the dance, each give the answer, the messages and the dance,
+// byte for byte, of the same import made with nothing kept; and the reference figure
+// stays what reading its file gives.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,7 +16,6 @@
 #include "dt_image.h"
 #include "em_error_mgr.h"
 #include "hms_human_skeleton.h"
-#include "lib_library.h"
 #include "mm_memory_mgr.h"
 #include "tv_test_support.h"
 
@@ -83,7 +82,6 @@ protected:
     outcome import_with_nothing_kept(const std::string& bytes)
     {
         bvh_test_documents_dispose();
-        lib_library_kept_unload_all();
         hms_human_skeleton_kept_forget();
         return import(bytes);
     }

@@ -19,7 +19,6 @@
 #include "flt_filters.h"
 #include "dch_document_hooks.h"
 #include "lib_host_functions.h"
-#include "lib_library.h"
 #include "mm_memory_mgr.h"
 #include "pl_libraries.h"
 #include "pob_part_object_faces.h"
@@ -171,10 +170,9 @@ TEST_F(PluginFramework, RecognitionAnswersTheFormatOrNotThisFormat)
     format = -7;
     EXPECT_EQ(call(kTestFormatA, kFFFG, &other, &format), 2);
     EXPECT_EQ(format, -7);   // untouched
-    // The scan's load made a library object and the first call another, which the
-    // session keeps for the second: each one's first selector was 'LIBR', so its host
-    // functions were bound before it existed.
-    ASSERT_EQ(notes_of(TEST_NOTE_OBJECT_MADE), 2);
+    // Every load made a fresh library object whose first selector was 'LIBR', so its host
+    // functions were bound before it existed; every unload deleted it.
+    ASSERT_EQ(notes_of(TEST_NOTE_OBJECT_MADE), 3);
     for (const note& n : g_notes)
         if (n.what == TEST_NOTE_OBJECT_MADE) {
             EXPECT_EQ(n.value, int32_t(fourcc("LIBR")));
@@ -405,11 +403,9 @@ TEST_F(PluginFramework, ALibraryLoadedTwiceStaysUntilItsSecondUnload)
     EXPECT_EQ(none.load_count, 0);
     EXPECT_EQ(none.library, nullptr);
     EXPECT_EQ(none.function, nullptr);
-    // One library object for both loads, made at the real load; the library stays loaded
-    // for the session and deletes it when it is unloaded at quit.
+    // One library object for both loads, made at the real load and deleted at the last
+    // unload.
     EXPECT_EQ(notes_of(TEST_NOTE_OBJECT_MADE), 1);
-    EXPECT_EQ(notes_of(TEST_NOTE_OBJECT_GONE), 0);
-    lib_library_kept_unload_all();
     EXPECT_EQ(notes_of(TEST_NOTE_OBJECT_GONE), 1);
 }
 

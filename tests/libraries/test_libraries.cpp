@@ -548,8 +548,7 @@ TEST_F(LibraryLoaderTest, NullRecordsAreIgnored)
 
 // A plug-in image recorder sees the whole recording in one loaded instance: the opening
 // sequence, 'IRCI', one 'IRCR' per frame with its recorder reference (an address, so a
-// whole word), 'IRCC' with it; the plug-in stays loaded for the session and hears 'LIBD'
-// once, when the session unloads it.
+// whole word), 'IRCC' with it, and 'LIBD' once at the end.
 TEST_F(LibraryLoaderTest, AFilterImageRecorderKeepsItsPlugInLoadedForTheWholeRecording)
 {
     constexpr int32_t kFormat = int32_t(fourcc("TIRC"));
@@ -592,14 +591,10 @@ TEST_F(LibraryLoaderTest, AFilterImageRecorderKeepsItsPlugInLoadedForTheWholeRec
     // The plug-in reports from 'CBIN' on, once it has bound the host's note.
     std::vector<int32_t> expected(kOpening.begin() + 1, kOpening.end());
     expected.insert(expected.end(), {kTestRecorderOpen, kTestRecorderFrame, kTestRecorderFrame, kTestRecorderFrame,
-                                     kTestRecorderClose});
+                                     kTestRecorderClose, LIB_SELECTOR_LIBD});
     EXPECT_EQ(selectors_of(host_notes), expected);
     ASSERT_EQ(host_notes.size(), expected.size());
     EXPECT_EQ(host_notes[6].w1, reference);
-    EXPECT_TRUE(mapped(plugins_ + "/recorder.so"));
-    lib_library_kept_unload_all();
-    expected.push_back(LIB_SELECTOR_LIBD);
-    EXPECT_EQ(selectors_of(host_notes), expected);
     EXPECT_FALSE(mapped(plugins_ + "/recorder.so"));
     dt_data_dispose(options);
     flt_test_reset();

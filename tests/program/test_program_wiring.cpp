@@ -152,7 +152,6 @@ constexpr member_row k_in_hooks[] = {
     {"human_skeleton_get", nullptr},
     {"components_register", nullptr},
     {"components_unload", nullptr},
-    {"plugins_unload", nullptr},
     {"filters_register", nullptr},
     {"folder_menus_append", "the palette menus are not built yet"},
     {"file_open", nullptr},

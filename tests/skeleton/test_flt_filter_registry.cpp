@@ -241,11 +241,9 @@ TEST_F(FilterRegistryTest, APluginRecordLoadsOnDemandAndCountsItsLoads)
     EXPECT_EQ(data.load_count, 0);
     EXPECT_EQ(data.library, nullptr);
     EXPECT_EQ(data.function, nullptr);
-    // The record let go; the library stays loaded for the session.
-    EXPECT_EQ(count_of(LIB_SELECTOR_LIBD), 0);
+    EXPECT_EQ(count_of(LIB_SELECTOR_LIBD), 1);
 
-    // One call: loaded, called with the words, unloaded; the kept library is not bound
-    // again.
+    // One call: loaded, called with the words, unloaded.
     g_plugin_selectors.clear();
     g_plugin_first_words.clear();
     int marker = 0;
@@ -256,59 +254,9 @@ TEST_F(FilterRegistryTest, APluginRecordLoadsOnDemandAndCountsItsLoads)
     for (size_t i = 0; i < g_plugin_selectors.size(); ++i) {
         if (g_plugin_selectors[i] == 1234) EXPECT_EQ(g_plugin_first_words[i], intptr_t(&marker));
     }
-    EXPECT_EQ(count_of(LIB_SELECTOR_CBIN), 0);
-    EXPECT_EQ(count_of(LIB_SELECTOR_LIBR), 0);
-    EXPECT_EQ(count_of(LIB_SELECTOR_LIBD), 0);
-    data = data_of(kKind, kPLUG);
-    EXPECT_EQ(data.library, nullptr);
-    EXPECT_EQ(data.function, nullptr);
-    EXPECT_EQ(data.load_count, 0);
+    EXPECT_EQ(count_of(LIB_SELECTOR_LIBD), 1);
+    EXPECT_EQ(data_of(kKind, kPLUG).library, nullptr);
     EXPECT_FALSE(em_error_occurred_f());
-
-    // At quit the library is told it goes, once.
-    lib_library_kept_unload_all();
-    EXPECT_EQ(count_of(LIB_SELECTOR_LIBD), 1);
-    lib_library_kept_unload_all();
-    EXPECT_EQ(count_of(LIB_SELECTOR_LIBD), 1);
-}
-
-TEST_F(FilterRegistryTest, RecordsOfOnePlugInFileShareTheSessionsLibrary)
-{
-    FM_FILE_IDENTIFIER_TYPE plugin = plugin_copy(TV_TEST_PLUGIN, "test.so");
-    flt_filter_format_register_external_e(kKind, kPLUG, "Plug", &plugin, 0, 0);
-    flt_filter_format_register_external_e(kKind, kAAAA, "Plug A", &plugin, 0, 0);
-    for (int round = 0; round < 3; ++round)
-        for (int32_t format : {kPLUG, kAAAA})
-            EXPECT_EQ(flt_filter_load_and_call_f(kKind, format, 1234, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr),
-                      5);
-    // (The plug-in notes what it is sent from 'CBIN' on.)
-    EXPECT_EQ(count_of(1234), 6);
-    EXPECT_EQ(count_of(LIB_SELECTOR_CBIN), 1);
-    EXPECT_EQ(count_of(LIB_SELECTOR_LIBR), 1);
-    EXPECT_EQ(count_of(LIB_SELECTOR_LIBD), 0);
-
-    // A nested load of the other record reaches the same library while the first holds it.
-    DT_DATA_HEADER_TYPE_STRUCT** outer = flt_filter_load_f(kKind, kPLUG);
-    DT_DATA_HEADER_TYPE_STRUCT** inner = flt_filter_load_f(kKind, kAAAA);
-    FTL_FILTER_DATA_TYPE a {}, b {};
-    ASSERT_TRUE(flt_filter_data_get_f(outer, &a) && flt_filter_data_get_f(inner, &b));
-    EXPECT_NE(a.library, nullptr);
-    EXPECT_EQ(a.library, b.library);
-    flt_filter_unload_given_hndl(inner);
-    flt_filter_unload_given_hndl(outer);
-
-    // Registering the file again loads it afresh, as at start-up: the session's unused
-    // copy goes first, and the next call binds the library anew.
-    EXPECT_EQ(flt_filter_file_register_f(&plugin), 5);
-    EXPECT_EQ(count_of(FLT_SELECTOR_REGISTER), 1);
-    EXPECT_EQ(count_of(LIB_SELECTOR_CBIN), 2);
-    EXPECT_EQ(count_of(LIB_SELECTOR_LIBD), 2);
-    EXPECT_EQ(flt_filter_load_and_call_f(kKind, kPLUG, 1234, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr),
-              5);
-    EXPECT_EQ(count_of(LIB_SELECTOR_CBIN), 3);
-    EXPECT_EQ(count_of(LIB_SELECTOR_LIBD), 2);
 }
 
 TEST_F(FilterRegistryTest, APluginThatCannotLoadLeavesItsRecordUnloaded)
@@ -322,15 +270,11 @@ TEST_F(FilterRegistryTest, APluginThatCannotLoadLeavesItsRecordUnloaded)
     EXPECT_EQ(data.library, nullptr);
     EXPECT_EQ(data.function, nullptr);
     em_error_reset();
-    // A call through it is not handled, and says why every time: nothing of a failed
-    // load is kept for the session.
-    for (int call = 0; call < 2; ++call) {
-        EXPECT_EQ(flt_filter_load_and_call_f(kKind, kPLUG, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                             nullptr, nullptr),
-                  FLT_NOT_HANDLED);
-        EXPECT_TRUE(em_error_occurred_f()) << call;
-        em_error_reset();
-    }
+    // A call through it is not handled.
+    EXPECT_EQ(flt_filter_load_and_call_f(kKind, kPLUG, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr),
+              FLT_NOT_HANDLED);
+    em_error_reset();
     // Not registered at all.
     EXPECT_EQ(flt_filter_load_f(kKind, kCCCC), nullptr);
     EXPECT_EQ(flt_filter_load_and_call_f(kKind, kCCCC, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,

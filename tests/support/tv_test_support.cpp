@@ -18,7 +18,6 @@
 #include "fp_file_path.h"
 #include "fr_fraction.h"
 #include "hk_hooks.h"
-#include "lib_library.h"
 #include "mm_memory_mgr.h"
 #include "mx_matrix.h"
 #include "pl_clock.h"
@@ -34,9 +33,6 @@
 
 void tv_test_reset_program_state()
 {
-    // A plug-in kept from the test before goes while its resources and the memory its
-    // objects live in are still there.
-    lib_library_kept_unload_all();
     hk_hooks_reset();
     dth_hooks_reset();
     fmh_hooks_reset();
