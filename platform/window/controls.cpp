@@ -26,6 +26,7 @@
 #include "pl_qt_geometry.h"
 #include "pl_resources.h"
 #include "pl_text_edit.h"
+#include "pl_window_internal.h"
 
 namespace pl::detail {
 
@@ -73,10 +74,15 @@ struct Control {
     intptr_t reference = 0;
     int32_t record = 0;     // an edit-text field's text
     bool focused = false;   // an edit-text field has the keyboard focus
+    bool pending = false;   // changed in a window that draws its controls late, not drawn yet
 };
 
 std::map<int32_t, Control> g_controls;
 int32_t g_next_control = 1;
+// The windows whose controls are drawn when the window's image is next used, and
+// whether any control waits to be drawn.
+std::vector<int32_t> g_late_windows;
+bool g_controls_pending = false;
 QStyle* g_control_style = nullptr;
 
 // The kind a definition number makes; -1 for none.
@@ -488,7 +494,72 @@ QRegion redraw_area(const Control& c)
     return area & update;
 }
 
-void redraw(const Control& c)
+bool draws_late(const Control& c)
+{
+    // An edit-text field keeps its caret and selection in step with its text, and a group
+    // box is drawn against the update under way: both are drawn at once.
+    if (c.kind == control_edit_text || c.kind == control_group_box) return false;
+    return std::find(g_late_windows.begin(), g_late_windows.end(), c.window) != g_late_windows.end();
+}
+
+void redraw_now(const Control& c);
+
+void redraw(Control& c)
+{
+    if (!c.visible || !window_exists(c.window)) return;
+    if (!g_late_windows.empty() && draws_late(c)) {
+        // The area is shown as changed now, so that the next look at the window paints
+        // it; the pixels are drawn just before anything uses the window's image.
+        c.pending = true;
+        g_controls_pending = true;
+        window_present(c.window, c.bounds);
+        return;
+    }
+    redraw_now(c);
+}
+
+// A push button, a static text or a progress bar looks the same wherever it stands:
+// what decides its pixels, drawn whole on its window's colour. Blended frames and laid
+// out text make these the dearest things a dialog draws, and the same ones come back in
+// every dialog and progress window.
+struct control_look {
+    int16_t kind = 0;
+    int width = 0, height = 0;
+    std::string title;
+    int16_t value = 0, minimum = 0, maximum = 0;
+    bool on = false, pressed = false, is_default = false;
+    QRgb background = 0;
+    bool operator==(const control_look&) const = default;
+};
+constexpr size_t kControlLooksKept = 24;
+std::vector<std::pair<control_look, QImage>> g_control_looks;  // newest last
+
+// The control's look when it is one of those kinds and drawn whole inside its window's
+// image; false otherwise (a bar with no range runs the style's busy animation).
+bool control_look_of(const Control& c, const QRegion& area, control_look* look)
+{
+    const bool bar = c.kind == control_progress_bar && c.maximum > c.minimum;
+    if (c.kind != control_push_button && c.kind != control_static_text && !bar) return false;
+    const detail::Window* w = detail::win(c.window);
+    const QRect r = to_q(c.bounds);
+    if (!w || w->backing.isNull() || area != QRegion(r) || !w->backing.rect().contains(r)) return false;
+    look->kind = c.kind;
+    look->width = r.width();
+    look->height = r.height();
+    look->title = c.title;
+    if (bar) {
+        look->value = c.value;
+        look->minimum = c.minimum;
+        look->maximum = c.maximum;
+    }
+    look->on = enabled(c);
+    look->pressed = c.hilite != 0 && c.hilite != control_hilite_inactive;
+    look->is_default = c.is_default;
+    look->background = w->background.rgba();
+    return true;
+}
+
+void redraw_now(const Control& c)
 {
     if (!c.visible || !window_exists(c.window)) return;
     if (c.kind == control_edit_text) {
@@ -497,8 +568,29 @@ void redraw(const Control& c)
     }
     const QRegion area = redraw_area(c);
     if (area.isEmpty()) return;
+    control_look look;
+    const bool keeps_look = control_look_of(c, area, &look);
+    if (keeps_look) {
+        // What waits in the window is drawn first, as a paint would; that may draw other
+        // controls, and so change the looks kept, before this one is looked up.
+        detail::controls_pending_draw(c.window);
+        for (auto it = g_control_looks.begin(); it != g_control_looks.end(); ++it) {
+            if (!(it->first == look)) continue;
+            QPainter p(&detail::win(c.window)->backing);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(c.bounds.left, c.bounds.top, it->second);
+            p.end();
+            std::rotate(it, it + 1, g_control_looks.end());
+            window_present(c.window, c.bounds);
+            return;
+        }
+    }
     for (const QRect& r : area) window_erase(c.window, from_q(r));
     paint(c, area);
+    if (keeps_look) {
+        if (g_control_looks.size() == kControlLooksKept) g_control_looks.erase(g_control_looks.begin());
+        g_control_looks.emplace_back(look, detail::win(c.window)->backing.copy(to_q(c.bounds)));
+    }
     for (const QRect& r : area) window_present(c.window, from_q(r));
 }
 
@@ -618,10 +710,27 @@ void controls_reset()
     for (const auto& [id, c] : g_controls)
         if (c.record) text_edit_dispose(c.record);
     g_controls.clear();
+    g_control_looks.clear();
+    g_late_windows.clear();
+    g_controls_pending = false;
+}
+
+void controls_draw_late(int32_t window, bool late)
+{
+    const auto at = std::find(g_late_windows.begin(), g_late_windows.end(), window);
+    if (late) {
+        if (at == g_late_windows.end()) g_late_windows.push_back(window);
+        return;
+    }
+    if (at == g_late_windows.end()) return;
+    detail::controls_pending_draw(window);
+    g_late_windows.erase(at);
 }
 
 void controls_dispose_of_window(int32_t window)
 {
+    if (const auto at = std::find(g_late_windows.begin(), g_late_windows.end(), window); at != g_late_windows.end())
+        g_late_windows.erase(at);
     for (auto it = g_controls.begin(); it != g_controls.end();) {
         if (it->second.window != window) {
             ++it;
@@ -657,7 +766,7 @@ void control_reference_set(int32_t control, intptr_t reference)
 
 void control_draw(int32_t control)
 {
-    if (const Control* c = ctl(control)) redraw(*c);
+    if (Control* c = ctl(control)) redraw(*c);
 }
 
 void control_show(int32_t control)
@@ -673,6 +782,7 @@ void control_hide(int32_t control)
     Control* c = ctl(control);
     if (!c || !c->visible) return;
     c->visible = false;
+    c->pending = false;
     if (window_exists(c->window)) window_erase(c->window, c->bounds);
 }
 
@@ -1083,3 +1193,34 @@ bool theme_text_color(int16_t text, Rgb* color)
 }
 
 } // namespace pl
+
+namespace pl::detail {
+
+void controls_pending_draw(int32_t window)
+{
+    if (!g_controls_pending) return;
+    bool left = false;
+    for (auto& [id, c] : g_controls) {
+        if (!c.pending) continue;
+        if (c.window != window) {
+            left = true;
+            continue;
+        }
+        // Cleared first: drawing it uses the window's image, which draws what is pending.
+        c.pending = false;
+        redraw_now(c);
+    }
+    g_controls_pending = left;
+}
+
+void controls_pending_draw_all()
+{
+    if (!g_controls_pending) return;
+    std::vector<int32_t> windows;
+    for (const auto& [id, c] : g_controls)
+        if (c.pending && std::find(windows.begin(), windows.end(), c.window) == windows.end())
+            windows.push_back(c.window);
+    for (int32_t window : windows) controls_pending_draw(window);
+}
+
+} // namespace pl::detail

@@ -77,6 +77,13 @@ bool control_exists(int32_t control);
 void controls_dispose_of_window(int32_t window);
 // Forgets every control (tests).
 void controls_reset();
+// With `late`, a change to a control of the window is drawn into the window's image only
+// just before the image is next used: shown on the screen, drawn in, read or copied, so
+// a control that changes many times between two looks is drawn once, and what is shown
+// is what drawing at once would show. For a window nothing draws over the controls of
+// (edit-text fields and group boxes are still drawn at once). Turning it off draws what
+// waits.
+void controls_draw_late(int32_t window, bool late);
 
 int32_t control_window(int32_t control);
 int16_t control_definition(int32_t control);

@@ -44,6 +44,10 @@ void workspace_raise();
 void workspace_reactivate();
 // Turns a global point of the program into a point of the display.
 void workspace_to_screen(int* x, int* y);
+// Draws the controls of the window (or of every window) that wait to be drawn late
+// (controls_draw_late): called before anything uses a window's image.
+void controls_pending_draw(int32_t window);
+void controls_pending_draw_all();
 
 // ---------------------------------------------------------------------------------
 // State

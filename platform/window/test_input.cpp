@@ -284,6 +284,7 @@ std::vector<uint32_t> test_backing_copy(int32_t id, int32_t* width, int32_t* hei
     *width = *height = 0;
     Window* w = win(id);
     if (!w || w->backing.isNull()) return out;
+    controls_pending_draw(id);
     *width = w->backing.width();
     *height = w->backing.height();
     out.resize(size_t(*width) * size_t(*height));

@@ -250,6 +250,7 @@ void Workspace::paintEvent(QPaintEvent* pe)
 
 void Workspace::compose(QPainter& p)
 {
+    controls_pending_draw_all();
     p.fillRect(rect(), QColor(0x5E, 0x6E, 0x80));
     const auto& order = st().order;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
@@ -717,6 +718,7 @@ void window_size(int32_t id, int16_t width, int16_t height)
     width = std::max<int16_t>(width, 0);
     height = std::max<int16_t>(height, 0);
     const QSize old = w->content.size();
+    detail::controls_pending_draw(id);
     if (w->visible) update_window(*w);
     w->content.setSize(QSize(width, height));
     if (w->visible) {
@@ -912,6 +914,7 @@ PixelBuffer window_backing(int32_t id)
     PixelBuffer b;
     Window* w = win(id);
     if (!w || w->backing.isNull()) return b;
+    detail::controls_pending_draw(id);
     b.pixels = w->backing.bits();
     b.width = w->backing.width();
     b.height = w->backing.height();
@@ -923,6 +926,7 @@ bool window_backing_png(int32_t id, const Rect& local, std::string* bytes)
 {
     Window* w = win(id);
     if (!bytes || !w || w->backing.isNull()) return false;
+    detail::controls_pending_draw(id);
     const QRect area = to_q(local) & w->backing.rect();
     if (area.isEmpty()) return false;
     QByteArray encoded;
@@ -965,6 +969,7 @@ void window_scroll_rect(int32_t id, const Rect& local, int16_t dh, int16_t dv)
 {
     Window* w = win(id);
     if (!w || w->backing.isNull() || rect_empty(local)) return;
+    detail::controls_pending_draw(id);
     const QRect area = to_q(local) & w->backing.rect();
     if (area.isEmpty() || (dh == 0 && dv == 0)) return;
     const QRect moved = area.translated(dh, dv) & area;
@@ -986,6 +991,7 @@ void window_erase(int32_t id, const Rect& local)
 {
     Window* w = win(id);
     if (!w || w->backing.isNull() || rect_empty(local)) return;
+    detail::controls_pending_draw(id);
     QPainter p(&w->backing);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(to_q(local), w->background);

@@ -11,6 +11,7 @@
 #include "gm_graphic_mgr.h"
 #include "veh_view_hooks.h"
 #include "pl_clock.h"
+#include "pl_controls.h"
 #include "pl_window.h"
 #include "smc_small_controls.h"
 #include "vw_view_window.h"
@@ -79,6 +80,10 @@ bool stw_status_window_class::status_window_init_e(const char* title, uint8_t ca
 
 void stw_status_window_class::create_e()
 {
+    // Its texts and bar change many times between two looks at the window (a frame may
+    // name itself many times before the screen is next drawn): each control is drawn
+    // when the window is next shown or drawn in, with what it holds then.
+    pl::controls_draw_late(window_id_find_f(), true);
     text_font_set(0);
     const int16_t count = dgt_dialog_template_item_count_get_f(template_hndl_);
     for (int16_t item = 1; item <= count; ++item) {

@@ -13,6 +13,7 @@
 #include "dt_data_walk.h"
 #include "dt_shared.h"
 #include "em_error_mgr.h"
+#include "mm_memory_mgr.h"
 #include "pl_files.h"
 #include "pl_user_folders.h"
 #include "rsc_resource_ids.h"
@@ -152,6 +153,70 @@ void joint_color_set(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, co
     skj_skeleton_joint_data_set_e(skeleton, joint, SKJ_DATA_KIND_COLOR, SKJ_COLOR_SIZE, color);
 }
 
+// What a file was when it was read: another file put in its place, or the same one
+// written again, reads differently.
+struct file_stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    struct timespec modified {};
+};
+
+bool stamp_get(const FM_FILE_IDENTIFIER_TYPE* file, file_stamp* stamp)
+{
+    char path[4096];
+    struct stat info {};
+    if (!fm_file_identifier_path_get_f(file, path, int32_t(sizeof path)) || ::stat(path, &info) != 0) return false;
+    stamp->device = info.st_dev;
+    stamp->inode = info.st_ino;
+    stamp->size = info.st_size;
+    stamp->modified = info.st_mtim;
+    return true;
+}
+
+bool stamps_equal(const file_stamp& a, const file_stamp& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+// The reference skeleton as it was last read from its file, held with a reference of
+// its own: closing a dance closes the figure documents nobody else holds, and reading
+// the figure again for every import cost more than many imports do.
+struct kept_reference_figure {
+    DT_DATA_HEADER_TYPE_STRUCT** skeleton = nullptr;
+    FM_FILE_IDENTIFIER_TYPE file {};
+    file_stamp stamp;
+};
+kept_reference_figure g_kept;
+
+// The kept skeleton is still the one of the file as it is now (a test's reset of the
+// memory manager leaves the handle dead).
+bool kept_current(const FM_FILE_IDENTIFIER_TYPE* file)
+{
+    if (!g_kept.skeleton || !mm_handle_valid_f(dt_data_mm_hndl(g_kept.skeleton)) ||
+        !fm_file_identifiers_equal(&g_kept.file, file))
+        return false;
+    file_stamp now;
+    return stamp_get(file, &now) && stamps_equal(now, g_kept.stamp);
+}
+
+void kept_forget()
+{
+    if (g_kept.skeleton && mm_handle_valid_f(dt_data_mm_hndl(g_kept.skeleton))) dt_data_dispose(g_kept.skeleton);
+    g_kept = kept_reference_figure {};
+}
+
+// Keeps the skeleton just read from the file, stamped as the file was before the read.
+void kept_set(DT_DATA_HEADER_TYPE_STRUCT** skeleton, const FM_FILE_IDENTIFIER_TYPE* file, const file_stamp& stamp)
+{
+    kept_forget();
+    if (!dt_data_reference_add_f(skeleton, DT_REF_KIND_STORE_ORIGINAL_DATA_ON_DISK)) return;
+    g_kept.skeleton = skeleton;
+    g_kept.file = *file;
+    g_kept.stamp = stamp;
+}
+
 // The shirt joints, in the order they are coloured.
 const int16_t kShirtArmJoints[] = {9, 14, 10, 15, 11, 16};
 constexpr int16_t kShirtBackFirst = 19;
@@ -232,14 +297,23 @@ DT_DATA_HEADER_TYPE_STRUCT** hms_human_skeleton_get_f()
     bool formed = hms_human_skeleton_file_identifier_get_f(&file);
     DT_DATA_HEADER_TYPE_STRUCT** skeleton = nullptr;
     if (formed) {
+        const bool current = kept_current(&file);
+        // A kept figure whose file changed is let go, so that its document closes as any
+        // unused figure does and the file is read again.
+        if (!current) kept_forget();
         int32_t open = figure_document_of(&file);
         if (open != DC_DOCUMENT_NONE) {
             skeleton = sdc_skeleton_document_skeleton_get_f(open);
             if (skeleton) return skeleton;
         }
-        if (fm_file_exists_f(&file)) {
+        if (current) {
+            skeleton = g_kept.skeleton;
+        } else if (fm_file_exists_f(&file)) {
+            file_stamp stamp;
+            const bool stamped = stamp_get(&file, &stamp);
             int32_t id = dc_document_open(&file, DC_OPEN_READ_ONLY);
             if (id != DC_DOCUMENT_NONE) skeleton = sdc_skeleton_document_skeleton_get_f(id);
+            if (skeleton && stamped) kept_set(skeleton, &file, stamp);
         }
     }
     if (!skeleton) skeleton = hms_human_skeleton_get_by_name_f(HMS_FALLBACK_FIGURE_NAME);
@@ -419,4 +493,9 @@ uint8_t hms_human_skeleton_startup_f()
         em_error_report_with_string("%s", message);
     }
     return 1;
+}
+
+void hms_human_skeleton_kept_forget()
+{
+    kept_forget();
 }

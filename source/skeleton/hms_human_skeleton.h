@@ -1,7 +1,8 @@
 // The reference human figure: the skeleton of the 51-joint human layout that joint
 // groups are defined on and that snapping, the walk generator and key frames fall back
-// on. It lives in a figure file; no copy is kept, every request finds the open figure
-// document again or opens it.
+// on. It lives in a figure file; the skeleton read from it is kept for the session (and
+// keeps its figure document from closing with the unused figures), and read again
+// once the file has changed.
 //
 // Two figures folders, both named by string 15030: the one shipped beside the program
 // (read-only: the reference figure and the "Female.ovs" fallback) and the user's own
@@ -41,10 +42,15 @@ unsigned char hms_human_skeleton_file_identifier_get_given_name_f(FM_FILE_IDENTI
 // The reference figure file's identifier (string 15031 by the rule above).
 unsigned char hms_human_skeleton_file_identifier_get_f(FM_FILE_IDENTIFIER_TYPE* file);
 
-// The reference skeleton, held by its open figure document; null after posting the one
-// error "no figure" (string 15033 with 15030) when neither the reference file nor
-// "Female.ovs" gives a skeleton.
+// The reference skeleton: that of the figure document open for the reference file, else
+// the one kept from the last read while the file is unchanged (same file, size and
+// modification time), else read from the file (a read-only document) and kept; null
+// after posting the one error "no figure" (string 15033 with 15030) when neither the
+// reference file nor "Female.ovs" gives a skeleton. Its joint maps are shared with the
+// skeleton-info document each time.
 DT_DATA_HEADER_TYPE_STRUCT** hms_human_skeleton_get_f();
+// Lets the kept reference skeleton go: the next request reads the file (tests).
+void hms_human_skeleton_kept_forget();
 // The skeleton of a figure file of the figures folders by name, or null (errors cleared).
 DT_DATA_HEADER_TYPE_STRUCT** hms_human_skeleton_get_by_name_f(const char* name);
 // The skeleton of a figure file; when it gives none, that of the file of the same name in

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -479,4 +480,98 @@ TEST_F(FiguresTest, TorsoAndNeckAreEachOneMeshCutIntoSectionsDownTheirChains)
         if (c.half_width > 0) EXPECT_NEAR(widest, c.half_width, 32) << c.joint;
         else EXPECT_GT(widest, 0) << c.joint;
     }
+}
+
+namespace {
+
+void documents_close_all()
+{
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+        while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
+        }
+}
+
+bool reference_document_open(const FM_FILE_IDENTIFIER_TYPE& file)
+{
+    return dc_document_find_by_file_idenitier_f(&file) != DC_DOCUMENT_NONE;
+}
+
+} // namespace
+
+TEST_F(FiguresTest, TheReferenceFigureReadIsKeptUntilItsFileChanges)
+{
+    reference_ship(kReferenceFileName);
+    const std::string path = shipped_ + "/" + kReferenceFileName;
+    const FM_FILE_IDENTIFIER_TYPE file = file_at(path);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** first = hms_human_skeleton_get_f();
+    ASSERT_NE(first, nullptr) << error_message();
+    ASSERT_TRUE(reference_document_open(file));
+
+    // Every document closed, as a session does that closes all it opened: the skeleton
+    // read is still the reference, and the file is not opened again for it.
+    documents_close_all();
+    EXPECT_TRUE(mm_handle_valid_f(dt_data_mm_hndl(first)));
+    EXPECT_EQ(hms_human_skeleton_get_f(), first);
+    EXPECT_FALSE(reference_document_open(file));
+    EXPECT_FALSE(em_error_occurred_f()) << error_message();
+
+    // Another file put in its place, and the same bytes written again (a later time):
+    // both are read anew, and the skeleton kept before is let go.
+    struct change {
+        const char* what;
+        void (*make)(const std::string& path, const std::string& source);
+    } changes[] = {
+        {"another file put in its place",
+         [](const std::string& p, const std::string& source) {
+             fs::copy_file(source, p + ".new");
+             fs::rename(p + ".new", p);
+         }},
+        {"the same bytes written again",
+         [](const std::string& p, const std::string& source) {
+             fs::copy_file(source, p, fs::copy_options::overwrite_existing);
+             fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(2));
+         }},
+    };
+    DT_DATA_DIRECTORY_TYPE_STRUCT** kept = first;
+    for (const change& c : changes) {
+        documents_close_all();
+        c.make(path, generated_figure_path());
+        DT_DATA_DIRECTORY_TYPE_STRUCT** again = hms_human_skeleton_get_f();
+        ASSERT_NE(again, nullptr) << c.what << ": " << error_message();
+        EXPECT_NE(again, kept) << c.what;
+        EXPECT_FALSE(mm_handle_valid_f(dt_data_mm_hndl(kept))) << c.what;
+        EXPECT_TRUE(reference_document_open(file)) << c.what;
+        EXPECT_EQ(skj_joint_count_get_f(again), 51) << c.what;
+        kept = again;
+    }
+}
+
+TEST_F(FiguresTest, ClosingADanceLeavesTheReferenceFigureOpenUntilItsFileChanges)
+{
+    reference_ship(kReferenceFileName);
+    reference_ship("Dancer.ovs");
+    const std::string path = shipped_ + "/" + kReferenceFileName;
+    const FM_FILE_IDENTIFIER_TYPE file = file_at(path);
+    const FM_FILE_IDENTIFIER_TYPE dancer = file_at(shipped_ + "/Dancer.ovs");
+    DT_DATA_DIRECTORY_TYPE_STRUCT** human = hms_human_skeleton_get_f();
+    ASSERT_NE(human, nullptr) << error_message();
+    ASSERT_NE(hms_human_skeleton_get_by_name_f("Dancer"), nullptr);
+    ASSERT_TRUE(reference_document_open(dancer));
+
+    // What a closing dance does: figures nobody holds close; the reference stays.
+    sdc_skeleton_documents_unused_purge();
+    EXPECT_FALSE(reference_document_open(dancer));
+    EXPECT_TRUE(reference_document_open(file));
+    EXPECT_EQ(hms_human_skeleton_get_f(), human);
+
+    // Once its file changed, the open document is still the reference until it closes
+    // as any unused figure does; the file is read again after that.
+    fs::copy_file(generated_figure_path(), path + ".new");
+    fs::rename(path + ".new", path);
+    EXPECT_EQ(hms_human_skeleton_get_f(), human);
+    sdc_skeleton_documents_unused_purge();
+    EXPECT_FALSE(reference_document_open(file));
+    DT_DATA_DIRECTORY_TYPE_STRUCT** read_again = hms_human_skeleton_get_f();
+    ASSERT_NE(read_again, nullptr) << error_message();
+    EXPECT_TRUE(reference_document_open(file));
 }
