@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "lsan_suppressions.h"
 #include "qt_vector_level.h"
 #include "tv_test_support.h"
@@ -38,8 +34,9 @@ int main(int argc, char** argv)
     setenv("TERVALY_RESOURCE_DIR", TV_TEST_RESOURCE_DIR, 1);
     // No shader cache for Mesa, before any OpenGL is made: the cache folder above is new
     // for every test program, so the cache never answers and its writer thread only
-    // writes, one thread fewer for the leak checker to stop. Tests only: the program
-    // keeps the user's cache.
+    // writes. It can still be at work in the exit handlers when the leak checker stops
+    // the process's threads to scan them, the likeliest cause of the rare crash of the
+    // checker's tracer at exit. Tests only: the program keeps the user's cache.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
 
     // CI runs the exactness tests again with the vector steps capped, so that every level
@@ -56,16 +53,7 @@ int main(int argc, char** argv)
 
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new ProgramStateReset);
-    const int result = RUN_ALL_TESTS();
-#if defined(__SANITIZE_ADDRESS__)
-    // The leak check runs here, while every thread the libraries started (Mesa's among
-    // them) is idle, rather than in the exit handlers, where those threads are being
-    // torn down while the checker's tracer stops them to read their stacks: that race
-    // crashed the tracer now and then. What the exit handlers would free is still
-    // reachable here, so it is no leak either way; a leak ends the run with an error.
-    __lsan_do_leak_check();
-#endif
-    return result;
+    return RUN_ALL_TESTS();
 }
 
 // Under AddressSanitizer an allocation that fails returns null, as the program expects
