@@ -58,9 +58,16 @@ int main(int argc, char** argv)
 
 // Under AddressSanitizer an allocation that fails returns null, as the program expects
 // of the system allocator, instead of ending the run.
+//
+// The leak checker does not follow the results of __tls_get_addr: the sanitizer runtime
+// of this compiler guesses each dynamic TLS block's bounds from the address it returns,
+// and for one of the modules Mesa loads it guessed a range starting near address zero,
+// which crashed the checker's tracer at exit ("Tracer caught signal 11: addr=0xbf8").
+// Nothing is lost by it: glibc allocates dynamic TLS blocks with malloc and keeps them
+// in each thread's DTV, which the checker reaches from the static TLS it scans anyway.
 extern "C" const char* __asan_default_options()
 {
-    return "allocator_may_return_null=1";
+    return "allocator_may_return_null=1:intercept_tls_get_addr=0";
 }
 
 // The suppressions of third-party libraries' process-long state, in the main every test
