@@ -597,6 +597,123 @@ int16_t skq_skeleton_pin_to_floor_y_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skelet
     return best;
 }
 
+namespace {
+
+// The first pass by columns for several poses side by side: the same steps as
+// floor_candidates_by_columns, lane by lane, with the walk's shape (pushes, pops,
+// offsets, boxes) read once for all of them. The chain of a joint's column through its
+// parents is a run of dependent steps; lanes of other poses fill its waits.
+struct floor_lanes {
+    y_column levels[UM_STACK_LEVELS][SKQ_FLOOR_LANES];
+    int16_t top[SKQ_FLOOR_LANES];
+};
+
+bool floor_candidates_by_columns_lanes(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t entries,
+                                       uq_quaternion* const* poses, int32_t lanes, int16_t style,
+                                       floor_candidate* candidates, floor_lanes& walk)
+{
+    if (!um_stack_ptr) return false;
+    const int32_t first_level = um_top_of_stack_get_f() + 1;
+    if (first_level >= UM_STACK_LEVELS) return false;
+    int32_t level = first_level;
+    for (int32_t l = 0; l < lanes; ++l) {
+        int16_t* c = walk.levels[level][l];
+        c[0] = 0;
+        c[1] = 16384;
+        c[2] = 0;
+        c[3] = 0;
+        walk.top[l] = 16384;
+    }
+    const SKQ_JOINT_INFO_TYPE_STRUCT* const first = entries > 0 ? entry_ptr(record, 0) : nullptr;
+    for (int32_t i = 0; i < entries; ++i) {
+        const SKQ_JOINT_INFO_TYPE_STRUCT* e = first + i;
+        if (e->push) {
+            if (level >= UM_STACK_LEVELS - 1) return false;
+            std::memcpy(walk.levels[level + 1], walk.levels[level], sizeof(y_column) * size_t(lanes));
+            ++level;
+        }
+        const UN_COORD3 offset = e->unit_offset;
+        const bool has_points = e->number_of_points[style] > 0;
+        floor_candidate* row = candidates + size_t(i) * SKQ_FLOOR_LANES;
+        for (int32_t l = 0; l < lanes; ++l) {
+            int16_t* c = walk.levels[level][l];
+            column_translate(c, offset);
+            column_rotate(c, poses[l][e->id]);
+            if (!has_points) continue;
+            int16_t low, high;
+            box_y_range(c, *e, &low, &high);
+            if (low <= walk.top[l]) {
+                floor_candidate& f = row[l];
+                f.low = low;
+                f.high = high;
+                std::memcpy(f.column, c, sizeof(y_column));
+                f.candidate = 1;
+                if (high < walk.top[l]) walk.top[l] = high;
+            }
+        }
+        const int16_t pops = e->pop_count;
+        if (pops != 0) {
+            if (pops < 0 || level - pops < first_level) return false;
+            level -= pops;
+        }
+    }
+    return level == first_level;
+}
+
+} // namespace
+
+bool skq_skeleton_pin_to_floor_y_lanes_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* const* poses,
+                                             int32_t count, int16_t style, int16_t* lowest)
+{
+    if (count <= 0 || count > SKQ_FLOOR_LANES || !poses || !lowest || !style_has_source(style)) return false;
+    for (int32_t l = 0; l < count; ++l)
+        if (!poses[l]) return false;
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    if (!record) return false;
+    const int32_t entries = dt_data_element_count_get_f(record);
+    const int32_t rows = entries > 0 ? entries : 1;
+    if (int64_t(rows) * SKQ_FLOOR_LANES * int64_t(sizeof(floor_candidate)) > INT32_MAX) return false;
+    floor_candidate* candidates = reinterpret_cast<floor_candidate*>(
+        mm_pointer_create_clear_f(int32_t(sizeof(floor_candidate)) * SKQ_FLOOR_LANES * rows));
+    if (!candidates) {
+        em_error_reset();
+        return false;
+    }
+    floor_lanes walk;
+    dt_data_lock(record);
+    if (!floor_candidates_by_columns_lanes(record, entries, poses, count, style, candidates, walk)) {
+        dt_data_unlock(record);
+        mm_pointer_dispose(reinterpret_cast<char*>(candidates));
+        return false;
+    }
+    int16_t best[SKQ_FLOOR_LANES];
+    for (int32_t l = 0; l < count; ++l) best[l] = 16384;
+    for (int32_t i = 0; i < entries; ++i) {
+        const floor_candidate* row = candidates + size_t(i) * SKQ_FLOOR_LANES;
+        bool any = false;
+        for (int32_t l = 0; l < count; ++l) any = any || (row[l].candidate && row[l].low <= walk.top[l]);
+        if (!any) continue;
+        // A joint's points are found once for every pose that has it as a candidate.
+        int32_t n = 0;
+        const UN_COORD3* source = candidate_points(skeleton, *entry_ptr(record, i), style, &n);
+        if (!source) continue;
+        for (int32_t l = 0; l < count; ++l) {
+            const floor_candidate& f = row[l];
+            if (!f.candidate || f.low > walk.top[l]) continue;
+            int16_t y = 16384;
+            for (int32_t k = 0; k < n; ++k) {
+                const int16_t v = column_y(f.column, source[k]);
+                if (v < y) y = v;
+            }
+            if (y < best[l]) best[l] = y;
+        }
+    }
+    dt_data_unlock(record);
+    mm_pointer_dispose(reinterpret_cast<char*>(candidates));
+    std::memcpy(lowest, best, sizeof(int16_t) * size_t(count));
+    return true;
+}
+
 // ---- drawing ----
 
 int16_t skd_body_scale_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, float height)

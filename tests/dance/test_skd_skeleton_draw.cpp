@@ -3,6 +3,7 @@
 // checked pixel by pixel against hand-worked places.
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -271,6 +272,91 @@ TEST_F(QuickDraw, TheLowestPointOfOddRecordsAndDeepStacksIsTheWholeStacks)
         EXPECT_EQ(found[0], found[1]) << depth;
         um_top_of_stack_set(base);
     }
+    em_error_reset();
+}
+
+// Poses searched side by side each get the lowest point the search gives that pose
+// alone, in every batch size, for boxes of every size and for an entry whose corners are
+// no box; the matrix stack is left where it was.
+TEST_F(QuickDraw, PosesSearchedSideBySideGetTheLowestPointEachGetsAlone)
+{
+    std::mt19937 random(59);
+    for (int16_t scale : {1, 4, 12}) {
+        SCOPED_TRACE(scale);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = boxed_branches(scale);
+        if (scale == 4) {
+            DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+            ASSERT_NE(record, nullptr);
+            auto* skewed = reinterpret_cast<SKQ_JOINT_INFO_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(record, 2));
+            UN_COORD3 corners[8];
+            std::memcpy(corners, skewed->extents, sizeof corners);
+            corners[5].y = int16_t(corners[5].y - 3000);
+            std::memcpy(skewed->extents, corners, sizeof corners);
+            skewed->extents_box = 0;
+        }
+        for (int round = 0; round < 160; ++round) {
+            const int32_t count = 1 + round % SKQ_FLOOR_LANES;
+            std::vector<std::vector<uq_quaternion>> poses;
+            uq_quaternion* lanes[SKQ_FLOOR_LANES] = {};
+            for (int32_t l = 0; l < count; ++l) poses.push_back(random_pose(random, 6));
+            for (int32_t l = 0; l < count; ++l) lanes[l] = poses[size_t(l)].data();
+            for (int16_t style : {SKQ_STYLE_GEOMETRY, SKQ_STYLE_OUTLINE}) {
+                const int16_t level = um_top_of_stack_get_f();
+                int16_t lowest[SKQ_FLOOR_LANES];
+                std::fill(std::begin(lowest), std::end(lowest), int16_t(-7777));
+                ASSERT_TRUE(skq_skeleton_pin_to_floor_y_lanes_get_f(skeleton, lanes, count, style, lowest));
+                EXPECT_EQ(um_top_of_stack_get_f(), level);
+                for (int32_t l = 0; l < count; ++l)
+                    ASSERT_EQ(lowest[l], lowest_by(false, skeleton, poses[size_t(l)], style).y)
+                        << "round " << round << " lane " << l << " style " << style;
+                for (int32_t l = count; l < SKQ_FLOOR_LANES; ++l) EXPECT_EQ(lowest[l], -7777);
+            }
+        }
+    }
+}
+
+// Where the search alone would answer without searching or go through the whole stack,
+// the side-by-side search declines and writes nothing, so the caller asks pose by pose.
+TEST_F(QuickDraw, TheSideBySideSearchDeclinesWhatItCannotTakeAsAWhole)
+{
+    std::mt19937 random(60);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = boxed_branches(1);
+    std::vector<uq_quaternion> pose = random_pose(random, 6);
+    uq_quaternion* lanes[SKQ_FLOOR_LANES + 1];
+    std::fill(std::begin(lanes), std::end(lanes), pose.data());
+    struct {
+        const char* what;
+        int32_t count;
+        int16_t style;
+        int16_t depth;  // the stack level the caller stands at, -1 for where it is
+        bool null_pose;
+    } cases[] = {
+        {"no poses", 0, SKQ_STYLE_GEOMETRY, -1, false},
+        {"more poses than lanes", SKQ_FLOOR_LANES + 1, SKQ_STYLE_GEOMETRY, -1, false},
+        {"sticks have no point source", 2, SKQ_STYLE_STICKS, -1, false},
+        {"pivots have no point source", 2, SKQ_STYLE_PIVOTS, -1, false},
+        {"a missing pose", 3, SKQ_STYLE_GEOMETRY, -1, true},
+        {"a walk that would run off the stack", 2, SKQ_STYLE_GEOMETRY, int16_t(UM_STACK_LEVELS - 2), false},
+        {"a stack already full", 2, SKQ_STYLE_GEOMETRY, int16_t(UM_STACK_LEVELS - 1), false},
+    };
+    const int16_t base = um_top_of_stack_get_f();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        um_top_of_stack_set(base);
+        if (c.depth >= 0)
+            while (um_top_of_stack_get_f() < c.depth) um_push();
+        const int16_t level = um_top_of_stack_get_f();
+        uq_quaternion* given[SKQ_FLOOR_LANES + 1];
+        std::copy(std::begin(lanes), std::end(lanes), given);
+        if (c.null_pose) given[1] = nullptr;
+        int16_t lowest[SKQ_FLOOR_LANES + 1];
+        std::fill(std::begin(lowest), std::end(lowest), int16_t(-7777));
+        EXPECT_FALSE(skq_skeleton_pin_to_floor_y_lanes_get_f(skeleton, given, c.count, c.style, lowest));
+        for (int16_t y : lowest) EXPECT_EQ(y, -7777);
+        EXPECT_EQ(um_top_of_stack_get_f(), level);
+        EXPECT_FALSE(em_error_occurred_f());
+    }
+    um_top_of_stack_set(base);
     em_error_reset();
 }
 
