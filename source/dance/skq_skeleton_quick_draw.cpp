@@ -844,6 +844,66 @@ bool floor_candidates_by_columns_lanes(DT_DATA_HEADER_TYPE_STRUCT** record, int3
 
 } // namespace
 
+namespace {
+
+// The lowest y of a joint's n points (n > 0) in each lane taken, from that lane's column:
+// column_y point by point, the least of them, 16384 the most.
+#if defined(__SSE2__)
+void lanes_points_lowest(const UN_COORD3* source, int32_t n, const floor_row& row, const bool* take, int16_t* lowest)
+{
+    // Eight points at a time in every lane taken; a last part of a group repeats the
+    // joint's last point, which cannot change a least.
+    __m128i columns[SKQ_FLOOR_LANES][4];
+    __m128i least[SKQ_FLOOR_LANES];
+    for (int32_t l = 0; l < SKQ_FLOOR_LANES; ++l) {
+        if (!take[l]) continue;
+        for (int k = 0; k < 4; ++k) columns[l][k] = _mm_set1_epi16(row.column[k][l]);
+        least[l] = _mm_set1_epi16(16384);
+    }
+    for (int32_t k = 0; k < n; k += 8) {
+        alignas(16) int16_t xs[8], ys[8], zs[8];
+        for (int32_t j = 0; j < 8; ++j) {
+            const UN_COORD3& p = source[std::min(k + j, n - 1)];
+            xs[j] = p.x;
+            ys[j] = p.y;
+            zs[j] = p.z;
+        }
+        const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
+        const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
+        const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i*>(zs));
+        for (int32_t l = 0; l < SKQ_FLOOR_LANES; ++l) {
+            if (!take[l]) continue;
+            const __m128i* c = columns[l];
+            const __m128i v = _mm_add_epi16(
+                _mm_add_epi16(_mm_add_epi16(mult16(x, c[0]), mult16(y, c[1])), mult16(z, c[2])), c[3]);
+            least[l] = _mm_min_epi16(least[l], v);
+        }
+    }
+    for (int32_t l = 0; l < SKQ_FLOOR_LANES; ++l) {
+        if (!take[l]) continue;
+        alignas(16) int16_t values[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(values), least[l]);
+        lowest[l] = *std::min_element(values, values + 8);
+    }
+}
+#else
+void lanes_points_lowest(const UN_COORD3* source, int32_t n, const floor_row& row, const bool* take, int16_t* lowest)
+{
+    for (int32_t l = 0; l < SKQ_FLOOR_LANES; ++l) {
+        if (!take[l]) continue;
+        const y_column c = {row.column[0][l], row.column[1][l], row.column[2][l], row.column[3][l]};
+        int16_t y = 16384;
+        for (int32_t k = 0; k < n; ++k) {
+            const int16_t v = column_y(c, source[k]);
+            if (v < y) y = v;
+        }
+        lowest[l] = y;
+    }
+}
+#endif
+
+} // namespace
+
 bool skq_skeleton_pin_to_floor_y_lanes_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* const* poses,
                                              int32_t count, int16_t style, int16_t* lowest)
 {
@@ -883,16 +943,12 @@ bool skq_skeleton_pin_to_floor_y_lanes_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** ske
         int32_t n = 0;
         const UN_COORD3* source = candidate_points(skeleton, *entry_ptr(record, i), style, &n);
         if (!source) continue;
-        for (int32_t l = 0; l < count; ++l) {
-            if (!row.candidate[l] || row.low[l] > top[l]) continue;
-            const y_column c = {row.column[0][l], row.column[1][l], row.column[2][l], row.column[3][l]};
-            int16_t y = 16384;
-            for (int32_t k = 0; k < n; ++k) {
-                const int16_t v = column_y(c, source[k]);
-                if (v < y) y = v;
-            }
-            if (y < best[l]) best[l] = y;
-        }
+        bool take[SKQ_FLOOR_LANES] = {};
+        for (int32_t l = 0; l < count; ++l) take[l] = row.candidate[l] && row.low[l] <= top[l];
+        int16_t y[SKQ_FLOOR_LANES];
+        lanes_points_lowest(source, n, row, take, y);
+        for (int32_t l = 0; l < count; ++l)
+            if (take[l] && y[l] < best[l]) best[l] = y[l];
     }
     dt_data_unlock(record);
     mm_pointer_dispose(reinterpret_cast<char*>(rows));

@@ -146,10 +146,41 @@ TEST_F(QuickDraw, LowestPointNeedsAPointSourceAndFindsTheFoot)
     EXPECT_EQ(joint, -1);
 }
 
+// A box part object whose unit points are `inner` points on the box's middle line, then
+// its 8 corners: the corners, where the lowest point lies, come last.
+void give_pointed_box(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, UN_COORD3 low, UN_COORD3 high,
+                      int32_t inner)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** object = o3_object_create_f();
+    ASSERT_NE(object, nullptr);
+    const int32_t n = inner + 8;
+    ASSERT_FALSE(o3_object_points_count_set_e(object, n));
+    UN_COORD3* units = o3_object_unit_points_get_f(object);
+    coord3* points = o3_object_points_get_f(object);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t c = k - inner;
+        if (c < 0) {
+            const int32_t t = (k + 1) * 16384 / (inner + 1);
+            units[k] = {int16_t((low.x + high.x) / 2), int16_t(low.y + (high.y - low.y) * t / 16384),
+                        int16_t((low.z + high.z) / 2)};
+        } else {
+            units[k] = {c & 1 ? high.x : low.x, c & 2 ? high.y : low.y, c & 4 ? high.z : low.z};
+        }
+        points[k] = {units[k].x / 16384.0f, units[k].y / 16384.0f, units[k].z / 16384.0f};
+    }
+    const UN_COORD3 box[2] = {low, high};
+    o3_object_unit_bounds_set(object, box);
+    const coord3 fbox[2] = {{low.x / 16384.0f, low.y / 16384.0f, low.z / 16384.0f},
+                            {high.x / 16384.0f, high.y / 16384.0f, high.z / 16384.0f}};
+    o3_object_bounds_set(object, fbox);
+    skj_joint_object_3d_set_e(skeleton, joint, object);
+}
+
 // A branching figure with a box on every joint, for the lowest-point comparisons: a
 // root, two arms of two joints and a leg, boxes of several sizes and one hanging below its
-// joint; `scale` makes the boxes large enough for the sums of a corner to leave 16 bits.
-DT_DATA_DIRECTORY_TYPE_STRUCT** boxed_branches(int16_t scale)
+// joint; `scale` makes the boxes large enough for the sums of a corner to leave 16 bits;
+// `pointed` gives boxes of the same sizes at scale 1 with more points than corners.
+DT_DATA_DIRECTORY_TYPE_STRUCT** boxed_branches(int16_t scale, bool pointed = false)
 {
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
     EXPECT_NE(skeleton, nullptr);
@@ -161,6 +192,15 @@ DT_DATA_DIRECTORY_TYPE_STRUCT** boxed_branches(int16_t scale)
     add_joint(skeleton, 0, {200, -4000, 100});
     sk_skeleton_hndl_edit_end_f(skeleton);
     const int16_t s = scale;
+    if (pointed) {
+        // Point counts that leave every remainder of a group of eight.
+        const int32_t inner[6] = {5, 13, 0, 3, 9, 1};
+        const UN_COORD3 boxes[6][2] = {{{-1000, -500, -800}, {1000, 2500, 800}}, {{0, -300, -300}, {2500, 300, 300}},
+                                       {{0, -200, -250}, {2000, 200, 250}},      {{-2500, -300, -300}, {0, 300, 300}},
+                                       {{-2000, -900, -250}, {0, 200, 250}},     {{-400, -4500, -400}, {400, 0, 400}}};
+        for (int16_t j = 0; j < 6; ++j) give_pointed_box(skeleton, j, boxes[j][0], boxes[j][1], inner[j]);
+        return skeleton;
+    }
     dn_test::give_box(skeleton, 0, {int16_t(-1000 * s), int16_t(-500 * s), int16_t(-800 * s)},
                       {int16_t(1000 * s), int16_t(2500 * s), int16_t(800 * s)});
     dn_test::give_box(skeleton, 1, {0, -300, -300}, {int16_t(2500 * s), 300, 300});
@@ -276,14 +316,15 @@ TEST_F(QuickDraw, TheLowestPointOfOddRecordsAndDeepStacksIsTheWholeStacks)
 }
 
 // Poses searched side by side each get the lowest point the search gives that pose
-// alone, in every batch size, for boxes of every size and for an entry whose corners are
-// no box; the matrix stack is left where it was.
+// alone, in every batch size, for boxes of every size and of every point count, and for
+// an entry whose corners are no box; the matrix stack is left where it was.
 TEST_F(QuickDraw, PosesSearchedSideBySideGetTheLowestPointEachGetsAlone)
 {
     std::mt19937 random(59);
-    for (int16_t scale : {1, 4, 12}) {
+    // Scale 0: boxes of 8 to 21 points.
+    for (int16_t scale : {0, 1, 4, 12}) {
         SCOPED_TRACE(scale);
-        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = boxed_branches(scale);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = scale == 0 ? boxed_branches(1, true) : boxed_branches(scale);
         if (scale == 4) {
             DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
             ASSERT_NE(record, nullptr);
