@@ -254,6 +254,21 @@ lowest_point lowest_by(bool whole_stack, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleto
     return p;
 }
 
+// Moves a corner of the third entry's box, as a record changed after the gather would
+// have it, so that its corners are no box any more.
+void third_entry_skew(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    ASSERT_NE(record, nullptr);
+    auto* skewed = reinterpret_cast<SKQ_JOINT_INFO_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(record, 2));
+    EXPECT_EQ(skewed->extents_box, 1);
+    UN_COORD3 corners[8];
+    std::memcpy(corners, skewed->extents, sizeof corners);
+    corners[5].y = int16_t(corners[5].y - 3000);
+    std::memcpy(skewed->extents, corners, sizeof corners);
+    skewed->extents_box = 0;
+}
+
 // The search keeps one matrix column a joint and takes a box's lowest corner from its
 // lowest terms; over many poses of figures with boxes of every size (some whose corner
 // sums leave 16 bits) it finds the same lowest point, joint and stack level as the walk
@@ -284,15 +299,7 @@ TEST_F(QuickDraw, TheLowestPointOfOddRecordsAndDeepStacksIsTheWholeStacks)
 {
     std::mt19937 random(58);
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = boxed_branches(2);
-    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
-    ASSERT_NE(record, nullptr);
-    auto* skewed = reinterpret_cast<SKQ_JOINT_INFO_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(record, 2));
-    EXPECT_EQ(skewed->extents_box, 1);
-    UN_COORD3 corners[8];
-    std::memcpy(corners, skewed->extents, sizeof corners);
-    corners[5].y = int16_t(corners[5].y - 3000);
-    std::memcpy(skewed->extents, corners, sizeof corners);
-    skewed->extents_box = 0;
+    third_entry_skew(skeleton);
     for (int round = 0; round < 200; ++round) {
         std::vector<uq_quaternion> pose = random_pose(random, 6);
         ASSERT_EQ(lowest_by(false, skeleton, pose, SKQ_STYLE_GEOMETRY), lowest_by(true, skeleton, pose, SKQ_STYLE_GEOMETRY))
@@ -325,16 +332,7 @@ TEST_F(QuickDraw, PosesSearchedSideBySideGetTheLowestPointEachGetsAlone)
     for (int16_t scale : {0, 1, 4, 12}) {
         SCOPED_TRACE(scale);
         DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = scale == 0 ? boxed_branches(1, true) : boxed_branches(scale);
-        if (scale == 4) {
-            DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
-            ASSERT_NE(record, nullptr);
-            auto* skewed = reinterpret_cast<SKQ_JOINT_INFO_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(record, 2));
-            UN_COORD3 corners[8];
-            std::memcpy(corners, skewed->extents, sizeof corners);
-            corners[5].y = int16_t(corners[5].y - 3000);
-            std::memcpy(skewed->extents, corners, sizeof corners);
-            skewed->extents_box = 0;
-        }
+        if (scale == 4) third_entry_skew(skeleton);
         for (int round = 0; round < 160; ++round) {
             const int32_t count = 1 + round % SKQ_FLOOR_LANES;
             std::vector<std::vector<uq_quaternion>> poses;
