@@ -18,6 +18,7 @@
 #include "mx_matrix.h"
 #include "sk_skeleton.h"
 #include "stw_status_window.h"
+#include "tvh_progress_clock.h"
 #include "ut_utilities.h"
 #include "sjv_joints_values.h"
 #include "sk_skeleton_build.h"
@@ -175,7 +176,9 @@ class altitude_fix_progress {
 public:
     void frame_reached(int32_t frame)
     {
+        if (shown_ && !clock_.read_due()) return;
         const int32_t now = ut_ticks_get_f();
+        clock_.read(now);
         if (shown_ && now - last_ < kRepaintTicks) return;
         shown_ = true;
         last_ = now;
@@ -186,8 +189,104 @@ public:
 
 private:
     static constexpr int32_t kRepaintTicks = 2;
+    tvh_progress_clock clock_;
     bool shown_ = false;
     int32_t last_ = 0;
+};
+
+// Frames a float holds exactly: the channel reads a frame through a float, so only these
+// name the same key there and in the array.
+constexpr int32_t kExactFrames = 1 << 24;
+
+// The id of the element at index, live or not.
+int32_t element_id(DT_DATA_HEADER_TYPE_STRUCT** array, int32_t index)
+{
+    DT_ELEMENT_HEADER_TYPE_STRUCT header;
+    std::memcpy(&header, dt_data_element_index_ptr_get_f(array, index), sizeof header);
+    return header.id;
+}
+
+// Whether the live elements' ids ascend strictly: then the live key after a key is the
+// next live element, and the walk steps there instead of searching the array twice a key.
+bool live_ids_ascend(DT_DATA_HEADER_TYPE_STRUCT** array)
+{
+    int32_t previous = 0;
+    bool first = true;
+    for (int32_t i = dt_data_element_next_get_f(array, -1); i >= 0; i = dt_data_element_next_get_f(array, i)) {
+        const int32_t id = element_id(array, i);
+        if (!first && id <= previous) return false;
+        previous = id;
+        first = false;
+    }
+    return true;
+}
+
+// Altitude keys held back until a batch of frames has its lowest points searched side
+// by side. Each frame's lift depends on its own body key alone, and each key is written
+// where it stands, so the order of the writes changes nothing.
+class altitude_batch {
+public:
+    altitude_batch(fig_figure_hndl figure, DT_DATA_HEADER_TYPE_STRUCT** altitudes, int32_t payload)
+        : figure_(figure), altitudes_(altitudes), payload_(payload)
+    {
+        for (DT_DATA_HEADER_TYPE_STRUCT**& pose : poses_) pose = ky_key_frame_joints_values_create_f(figure);
+    }
+    ~altitude_batch()
+    {
+        for (DT_DATA_HEADER_TYPE_STRUCT** pose : poses_)
+            if (pose) sjv_joints_values_dispose(pose);
+    }
+    altitude_batch(const altitude_batch&) = delete;
+    altitude_batch& operator=(const altitude_batch&) = delete;
+
+    // The key at `index` of the altitude array, frame `frame`.
+    void add(int32_t frame, int32_t index)
+    {
+        frames_[count_] = frame;
+        indices_[count_] = index;
+        if (++count_ == DRF_FLOOR_FRAMES) flush();
+    }
+
+    // Each key drops by the lift that puts its frame's lowest point on the floor, written
+    // over it as the channel's setter does (the value, then zeros).
+    void flush()
+    {
+        if (count_ == 0) return;
+        float lifts[DRF_FLOOR_FRAMES];
+        drf_dancer_frame_floor_y_at_keys_get_f(figure_, frames_, count_, poses_, &body_key_, lifts);
+        for (int32_t i = 0; i < count_; ++i) {
+            char* key = dt_data_element_index_ptr_get_f(altitudes_, indices_[i]) + 16;
+            float altitude;
+            std::memcpy(&altitude, key, sizeof altitude);
+            const float height = altitude + lifts[i];
+            const float fixed = altitude - (height - altitude);
+            std::memset(key, 0, size_t(payload_));
+            std::memcpy(key, &fixed, sizeof fixed);
+        }
+        count_ = 0;
+    }
+
+    // A frame the array cannot take in place, through the channel, which reads at the
+    // frame as one; the keys held back go first.
+    void through_channel(int32_t frame)
+    {
+        flush();
+        if (!fgf_frame_value_key_f(figure_, frame, FGF_CHANNEL_ALTITUDE)) return;
+        const float altitude = fgf_frame_value_get_f(figure_, frame, FGF_CHANNEL_ALTITUDE);
+        // The height over the floor, as the height channel reads it.
+        const float height = altitude + drf_dancer_frame_floor_y_at_key_get_f(figure_, frame, poses_[0], &body_key_);
+        fgf_frame_value_set_f(figure_, frame, FGF_CHANNEL_ALTITUDE, altitude - (height - altitude));
+    }
+
+private:
+    fig_figure_hndl figure_;
+    DT_DATA_HEADER_TYPE_STRUCT** altitudes_;
+    int32_t payload_;
+    DT_DATA_HEADER_TYPE_STRUCT** poses_[DRF_FLOOR_FRAMES] = {};
+    int32_t frames_[DRF_FLOOR_FRAMES] = {};
+    int32_t indices_[DRF_FLOOR_FRAMES] = {};
+    int32_t count_ = 0;
+    int32_t body_key_ = -1;
 };
 
 } // namespace
@@ -202,39 +301,38 @@ int32_t fig_figure_altitude_fix(fig_figure_hndl figure)
     // off the floor has no lift, and every key would be written back as it is.
     DT_DATA_HEADER_TYPE_STRUCT** altitudes = dt_data_field_hndl_get_f(figure, KY_DATA_KIND_HEIGHTS);
     if (!altitudes || !dr_dancer_pin_to_floor_get_f(figure)) return last + 1;
-    // The lowest point needs the frame's pose: one pose is filled frame after frame.
-    DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(figure);
-    int32_t body_key = -1;
-    constexpr int32_t kExactFrames = 1 << 24;
     const int32_t payload = dt_data_element_size_get_f(altitudes) - 16;
     const bool in_place = dt_data_ordered_f(altitudes) && payload >= int32_t(sizeof(float));
+    bool stepping = in_place && live_ids_ascend(altitudes);
+    altitude_batch batch(figure, altitudes, payload);
     altitude_fix_progress progress;
+    // The walk stands on a live altitude key: its value is what the channel reads there.
+    // `index` is its element where the walk stepped there, -1 where it is to be found.
+    int32_t index = -1;
     for (int32_t frame = sdt_sparse_data_equal_or_greater_real_element_id_get_f(altitudes, 0);
-         frame >= 0 && frame <= last; frame = sdt_sparse_data_next_real_element_id_get_f(altitudes, frame)) {
+         frame >= 0 && frame <= last;) {
         progress.frame_reached(frame);
-        // The walk stands on a live altitude key: its value is what the channel reads
-        // there, and the new one is written over it as the channel's setter does (the
-        // value, then zeros), without looking the array up three times. Frames a float
-        // does not hold exactly go through the channel, which reads at the frame as one.
-        const int32_t index =
-            in_place && frame < kExactFrames ? dt_data_element_index_equal_get_f(altitudes, frame) : -1;
-        if (index < 0) {
-            if (!fgf_frame_value_key_f(figure, frame, FGF_CHANNEL_ALTITUDE)) continue;
-            const float altitude = fgf_frame_value_get_f(figure, frame, FGF_CHANNEL_ALTITUDE);
-            // The height over the floor, as the height channel reads it.
-            const float height = altitude + drf_dancer_frame_floor_y_at_key_get_f(figure, frame, pose, &body_key);
-            fgf_frame_value_set_f(figure, frame, FGF_CHANNEL_ALTITUDE, altitude - (height - altitude));
+        if (index < 0 && in_place && frame < kExactFrames) index = dt_data_element_index_equal_get_f(altitudes, frame);
+        if (index < 0 || frame >= kExactFrames) {
+            batch.through_channel(frame);
+            // A key set through the channel may have moved the elements: from here on
+            // every next key is searched for.
+            stepping = false;
+            index = -1;
+            frame = sdt_sparse_data_next_real_element_id_get_f(altitudes, frame);
             continue;
         }
-        float altitude;
-        std::memcpy(&altitude, dt_data_element_index_ptr_get_f(altitudes, index) + 16, sizeof altitude);
-        const float height = altitude + drf_dancer_frame_floor_y_at_key_get_f(figure, frame, pose, &body_key);
-        const float fixed = altitude - (height - altitude);
-        char* key = dt_data_element_index_ptr_get_f(altitudes, index) + 16;
-        std::memset(key, 0, size_t(payload));
-        std::memcpy(key, &fixed, sizeof fixed);
+        batch.add(frame, index);
+        const int32_t next = stepping ? dt_data_element_next_get_f(altitudes, index) : -1;
+        if (next >= 0) {
+            index = next;
+            frame = element_id(altitudes, next);
+        } else {
+            index = -1;
+            frame = sdt_sparse_data_next_real_element_id_get_f(altitudes, frame);
+        }
     }
-    if (pose) sjv_joints_values_dispose(pose);
+    batch.flush();
     return last + 1;
 }
 

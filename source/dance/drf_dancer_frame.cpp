@@ -18,6 +18,7 @@
 #include "sjv_joints_values.h"
 #include "sk_skeleton.h"
 #include "skd_skeleton_draw.h"
+#include "skq_skeleton_quick_draw.h"
 #include "uq_quaternion.h"
 
 namespace {
@@ -440,6 +441,19 @@ float drf_dancer_frame_floor_y_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float 
 
 namespace {
 
+// The lowest point is looked for in the outline style, with the pin-to-floor option.
+constexpr skd_drawing_style_type kFloorStyle = 257;
+
+// The lift in metres that puts a lowest point at y (fixed point) on the floor.
+float lift_of(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, float height, int16_t y)
+{
+    const int16_t lift = int16_t(-y);
+    const float d = sk_skeleton_default_height_get_f(skeleton);
+    const float u = sk_skeleton_units_per_meter_get_f(skeleton);
+    if (!(d > 0.0f) || !(u > 0.0f)) return 0.0f;
+    return float(lift) / 16384.0f * sk_skeleton_unitize_scale_factor_get_f(skeleton) * (height / d) / u;
+}
+
 // The lift of a pinned dancer in the pose it already holds.
 float pose_floor_y(DT_DATA_HEADER_TYPE_STRUCT** dancer, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,
                    DT_DATA_HEADER_TYPE_STRUCT** pose)
@@ -448,13 +462,9 @@ float pose_floor_y(DT_DATA_HEADER_TYPE_STRUCT** dancer, DT_DATA_DIRECTORY_TYPE_S
     coord3 origin = {0, 0, 0};
     sjv_joints_values_lock(pose);
     const int16_t y = skd_skeleton_floor_y_get_f(skeleton, sjv_joints_values_orientation_ptr_get_f(pose), &origin, 0,
-                                                 height, 257);
+                                                 height, kFloorStyle);
     sjv_joints_values_unlock(pose);
-    const int16_t lift = int16_t(-y);
-    const float d = sk_skeleton_default_height_get_f(skeleton);
-    const float u = sk_skeleton_units_per_meter_get_f(skeleton);
-    if (!(d > 0.0f) || !(u > 0.0f)) return 0.0f;
-    return float(lift) / 16384.0f * sk_skeleton_unitize_scale_factor_get_f(skeleton) * (height / d) / u;
+    return lift_of(skeleton, height, y);
 }
 
 } // namespace
@@ -482,6 +492,48 @@ float drf_dancer_frame_floor_y_at_key_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
         ky_key_frame_angles_key_copy_f(dancer, frame, pose, hint))
         return pose_floor_y(dancer, skeleton, pose);
     return drf_dancer_frame_floor_y_with_pose_get_f(dancer, float(frame), pose);
+}
+
+void drf_dancer_frame_floor_y_at_keys_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, const int32_t* frames, int32_t count,
+                                            DT_DATA_HEADER_TYPE_STRUCT** const* poses, int32_t* hint, float* lifts)
+{
+    static_assert(DRF_FLOOR_FRAMES == SKQ_FLOOR_LANES);
+    if (count <= 0) return;
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton =
+        dancer && dr_dancer_pin_to_floor_get_f(dancer) ? skeleton_of(dancer) : nullptr;
+    bool copied[DRF_FLOOR_FRAMES] = {};
+    int32_t keyed = 0;
+    if (skeleton && count <= DRF_FLOOR_FRAMES && !chn_channels_orientation_separate_check_f(dancer)) {
+        constexpr int32_t kExactFrames = 1 << 24;
+        for (int32_t i = 0; i < count; ++i) {
+            copied[i] = poses[i] && frames[i] >= 0 && frames[i] < kExactFrames &&
+                        ky_key_frame_angles_key_copy_f(dancer, frames[i], poses[i], hint);
+            if (copied[i]) ++keyed;
+        }
+    }
+    // The frames read directly as keys are searched side by side; the others, or all
+    // where the search cannot take them together, one by one as at a single frame.
+    if (keyed > 0) {
+        const float height = dr_dancer_height_get_f(dancer);
+        uq_quaternion* orientations[DRF_FLOOR_FRAMES];
+        int32_t lane_of[DRF_FLOOR_FRAMES];
+        int32_t lanes = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (!copied[i]) continue;
+            sjv_joints_values_lock(poses[i]);
+            orientations[lanes] = sjv_joints_values_orientation_ptr_get_f(poses[i]);
+            lane_of[lanes++] = i;
+        }
+        int16_t lowest[DRF_FLOOR_FRAMES];
+        const bool together = skd_skeleton_floor_y_lanes_get_f(skeleton, orientations, lanes, kFloorStyle, lowest);
+        for (int32_t l = 0; l < lanes; ++l) sjv_joints_values_unlock(poses[lane_of[l]]);
+        for (int32_t l = 0; l < lanes; ++l) {
+            const int32_t i = lane_of[l];
+            lifts[i] = together ? lift_of(skeleton, height, lowest[l]) : pose_floor_y(dancer, skeleton, poses[i]);
+        }
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (!copied[i]) lifts[i] = drf_dancer_frame_floor_y_at_key_get_f(dancer, frames[i], poses[i], hint);
 }
 
 bool drf_dancer_frame_joint_bounding_box_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame, int16_t joint,

@@ -73,6 +73,11 @@ float drf_dancer_frame_floor_y_with_pose_get_f(DT_DATA_HEADER_TYPE_STRUCT** danc
 // interpolation's set-up.
 float drf_dancer_frame_floor_y_at_key_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, int32_t frame,
                                             DT_DATA_HEADER_TYPE_STRUCT** pose, int32_t* hint);
+// The same at up to DRF_FLOOR_FRAMES whole frames at once, lifts[i] for frames[i], each
+// pose filled for its frame: the keys' lowest points are searched side by side.
+constexpr int32_t DRF_FLOOR_FRAMES = 8;
+void drf_dancer_frame_floor_y_at_keys_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, const int32_t* frames, int32_t count,
+                                            DT_DATA_HEADER_TYPE_STRUCT** const* poses, int32_t* hint, float* lifts);
 bool drf_dancer_frame_joint_bounding_box_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame, int16_t joint,
                                                coord3* box);
 bool drf_dancer_frame_bounding_box_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, float frame, coord3* box);

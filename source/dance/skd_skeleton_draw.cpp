@@ -547,6 +547,16 @@ int16_t skd_skeleton_floor_y_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_
     return em_error_occurred_f() ? 0 : p.floor_y;
 }
 
+bool skd_skeleton_floor_y_lanes_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* const* poses,
+                                      int32_t count, skd_drawing_style_type style, int16_t* lowest)
+{
+    if (!skeleton) return false;
+    const int16_t quick = skd_drawing_style_to_drawing_quick_style_f(style);
+    if (quick != SKQ_STYLE_OUTLINE && quick != SKQ_STYLE_CONTOURS && quick != SKQ_STYLE_GEOMETRY) return false;
+    if (skq_skeleton_number_of_points_get_f(skeleton, quick) <= 0) return false;
+    return skq_skeleton_pin_to_floor_y_lanes_get_f(skeleton, poses, count, quick, lowest);
+}
+
 float skd_skeleton_floor_y_meters_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* pose,
                                         float height)
 {

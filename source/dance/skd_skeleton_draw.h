@@ -131,6 +131,10 @@ void skd_skeleton_joint_extent_point_2d_get_e(DT_DATA_DIRECTORY_TYPE_STRUCT** sk
 int16_t skd_skeleton_floor_y_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* pose,
                                    coord3* location, uint16_t turn, float height,
                                    skd_drawing_style_type style);
+// The same for several poses at once where it is the quick lowest-point search (see
+// skq_skeleton_pin_to_floor_y_lanes_get_f); false where it is not.
+bool skd_skeleton_floor_y_lanes_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* const* poses,
+                                      int32_t count, skd_drawing_style_type style, int16_t* lowest);
 float skd_skeleton_floor_y_meters_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* pose,
                                         float height);
 // The viewing distance at which the figure shows `pixels` high, clamped to 1 ... 16000.

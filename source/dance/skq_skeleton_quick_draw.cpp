@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dt_data_growth.h"
 #include "em_error_mgr.h"
 #include "gm_2d.h"
@@ -595,6 +599,361 @@ int16_t skq_skeleton_pin_to_floor_y_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skelet
     dt_data_unlock(record);
     mm_pointer_dispose(reinterpret_cast<char*>(candidates));
     return best;
+}
+
+namespace {
+
+// The first pass by columns for several poses side by side: the same steps as
+// floor_candidates_by_columns, lane by lane, with the walk's shape (pushes, pops,
+// offsets, boxes) read once for all of them. A joint's column comes from its parent's
+// through a run of dependent steps; with a pose a lane, eight of them go at once.
+// Each entry's row keeps every lane's box range and column, and whether it is a
+// candidate there (all ones) or not (0).
+struct floor_row {
+    int16_t low[SKQ_FLOOR_LANES];
+    int16_t high[SKQ_FLOOR_LANES];
+    int16_t column[4][SKQ_FLOOR_LANES];
+    int16_t candidate[SKQ_FLOOR_LANES];
+};
+
+// A lane's box range where the quick form may not hold (corners of another shape, or
+// sums that could leave 16 bits): box_y_range itself.
+void lane_box_range(const SKQ_JOINT_INFO_TYPE_STRUCT& e, floor_row& row, int32_t l)
+{
+    const y_column c = {row.column[0][l], row.column[1][l], row.column[2][l], row.column[3][l]};
+    box_y_range(c, e, &row.low[l], &row.high[l]);
+}
+
+#if defined(__SSE2__)
+
+// The low 16 bits of (a * b) >> 14 in each lane, which is what int16_t((int32_t(a) * b)
+// >> 14) keeps: bits 14 to 29 of the product, from its high and low halves.
+inline __m128i mult16(__m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(a, b), 2), _mm_srli_epi16(_mm_mullo_epi16(a, b), 14));
+}
+
+// uq_rotation_rows_get's twice: the low 16 bits of v * 2.
+inline __m128i twice16(__m128i v)
+{
+    return _mm_slli_epi16(v, 1);
+}
+
+// (p * m) >> 14 in 32 bits, for the low and the high four lanes.
+inline void term32(__m128i p, __m128i m, __m128i* low4, __m128i* high4)
+{
+    const __m128i lo = _mm_mullo_epi16(p, m), hi = _mm_mulhi_epi16(p, m);
+    *low4 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 14);
+    *high4 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 14);
+}
+
+inline __m128i select16(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+struct lane_columns {
+    __m128i c[4];
+};
+
+// The eight lanes' quaternions of joint `id`, as w, x, y and z across the lanes.
+inline void quaternions_load(uq_quaternion* const* poses, int16_t id, __m128i* w, __m128i* x, __m128i* y,
+                             __m128i* z)
+{
+    __m128i q[SKQ_FLOOR_LANES];
+    for (int32_t l = 0; l < SKQ_FLOOR_LANES; ++l) q[l] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(poses[l] + id));
+    const __m128i a01 = _mm_unpacklo_epi16(q[0], q[1]), a23 = _mm_unpacklo_epi16(q[2], q[3]);
+    const __m128i a45 = _mm_unpacklo_epi16(q[4], q[5]), a67 = _mm_unpacklo_epi16(q[6], q[7]);
+    const __m128i wx03 = _mm_unpacklo_epi32(a01, a23), yz03 = _mm_unpackhi_epi32(a01, a23);
+    const __m128i wx47 = _mm_unpacklo_epi32(a45, a67), yz47 = _mm_unpackhi_epi32(a45, a67);
+    *w = _mm_unpacklo_epi64(wx03, wx47);
+    *x = _mm_unpackhi_epi64(wx03, wx47);
+    *y = _mm_unpacklo_epi64(yz03, yz47);
+    *z = _mm_unpackhi_epi64(yz03, yz47);
+}
+
+// column_translate and column_rotate in every lane.
+inline void lanes_place(__m128i* c, const UN_COORD3& offset, __m128i w, __m128i x, __m128i y, __m128i z)
+{
+    c[3] = _mm_add_epi16(c[3], _mm_add_epi16(_mm_add_epi16(mult16(_mm_set1_epi16(offset.x), c[0]),
+                                                           mult16(_mm_set1_epi16(offset.y), c[1])),
+                                             mult16(_mm_set1_epi16(offset.z), c[2])));
+    const __m128i half = _mm_set1_epi16(8192);
+    const __m128i e = mult16(x, x), f = mult16(y, y), g = mult16(z, z);
+    const __m128i xy = mult16(x, y), zw = mult16(z, w), yz = mult16(y, z), xw = mult16(x, w);
+    const __m128i xz = mult16(x, z), yw = mult16(y, w);
+    const __m128i r00 = twice16(_mm_sub_epi16(_mm_sub_epi16(half, f), g));
+    const __m128i r11 = twice16(_mm_sub_epi16(_mm_sub_epi16(half, e), g));
+    const __m128i r22 = twice16(_mm_sub_epi16(_mm_sub_epi16(half, e), f));
+    const __m128i r01 = twice16(_mm_add_epi16(xy, zw)), r10 = twice16(_mm_sub_epi16(xy, zw));
+    const __m128i r12 = twice16(_mm_add_epi16(yz, xw)), r21 = twice16(_mm_sub_epi16(yz, xw));
+    const __m128i r20 = twice16(_mm_add_epi16(xz, yw)), r02 = twice16(_mm_sub_epi16(xz, yw));
+    const __m128i c0 = c[0], c1 = c[1], c2 = c[2];
+    c[0] = _mm_add_epi16(_mm_add_epi16(mult16(r00, c0), mult16(r01, c1)), mult16(r02, c2));
+    c[1] = _mm_add_epi16(_mm_add_epi16(mult16(r10, c0), mult16(r11, c1)), mult16(r12, c2));
+    c[2] = _mm_add_epi16(_mm_add_epi16(mult16(r20, c0), mult16(r21, c1)), mult16(r22, c2));
+}
+
+// box_y_range's quick form in every lane: the lowest term of each axis is the term of the
+// lower coordinate where the column's entry is 0 or more and of the higher one where it
+// is below 0, as (p * m) >> 14 rises with p for m >= 0 and falls for m < 0. Lanes whose
+// sums could leave 16 bits come back in `wide` (all ones) for the corner-by-corner form.
+inline void lanes_box_range(const SKQ_JOINT_INFO_TYPE_STRUCT& e, const __m128i* c, __m128i* low, __m128i* high,
+                            __m128i* wide)
+{
+    UN_COORD3 corners[8];
+    std::memcpy(corners, e.extents, sizeof corners);
+    const int16_t lows[3] = {std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[2].y),
+                             std::min(corners[0].z, corners[4].z)};
+    const int16_t highs[3] = {std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[2].y),
+                              std::max(corners[0].z, corners[4].z)};
+    const __m128i zero = _mm_setzero_si128();
+    __m128i least_lo = _mm_srai_epi32(_mm_unpacklo_epi16(c[3], c[3]), 16);
+    __m128i least_hi = _mm_srai_epi32(_mm_unpackhi_epi16(c[3], c[3]), 16);
+    __m128i most_lo = least_lo, most_hi = least_hi;
+    for (int axis = 0; axis < 3; ++axis) {
+        const __m128i negative = _mm_cmplt_epi16(c[axis], zero);
+        const __m128i lo_p = _mm_set1_epi16(lows[axis]), hi_p = _mm_set1_epi16(highs[axis]);
+        __m128i a, b;
+        term32(select16(negative, hi_p, lo_p), c[axis], &a, &b);
+        least_lo = _mm_add_epi32(least_lo, a);
+        least_hi = _mm_add_epi32(least_hi, b);
+        term32(select16(negative, lo_p, hi_p), c[axis], &a, &b);
+        most_lo = _mm_add_epi32(most_lo, a);
+        most_hi = _mm_add_epi32(most_hi, b);
+    }
+    // In 16 bits exactly where the least is -32768 or more and the most 32767 or less.
+    const __m128i least = _mm_packs_epi32(least_lo, least_hi), most = _mm_packs_epi32(most_lo, most_hi);
+    const __m128i below = _mm_packs_epi32(_mm_cmplt_epi32(least_lo, _mm_set1_epi32(INT16_MIN)),
+                                          _mm_cmplt_epi32(least_hi, _mm_set1_epi32(INT16_MIN)));
+    const __m128i above = _mm_packs_epi32(_mm_cmpgt_epi32(most_lo, _mm_set1_epi32(INT16_MAX)),
+                                          _mm_cmpgt_epi32(most_hi, _mm_set1_epi32(INT16_MAX)));
+    *wide = _mm_or_si128(below, above);
+    // The search starts from 16384 and -16384, as the corner-by-corner one does.
+    *low = _mm_min_epi16(least, _mm_set1_epi16(16384));
+    *high = _mm_max_epi16(most, _mm_set1_epi16(-16384));
+}
+
+bool floor_candidates_by_columns_lanes(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t entries,
+                                       uq_quaternion* const* poses, int16_t style, floor_row* rows, int16_t* top)
+{
+    if (!um_stack_ptr) return false;
+    const int32_t first_level = um_top_of_stack_get_f() + 1;
+    if (first_level >= UM_STACK_LEVELS) return false;
+    lane_columns levels[UM_STACK_LEVELS];
+    int32_t level = first_level;
+    levels[level].c[0] = _mm_setzero_si128();
+    levels[level].c[1] = _mm_set1_epi16(16384);
+    levels[level].c[2] = _mm_setzero_si128();
+    levels[level].c[3] = _mm_setzero_si128();
+    __m128i lowest_top = _mm_set1_epi16(16384);
+    const SKQ_JOINT_INFO_TYPE_STRUCT* const first = entries > 0 ? entry_ptr(record, 0) : nullptr;
+    for (int32_t i = 0; i < entries; ++i) {
+        const SKQ_JOINT_INFO_TYPE_STRUCT* e = first + i;
+        if (e->push) {
+            if (level >= UM_STACK_LEVELS - 1) return false;
+            levels[level + 1] = levels[level];
+            ++level;
+        }
+        __m128i w, x, y, z;
+        quaternions_load(poses, e->id, &w, &x, &y, &z);
+        __m128i* c = levels[level].c;
+        lanes_place(c, e->unit_offset, w, x, y, z);
+        floor_row& row = rows[i];
+        if (e->number_of_points[style] > 0) {
+            for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(row.column[k]), c[k]);
+            __m128i low = _mm_set1_epi16(16384), high = _mm_set1_epi16(-16384), wide = _mm_set1_epi16(-1);
+            if (e->extents_box || extents_are_box(*e)) lanes_box_range(*e, c, &low, &high, &wide);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row.low), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row.high), high);
+            if (_mm_movemask_epi8(wide) != 0) {
+                int16_t lanes_wide[SKQ_FLOOR_LANES];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes_wide), wide);
+                for (int32_t l = 0; l < SKQ_FLOOR_LANES; ++l)
+                    if (lanes_wide[l]) lane_box_range(*e, row, l);
+                low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.low));
+                high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.high));
+            }
+            // A candidate where the box reaches the lowest top seen so far; its top
+            // then lowers that one.
+            const __m128i candidate = _mm_xor_si128(_mm_cmpgt_epi16(low, lowest_top), _mm_set1_epi16(-1));
+            lowest_top = select16(candidate, _mm_min_epi16(lowest_top, high), lowest_top);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row.candidate), candidate);
+        }
+        const int16_t pops = e->pop_count;
+        if (pops != 0) {
+            if (pops < 0 || level - pops < first_level) return false;
+            level -= pops;
+        }
+    }
+    if (level != first_level) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(top), lowest_top);
+    return true;
+}
+
+#else
+
+bool floor_candidates_by_columns_lanes(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t entries,
+                                       uq_quaternion* const* poses, int16_t style, floor_row* rows, int16_t* top)
+{
+    if (!um_stack_ptr) return false;
+    const int32_t first_level = um_top_of_stack_get_f() + 1;
+    if (first_level >= UM_STACK_LEVELS) return false;
+    y_column levels[UM_STACK_LEVELS][SKQ_FLOOR_LANES];
+    int32_t level = first_level;
+    for (int32_t l = 0; l < SKQ_FLOOR_LANES; ++l) {
+        int16_t* c = levels[level][l];
+        c[0] = 0;
+        c[1] = 16384;
+        c[2] = 0;
+        c[3] = 0;
+        top[l] = 16384;
+    }
+    const SKQ_JOINT_INFO_TYPE_STRUCT* const first = entries > 0 ? entry_ptr(record, 0) : nullptr;
+    for (int32_t i = 0; i < entries; ++i) {
+        const SKQ_JOINT_INFO_TYPE_STRUCT* e = first + i;
+        if (e->push) {
+            if (level >= UM_STACK_LEVELS - 1) return false;
+            std::memcpy(levels[level + 1], levels[level], sizeof levels[level]);
+            ++level;
+        }
+        const bool has_points = e->number_of_points[style] > 0;
+        floor_row& row = rows[i];
+        for (int32_t l = 0; l < SKQ_FLOOR_LANES; ++l) {
+            int16_t* c = levels[level][l];
+            column_translate(c, e->unit_offset);
+            column_rotate(c, poses[l][e->id]);
+            if (!has_points) continue;
+            for (int k = 0; k < 4; ++k) row.column[k][l] = c[k];
+            lane_box_range(*e, row, l);
+            if (row.low[l] <= top[l]) {
+                row.candidate[l] = -1;
+                if (row.high[l] < top[l]) top[l] = row.high[l];
+            }
+        }
+        const int16_t pops = e->pop_count;
+        if (pops != 0) {
+            if (pops < 0 || level - pops < first_level) return false;
+            level -= pops;
+        }
+    }
+    return level == first_level;
+}
+
+#endif
+
+} // namespace
+
+namespace {
+
+// The lowest y of a joint's n points (n > 0) in each lane taken, from that lane's column:
+// column_y point by point, the least of them, 16384 the most.
+#if defined(__SSE2__)
+void lanes_points_lowest(const UN_COORD3* source, int32_t n, const floor_row& row, const bool* take, int16_t* lowest)
+{
+    // Eight points at a time in every lane taken; a last part of a group repeats the
+    // joint's last point, which cannot change a least.
+    __m128i columns[SKQ_FLOOR_LANES][4];
+    __m128i least[SKQ_FLOOR_LANES];
+    for (int32_t l = 0; l < SKQ_FLOOR_LANES; ++l) {
+        if (!take[l]) continue;
+        for (int k = 0; k < 4; ++k) columns[l][k] = _mm_set1_epi16(row.column[k][l]);
+        least[l] = _mm_set1_epi16(16384);
+    }
+    for (int32_t k = 0; k < n; k += 8) {
+        alignas(16) int16_t xs[8], ys[8], zs[8];
+        for (int32_t j = 0; j < 8; ++j) {
+            const UN_COORD3& p = source[std::min(k + j, n - 1)];
+            xs[j] = p.x;
+            ys[j] = p.y;
+            zs[j] = p.z;
+        }
+        const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
+        const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
+        const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i*>(zs));
+        for (int32_t l = 0; l < SKQ_FLOOR_LANES; ++l) {
+            if (!take[l]) continue;
+            const __m128i* c = columns[l];
+            const __m128i v = _mm_add_epi16(
+                _mm_add_epi16(_mm_add_epi16(mult16(x, c[0]), mult16(y, c[1])), mult16(z, c[2])), c[3]);
+            least[l] = _mm_min_epi16(least[l], v);
+        }
+    }
+    for (int32_t l = 0; l < SKQ_FLOOR_LANES; ++l) {
+        if (!take[l]) continue;
+        alignas(16) int16_t values[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(values), least[l]);
+        lowest[l] = *std::min_element(values, values + 8);
+    }
+}
+#else
+void lanes_points_lowest(const UN_COORD3* source, int32_t n, const floor_row& row, const bool* take, int16_t* lowest)
+{
+    for (int32_t l = 0; l < SKQ_FLOOR_LANES; ++l) {
+        if (!take[l]) continue;
+        const y_column c = {row.column[0][l], row.column[1][l], row.column[2][l], row.column[3][l]};
+        int16_t y = 16384;
+        for (int32_t k = 0; k < n; ++k) {
+            const int16_t v = column_y(c, source[k]);
+            if (v < y) y = v;
+        }
+        lowest[l] = y;
+    }
+}
+#endif
+
+} // namespace
+
+bool skq_skeleton_pin_to_floor_y_lanes_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* const* poses,
+                                             int32_t count, int16_t style, int16_t* lowest)
+{
+    if (count <= 0 || count > SKQ_FLOOR_LANES || !poses || !lowest || !style_has_source(style)) return false;
+    // Lanes past the last pose repeat the first: they are walked and never read.
+    uq_quaternion* lanes[SKQ_FLOOR_LANES];
+    for (int32_t l = 0; l < SKQ_FLOOR_LANES; ++l) {
+        lanes[l] = poses[l < count ? l : 0];
+        if (!lanes[l]) return false;
+    }
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    if (!record) return false;
+    const int32_t entries = dt_data_element_count_get_f(record);
+    const int32_t rows_made = entries > 0 ? entries : 1;
+    if (int64_t(rows_made) * int64_t(sizeof(floor_row)) > INT32_MAX) return false;
+    floor_row* rows =
+        reinterpret_cast<floor_row*>(mm_pointer_create_clear_f(int32_t(sizeof(floor_row)) * rows_made));
+    if (!rows) {
+        em_error_reset();
+        return false;
+    }
+    int16_t top[SKQ_FLOOR_LANES];
+    dt_data_lock(record);
+    if (!floor_candidates_by_columns_lanes(record, entries, lanes, style, rows, top)) {
+        dt_data_unlock(record);
+        mm_pointer_dispose(reinterpret_cast<char*>(rows));
+        return false;
+    }
+    int16_t best[SKQ_FLOOR_LANES];
+    for (int32_t l = 0; l < count; ++l) best[l] = 16384;
+    for (int32_t i = 0; i < entries; ++i) {
+        const floor_row& row = rows[i];
+        bool any = false;
+        for (int32_t l = 0; l < count; ++l) any = any || (row.candidate[l] && row.low[l] <= top[l]);
+        if (!any) continue;
+        // A joint's points are found once for every pose that has it as a candidate.
+        int32_t n = 0;
+        const UN_COORD3* source = candidate_points(skeleton, *entry_ptr(record, i), style, &n);
+        if (!source) continue;
+        bool take[SKQ_FLOOR_LANES] = {};
+        for (int32_t l = 0; l < count; ++l) take[l] = row.candidate[l] && row.low[l] <= top[l];
+        int16_t y[SKQ_FLOOR_LANES];
+        lanes_points_lowest(source, n, row, take, y);
+        for (int32_t l = 0; l < count; ++l)
+            if (take[l] && y[l] < best[l]) best[l] = y[l];
+    }
+    dt_data_unlock(record);
+    mm_pointer_dispose(reinterpret_cast<char*>(rows));
+    std::memcpy(lowest, best, sizeof(int16_t) * size_t(count));
+    return true;
 }
 
 // ---- drawing ----

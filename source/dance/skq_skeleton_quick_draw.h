@@ -82,6 +82,13 @@ int32_t skq_skeleton_quick_pivot_points_calc_f(DT_DATA_DIRECTORY_TYPE_STRUCT** s
 // record or without memory; 16384 when no joint has points.
 int16_t skq_skeleton_pin_to_floor_y_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* pose,
                                           int16_t style, int16_t* joint);
+// The lowest y of up to SKQ_FLOOR_LANES poses at once, lowest[i] for poses[i], each as
+// skq_skeleton_pin_to_floor_y_get_f gives it; false, with nothing written, where that
+// one would answer without a search or take its general path, or memory is short: the
+// caller then asks pose by pose.
+constexpr int32_t SKQ_FLOOR_LANES = 8;
+bool skq_skeleton_pin_to_floor_y_lanes_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, uq_quaternion* const* poses,
+                                             int32_t count, int16_t style, int16_t* lowest);
 // The same through the whole fixed-point matrix stack, joint by joint: the general path
 // the search above keeps to a matrix column, and takes where the stack would fail.
 int16_t skq_skeleton_pin_to_floor_y_through_stack_get_f(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton,

@@ -1,5 +1,6 @@
 // Figures and their frames through the host API: figure-wide settings, value channels,
 // orientations, notes, the altitude fix, joint measures, skin weights and texture images.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "chn_channels.h"
 #include "dn_test_dance.h"
 #include "dn_test_figure.h"
+#include "dt_data_ordered.h"
 #include "dt_data_walk.h"
 #include "em_error_mgr.h"
 #include "fgf_frame_api.h"
@@ -483,6 +485,74 @@ TEST_F(PinnedFigureApi, AltitudeFixGivesTheLiftOfTheInterpolatedPose)
         EXPECT_EQ(fgf_frame_value_get_f(pinned, frames[i], FGF_CHANNEL_ALTITUDE), expected[i]) << "frame " << frames[i];
     EXPECT_FALSE(em_error_occurred_f());
     dt_data_dispose(pinned);
+}
+
+// Over many frames the fix takes the keys in batches: every altitude still comes out as
+// its own frame's pose lifts it, to the bit, whether the batch is full or not, whether the
+// frame has a body key or sits between two, past an altitude key replaced undoably (its
+// old element stays, deleted, beside the new one), and for a last key beyond the frames
+// a float holds exactly, which goes through the channel.
+TEST_F(PinnedFigureApi, AltitudeFixOfManyFramesGivesEachFrameTheLiftOfItsPose)
+{
+    struct {
+        const char* what;
+        int32_t frames;      // altitude keys at 0 .. frames - 1
+        int32_t body_every;  // a body key at every such frame
+        int32_t replaced;    // an altitude key replaced undoably, -1 for none
+        bool far_key;        // one more altitude key at 2^24 + 3
+    } cases[] = {
+        {"full batches and a part", 41, 1, -1, false},
+        {"one batch exactly", 8, 1, -1, false},
+        {"body keys at every third frame", 37, 3, -1, false},
+        {"a replaced key in the array", 30, 1, 11, false},
+        {"a last key beyond exact frames", 20, 2, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DT_DATA_HEADER_TYPE_STRUCT** pinned = dr_dancer_create_f(1, 'B', dn_test::two_sticks(-1024));
+        ASSERT_NE(pinned, nullptr);
+        fig_figure_pin_to_floor_set(pinned, 1);
+        // Both joints turn by their own amount at every key, so the lowest point moves
+        // from joint to joint and every frame has its own lift.
+        for (int32_t frame = 0; frame < c.frames; frame += c.body_every) {
+            const float a = 0.37f * float(frame % 11) - 1.6f, b = 0.53f * float(frame % 7) - 1.4f;
+            QUATERNION pose[2] = {{std::cos(a), {std::sin(a), 0.0f, 0.0f}}, {std::cos(b), {0.0f, 0.0f, std::sin(b)}}};
+            fgf_frame_all_joints_orientation_set(pinned, float(frame), pose);
+        }
+        std::vector<int32_t> frames;
+        for (int32_t frame = 0; frame < c.frames; ++frame) frames.push_back(frame);
+        if (c.far_key) frames.push_back((1 << 24) + 3);
+        for (size_t i = 0; i < frames.size(); ++i)
+            fgf_frame_value_set_f(pinned, frames[i], FGF_CHANNEL_ALTITUDE, 0.125f * float(i + 1));
+        if (c.replaced >= 0) {
+            DT_DATA_HEADER_TYPE_STRUCT** altitudes = dn_test::keys_of(pinned, KY_DATA_KIND_HEIGHTS);
+            ASSERT_NE(altitudes, nullptr);
+            std::vector<char> payload(size_t(dt_data_element_size_get_f(altitudes) - 16), 0);
+            const float value = -2.5f;
+            std::memcpy(payload.data(), &value, sizeof value);
+            ASSERT_FALSE(dt_data_undoable_element_replace_data_e(altitudes, 77, payload.data(), c.replaced));
+            ASSERT_GT(dt_data_element_count_get_f(altitudes), int32_t(frames.size()));
+        }
+        std::vector<float> expected;
+        DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(pinned);
+        for (int32_t frame : frames) {
+            const float altitude = fgf_frame_value_get_f(pinned, frame, FGF_CHANNEL_ALTITUDE);
+            const float height = altitude + drf_dancer_frame_floor_y_with_pose_get_f(pinned, float(frame), pose);
+            expected.push_back(altitude - (height - altitude));
+        }
+        sjv_joints_values_dispose(pose);
+        // The lifts differ from frame to frame, so a lift given to the wrong frame shows.
+        std::vector<float> lifts;
+        for (size_t i = 0; i < frames.size(); ++i)
+            lifts.push_back(fgf_frame_value_get_f(pinned, frames[i], FGF_CHANNEL_ALTITUDE) - expected[i]);
+        std::sort(lifts.begin(), lifts.end());
+        EXPECT_GT(std::unique(lifts.begin(), lifts.end()) - lifts.begin(), 5);
+        EXPECT_EQ(fig_figure_altitude_fix(pinned), frames.back() + 1);
+        for (size_t i = 0; i < frames.size(); ++i)
+            ASSERT_EQ(fgf_frame_value_get_f(pinned, frames[i], FGF_CHANNEL_ALTITUDE), expected[i]) << "frame " << frames[i];
+        EXPECT_FALSE(em_error_occurred_f());
+        dt_data_dispose(pinned);
+    }
 }
 
 TEST_F(FigureApi, JointOffsetsAndLengthsFollowTheFigureScale)

@@ -3,6 +3,7 @@
 // checked pixel by pixel against hand-worked places.
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -145,10 +146,41 @@ TEST_F(QuickDraw, LowestPointNeedsAPointSourceAndFindsTheFoot)
     EXPECT_EQ(joint, -1);
 }
 
+// A box part object whose unit points are `inner` points on the box's middle line, then
+// its 8 corners: the corners, where the lowest point lies, come last.
+void give_pointed_box(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, UN_COORD3 low, UN_COORD3 high,
+                      int32_t inner)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** object = o3_object_create_f();
+    ASSERT_NE(object, nullptr);
+    const int32_t n = inner + 8;
+    ASSERT_FALSE(o3_object_points_count_set_e(object, n));
+    UN_COORD3* units = o3_object_unit_points_get_f(object);
+    coord3* points = o3_object_points_get_f(object);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t c = k - inner;
+        if (c < 0) {
+            const int32_t t = (k + 1) * 16384 / (inner + 1);
+            units[k] = {int16_t((low.x + high.x) / 2), int16_t(low.y + (high.y - low.y) * t / 16384),
+                        int16_t((low.z + high.z) / 2)};
+        } else {
+            units[k] = {c & 1 ? high.x : low.x, c & 2 ? high.y : low.y, c & 4 ? high.z : low.z};
+        }
+        points[k] = {units[k].x / 16384.0f, units[k].y / 16384.0f, units[k].z / 16384.0f};
+    }
+    const UN_COORD3 box[2] = {low, high};
+    o3_object_unit_bounds_set(object, box);
+    const coord3 fbox[2] = {{low.x / 16384.0f, low.y / 16384.0f, low.z / 16384.0f},
+                            {high.x / 16384.0f, high.y / 16384.0f, high.z / 16384.0f}};
+    o3_object_bounds_set(object, fbox);
+    skj_joint_object_3d_set_e(skeleton, joint, object);
+}
+
 // A branching figure with a box on every joint, for the lowest-point comparisons: a
 // root, two arms of two joints and a leg, boxes of several sizes and one hanging below its
-// joint; `scale` makes the boxes large enough for the sums of a corner to leave 16 bits.
-DT_DATA_DIRECTORY_TYPE_STRUCT** boxed_branches(int16_t scale)
+// joint; `scale` makes the boxes large enough for the sums of a corner to leave 16 bits;
+// `pointed` gives boxes of the same sizes at scale 1 with more points than corners.
+DT_DATA_DIRECTORY_TYPE_STRUCT** boxed_branches(int16_t scale, bool pointed = false)
 {
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sk_skeleton_hndl_create_f();
     EXPECT_NE(skeleton, nullptr);
@@ -160,6 +192,15 @@ DT_DATA_DIRECTORY_TYPE_STRUCT** boxed_branches(int16_t scale)
     add_joint(skeleton, 0, {200, -4000, 100});
     sk_skeleton_hndl_edit_end_f(skeleton);
     const int16_t s = scale;
+    if (pointed) {
+        // Point counts that leave every remainder of a group of eight.
+        const int32_t inner[6] = {5, 13, 0, 3, 9, 1};
+        const UN_COORD3 boxes[6][2] = {{{-1000, -500, -800}, {1000, 2500, 800}}, {{0, -300, -300}, {2500, 300, 300}},
+                                       {{0, -200, -250}, {2000, 200, 250}},      {{-2500, -300, -300}, {0, 300, 300}},
+                                       {{-2000, -900, -250}, {0, 200, 250}},     {{-400, -4500, -400}, {400, 0, 400}}};
+        for (int16_t j = 0; j < 6; ++j) give_pointed_box(skeleton, j, boxes[j][0], boxes[j][1], inner[j]);
+        return skeleton;
+    }
     dn_test::give_box(skeleton, 0, {int16_t(-1000 * s), int16_t(-500 * s), int16_t(-800 * s)},
                       {int16_t(1000 * s), int16_t(2500 * s), int16_t(800 * s)});
     dn_test::give_box(skeleton, 1, {0, -300, -300}, {int16_t(2500 * s), 300, 300});
@@ -213,6 +254,21 @@ lowest_point lowest_by(bool whole_stack, DT_DATA_DIRECTORY_TYPE_STRUCT** skeleto
     return p;
 }
 
+// Moves a corner of the third entry's box, as a record changed after the gather would
+// have it, so that its corners are no box any more.
+void third_entry_skew(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
+    ASSERT_NE(record, nullptr);
+    auto* skewed = reinterpret_cast<SKQ_JOINT_INFO_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(record, 2));
+    EXPECT_EQ(skewed->extents_box, 1);
+    UN_COORD3 corners[8];
+    std::memcpy(corners, skewed->extents, sizeof corners);
+    corners[5].y = int16_t(corners[5].y - 3000);
+    std::memcpy(skewed->extents, corners, sizeof corners);
+    skewed->extents_box = 0;
+}
+
 // The search keeps one matrix column a joint and takes a box's lowest corner from its
 // lowest terms; over many poses of figures with boxes of every size (some whose corner
 // sums leave 16 bits) it finds the same lowest point, joint and stack level as the walk
@@ -243,15 +299,7 @@ TEST_F(QuickDraw, TheLowestPointOfOddRecordsAndDeepStacksIsTheWholeStacks)
 {
     std::mt19937 random(58);
     DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = boxed_branches(2);
-    DT_DATA_HEADER_TYPE_STRUCT** record = skq_skeleton_quick_draw_hndl_get_or_create_f(skeleton);
-    ASSERT_NE(record, nullptr);
-    auto* skewed = reinterpret_cast<SKQ_JOINT_INFO_TYPE_STRUCT*>(dt_data_element_index_ptr_get_f(record, 2));
-    EXPECT_EQ(skewed->extents_box, 1);
-    UN_COORD3 corners[8];
-    std::memcpy(corners, skewed->extents, sizeof corners);
-    corners[5].y = int16_t(corners[5].y - 3000);
-    std::memcpy(skewed->extents, corners, sizeof corners);
-    skewed->extents_box = 0;
+    third_entry_skew(skeleton);
     for (int round = 0; round < 200; ++round) {
         std::vector<uq_quaternion> pose = random_pose(random, 6);
         ASSERT_EQ(lowest_by(false, skeleton, pose, SKQ_STYLE_GEOMETRY), lowest_by(true, skeleton, pose, SKQ_STYLE_GEOMETRY))
@@ -271,6 +319,83 @@ TEST_F(QuickDraw, TheLowestPointOfOddRecordsAndDeepStacksIsTheWholeStacks)
         EXPECT_EQ(found[0], found[1]) << depth;
         um_top_of_stack_set(base);
     }
+    em_error_reset();
+}
+
+// Poses searched side by side each get the lowest point the search gives that pose
+// alone, in every batch size, for boxes of every size and of every point count, and for
+// an entry whose corners are no box; the matrix stack is left where it was.
+TEST_F(QuickDraw, PosesSearchedSideBySideGetTheLowestPointEachGetsAlone)
+{
+    std::mt19937 random(59);
+    // Scale 0: boxes of 8 to 21 points.
+    for (int16_t scale : {0, 1, 4, 12}) {
+        SCOPED_TRACE(scale);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = scale == 0 ? boxed_branches(1, true) : boxed_branches(scale);
+        if (scale == 4) third_entry_skew(skeleton);
+        for (int round = 0; round < 160; ++round) {
+            const int32_t count = 1 + round % SKQ_FLOOR_LANES;
+            std::vector<std::vector<uq_quaternion>> poses;
+            uq_quaternion* lanes[SKQ_FLOOR_LANES] = {};
+            for (int32_t l = 0; l < count; ++l) poses.push_back(random_pose(random, 6));
+            for (int32_t l = 0; l < count; ++l) lanes[l] = poses[size_t(l)].data();
+            for (int16_t style : {SKQ_STYLE_GEOMETRY, SKQ_STYLE_OUTLINE}) {
+                const int16_t level = um_top_of_stack_get_f();
+                int16_t lowest[SKQ_FLOOR_LANES];
+                std::fill(std::begin(lowest), std::end(lowest), int16_t(-7777));
+                ASSERT_TRUE(skq_skeleton_pin_to_floor_y_lanes_get_f(skeleton, lanes, count, style, lowest));
+                EXPECT_EQ(um_top_of_stack_get_f(), level);
+                for (int32_t l = 0; l < count; ++l)
+                    ASSERT_EQ(lowest[l], lowest_by(false, skeleton, poses[size_t(l)], style).y)
+                        << "round " << round << " lane " << l << " style " << style;
+                for (int32_t l = count; l < SKQ_FLOOR_LANES; ++l) EXPECT_EQ(lowest[l], -7777);
+            }
+        }
+    }
+}
+
+// Where the search alone would answer without searching or go through the whole stack,
+// the side-by-side search declines and writes nothing, so the caller asks pose by pose.
+TEST_F(QuickDraw, TheSideBySideSearchDeclinesWhatItCannotTakeAsAWhole)
+{
+    std::mt19937 random(60);
+    DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = boxed_branches(1);
+    std::vector<uq_quaternion> pose = random_pose(random, 6);
+    uq_quaternion* lanes[SKQ_FLOOR_LANES + 1];
+    std::fill(std::begin(lanes), std::end(lanes), pose.data());
+    struct {
+        const char* what;
+        int32_t count;
+        int16_t style;
+        int16_t depth;  // the stack level the caller stands at, -1 for where it is
+        bool null_pose;
+    } cases[] = {
+        {"no poses", 0, SKQ_STYLE_GEOMETRY, -1, false},
+        {"more poses than lanes", SKQ_FLOOR_LANES + 1, SKQ_STYLE_GEOMETRY, -1, false},
+        {"sticks have no point source", 2, SKQ_STYLE_STICKS, -1, false},
+        {"pivots have no point source", 2, SKQ_STYLE_PIVOTS, -1, false},
+        {"a missing pose", 3, SKQ_STYLE_GEOMETRY, -1, true},
+        {"a walk that would run off the stack", 2, SKQ_STYLE_GEOMETRY, int16_t(UM_STACK_LEVELS - 2), false},
+        {"a stack already full", 2, SKQ_STYLE_GEOMETRY, int16_t(UM_STACK_LEVELS - 1), false},
+    };
+    const int16_t base = um_top_of_stack_get_f();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        um_top_of_stack_set(base);
+        if (c.depth >= 0)
+            while (um_top_of_stack_get_f() < c.depth) um_push();
+        const int16_t level = um_top_of_stack_get_f();
+        uq_quaternion* given[SKQ_FLOOR_LANES + 1];
+        std::copy(std::begin(lanes), std::end(lanes), given);
+        if (c.null_pose) given[1] = nullptr;
+        int16_t lowest[SKQ_FLOOR_LANES + 1];
+        std::fill(std::begin(lowest), std::end(lowest), int16_t(-7777));
+        EXPECT_FALSE(skq_skeleton_pin_to_floor_y_lanes_get_f(skeleton, given, c.count, c.style, lowest));
+        for (int16_t y : lowest) EXPECT_EQ(y, -7777);
+        EXPECT_EQ(um_top_of_stack_get_f(), level);
+        EXPECT_FALSE(em_error_occurred_f());
+    }
+    um_top_of_stack_set(base);
     em_error_reset();
 }
 

@@ -23,6 +23,7 @@
 
 #include "fbc_filter_base.h"
 #include "qtr_quat_rotation.h"
+#include "tvh_progress_clock.h"
 #include "tvh_host_records.h"
 
 const uint32_t ecb_binding_family = TVH_BIND_OTHER;
@@ -1004,7 +1005,9 @@ class progress_window {
 public:
     void frame_reached(int32_t frame)
     {
+        if (shown_ && !clock_.read_due()) return;
         const int32_t now = ut_ticks_get_f();
+        clock_.read(now);
         if (shown_ && now - last_ < kRepaintTicks) return;
         last_ = now;
         show(frame, frame);
@@ -1020,6 +1023,7 @@ public:
     }
 
 private:
+    tvh_progress_clock clock_;
     bool shown_ = false;
     int32_t last_ = 0;
 };
