@@ -501,6 +501,16 @@ file_status catalog_info_get(const std::string& path, catalog_info& info)
     return {};
 }
 
+file_status item_length_get(const std::string& path, bool& folder, int64_t& length)
+{
+    struct statx details;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &details) != 0)
+        return from_errno();
+    folder = S_ISDIR(details.stx_mode);
+    length = folder ? 0 : int64_t(details.stx_size);
+    return {};
+}
+
 file_status finder_info_set(const std::string& path, uint32_t type, uint32_t creator,
                             uint16_t finder_flags)
 {
