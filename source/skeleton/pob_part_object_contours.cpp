@@ -269,6 +269,9 @@ struct o3c_polylines {
 };
 
 o3c_polylines g_polylines;
+// While set, sections only gather into g_polylines: the contours of one object are all
+// written at once when its last section is done.
+bool g_gathering = false;
 
 // Appends the gathered polylines to the target's list and points, both or neither: an
 // array that cannot grow (the error is posted) leaves both as they were.
@@ -283,8 +286,12 @@ void o3c_polylines_write(DT_DATA_HEADER_TYPE_STRUCT** list, DT_DATA_HEADER_TYPE_
         em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
         return;
     }
-    if (dt_data_element_count_set_e(points, int32_t(point_count))) return;
-    if (dt_data_element_count_set_e(list, int32_t(element_count))) {
+    // Judged by the counts, not the error flag: an error posted before (a section that
+    // failed after those gathered) must not keep the gathered ones out.
+    dt_data_element_count_set_e(points, int32_t(point_count));
+    if (dt_data_element_count_get_f(points) != point_count) return;
+    dt_data_element_count_set_e(list, int32_t(element_count));
+    if (dt_data_element_count_get_f(list) != element_count) {
         dt_data_element_count_set_e(points, first_point);
         return;
     }
@@ -310,8 +317,10 @@ void o3c_chain(DT_DATA_HEADER_TYPE_STRUCT** list, DT_DATA_HEADER_TYPE_STRUCT** p
     if (em_error_occurred_f()) return;
     const int32_t segments = g_segments.count / 2;
     o3c_polylines& lines = g_polylines;
-    lines.points.clear();
-    lines.starts.clear();
+    if (!g_gathering) {
+        lines.points.clear();
+        lines.starts.clear();
+    }
     const UN_COORD3* ends = o3c_segment_points();
     char* used = o3c_segment_flags();
     auto take = [&](int32_t s) { used[2 * s] = used[2 * s + 1] = 1; };
@@ -374,7 +383,7 @@ void o3c_chain(DT_DATA_HEADER_TYPE_STRUCT** list, DT_DATA_HEADER_TYPE_STRUCT** p
         start(last_unused);
         end = ends[2 * last_unused + 1];
     }
-    o3c_polylines_write(list, points, lines);
+    if (!g_gathering) o3c_polylines_write(list, points, lines);
 }
 
 // ---- cuts ----
@@ -631,11 +640,18 @@ unsigned char o3_object_geom_to_contours_given_count(int16_t width, int16_t heig
         const int16_t sizes[3] = {width, height, depth};
         count = o3c_contour_count_choose(extent, k, sizes[k]);
     }
-    // One section through the middle of each of `count` slabs.
+    // One section through the middle of each of `count` slabs, all written together:
+    // the sections made before one that fails are kept.
     const int32_t step = extent[k] / count;
     int32_t value = low[k] + step / 2;
+    g_polylines.points.clear();
+    g_polylines.starts.clear();
+    g_gathering = true;
     for (int16_t i = 0; i < count && !em_error_occurred_f(); ++i, value += step)
         o3_object_calculate_contour(int16_t(k), int16_t(value), object);
+    g_gathering = false;
+    if (!g_polylines.starts.empty())
+        o3c_polylines_write(o3c_target_list(object), o3c_target_points(object), g_polylines);
     o3_object_contour_point_count_set(object);
     return em_error_occurred_f();
 }
