@@ -548,20 +548,47 @@ void o3_object_polygon_plane_intersects(O3_OBJECT_3D_TYPE_STRUCT** object, int16
     if (distinct == 2) o3c_segment_add(crossings[0], crossings[1]);
 }
 
-void o3_geom_list_to_contour(O3_OBJECT_3D_TYPE_STRUCT** object, int32_t element, int16_t axis,
-                             int16_t value)
+namespace {
+
+// Cuts the polygon at `element` of the object's list (read as `polygon`) with the plane.
+// The list and unit points are the object's, looked up once by a caller that cuts every
+// element: finding them again for each face took much of a section. A missing unit
+// array posts a parameter error, a run outside it the damaged-object error.
+void o3c_polygon_cut(O3_OBJECT_3D_TYPE_STRUCT** object, DT_DATA_HEADER_TYPE_STRUCT** list,
+                     DT_DATA_HEADER_TYPE_STRUCT** unit, int32_t element, const O3_OBJECT_GEOM_TYPE& polygon,
+                     int16_t axis, int16_t value)
 {
-    O3_OBJECT_GEOM_TYPE polygon;
+    if (!unit) {
+        o3c_parameter_error();
+        return;
+    }
     int64_t n;
-    if (!o3c_element_run_get(object, element, &polygon, &n)) return;
+    if (!o3c_element_run(list, element, (*unit)->element_count, polygon, &n)) {
+        o3c_damaged_error();
+        return;
+    }
     if (n < 3 || n > kMostPolygonPoints) return;
     // The face closed by its first point, on the stack.
     UN_COORD3 closed[kMostPolygonPoints + 1];
-    DT_DATA_HEADER_TYPE_STRUCT** unit = o3c_unit_points(object);
-    std::memcpy(closed, dt_data_element_index_ptr_get_f(unit, polygon.point_index),
-                size_t(n) * sizeof(UN_COORD3));
+    const auto* points =
+        reinterpret_cast<const UN_COORD3*>(dt_data_element_index_ptr_get_f(unit, polygon.point_index));
+    for (int64_t i = 0; i < n; ++i) closed[i] = points[i];
     closed[n] = closed[0];
     o3_object_polygon_plane_intersects(object, axis, value, closed, int16_t(n));
+}
+
+} // namespace
+
+void o3_geom_list_to_contour(O3_OBJECT_3D_TYPE_STRUCT** object, int32_t element, int16_t axis,
+                             int16_t value)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** list = o3c_geom_list(object);
+    O3_OBJECT_GEOM_TYPE polygon;
+    if (!o3c_element_read(list, element, &polygon)) {
+        o3c_parameter_error();
+        return;
+    }
+    o3c_polygon_cut(object, list, o3c_unit_points(object), element, polygon, axis, value);
 }
 
 void o3_geom_mesh_to_contour(O3_OBJECT_3D_TYPE_STRUCT** object, int32_t element, int16_t axis,
@@ -604,6 +631,7 @@ unsigned char o3_object_calculate_contour(int16_t axis, int16_t value,
     }
     o3c_segments_empty();
     DT_DATA_HEADER_TYPE_STRUCT** list = o3c_geom_list(object);
+    DT_DATA_HEADER_TYPE_STRUCT** unit = o3c_unit_points(object);
     for (int32_t i = 0; i < dt_data_element_count_get_f(list) && !em_error_occurred_f(); ++i) {
         O3_OBJECT_GEOM_TYPE element;
         o3c_element_read(list, i, &element);
@@ -611,7 +639,7 @@ unsigned char o3_object_calculate_contour(int16_t axis, int16_t value,
             element.kind == O3_OBJECT_GEOM_KIND_POLY_MESH_OLD)
             o3_geom_mesh_to_contour(object, i, axis, value);
         else if (element.kind == O3_OBJECT_GEOM_KIND_POLYGON)
-            o3_geom_list_to_contour(object, i, axis, value);
+            o3c_polygon_cut(object, list, unit, i, element, axis, value);
     }
     o3_setup_contour(object);
     return em_error_occurred_f();

@@ -104,6 +104,19 @@ bool bytes_write(const std::string& path, const uint8_t* data, size_t size)
     return ::close(fd) == 0 && done == size;
 }
 
+// Replaces the contents of the open file with the bytes: written over in place, then cut
+// to their length, which costs less than emptying the file and filling it again.
+bool bytes_put(int fd, const uint8_t* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, off_t(done));
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return ::ftruncate(fd, off_t(size)) == 0;
+}
+
 // Imports the file the identifier names.
 int32_t bvh_import_at(const FM_FILE_IDENTIFIER_TYPE& file, int32_t* document)
 {
@@ -141,13 +154,15 @@ std::array<bool, DC_DOCUMENT_COUNT> open_documents()
 }
 
 // One input through the file the identifier names (at path): see fuzz_bvh_import_one.
+// The bytes go through `fd` when it is an open descriptor of that file.
 int fuzz_bvh_import_at(const std::string& path, const FM_FILE_IDENTIFIER_TYPE& file, const uint8_t* data,
-                       size_t size)
+                       size_t size, int fd = -1)
 {
     const std::array<bool, DC_DOCUMENT_COUNT> open_before = open_documents();
     int32_t document = -99;
     em_error_reset();
-    TV_ASSERT(bytes_write(path, data, size), "the input file could not be written");
+    TV_ASSERT(fd >= 0 ? bytes_put(fd, data, size) : bytes_write(path, data, size),
+              "the input file could not be written");
     const int32_t answer = bvh_import_at(file, &document);
     TV_ASSERT(answer == 0 || answer == 2 || answer == 3 || answer == 4, "the import gave an unknown answer");
     const std::array<bool, DC_DOCUMENT_COUNT> open_after = open_documents();
@@ -185,6 +200,7 @@ std::string g_root;
 // identifier from the path looked the folder up again for each one.
 std::string g_path;
 FM_FILE_IDENTIFIER_TYPE g_file {};
+int g_fd = -1;
 }
 // The host starts before the fuzzer does, with the plug-in's code loaded for good, so
 // that the fuzzer sees the plug-in's coverage from the first input on.
@@ -226,11 +242,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzz_bvh_import_one(g_root, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     g_path = g_root + "/fuzz.bvh";
     TV_ASSERT(fm_file_identifier_from_path_f(&g_file, g_path.c_str()), "the input file has no identifier");
+    g_fd = ::open(g_path.c_str(), O_WRONLY | O_CLOEXEC);
+    TV_ASSERT(g_fd >= 0, "the input file did not open");
     return 0;
 }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz_bvh_import_at(g_path, g_file, data, size);
+    fuzz_bvh_import_at(g_path, g_file, data, size, g_fd);
     // The messages the import showed are kept for the tests that read them; a fuzz run
     // reads none, and a list that grows with every input makes each run look like a
     // leak to the fuzzer, which then scans the whole heap after it.
