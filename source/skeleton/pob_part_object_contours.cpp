@@ -523,19 +523,20 @@ unsigned char o3_intersect(UN_COORD3* out, int16_t axis, int16_t value, UN_COORD
     return 1;
 }
 
-void o3_object_polygon_plane_intersects(O3_OBJECT_3D_TYPE_STRUCT** object, int16_t axis,
-                                        int16_t value, UN_COORD3* points, int16_t n)
+namespace {
+
+// The segment where the plane cuts the polygon of n edges, edge i running from point i to
+// point end_of(i), added to the buffer; the axis and points are known to be sound.
+template <typename End>
+void o3c_polygon_segment_add(int16_t axis, int16_t value, const UN_COORD3* points, int16_t n, End end_of)
 {
-    (void)object;  // kept for the signature plug-ins bind
-    if (!o3c_axis_valid(axis) || !points || n < 0) {
-        o3c_parameter_error();
-        return;
-    }
     UN_COORD3 crossings[kMostCrossings];
     int held = 0;
     for (int16_t i = 0; i < n; ++i) {
         if (held == kMostCrossings) return;
-        if (o3_intersect(&crossings[held], axis, value, &points[i], &points[i + 1])) ++held;
+        if (o3_intersect(&crossings[held], axis, value, const_cast<UN_COORD3*>(&points[i]),
+                         const_cast<UN_COORD3*>(&points[end_of(i)])))
+            ++held;
     }
     // A plane through a corner meets both edges there: only the first crossing counts.
     int distinct = 0;
@@ -548,13 +549,27 @@ void o3_object_polygon_plane_intersects(O3_OBJECT_3D_TYPE_STRUCT** object, int16
     if (distinct == 2) o3c_segment_add(crossings[0], crossings[1]);
 }
 
+} // namespace
+
+void o3_object_polygon_plane_intersects(O3_OBJECT_3D_TYPE_STRUCT** object, int16_t axis,
+                                        int16_t value, UN_COORD3* points, int16_t n)
+{
+    (void)object;  // kept for the signature plug-ins bind
+    if (!o3c_axis_valid(axis) || !points || n < 0) {
+        o3c_parameter_error();
+        return;
+    }
+    // The polygon comes closed: point n repeats point 0.
+    o3c_polygon_segment_add(axis, value, points, n, [](int16_t i) { return i + 1; });
+}
+
 namespace {
 
-// Cuts the polygon at `element` of the object's list (read as `polygon`) with the plane.
+// Cuts the polygon at `element` of a part object's list (read as `polygon`) with the plane.
 // The list and unit points are the object's, looked up once by a caller that cuts every
 // element: finding them again for each face took much of a section. A missing unit
 // array posts a parameter error, a run outside it the damaged-object error.
-void o3c_polygon_cut(O3_OBJECT_3D_TYPE_STRUCT** object, DT_DATA_HEADER_TYPE_STRUCT** list,
+void o3c_polygon_cut(DT_DATA_HEADER_TYPE_STRUCT** list,
                      DT_DATA_HEADER_TYPE_STRUCT** unit, int32_t element, const O3_OBJECT_GEOM_TYPE& polygon,
                      int16_t axis, int16_t value)
 {
@@ -568,13 +583,17 @@ void o3c_polygon_cut(O3_OBJECT_3D_TYPE_STRUCT** object, DT_DATA_HEADER_TYPE_STRU
         return;
     }
     if (n < 3 || n > kMostPolygonPoints) return;
-    // The face closed by its first point, on the stack.
-    UN_COORD3 closed[kMostPolygonPoints + 1];
+    if (!o3c_axis_valid(axis)) {
+        o3c_parameter_error();
+        return;
+    }
+    // Cut where the face lies, its last edge closing back to its first point: a closed
+    // copy of every face for every section was much of a section's time.
     const auto* points =
         reinterpret_cast<const UN_COORD3*>(dt_data_element_index_ptr_get_f(unit, polygon.point_index));
-    for (int64_t i = 0; i < n; ++i) closed[i] = points[i];
-    closed[n] = closed[0];
-    o3_object_polygon_plane_intersects(object, axis, value, closed, int16_t(n));
+    const int16_t edges = int16_t(n);
+    o3c_polygon_segment_add(axis, value, points, edges,
+                            [edges](int16_t i) { return i + 1 == edges ? 0 : i + 1; });
 }
 
 } // namespace
@@ -588,7 +607,7 @@ void o3_geom_list_to_contour(O3_OBJECT_3D_TYPE_STRUCT** object, int32_t element,
         o3c_parameter_error();
         return;
     }
-    o3c_polygon_cut(object, list, o3c_unit_points(object), element, polygon, axis, value);
+    o3c_polygon_cut(list, o3c_unit_points(object), element, polygon, axis, value);
 }
 
 void o3_geom_mesh_to_contour(O3_OBJECT_3D_TYPE_STRUCT** object, int32_t element, int16_t axis,
@@ -639,7 +658,7 @@ unsigned char o3_object_calculate_contour(int16_t axis, int16_t value,
             element.kind == O3_OBJECT_GEOM_KIND_POLY_MESH_OLD)
             o3_geom_mesh_to_contour(object, i, axis, value);
         else if (element.kind == O3_OBJECT_GEOM_KIND_POLYGON)
-            o3c_polygon_cut(object, list, unit, i, element, axis, value);
+            o3c_polygon_cut(list, unit, i, element, axis, value);
     }
     o3_setup_contour(object);
     return em_error_occurred_f();
