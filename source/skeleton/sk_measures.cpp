@@ -217,17 +217,18 @@ void sk_joint_axis_from_shape(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t 
     if (count <= 0 || !o3_object_unit_points_get_f(object)) return;
     UN_COORD3 box[2];
     o3_object_unit_bounds_get(object, box);
+    // The points are turned where they lie, the array locked while they are read: a copy
+    // of them first was one allocation per joint at every completion.
     o3_object_unit_points_lock(object);
-    std::vector<UN_COORD3> points(o3_object_unit_points_get_f(object),
-                                  o3_object_unit_points_get_f(object) + count);
-    o3_object_unit_points_unlock(object);
+    const UN_COORD3* points = o3_object_unit_points_get_f(object);
     int64_t sums[3] = {0, 0, 0};
     for (int axis = 0; axis < 3; ++axis) {
         for (double degrees : {90.0, 180.0}) {
-            sk_points_rotate(points.data(), count, axis, degrees, scratch);
+            sk_points_rotate(points, count, axis, degrees, scratch);
             sums[axis] += sk_outside_sum(*scratch, box, axis);
         }
     }
+    o3_object_unit_points_unlock(object);
     int axis = 2;
     if (sums[0] < sums[1] && sums[0] < sums[2])
         axis = 0;
