@@ -267,19 +267,31 @@ bool file_name_is_single(const char* name)
     return std::strlen(name) <= 255;
 }
 
-file_status folder_path_get(int16_t volume, int32_t folder_id, std::string& path)
+namespace {
+// The path of a folder (volume, id) as the tables hold it, or the failure in status.
+const std::string* folder_path_find(int16_t volume, int32_t folder_id, file_status& status)
 {
     const volume_entry* entry = volume_entry_get(volume);
-    if (!entry) return failure(FILE_ERROR_NO_VOLUME, "no mounted volume has this reference");
-    if (folder_id == FOLDER_ID_ROOT) {
-        path = entry->mount_point;
-        return {};
+    if (!entry) {
+        status = failure(FILE_ERROR_NO_VOLUME, "no mounted volume has this reference");
+        return nullptr;
     }
+    if (folder_id == FOLDER_ID_ROOT) return &entry->mount_point;
     int64_t index = int64_t(folder_id) - kFirstFolderId;
-    if (index < 0 || index >= int64_t(g_folders.size()) || g_folders[size_t(index)].volume != volume)
-        return failure(FILE_ERROR_FOLDER_NOT_FOUND, "no folder has this id on the volume");
-    path = g_folders[size_t(index)].path;
-    return {};
+    if (index < 0 || index >= int64_t(g_folders.size()) || g_folders[size_t(index)].volume != volume) {
+        status = failure(FILE_ERROR_FOLDER_NOT_FOUND, "no folder has this id on the volume");
+        return nullptr;
+    }
+    return &g_folders[size_t(index)].path;
+}
+} // namespace
+
+file_status folder_path_get(int16_t volume, int32_t folder_id, std::string& path)
+{
+    file_status status;
+    const std::string* folder = folder_path_find(volume, folder_id, status);
+    if (folder) path = *folder;
+    return status;
 }
 
 file_status folder_id_get(const std::string& path, int16_t& volume, int32_t& folder_id)
@@ -340,10 +352,18 @@ file_status item_path_get(int16_t volume, int32_t folder_id, const char* name, s
     if (!file_name_is_single(name))
         return failure(FILE_ERROR_BAD_NAME,
                        std::string("\"") + (name ? name : "") + "\" is not a single file name");
-    std::string folder;
-    file_status status = folder_path_get(volume, folder_id, folder);
-    if (!status.ok()) return status;
-    path = joined(folder, name);
+    // Made in place: every open and look-up of a file forms its path, and the copies of
+    // the folder's path and the joins cost more allocations than the rest of it.
+    file_status status;
+    const std::string* folder = folder_path_find(volume, folder_id, status);
+    if (!folder) return status;
+    const size_t length = std::strlen(name);
+    std::string made;
+    made.reserve(folder->size() + 1 + length);
+    made = *folder;
+    if (made != "/") made += '/';
+    made.append(name, length);
+    path = std::move(made);
     return {};
 }
 
@@ -498,6 +518,16 @@ file_status catalog_info_get(const std::string& path, catalog_info& info)
             }
         }
     }
+    return {};
+}
+
+file_status item_length_get(const std::string& path, bool& folder, int64_t& length)
+{
+    struct statx details;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &details) != 0)
+        return from_errno();
+    folder = S_ISDIR(details.stx_mode);
+    length = folder ? 0 : int64_t(details.stx_size);
     return {};
 }
 

@@ -114,6 +114,11 @@ struct catalog_info {
 };
 // An unreadable item that exists answers -5000; a missing one -43.
 file_status catalog_info_get(const std::string& path, catalog_info& info);
+// Whether an item is a folder and its data length, as catalog_info_get reads them (a
+// link is an item of its own), with the same errors for a missing or unreadable item:
+// for an open, which needs nothing of the Finder information, forks or folder ids that
+// the catalogue look-up reads besides.
+file_status item_length_get(const std::string& path, bool& folder, int64_t& length);
 // Keeps the Finder type, creator and flags with the file. A file system that cannot
 // keep them leaves the type to the file's name, which is how files there are typed.
 file_status finder_info_set(const std::string& path, uint32_t type, uint32_t creator,

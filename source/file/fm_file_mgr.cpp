@@ -89,17 +89,25 @@ int16_t search_folder(const DIR_DIRECTORY_IDENTIFIER_TYPE* folder, fm_file_searc
 
 int32_t fm_file_open_f(const FM_FILE_IDENTIFIER_TYPE* identifier, int16_t mode)
 {
-    pl::catalog_info info;
-    pl::file_status status = file_catalog(identifier, info);
+    // An open needs only the item's kind and length: the whole catalogue look-up (Finder
+    // information, a container beside the file, the folder's id) took most of an open.
+    // A folder takes the whole look-up, whose answer for it is the one to give.
+    std::string path;
+    pl::file_status status = fm_identifier_path(identifier, path);
+    bool folder = false;
+    int64_t length = 0;
+    if (status.ok()) status = pl::item_length_get(path, folder, length);
+    if (status.ok() && folder) {
+        pl::catalog_info info;
+        status = file_catalog(identifier, info);
+    }
     if (fm_status_report(status)) return -1;
     // Positions and lengths are 32-bit in every caller and in the plug-ins: a longer
     // file would be read wrong, so it is not opened at all.
-    if (info.data_length > INT32_MAX) {
+    if (length > INT32_MAX) {
         fm_status_report(kTooLarge);
         return -1;
     }
-    std::string path;
-    fm_identifier_path(identifier, path);
     int16_t reference = -1;
     if (fm_status_report(pl::file_open(path, mode, reference))) return -1;
     return reference;

@@ -301,13 +301,22 @@ O3_OBJECT_3D_TYPE_STRUCT** o3_object_create_f()
     O3_OBJECT_3D_TYPE_STRUCT** object = dt_data_create_without_template_f(
         O3_DATA_KIND_OBJECT, kFixedSize, DT_DATA_SLOT_SIZE, DT_ELEMENT_KIND_DATA_HNDL);
     if (!object) return nullptr;
-    for (const child_shape& shape : children) {
-        if (!dt_data_element_add_without_template_f(object, -1, shape.kind,
-                                                    DT_DATA_SMALL_HEADER_SIZE, shape.element_size,
-                                                    DT_ELEMENT_KIND_GENERIC)) {
-            dt_data_dispose(object);
-            return nullptr;
-        }
+    // The children go into their slots in one insertion: adding them one by one resized
+    // the directory once per child, for every part object of every figure made.
+    DT_DATA_HEADER_TYPE_STRUCT** made[O3_POSITION_COUNT] = {};
+    uint32_t slots[O3_POSITION_COUNT] = {};
+    bool whole = true;
+    for (int32_t i = 0; i < O3_POSITION_COUNT && whole; ++i) {
+        made[i] = dt_data_create_without_template_f(children[i].kind, DT_DATA_SMALL_HEADER_SIZE,
+                                                    children[i].element_size, DT_ELEMENT_KIND_GENERIC);
+        whole = made[i] != nullptr;
+        if (whole) slots[i] = mm_handle_number_get_f(dt_data_mm_hndl(made[i]));
+    }
+    if (!whole || dt_data_elements_insert_e(object, slots, 0, O3_POSITION_COUNT)) {
+        for (DT_DATA_HEADER_TYPE_STRUCT** child : made)
+            if (child) dt_data_dispose(child);
+        dt_data_dispose(object);
+        return nullptr;
     }
     return object;
 }

@@ -58,6 +58,7 @@ public:
         o3_object_points_lock(object);
         locked_ = true;
         points_ = o3_object_points_get_f(object);
+        list_ = dt_data_element_hndl_get_f(object, O3_POSITION_GEOM_INFO);
         next_point_ = first_point_;
         next_element_ = first_element_;
         return points_ != nullptr || points == 0;
@@ -66,7 +67,7 @@ public:
     void face(const COORD3* corners, int32_t n)
     {
         std::memcpy(points_ + next_point_, corners, size_t(n) * sizeof(COORD3));
-        o3_object_geom_set(object_, next_element_++, next_point_, O3_OBJECT_GEOM_KIND_POLYGON);
+        polygon_name();
         next_point_ += n;
     }
 
@@ -74,7 +75,7 @@ public:
     void face(const COORD3* points, const int32_t* indices, int32_t n, int32_t base)
     {
         for (int32_t k = 0; k < n; ++k) points_[next_point_ + k] = points[indices[k] - base];
-        o3_object_geom_set(object_, next_element_++, next_point_, O3_OBJECT_GEOM_KIND_POLYGON);
+        polygon_name();
         next_point_ += n;
     }
 
@@ -116,7 +117,18 @@ public:
     }
 
 private:
+    // The next allocated element becomes a polygon from the next point on: written into
+    // the list found once at begin, which every face looked up again before.
+    void polygon_name()
+    {
+        O3_OBJECT_GEOM_TYPE element {};
+        element.kind = O3_OBJECT_GEOM_KIND_POLYGON;
+        element.point_index = next_point_;
+        std::memcpy(dt_data_element_index_ptr_get_f(list_, next_element_++), &element, sizeof element);
+    }
+
     O3_OBJECT_3D_TYPE_STRUCT** object_ = nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** list_ = nullptr;
     coord3* points_ = nullptr;
     int32_t first_point_ = 0, first_element_ = 0, next_point_ = 0, next_element_ = 0;
     bool locked_ = false;

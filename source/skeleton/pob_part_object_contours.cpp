@@ -258,58 +258,53 @@ void o3c_segment_add(const UN_COORD3& a, const UN_COORD3& b)
 
 // ---- chaining ----
 
-// Writes polylines into the target's arrays; the point array is grown once for the
-// whole section (a section never writes more points than the buffer holds) and cut
-// back to what was written at the end.
-class o3c_polyline_writer {
-public:
-    o3c_polyline_writer(DT_DATA_HEADER_TYPE_STRUCT** list, DT_DATA_HEADER_TYPE_STRUCT** points,
-                        int32_t room)
-        : list_(list), points_(points), start_(dt_data_element_count_get_f(points))
-    {
-        dt_data_element_count_set_e(points_, start_ + room);
-        ready_ = dt_data_element_count_get_f(points_) == start_ + room;
-        if (ready_) {
-            dt_data_lock(points_);
-            out_ = reinterpret_cast<UN_COORD3*>(dt_data_element_index_ptr_get_f(points_, 0));
-        }
-    }
-
-    ~o3c_polyline_writer()
-    {
-        if (!ready_) return;
-        dt_data_unlock(points_);
-        dt_data_element_count_set_e(points_, start_ + written_);
-    }
-
-    bool ready() const { return ready_; }
-
-    // A new element at the next point to be written; false when it could not be added.
-    // A section through thousands of bones starts thousands of polylines: the list grows
-    // with room to spare.
-    bool polyline_start()
-    {
-        // A section that met damaged geometry adds nothing: what was made before stays.
-        if (em_error_occurred_f()) return false;
-        int32_t before = (*list_)->element_count;
-        O3_OBJECT_GEOM_TYPE element{};
-        element.point_index = start_ + written_;
-        dt_data_element_count_grow_e(list_, before + 1);
-        if ((*list_)->element_count != before + 1) return false;
-        std::memcpy(dt_data_element_index_ptr_get_f(list_, before), &element, sizeof element);
-        return true;
-    }
-
-    void point_add(const UN_COORD3& p) { out_[start_ + written_++] = p; }
-
-private:
-    DT_DATA_HEADER_TYPE_STRUCT** list_;
-    DT_DATA_HEADER_TYPE_STRUCT** points_;
-    int32_t start_;
-    int32_t written_ = 0;
-    bool ready_ = false;
-    UN_COORD3* out_ = nullptr;
+// A section's polylines as they are chained, kept for the whole run like the segment
+// buffer: the target's arrays then grow once each per section, to their final size,
+// where growing them for the section's worst case, cutting them back and growing the
+// list per polyline moved their blocks several times for every section of every part
+// object.
+struct o3c_polylines {
+    std::vector<UN_COORD3> points;
+    std::vector<int32_t> starts;  // where each polyline begins in `points`
 };
+
+o3c_polylines g_polylines;
+// While set, sections only gather into g_polylines: the contours of one object are all
+// written at once when its last section is done.
+bool g_gathering = false;
+
+// Appends the gathered polylines to the target's list and points, both or neither: an
+// array that cannot grow (the error is posted) leaves both as they were.
+void o3c_polylines_write(DT_DATA_HEADER_TYPE_STRUCT** list, DT_DATA_HEADER_TYPE_STRUCT** points,
+                         const o3c_polylines& lines)
+{
+    const int32_t first_point = dt_data_element_count_get_f(points);
+    const int32_t first_element = dt_data_element_count_get_f(list);
+    const int64_t point_count = int64_t(first_point) + int64_t(lines.points.size());
+    const int64_t element_count = int64_t(first_element) + int64_t(lines.starts.size());
+    if (point_count > INT32_MAX || element_count > INT32_MAX) {
+        em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
+        return;
+    }
+    // Judged by the counts, not the error flag: an error posted before (a section that
+    // failed after those gathered) must not keep the gathered ones out.
+    dt_data_element_count_set_e(points, int32_t(point_count));
+    if (dt_data_element_count_get_f(points) != point_count) return;
+    dt_data_element_count_set_e(list, int32_t(element_count));
+    if (dt_data_element_count_get_f(list) != element_count) {
+        dt_data_element_count_set_e(points, first_point);
+        return;
+    }
+    std::memcpy(dt_data_element_index_ptr_get_f(points, first_point), lines.points.data(),
+                lines.points.size() * sizeof(UN_COORD3));
+    char* out = dt_data_element_index_ptr_get_f(list, first_element);
+    for (int32_t start : lines.starts) {
+        O3_OBJECT_GEOM_TYPE element{};
+        element.point_index = first_point + start;
+        std::memcpy(out, &element, sizeof element);
+        out += sizeof element;
+    }
+}
 
 // Chains the buffer's segments. Each step takes the first unused segment, in buffer
 // order, that touches the current end; with none, the last unused segment starts a new
@@ -318,20 +313,22 @@ private:
 // choice as a scan of the whole buffer, without its rescans of the used prefix.
 void o3c_chain(DT_DATA_HEADER_TYPE_STRUCT** list, DT_DATA_HEADER_TYPE_STRUCT** points)
 {
+    // A section that met damaged geometry adds nothing: what was made before stays.
+    if (em_error_occurred_f()) return;
     const int32_t segments = g_segments.count / 2;
-    o3c_polyline_writer writer(list, points, g_segments.count);
-    if (!writer.ready()) return;
-    mm_handle_lock(g_segments.points);
-    mm_handle_lock(g_segments.used);
+    o3c_polylines& lines = g_polylines;
+    if (!g_gathering) {
+        lines.points.clear();
+        lines.starts.clear();
+    }
     const UN_COORD3* ends = o3c_segment_points();
     char* used = o3c_segment_flags();
     auto take = [&](int32_t s) { used[2 * s] = used[2 * s + 1] = 1; };
     auto start = [&](int32_t s) {
-        if (!writer.polyline_start()) return false;
-        writer.point_add(ends[2 * s]);
-        writer.point_add(ends[2 * s + 1]);
+        lines.starts.push_back(int32_t(lines.points.size()));
+        lines.points.push_back(ends[2 * s]);
+        lines.points.push_back(ends[2 * s + 1]);
         take(s);
-        return true;
     };
 
     // The segments that touch each point, in segment order, with a cursor past the used
@@ -350,7 +347,9 @@ void o3c_chain(DT_DATA_HEADER_TYPE_STRUCT** list, DT_DATA_HEADER_TYPE_STRUCT** p
     auto word_of = [](const UN_COORD3& p) {
         return uint64_t(uint16_t(p.x)) << 32 | uint64_t(uint16_t(p.y)) << 16 | uint64_t(uint16_t(p.z));
     };
-    std::vector<touch> at;
+    // Kept between sections, as the polylines are.
+    static std::vector<touch> at;
+    at.clear();
     at.reserve(size_t(segments) * 2);
     for (int32_t s = 0; s < segments; ++s)
         for (int e = 0; e < 2; ++e) at.push_back({word_of(ends[2 * s + e]), s, 0});
@@ -369,23 +368,22 @@ void o3c_chain(DT_DATA_HEADER_TYPE_STRUCT** list, DT_DATA_HEADER_TYPE_STRUCT** p
     UN_COORD3 end = ends[1];
     int32_t first_unused = 0;
     int32_t last_unused = segments - 1;
-    bool going = start(0);
-    while (going) {
+    start(0);
+    for (;;) {
         while (first_unused < segments && used[2 * first_unused]) ++first_unused;
         if (first_unused == segments) break;
         const int32_t s = first_unused_at(end);
         if (s >= 0) {
             end = o3c_same(ends[2 * s], end) ? ends[2 * s + 1] : ends[2 * s];
-            writer.point_add(end);
+            lines.points.push_back(end);
             take(s);
             continue;
         }
         while (used[2 * last_unused]) --last_unused;
-        going = start(last_unused);
+        start(last_unused);
         end = ends[2 * last_unused + 1];
     }
-    mm_handle_unlock(g_segments.used);
-    mm_handle_unlock(g_segments.points);
+    if (!g_gathering) o3c_polylines_write(list, points, lines);
 }
 
 // ---- cuts ----
@@ -525,19 +523,20 @@ unsigned char o3_intersect(UN_COORD3* out, int16_t axis, int16_t value, UN_COORD
     return 1;
 }
 
-void o3_object_polygon_plane_intersects(O3_OBJECT_3D_TYPE_STRUCT** object, int16_t axis,
-                                        int16_t value, UN_COORD3* points, int16_t n)
+namespace {
+
+// The segment where the plane cuts the polygon of n edges, edge i running from point i to
+// point end_of(i), added to the buffer; the axis and points are known to be sound.
+template <typename End>
+void o3c_polygon_segment_add(int16_t axis, int16_t value, const UN_COORD3* points, int16_t n, End end_of)
 {
-    (void)object;  // kept for the signature plug-ins bind
-    if (!o3c_axis_valid(axis) || !points || n < 0) {
-        o3c_parameter_error();
-        return;
-    }
     UN_COORD3 crossings[kMostCrossings];
     int held = 0;
     for (int16_t i = 0; i < n; ++i) {
         if (held == kMostCrossings) return;
-        if (o3_intersect(&crossings[held], axis, value, &points[i], &points[i + 1])) ++held;
+        if (o3_intersect(&crossings[held], axis, value, const_cast<UN_COORD3*>(&points[i]),
+                         const_cast<UN_COORD3*>(&points[end_of(i)])))
+            ++held;
     }
     // A plane through a corner meets both edges there: only the first crossing counts.
     int distinct = 0;
@@ -550,20 +549,65 @@ void o3_object_polygon_plane_intersects(O3_OBJECT_3D_TYPE_STRUCT** object, int16
     if (distinct == 2) o3c_segment_add(crossings[0], crossings[1]);
 }
 
+} // namespace
+
+void o3_object_polygon_plane_intersects(O3_OBJECT_3D_TYPE_STRUCT** object, int16_t axis,
+                                        int16_t value, UN_COORD3* points, int16_t n)
+{
+    (void)object;  // kept for the signature plug-ins bind
+    if (!o3c_axis_valid(axis) || !points || n < 0) {
+        o3c_parameter_error();
+        return;
+    }
+    // The polygon comes closed: point n repeats point 0.
+    o3c_polygon_segment_add(axis, value, points, n, [](int16_t i) { return i + 1; });
+}
+
+namespace {
+
+// Cuts the polygon at `element` of a part object's list (read as `polygon`) with the plane.
+// The list and unit points are the object's, looked up once by a caller that cuts every
+// element: finding them again for each face took much of a section. A missing unit
+// array posts a parameter error, a run outside it the damaged-object error.
+void o3c_polygon_cut(DT_DATA_HEADER_TYPE_STRUCT** list,
+                     DT_DATA_HEADER_TYPE_STRUCT** unit, int32_t element, const O3_OBJECT_GEOM_TYPE& polygon,
+                     int16_t axis, int16_t value)
+{
+    if (!unit) {
+        o3c_parameter_error();
+        return;
+    }
+    int64_t n;
+    if (!o3c_element_run(list, element, (*unit)->element_count, polygon, &n)) {
+        o3c_damaged_error();
+        return;
+    }
+    if (n < 3 || n > kMostPolygonPoints) return;
+    if (!o3c_axis_valid(axis)) {
+        o3c_parameter_error();
+        return;
+    }
+    // Cut where the face lies, its last edge closing back to its first point: a closed
+    // copy of every face for every section was much of a section's time.
+    const auto* points =
+        reinterpret_cast<const UN_COORD3*>(dt_data_element_index_ptr_get_f(unit, polygon.point_index));
+    const int16_t edges = int16_t(n);
+    o3c_polygon_segment_add(axis, value, points, edges,
+                            [edges](int16_t i) { return i + 1 == edges ? 0 : i + 1; });
+}
+
+} // namespace
+
 void o3_geom_list_to_contour(O3_OBJECT_3D_TYPE_STRUCT** object, int32_t element, int16_t axis,
                              int16_t value)
 {
+    DT_DATA_HEADER_TYPE_STRUCT** list = o3c_geom_list(object);
     O3_OBJECT_GEOM_TYPE polygon;
-    int64_t n;
-    if (!o3c_element_run_get(object, element, &polygon, &n)) return;
-    if (n < 3 || n > kMostPolygonPoints) return;
-    // The face closed by its first point, on the stack.
-    UN_COORD3 closed[kMostPolygonPoints + 1];
-    DT_DATA_HEADER_TYPE_STRUCT** unit = o3c_unit_points(object);
-    std::memcpy(closed, dt_data_element_index_ptr_get_f(unit, polygon.point_index),
-                size_t(n) * sizeof(UN_COORD3));
-    closed[n] = closed[0];
-    o3_object_polygon_plane_intersects(object, axis, value, closed, int16_t(n));
+    if (!o3c_element_read(list, element, &polygon)) {
+        o3c_parameter_error();
+        return;
+    }
+    o3c_polygon_cut(list, o3c_unit_points(object), element, polygon, axis, value);
 }
 
 void o3_geom_mesh_to_contour(O3_OBJECT_3D_TYPE_STRUCT** object, int32_t element, int16_t axis,
@@ -606,6 +650,7 @@ unsigned char o3_object_calculate_contour(int16_t axis, int16_t value,
     }
     o3c_segments_empty();
     DT_DATA_HEADER_TYPE_STRUCT** list = o3c_geom_list(object);
+    DT_DATA_HEADER_TYPE_STRUCT** unit = o3c_unit_points(object);
     for (int32_t i = 0; i < dt_data_element_count_get_f(list) && !em_error_occurred_f(); ++i) {
         O3_OBJECT_GEOM_TYPE element;
         o3c_element_read(list, i, &element);
@@ -613,7 +658,7 @@ unsigned char o3_object_calculate_contour(int16_t axis, int16_t value,
             element.kind == O3_OBJECT_GEOM_KIND_POLY_MESH_OLD)
             o3_geom_mesh_to_contour(object, i, axis, value);
         else if (element.kind == O3_OBJECT_GEOM_KIND_POLYGON)
-            o3_geom_list_to_contour(object, i, axis, value);
+            o3c_polygon_cut(list, unit, i, element, axis, value);
     }
     o3_setup_contour(object);
     return em_error_occurred_f();
@@ -642,11 +687,18 @@ unsigned char o3_object_geom_to_contours_given_count(int16_t width, int16_t heig
         const int16_t sizes[3] = {width, height, depth};
         count = o3c_contour_count_choose(extent, k, sizes[k]);
     }
-    // One section through the middle of each of `count` slabs.
+    // One section through the middle of each of `count` slabs, all written together:
+    // the sections made before one that fails are kept.
     const int32_t step = extent[k] / count;
     int32_t value = low[k] + step / 2;
+    g_polylines.points.clear();
+    g_polylines.starts.clear();
+    g_gathering = true;
     for (int16_t i = 0; i < count && !em_error_occurred_f(); ++i, value += step)
         o3_object_calculate_contour(int16_t(k), int16_t(value), object);
+    g_gathering = false;
+    if (!g_polylines.starts.empty())
+        o3c_polylines_write(o3c_target_list(object), o3c_target_points(object), g_polylines);
     o3_object_contour_point_count_set(object);
     return em_error_occurred_f();
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "em_error_mgr.h"
 #include "mm_memory_mgr.h"
@@ -219,16 +220,14 @@ bool o3s_geom_merge_e(O3_OBJECT_GEOM_INFO_TYPE_STRUCT** list,
         o3s_parameter_error();
         return true;
     }
-    DT_DATA_HEADER_TYPE_STRUCT** copy =
-        dt_data_elements_duplicate_f(points, run_b.point_index, run_b.point_count);
-    if (!copy) return true;
-    dt_data_lock(copy);
-    auto* moved = reinterpret_cast<UN_COORD3*>(dt_data_element_index_ptr_get_f(copy, 0));
-    if (reverse) std::reverse(moved, moved + run_b.point_count);
-    bool failed = o3_geom_points_insert_e(list, a, points, moved, run_b.point_count);
-    dt_data_unlock(copy);
-    dt_data_dispose(copy);
-    if (failed) return true;
+    // b's points are copied aside, since the insertion may move the array they lie in.
+    // The copy is kept between joins: an outline joins several polylines per section,
+    // and a record made and disposed for each join cost more than the join.
+    static std::vector<UN_COORD3> moved;
+    const auto* first = reinterpret_cast<const UN_COORD3*>(dt_data_element_index_ptr_get_f(points, run_b.point_index));
+    moved.assign(first, first + run_b.point_count);
+    if (reverse) std::reverse(moved.begin(), moved.end());
+    if (o3_geom_points_insert_e(list, a, points, moved.data(), run_b.point_count)) return true;
     o3s_geom_backtracking_remove_f(list, points, a);
     o3s_geom_remove(list, b, points);
     return em_error_occurred_f();

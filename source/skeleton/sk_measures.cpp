@@ -44,15 +44,23 @@ float sk_joint_extent(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
     return std::max({box[1].x - box[0].x, box[1].y - box[0].y, box[1].z - box[0].z});
 }
 
+// Calls fn for each child of a joint in sibling order, bounded against looping chains.
+template <typename Fn>
+void sk_children_each(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, Fn fn)
+{
+    int16_t limit = skj_joint_count_get_f(skeleton);
+    int16_t seen = 0;
+    for (int16_t child = skj_first_child_get_f(skeleton, joint);
+         child != -1 && seen < limit && skj_skeleton_joint_valid_f(skeleton, child);
+         child = skj_next_sibling_get_f(skeleton, child), ++seen)
+        fn(child);
+}
+
 // The children of a joint in sibling order, bounded against looping chains.
 std::vector<int16_t> sk_children(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint)
 {
     std::vector<int16_t> children;
-    int16_t limit = skj_joint_count_get_f(skeleton);
-    for (int16_t child = skj_first_child_get_f(skeleton, joint);
-         child != -1 && int16_t(children.size()) < limit && skj_skeleton_joint_valid_f(skeleton, child);
-         child = skj_next_sibling_get_f(skeleton, child))
-        children.push_back(child);
+    sk_children_each(skeleton, joint, [&](int16_t child) { children.push_back(child); });
     return children;
 }
 
@@ -114,14 +122,16 @@ float skeleton_max_height_calculate_1(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, 
 {
     float best = sk_joint_extent(skeleton, joint);
     int16_t best_child = -1;
+    // The walks of a measure visit children in place: a list of them per joint was one
+    // allocation per joint, at every completion of every skeleton.
     if (depth <= g_branch->count) {
-        for (int16_t child : sk_children(skeleton, joint)) {
+        sk_children_each(skeleton, joint, [&](int16_t child) {
             float length = skeleton_max_height_calculate_1(skeleton, child, int16_t(depth + 1));
             if (length > best) {
                 best = length;
                 best_child = child;
             }
-        }
+        });
     }
     g_branch->main_branch[size_t(best_child != -1 ? best_child : joint)] = 1;
     return skj_joint_offset_length_get_f(skeleton, joint) + best;
@@ -133,9 +143,9 @@ float skeleton_max_height_calculate_2(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, 
     bool main = on_branch && g_branch->main_branch[size_t(joint)];
     float best = sk_joint_extent(skeleton, joint);
     if (depth <= g_branch->count)
-        for (int16_t child : sk_children(skeleton, joint))
-            best = std::max(best, skeleton_max_height_calculate_2(skeleton, child, main,
-                                                                  int16_t(depth + 1)));
+        sk_children_each(skeleton, joint, [&](int16_t child) {
+            best = std::max(best, skeleton_max_height_calculate_2(skeleton, child, main, int16_t(depth + 1)));
+        });
     float length = skj_joint_offset_length_get_f(skeleton, joint);
     return main ? best - length : length + best;
 }
@@ -207,17 +217,18 @@ void sk_joint_axis_from_shape(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t 
     if (count <= 0 || !o3_object_unit_points_get_f(object)) return;
     UN_COORD3 box[2];
     o3_object_unit_bounds_get(object, box);
+    // The points are turned where they lie, the array locked while they are read: a copy
+    // of them first was one allocation per joint at every completion.
     o3_object_unit_points_lock(object);
-    std::vector<UN_COORD3> points(o3_object_unit_points_get_f(object),
-                                  o3_object_unit_points_get_f(object) + count);
-    o3_object_unit_points_unlock(object);
+    const UN_COORD3* points = o3_object_unit_points_get_f(object);
     int64_t sums[3] = {0, 0, 0};
     for (int axis = 0; axis < 3; ++axis) {
         for (double degrees : {90.0, 180.0}) {
-            sk_points_rotate(points.data(), count, axis, degrees, scratch);
+            sk_points_rotate(points, count, axis, degrees, scratch);
             sums[axis] += sk_outside_sum(*scratch, box, axis);
         }
     }
+    o3_object_unit_points_unlock(object);
     int axis = 2;
     if (sums[0] < sums[1] && sums[0] < sums[2])
         axis = 0;
@@ -415,8 +426,8 @@ void skeleton_mirror_1(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, int16_t joint, 
     state->level[size_t(joint)] = level;
     state->position[size_t(joint)] = here;
     state->highest = std::max(state->highest, level);
-    for (int16_t child : sk_children(skeleton, joint))
-        skeleton_mirror_1(skeleton, child, int16_t(level + 1), here, state);
+    sk_children_each(skeleton, joint,
+                     [&](int16_t child) { skeleton_mirror_1(skeleton, child, int16_t(level + 1), here, state); });
 }
 
 // What the twin test reads of one joint, read once per guess: a wide skeleton would

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "plugin_test_host.h"
@@ -88,15 +89,51 @@ void bvh_test_host_stop()
     plugin_test_host_stop();
 }
 
+namespace {
+// Replaces the file's contents with the bytes; false when they could not all be written.
+bool bytes_write(const std::string& path, const uint8_t* data, size_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return ::close(fd) == 0 && done == size;
+}
+
+// Replaces the contents of the open file with the bytes: written over in place, then cut
+// to their length, which costs less than emptying the file and filling it again.
+bool bytes_put(int fd, const uint8_t* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, off_t(done));
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return ::ftruncate(fd, off_t(size)) == 0;
+}
+
+// Imports the file the identifier names.
+int32_t bvh_import_at(const FM_FILE_IDENTIFIER_TYPE& file, int32_t* document)
+{
+    FM_FILE_IDENTIFIER_TYPE given = file;
+    *document = -99;
+    return flt_filter_load_and_call_f(kImport, kBvh, kIMPA, nullptr, &given, document, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+} // namespace
+
 int32_t bvh_test_import(const std::string& path, const std::string& bytes, int32_t* document)
 {
     em_error_reset();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     FM_FILE_IDENTIFIER_TYPE file {};
     if (!fm_file_identifier_from_path_f(&file, path.c_str())) return -1;
-    *document = -99;
-    return flt_filter_load_and_call_f(kImport, kBvh, kIMPA, nullptr, &file, document, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+    return bvh_import_at(file, document);
 }
 
 namespace {
@@ -115,14 +152,18 @@ std::array<bool, DC_DOCUMENT_COUNT> open_documents()
     }
     return open;
 }
-} // namespace
 
-int fuzz_bvh_import_one(const std::string& root, const uint8_t* data, size_t size)
+// One input through the file the identifier names (at path): see fuzz_bvh_import_one.
+// The bytes go through `fd` when it is an open descriptor of that file.
+int fuzz_bvh_import_at(const std::string& path, const FM_FILE_IDENTIFIER_TYPE& file, const uint8_t* data,
+                       size_t size, int fd = -1)
 {
     const std::array<bool, DC_DOCUMENT_COUNT> open_before = open_documents();
     int32_t document = -99;
-    const int32_t answer =
-        bvh_test_import(root + "/fuzz.bvh", std::string(reinterpret_cast<const char*>(data), size), &document);
+    em_error_reset();
+    TV_ASSERT(fd >= 0 ? bytes_put(fd, data, size) : bytes_write(path, data, size),
+              "the input file could not be written");
+    const int32_t answer = bvh_import_at(file, &document);
     TV_ASSERT(answer == 0 || answer == 2 || answer == 3 || answer == 4, "the import gave an unknown answer");
     const std::array<bool, DC_DOCUMENT_COUNT> open_after = open_documents();
     if (answer == 0) {
@@ -142,10 +183,24 @@ int fuzz_bvh_import_one(const std::string& root, const uint8_t* data, size_t siz
     em_error_reset();
     return 0;
 }
+} // namespace
+
+int fuzz_bvh_import_one(const std::string& root, const uint8_t* data, size_t size)
+{
+    const std::string path = root + "/fuzz.bvh";
+    FM_FILE_IDENTIFIER_TYPE file {};
+    TV_ASSERT(fm_file_identifier_from_path_f(&file, path.c_str()), "the input file has no identifier");
+    return fuzz_bvh_import_at(path, file, data, size);
+}
 
 #ifdef TV_FUZZ_ENTRY
 namespace {
 std::string g_root;
+// The input file and its identifier, the same for every input of the run: forming the
+// identifier from the path looked the folder up again for each one.
+std::string g_path;
+FM_FILE_IDENTIFIER_TYPE g_file {};
+int g_fd = -1;
 }
 // The host starts before the fuzzer does, with the plug-in's code loaded for good, so
 // that the fuzzer sees the plug-in's coverage from the first input on.
@@ -185,11 +240,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const std::string bytes((std::istreambuf_iterator<char>(seed)), std::istreambuf_iterator<char>());
     TV_ASSERT(!bytes.empty(), "the warm-up motion did not open");
     fuzz_bvh_import_one(g_root, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    g_path = g_root + "/fuzz.bvh";
+    TV_ASSERT(fm_file_identifier_from_path_f(&g_file, g_path.c_str()), "the input file has no identifier");
+    g_fd = ::open(g_path.c_str(), O_WRONLY | O_CLOEXEC);
+    TV_ASSERT(g_fd >= 0, "the input file did not open");
     return 0;
 }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz_bvh_import_one(g_root, data, size);
+    fuzz_bvh_import_at(g_path, g_file, data, size, g_fd);
     // The messages the import showed are kept for the tests that read them; a fuzz run
     // reads none, and a list that grows with every input makes each run look like a
     // leak to the fuzzer, which then scans the whole heap after it.
