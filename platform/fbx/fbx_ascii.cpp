@@ -17,11 +17,20 @@ namespace {
 constexpr int32_t oldest_version = 6000;
 constexpr int32_t newest_version = 7999;
 
-bool is_name_char(uint8_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '|' || c == '-' || c == '.' || c >= 0x80;
-}
+// Which bytes a name or a word is made of, one look a byte: the scan of names and
+// words runs over most of a file's bytes.
+struct NameChars {
+    bool of[256] = {};
+    constexpr NameChars()
+    {
+        for (int c = 0; c < 256; ++c)
+            of[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                    c == '|' || c == '-' || c == '.' || c >= 0x80;
+    }
+};
+constexpr NameChars name_chars;
+
+bool is_name_char(uint8_t c) { return name_chars.of[c]; }
 
 class Parser {
 public:
