@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fbx {
@@ -98,8 +99,8 @@ struct Node {
 
     Node() = default;
     explicit Node(std::string n) : name(std::move(n)) {}
-    const Node* child(const std::string& child_name) const;
-    Node* child(const std::string& child_name);
+    const Node* child(std::string_view child_name) const;
+    Node* child(std::string_view child_name);
     Node& add(std::string child_name);
     bool operator==(const Node& other) const;
 };
@@ -109,8 +110,8 @@ struct Document {
     int32_t version = 7400;
     bool binary = true;
     std::vector<Node> nodes;
-    const Node* child(const std::string& name) const;
-    Node* child(const std::string& name);
+    const Node* child(std::string_view name) const;
+    Node* child(std::string_view name);
 };
 
 // Deepest nesting a file may have; real files stay below ten.
@@ -201,14 +202,14 @@ public:
     std::vector<Property> properties;
     std::vector<Node> kept;
 
-    Property* find_property(const std::string& property_name);
-    const Property* find_property(const std::string& property_name) const;
+    Property* find_property(std::string_view property_name);
+    const Property* find_property(std::string_view property_name) const;
     // Finds the property or makes it with the given type name; a made property of
     // a user is flagged so.
     Property& create_property(const std::string& property_name, const std::string& type_name, bool user);
     // A property's first value as a number, or `fallback` when it is missing.
-    double number(const std::string& property_name, double fallback) const;
-    void vector(const std::string& property_name, double out[3], double fallback) const;
+    double number(std::string_view property_name, double fallback) const;
+    void vector(std::string_view property_name, double out[3], double fallback) const;
 
 private:
     ObjectKind kind_;

@@ -17,34 +17,47 @@ namespace {
 constexpr int32_t oldest_version = 6000;
 constexpr int32_t newest_version = 7999;
 
-bool is_name_char(uint8_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '|' || c == '-' || c == '.' || c >= 0x80;
-}
+// Which bytes a name or a word is made of, one look a byte: the scan of names and
+// words runs over most of a file's bytes.
+struct NameChars {
+    bool of[256] = {};
+    constexpr NameChars()
+    {
+        for (int c = 0; c < 256; ++c)
+            of[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                    c == '|' || c == '-' || c == '.' || c >= 0x80;
+    }
+};
+constexpr NameChars name_chars;
+
+bool is_name_char(uint8_t c) { return name_chars.of[c]; }
 
 class Parser {
 public:
     Parser(const uint8_t* data, size_t size, ReadBudget& budget, Error& error)
-        : p_(data), end_(data + size), budget_(budget), error_(error) {}
+        : p_(data), end_(data + size), budget_(budget), error_(error), lists_(size_t(max_depth) + 2) {}
 
     bool parse_nodes(std::vector<Node>& out, int depth, bool nested)
     {
         if (depth > max_depth) return fail("nodes nest deeper than allowed");
+        // The nodes gather in the depth's own list, which keeps its room from one block
+        // to the next, and go to `out` at its exact size once the block is whole.
+        std::vector<Node>& made = lists_[size_t(depth)];
+        made.clear();
         for (;;) {
             skip_space(true);
             if (p_ == end_) {
                 if (nested) return fail("the file ends inside a block");
-                return true;
+                return moved_into(made, out);
             }
             if (*p_ == '}') {
                 if (!nested) return fail("a block closes that was never opened");
                 ++p_;
-                return true;
+                return moved_into(made, out);
             }
             if (!budget_.take(sizeof(Node))) return over_budget();
-            out.emplace_back();
-            if (!parse_node(out.back(), depth)) return false;
+            made.emplace_back();
+            if (!parse_node(made.back(), depth)) return false;
         }
     }
 
@@ -57,6 +70,15 @@ private:
     }
 
     bool over_budget() { return fail("it declares more data than a file of its size can hold"); }
+
+    // Moves what was gathered into `out` (empty) at its exact size; true.
+    template <typename T> static bool moved_into(std::vector<T>& made, std::vector<T>& out)
+    {
+        out.reserve(made.size());
+        for (T& item : made) out.push_back(std::move(item));
+        made.clear();
+        return true;
+    }
 
     // Skips blanks and comments; newlines only when `lines` is set.
     void skip_space(bool lines)
@@ -79,20 +101,25 @@ private:
         if (!budget_.take(uint64_t(p_ - start))) return over_budget();
         node.name.assign(reinterpret_cast<const char*>(start), size_t(p_ - start));
         ++p_;
+        // The values gather in one list kept for the whole file and go to the node at
+        // their exact count, before any child is read.
+        std::vector<Value>& values = values_;
+        values.clear();
         for (;;) {
             skip_space(false);
-            if (p_ < end_ && *p_ == '\n' && !node.values.empty() && list_goes_on()) continue;
-            if (p_ == end_ || *p_ == '\n' || *p_ == '}' || *p_ == ';') return true;
+            if (p_ < end_ && *p_ == '\n' && !values.empty() && list_goes_on()) continue;
+            if (p_ == end_ || *p_ == '\n' || *p_ == '}' || *p_ == ';') return moved_into(values, node.values);
             if (*p_ == '{') {
                 ++p_;
+                moved_into(values, node.values);
                 return parse_nodes(node.children, depth + 1, true);
             }
             if (*p_ == '*') {
-                if (!parse_array(node, depth)) return false;
+                if (!parse_array(values, depth)) return false;
             } else {
                 if (!budget_.take(sizeof(Value))) return over_budget();
-                node.values.emplace_back();
-                if (!parse_value(node.values.back())) return false;
+                values.emplace_back();
+                if (!parse_value(values.back())) return false;
             }
             skip_space(false);
             if (p_ < end_ && *p_ == ',') {
@@ -190,7 +217,7 @@ private:
 
     // "*N { a: v, v, … }": the count must match the values that follow. The numbers go
     // straight into the array, 8 bytes each: a long array is most of a big file.
-    bool parse_array(Node& node, int depth)
+    bool parse_array(std::vector<Value>& values, int depth)
     {
         ++p_;
         Value count_value;
@@ -222,7 +249,7 @@ private:
         if (*p_ != '}') return fail("an array block holds more than its values");
         ++p_;
         if (items != count) return fail("an array's count does not match its values");
-        node.values.push_back(std::move(array));
+        values.push_back(std::move(array));
         return true;
     }
 
@@ -279,6 +306,11 @@ private:
     ReadBudget& budget_;
     Error& error_;
     int32_t line_ = 1;
+    // One list of nodes in the making for each depth, sized once so that an outer
+    // depth's list never moves while an inner block is read, and the values of the
+    // node being read.
+    std::vector<std::vector<Node>> lists_;
+    std::vector<Value> values_;
 };
 
 // The version from the header node, or from the opening "; FBX 7.4.0" comment.

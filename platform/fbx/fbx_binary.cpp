@@ -64,17 +64,22 @@ template <typename T> T load(const uint8_t* p)
 class Reader {
 public:
     Reader(const uint8_t* data, size_t size, bool wide, ReadBudget& budget, Error& error)
-        : data_(data), size_(size), wide_(wide), budget_(budget), error_(error) {}
+        : data_(data), size_(size), wide_(wide), budget_(budget), error_(error), lists_(size_t(max_depth) + 2) {}
 
     // Records from `pos` up to the closing zero record, which must lie before `end`.
     bool read_list(size_t& pos, size_t end, int depth, std::vector<Node>& out)
     {
         if (depth > max_depth) return fail("nodes nest deeper than allowed");
         const size_t record_head = wide_ ? 25 : 13;
+        // The records gather in the depth's own list, which keeps its room from one
+        // list to the next, and go to `out` at its exact size once the list is whole:
+        // growing every node's children as they came took a block per doubling.
+        std::vector<Node>& made = lists_[size_t(depth)];
+        made.clear();
         for (;;) {
             // Some writers leave out the closing record of a nested list that fills
             // its parent exactly; the parent's end offset says as much.
-            if (pos == end && depth > 0) return true;
+            if (pos == end && depth > 0) return finish_list(made, out);
             if (end - pos < record_head) return fail("a node list has no closing record");
             uint64_t end_offset = word(pos);
             uint64_t count = word(pos + (wide_ ? 8 : 4));
@@ -82,11 +87,11 @@ public:
             uint8_t name_length = data_[pos + record_head - 1];
             if (end_offset == 0 && count == 0 && list_length == 0 && name_length == 0) {
                 pos += record_head;
-                return true;
+                return finish_list(made, out);
             }
             if (!budget_.take(sizeof(Node) + name_length)) return over_budget();
-            out.emplace_back();
-            if (!read_node(pos, end, depth, out.back())) return false;
+            made.emplace_back();
+            if (!read_node(pos, end, depth, made.back())) return false;
         }
     }
 
@@ -98,6 +103,16 @@ private:
     }
 
     bool over_budget() { return fail("it declares more data than a file of its size can hold"); }
+
+    // Moves a whole list's records into `out` (empty): the records' own arrays stay
+    // where they are.
+    static bool finish_list(std::vector<Node>& made, std::vector<Node>& out)
+    {
+        out.reserve(made.size());
+        for (Node& n : made) out.push_back(std::move(n));
+        made.clear();
+        return true;
+    }
 
     uint64_t word(size_t pos) const
     {
@@ -296,6 +311,9 @@ private:
     Error& error_;
     std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater_;
     LastArray last_;
+    // One list of records in the making for each depth; sized once, so that a list of
+    // an outer depth never moves while an inner one is read.
+    std::vector<std::vector<Node>> lists_;
 };
 static_assert(std::is_nothrow_move_constructible_v<Node> && std::is_nothrow_move_constructible_v<Value>,
               "a value's array must keep its place when the tree grows");

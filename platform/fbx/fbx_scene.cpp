@@ -71,14 +71,14 @@ void Property::set_vector(double x, double y, double z)
     values = {Value::of_double(x), Value::of_double(y), Value::of_double(z)};
 }
 
-Property* Object::find_property(const std::string& property_name)
+Property* Object::find_property(std::string_view property_name)
 {
     for (Property& p : properties)
         if (p.name == property_name) return &p;
     return nullptr;
 }
 
-const Property* Object::find_property(const std::string& property_name) const
+const Property* Object::find_property(std::string_view property_name) const
 {
     for (const Property& p : properties)
         if (p.name == property_name) return &p;
@@ -96,14 +96,14 @@ Property& Object::create_property(const std::string& property_name, const std::s
     return properties.back();
 }
 
-double Object::number(const std::string& property_name, double fallback) const
+double Object::number(std::string_view property_name, double fallback) const
 {
     const Property* p = find_property(property_name);
     if (!p || p->values.empty() || !p->values[0].is_number()) return fallback;
     return p->values[0].as_double();
 }
 
-void Object::vector(const std::string& property_name, double out[3], double fallback) const
+void Object::vector(std::string_view property_name, double out[3], double fallback) const
 {
     Error ignored;
     const Property* p = find_property(property_name);

@@ -4,6 +4,7 @@
 // Whatever the model does not read is kept with the scene.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <unordered_map>
 
 #include <new>
@@ -147,6 +148,7 @@ bool matrix(const Node& node, double out[16], Error& error)
 void read_properties(const Node& block, bool seven, std::vector<Property>& out)
 {
     const size_t head = seven ? 4 : 3;
+    out.reserve(out.size() + block.children.size());
     for (const Node& p : block.children) {
         if (p.values.size() < head) continue;
         Property property;
@@ -332,7 +334,7 @@ void read_document_info(const Node& scene_info, DocumentInfo& info)
 
 // A property block is read in the form its name says, whatever the file's version: a
 // 7.x block kept in a 6.x record would be written again beside the properties.
-void read_object_common(const Node& record, Object& object, const std::vector<const char*>& read_here)
+void read_object_common(const Node& record, Object& object, std::initializer_list<const char*> read_here)
 {
     for (const Node& c : record.children) {
         if (c.name == "Properties70" || c.name == "Properties60") {

@@ -68,6 +68,7 @@ void finish(Node& record, const Object& object, std::initializer_list<Default> d
 void write_property(Node& block, const Property& p)
 {
     Node& n = block.add("P");
+    n.values.reserve(4 + p.values.size());
     n.values.push_back(Value::of_string(p.name));
     n.values.push_back(Value::of_string(p.type));
     n.values.push_back(Value::of_string(p.label));
@@ -78,6 +79,7 @@ void write_property(Node& block, const Property& p)
 void write_properties(Node& record, const std::vector<Property>& properties)
 {
     Node& block = record.add("Properties70");
+    block.children.reserve(properties.size());
     for (const Property& p : properties) write_property(block, p);
 }
 

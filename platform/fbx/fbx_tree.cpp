@@ -95,14 +95,14 @@ bool Value::operator==(const Value& other) const
     }
 }
 
-const Node* Node::child(const std::string& child_name) const
+const Node* Node::child(std::string_view child_name) const
 {
     for (const Node& c : children)
         if (c.name == child_name) return &c;
     return nullptr;
 }
 
-Node* Node::child(const std::string& child_name)
+Node* Node::child(std::string_view child_name)
 {
     for (Node& c : children)
         if (c.name == child_name) return &c;
@@ -120,14 +120,14 @@ bool Node::operator==(const Node& other) const
     return name == other.name && values == other.values && children == other.children;
 }
 
-const Node* Document::child(const std::string& name) const
+const Node* Document::child(std::string_view name) const
 {
     for (const Node& c : nodes)
         if (c.name == name) return &c;
     return nullptr;
 }
 
-Node* Document::child(const std::string& name)
+Node* Document::child(std::string_view name)
 {
     for (Node& c : nodes)
         if (c.name == name) return &c;

@@ -81,6 +81,12 @@ size_t fbx_memory_peak_growth()
     return peak > start ? peak - start : 0;
 }
 
+size_t fbx_memory_held_growth()
+{
+    const size_t held = g_held.load(), start = g_start.load();
+    return held > start ? held - start : 0;
+}
+
 void* operator new(size_t size) { return take_or_throw(size, 0); }
 void* operator new[](size_t size) { return take_or_throw(size, 0); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept { return take(size, 0); }

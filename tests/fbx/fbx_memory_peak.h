@@ -10,6 +10,8 @@
 void fbx_memory_peak_reset();
 // The most held above the start since the reset, in bytes.
 size_t fbx_memory_peak_growth();
+// What is held now above the start of the last reset, in bytes (0 when less is held).
+size_t fbx_memory_held_growth();
 
 // From now on operator new fails (throws, or answers null) when it would hold more than
 // `bytes` above what is held now; fbx_memory_limit_clear lifts the limit.

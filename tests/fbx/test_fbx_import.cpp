@@ -1122,6 +1122,40 @@ TEST_F(FbxImport, HostileFilesAreRefusedWithTheReadersReason)
     }
 }
 
+// A filter stays loaded between imports while the program keeps it (the fuzz targets
+// keep it for the whole run): the scene an import read of the file goes when the
+// import ends, not at the next import. Each round starts after a refused import, which
+// holds nothing, so that a scene kept from the import before cannot offset the one kept
+// now.
+TEST_F(FbxImport, AnImportLetsGoOfTheFilesSceneWhenItEndsWhileTheFilterStaysLoaded)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** filter = flt_filter_load_f(4, kBinary);
+    ASSERT_NE(filter, nullptr);
+    const std::string dance = fbx_fixture("fuzz_fbx/dancer_skinned.fbx");
+    const std::string cut = tv_test_temp_dir() + "/cut.fbx";
+    const std::string bytes = fbx_file_bytes(dance);
+    fbx_file_put(cut, bytes.substr(0, bytes.size() * 3 / 4));
+    int32_t document = -99;
+    // The first import builds what the program keeps for good (caches, tables).
+    ASSERT_EQ(fbx_import_file(dance, kBinary, &document), 0) << message();
+    fbx_import_shown_messages();
+    fbx_import_documents_dispose();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(fbx_import_file(cut, kBinary, &document), 3) << message();
+        fbx_import_shown_messages();
+        em_error_reset();
+        fbx_memory_peak_reset();
+        ASSERT_EQ(fbx_import_file(dance, kBinary, &document), 0) << message();
+        const size_t peak = fbx_memory_peak_growth();
+        fbx_import_shown_messages();
+        fbx_import_documents_dispose();
+        // The host keeps a few hundred bytes more after each dance it opened (its own
+        // tables); the file's scene alone is tens of kilobytes.
+        EXPECT_LT(fbx_memory_held_growth(), 1024u) << "round " << round << ", peak " << peak;
+    }
+    flt_filter_unload_given_hndl(filter);
+}
+
 // Memory that runs out at any point of an import, in the layer, the scene or the
 // plug-in's own steps: the import answers with an error on the stack and leaves no
 // dance, and the same file imports once there is memory again.

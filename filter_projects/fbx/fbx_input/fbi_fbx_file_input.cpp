@@ -224,6 +224,8 @@ private:
     void report_version(const fbx::Importer& importer);
     int32_t scene_load_f(FM_FILE_IDENTIFIER_TYPE* file);
     // The import's steps; what they have made is in `dance` and `status` when one throws.
+    // Disposes the scene read from the file, its manager and the table of its nodes.
+    void scene_release_f();
     int32_t import_steps_f(FM_FILE_IDENTIFIER_TYPE* file, int32_t* document, uint8_t figures, uint8_t animation,
                            intptr_t& dance, bool& status);
     void refuse_mesh(const fbx::SceneNode* node, const char* reason);
@@ -1303,36 +1305,37 @@ int32_t fbi_fbx_file_input_class::animation_import_do_f(intptr_t, FM_FILE_IDENTI
     if (document) *document = kNoDocument;
     intptr_t dance = -1;
     bool status = false;
+    int32_t answer = LBF_FAILED;
     try {
-        return import_steps_f(file, document, figures, animation, dance, status);
+        answer = import_steps_f(file, document, figures, animation, dance, status);
     } catch (const std::bad_alloc&) {
         if (status) stw_status_end();
         if (dance != -1) anm_animation_dispose(dance);
         if (document) *document = kNoDocument;
         file_ = nullptr;
-        node_table_.clear();
-        DestroySdkObjects(manager_);
-        manager_ = nullptr;
-        scene_ = nullptr;
         MemoryFullReport();
-        return LBF_FAILED;
     }
+    // The dance holds all it needs of the file: the scene goes now rather than at the
+    // next import or when the plug-in is let go, which could be much later.
+    scene_release_f();
+    return answer;
+}
+
+void fbi_fbx_file_input_class::scene_release_f()
+{
+    std::vector<fbx::SceneNode*>().swap(node_table_);
+    DestroySdkObjects(manager_);
+    manager_ = nullptr;
+    scene_ = nullptr;
 }
 
 int32_t fbi_fbx_file_input_class::import_steps_f(FM_FILE_IDENTIFIER_TYPE* file, int32_t* document, uint8_t figures,
                                                  uint8_t animation, intptr_t& dance, bool& status)
 {
     axis_map_set(0, 1, 2);
-    // The scene of the previous import goes with its manager.
-    DestroySdkObjects(manager_);
-    manager_ = nullptr;
-    scene_ = nullptr;
-    node_table_.clear();
+    scene_release_f();
     if (!InitializeSdkObjects(manager_, scene_)) return LBF_FAILED;
     if (const int32_t loaded = scene_load_f(file); loaded != LBF_DONE) {
-        DestroySdkObjects(manager_);
-        manager_ = nullptr;
-        scene_ = nullptr;
         return loaded == LBF_NOT_THIS_FORMAT && !error_pending() ? LBF_NOT_THIS_FORMAT : LBF_FAILED;
     }
     // Lengths in the file's own unit: centimetres unless the file says otherwise.
