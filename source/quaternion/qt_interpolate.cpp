@@ -1426,7 +1426,7 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
 // qt_normalize, then uq_convert_float_to_unit, of four float quaternions given by
 // component: the same operations in the same order on each lane. Answers the lanes
 // whose scaled components lie past 32 bits (or are not numbers), left to the scalar steps.
-QTI_AVX2 unsigned qti_units4(__m128* c, uq_quaternion* out)
+QTI_AVX2 __attribute__((always_inline)) inline unsigned qti_units4(__m128* c, uq_quaternion* out)
 {
     const __m128 square = _mm_add_ps(_mm_mul_ps(c[0], c[0]),
                                      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[1], c[1]), _mm_mul_ps(c[2], c[2])),
