@@ -1426,7 +1426,7 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
 // qt_normalize, then uq_convert_float_to_unit, of four float quaternions given by
 // component: the same operations in the same order on each lane. Answers the lanes
 // whose scaled components lie past 32 bits (or are not numbers), left to the scalar steps.
-QTI_AVX2 unsigned qti_units4(__m128* c, uq_quaternion* out)
+QTI_AVX2 __attribute__((always_inline)) inline unsigned qti_units4(__m128* c, uq_quaternion* out)
 {
     const __m128 square = _mm_add_ps(_mm_mul_ps(c[0], c[0]),
                                      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[1], c[1]), _mm_mul_ps(c[2], c[2])),
@@ -1472,13 +1472,75 @@ QTI_AVX2 unsigned qti_units4(__m128* c, uq_quaternion* out)
     return unsigned(~_mm_movemask_ps(fits)) & 0xfu;
 }
 
+// The final blend of the four lanes from i of qti_lanes_step4: the blended quaternions by
+// component in r, and in *whole the lanes the general slerp takes whole.
+QTI_AVX2 __attribute__((always_inline)) inline void qti_final_blend4(const qti_path_arrays& v, const double* arc_cosine,
+                                                                     const double* arc_sine, const double* arc_phi,
+                                                                     const double* blend, int32_t i, __m128* r,
+                                                                     unsigned* whole)
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d sign = _mm256_set1_pd(-0.0), near = _mm256_set1_pd(0.001);
+    const __m256d cosine = _mm256_loadu_pd(arc_cosine + i);
+    const __m256d sine = _mm256_loadu_pd(arc_sine + i);
+    const __m256d t = _mm256_loadu_pd(blend + i);
+    *whole = unsigned(_mm256_movemask_pd(_mm256_or_pd(
+        _mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_EQ_OQ),
+        _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_add_pd(cosine, one)), near, _CMP_LT_OQ))));
+    const __m256d straight = _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(cosine, one)), near, _CMP_LT_OQ);
+    __m256d sp, cp;
+    qti_sin_cos_near4(_mm256_loadu_pd(arc_phi + i), &sp, &cp);
+    const __m256d inverse = _mm256_div_pd(one, sine);
+    __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
+    __m256d wb = _mm256_mul_pd(sp, inverse);
+    wa = _mm256_blendv_pd(wa, _mm256_sub_pd(one, t), straight);
+    wb = _mm256_blendv_pd(wb, t, straight);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+        r[k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(v.entry[0][k] + i), wa),
+                                             _mm256_mul_pd(_mm256_loadu_pd(v.entry[1][k] + i), wb)));
+}
+
+// The four blended lanes from i into the output: units, or float quaternions; the lanes
+// the vector steps leave go the plain way.
+QTI_AVX2 __attribute__((always_inline)) inline void qti_final_store4(const qts_track_lanes* l, int32_t i, __m128* r,
+                                                                     unsigned whole, quaternion* out,
+                                                                     uq_quaternion* units)
+{
+    const int32_t count = l->n - i < 4 ? l->n - i : 4;
+    if (units) {
+        // The blends as they were, for lanes the vector conversion leaves (rare: put
+        // in memory only then).
+        const __m128 blended[4] = {r[0], r[1], r[2], r[3]};
+        // Four whole lanes go straight to the output; the last four of a dancer whose
+        // joints are not a multiple of four through a copy.
+        alignas(16) uq_quaternion u[4];
+        unsigned scalar = qti_units4(r, count == 4 ? units + i : u) | whole;
+        if (count < 4) std::memcpy(units + i, u, size_t(count) * sizeof(uq_quaternion));
+        if (scalar) {
+            alignas(16) float c[4][4];
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) _mm_store_ps(c[k], blended[k]);
+            qti_units_alone(l, i, scalar, whole, c[0], int(sizeof c[0] / sizeof c[0][0]), units);
+        }
+        return;
+    }
+    __m128 w = r[0], x = r[1], y = r[2], z = r[3];
+    _MM_TRANSPOSE4_PS(w, x, y, z);
+    const __m128 lanes[4] = {w, x, y, z};
+    for (int32_t j = 0; j < count; ++j) _mm_storeu_ps(&out[i + j].w, lanes[j]);
+    for (unsigned m = whole; m; m &= m - 1) {
+        const int32_t k = i + __builtin_ctz(m);
+        if (k < l->n) qti_lane_step(l, k, &out[k]);
+    }
+}
+
 // The lanes four at a time in AVX2: the steps of qti_lanes_step8, the same operations in
 // the same order on each lane, with the lanes whose final blend the general slerp takes
 // whole left to the plain step.
 QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion* units)
 {
     const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d sign = _mm256_set1_pd(-0.0), near = _mm256_set1_pd(0.001);
     const qti_path_arrays v = qti_path_arrays_of(l);
     double* arc_cosine = l->arc_cosine;
     double* arc_sine = l->arc_sine;
@@ -1522,53 +1584,23 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
         _mm256_storeu_pd(arc_sine + i, sine);
         _mm256_storeu_pd(arc_phi + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(t, theta))));
     }
-    // The final blends of the fours that hold a track (the last eight may hold fewer).
-    for (int32_t i = 0; i < l->n; i += 4) {
-        const __m256d cosine = _mm256_loadu_pd(arc_cosine + i);
-        const __m256d sine = _mm256_loadu_pd(arc_sine + i);
-        const __m256d t = _mm256_loadu_pd(blend + i);
-        const unsigned whole = unsigned(_mm256_movemask_pd(_mm256_or_pd(
-            _mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_EQ_OQ),
-            _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_add_pd(cosine, one)), near, _CMP_LT_OQ))));
-        const __m256d straight = _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(cosine, one)), near, _CMP_LT_OQ);
-        __m256d sp, cp;
-        qti_sin_cos_near4(_mm256_loadu_pd(arc_phi + i), &sp, &cp);
-        const __m256d inverse = _mm256_div_pd(one, sine);
-        __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
-        __m256d wb = _mm256_mul_pd(sp, inverse);
-        wa = _mm256_blendv_pd(wa, _mm256_sub_pd(one, t), straight);
-        wb = _mm256_blendv_pd(wb, t, straight);
+    // The final blends of the fours that hold a track (the last eight may hold fewer),
+    // two fours a round where both hold one: their long chains then run side by side, and
+    // only their outputs wait for each other.
+    int32_t i = 0;
+    for (; i + 4 < l->n; i += 8) {
+        __m128 r[2][4];
+        unsigned whole[2];
+        qti_final_blend4(v, arc_cosine, arc_sine, arc_phi, blend, i, r[0], &whole[0]);
+        qti_final_blend4(v, arc_cosine, arc_sine, arc_phi, blend, i + 4, r[1], &whole[1]);
+        qti_final_store4(l, i, r[0], whole[0], out, units);
+        qti_final_store4(l, i + 4, r[1], whole[1], out, units);
+    }
+    if (i < l->n) {
         __m128 r[4];
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k)
-            r[k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(v.entry[0][k] + i), wa),
-                                                 _mm256_mul_pd(_mm256_loadu_pd(v.entry[1][k] + i), wb)));
-        const int32_t count = l->n - i < 4 ? l->n - i : 4;
-        if (units) {
-            // The blends as they were, for lanes the vector conversion leaves (rare: put
-            // in memory only then).
-            const __m128 blended[4] = {r[0], r[1], r[2], r[3]};
-            // Four whole lanes go straight to the output; the last four of a dancer whose
-            // joints are not a multiple of four through a copy.
-            alignas(16) uq_quaternion u[4];
-            unsigned scalar = qti_units4(r, count == 4 ? units + i : u) | whole;
-            if (count < 4) std::memcpy(units + i, u, size_t(count) * sizeof(uq_quaternion));
-            if (scalar) {
-                alignas(16) float c[4][4];
-#pragma GCC unroll 4
-                for (int k = 0; k < 4; ++k) _mm_store_ps(c[k], blended[k]);
-                qti_units_alone(l, i, scalar, whole, c[0], int(sizeof c[0] / sizeof c[0][0]), units);
-            }
-            continue;
-        }
-        __m128 w = r[0], x = r[1], y = r[2], z = r[3];
-        _MM_TRANSPOSE4_PS(w, x, y, z);
-        const __m128 lanes[4] = {w, x, y, z};
-        for (int32_t j = 0; j < count; ++j) _mm_storeu_ps(&out[i + j].w, lanes[j]);
-        for (unsigned m = whole; m; m &= m - 1) {
-            const int32_t k = i + __builtin_ctz(m);
-            if (k < l->n) qti_lane_step(l, k, &out[k]);
-        }
+        unsigned whole;
+        qti_final_blend4(v, arc_cosine, arc_sine, arc_phi, blend, i, r, &whole);
+        qti_final_store4(l, i, r, whole, out, units);
     }
 }
 #undef QTI_AVX2
