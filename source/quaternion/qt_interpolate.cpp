@@ -64,11 +64,15 @@ inline quaternion qti_vector_sum(const quaternion& a, const quaternion& b)
 
 // qt_exp, qt_log, qt_neighbour and qt_tangent, inline where a segment's set-up calls them
 // for every track; the exported functions are these.
+// The sine and cosine come from one sincos: the library's gives the bits of its sin and
+// cos (a test holds it to that), for half the argument reduction.
 inline quaternion qti_exp(const quaternion& c)
 {
     const double theta = qti_axis_length(c);
-    const double f = theta <= QT_TOLERANCE ? 1.0 : std::sin(theta) / theta;
-    return quaternion{float(std::cos(theta)), {float(c.axis.x * f), float(c.axis.y * f), float(c.axis.z * f)}};
+    double sine, cosine;
+    ::sincos(theta, &sine, &cosine);
+    const double f = theta <= QT_TOLERANCE ? 1.0 : sine / theta;
+    return quaternion{float(cosine), {float(c.axis.x * f), float(c.axis.y * f), float(c.axis.z * f)}};
 }
 
 inline quaternion qti_log(const quaternion& c)
@@ -89,12 +93,9 @@ inline bool qti_neighbour(const quaternion& a, quaternion* b)
 }
 
 // qt_diff's steps, then the logarithm.
-inline quaternion qti_tangent(const quaternion& a, quaternion b)
+inline quaternion qti_tangent(const quaternion& a, const quaternion& b)
 {
-    quaternion inverse, from = a, d;
-    qt_invert(&inverse, &from);
-    qt_multiply(&d, &inverse, &b);
-    return qti_log(d);
+    return qti_log(qt_product(qt_inverse(a), b));
 }
 
 // The bias of a key from the arc lengths on either side: 0 for equal arcs, toward 1
@@ -156,13 +157,11 @@ __attribute__((always_inline)) inline double qti_controls(const quaternion& k0, 
 
     quaternion v = qti_vector_sum(qti_scaled_vector(t_in1, -0.25 * (1.0 + bias1) * w),
                                   qti_scaled_vector(t_out1, -0.25 * (2.0 - (1.0 - bias1) * w)));
-    quaternion e = qti_exp(v);
-    qt_multiply(a1, &start, &e);
+    *a1 = qt_product(start, qti_exp(v));
 
     v = qti_vector_sum(qti_scaled_vector(t_in2, -0.25 * (2.0 - (1.0 + bias2) * h)),
                        qti_scaled_vector(t_out2, -0.25 * (1.0 - bias2) * h));
-    e = qti_exp(v);
-    qt_multiply(b2, &end, &e);
+    *b2 = qt_product(end, qti_exp(v));
     return length_out1;
 }
 
@@ -683,6 +682,15 @@ char qts_interp_init_memo(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1,
                           quaternion q3, int32_t* counts, int32_t nkeys, qts_tangent_memo* memo)
 {
     return qts_prepare(s, q0, q1, q2, q3, counts, nkeys, false, memo);
+}
+
+int32_t qts_interp_init_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, const quaternion* const keys[4],
+                               int32_t* counts, qts_tangent_memo* memos)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (!qts_prepare(&tracks[i], keys[0][i], keys[1][i], keys[2][i], keys[3][i], counts, 4, false, &memos[i]))
+            return i;
+    return n;
 }
 
 char qts_interp_init_plain(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,

@@ -92,6 +92,12 @@ char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quat
 // state is the same bit for bit. The memo is then filled for the next segment.
 char qts_interp_init_memo(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
                           quaternion q3, int32_t* counts, int32_t nkeys, qts_tangent_memo* memo);
+// qts_interp_init_memo for the n tracks of one segment: track i from keys[0][i] ..
+// keys[3][i], with memos[i]. The keys are read in place, which saves passing each by
+// value. Answers the tracks prepared, from the first: fewer than n only where a block
+// could not be had (the rest are as they were).
+int32_t qts_interp_init_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, const quaternion* const keys[4],
+                               int32_t* counts, qts_tangent_memo* memos);
 // The quaternion of one step of a prepared segment; steps outside 0 .. steps give the
 // nearer key. Every in-between step blends the key arc with the control arc by the
 // same weight, the squad weight of the first step: exact at the first and last
