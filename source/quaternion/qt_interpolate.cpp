@@ -824,6 +824,47 @@ QTI_AVX2 inline void qti_sin_cos_near4(__m256d x, __m256d* sine, __m256d* cosine
     *cosine = _mm256_sub_pd(_mm256_mul_pd(tc, ce), _mm256_mul_pd(ts, se));
 }
 
+// qti_sin_cos_near4 of n fours side by side, stage by stage: the fours' chains then
+// overlap in the processor where a four's whole chain at a time would keep it waiting.
+template <int n>
+QTI_AVX2 __attribute__((always_inline)) inline void qti_sin_cos_near4n(const __m256d* x, __m256d* sine, __m256d* cosine)
+{
+    __m128i j[n];
+    __m256d ts[n], tc[n], e[n], e2[n], se[n], ce[n];
+    const __m256d one = _mm256_set1_pd(1.0);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) j[m] = qti_trig_index4(x[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) qti_table_pairs4(j[m], &ts[m], &tc[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        e[m] = _mm256_sub_pd(x[m], qti_table_angle4(j[m]));
+        e2[m] = _mm256_mul_pd(e[m], e[m]);
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        se[m] = _mm256_sub_pd(_mm256_set1_pd(1.0 / 120.0), _mm256_mul_pd(e2[m], _mm256_set1_pd(1.0 / 5040.0)));
+        ce[m] = _mm256_sub_pd(_mm256_set1_pd(1.0 / 720.0), _mm256_mul_pd(e2[m], _mm256_set1_pd(1.0 / 40320.0)));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        se[m] = _mm256_sub_pd(_mm256_set1_pd(1.0 / 6.0), _mm256_mul_pd(e2[m], se[m]));
+        ce[m] = _mm256_sub_pd(_mm256_set1_pd(1.0 / 24.0), _mm256_mul_pd(e2[m], ce[m]));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        se[m] = _mm256_mul_pd(e[m], _mm256_sub_pd(one, _mm256_mul_pd(e2[m], se[m])));
+        ce[m] = _mm256_sub_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(e2[m], ce[m]));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) ce[m] = _mm256_sub_pd(one, _mm256_mul_pd(e2[m], ce[m]));
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        sine[m] = _mm256_add_pd(_mm256_mul_pd(ts[m], ce[m]), _mm256_mul_pd(tc[m], se[m]));
+        cosine[m] = _mm256_sub_pd(_mm256_mul_pd(tc[m], ce[m]), _mm256_mul_pd(ts[m], se[m]));
+    }
+}
+
 QTI_AVX2 inline __m256d qti_acos_near4(__m256d c, __m256d sine)
 {
     const __m256d x = _mm256_andnot_pd(_mm256_set1_pd(-0.0), c);
@@ -1062,24 +1103,42 @@ struct qts_track_lanes {
     int32_t* odd;
     float* a[2][4];   // the first entry of the key path [0] and of the control path [1]
     float* b[2][4];   // their ends
-    double* sine[2];
-    double* cosine[2];
-    double* inverse[2];  // 1 / sine, as each step would divide
     float* phi[2];
     float* delta[2];  // the angle of one step
     float* blend;
-    // a, b and blend in double, as the eight-lane step computes with them: made once
-    // with the lanes rather than at every step.
-    double* wide_a[2][4];
-    double* wide_b[2][4];
-    double* wide_blend;
-    double* on[2][4];  // the paths' entries at the step (floats, kept in double), made before the final blends
-    double* arc_cosine;  // the final blends' arcs: cosine, sine, and the angle at the blend weight
-    double* arc_sine;
-    double* arc_phi;   // a float, kept in double
+    // What the vector steps read and write, in doubles, eight lanes to a group (see
+    // qti_group): one pointer and fixed offsets reach all of a group's arrays, where an
+    // array apiece would keep more pointers than there are registers.
+    double* groups;
 };
 
 namespace {
+
+// A lanes group: eight lanes of each array below, one after another. For path p (the key
+// path 0, the control path 1): its first entry a and its end b by component, in double
+// as the vector steps compute with them (made once with the lanes rather than at every
+// step); the step's entry on that path (a float, kept in double), made before the final
+// blends; the arc's sine and cosine, and 1 / sine as each step would divide. Then the
+// blend weight in double and the final blends' arcs: cosine, sine, and the angle at the
+// blend weight (a float, kept in double).
+constexpr int32_t kQtiGroupLanes = 8;
+constexpr int kQtiPathA = 0, kQtiPathB = 32, kQtiPathOn = 64, kQtiPathSine = 96, kQtiPathCosine = 104,
+              kQtiPathInverse = 112, kQtiPathSize = 120;
+constexpr int kQtiBlend = 2 * kQtiPathSize, kQtiArcCosine = kQtiBlend + 8, kQtiArcSine = kQtiBlend + 16,
+              kQtiArcPhi = kQtiBlend + 24, kQtiGroupSize = kQtiBlend + 32;
+static_assert(kQtiGroupSize * sizeof(double) % 64 == 0, "groups keep the block's 64-byte boundaries");
+
+// The group of lane i, and where lane i's values lie in it (add the array's offset).
+inline double* qti_group(const qts_track_lanes* l, int32_t i)
+{
+    return l->groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize + i % kQtiGroupLanes;
+}
+
+// Array `at` of path p (component k where it has four).
+constexpr int qti_path_at(int p, int at, int k = 0)
+{
+    return p * kQtiPathSize + at + k * kQtiGroupLanes;
+}
 
 #if defined(__x86_64__)
 // phi += delta for m floats (a whole number of eights) of both paths, eight lanes at a
@@ -1141,38 +1200,13 @@ void qti_lane_step(const qts_track_lanes* l, int32_t i, quaternion* out)
     for (int p = 0; p < 2; ++p) {
         qti_lazy_path path{};
         path.end = qti_lane_quaternion(l->b[p], i);
-        path.sine = l->sine[p][i];
-        path.cosine = l->cosine[p][i];
+        const double* g = qti_group(l, i);
+        path.sine = g[qti_path_at(p, kQtiPathSine)];
+        path.cosine = g[qti_path_at(p, kQtiPathCosine)];
         const quaternion first = qti_lane_quaternion(l->a[p], i);
         on[p] = qti_path_make(&first, path, l->phi[p][i]);
     }
     qti_blend_slerp(on[0], on[1], l->blend[i], out);
-}
-
-// A lanes block's path arrays through plain pointers: the steps' stores through the
-// block's own pointers could be taken to change them, and they would be fetched again
-// after each one.
-struct qti_path_arrays {
-    const double *wide_a[2][4], *wide_b[2][4], *path_sine[2], *path_cosine[2], *path_inverse[2];
-    const float* path_phi[2];
-    double* entry[2][4];
-};
-
-inline qti_path_arrays qti_path_arrays_of(const qts_track_lanes* l)
-{
-    qti_path_arrays v;
-    for (int p = 0; p < 2; ++p) {
-        for (int k = 0; k < 4; ++k) {
-            v.wide_a[p][k] = l->wide_a[p][k];
-            v.wide_b[p][k] = l->wide_b[p][k];
-            v.entry[p][k] = l->on[p][k];
-        }
-        v.path_sine[p] = l->sine[p];
-        v.path_cosine[p] = l->cosine[p];
-        v.path_inverse[p] = l->inverse[p];
-        v.path_phi[p] = l->phi[p];
-    }
-    return v;
 }
 
 // The lanes of `scalar` from lane i on that the vector units left, the plain way: the
@@ -1338,49 +1372,53 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
 {
     const __m512d one = _mm512_set1_pd(1.0);
     const int32_t padded = l->padded;
-    // The lanes through plain pointers (see qti_path_arrays).
-    const qti_path_arrays v = qti_path_arrays_of(l);
+    double* const groups = l->groups;
+    const float* const path_phi[2] = {l->phi[0], l->phi[1]};
     // The path entries first, in a loop of their own: its rounds do not wait on one
     // another, and the final blends' long chains then start from memory.
     for (int32_t i = 0; i < padded; i += 8)
 #pragma GCC unroll 2
         for (int p = 0; p < 2; ++p) {
+            double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
             __m512d sp, cp;
-            qti_sin_cos_near8(qti_widen8(_mm256_loadu_ps(v.path_phi[p] + i)), &sp, &cp);
-            const __m512d sine = _mm512_loadu_pd(v.path_sine[p] + i);
-            const __m512d cosine = _mm512_loadu_pd(v.path_cosine[p] + i);
-            const __m512d inverse = _mm512_loadu_pd(v.path_inverse[p] + i);
+            qti_sin_cos_near8(qti_widen8(_mm256_loadu_ps(path_phi[p] + i)), &sp, &cp);
+            const __m512d sine = _mm512_load_pd(g + qti_path_at(p, kQtiPathSine));
+            const __m512d cosine = _mm512_load_pd(g + qti_path_at(p, kQtiPathCosine));
+            const __m512d inverse = _mm512_load_pd(g + qti_path_at(p, kQtiPathInverse));
             const __m512d wa = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(sine, cp), _mm512_mul_pd(cosine, sp)), inverse);
             const __m512d wb = _mm512_mul_pd(sp, inverse);
             // float(a wa + b wb) per component, kept in double.
 #pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
-                const __m512d a = _mm512_loadu_pd(v.wide_a[p][k] + i), b = _mm512_loadu_pd(v.wide_b[p][k] + i);
-                _mm512_storeu_pd(v.entry[p][k] + i,
+                const __m512d a = _mm512_load_pd(g + qti_path_at(p, kQtiPathA, k));
+                const __m512d b = _mm512_load_pd(g + qti_path_at(p, kQtiPathB, k));
+                _mm512_store_pd(g + qti_path_at(p, kQtiPathOn, k),
                                  qti_widen8(qti_narrow8(_mm512_add_pd(_mm512_mul_pd(a, wa), _mm512_mul_pd(b, wb)))));
             }
         }
     for (int32_t i = 0; i < padded; i += 8) {
+        double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
         __m512d on[2][4];
 #pragma GCC unroll 8
-        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(v.entry[m / 4][m % 4] + i);
+        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_load_pd(g + qti_path_at(m / 4, kQtiPathOn, m % 4));
         __m512d cosine = _mm512_mul_pd(on[0][0], on[1][0]);
         for (int k = 1; k < 4; ++k) cosine = _mm512_add_pd(cosine, _mm512_mul_pd(on[0][k], on[1][k]));
-        const __m512d t = _mm512_loadu_pd(l->wide_blend + i);
+        const __m512d t = _mm512_load_pd(g + kQtiBlend);
         const __m512d sine = _mm512_maskz_sqrt_pd(0xff, _mm512_mul_pd(_mm512_sub_pd(one, cosine), _mm512_add_pd(one, cosine)));
         const __m512d theta = qti_acos_near8(cosine, sine);
-        _mm512_storeu_pd(l->arc_cosine + i, cosine);
-        _mm512_storeu_pd(l->arc_sine + i, sine);
-        _mm512_storeu_pd(l->arc_phi + i, qti_widen8(qti_narrow8(_mm512_mul_pd(t, theta))));
+        _mm512_store_pd(g + kQtiArcCosine, cosine);
+        _mm512_store_pd(g + kQtiArcSine, sine);
+        _mm512_store_pd(g + kQtiArcPhi, qti_widen8(qti_narrow8(_mm512_mul_pd(t, theta))));
     }
     for (int32_t i = 0; i < padded; i += 8) {
+        const double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
         __m512d on[2][4];
 #pragma GCC unroll 8
-        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(v.entry[m / 4][m % 4] + i);
-        const __m512d cosine = _mm512_loadu_pd(l->arc_cosine + i);
-        const __m512d sine = _mm512_loadu_pd(l->arc_sine + i);
-        const __m512d phi = _mm512_loadu_pd(l->arc_phi + i);
-        const __m512d t = _mm512_loadu_pd(l->wide_blend + i);
+        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_load_pd(g + qti_path_at(m / 4, kQtiPathOn, m % 4));
+        const __m512d cosine = _mm512_load_pd(g + kQtiArcCosine);
+        const __m512d sine = _mm512_load_pd(g + kQtiArcSine);
+        const __m512d phi = _mm512_load_pd(g + kQtiArcPhi);
+        const __m512d t = _mm512_load_pd(g + kQtiBlend);
         const __mmask8 whole = _mm512_cmp_pd_mask(t, _mm512_setzero_pd(), _CMP_EQ_OQ) |
                                _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_add_pd(cosine, one)), _mm512_set1_pd(0.001),
                                                   _CMP_LT_OQ);
@@ -1482,22 +1520,19 @@ QTI_AVX2 __attribute__((always_inline)) inline unsigned qti_units4(__m128* c, uq
 
 // The final blend of the four lanes from i of qti_lanes_step4: the blended quaternions by
 // component in r, and in *whole the lanes the general slerp takes whole.
-QTI_AVX2 __attribute__((always_inline)) inline void qti_final_blend4(const qti_path_arrays& v, const double* arc_cosine,
-                                                                     const double* arc_sine, const double* arc_phi,
-                                                                     const double* blend, int32_t i, __m128* r,
-                                                                     unsigned* whole)
+QTI_AVX2 __attribute__((always_inline)) inline void qti_final_blend4(const double* g, __m128* r, unsigned* whole)
 {
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d sign = _mm256_set1_pd(-0.0), near = _mm256_set1_pd(0.001);
-    const __m256d cosine = _mm256_loadu_pd(arc_cosine + i);
-    const __m256d sine = _mm256_loadu_pd(arc_sine + i);
-    const __m256d t = _mm256_loadu_pd(blend + i);
+    const __m256d cosine = _mm256_load_pd(g + kQtiArcCosine);
+    const __m256d sine = _mm256_load_pd(g + kQtiArcSine);
+    const __m256d t = _mm256_load_pd(g + kQtiBlend);
     *whole = unsigned(_mm256_movemask_pd(_mm256_or_pd(
         _mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_EQ_OQ),
         _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_add_pd(cosine, one)), near, _CMP_LT_OQ))));
     const __m256d straight = _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(cosine, one)), near, _CMP_LT_OQ);
     __m256d sp, cp;
-    qti_sin_cos_near4(_mm256_loadu_pd(arc_phi + i), &sp, &cp);
+    qti_sin_cos_near4(_mm256_load_pd(g + kQtiArcPhi), &sp, &cp);
     const __m256d inverse = _mm256_div_pd(one, sine);
     __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
     __m256d wb = _mm256_mul_pd(sp, inverse);
@@ -1505,8 +1540,8 @@ QTI_AVX2 __attribute__((always_inline)) inline void qti_final_blend4(const qti_p
     wb = _mm256_blendv_pd(wb, t, straight);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k)
-        r[k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(v.entry[0][k] + i), wa),
-                                             _mm256_mul_pd(_mm256_loadu_pd(v.entry[1][k] + i), wb)));
+        r[k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(g + qti_path_at(0, kQtiPathOn, k)), wa),
+                                             _mm256_mul_pd(_mm256_load_pd(g + qti_path_at(1, kQtiPathOn, k)), wb)));
 }
 
 // The four blended lanes from i into the output: units, or float quaternions; the lanes
@@ -1543,71 +1578,86 @@ QTI_AVX2 __attribute__((always_inline)) inline void qti_final_store4(const qts_t
     }
 }
 
+// The path entries of n fours of a group g from lane e on: four r is the four from e +
+// 4 (r / 2) on path r % 2.
+template <int n>
+QTI_AVX2 __attribute__((always_inline)) inline void qti_path_entries4n(double* g, const float* const* path_phi, int32_t e)
+{
+    __m256d x[n], sp[n], cp[n];
+#pragma GCC unroll 4
+    for (int r = 0; r < n; ++r) x[r] = _mm256_cvtps_pd(_mm_load_ps(path_phi[r & 1] + e + 4 * (r >> 1)));
+    qti_sin_cos_near4n<n>(x, sp, cp);
+#pragma GCC unroll 4
+    for (int r = 0; r < n; ++r) {
+        const int p = r & 1;
+        double* h = g + 4 * (r >> 1);
+        const __m256d sine = _mm256_load_pd(h + qti_path_at(p, kQtiPathSine));
+        const __m256d cosine = _mm256_load_pd(h + qti_path_at(p, kQtiPathCosine));
+        const __m256d inverse = _mm256_load_pd(h + qti_path_at(p, kQtiPathInverse));
+        const __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp[r]), _mm256_mul_pd(cosine, sp[r])), inverse);
+        const __m256d wb = _mm256_mul_pd(sp[r], inverse);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const __m256d a = _mm256_load_pd(h + qti_path_at(p, kQtiPathA, k));
+            const __m256d b = _mm256_load_pd(h + qti_path_at(p, kQtiPathB, k));
+            _mm256_store_pd(h + qti_path_at(p, kQtiPathOn, k),
+                            _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(a, wa), _mm256_mul_pd(b, wb)))));
+        }
+    }
+}
+
 // The lanes four at a time in AVX2: the steps of qti_lanes_step8, the same operations in
 // the same order on each lane, with the lanes whose final blend the general slerp takes
 // whole left to the plain step.
 QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion* units)
 {
     const __m256d one = _mm256_set1_pd(1.0);
-    const qti_path_arrays v = qti_path_arrays_of(l);
-    double* arc_cosine = l->arc_cosine;
-    double* arc_sine = l->arc_sine;
-    double* arc_phi = l->arc_phi;
-    const double* blend = l->wide_blend;
+    double* const groups = l->groups;
+    const float* const path_phi[2] = {l->phi[0], l->phi[1]};
     // Only the fours that hold a track are stepped: the final blends read no others.
     const int32_t used = (l->n + 3) & ~3;
-    // Eight lanes a round: four chains of the series side by side, where one four's
-    // chain alone would keep the processor waiting.
-    for (int32_t e = 0; e < used; e += 8)
-#pragma GCC unroll 4
-        for (int r = 0; r < 4; ++r) {
-            const int p = r & 1;
-            const int32_t i = e + 4 * (r >> 1);
-            if (i >= used) break;
-            __m256d sp, cp;
-            qti_sin_cos_near4(_mm256_cvtps_pd(_mm_loadu_ps(v.path_phi[p] + i)), &sp, &cp);
-            const __m256d sine = _mm256_loadu_pd(v.path_sine[p] + i);
-            const __m256d cosine = _mm256_loadu_pd(v.path_cosine[p] + i);
-            const __m256d inverse = _mm256_loadu_pd(v.path_inverse[p] + i);
-            const __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
-            const __m256d wb = _mm256_mul_pd(sp, inverse);
-#pragma GCC unroll 4
-            for (int k = 0; k < 4; ++k) {
-                const __m256d a = _mm256_loadu_pd(v.wide_a[p][k] + i), b = _mm256_loadu_pd(v.wide_b[p][k] + i);
-                _mm256_storeu_pd(v.entry[p][k] + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(
-                                                      _mm256_add_pd(_mm256_mul_pd(a, wa), _mm256_mul_pd(b, wb)))));
-            }
-        }
+    // A group's two fours of both paths a round, their chains side by side; the last
+    // group may hold one four only.
+    for (int32_t e = 0; e < used; e += 8) {
+        double* g = groups + size_t(e / kQtiGroupLanes) * kQtiGroupSize;
+        if (e + 8 <= used)
+            qti_path_entries4n<4>(g, path_phi, e);
+        else
+            qti_path_entries4n<2>(g, path_phi, e);
+    }
 #pragma GCC unroll 2
     for (int32_t i = 0; i < used; i += 4) {
-        __m256d cosine = _mm256_mul_pd(_mm256_loadu_pd(v.entry[0][0] + i), _mm256_loadu_pd(v.entry[1][0] + i));
+        double* h = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize + i % kQtiGroupLanes;
+        __m256d cosine = _mm256_mul_pd(_mm256_load_pd(h + qti_path_at(0, kQtiPathOn, 0)),
+                                       _mm256_load_pd(h + qti_path_at(1, kQtiPathOn, 0)));
 #pragma GCC unroll 4
         for (int k = 1; k < 4; ++k)
-            cosine = _mm256_add_pd(cosine, _mm256_mul_pd(_mm256_loadu_pd(v.entry[0][k] + i),
-                                                         _mm256_loadu_pd(v.entry[1][k] + i)));
-        const __m256d t = _mm256_loadu_pd(blend + i);
+            cosine = _mm256_add_pd(cosine, _mm256_mul_pd(_mm256_load_pd(h + qti_path_at(0, kQtiPathOn, k)),
+                                                         _mm256_load_pd(h + qti_path_at(1, kQtiPathOn, k))));
+        const __m256d t = _mm256_load_pd(h + kQtiBlend);
         const __m256d sine = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_sub_pd(one, cosine), _mm256_add_pd(one, cosine)));
         const __m256d theta = qti_acos_near4(cosine, sine);
-        _mm256_storeu_pd(arc_cosine + i, cosine);
-        _mm256_storeu_pd(arc_sine + i, sine);
-        _mm256_storeu_pd(arc_phi + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(t, theta))));
+        _mm256_store_pd(h + kQtiArcCosine, cosine);
+        _mm256_store_pd(h + kQtiArcSine, sine);
+        _mm256_store_pd(h + kQtiArcPhi, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(t, theta))));
     }
     // The final blends of the fours that hold a track (the last eight may hold fewer),
-    // two fours a round where both hold one: their long chains then run side by side, and
-    // only their outputs wait for each other.
+    // two fours a round where both hold one, the two halves of a group: their long chains
+    // then run side by side, and only their outputs wait for each other.
     int32_t i = 0;
     for (; i + 4 < l->n; i += 8) {
+        const double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
         __m128 r[2][4];
         unsigned whole[2];
-        qti_final_blend4(v, arc_cosine, arc_sine, arc_phi, blend, i, r[0], &whole[0]);
-        qti_final_blend4(v, arc_cosine, arc_sine, arc_phi, blend, i + 4, r[1], &whole[1]);
+        qti_final_blend4(g, r[0], &whole[0]);
+        qti_final_blend4(g + 4, r[1], &whole[1]);
         qti_final_store4(l, i, r[0], whole[0], out, units);
         qti_final_store4(l, i + 4, r[1], whole[1], out, units);
     }
     if (i < l->n) {
         __m128 r[4];
         unsigned whole;
-        qti_final_blend4(v, arc_cosine, arc_sine, arc_phi, blend, i, r, &whole);
+        qti_final_blend4(groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize, r, &whole);
         qti_final_store4(l, i, r, whole, out, units);
     }
 }
@@ -1624,23 +1674,24 @@ namespace {
 inline void qti_lane_path_put(qts_track_lanes* l, int p, int32_t i, const float* a, const float* b, double sine,
                               double cosine, float delta)
 {
+    double* g = qti_group(l, i);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         l->a[p][k][i] = a[k];
         l->b[p][k][i] = b[k];
-        l->wide_a[p][k][i] = double(a[k]);
-        l->wide_b[p][k][i] = double(b[k]);
+        g[qti_path_at(p, kQtiPathA, k)] = double(a[k]);
+        g[qti_path_at(p, kQtiPathB, k)] = double(b[k]);
     }
-    l->sine[p][i] = sine;
-    l->cosine[p][i] = cosine;
-    l->inverse[p][i] = 1.0 / sine;
+    g[qti_path_at(p, kQtiPathSine)] = sine;
+    g[qti_path_at(p, kQtiPathCosine)] = cosine;
+    g[qti_path_at(p, kQtiPathInverse)] = 1.0 / sine;
     l->delta[p][i] = delta;
 }
 
 inline void qti_lane_blend_put(qts_track_lanes* l, int32_t i, float blend)
 {
     l->blend[i] = blend;
-    l->wide_blend[i] = double(blend);
+    qti_group(l, i)[kQtiBlend] = double(blend);
 }
 
 // Harmless values for a lane no track steps: a half turn about x on both paths, blended
@@ -1699,9 +1750,9 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
     // One block: the header, then the arrays, each on a 64-byte boundary.
     const size_t header = (sizeof(qts_track_lanes) + 63) & ~size_t(63);
     const size_t floats = (size_t(padded) * sizeof(float) + 63) & ~size_t(63);
-    const size_t doubles = size_t(padded) * sizeof(double);
+    const size_t groups = size_t(padded / kQtiGroupLanes) * kQtiGroupSize * sizeof(double);
     const size_t ints = (size_t(n) * sizeof(int32_t) + 63) & ~size_t(63);
-    const size_t size = header + 21 * floats + 34 * doubles + ints + 64;
+    const size_t size = header + 21 * floats + groups + ints + 64;
     if (size > size_t(INT32_MAX)) {
         em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
         return nullptr;
@@ -1725,31 +1776,8 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
         l->delta[p] = take_floats();
     }
     l->blend = take_floats();
-    auto take_doubles = [&at, doubles] {
-        double* d = reinterpret_cast<double*>(at);
-        at += doubles;
-        return d;
-    };
-    for (int p = 0; p < 2; ++p)
-        for (int k = 0; k < 4; ++k) {
-            l->wide_a[p][k] = take_doubles();
-            l->wide_b[p][k] = take_doubles();
-            l->on[p][k] = take_doubles();
-        }
-    l->wide_blend = take_doubles();
-    l->arc_phi = take_doubles();
-    for (int p = 0; p < 2; ++p) {
-        l->sine[p] = reinterpret_cast<double*>(at);
-        at += doubles;
-        l->cosine[p] = reinterpret_cast<double*>(at);
-        at += doubles;
-        l->inverse[p] = reinterpret_cast<double*>(at);
-        at += doubles;
-    }
-    l->arc_cosine = reinterpret_cast<double*>(at);
-    at += doubles;
-    l->arc_sine = reinterpret_cast<double*>(at);
-    at += doubles;
+    l->groups = reinterpret_cast<double*>(at);
+    at += groups;
     l->odd = reinterpret_cast<int32_t*>(at);
     l->n = n;
     l->padded = padded;
