@@ -805,25 +805,6 @@ QTI_AVX2 inline __m256d qti_table_angle4(__m128i j)
     return _mm256_mul_pd(_mm256_cvtepi32_pd(j), _mm256_set1_pd(kQtiTrigStep));
 }
 
-QTI_AVX2 inline void qti_sin_cos_near4(__m256d x, __m256d* sine, __m256d* cosine)
-{
-    const __m128i j = qti_trig_index4(x);
-    __m256d ts, tc;
-    qti_table_pairs4(j, &ts, &tc);
-    const __m256d e = _mm256_sub_pd(x, qti_table_angle4(j));
-    const __m256d e2 = _mm256_mul_pd(e, e);
-    const __m256d one = _mm256_set1_pd(1.0);
-    __m256d se = _mm256_sub_pd(_mm256_set1_pd(1.0 / 120.0), _mm256_mul_pd(e2, _mm256_set1_pd(1.0 / 5040.0)));
-    se = _mm256_sub_pd(_mm256_set1_pd(1.0 / 6.0), _mm256_mul_pd(e2, se));
-    se = _mm256_mul_pd(e, _mm256_sub_pd(one, _mm256_mul_pd(e2, se)));
-    __m256d ce = _mm256_sub_pd(_mm256_set1_pd(1.0 / 720.0), _mm256_mul_pd(e2, _mm256_set1_pd(1.0 / 40320.0)));
-    ce = _mm256_sub_pd(_mm256_set1_pd(1.0 / 24.0), _mm256_mul_pd(e2, ce));
-    ce = _mm256_sub_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(e2, ce));
-    ce = _mm256_sub_pd(one, _mm256_mul_pd(e2, ce));
-    *sine = _mm256_add_pd(_mm256_mul_pd(ts, ce), _mm256_mul_pd(tc, se));
-    *cosine = _mm256_sub_pd(_mm256_mul_pd(tc, ce), _mm256_mul_pd(ts, se));
-}
-
 // qti_sin_cos_near4 of n fours side by side, stage by stage: the fours' chains then
 // overlap in the processor where a four's whole chain at a time would keep it waiting.
 template <int n>
@@ -865,26 +846,62 @@ QTI_AVX2 __attribute__((always_inline)) inline void qti_sin_cos_near4n(const __m
     }
 }
 
+// qti_acos_near of n fours side by side, stage by stage (as qti_sin_cos_near4n).
+template <int n>
+QTI_AVX2 __attribute__((always_inline)) inline void qti_acos_near4n(const __m256d* c, const __m256d* sine, __m256d* angle)
+{
+    __m256d x[n], poly[n], rough[n], ts[n], tc[n], s[n], s2[n], d[n];
+    __m128i j[n];
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        x[m] = _mm256_andnot_pd(_mm256_set1_pd(-0.0), c[m]);
+        poly[m] = _mm256_sub_pd(_mm256_set1_pd(0.0742610), _mm256_mul_pd(x[m], _mm256_set1_pd(0.0187293)));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        poly[m] = _mm256_sub_pd(_mm256_set1_pd(0.2121144), _mm256_mul_pd(x[m], poly[m]));
+        rough[m] = _mm256_cvtps_pd(_mm_sqrt_ps(_mm256_cvtpd_ps(_mm256_sub_pd(_mm256_set1_pd(1.0), x[m]))));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        poly[m] = _mm256_sub_pd(_mm256_set1_pd(1.5707288), _mm256_mul_pd(x[m], poly[m]));
+        rough[m] = _mm256_mul_pd(rough[m], poly[m]);
+        const __m256d negative = _mm256_cmp_pd(c[m], _mm256_setzero_pd(), _CMP_LT_OQ);
+        rough[m] = _mm256_blendv_pd(rough[m], _mm256_sub_pd(_mm256_set1_pd(kQtiPi), rough[m]), negative);
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) j[m] = qti_trig_index4(rough[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) qti_table_pairs4(j[m], &ts[m], &tc[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        s[m] = _mm256_sub_pd(_mm256_mul_pd(sine[m], tc[m]), _mm256_mul_pd(c[m], ts[m]));
+        s2[m] = _mm256_mul_pd(s[m], s[m]);
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m)
+        d[m] = _mm256_add_pd(_mm256_set1_pd(5.0 / 112.0), _mm256_mul_pd(s2[m], _mm256_set1_pd(35.0 / 1152.0)));
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) d[m] = _mm256_add_pd(_mm256_set1_pd(3.0 / 40.0), _mm256_mul_pd(s2[m], d[m]));
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) d[m] = _mm256_add_pd(_mm256_set1_pd(1.0 / 6.0), _mm256_mul_pd(s2[m], d[m]));
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m)
+        d[m] = _mm256_mul_pd(s[m], _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(s2[m], d[m])));
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) angle[m] = _mm256_add_pd(qti_table_angle4(j[m]), d[m]);
+}
+
+QTI_AVX2 inline void qti_sin_cos_near4(__m256d x, __m256d* sine, __m256d* cosine)
+{
+    qti_sin_cos_near4n<1>(&x, sine, cosine);
+}
+
 QTI_AVX2 inline __m256d qti_acos_near4(__m256d c, __m256d sine)
 {
-    const __m256d x = _mm256_andnot_pd(_mm256_set1_pd(-0.0), c);
-    __m256d poly = _mm256_sub_pd(_mm256_set1_pd(0.0742610), _mm256_mul_pd(x, _mm256_set1_pd(0.0187293)));
-    poly = _mm256_sub_pd(_mm256_set1_pd(0.2121144), _mm256_mul_pd(x, poly));
-    poly = _mm256_sub_pd(_mm256_set1_pd(1.5707288), _mm256_mul_pd(x, poly));
-    const __m128 root = _mm_sqrt_ps(_mm256_cvtpd_ps(_mm256_sub_pd(_mm256_set1_pd(1.0), x)));
-    __m256d rough = _mm256_mul_pd(_mm256_cvtps_pd(root), poly);
-    const __m256d negative = _mm256_cmp_pd(c, _mm256_setzero_pd(), _CMP_LT_OQ);
-    rough = _mm256_blendv_pd(rough, _mm256_sub_pd(_mm256_set1_pd(kQtiPi), rough), negative);
-    const __m128i j = qti_trig_index4(rough);
-    __m256d ts, tc;
-    qti_table_pairs4(j, &ts, &tc);
-    const __m256d s = _mm256_sub_pd(_mm256_mul_pd(sine, tc), _mm256_mul_pd(c, ts));
-    const __m256d s2 = _mm256_mul_pd(s, s);
-    __m256d d = _mm256_add_pd(_mm256_set1_pd(5.0 / 112.0), _mm256_mul_pd(s2, _mm256_set1_pd(35.0 / 1152.0)));
-    d = _mm256_add_pd(_mm256_set1_pd(3.0 / 40.0), _mm256_mul_pd(s2, d));
-    d = _mm256_add_pd(_mm256_set1_pd(1.0 / 6.0), _mm256_mul_pd(s2, d));
-    d = _mm256_mul_pd(s, _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(s2, d)));
-    return _mm256_add_pd(qti_table_angle4(j), d);
+    __m256d angle;
+    qti_acos_near4n<1>(&c, &sine, &angle);
+    return angle;
 }
 
 // float(a wa + b wb) for four lanes of one component.
@@ -1520,28 +1537,38 @@ QTI_AVX2 __attribute__((always_inline)) inline unsigned qti_units4(__m128* c, uq
 
 // The final blend of the four lanes from i of qti_lanes_step4: the blended quaternions by
 // component in r, and in *whole the lanes the general slerp takes whole.
-QTI_AVX2 __attribute__((always_inline)) inline void qti_final_blend4(const double* g, __m128* r, unsigned* whole)
+// The final blends of n fours of a group g (four m from lane 4 m of it), side by side:
+// the blended quaternions by component in r[m], and in whole[m] the lanes the general
+// slerp takes whole.
+template <int n>
+QTI_AVX2 __attribute__((always_inline)) inline void qti_final_blend4n(const double* g, __m128 (*r)[4], unsigned* whole)
 {
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d sign = _mm256_set1_pd(-0.0), near = _mm256_set1_pd(0.001);
-    const __m256d cosine = _mm256_load_pd(g + kQtiArcCosine);
-    const __m256d sine = _mm256_load_pd(g + kQtiArcSine);
-    const __m256d t = _mm256_load_pd(g + kQtiBlend);
-    *whole = unsigned(_mm256_movemask_pd(_mm256_or_pd(
-        _mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_EQ_OQ),
-        _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_add_pd(cosine, one)), near, _CMP_LT_OQ))));
-    const __m256d straight = _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(cosine, one)), near, _CMP_LT_OQ);
-    __m256d sp, cp;
-    qti_sin_cos_near4(_mm256_load_pd(g + kQtiArcPhi), &sp, &cp);
-    const __m256d inverse = _mm256_div_pd(one, sine);
-    __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
-    __m256d wb = _mm256_mul_pd(sp, inverse);
-    wa = _mm256_blendv_pd(wa, _mm256_sub_pd(one, t), straight);
-    wb = _mm256_blendv_pd(wb, t, straight);
+    __m256d phi[n], sp[n], cp[n];
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k)
-        r[k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(g + qti_path_at(0, kQtiPathOn, k)), wa),
-                                             _mm256_mul_pd(_mm256_load_pd(g + qti_path_at(1, kQtiPathOn, k)), wb)));
+    for (int m = 0; m < n; ++m) phi[m] = _mm256_load_pd(g + 4 * m + kQtiArcPhi);
+    qti_sin_cos_near4n<n>(phi, sp, cp);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        const double* h = g + 4 * m;
+        const __m256d cosine = _mm256_load_pd(h + kQtiArcCosine);
+        const __m256d sine = _mm256_load_pd(h + kQtiArcSine);
+        const __m256d t = _mm256_load_pd(h + kQtiBlend);
+        whole[m] = unsigned(_mm256_movemask_pd(_mm256_or_pd(
+            _mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_EQ_OQ),
+            _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_add_pd(cosine, one)), near, _CMP_LT_OQ))));
+        const __m256d straight = _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(cosine, one)), near, _CMP_LT_OQ);
+        const __m256d inverse = _mm256_div_pd(one, sine);
+        __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp[m]), _mm256_mul_pd(cosine, sp[m])), inverse);
+        __m256d wb = _mm256_mul_pd(sp[m], inverse);
+        wa = _mm256_blendv_pd(wa, _mm256_sub_pd(one, t), straight);
+        wb = _mm256_blendv_pd(wb, t, straight);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            r[m][k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(h + qti_path_at(0, kQtiPathOn, k)), wa),
+                                                    _mm256_mul_pd(_mm256_load_pd(h + qti_path_at(1, kQtiPathOn, k)), wb)));
+    }
 }
 
 // The four blended lanes from i into the output: units, or float quaternions; the lanes
@@ -1578,6 +1605,35 @@ QTI_AVX2 __attribute__((always_inline)) inline void qti_final_store4(const qts_t
     }
 }
 
+// The final arcs of n fours of a group g (four m from lane 4 m of it), side by side:
+// the cosine and sine of the arc between the path entries, and the angle at the blend
+// weight.
+template <int n>
+QTI_AVX2 __attribute__((always_inline)) inline void qti_final_arcs4n(double* g)
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    __m256d cosine[n], sine[n], theta[n];
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        const double* h = g + 4 * m;
+        cosine[m] = _mm256_mul_pd(_mm256_load_pd(h + qti_path_at(0, kQtiPathOn, 0)),
+                                  _mm256_load_pd(h + qti_path_at(1, kQtiPathOn, 0)));
+#pragma GCC unroll 4
+        for (int k = 1; k < 4; ++k)
+            cosine[m] = _mm256_add_pd(cosine[m], _mm256_mul_pd(_mm256_load_pd(h + qti_path_at(0, kQtiPathOn, k)),
+                                                               _mm256_load_pd(h + qti_path_at(1, kQtiPathOn, k))));
+        sine[m] = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_sub_pd(one, cosine[m]), _mm256_add_pd(one, cosine[m])));
+    }
+    qti_acos_near4n<n>(cosine, sine, theta);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        double* h = g + 4 * m;
+        _mm256_store_pd(h + kQtiArcCosine, cosine[m]);
+        _mm256_store_pd(h + kQtiArcSine, sine[m]);
+        _mm256_store_pd(h + kQtiArcPhi, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_load_pd(h + kQtiBlend), theta[m]))));
+    }
+}
+
 // The path entries of n fours of a group g from lane e on: four r is the four from e +
 // 4 (r / 2) on path r % 2.
 template <int n>
@@ -1611,7 +1667,6 @@ QTI_AVX2 __attribute__((always_inline)) inline void qti_path_entries4n(double* g
 // whole left to the plain step.
 QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion* units)
 {
-    const __m256d one = _mm256_set1_pd(1.0);
     double* const groups = l->groups;
     const float* const path_phi[2] = {l->phi[0], l->phi[1]};
     // Only the fours that hold a track are stepped: the final blends read no others.
@@ -1625,40 +1680,31 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
         else
             qti_path_entries4n<2>(g, path_phi, e);
     }
-#pragma GCC unroll 2
-    for (int32_t i = 0; i < used; i += 4) {
-        double* h = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize + i % kQtiGroupLanes;
-        __m256d cosine = _mm256_mul_pd(_mm256_load_pd(h + qti_path_at(0, kQtiPathOn, 0)),
-                                       _mm256_load_pd(h + qti_path_at(1, kQtiPathOn, 0)));
-#pragma GCC unroll 4
-        for (int k = 1; k < 4; ++k)
-            cosine = _mm256_add_pd(cosine, _mm256_mul_pd(_mm256_load_pd(h + qti_path_at(0, kQtiPathOn, k)),
-                                                         _mm256_load_pd(h + qti_path_at(1, kQtiPathOn, k))));
-        const __m256d t = _mm256_load_pd(h + kQtiBlend);
-        const __m256d sine = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_sub_pd(one, cosine), _mm256_add_pd(one, cosine)));
-        const __m256d theta = qti_acos_near4(cosine, sine);
-        _mm256_store_pd(h + kQtiArcCosine, cosine);
-        _mm256_store_pd(h + kQtiArcSine, sine);
-        _mm256_store_pd(h + kQtiArcPhi, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(t, theta))));
+    // The final arcs of a group's two fours side by side (the last group may hold one).
+    for (int32_t i = 0; i < used; i += 8) {
+        double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
+        if (i + 8 <= used)
+            qti_final_arcs4n<2>(g);
+        else
+            qti_final_arcs4n<1>(g);
     }
-    // The final blends of the fours that hold a track (the last eight may hold fewer),
-    // two fours a round where both hold one, the two halves of a group: their long chains
-    // then run side by side, and only their outputs wait for each other.
+    // The final blends of the fours that hold a track, the two of a group side by side
+    // where both hold one: their long chains then overlap, and only their outputs wait
+    // for each other.
     int32_t i = 0;
     for (; i + 4 < l->n; i += 8) {
         const double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
         __m128 r[2][4];
         unsigned whole[2];
-        qti_final_blend4(g, r[0], &whole[0]);
-        qti_final_blend4(g + 4, r[1], &whole[1]);
+        qti_final_blend4n<2>(g, r, whole);
         qti_final_store4(l, i, r[0], whole[0], out, units);
         qti_final_store4(l, i + 4, r[1], whole[1], out, units);
     }
     if (i < l->n) {
-        __m128 r[4];
-        unsigned whole;
-        qti_final_blend4(groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize, r, &whole);
-        qti_final_store4(l, i, r, whole, out, units);
+        __m128 r[1][4];
+        unsigned whole[1];
+        qti_final_blend4n<1>(groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize, r, whole);
+        qti_final_store4(l, i, r[0], whole[0], out, units);
     }
 }
 #undef QTI_AVX2
