@@ -1609,13 +1609,14 @@ QTI_AVX2 __attribute__((always_inline)) inline void qti_final_store4(const qts_t
 // the cosine and sine of the arc between the path entries, and the angle at the blend
 // weight.
 template <int n>
-QTI_AVX2 __attribute__((always_inline)) inline void qti_final_arcs4n(double* g)
+QTI_AVX2 __attribute__((always_inline)) inline void qti_final_arcs4n(double* g0)
 {
+    auto at = [g0](int m) { return g0 + (m / 2) * kQtiGroupSize + 4 * (m % 2); };
     const __m256d one = _mm256_set1_pd(1.0);
     __m256d cosine[n], sine[n], theta[n];
 #pragma GCC unroll 4
     for (int m = 0; m < n; ++m) {
-        const double* h = g + 4 * m;
+        const double* h = at(m);
         cosine[m] = _mm256_mul_pd(_mm256_load_pd(h + qti_path_at(0, kQtiPathOn, 0)),
                                   _mm256_load_pd(h + qti_path_at(1, kQtiPathOn, 0)));
 #pragma GCC unroll 4
@@ -1627,7 +1628,7 @@ QTI_AVX2 __attribute__((always_inline)) inline void qti_final_arcs4n(double* g)
     qti_acos_near4n<n>(cosine, sine, theta);
 #pragma GCC unroll 4
     for (int m = 0; m < n; ++m) {
-        double* h = g + 4 * m;
+        double* h = at(m);
         _mm256_store_pd(h + kQtiArcCosine, cosine[m]);
         _mm256_store_pd(h + kQtiArcSine, sine[m]);
         _mm256_store_pd(h + kQtiArcPhi, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_load_pd(h + kQtiBlend), theta[m]))));
@@ -1681,9 +1682,11 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
             qti_path_entries4n<2>(g, path_phi, e);
     }
     // The final arcs of a group's two fours side by side (the last group may hold one).
-    for (int32_t i = 0; i < used; i += 8) {
-        double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
-        if (i + 8 <= used)
+    int32_t a = 0;
+    for (; a + 16 <= used; a += 16) qti_final_arcs4n<4>(groups + size_t(a / kQtiGroupLanes) * kQtiGroupSize);
+    for (; a < used; a += 8) {
+        double* g = groups + size_t(a / kQtiGroupLanes) * kQtiGroupSize;
+        if (a + 8 <= used)
             qti_final_arcs4n<2>(g);
         else
             qti_final_arcs4n<1>(g);
