@@ -789,12 +789,15 @@ QTI_AVX2 inline __m128i qti_trig_index4(__m256d x)
 // pairs (this processor family's gathers stall the steps that wait on them).
 QTI_AVX2 inline void qti_table_pairs4(__m128i j, __m256d* sine, __m256d* cosine)
 {
-    alignas(16) int32_t index[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), j);
-    const qti_trig_pair* t = kQtiTrigPairs.at;
+    // The doubles' places of the pairs, 2 j, taken out as unsigned words: they then index
+    // the table as they stand, with no widening or shift of their own (j is clamped).
+    const __m128i place = _mm_add_epi32(j, j);
+    const double* t = &kQtiTrigPairs.at[0].sine;
+    const uint32_t p0 = uint32_t(_mm_cvtsi128_si32(place)), p1 = uint32_t(_mm_extract_epi32(place, 1));
+    const uint32_t p2 = uint32_t(_mm_extract_epi32(place, 2)), p3 = uint32_t(_mm_extract_epi32(place, 3));
     // Lanes: sine 0, cosine 0, sine 2, cosine 2; and the same of 1 and 3.
-    const __m256d even = _mm256_set_m128d(_mm_load_pd(&t[index[2]].sine), _mm_load_pd(&t[index[0]].sine));
-    const __m256d odd = _mm256_set_m128d(_mm_load_pd(&t[index[3]].sine), _mm_load_pd(&t[index[1]].sine));
+    const __m256d even = _mm256_set_m128d(_mm_load_pd(t + p2), _mm_load_pd(t + p0));
+    const __m256d odd = _mm256_set_m128d(_mm_load_pd(t + p3), _mm_load_pd(t + p1));
     *sine = _mm256_unpacklo_pd(even, odd);
     *cosine = _mm256_unpackhi_pd(even, odd);
 }
