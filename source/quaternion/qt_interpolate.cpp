@@ -93,7 +93,7 @@ inline bool qti_neighbour(const quaternion& a, quaternion* b)
 }
 
 // qt_diff's steps, then the logarithm.
-inline quaternion qti_tangent(const quaternion& a, const quaternion& b)
+__attribute__((always_inline)) inline quaternion qti_tangent(const quaternion& a, const quaternion& b)
 {
     return qti_log(qt_product(qt_inverse(a), b));
 }
@@ -116,17 +116,18 @@ double qti_count_weight(int32_t n, int32_t other)
     return 2.0 * double(n) / sum;
 }
 
-// The control quaternions of the segment k1 -> k2 with neighbours k0 and k3 and the
-// frame counts n0, n1 and n2 of the previous, current and next segment. k2 is put on
+// The control quaternions of the segment k1 -> k2 with neighbours k0 and k3, and w and
+// h the weights of its frame count against the previous and the next segment's
+// (qti_count_weight: the same for every track of a segment). k2 is put on
 // k1's hemisphere in place. The outer neighbours are put on their keys' hemispheres
 // in copies: a key stored as -q is the same orientation as q, and its long-way tangent
 // would throw the control points far off the arc. Returns the length of the segment's
 // tangent (0 for a segment that does not turn). With a memo, the tangent from k1 toward
 // k2 is the one the memo kept, when it was made from these very quaternions; the memo
-// then keeps the tangent from k2 toward k3, which the next segment of the track (k2 ->
-// k3) takes as its own.
+// then keeps the tangent from k2 toward k3 and its length, which the next segment of the
+// track (k2 -> k3) takes as its own.
 __attribute__((always_inline)) inline double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
-                    const quaternion& k3, int32_t n0, int32_t n1, int32_t n2, quaternion* a1,
+                    const quaternion& k3, double w, double h, quaternion* a1,
                     quaternion* b2, qts_tangent_memo* memo = nullptr)
 {
     quaternion start = k1, prev = k0;
@@ -137,23 +138,24 @@ __attribute__((always_inline)) inline double qti_controls(const quaternion& k0, 
 
     const quaternion t_in1 = qti_tangent(start, prev);
     quaternion t_out1;
+    double length_out1;
     // The same quaternions, bit for bit, give the same tangent.
     if (memo && memo->kept && std::memcmp(&memo->from, &start, sizeof start) == 0 &&
-        std::memcmp(&memo->to, &end, sizeof end) == 0)
+        std::memcmp(&memo->to, &end, sizeof end) == 0) {
         t_out1 = memo->tangent;
-    else
+        length_out1 = memo->length;
+    } else {
         t_out1 = qti_tangent(start, end);
+        length_out1 = qti_axis_length(t_out1);
+    }
     const quaternion t_out2 = qti_tangent(end, next);
-    if (memo) *memo = qts_tangent_memo{end, next, t_out2, 1};
+    const double length_out2 = qti_axis_length(t_out2);
+    if (memo) *memo = qts_tangent_memo{end, next, t_out2, length_out2, 1};
     const quaternion t_in2 = qti_scaled_vector(t_out1, -1.0);
     const double length_in1 = qti_axis_length(t_in1);
-    const double length_out1 = qti_axis_length(t_out1);
-    const double length_out2 = qti_axis_length(t_out2);
 
     const double bias1 = qti_bias(length_in1, length_out1);
     const double bias2 = qti_bias(length_out1, length_out2);
-    const double w = qti_count_weight(n1, n0);
-    const double h = qti_count_weight(n1, n2);
 
     quaternion v = qti_vector_sum(qti_scaled_vector(t_in1, -0.25 * (1.0 + bias1) * w),
                                   qti_scaled_vector(t_out1, -0.25 * (2.0 - (1.0 - bias1) * w)));
@@ -552,7 +554,8 @@ void qt_interpolate(quaternion* out, quaternion* keys, int32_t nkeys, int32_t* c
     for (int32_t i = 1; i <= nkeys - 3; ++i) {
         quaternion a1, b2;
         const double turn = qti_controls(keys[i - 1], keys[i], &keys[i + 1], keys[i + 2],
-                                         counts[i - 1], counts[i], counts[i + 1], &a1, &b2);
+                                         qti_count_weight(counts[i], counts[i - 1]),
+                                         qti_count_weight(counts[i], counts[i + 1]), &a1, &b2);
         const int32_t steps = counts[i] + 1;
         if (turn <= QT_TOLERANCE) {
             for (int32_t j = 0; j < steps; ++j) o[j] = keys[i];
@@ -605,8 +608,11 @@ namespace {
 
 // Both forms of the track state share everything but the slerps: `plain` takes every
 // sine and arccosine from the library, the other from the series above.
+// `weights`, when given, holds the segment's count weights (qti_controls' w and h) made
+// once for all its tracks.
 __attribute__((always_inline)) inline char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
-                 quaternion q3, int32_t* counts, int32_t nkeys, bool plain, qts_tangent_memo* memo = nullptr)
+                 quaternion q3, int32_t* counts, int32_t nkeys, bool plain, qts_tangent_memo* memo = nullptr,
+                 const double* weights = nullptr)
 {
     if (!s || !counts || nkeys <= 3) return 0;
     const int32_t steps = counts[1];
@@ -623,7 +629,9 @@ __attribute__((always_inline)) inline char qts_prepare(QTS_INTERP_DATA_TYPE* s, 
     if (!qti_mem_init(s, half)) return 0;
 
     quaternion a1, b2;
-    const double turn = qti_controls(q0, q1, &q2, q3, counts[0], steps, counts[2], &a1, &b2, memo);
+    const double w = weights ? weights[0] : qti_count_weight(steps, counts[0]);
+    const double h = weights ? weights[1] : qti_count_weight(steps, counts[2]);
+    const double turn = qti_controls(q0, q1, &q2, q3, w, h, &a1, &b2, memo);
     qts_key_set(s, kQtsStart, q1);
     qts_key_set(s, kQtsEnd, q2);
     s->steps = steps;
@@ -687,8 +695,10 @@ char qts_interp_init_memo(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1,
 int32_t qts_interp_init_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, const quaternion* const keys[4],
                                int32_t* counts, qts_tangent_memo* memos)
 {
+    const double weights[2] = {qti_count_weight(counts[1], counts[0]), qti_count_weight(counts[1], counts[2])};
     for (int32_t i = 0; i < n; ++i)
-        if (!qts_prepare(&tracks[i], keys[0][i], keys[1][i], keys[2][i], keys[3][i], counts, 4, false, &memos[i]))
+        if (!qts_prepare(&tracks[i], keys[0][i], keys[1][i], keys[2][i], keys[3][i], counts, 4, false, &memos[i],
+                         weights))
             return i;
     return n;
 }

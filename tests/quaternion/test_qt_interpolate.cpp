@@ -622,7 +622,10 @@ TEST_F(InterpolateTest, TracksPreparedTogetherMatchEachPreparedAlone)
             ASSERT_EQ(a.spare, b.spare);
             ASSERT_EQ(a.steps, b.steps);
             ASSERT_EQ(std::memcmp(&a.start, &b.start, 2 * sizeof(quaternion)), 0);
-            ASSERT_EQ(std::memcmp(&memo_alone[size_t(j)], &memo_together[size_t(j)], sizeof(qts_tangent_memo)), 0);
+            const qts_tangent_memo &ma = memo_alone[size_t(j)], &mb = memo_together[size_t(j)];
+            ASSERT_EQ(std::memcmp(&ma.from, &mb.from, 3 * sizeof(quaternion)), 0);
+            ASSERT_EQ(std::memcmp(&ma.length, &mb.length, sizeof ma.length), 0);
+            ASSERT_EQ(ma.kept, mb.kept);
             // The paths, started at preparation, step alike.
             for (int32_t step = 0; step <= counts[1]; ++step) {
                 quaternion want, got;
