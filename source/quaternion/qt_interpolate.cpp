@@ -818,6 +818,17 @@ QTI_AVX2 inline __m256d qti_table_angle4(__m128i j)
     return _mm256_mul_pd(_mm256_cvtepi32_pd(j), _mm256_set1_pd(kQtiTrigStep));
 }
 
+// The table entries nearest to the angles x of n fours: their indices, sines and cosines.
+template <int n>
+QTI_AVX2 __attribute__((always_inline)) inline void qti_table_near4n(const __m256d* x, __m128i* j, __m256d* ts,
+                                                                     __m256d* tc)
+{
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) j[m] = qti_trig_index4(x[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) qti_table_pairs4(j[m], &ts[m], &tc[m]);
+}
+
 // qti_sin_cos_near4 of n fours side by side, stage by stage: the fours' chains then
 // overlap in the processor where a four's whole chain at a time would keep it waiting.
 template <int n>
@@ -826,10 +837,7 @@ QTI_AVX2 __attribute__((always_inline)) inline void qti_sin_cos_near4n(const __m
     __m128i j[n];
     __m256d ts[n], tc[n], e[n], e2[n], se[n], ce[n];
     const __m256d one = _mm256_set1_pd(1.0);
-#pragma GCC unroll 4
-    for (int m = 0; m < n; ++m) j[m] = qti_trig_index4(x[m]);
-#pragma GCC unroll 4
-    for (int m = 0; m < n; ++m) qti_table_pairs4(j[m], &ts[m], &tc[m]);
+    qti_table_near4n<n>(x, j, ts, tc);
 #pragma GCC unroll 4
     for (int m = 0; m < n; ++m) {
         e[m] = _mm256_sub_pd(x[m], qti_table_angle4(j[m]));
@@ -882,10 +890,7 @@ QTI_AVX2 __attribute__((always_inline)) inline void qti_acos_near4n(const __m256
         const __m256d negative = _mm256_cmp_pd(c[m], _mm256_setzero_pd(), _CMP_LT_OQ);
         rough[m] = _mm256_blendv_pd(rough[m], _mm256_sub_pd(_mm256_set1_pd(kQtiPi), rough[m]), negative);
     }
-#pragma GCC unroll 4
-    for (int m = 0; m < n; ++m) j[m] = qti_trig_index4(rough[m]);
-#pragma GCC unroll 4
-    for (int m = 0; m < n; ++m) qti_table_pairs4(j[m], &ts[m], &tc[m]);
+    qti_table_near4n<n>(rough, j, ts, tc);
 #pragma GCC unroll 4
     for (int m = 0; m < n; ++m) {
         s[m] = _mm256_sub_pd(_mm256_mul_pd(sine[m], tc[m]), _mm256_mul_pd(c[m], ts[m]));
@@ -1618,9 +1623,9 @@ QTI_AVX2 __attribute__((always_inline)) inline void qti_final_store4(const qts_t
     }
 }
 
-// The final arcs of n fours of a group g (four m from lane 4 m of it), side by side:
-// the cosine and sine of the arc between the path entries, and the angle at the blend
-// weight.
+// The final arcs of n fours from group g0 on (four m from lane 4 m on, the groups being
+// one after another), side by side: the cosine and sine of the arc between the path
+// entries, and the angle at the blend weight.
 template <int n>
 QTI_AVX2 __attribute__((always_inline)) inline void qti_final_arcs4n(double* g0)
 {
@@ -1694,7 +1699,8 @@ QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion
         else
             qti_path_entries4n<2>(g, path_phi, e);
     }
-    // The final arcs of a group's two fours side by side (the last group may hold one).
+    // The final arcs of two groups' four fours side by side, then of a group's two (the
+    // last group may hold one).
     int32_t a = 0;
     for (; a + 16 <= used; a += 16) qti_final_arcs4n<4>(groups + size_t(a / kQtiGroupLanes) * kQtiGroupSize);
     for (; a < used; a += 8) {

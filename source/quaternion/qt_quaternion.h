@@ -20,7 +20,8 @@ inline quaternion qt_product(const quaternion& a, const quaternion& b)
                        aw * bz + az * bw + ax * by - ay * bx}};
 }
 
-inline void qt_normalize_in_place(quaternion& q)
+// q scaled to length 1, left as it is when within the tolerance of length 1 or of 0.
+inline void qt_scale_to_unit_length(quaternion& q)
 {
     float n = q.w * q.w + (q.axis.x * q.axis.x + q.axis.y * q.axis.y + q.axis.z * q.axis.z);
     if (std::fabs(double(n)) > QT_TOLERANCE && std::fabs(double(n) - 1.0) > QT_TOLERANCE) {
@@ -30,6 +31,11 @@ inline void qt_normalize_in_place(quaternion& q)
         q.axis.y = float(q.axis.y / length);
         q.axis.z = float(q.axis.z / length);
     }
+}
+
+inline void qt_normalize_in_place(quaternion& q)
+{
+    qt_scale_to_unit_length(q);
     if (q.w >= 1.0f || q.w <= -1.0f) q = quaternion{1.0f, {0.0f, 0.0f, 0.0f}};
 }
 
