@@ -1310,47 +1310,87 @@ QTI_AVX512 inline __m512d qti_table_angle8(__m256i j)
     return _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xff, j), _mm512_set1_pd(kQtiTrigStep));
 }
 
-// qti_sin_cos_near, eight lanes: the same operations in the same order.
-QTI_AVX512 inline void qti_sin_cos_near8(__m512d x, __m512d* sine, __m512d* cosine)
+// qti_sin_cos_near of n eights side by side, stage by stage: the same operations in the
+// same order on each lane, the eights' chains overlapping in the processor.
+template <int n>
+QTI_AVX512 __attribute__((always_inline)) inline void qti_sin_cos_near8n(const __m512d* x, __m512d* sine,
+                                                                         __m512d* cosine)
 {
-    const __m256i j = qti_trig_index8(x);
-    __m512d ts, tc;
-    qti_table_pairs8(j, &ts, &tc);
-    const __m512d e = _mm512_sub_pd(x, qti_table_angle8(j));
-    const __m512d e2 = _mm512_mul_pd(e, e);
+    __m256i j[n];
+    __m512d ts[n], tc[n], e[n], e2[n], se[n], ce[n];
     const __m512d one = _mm512_set1_pd(1.0);
-    __m512d se = _mm512_sub_pd(_mm512_set1_pd(1.0 / 120.0), _mm512_mul_pd(e2, _mm512_set1_pd(1.0 / 5040.0)));
-    se = _mm512_sub_pd(_mm512_set1_pd(1.0 / 6.0), _mm512_mul_pd(e2, se));
-    se = _mm512_mul_pd(e, _mm512_sub_pd(one, _mm512_mul_pd(e2, se)));
-    __m512d ce = _mm512_sub_pd(_mm512_set1_pd(1.0 / 720.0), _mm512_mul_pd(e2, _mm512_set1_pd(1.0 / 40320.0)));
-    ce = _mm512_sub_pd(_mm512_set1_pd(1.0 / 24.0), _mm512_mul_pd(e2, ce));
-    ce = _mm512_sub_pd(_mm512_set1_pd(0.5), _mm512_mul_pd(e2, ce));
-    ce = _mm512_sub_pd(one, _mm512_mul_pd(e2, ce));
-    *sine = _mm512_add_pd(_mm512_mul_pd(ts, ce), _mm512_mul_pd(tc, se));
-    *cosine = _mm512_sub_pd(_mm512_mul_pd(tc, ce), _mm512_mul_pd(ts, se));
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) j[m] = qti_trig_index8(x[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) qti_table_pairs8(j[m], &ts[m], &tc[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        e[m] = _mm512_sub_pd(x[m], qti_table_angle8(j[m]));
+        e2[m] = _mm512_mul_pd(e[m], e[m]);
+        se[m] = _mm512_sub_pd(_mm512_set1_pd(1.0 / 120.0), _mm512_mul_pd(e2[m], _mm512_set1_pd(1.0 / 5040.0)));
+        ce[m] = _mm512_sub_pd(_mm512_set1_pd(1.0 / 720.0), _mm512_mul_pd(e2[m], _mm512_set1_pd(1.0 / 40320.0)));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        se[m] = _mm512_sub_pd(_mm512_set1_pd(1.0 / 6.0), _mm512_mul_pd(e2[m], se[m]));
+        ce[m] = _mm512_sub_pd(_mm512_set1_pd(1.0 / 24.0), _mm512_mul_pd(e2[m], ce[m]));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        se[m] = _mm512_mul_pd(e[m], _mm512_sub_pd(one, _mm512_mul_pd(e2[m], se[m])));
+        ce[m] = _mm512_sub_pd(_mm512_set1_pd(0.5), _mm512_mul_pd(e2[m], ce[m]));
+        ce[m] = _mm512_sub_pd(one, _mm512_mul_pd(e2[m], ce[m]));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        sine[m] = _mm512_add_pd(_mm512_mul_pd(ts[m], ce[m]), _mm512_mul_pd(tc[m], se[m]));
+        cosine[m] = _mm512_sub_pd(_mm512_mul_pd(tc[m], ce[m]), _mm512_mul_pd(ts[m], se[m]));
+    }
 }
 
-// qti_acos_near, eight lanes.
-QTI_AVX512 inline __m512d qti_acos_near8(__m512d c, __m512d sine)
+QTI_AVX512 inline void qti_sin_cos_near8(__m512d x, __m512d* sine, __m512d* cosine)
 {
-    const __m512d x = _mm512_abs_pd(c);
-    __m512d poly = _mm512_sub_pd(_mm512_set1_pd(0.0742610), _mm512_mul_pd(x, _mm512_set1_pd(0.0187293)));
-    poly = _mm512_sub_pd(_mm512_set1_pd(0.2121144), _mm512_mul_pd(x, poly));
-    poly = _mm512_sub_pd(_mm512_set1_pd(1.5707288), _mm512_mul_pd(x, poly));
-    const __m256 root = _mm256_sqrt_ps(qti_narrow8(_mm512_sub_pd(_mm512_set1_pd(1.0), x)));
-    __m512d rough = _mm512_mul_pd(qti_widen8(root), poly);
-    const __mmask8 negative = _mm512_cmp_pd_mask(c, _mm512_setzero_pd(), _CMP_LT_OQ);
-    rough = _mm512_mask_sub_pd(rough, negative, _mm512_set1_pd(kQtiPi), rough);
-    const __m256i j = qti_trig_index8(rough);
-    __m512d ts, tc;
-    qti_table_pairs8(j, &ts, &tc);
-    const __m512d s = _mm512_sub_pd(_mm512_mul_pd(sine, tc), _mm512_mul_pd(c, ts));
-    const __m512d s2 = _mm512_mul_pd(s, s);
-    __m512d d = _mm512_add_pd(_mm512_set1_pd(5.0 / 112.0), _mm512_mul_pd(s2, _mm512_set1_pd(35.0 / 1152.0)));
-    d = _mm512_add_pd(_mm512_set1_pd(3.0 / 40.0), _mm512_mul_pd(s2, d));
-    d = _mm512_add_pd(_mm512_set1_pd(1.0 / 6.0), _mm512_mul_pd(s2, d));
-    d = _mm512_mul_pd(s, _mm512_add_pd(_mm512_set1_pd(1.0), _mm512_mul_pd(s2, d)));
-    return _mm512_add_pd(qti_table_angle8(j), d);
+    qti_sin_cos_near8n<1>(&x, sine, cosine);
+}
+
+// qti_acos_near of n eights side by side, stage by stage.
+template <int n>
+QTI_AVX512 __attribute__((always_inline)) inline void qti_acos_near8n(const __m512d* c, const __m512d* sine,
+                                                                      __m512d* angle)
+{
+    __m512d x[n], poly[n], rough[n], ts[n], tc[n], s[n], s2[n], d[n];
+    __m256i j[n];
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        x[m] = _mm512_abs_pd(c[m]);
+        poly[m] = _mm512_sub_pd(_mm512_set1_pd(0.0742610), _mm512_mul_pd(x[m], _mm512_set1_pd(0.0187293)));
+        poly[m] = _mm512_sub_pd(_mm512_set1_pd(0.2121144), _mm512_mul_pd(x[m], poly[m]));
+        poly[m] = _mm512_sub_pd(_mm512_set1_pd(1.5707288), _mm512_mul_pd(x[m], poly[m]));
+        const __m256 root = _mm256_sqrt_ps(qti_narrow8(_mm512_sub_pd(_mm512_set1_pd(1.0), x[m])));
+        rough[m] = _mm512_mul_pd(qti_widen8(root), poly[m]);
+        const __mmask8 negative = _mm512_cmp_pd_mask(c[m], _mm512_setzero_pd(), _CMP_LT_OQ);
+        rough[m] = _mm512_mask_sub_pd(rough[m], negative, _mm512_set1_pd(kQtiPi), rough[m]);
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) j[m] = qti_trig_index8(rough[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) qti_table_pairs8(j[m], &ts[m], &tc[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        s[m] = _mm512_sub_pd(_mm512_mul_pd(sine[m], tc[m]), _mm512_mul_pd(c[m], ts[m]));
+        s2[m] = _mm512_mul_pd(s[m], s[m]);
+        d[m] = _mm512_add_pd(_mm512_set1_pd(5.0 / 112.0), _mm512_mul_pd(s2[m], _mm512_set1_pd(35.0 / 1152.0)));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        d[m] = _mm512_add_pd(_mm512_set1_pd(3.0 / 40.0), _mm512_mul_pd(s2[m], d[m]));
+        d[m] = _mm512_add_pd(_mm512_set1_pd(1.0 / 6.0), _mm512_mul_pd(s2[m], d[m]));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        d[m] = _mm512_mul_pd(s[m], _mm512_add_pd(_mm512_set1_pd(1.0), _mm512_mul_pd(s2[m], d[m])));
+        angle[m] = _mm512_add_pd(qti_table_angle8(j[m]), d[m]);
+    }
 }
 
 // float(a wa + b wb) per component.
@@ -1411,12 +1451,16 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
     const float* const path_phi[2] = {l->phi[0], l->phi[1]};
     // The path entries first, in a loop of their own: its rounds do not wait on one
     // another, and the final blends' long chains then start from memory.
-    for (int32_t i = 0; i < padded; i += 8)
+    // Both paths of a group side by side.
+    for (int32_t i = 0; i < padded; i += 8) {
+        double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
+        __m512d x[2], path_sp[2], path_cp[2];
+#pragma GCC unroll 2
+        for (int p = 0; p < 2; ++p) x[p] = qti_widen8(_mm256_loadu_ps(path_phi[p] + i));
+        qti_sin_cos_near8n<2>(x, path_sp, path_cp);
 #pragma GCC unroll 2
         for (int p = 0; p < 2; ++p) {
-            double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
-            __m512d sp, cp;
-            qti_sin_cos_near8(qti_widen8(_mm256_loadu_ps(path_phi[p] + i)), &sp, &cp);
+            const __m512d sp = path_sp[p], cp = path_cp[p];
             const __m512d sine = _mm512_load_pd(g + qti_path_at(p, kQtiPathSine));
             const __m512d cosine = _mm512_load_pd(g + qti_path_at(p, kQtiPathCosine));
             const __m512d inverse = _mm512_load_pd(g + qti_path_at(p, kQtiPathInverse));
@@ -1431,19 +1475,30 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
                                  qti_widen8(qti_narrow8(_mm512_add_pd(_mm512_mul_pd(a, wa), _mm512_mul_pd(b, wb)))));
             }
         }
-    for (int32_t i = 0; i < padded; i += 8) {
-        double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
-        __m512d on[2][4];
+    }
+    // The final arcs of two groups side by side (padded is a whole number of groups).
+    for (int32_t i = 0; i < padded; i += 16) {
+        const int groups_now = i + 16 <= padded ? 2 : 1;
+        __m512d cosine[2], sine[2], theta[2];
+#pragma GCC unroll 2
+        for (int m = 0; m < 2; ++m) {
+            const double* g = groups + size_t(i / kQtiGroupLanes + (m < groups_now ? m : 0)) * kQtiGroupSize;
+            __m512d on[2][4];
 #pragma GCC unroll 8
-        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_load_pd(g + qti_path_at(m / 4, kQtiPathOn, m % 4));
-        __m512d cosine = _mm512_mul_pd(on[0][0], on[1][0]);
-        for (int k = 1; k < 4; ++k) cosine = _mm512_add_pd(cosine, _mm512_mul_pd(on[0][k], on[1][k]));
-        const __m512d t = _mm512_load_pd(g + kQtiBlend);
-        const __m512d sine = _mm512_maskz_sqrt_pd(0xff, _mm512_mul_pd(_mm512_sub_pd(one, cosine), _mm512_add_pd(one, cosine)));
-        const __m512d theta = qti_acos_near8(cosine, sine);
-        _mm512_store_pd(g + kQtiArcCosine, cosine);
-        _mm512_store_pd(g + kQtiArcSine, sine);
-        _mm512_store_pd(g + kQtiArcPhi, qti_widen8(qti_narrow8(_mm512_mul_pd(t, theta))));
+            for (int q = 0; q < 8; ++q) on[q / 4][q % 4] = _mm512_load_pd(g + qti_path_at(q / 4, kQtiPathOn, q % 4));
+            cosine[m] = _mm512_mul_pd(on[0][0], on[1][0]);
+            for (int k = 1; k < 4; ++k) cosine[m] = _mm512_add_pd(cosine[m], _mm512_mul_pd(on[0][k], on[1][k]));
+            sine[m] = _mm512_maskz_sqrt_pd(0xff, _mm512_mul_pd(_mm512_sub_pd(one, cosine[m]), _mm512_add_pd(one, cosine[m])));
+        }
+        qti_acos_near8n<2>(cosine, sine, theta);
+        // A lone last group's arcs were made twice; its own are stored once.
+        for (int m = 0; m < groups_now; ++m) {
+            double* g = groups + size_t(i / kQtiGroupLanes + m) * kQtiGroupSize;
+            const __m512d t = _mm512_load_pd(g + kQtiBlend);
+            _mm512_store_pd(g + kQtiArcCosine, cosine[m]);
+            _mm512_store_pd(g + kQtiArcSine, sine[m]);
+            _mm512_store_pd(g + kQtiArcPhi, qti_widen8(qti_narrow8(_mm512_mul_pd(t, theta[m]))));
+        }
     }
     for (int32_t i = 0; i < padded; i += 8) {
         const double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
