@@ -695,6 +695,7 @@ char qts_interp_init_memo(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1,
 int32_t qts_interp_init_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, const quaternion* const keys[4],
                                int32_t* counts, qts_tangent_memo* memos)
 {
+    if (!tracks || !counts || n <= 0) return 0;
     const double weights[2] = {qti_count_weight(counts[1], counts[0]), qti_count_weight(counts[1], counts[2])};
     for (int32_t i = 0; i < n; ++i)
         if (!qts_prepare(&tracks[i], keys[0][i], keys[1][i], keys[2][i], keys[3][i], counts, 4, false, &memos[i],

@@ -71,9 +71,9 @@ void qt_interpolate(quaternion* out, quaternion* keys, int32_t nkeys, int32_t* c
 // Gives s a block of 2n quaternions, reusing one that is large enough.
 char qts_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n);
 // What preparing one segment of a track keeps for the track's next segment: the tangent
-// at the segment's end key toward the key after it with its length, and the two quaternions (each on
-// the hemisphere the preparation chose) it was made from. A memo that was never filled
-// has kept 0.
+// at the segment's end key toward the key after it with its length, and the two
+// quaternions (each on the hemisphere the preparation chose) it was made from. A memo
+// that was never filled has kept 0.
 struct qts_tangent_memo {
     quaternion from;
     quaternion to;
