@@ -64,11 +64,15 @@ inline quaternion qti_vector_sum(const quaternion& a, const quaternion& b)
 
 // qt_exp, qt_log, qt_neighbour and qt_tangent, inline where a segment's set-up calls them
 // for every track; the exported functions are these.
+// The sine and cosine come from one sincos: the library's gives the bits of its sin and
+// cos (a test holds it to that), for half the argument reduction.
 inline quaternion qti_exp(const quaternion& c)
 {
     const double theta = qti_axis_length(c);
-    const double f = theta <= QT_TOLERANCE ? 1.0 : std::sin(theta) / theta;
-    return quaternion{float(std::cos(theta)), {float(c.axis.x * f), float(c.axis.y * f), float(c.axis.z * f)}};
+    double sine, cosine;
+    ::sincos(theta, &sine, &cosine);
+    const double f = theta <= QT_TOLERANCE ? 1.0 : sine / theta;
+    return quaternion{float(cosine), {float(c.axis.x * f), float(c.axis.y * f), float(c.axis.z * f)}};
 }
 
 inline quaternion qti_log(const quaternion& c)
@@ -89,12 +93,9 @@ inline bool qti_neighbour(const quaternion& a, quaternion* b)
 }
 
 // qt_diff's steps, then the logarithm.
-inline quaternion qti_tangent(const quaternion& a, quaternion b)
+__attribute__((always_inline)) inline quaternion qti_tangent(const quaternion& a, const quaternion& b)
 {
-    quaternion inverse, from = a, d;
-    qt_invert(&inverse, &from);
-    qt_multiply(&d, &inverse, &b);
-    return qti_log(d);
+    return qti_log(qt_product(qt_inverse(a), b));
 }
 
 // The bias of a key from the arc lengths on either side: 0 for equal arcs, toward 1
@@ -115,17 +116,18 @@ double qti_count_weight(int32_t n, int32_t other)
     return 2.0 * double(n) / sum;
 }
 
-// The control quaternions of the segment k1 -> k2 with neighbours k0 and k3 and the
-// frame counts n0, n1 and n2 of the previous, current and next segment. k2 is put on
+// The control quaternions of the segment k1 -> k2 with neighbours k0 and k3, and w and
+// h the weights of its frame count against the previous and the next segment's
+// (qti_count_weight: the same for every track of a segment). k2 is put on
 // k1's hemisphere in place. The outer neighbours are put on their keys' hemispheres
 // in copies: a key stored as -q is the same orientation as q, and its long-way tangent
 // would throw the control points far off the arc. Returns the length of the segment's
 // tangent (0 for a segment that does not turn). With a memo, the tangent from k1 toward
 // k2 is the one the memo kept, when it was made from these very quaternions; the memo
-// then keeps the tangent from k2 toward k3, which the next segment of the track (k2 ->
-// k3) takes as its own.
+// then keeps the tangent from k2 toward k3 and its length, which the next segment of the
+// track (k2 -> k3) takes as its own.
 __attribute__((always_inline)) inline double qti_controls(const quaternion& k0, const quaternion& k1, quaternion* k2,
-                    const quaternion& k3, int32_t n0, int32_t n1, int32_t n2, quaternion* a1,
+                    const quaternion& k3, double w, double h, quaternion* a1,
                     quaternion* b2, qts_tangent_memo* memo = nullptr)
 {
     quaternion start = k1, prev = k0;
@@ -136,33 +138,32 @@ __attribute__((always_inline)) inline double qti_controls(const quaternion& k0, 
 
     const quaternion t_in1 = qti_tangent(start, prev);
     quaternion t_out1;
+    double length_out1;
     // The same quaternions, bit for bit, give the same tangent.
     if (memo && memo->kept && std::memcmp(&memo->from, &start, sizeof start) == 0 &&
-        std::memcmp(&memo->to, &end, sizeof end) == 0)
+        std::memcmp(&memo->to, &end, sizeof end) == 0) {
         t_out1 = memo->tangent;
-    else
+        length_out1 = memo->length;
+    } else {
         t_out1 = qti_tangent(start, end);
+        length_out1 = qti_axis_length(t_out1);
+    }
     const quaternion t_out2 = qti_tangent(end, next);
-    if (memo) *memo = qts_tangent_memo{end, next, t_out2, 1};
+    const double length_out2 = qti_axis_length(t_out2);
+    if (memo) *memo = qts_tangent_memo{end, next, t_out2, length_out2, 1};
     const quaternion t_in2 = qti_scaled_vector(t_out1, -1.0);
     const double length_in1 = qti_axis_length(t_in1);
-    const double length_out1 = qti_axis_length(t_out1);
-    const double length_out2 = qti_axis_length(t_out2);
 
     const double bias1 = qti_bias(length_in1, length_out1);
     const double bias2 = qti_bias(length_out1, length_out2);
-    const double w = qti_count_weight(n1, n0);
-    const double h = qti_count_weight(n1, n2);
 
     quaternion v = qti_vector_sum(qti_scaled_vector(t_in1, -0.25 * (1.0 + bias1) * w),
                                   qti_scaled_vector(t_out1, -0.25 * (2.0 - (1.0 - bias1) * w)));
-    quaternion e = qti_exp(v);
-    qt_multiply(a1, &start, &e);
+    *a1 = qt_product(start, qti_exp(v));
 
     v = qti_vector_sum(qti_scaled_vector(t_in2, -0.25 * (2.0 - (1.0 + bias2) * h)),
                        qti_scaled_vector(t_out2, -0.25 * (1.0 - bias2) * h));
-    e = qti_exp(v);
-    qt_multiply(b2, &end, &e);
+    *b2 = qt_product(end, qti_exp(v));
     return length_out1;
 }
 
@@ -553,7 +554,8 @@ void qt_interpolate(quaternion* out, quaternion* keys, int32_t nkeys, int32_t* c
     for (int32_t i = 1; i <= nkeys - 3; ++i) {
         quaternion a1, b2;
         const double turn = qti_controls(keys[i - 1], keys[i], &keys[i + 1], keys[i + 2],
-                                         counts[i - 1], counts[i], counts[i + 1], &a1, &b2);
+                                         qti_count_weight(counts[i], counts[i - 1]),
+                                         qti_count_weight(counts[i], counts[i + 1]), &a1, &b2);
         const int32_t steps = counts[i] + 1;
         if (turn <= QT_TOLERANCE) {
             for (int32_t j = 0; j < steps; ++j) o[j] = keys[i];
@@ -606,8 +608,11 @@ namespace {
 
 // Both forms of the track state share everything but the slerps: `plain` takes every
 // sine and arccosine from the library, the other from the series above.
+// `weights`, when given, holds the segment's count weights (qti_controls' w and h) made
+// once for all its tracks.
 __attribute__((always_inline)) inline char qts_prepare(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
-                 quaternion q3, int32_t* counts, int32_t nkeys, bool plain, qts_tangent_memo* memo = nullptr)
+                 quaternion q3, int32_t* counts, int32_t nkeys, bool plain, qts_tangent_memo* memo = nullptr,
+                 const double* weights = nullptr)
 {
     if (!s || !counts || nkeys <= 3) return 0;
     const int32_t steps = counts[1];
@@ -624,7 +629,9 @@ __attribute__((always_inline)) inline char qts_prepare(QTS_INTERP_DATA_TYPE* s, 
     if (!qti_mem_init(s, half)) return 0;
 
     quaternion a1, b2;
-    const double turn = qti_controls(q0, q1, &q2, q3, counts[0], steps, counts[2], &a1, &b2, memo);
+    const double w = weights ? weights[0] : qti_count_weight(steps, counts[0]);
+    const double h = weights ? weights[1] : qti_count_weight(steps, counts[2]);
+    const double turn = qti_controls(q0, q1, &q2, q3, w, h, &a1, &b2, memo);
     qts_key_set(s, kQtsStart, q1);
     qts_key_set(s, kQtsEnd, q2);
     s->steps = steps;
@@ -683,6 +690,18 @@ char qts_interp_init_memo(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1,
                           quaternion q3, int32_t* counts, int32_t nkeys, qts_tangent_memo* memo)
 {
     return qts_prepare(s, q0, q1, q2, q3, counts, nkeys, false, memo);
+}
+
+int32_t qts_interp_init_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, const quaternion* const keys[4],
+                               int32_t* counts, qts_tangent_memo* memos)
+{
+    if (!tracks || !counts || n <= 0) return 0;
+    const double weights[2] = {qti_count_weight(counts[1], counts[0]), qti_count_weight(counts[1], counts[2])};
+    for (int32_t i = 0; i < n; ++i)
+        if (!qts_prepare(&tracks[i], keys[0][i], keys[1][i], keys[2][i], keys[3][i], counts, 4, false, &memos[i],
+                         weights))
+            return i;
+    return n;
 }
 
 char qts_interp_init_plain(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
@@ -781,12 +800,15 @@ QTI_AVX2 inline __m128i qti_trig_index4(__m256d x)
 // pairs (this processor family's gathers stall the steps that wait on them).
 QTI_AVX2 inline void qti_table_pairs4(__m128i j, __m256d* sine, __m256d* cosine)
 {
-    alignas(16) int32_t index[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), j);
-    const qti_trig_pair* t = kQtiTrigPairs.at;
+    // The doubles' places of the pairs, 2 j, taken out as unsigned words: they then index
+    // the table as they stand, with no widening or shift of their own (j is clamped).
+    const __m128i place = _mm_add_epi32(j, j);
+    const double* t = &kQtiTrigPairs.at[0].sine;
+    const uint32_t p0 = uint32_t(_mm_cvtsi128_si32(place)), p1 = uint32_t(_mm_extract_epi32(place, 1));
+    const uint32_t p2 = uint32_t(_mm_extract_epi32(place, 2)), p3 = uint32_t(_mm_extract_epi32(place, 3));
     // Lanes: sine 0, cosine 0, sine 2, cosine 2; and the same of 1 and 3.
-    const __m256d even = _mm256_set_m128d(_mm_load_pd(&t[index[2]].sine), _mm_load_pd(&t[index[0]].sine));
-    const __m256d odd = _mm256_set_m128d(_mm_load_pd(&t[index[3]].sine), _mm_load_pd(&t[index[1]].sine));
+    const __m256d even = _mm256_set_m128d(_mm_load_pd(t + p2), _mm_load_pd(t + p0));
+    const __m256d odd = _mm256_set_m128d(_mm_load_pd(t + p3), _mm_load_pd(t + p1));
     *sine = _mm256_unpacklo_pd(even, odd);
     *cosine = _mm256_unpackhi_pd(even, odd);
 }
@@ -797,45 +819,108 @@ QTI_AVX2 inline __m256d qti_table_angle4(__m128i j)
     return _mm256_mul_pd(_mm256_cvtepi32_pd(j), _mm256_set1_pd(kQtiTrigStep));
 }
 
+// The table entries nearest to the angles x of n fours: their indices, sines and cosines.
+template <int n>
+QTI_AVX2 __attribute__((always_inline)) inline void qti_table_near4n(const __m256d* x, __m128i* j, __m256d* ts,
+                                                                     __m256d* tc)
+{
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) j[m] = qti_trig_index4(x[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) qti_table_pairs4(j[m], &ts[m], &tc[m]);
+}
+
+// qti_sin_cos_near4 of n fours side by side, stage by stage: the fours' chains then
+// overlap in the processor where a four's whole chain at a time would keep it waiting.
+template <int n>
+QTI_AVX2 __attribute__((always_inline)) inline void qti_sin_cos_near4n(const __m256d* x, __m256d* sine, __m256d* cosine)
+{
+    __m128i j[n];
+    __m256d ts[n], tc[n], e[n], e2[n], se[n], ce[n];
+    const __m256d one = _mm256_set1_pd(1.0);
+    qti_table_near4n<n>(x, j, ts, tc);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        e[m] = _mm256_sub_pd(x[m], qti_table_angle4(j[m]));
+        e2[m] = _mm256_mul_pd(e[m], e[m]);
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        se[m] = _mm256_sub_pd(_mm256_set1_pd(1.0 / 120.0), _mm256_mul_pd(e2[m], _mm256_set1_pd(1.0 / 5040.0)));
+        ce[m] = _mm256_sub_pd(_mm256_set1_pd(1.0 / 720.0), _mm256_mul_pd(e2[m], _mm256_set1_pd(1.0 / 40320.0)));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        se[m] = _mm256_sub_pd(_mm256_set1_pd(1.0 / 6.0), _mm256_mul_pd(e2[m], se[m]));
+        ce[m] = _mm256_sub_pd(_mm256_set1_pd(1.0 / 24.0), _mm256_mul_pd(e2[m], ce[m]));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        se[m] = _mm256_mul_pd(e[m], _mm256_sub_pd(one, _mm256_mul_pd(e2[m], se[m])));
+        ce[m] = _mm256_sub_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(e2[m], ce[m]));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) ce[m] = _mm256_sub_pd(one, _mm256_mul_pd(e2[m], ce[m]));
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        sine[m] = _mm256_add_pd(_mm256_mul_pd(ts[m], ce[m]), _mm256_mul_pd(tc[m], se[m]));
+        cosine[m] = _mm256_sub_pd(_mm256_mul_pd(tc[m], ce[m]), _mm256_mul_pd(ts[m], se[m]));
+    }
+}
+
+// qti_acos_near of n fours side by side, stage by stage (as qti_sin_cos_near4n).
+template <int n>
+QTI_AVX2 __attribute__((always_inline)) inline void qti_acos_near4n(const __m256d* c, const __m256d* sine, __m256d* angle)
+{
+    __m256d x[n], poly[n], rough[n], ts[n], tc[n], s[n], s2[n], d[n];
+    __m128i j[n];
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        x[m] = _mm256_andnot_pd(_mm256_set1_pd(-0.0), c[m]);
+        poly[m] = _mm256_sub_pd(_mm256_set1_pd(0.0742610), _mm256_mul_pd(x[m], _mm256_set1_pd(0.0187293)));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        poly[m] = _mm256_sub_pd(_mm256_set1_pd(0.2121144), _mm256_mul_pd(x[m], poly[m]));
+        rough[m] = _mm256_cvtps_pd(_mm_sqrt_ps(_mm256_cvtpd_ps(_mm256_sub_pd(_mm256_set1_pd(1.0), x[m]))));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        poly[m] = _mm256_sub_pd(_mm256_set1_pd(1.5707288), _mm256_mul_pd(x[m], poly[m]));
+        rough[m] = _mm256_mul_pd(rough[m], poly[m]);
+        const __m256d negative = _mm256_cmp_pd(c[m], _mm256_setzero_pd(), _CMP_LT_OQ);
+        rough[m] = _mm256_blendv_pd(rough[m], _mm256_sub_pd(_mm256_set1_pd(kQtiPi), rough[m]), negative);
+    }
+    qti_table_near4n<n>(rough, j, ts, tc);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        s[m] = _mm256_sub_pd(_mm256_mul_pd(sine[m], tc[m]), _mm256_mul_pd(c[m], ts[m]));
+        s2[m] = _mm256_mul_pd(s[m], s[m]);
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m)
+        d[m] = _mm256_add_pd(_mm256_set1_pd(5.0 / 112.0), _mm256_mul_pd(s2[m], _mm256_set1_pd(35.0 / 1152.0)));
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) d[m] = _mm256_add_pd(_mm256_set1_pd(3.0 / 40.0), _mm256_mul_pd(s2[m], d[m]));
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) d[m] = _mm256_add_pd(_mm256_set1_pd(1.0 / 6.0), _mm256_mul_pd(s2[m], d[m]));
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m)
+        d[m] = _mm256_mul_pd(s[m], _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(s2[m], d[m])));
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) angle[m] = _mm256_add_pd(qti_table_angle4(j[m]), d[m]);
+}
+
 QTI_AVX2 inline void qti_sin_cos_near4(__m256d x, __m256d* sine, __m256d* cosine)
 {
-    const __m128i j = qti_trig_index4(x);
-    __m256d ts, tc;
-    qti_table_pairs4(j, &ts, &tc);
-    const __m256d e = _mm256_sub_pd(x, qti_table_angle4(j));
-    const __m256d e2 = _mm256_mul_pd(e, e);
-    const __m256d one = _mm256_set1_pd(1.0);
-    __m256d se = _mm256_sub_pd(_mm256_set1_pd(1.0 / 120.0), _mm256_mul_pd(e2, _mm256_set1_pd(1.0 / 5040.0)));
-    se = _mm256_sub_pd(_mm256_set1_pd(1.0 / 6.0), _mm256_mul_pd(e2, se));
-    se = _mm256_mul_pd(e, _mm256_sub_pd(one, _mm256_mul_pd(e2, se)));
-    __m256d ce = _mm256_sub_pd(_mm256_set1_pd(1.0 / 720.0), _mm256_mul_pd(e2, _mm256_set1_pd(1.0 / 40320.0)));
-    ce = _mm256_sub_pd(_mm256_set1_pd(1.0 / 24.0), _mm256_mul_pd(e2, ce));
-    ce = _mm256_sub_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(e2, ce));
-    ce = _mm256_sub_pd(one, _mm256_mul_pd(e2, ce));
-    *sine = _mm256_add_pd(_mm256_mul_pd(ts, ce), _mm256_mul_pd(tc, se));
-    *cosine = _mm256_sub_pd(_mm256_mul_pd(tc, ce), _mm256_mul_pd(ts, se));
+    qti_sin_cos_near4n<1>(&x, sine, cosine);
 }
 
 QTI_AVX2 inline __m256d qti_acos_near4(__m256d c, __m256d sine)
 {
-    const __m256d x = _mm256_andnot_pd(_mm256_set1_pd(-0.0), c);
-    __m256d poly = _mm256_sub_pd(_mm256_set1_pd(0.0742610), _mm256_mul_pd(x, _mm256_set1_pd(0.0187293)));
-    poly = _mm256_sub_pd(_mm256_set1_pd(0.2121144), _mm256_mul_pd(x, poly));
-    poly = _mm256_sub_pd(_mm256_set1_pd(1.5707288), _mm256_mul_pd(x, poly));
-    const __m128 root = _mm_sqrt_ps(_mm256_cvtpd_ps(_mm256_sub_pd(_mm256_set1_pd(1.0), x)));
-    __m256d rough = _mm256_mul_pd(_mm256_cvtps_pd(root), poly);
-    const __m256d negative = _mm256_cmp_pd(c, _mm256_setzero_pd(), _CMP_LT_OQ);
-    rough = _mm256_blendv_pd(rough, _mm256_sub_pd(_mm256_set1_pd(kQtiPi), rough), negative);
-    const __m128i j = qti_trig_index4(rough);
-    __m256d ts, tc;
-    qti_table_pairs4(j, &ts, &tc);
-    const __m256d s = _mm256_sub_pd(_mm256_mul_pd(sine, tc), _mm256_mul_pd(c, ts));
-    const __m256d s2 = _mm256_mul_pd(s, s);
-    __m256d d = _mm256_add_pd(_mm256_set1_pd(5.0 / 112.0), _mm256_mul_pd(s2, _mm256_set1_pd(35.0 / 1152.0)));
-    d = _mm256_add_pd(_mm256_set1_pd(3.0 / 40.0), _mm256_mul_pd(s2, d));
-    d = _mm256_add_pd(_mm256_set1_pd(1.0 / 6.0), _mm256_mul_pd(s2, d));
-    d = _mm256_mul_pd(s, _mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(s2, d)));
-    return _mm256_add_pd(qti_table_angle4(j), d);
+    __m256d angle;
+    qti_acos_near4n<1>(&c, &sine, &angle);
+    return angle;
 }
 
 // float(a wa + b wb) for four lanes of one component.
@@ -1054,24 +1139,42 @@ struct qts_track_lanes {
     int32_t* odd;
     float* a[2][4];   // the first entry of the key path [0] and of the control path [1]
     float* b[2][4];   // their ends
-    double* sine[2];
-    double* cosine[2];
-    double* inverse[2];  // 1 / sine, as each step would divide
     float* phi[2];
     float* delta[2];  // the angle of one step
     float* blend;
-    // a, b and blend in double, as the eight-lane step computes with them: made once
-    // with the lanes rather than at every step.
-    double* wide_a[2][4];
-    double* wide_b[2][4];
-    double* wide_blend;
-    double* on[2][4];  // the paths' entries at the step (floats, kept in double), made before the final blends
-    double* arc_cosine;  // the final blends' arcs: cosine, sine, and the angle at the blend weight
-    double* arc_sine;
-    double* arc_phi;   // a float, kept in double
+    // What the vector steps read and write, in doubles, eight lanes to a group (see
+    // qti_group): one pointer and fixed offsets reach all of a group's arrays, where an
+    // array apiece would keep more pointers than there are registers.
+    double* groups;
 };
 
 namespace {
+
+// A lanes group: eight lanes of each array below, one after another. For path p (the key
+// path 0, the control path 1): its first entry a and its end b by component, in double
+// as the vector steps compute with them (made once with the lanes rather than at every
+// step); the step's entry on that path (a float, kept in double), made before the final
+// blends; the arc's sine and cosine, and 1 / sine as each step would divide. Then the
+// blend weight in double and the final blends' arcs: cosine, sine, and the angle at the
+// blend weight (a float, kept in double).
+constexpr int32_t kQtiGroupLanes = 8;
+constexpr int kQtiPathA = 0, kQtiPathB = 32, kQtiPathOn = 64, kQtiPathSine = 96, kQtiPathCosine = 104,
+              kQtiPathInverse = 112, kQtiPathSize = 120;
+constexpr int kQtiBlend = 2 * kQtiPathSize, kQtiArcCosine = kQtiBlend + 8, kQtiArcSine = kQtiBlend + 16,
+              kQtiArcPhi = kQtiBlend + 24, kQtiGroupSize = kQtiBlend + 32;
+static_assert(kQtiGroupSize * sizeof(double) % 64 == 0, "groups keep the block's 64-byte boundaries");
+
+// The group of lane i, and where lane i's values lie in it (add the array's offset).
+inline double* qti_group(const qts_track_lanes* l, int32_t i)
+{
+    return l->groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize + i % kQtiGroupLanes;
+}
+
+// Array `at` of path p (component k where it has four).
+constexpr int qti_path_at(int p, int at, int k = 0)
+{
+    return p * kQtiPathSize + at + k * kQtiGroupLanes;
+}
 
 #if defined(__x86_64__)
 // phi += delta for m floats (a whole number of eights) of both paths, eight lanes at a
@@ -1133,38 +1236,13 @@ void qti_lane_step(const qts_track_lanes* l, int32_t i, quaternion* out)
     for (int p = 0; p < 2; ++p) {
         qti_lazy_path path{};
         path.end = qti_lane_quaternion(l->b[p], i);
-        path.sine = l->sine[p][i];
-        path.cosine = l->cosine[p][i];
+        const double* g = qti_group(l, i);
+        path.sine = g[qti_path_at(p, kQtiPathSine)];
+        path.cosine = g[qti_path_at(p, kQtiPathCosine)];
         const quaternion first = qti_lane_quaternion(l->a[p], i);
         on[p] = qti_path_make(&first, path, l->phi[p][i]);
     }
     qti_blend_slerp(on[0], on[1], l->blend[i], out);
-}
-
-// A lanes block's path arrays through plain pointers: the steps' stores through the
-// block's own pointers could be taken to change them, and they would be fetched again
-// after each one.
-struct qti_path_arrays {
-    const double *wide_a[2][4], *wide_b[2][4], *path_sine[2], *path_cosine[2], *path_inverse[2];
-    const float* path_phi[2];
-    double* entry[2][4];
-};
-
-inline qti_path_arrays qti_path_arrays_of(const qts_track_lanes* l)
-{
-    qti_path_arrays v;
-    for (int p = 0; p < 2; ++p) {
-        for (int k = 0; k < 4; ++k) {
-            v.wide_a[p][k] = l->wide_a[p][k];
-            v.wide_b[p][k] = l->wide_b[p][k];
-            v.entry[p][k] = l->on[p][k];
-        }
-        v.path_sine[p] = l->sine[p];
-        v.path_cosine[p] = l->cosine[p];
-        v.path_inverse[p] = l->inverse[p];
-        v.path_phi[p] = l->phi[p];
-    }
-    return v;
 }
 
 // The lanes of `scalar` from lane i on that the vector units left, the plain way: the
@@ -1233,47 +1311,87 @@ QTI_AVX512 inline __m512d qti_table_angle8(__m256i j)
     return _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xff, j), _mm512_set1_pd(kQtiTrigStep));
 }
 
-// qti_sin_cos_near, eight lanes: the same operations in the same order.
-QTI_AVX512 inline void qti_sin_cos_near8(__m512d x, __m512d* sine, __m512d* cosine)
+// qti_sin_cos_near of n eights side by side, stage by stage: the same operations in the
+// same order on each lane, the eights' chains overlapping in the processor.
+template <int n>
+QTI_AVX512 __attribute__((always_inline)) inline void qti_sin_cos_near8n(const __m512d* x, __m512d* sine,
+                                                                         __m512d* cosine)
 {
-    const __m256i j = qti_trig_index8(x);
-    __m512d ts, tc;
-    qti_table_pairs8(j, &ts, &tc);
-    const __m512d e = _mm512_sub_pd(x, qti_table_angle8(j));
-    const __m512d e2 = _mm512_mul_pd(e, e);
+    __m256i j[n];
+    __m512d ts[n], tc[n], e[n], e2[n], se[n], ce[n];
     const __m512d one = _mm512_set1_pd(1.0);
-    __m512d se = _mm512_sub_pd(_mm512_set1_pd(1.0 / 120.0), _mm512_mul_pd(e2, _mm512_set1_pd(1.0 / 5040.0)));
-    se = _mm512_sub_pd(_mm512_set1_pd(1.0 / 6.0), _mm512_mul_pd(e2, se));
-    se = _mm512_mul_pd(e, _mm512_sub_pd(one, _mm512_mul_pd(e2, se)));
-    __m512d ce = _mm512_sub_pd(_mm512_set1_pd(1.0 / 720.0), _mm512_mul_pd(e2, _mm512_set1_pd(1.0 / 40320.0)));
-    ce = _mm512_sub_pd(_mm512_set1_pd(1.0 / 24.0), _mm512_mul_pd(e2, ce));
-    ce = _mm512_sub_pd(_mm512_set1_pd(0.5), _mm512_mul_pd(e2, ce));
-    ce = _mm512_sub_pd(one, _mm512_mul_pd(e2, ce));
-    *sine = _mm512_add_pd(_mm512_mul_pd(ts, ce), _mm512_mul_pd(tc, se));
-    *cosine = _mm512_sub_pd(_mm512_mul_pd(tc, ce), _mm512_mul_pd(ts, se));
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) j[m] = qti_trig_index8(x[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) qti_table_pairs8(j[m], &ts[m], &tc[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        e[m] = _mm512_sub_pd(x[m], qti_table_angle8(j[m]));
+        e2[m] = _mm512_mul_pd(e[m], e[m]);
+        se[m] = _mm512_sub_pd(_mm512_set1_pd(1.0 / 120.0), _mm512_mul_pd(e2[m], _mm512_set1_pd(1.0 / 5040.0)));
+        ce[m] = _mm512_sub_pd(_mm512_set1_pd(1.0 / 720.0), _mm512_mul_pd(e2[m], _mm512_set1_pd(1.0 / 40320.0)));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        se[m] = _mm512_sub_pd(_mm512_set1_pd(1.0 / 6.0), _mm512_mul_pd(e2[m], se[m]));
+        ce[m] = _mm512_sub_pd(_mm512_set1_pd(1.0 / 24.0), _mm512_mul_pd(e2[m], ce[m]));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        se[m] = _mm512_mul_pd(e[m], _mm512_sub_pd(one, _mm512_mul_pd(e2[m], se[m])));
+        ce[m] = _mm512_sub_pd(_mm512_set1_pd(0.5), _mm512_mul_pd(e2[m], ce[m]));
+        ce[m] = _mm512_sub_pd(one, _mm512_mul_pd(e2[m], ce[m]));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        sine[m] = _mm512_add_pd(_mm512_mul_pd(ts[m], ce[m]), _mm512_mul_pd(tc[m], se[m]));
+        cosine[m] = _mm512_sub_pd(_mm512_mul_pd(tc[m], ce[m]), _mm512_mul_pd(ts[m], se[m]));
+    }
 }
 
-// qti_acos_near, eight lanes.
-QTI_AVX512 inline __m512d qti_acos_near8(__m512d c, __m512d sine)
+QTI_AVX512 inline void qti_sin_cos_near8(__m512d x, __m512d* sine, __m512d* cosine)
 {
-    const __m512d x = _mm512_abs_pd(c);
-    __m512d poly = _mm512_sub_pd(_mm512_set1_pd(0.0742610), _mm512_mul_pd(x, _mm512_set1_pd(0.0187293)));
-    poly = _mm512_sub_pd(_mm512_set1_pd(0.2121144), _mm512_mul_pd(x, poly));
-    poly = _mm512_sub_pd(_mm512_set1_pd(1.5707288), _mm512_mul_pd(x, poly));
-    const __m256 root = _mm256_sqrt_ps(qti_narrow8(_mm512_sub_pd(_mm512_set1_pd(1.0), x)));
-    __m512d rough = _mm512_mul_pd(qti_widen8(root), poly);
-    const __mmask8 negative = _mm512_cmp_pd_mask(c, _mm512_setzero_pd(), _CMP_LT_OQ);
-    rough = _mm512_mask_sub_pd(rough, negative, _mm512_set1_pd(kQtiPi), rough);
-    const __m256i j = qti_trig_index8(rough);
-    __m512d ts, tc;
-    qti_table_pairs8(j, &ts, &tc);
-    const __m512d s = _mm512_sub_pd(_mm512_mul_pd(sine, tc), _mm512_mul_pd(c, ts));
-    const __m512d s2 = _mm512_mul_pd(s, s);
-    __m512d d = _mm512_add_pd(_mm512_set1_pd(5.0 / 112.0), _mm512_mul_pd(s2, _mm512_set1_pd(35.0 / 1152.0)));
-    d = _mm512_add_pd(_mm512_set1_pd(3.0 / 40.0), _mm512_mul_pd(s2, d));
-    d = _mm512_add_pd(_mm512_set1_pd(1.0 / 6.0), _mm512_mul_pd(s2, d));
-    d = _mm512_mul_pd(s, _mm512_add_pd(_mm512_set1_pd(1.0), _mm512_mul_pd(s2, d)));
-    return _mm512_add_pd(qti_table_angle8(j), d);
+    qti_sin_cos_near8n<1>(&x, sine, cosine);
+}
+
+// qti_acos_near of n eights side by side, stage by stage.
+template <int n>
+QTI_AVX512 __attribute__((always_inline)) inline void qti_acos_near8n(const __m512d* c, const __m512d* sine,
+                                                                      __m512d* angle)
+{
+    __m512d x[n], poly[n], rough[n], ts[n], tc[n], s[n], s2[n], d[n];
+    __m256i j[n];
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        x[m] = _mm512_abs_pd(c[m]);
+        poly[m] = _mm512_sub_pd(_mm512_set1_pd(0.0742610), _mm512_mul_pd(x[m], _mm512_set1_pd(0.0187293)));
+        poly[m] = _mm512_sub_pd(_mm512_set1_pd(0.2121144), _mm512_mul_pd(x[m], poly[m]));
+        poly[m] = _mm512_sub_pd(_mm512_set1_pd(1.5707288), _mm512_mul_pd(x[m], poly[m]));
+        const __m256 root = _mm256_sqrt_ps(qti_narrow8(_mm512_sub_pd(_mm512_set1_pd(1.0), x[m])));
+        rough[m] = _mm512_mul_pd(qti_widen8(root), poly[m]);
+        const __mmask8 negative = _mm512_cmp_pd_mask(c[m], _mm512_setzero_pd(), _CMP_LT_OQ);
+        rough[m] = _mm512_mask_sub_pd(rough[m], negative, _mm512_set1_pd(kQtiPi), rough[m]);
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) j[m] = qti_trig_index8(rough[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) qti_table_pairs8(j[m], &ts[m], &tc[m]);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        s[m] = _mm512_sub_pd(_mm512_mul_pd(sine[m], tc[m]), _mm512_mul_pd(c[m], ts[m]));
+        s2[m] = _mm512_mul_pd(s[m], s[m]);
+        d[m] = _mm512_add_pd(_mm512_set1_pd(5.0 / 112.0), _mm512_mul_pd(s2[m], _mm512_set1_pd(35.0 / 1152.0)));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        d[m] = _mm512_add_pd(_mm512_set1_pd(3.0 / 40.0), _mm512_mul_pd(s2[m], d[m]));
+        d[m] = _mm512_add_pd(_mm512_set1_pd(1.0 / 6.0), _mm512_mul_pd(s2[m], d[m]));
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        d[m] = _mm512_mul_pd(s[m], _mm512_add_pd(_mm512_set1_pd(1.0), _mm512_mul_pd(s2[m], d[m])));
+        angle[m] = _mm512_add_pd(qti_table_angle8(j[m]), d[m]);
+    }
 }
 
 // float(a wa + b wb) per component.
@@ -1330,49 +1448,68 @@ QTI_AVX512 void qti_lanes_step8(qts_track_lanes* l, quaternion* out, uq_quaterni
 {
     const __m512d one = _mm512_set1_pd(1.0);
     const int32_t padded = l->padded;
-    // The lanes through plain pointers (see qti_path_arrays).
-    const qti_path_arrays v = qti_path_arrays_of(l);
+    double* const groups = l->groups;
+    const float* const path_phi[2] = {l->phi[0], l->phi[1]};
     // The path entries first, in a loop of their own: its rounds do not wait on one
     // another, and the final blends' long chains then start from memory.
-    for (int32_t i = 0; i < padded; i += 8)
+    // Both paths of a group side by side.
+    for (int32_t i = 0; i < padded; i += 8) {
+        double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
+        __m512d x[2], path_sp[2], path_cp[2];
+#pragma GCC unroll 2
+        for (int p = 0; p < 2; ++p) x[p] = qti_widen8(_mm256_loadu_ps(path_phi[p] + i));
+        qti_sin_cos_near8n<2>(x, path_sp, path_cp);
 #pragma GCC unroll 2
         for (int p = 0; p < 2; ++p) {
-            __m512d sp, cp;
-            qti_sin_cos_near8(qti_widen8(_mm256_loadu_ps(v.path_phi[p] + i)), &sp, &cp);
-            const __m512d sine = _mm512_loadu_pd(v.path_sine[p] + i);
-            const __m512d cosine = _mm512_loadu_pd(v.path_cosine[p] + i);
-            const __m512d inverse = _mm512_loadu_pd(v.path_inverse[p] + i);
+            const __m512d sp = path_sp[p], cp = path_cp[p];
+            const __m512d sine = _mm512_load_pd(g + qti_path_at(p, kQtiPathSine));
+            const __m512d cosine = _mm512_load_pd(g + qti_path_at(p, kQtiPathCosine));
+            const __m512d inverse = _mm512_load_pd(g + qti_path_at(p, kQtiPathInverse));
             const __m512d wa = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(sine, cp), _mm512_mul_pd(cosine, sp)), inverse);
             const __m512d wb = _mm512_mul_pd(sp, inverse);
             // float(a wa + b wb) per component, kept in double.
 #pragma GCC unroll 4
             for (int k = 0; k < 4; ++k) {
-                const __m512d a = _mm512_loadu_pd(v.wide_a[p][k] + i), b = _mm512_loadu_pd(v.wide_b[p][k] + i);
-                _mm512_storeu_pd(v.entry[p][k] + i,
+                const __m512d a = _mm512_load_pd(g + qti_path_at(p, kQtiPathA, k));
+                const __m512d b = _mm512_load_pd(g + qti_path_at(p, kQtiPathB, k));
+                _mm512_store_pd(g + qti_path_at(p, kQtiPathOn, k),
                                  qti_widen8(qti_narrow8(_mm512_add_pd(_mm512_mul_pd(a, wa), _mm512_mul_pd(b, wb)))));
             }
         }
-    for (int32_t i = 0; i < padded; i += 8) {
-        __m512d on[2][4];
+    }
+    // The final arcs of two groups side by side (padded is a whole number of groups).
+    for (int32_t i = 0; i < padded; i += 16) {
+        const int groups_now = i + 16 <= padded ? 2 : 1;
+        __m512d cosine[2], sine[2], theta[2];
+#pragma GCC unroll 2
+        for (int m = 0; m < 2; ++m) {
+            const double* g = groups + size_t(i / kQtiGroupLanes + (m < groups_now ? m : 0)) * kQtiGroupSize;
+            __m512d on[2][4];
 #pragma GCC unroll 8
-        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(v.entry[m / 4][m % 4] + i);
-        __m512d cosine = _mm512_mul_pd(on[0][0], on[1][0]);
-        for (int k = 1; k < 4; ++k) cosine = _mm512_add_pd(cosine, _mm512_mul_pd(on[0][k], on[1][k]));
-        const __m512d t = _mm512_loadu_pd(l->wide_blend + i);
-        const __m512d sine = _mm512_maskz_sqrt_pd(0xff, _mm512_mul_pd(_mm512_sub_pd(one, cosine), _mm512_add_pd(one, cosine)));
-        const __m512d theta = qti_acos_near8(cosine, sine);
-        _mm512_storeu_pd(l->arc_cosine + i, cosine);
-        _mm512_storeu_pd(l->arc_sine + i, sine);
-        _mm512_storeu_pd(l->arc_phi + i, qti_widen8(qti_narrow8(_mm512_mul_pd(t, theta))));
+            for (int q = 0; q < 8; ++q) on[q / 4][q % 4] = _mm512_load_pd(g + qti_path_at(q / 4, kQtiPathOn, q % 4));
+            cosine[m] = _mm512_mul_pd(on[0][0], on[1][0]);
+            for (int k = 1; k < 4; ++k) cosine[m] = _mm512_add_pd(cosine[m], _mm512_mul_pd(on[0][k], on[1][k]));
+            sine[m] = _mm512_maskz_sqrt_pd(0xff, _mm512_mul_pd(_mm512_sub_pd(one, cosine[m]), _mm512_add_pd(one, cosine[m])));
+        }
+        qti_acos_near8n<2>(cosine, sine, theta);
+        // A lone last group's arcs were made twice; its own are stored once.
+        for (int m = 0; m < groups_now; ++m) {
+            double* g = groups + size_t(i / kQtiGroupLanes + m) * kQtiGroupSize;
+            const __m512d t = _mm512_load_pd(g + kQtiBlend);
+            _mm512_store_pd(g + kQtiArcCosine, cosine[m]);
+            _mm512_store_pd(g + kQtiArcSine, sine[m]);
+            _mm512_store_pd(g + kQtiArcPhi, qti_widen8(qti_narrow8(_mm512_mul_pd(t, theta[m]))));
+        }
     }
     for (int32_t i = 0; i < padded; i += 8) {
+        const double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
         __m512d on[2][4];
 #pragma GCC unroll 8
-        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_loadu_pd(v.entry[m / 4][m % 4] + i);
-        const __m512d cosine = _mm512_loadu_pd(l->arc_cosine + i);
-        const __m512d sine = _mm512_loadu_pd(l->arc_sine + i);
-        const __m512d phi = _mm512_loadu_pd(l->arc_phi + i);
-        const __m512d t = _mm512_loadu_pd(l->wide_blend + i);
+        for (int m = 0; m < 8; ++m) on[m / 4][m % 4] = _mm512_load_pd(g + qti_path_at(m / 4, kQtiPathOn, m % 4));
+        const __m512d cosine = _mm512_load_pd(g + kQtiArcCosine);
+        const __m512d sine = _mm512_load_pd(g + kQtiArcSine);
+        const __m512d phi = _mm512_load_pd(g + kQtiArcPhi);
+        const __m512d t = _mm512_load_pd(g + kQtiBlend);
         const __mmask8 whole = _mm512_cmp_pd_mask(t, _mm512_setzero_pd(), _CMP_EQ_OQ) |
                                _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_add_pd(cosine, one)), _mm512_set1_pd(0.001),
                                                   _CMP_LT_OQ);
@@ -1474,31 +1611,38 @@ QTI_AVX2 __attribute__((always_inline)) inline unsigned qti_units4(__m128* c, uq
 
 // The final blend of the four lanes from i of qti_lanes_step4: the blended quaternions by
 // component in r, and in *whole the lanes the general slerp takes whole.
-QTI_AVX2 __attribute__((always_inline)) inline void qti_final_blend4(const qti_path_arrays& v, const double* arc_cosine,
-                                                                     const double* arc_sine, const double* arc_phi,
-                                                                     const double* blend, int32_t i, __m128* r,
-                                                                     unsigned* whole)
+// The final blends of n fours of a group g (four m from lane 4 m of it), side by side:
+// the blended quaternions by component in r[m], and in whole[m] the lanes the general
+// slerp takes whole.
+template <int n>
+QTI_AVX2 __attribute__((always_inline)) inline void qti_final_blend4n(const double* g, __m128 (*r)[4], unsigned* whole)
 {
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d sign = _mm256_set1_pd(-0.0), near = _mm256_set1_pd(0.001);
-    const __m256d cosine = _mm256_loadu_pd(arc_cosine + i);
-    const __m256d sine = _mm256_loadu_pd(arc_sine + i);
-    const __m256d t = _mm256_loadu_pd(blend + i);
-    *whole = unsigned(_mm256_movemask_pd(_mm256_or_pd(
-        _mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_EQ_OQ),
-        _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_add_pd(cosine, one)), near, _CMP_LT_OQ))));
-    const __m256d straight = _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(cosine, one)), near, _CMP_LT_OQ);
-    __m256d sp, cp;
-    qti_sin_cos_near4(_mm256_loadu_pd(arc_phi + i), &sp, &cp);
-    const __m256d inverse = _mm256_div_pd(one, sine);
-    __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
-    __m256d wb = _mm256_mul_pd(sp, inverse);
-    wa = _mm256_blendv_pd(wa, _mm256_sub_pd(one, t), straight);
-    wb = _mm256_blendv_pd(wb, t, straight);
+    __m256d phi[n], sp[n], cp[n];
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k)
-        r[k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(v.entry[0][k] + i), wa),
-                                             _mm256_mul_pd(_mm256_loadu_pd(v.entry[1][k] + i), wb)));
+    for (int m = 0; m < n; ++m) phi[m] = _mm256_load_pd(g + 4 * m + kQtiArcPhi);
+    qti_sin_cos_near4n<n>(phi, sp, cp);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        const double* h = g + 4 * m;
+        const __m256d cosine = _mm256_load_pd(h + kQtiArcCosine);
+        const __m256d sine = _mm256_load_pd(h + kQtiArcSine);
+        const __m256d t = _mm256_load_pd(h + kQtiBlend);
+        whole[m] = unsigned(_mm256_movemask_pd(_mm256_or_pd(
+            _mm256_cmp_pd(t, _mm256_setzero_pd(), _CMP_EQ_OQ),
+            _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_add_pd(cosine, one)), near, _CMP_LT_OQ))));
+        const __m256d straight = _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(cosine, one)), near, _CMP_LT_OQ);
+        const __m256d inverse = _mm256_div_pd(one, sine);
+        __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp[m]), _mm256_mul_pd(cosine, sp[m])), inverse);
+        __m256d wb = _mm256_mul_pd(sp[m], inverse);
+        wa = _mm256_blendv_pd(wa, _mm256_sub_pd(one, t), straight);
+        wb = _mm256_blendv_pd(wb, t, straight);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            r[m][k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(h + qti_path_at(0, kQtiPathOn, k)), wa),
+                                                    _mm256_mul_pd(_mm256_load_pd(h + qti_path_at(1, kQtiPathOn, k)), wb)));
+    }
 }
 
 // The four blended lanes from i into the output: units, or float quaternions; the lanes
@@ -1535,72 +1679,110 @@ QTI_AVX2 __attribute__((always_inline)) inline void qti_final_store4(const qts_t
     }
 }
 
+// The final arcs of n fours from group g0 on (four m from lane 4 m on, the groups being
+// one after another), side by side: the cosine and sine of the arc between the path
+// entries, and the angle at the blend weight.
+template <int n>
+QTI_AVX2 __attribute__((always_inline)) inline void qti_final_arcs4n(double* g0)
+{
+    auto at = [g0](int m) { return g0 + (m / 2) * kQtiGroupSize + 4 * (m % 2); };
+    const __m256d one = _mm256_set1_pd(1.0);
+    __m256d cosine[n], sine[n], theta[n];
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        const double* h = at(m);
+        cosine[m] = _mm256_mul_pd(_mm256_load_pd(h + qti_path_at(0, kQtiPathOn, 0)),
+                                  _mm256_load_pd(h + qti_path_at(1, kQtiPathOn, 0)));
+#pragma GCC unroll 4
+        for (int k = 1; k < 4; ++k)
+            cosine[m] = _mm256_add_pd(cosine[m], _mm256_mul_pd(_mm256_load_pd(h + qti_path_at(0, kQtiPathOn, k)),
+                                                               _mm256_load_pd(h + qti_path_at(1, kQtiPathOn, k))));
+        sine[m] = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_sub_pd(one, cosine[m]), _mm256_add_pd(one, cosine[m])));
+    }
+    qti_acos_near4n<n>(cosine, sine, theta);
+#pragma GCC unroll 4
+    for (int m = 0; m < n; ++m) {
+        double* h = at(m);
+        _mm256_store_pd(h + kQtiArcCosine, cosine[m]);
+        _mm256_store_pd(h + kQtiArcSine, sine[m]);
+        _mm256_store_pd(h + kQtiArcPhi, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_load_pd(h + kQtiBlend), theta[m]))));
+    }
+}
+
+// The path entries of n fours of a group g from lane e on: four r is the four from e +
+// 4 (r / 2) on path r % 2.
+template <int n>
+QTI_AVX2 __attribute__((always_inline)) inline void qti_path_entries4n(double* g, const float* const* path_phi, int32_t e)
+{
+    __m256d x[n], sp[n], cp[n];
+#pragma GCC unroll 4
+    for (int r = 0; r < n; ++r) x[r] = _mm256_cvtps_pd(_mm_load_ps(path_phi[r & 1] + e + 4 * (r >> 1)));
+    qti_sin_cos_near4n<n>(x, sp, cp);
+#pragma GCC unroll 4
+    for (int r = 0; r < n; ++r) {
+        const int p = r & 1;
+        double* h = g + 4 * (r >> 1);
+        const __m256d sine = _mm256_load_pd(h + qti_path_at(p, kQtiPathSine));
+        const __m256d cosine = _mm256_load_pd(h + qti_path_at(p, kQtiPathCosine));
+        const __m256d inverse = _mm256_load_pd(h + qti_path_at(p, kQtiPathInverse));
+        const __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp[r]), _mm256_mul_pd(cosine, sp[r])), inverse);
+        const __m256d wb = _mm256_mul_pd(sp[r], inverse);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const __m256d a = _mm256_load_pd(h + qti_path_at(p, kQtiPathA, k));
+            const __m256d b = _mm256_load_pd(h + qti_path_at(p, kQtiPathB, k));
+            _mm256_store_pd(h + qti_path_at(p, kQtiPathOn, k),
+                            _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(a, wa), _mm256_mul_pd(b, wb)))));
+        }
+    }
+}
+
 // The lanes four at a time in AVX2: the steps of qti_lanes_step8, the same operations in
 // the same order on each lane, with the lanes whose final blend the general slerp takes
 // whole left to the plain step.
 QTI_AVX2 void qti_lanes_step4(qts_track_lanes* l, quaternion* out, uq_quaternion* units)
 {
-    const __m256d one = _mm256_set1_pd(1.0);
-    const qti_path_arrays v = qti_path_arrays_of(l);
-    double* arc_cosine = l->arc_cosine;
-    double* arc_sine = l->arc_sine;
-    double* arc_phi = l->arc_phi;
-    const double* blend = l->wide_blend;
+    double* const groups = l->groups;
+    const float* const path_phi[2] = {l->phi[0], l->phi[1]};
     // Only the fours that hold a track are stepped: the final blends read no others.
     const int32_t used = (l->n + 3) & ~3;
-    // Eight lanes a round: four chains of the series side by side, where one four's
-    // chain alone would keep the processor waiting.
-    for (int32_t e = 0; e < used; e += 8)
-#pragma GCC unroll 4
-        for (int r = 0; r < 4; ++r) {
-            const int p = r & 1;
-            const int32_t i = e + 4 * (r >> 1);
-            if (i >= used) break;
-            __m256d sp, cp;
-            qti_sin_cos_near4(_mm256_cvtps_pd(_mm_loadu_ps(v.path_phi[p] + i)), &sp, &cp);
-            const __m256d sine = _mm256_loadu_pd(v.path_sine[p] + i);
-            const __m256d cosine = _mm256_loadu_pd(v.path_cosine[p] + i);
-            const __m256d inverse = _mm256_loadu_pd(v.path_inverse[p] + i);
-            const __m256d wa = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(sine, cp), _mm256_mul_pd(cosine, sp)), inverse);
-            const __m256d wb = _mm256_mul_pd(sp, inverse);
-#pragma GCC unroll 4
-            for (int k = 0; k < 4; ++k) {
-                const __m256d a = _mm256_loadu_pd(v.wide_a[p][k] + i), b = _mm256_loadu_pd(v.wide_b[p][k] + i);
-                _mm256_storeu_pd(v.entry[p][k] + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(
-                                                      _mm256_add_pd(_mm256_mul_pd(a, wa), _mm256_mul_pd(b, wb)))));
-            }
-        }
-#pragma GCC unroll 2
-    for (int32_t i = 0; i < used; i += 4) {
-        __m256d cosine = _mm256_mul_pd(_mm256_loadu_pd(v.entry[0][0] + i), _mm256_loadu_pd(v.entry[1][0] + i));
-#pragma GCC unroll 4
-        for (int k = 1; k < 4; ++k)
-            cosine = _mm256_add_pd(cosine, _mm256_mul_pd(_mm256_loadu_pd(v.entry[0][k] + i),
-                                                         _mm256_loadu_pd(v.entry[1][k] + i)));
-        const __m256d t = _mm256_loadu_pd(blend + i);
-        const __m256d sine = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_sub_pd(one, cosine), _mm256_add_pd(one, cosine)));
-        const __m256d theta = qti_acos_near4(cosine, sine);
-        _mm256_storeu_pd(arc_cosine + i, cosine);
-        _mm256_storeu_pd(arc_sine + i, sine);
-        _mm256_storeu_pd(arc_phi + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(t, theta))));
+    // A group's two fours of both paths a round, their chains side by side; the last
+    // group may hold one four only.
+    for (int32_t e = 0; e < used; e += 8) {
+        double* g = groups + size_t(e / kQtiGroupLanes) * kQtiGroupSize;
+        if (e + 8 <= used)
+            qti_path_entries4n<4>(g, path_phi, e);
+        else
+            qti_path_entries4n<2>(g, path_phi, e);
     }
-    // The final blends of the fours that hold a track (the last eight may hold fewer),
-    // two fours a round where both hold one: their long chains then run side by side, and
-    // only their outputs wait for each other.
+    // The final arcs of two groups' four fours side by side, then of a group's two (the
+    // last group may hold one).
+    int32_t a = 0;
+    for (; a + 16 <= used; a += 16) qti_final_arcs4n<4>(groups + size_t(a / kQtiGroupLanes) * kQtiGroupSize);
+    for (; a < used; a += 8) {
+        double* g = groups + size_t(a / kQtiGroupLanes) * kQtiGroupSize;
+        if (a + 8 <= used)
+            qti_final_arcs4n<2>(g);
+        else
+            qti_final_arcs4n<1>(g);
+    }
+    // The final blends of the fours that hold a track, the two of a group side by side
+    // where both hold one: their long chains then overlap, and only their outputs wait
+    // for each other.
     int32_t i = 0;
     for (; i + 4 < l->n; i += 8) {
+        const double* g = groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize;
         __m128 r[2][4];
         unsigned whole[2];
-        qti_final_blend4(v, arc_cosine, arc_sine, arc_phi, blend, i, r[0], &whole[0]);
-        qti_final_blend4(v, arc_cosine, arc_sine, arc_phi, blend, i + 4, r[1], &whole[1]);
+        qti_final_blend4n<2>(g, r, whole);
         qti_final_store4(l, i, r[0], whole[0], out, units);
         qti_final_store4(l, i + 4, r[1], whole[1], out, units);
     }
     if (i < l->n) {
-        __m128 r[4];
-        unsigned whole;
-        qti_final_blend4(v, arc_cosine, arc_sine, arc_phi, blend, i, r, &whole);
-        qti_final_store4(l, i, r, whole, out, units);
+        __m128 r[1][4];
+        unsigned whole[1];
+        qti_final_blend4n<1>(groups + size_t(i / kQtiGroupLanes) * kQtiGroupSize, r, whole);
+        qti_final_store4(l, i, r[0], whole[0], out, units);
     }
 }
 #undef QTI_AVX2
@@ -1616,23 +1798,24 @@ namespace {
 inline void qti_lane_path_put(qts_track_lanes* l, int p, int32_t i, const float* a, const float* b, double sine,
                               double cosine, float delta)
 {
+    double* g = qti_group(l, i);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         l->a[p][k][i] = a[k];
         l->b[p][k][i] = b[k];
-        l->wide_a[p][k][i] = double(a[k]);
-        l->wide_b[p][k][i] = double(b[k]);
+        g[qti_path_at(p, kQtiPathA, k)] = double(a[k]);
+        g[qti_path_at(p, kQtiPathB, k)] = double(b[k]);
     }
-    l->sine[p][i] = sine;
-    l->cosine[p][i] = cosine;
-    l->inverse[p][i] = 1.0 / sine;
+    g[qti_path_at(p, kQtiPathSine)] = sine;
+    g[qti_path_at(p, kQtiPathCosine)] = cosine;
+    g[qti_path_at(p, kQtiPathInverse)] = 1.0 / sine;
     l->delta[p][i] = delta;
 }
 
 inline void qti_lane_blend_put(qts_track_lanes* l, int32_t i, float blend)
 {
     l->blend[i] = blend;
-    l->wide_blend[i] = double(blend);
+    qti_group(l, i)[kQtiBlend] = double(blend);
 }
 
 // Harmless values for a lane no track steps: a half turn about x on both paths, blended
@@ -1691,9 +1874,9 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
     // One block: the header, then the arrays, each on a 64-byte boundary.
     const size_t header = (sizeof(qts_track_lanes) + 63) & ~size_t(63);
     const size_t floats = (size_t(padded) * sizeof(float) + 63) & ~size_t(63);
-    const size_t doubles = size_t(padded) * sizeof(double);
+    const size_t groups = size_t(padded / kQtiGroupLanes) * kQtiGroupSize * sizeof(double);
     const size_t ints = (size_t(n) * sizeof(int32_t) + 63) & ~size_t(63);
-    const size_t size = header + 21 * floats + 34 * doubles + ints + 64;
+    const size_t size = header + 21 * floats + groups + ints + 64;
     if (size > size_t(INT32_MAX)) {
         em_error_report(MM_ERROR_MEM_FULL, EM_CLASS_PLATFORM);
         return nullptr;
@@ -1717,31 +1900,8 @@ qts_track_lanes* qts_track_lanes_make(const QTS_INTERP_DATA_TYPE* tracks, int32_
         l->delta[p] = take_floats();
     }
     l->blend = take_floats();
-    auto take_doubles = [&at, doubles] {
-        double* d = reinterpret_cast<double*>(at);
-        at += doubles;
-        return d;
-    };
-    for (int p = 0; p < 2; ++p)
-        for (int k = 0; k < 4; ++k) {
-            l->wide_a[p][k] = take_doubles();
-            l->wide_b[p][k] = take_doubles();
-            l->on[p][k] = take_doubles();
-        }
-    l->wide_blend = take_doubles();
-    l->arc_phi = take_doubles();
-    for (int p = 0; p < 2; ++p) {
-        l->sine[p] = reinterpret_cast<double*>(at);
-        at += doubles;
-        l->cosine[p] = reinterpret_cast<double*>(at);
-        at += doubles;
-        l->inverse[p] = reinterpret_cast<double*>(at);
-        at += doubles;
-    }
-    l->arc_cosine = reinterpret_cast<double*>(at);
-    at += doubles;
-    l->arc_sine = reinterpret_cast<double*>(at);
-    at += doubles;
+    l->groups = reinterpret_cast<double*>(at);
+    at += groups;
     l->odd = reinterpret_cast<int32_t*>(at);
     l->n = n;
     l->padded = padded;

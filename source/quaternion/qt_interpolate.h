@@ -71,13 +71,14 @@ void qt_interpolate(quaternion* out, quaternion* keys, int32_t nkeys, int32_t* c
 // Gives s a block of 2n quaternions, reusing one that is large enough.
 char qts_mem_init(QTS_INTERP_DATA_TYPE* s, int32_t n);
 // What preparing one segment of a track keeps for the track's next segment: the tangent
-// at the segment's end key toward the key after it, and the two quaternions (each on
-// the hemisphere the preparation chose) it was made from. A memo that was never filled
-// has kept 0.
+// at the segment's end key toward the key after it with its length, and the two
+// quaternions (each on the hemisphere the preparation chose) it was made from. A memo
+// that was never filled has kept 0.
 struct qts_tangent_memo {
     quaternion from;
     quaternion to;
     quaternion tangent;
+    double length;  // of the tangent
     uint8_t kept;
 };
 // Prepares the segment q1 -> q2 (neighbours q0 and q3) in counts[1] steps, counts[0]
@@ -92,6 +93,12 @@ char qts_interp_init(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quat
 // state is the same bit for bit. The memo is then filled for the next segment.
 char qts_interp_init_memo(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1, quaternion q2,
                           quaternion q3, int32_t* counts, int32_t nkeys, qts_tangent_memo* memo);
+// qts_interp_init_memo for the n tracks of one segment: track i from keys[0][i] ..
+// keys[3][i], with memos[i]. The keys are read in place, which saves passing each by
+// value. Answers the tracks prepared, from the first: fewer than n only where a block
+// could not be had (the rest are as they were).
+int32_t qts_interp_init_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, const quaternion* const keys[4],
+                               int32_t* counts, qts_tangent_memo* memos);
 // The quaternion of one step of a prepared segment; steps outside 0 .. steps give the
 // nearer key. Every in-between step blends the key arc with the control arc by the
 // same weight, the squad weight of the first step: exact at the first and last

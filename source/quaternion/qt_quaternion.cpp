@@ -17,33 +17,18 @@ inline bool qt_near_zero(float v)
 
 quaternion* qt_multiply(quaternion* r, quaternion* a, quaternion* b)
 {
-    const float aw = a->w, ax = a->axis.x, ay = a->axis.y, az = a->axis.z;
-    const float bw = b->w, bx = b->axis.x, by = b->axis.y, bz = b->axis.z;
-    r->w = aw * bw - ax * bx - ay * by - az * bz;
-    r->axis.x = aw * bx + ax * bw + ay * bz - az * by;
-    r->axis.y = aw * by + ay * bw + az * bx - ax * bz;
-    r->axis.z = aw * bz + az * bw + ax * by - ay * bx;
+    *r = qt_product(*a, *b);
     return r;
 }
 
 void qt_invert(quaternion* r, quaternion* q)
 {
-    quaternion c{q->w, {-q->axis.x, -q->axis.y, -q->axis.z}};
-    *r = c;
-    qt_normalize(r);
+    *r = qt_inverse(*q);
 }
 
 void qt_normalize(quaternion* q)
 {
-    float n = q->w * q->w + (q->axis.x * q->axis.x + q->axis.y * q->axis.y + q->axis.z * q->axis.z);
-    if (std::fabs(double(n)) > QT_TOLERANCE && std::fabs(double(n) - 1.0) > QT_TOLERANCE) {
-        double length = std::sqrt(double(n));
-        q->w = float(q->w / length);
-        q->axis.x = float(q->axis.x / length);
-        q->axis.y = float(q->axis.y / length);
-        q->axis.z = float(q->axis.z / length);
-    }
-    if (q->w >= 1.0f || q->w <= -1.0f) *q = quaternion{1.0f, {0.0f, 0.0f, 0.0f}};
+    qt_normalize_in_place(*q);
 }
 
 void qt_scalar_multiply(quaternion* q, float f)

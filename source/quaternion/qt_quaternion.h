@@ -5,7 +5,46 @@
 // Angles are radians. Nothing here allocates or keeps state.
 #pragma once
 
+#include <cmath>
+
 #include "qt_types.h"
+
+// The arithmetic of qt_multiply, qt_normalize and qt_invert, in line for the loops that
+// call them for every track: the functions below are these, so both give the same bits.
+inline quaternion qt_product(const quaternion& a, const quaternion& b)
+{
+    const float aw = a.w, ax = a.axis.x, ay = a.axis.y, az = a.axis.z;
+    const float bw = b.w, bx = b.axis.x, by = b.axis.y, bz = b.axis.z;
+    return quaternion{aw * bw - ax * bx - ay * by - az * bz,
+                      {aw * bx + ax * bw + ay * bz - az * by, aw * by + ay * bw + az * bx - ax * bz,
+                       aw * bz + az * bw + ax * by - ay * bx}};
+}
+
+// q scaled to length 1, left as it is when within the tolerance of length 1 or of 0.
+inline void qt_scale_to_unit_length(quaternion& q)
+{
+    float n = q.w * q.w + (q.axis.x * q.axis.x + q.axis.y * q.axis.y + q.axis.z * q.axis.z);
+    if (std::fabs(double(n)) > QT_TOLERANCE && std::fabs(double(n) - 1.0) > QT_TOLERANCE) {
+        double length = std::sqrt(double(n));
+        q.w = float(q.w / length);
+        q.axis.x = float(q.axis.x / length);
+        q.axis.y = float(q.axis.y / length);
+        q.axis.z = float(q.axis.z / length);
+    }
+}
+
+inline void qt_normalize_in_place(quaternion& q)
+{
+    qt_scale_to_unit_length(q);
+    if (q.w >= 1.0f || q.w <= -1.0f) q = quaternion{1.0f, {0.0f, 0.0f, 0.0f}};
+}
+
+inline quaternion qt_inverse(const quaternion& q)
+{
+    quaternion c{q.w, {-q.axis.x, -q.axis.y, -q.axis.z}};
+    qt_normalize_in_place(c);
+    return c;
+}
 
 quaternion* qt_multiply(quaternion* r, quaternion* a, quaternion* b);
 void qt_invert(quaternion* r, quaternion* q);

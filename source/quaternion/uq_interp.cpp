@@ -260,13 +260,28 @@ void uq_spline_interp_initialize(UQ_SPLINE_INTERP_DATA_ARRAY_TYPE** h, uq_quater
     dt_data_lock(h);
     const int32_t n = dt_data_element_count_get_f(h);
     QTS_INTERP_DATA_TYPE* entries = uqi_spline_entries(h);
+    if (memos) {
+        // A run of tracks at a time, converted first and then prepared from the floats
+        // in place.
+        constexpr int32_t kRun = 32;
+        quaternion q[4][kRun];
+        const uq_quaternion* const units[4] = {prev, start, end, next};
+        const quaternion* const keys[4] = {q[0], q[1], q[2], q[3]};
+        for (int32_t first = 0; first < n; first += kRun) {
+            const int32_t count = n - first < kRun ? n - first : kRun;
+            for (int k = 0; k < 4; ++k)
+                for (int32_t i = 0; i < count; ++i) q[k][i] = uqi_unit_to_float(units[k][first + i]);
+            // Only an allocation can fail here, and the next run would fail the same way.
+            if (qts_interp_init_tracks(&entries[first], count, keys, counts, &memos[first]) < count) break;
+        }
+        dt_data_unlock(h);
+        return;
+    }
     for (int32_t i = 0; i < n; ++i) {
         const quaternion q0 = uqi_unit_to_float(prev[i]), q1 = uqi_unit_to_float(start[i]);
         const quaternion q2 = uqi_unit_to_float(end[i]), q3 = uqi_unit_to_float(next[i]);
         // Only an allocation can fail here, and the next entry would fail the same way.
-        const char made = memos ? qts_interp_init_memo(&entries[i], q0, q1, q2, q3, counts, 4, &memos[i])
-                                : qts_interp_init(&entries[i], q0, q1, q2, q3, counts, 4);
-        if (!made) break;
+        if (!qts_interp_init(&entries[i], q0, q1, q2, q3, counts, 4)) break;
     }
     dt_data_unlock(h);
 }

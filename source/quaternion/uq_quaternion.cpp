@@ -177,14 +177,7 @@ void uq_normalize(uq_quaternion* q)
 {
     quaternion f;
     uq_convert_unit_to_float(&f, q);
-    float n = f.w * f.w + (f.axis.x * f.axis.x + f.axis.y * f.axis.y + f.axis.z * f.axis.z);
-    if (std::fabs(double(n)) > QT_TOLERANCE && std::fabs(double(n) - 1.0) > QT_TOLERANCE) {
-        double length = std::sqrt(double(n));
-        f.w = float(f.w / length);
-        f.axis.x = float(f.axis.x / length);
-        f.axis.y = float(f.axis.y / length);
-        f.axis.z = float(f.axis.z / length);
-    }
+    qt_scale_to_unit_length(f);
     uq_convert_float_to_unit(q, &f);
 }
 

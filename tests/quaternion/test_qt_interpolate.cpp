@@ -98,6 +98,43 @@ TEST_F(InterpolateTest, ExponentialAndLogarithmAreAngleAxisHalves)
     expect_same_quaternion(l, quaternion{0.0f, {0.0f, 0.0f, 0.0f}}, 0.0);
 }
 
+TEST_F(InterpolateTest, ExponentialTakesTheLibrarysSineAndCosineBitForBit)
+{
+    // The exponential takes its sine and cosine from one sincos, which must give the very
+    // bits of the library's sin and cos: over the angles a spline's control points meet
+    // (tangent sums up to a few radians), the tiny ones where the sine is not used, and
+    // far beyond.
+    const struct {
+        double low, high;
+    } ranges[] = {{0.0, 1e-4}, {0.0, 0.1}, {0.0, M_PI}, {M_PI, 8.0}, {8.0, 1e3}, {1e3, 1e12}};
+    std::mt19937_64 random(7);
+    for (const auto& range : ranges) {
+        std::uniform_real_distribution<double> angle(range.low, range.high);
+        for (int i = 0; i < 200000; ++i) {
+            const double x = angle(random);
+            double sine, cosine;
+            ::sincos(x, &sine, &cosine);
+            const double library_sine = std::sin(x), library_cosine = std::cos(x);
+            ASSERT_EQ(std::memcmp(&sine, &library_sine, sizeof sine), 0) << x;
+            ASSERT_EQ(std::memcmp(&cosine, &library_cosine, sizeof cosine), 0) << x;
+        }
+        // And the exponential of vectors of such lengths is the one made by the library.
+        std::uniform_real_distribution<double> direction(-1.0, 1.0);
+        for (int i = 0; i < 2000; ++i) {
+            const Eigen::Vector3d axis = Eigen::Vector3d(direction(random), direction(random), direction(random));
+            const double scale = angle(random) / axis.norm();
+            quaternion v{0.0f, {float(axis.x() * scale), float(axis.y() * scale), float(axis.z() * scale)}}, e;
+            qt_exp(&e, &v);
+            const double theta = std::sqrt(double(v.axis.x) * v.axis.x + double(v.axis.y) * v.axis.y +
+                                           double(v.axis.z) * v.axis.z);
+            const double f = theta <= QT_TOLERANCE ? 1.0 : std::sin(theta) / theta;
+            const quaternion want{float(std::cos(theta)),
+                                  {float(v.axis.x * f), float(v.axis.y * f), float(v.axis.z * f)}};
+            ASSERT_EQ(std::memcmp(&e, &want, sizeof e), 0) << theta;
+        }
+    }
+}
+
 TEST_F(InterpolateTest, NeighbourPutsBOnAsHemisphere)
 {
     quaternion a{1.0f, {0.0f, 0.0f, 0.0f}};
@@ -551,6 +588,66 @@ TEST_F(InterpolateTest, TrackStateMatchesTheLibraryOnlyEvaluation)
         expect_same_units(opposite, counts, "opposite keys");
         const quaternion half_turn[4] = {negated(keys[2]), q, keys[2], negated(q)};
         expect_same_units(half_turn, counts, "opposite neighbours");
+    }
+}
+
+TEST_F(InterpolateTest, TracksPreparedTogetherMatchEachPreparedAlone)
+{
+    // Segment after segment of a run of tracks, as playback moves through keys: the
+    // tracks prepared together, in place from the key arrays, keep the state and the
+    // memos each track prepared alone keeps, bit for bit (memo taken or not: every
+    // fourth track's next key moves between segments, and some keys change sign).
+    std::mt19937 random(53);
+    constexpr int n = 13;
+    std::vector<quaternion> run[6];
+    for (auto& keys : run)
+        for (int j = 0; j < n; ++j) keys.push_back(random_key(random));
+    std::vector<QTS_INTERP_DATA_TYPE> alone(n), together(n);
+    std::vector<qts_tangent_memo> memo_alone(n), memo_together(n);
+    for (int k = 1; k + 2 < 6; ++k) {
+        for (int j = 0; j < n; j += 4) run[k + 1][size_t(j)] = random_key(random);
+        if (k == 2) run[k][5] = negated(run[k][5]);
+        int32_t counts[3] = {k + 3, 30, 2 * k};
+        for (int j = 0; j < n; ++j)
+            ASSERT_EQ(qts_interp_init_memo(&alone[size_t(j)], run[k - 1][size_t(j)], run[k][size_t(j)],
+                                           run[k + 1][size_t(j)], run[k + 2][size_t(j)], counts, 4,
+                                           &memo_alone[size_t(j)]),
+                      1);
+        const quaternion* const keys[4] = {run[k - 1].data(), run[k].data(), run[k + 1].data(), run[k + 2].data()};
+        ASSERT_EQ(qts_interp_init_tracks(together.data(), n, keys, counts, memo_together.data()), n);
+        for (int j = 0; j < n; ++j) {
+            const QTS_INTERP_DATA_TYPE &a = alone[size_t(j)], &b = together[size_t(j)];
+            ASSERT_EQ(a.blend, b.blend) << "segment " << k << " track " << j;
+            ASSERT_EQ(a.constant, b.constant);
+            ASSERT_EQ(a.spare, b.spare);
+            ASSERT_EQ(a.steps, b.steps);
+            ASSERT_EQ(std::memcmp(&a.start, &b.start, 2 * sizeof(quaternion)), 0);
+            const qts_tangent_memo &ma = memo_alone[size_t(j)], &mb = memo_together[size_t(j)];
+            ASSERT_EQ(std::memcmp(&ma.from, &mb.from, 3 * sizeof(quaternion)), 0);
+            ASSERT_EQ(std::memcmp(&ma.length, &mb.length, sizeof ma.length), 0);
+            ASSERT_EQ(ma.kept, mb.kept);
+            // The paths, started at preparation, step alike.
+            for (int32_t step = 0; step <= counts[1]; ++step) {
+                quaternion want, got;
+                qts_interpolate(&alone[size_t(j)], &want, step);
+                qts_interpolate(&together[size_t(j)], &got, step);
+                ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "segment " << k << " track " << j;
+            }
+        }
+    }
+    // A block that cannot be had stops the run at its track; those before are prepared.
+    int32_t longer[3] = {4, 300, 4};
+    const quaternion* const keys[4] = {run[0].data(), run[1].data(), run[2].data(), run[3].data()};
+    mm_test_fail_after(3);
+    EXPECT_EQ(qts_interp_init_tracks(together.data(), n, keys, longer, memo_together.data()), 2);
+    mm_test_fail_after(0);
+    EXPECT_TRUE(em_error_occurred_f());
+    em_error_reset();
+    EXPECT_EQ(together[1].steps, 300);
+    EXPECT_EQ(together[2].steps, 30);
+    for (int j = 0; j < n; ++j) {
+        mm_pointer_dispose(reinterpret_cast<char*>(alone[size_t(j)].path));
+        mm_pointer_dispose(reinterpret_cast<char*>(together[size_t(j)].path));
     }
 }
 
