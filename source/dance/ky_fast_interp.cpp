@@ -810,6 +810,78 @@ KYF_AVX2 inline __m256i kyf_left_shifts(__m256i divisions)
     return _mm256_srli_epi64(divisions, 48);
 }
 
+// The quotient's magnitude of kyf_divide8_integers, before x's sign.
+KYF_AVX2 inline __m256i kyf_divide8_magnitude(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
+                                              __m256i even_shift, __m256i odd_shift)
+{
+    const __m256i magnitude = _mm256_abs_epi32(x);
+    const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(magnitude, even_multiplier), even_shift);
+    const __m256i odd =
+        _mm256_sllv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(magnitude, 32), odd_multiplier), odd_shift);
+    return _mm256_blend_epi32(even, odd, 0xaa);
+}
+
+// The largest quotient magnitude for which the step's wraps change nothing. The integer
+// divisions are by sines of at most 16384, so a quotient's magnitude is at least its
+// weighted sum's (for sums past 2^15 too, where kyf_division's product can only be
+// larger, never smaller, than the true quotient): a quotient of at most 23170 comes from
+// a sum within 16 bits, which is its own wrap; the quotient is its own wrap; and its
+// square, at most 536,848,900, is below 2^29, so the square shifted right by 14 is below
+// 2^15 and its own wrap too.
+constexpr int32_t kUnwrappedLargest = 23170;
+
+// One eight of kyf_components_avx2's integer step without the 16-bit wraps of the
+// weighted sums, the quotients and the squares, which gives the same bits as long as no
+// quotient's magnitude passes kUnwrappedLargest. Answers the squared lengths, and in
+// *largest_so_far the largest quotient magnitude of each lane so far.
+KYF_AVX2 inline __m256i kyf_components8_unwrapped(const kyf_step_arrays& arrays, size_t i, __m256i h, __m256i o,
+                                                  __m256i even_multiplier, __m256i odd_multiplier,
+                                                  __m256i even_shift, __m256i odd_shift, __m256i* largest_so_far)
+{
+    __m256i q = _mm256_setzero_si256(), largest = *largest_so_far;
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+        const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
+        const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
+        const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
+                                             _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
+        const __m256i magnitude = kyf_divide8_magnitude(sum, even_multiplier, odd_multiplier, even_shift, odd_shift);
+        largest = _mm256_max_epu32(largest, magnitude);
+        const __m256i v = _mm256_sign_epi32(magnitude, sum);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised + 4 * i + 8 * c), v);
+        q = _mm256_add_epi32(q, _mm256_srli_epi32(_mm256_mullo_epi32(v, v), 14));
+    }
+    *largest_so_far = largest;
+    return q;
+}
+
+// The components of `whole` spherical lanes before the normalisation, and their squared
+// lengths, by the integer divisions, without the wraps (kyf_components8_unwrapped): a
+// moving dancer's samples are near unit length, far from where a wrap changes anything,
+// and the wraps' shifts compete with the step's other shifts. *wrapped gets what
+// kyf_components_avx2 answers; false when a quotient passed kUnwrappedLargest, and the
+// pass must be taken again with the wraps. (One test after the pass keeps a branch out of
+// the loop.)
+KYF_AVX2 inline bool kyf_components_unwrapped_avx2(const kyf_step_arrays& arrays, size_t whole, __m256i* wrapped)
+{
+    const __m256i zero = _mm256_setzero_si256(), below = _mm256_set1_epi32(-1);
+    __m256i any_wrapped = zero, largest = zero;
+    for (size_t i = 0; i < whole; i += 8) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.arc_sines + 2 * i));
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.arc_sines + 2 * i + 8));
+        const __m256i even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i));
+        const __m256i odd_multiplier =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i + 4));
+        const __m256i q = kyf_components8_unwrapped(arrays, i, h, o, even_multiplier, odd_multiplier,
+                                                    kyf_right_shifts(even_multiplier), kyf_left_shifts(odd_multiplier),
+                                                    &largest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
+        any_wrapped = _mm256_or_si256(any_wrapped, _mm256_cmpgt_epi32(below, q));
+    }
+    *wrapped = any_wrapped;
+    return _mm256_testz_si256(_mm256_cmpgt_epi32(largest, _mm256_set1_epi32(kUnwrappedLargest)), below);
+}
+
 template <bool kIntegers>
 KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_t whole)
 {
@@ -874,7 +946,8 @@ KYF_AVX2 __attribute__((always_inline)) inline size_t kyf_spherical_step_integer
     kyf_arc_sines_avx2(arrays, t, whole);
     if (!s.divisions_made) kyf_sine_divisions(s);
     if (s.sine_divisions) {
-        any_wrapped = kyf_components_avx2<true>(arrays, whole);
+        if (!kyf_components_unwrapped_avx2(arrays, whole, &any_wrapped))
+            any_wrapped = kyf_components_avx2<true>(arrays, whole);
     } else {
         kyf_inverse_sines(s);
         any_wrapped = kyf_components_avx2<false>(arrays, whole);
