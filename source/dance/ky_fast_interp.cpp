@@ -788,15 +788,22 @@ KYF_AVX2 inline void kyf_store8_avx2(const __m256i* c, const int32_t* joints, bo
 // multipliers m (the low 32 bits of each 64-bit lane are read) and shifts of the even
 // lanes' divisors and of the odd lanes' ones: the magnitude's products, even lanes and odd
 // lanes apart; an even lane's product shifted right by k leaves the quotient in its low
-// half, an odd lane's shifted left by 32 - k leaves it in its high half; then x's sign.
-KYF_AVX2 inline __m256i kyf_divide8_integers(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
-                                             __m256i even_shift, __m256i odd_shift)
+// half, an odd lane's shifted left by 32 - k leaves it in its high half; then x's sign
+// (kyf_divide8_magnitude gives the quotient's magnitude alone).
+KYF_AVX2 inline __m256i kyf_divide8_magnitude(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
+                                              __m256i even_shift, __m256i odd_shift)
 {
     const __m256i magnitude = _mm256_abs_epi32(x);
     const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(magnitude, even_multiplier), even_shift);
     const __m256i odd =
         _mm256_sllv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(magnitude, 32), odd_multiplier), odd_shift);
-    return _mm256_sign_epi32(_mm256_blend_epi32(even, odd, 0xaa), x);
+    return _mm256_blend_epi32(even, odd, 0xaa);
+}
+
+KYF_AVX2 inline __m256i kyf_divide8_integers(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
+                                             __m256i even_shift, __m256i odd_shift)
+{
+    return _mm256_sign_epi32(kyf_divide8_magnitude(x, even_multiplier, odd_multiplier, even_shift, odd_shift), x);
 }
 
 // The right shifts k and the left shifts 32 - k of four kyf_divisions.
@@ -810,15 +817,14 @@ KYF_AVX2 inline __m256i kyf_left_shifts(__m256i divisions)
     return _mm256_srli_epi64(divisions, 48);
 }
 
-// The quotient's magnitude of kyf_divide8_integers, before x's sign.
-KYF_AVX2 inline __m256i kyf_divide8_magnitude(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
-                                              __m256i even_shift, __m256i odd_shift)
+// Component c's weighted sum (h x a) >> 14 + (o x b) >> 14 of the eight lanes from i on,
+// before its wrap.
+KYF_AVX2 inline __m256i kyf_weighted_sum8(const kyf_step_arrays& arrays, size_t i, int c, __m256i h, __m256i o)
 {
-    const __m256i magnitude = _mm256_abs_epi32(x);
-    const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(magnitude, even_multiplier), even_shift);
-    const __m256i odd =
-        _mm256_sllv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(magnitude, 32), odd_multiplier), odd_shift);
-    return _mm256_blend_epi32(even, odd, 0xaa);
+    const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
+    const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
+    return _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
+                            _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
 }
 
 // The largest quotient magnitude for which the step's wraps change nothing. The integer
@@ -841,10 +847,7 @@ KYF_AVX2 inline __m256i kyf_components8_unwrapped(const kyf_step_arrays& arrays,
     __m256i q = _mm256_setzero_si256(), largest = *largest_so_far;
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) {
-        const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
-        const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
-        const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
-                                             _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
+        const __m256i sum = kyf_weighted_sum8(arrays, i, c, h, o);
         const __m256i magnitude = kyf_divide8_magnitude(sum, even_multiplier, odd_multiplier, even_shift, odd_shift);
         largest = _mm256_max_epu32(largest, magnitude);
         const __m256i v = _mm256_sign_epi32(magnitude, sum);
@@ -904,10 +907,7 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
         __m256i q = zero;
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
-            const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
-            const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
-            const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
-                                                 _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
+            const __m256i sum = kyf_weighted_sum8(arrays, i, c, h, o);
             __m256i v;
             if constexpr (kIntegers) {
                 // The sum cut to 16 bits, times 16384 over the sine.
