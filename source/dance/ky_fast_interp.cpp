@@ -833,7 +833,9 @@ KYF_AVX2 inline __m256i kyf_weighted_sum8(const kyf_step_arrays& arrays, size_t 
 // larger, never smaller, than the true quotient): a quotient of at most 23170 comes from
 // a sum within 16 bits, which is its own wrap; the quotient is its own wrap; and its
 // square, at most 536,848,900, is below 2^29, so the square shifted right by 14 is below
-// 2^15 and its own wrap too.
+// 2^15 and its own wrap too. (The sums of any table and keys are at most 2^17, and the
+// spherical lanes' sines are above 100, so kyf_division's products keep within their
+// 64-bit lanes and the quotients within 32 bits.)
 constexpr int32_t kUnwrappedLargest = 23170;
 
 // One eight of kyf_components_avx2's integer step without the 16-bit wraps of the
