@@ -67,9 +67,13 @@ struct kyf_segment {
     std::vector<int32_t> hs, os, square;
     // For each eight spherical lanes: 1 when they are eight joints one after another.
     std::vector<uint8_t> together;
-    // The spherical joints' components before the normalisation, made in a loop of their
-    // own by the eight-joint step: per eight lanes, component 0 of the eight, then 1, 2, 3.
+    // The magnitudes of the spherical joints' components before the normalisation, made in
+    // a loop of their own by the eight-joint step: per eight lanes, component 0 of the
+    // eight, then 1, 2, 3. `signs` holds, in the same places, a value of each component's
+    // sign: the normalisation divides the magnitudes as they are and gives them the sign,
+    // and the step that makes them has the sign in its sum before it has the component.
     std::vector<int32_t> unnormalised;
+    std::vector<int32_t> signs;
     // The eight-joint step's arc sines: per eight lanes, those of the rest of the arc, then
     // those of its part at the fraction. (One block for what a round reads keeps the
     // step's pointers few enough to stay in registers.)
@@ -522,6 +526,7 @@ void kyf_size(kyf_segment& s, int32_t n)
     s.square.assign(padded, 0);
     s.together.assign(padded / 8, 0);
     s.unnormalised.assign(4 * padded, 0);
+    s.signs.assign(4 * padded, 0);
 }
 
 #if defined(__x86_64__)
@@ -704,13 +709,15 @@ struct kyf_step_arrays {
     const uint8_t* together;
     const int32_t *ss[4], *se[4];
     int32_t* unnormalised;
+    int32_t* signs;
     const uint64_t* sine_divisions;
 };
 
 kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
 {
-    kyf_step_arrays v{s.sines.data(), s.angle.data(), s.arc_sines.data(), s.inverse_sine.data(), s.square.data(),
-                      s.spherical.data(), s.together.data(), {}, {}, s.unnormalised.data(), s.sine_division.data()};
+    kyf_step_arrays v{s.sines.data(),     s.angle.data(),        s.arc_sines.data(), s.inverse_sine.data(),
+                      s.square.data(),    s.spherical.data(),    s.together.data(),  {},
+                      {},                 s.unnormalised.data(), s.signs.data(),     s.sine_division.data()};
     for (int c = 0; c < 4; ++c) {
         v.ss[c] = s.ss[c].data();
         v.se[c] = s.se[c].data();
@@ -789,15 +796,21 @@ KYF_AVX2 inline void kyf_store8_avx2(const __m256i* c, const int32_t* joints, bo
 // lanes' divisors and of the odd lanes' ones: the magnitude's products, even lanes and odd
 // lanes apart; an even lane's product shifted right by k leaves the quotient in its low
 // half, an odd lane's shifted left by 32 - k leaves it in its high half; then x's sign
-// (kyf_divide8_magnitude gives the quotient's magnitude alone).
-KYF_AVX2 inline __m256i kyf_divide8_magnitude(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
-                                              __m256i even_shift, __m256i odd_shift)
+// (kyf_divide8_magnitude gives the quotient's magnitude alone, and kyf_divide8_unsigned
+// that of a magnitude).
+KYF_AVX2 inline __m256i kyf_divide8_unsigned(__m256i magnitude, __m256i even_multiplier, __m256i odd_multiplier,
+                                             __m256i even_shift, __m256i odd_shift)
 {
-    const __m256i magnitude = _mm256_abs_epi32(x);
     const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(magnitude, even_multiplier), even_shift);
     const __m256i odd =
         _mm256_sllv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(magnitude, 32), odd_multiplier), odd_shift);
     return _mm256_blend_epi32(even, odd, 0xaa);
+}
+
+KYF_AVX2 inline __m256i kyf_divide8_magnitude(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
+                                              __m256i even_shift, __m256i odd_shift)
+{
+    return kyf_divide8_unsigned(_mm256_abs_epi32(x), even_multiplier, odd_multiplier, even_shift, odd_shift);
 }
 
 KYF_AVX2 inline __m256i kyf_divide8_integers(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
@@ -852,9 +865,10 @@ KYF_AVX2 inline __m256i kyf_components8_unwrapped(const kyf_step_arrays& arrays,
         const __m256i sum = kyf_weighted_sum8(arrays, i, c, h, o);
         const __m256i magnitude = kyf_divide8_magnitude(sum, even_multiplier, odd_multiplier, even_shift, odd_shift);
         largest = _mm256_max_epu32(largest, magnitude);
-        const __m256i v = _mm256_sign_epi32(magnitude, sum);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised + 4 * i + 8 * c), v);
-        q = _mm256_add_epi32(q, _mm256_srli_epi32(_mm256_mullo_epi32(v, v), 14));
+        // The component is the magnitude with the sum's sign.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised + 4 * i + 8 * c), magnitude);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.signs + 4 * i + 8 * c), sum);
+        q = _mm256_add_epi32(q, _mm256_srli_epi32(_mm256_mullo_epi32(magnitude, magnitude), 14));
     }
     *largest_so_far = largest;
     return q;
@@ -920,7 +934,8 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
                 const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
                 v = kyf_wrap8_avx2(kyf_divide8_avx2(numerator, inverse_low, inverse_high));
             }
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised + 4 * i + 8 * c), v);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised + 4 * i + 8 * c), _mm256_abs_epi32(v));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.signs + 4 * i + 8 * c), v);
             // (v x v) >> 14 cut to 16 bits in two shifts.
             q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
         }
@@ -971,8 +986,10 @@ KYF_AVX2 __attribute__((always_inline)) inline size_t kyf_spherical_step_integer
         __m256i result[4];
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised + 4 * i + 8 * c));
-            result[c] = kyf_divide8_integers(v, even, odd, even_shift, odd_shift);
+            const __m256i magnitude =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised + 4 * i + 8 * c));
+            const __m256i sign = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.signs + 4 * i + 8 * c));
+            result[c] = _mm256_sign_epi32(kyf_divide8_unsigned(magnitude, even, odd, even_shift, odd_shift), sign);
         }
         kyf_store8_avx2(result, arrays.joints + i, arrays.together[i / 8] != 0, out);
     }
