@@ -67,9 +67,13 @@ struct kyf_segment {
     std::vector<int32_t> hs, os, square;
     // For each eight spherical lanes: 1 when they are eight joints one after another.
     std::vector<uint8_t> together;
-    // The spherical joints' components before the normalisation, made in a loop of their
-    // own by the eight-joint step: per eight lanes, component 0 of the eight, then 1, 2, 3.
+    // The magnitudes of the spherical joints' components before the normalisation, made in
+    // a loop of their own by the eight-joint step: per eight lanes, component 0 of the
+    // eight, then 1, 2, 3. `signs` holds, in the same places, a value of each component's
+    // sign: the normalisation divides the magnitudes as they are and gives them the sign,
+    // and the step that makes them has the sign in its sum before it has the component.
     std::vector<int32_t> unnormalised;
+    std::vector<int32_t> signs;
     // The eight-joint step's arc sines: per eight lanes, those of the rest of the arc, then
     // those of its part at the fraction. (One block for what a round reads keeps the
     // step's pointers few enough to stay in registers.)
@@ -522,6 +526,7 @@ void kyf_size(kyf_segment& s, int32_t n)
     s.square.assign(padded, 0);
     s.together.assign(padded / 8, 0);
     s.unnormalised.assign(4 * padded, 0);
+    s.signs.assign(4 * padded, 0);
 }
 
 #if defined(__x86_64__)
@@ -704,13 +709,15 @@ struct kyf_step_arrays {
     const uint8_t* together;
     const int32_t *ss[4], *se[4];
     int32_t* unnormalised;
+    int32_t* signs;
     const uint64_t* sine_divisions;
 };
 
 kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
 {
-    kyf_step_arrays v{s.sines.data(), s.angle.data(), s.arc_sines.data(), s.inverse_sine.data(), s.square.data(),
-                      s.spherical.data(), s.together.data(), {}, {}, s.unnormalised.data(), s.sine_division.data()};
+    kyf_step_arrays v{s.sines.data(),     s.angle.data(),        s.arc_sines.data(), s.inverse_sine.data(),
+                      s.square.data(),    s.spherical.data(),    s.together.data(),  {},
+                      {},                 s.unnormalised.data(), s.signs.data(),     s.sine_division.data()};
     for (int c = 0; c < 4; ++c) {
         v.ss[c] = s.ss[c].data();
         v.se[c] = s.se[c].data();
@@ -788,15 +795,28 @@ KYF_AVX2 inline void kyf_store8_avx2(const __m256i* c, const int32_t* joints, bo
 // multipliers m (the low 32 bits of each 64-bit lane are read) and shifts of the even
 // lanes' divisors and of the odd lanes' ones: the magnitude's products, even lanes and odd
 // lanes apart; an even lane's product shifted right by k leaves the quotient in its low
-// half, an odd lane's shifted left by 32 - k leaves it in its high half; then x's sign.
-KYF_AVX2 inline __m256i kyf_divide8_integers(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
+// half, an odd lane's shifted left by 32 - k leaves it in its high half; then x's sign
+// (kyf_divide8_magnitude gives the quotient's magnitude alone, and kyf_divide8_unsigned
+// that of a magnitude).
+KYF_AVX2 inline __m256i kyf_divide8_unsigned(__m256i magnitude, __m256i even_multiplier, __m256i odd_multiplier,
                                              __m256i even_shift, __m256i odd_shift)
 {
-    const __m256i magnitude = _mm256_abs_epi32(x);
     const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(magnitude, even_multiplier), even_shift);
     const __m256i odd =
         _mm256_sllv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(magnitude, 32), odd_multiplier), odd_shift);
-    return _mm256_sign_epi32(_mm256_blend_epi32(even, odd, 0xaa), x);
+    return _mm256_blend_epi32(even, odd, 0xaa);
+}
+
+KYF_AVX2 inline __m256i kyf_divide8_magnitude(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
+                                              __m256i even_shift, __m256i odd_shift)
+{
+    return kyf_divide8_unsigned(_mm256_abs_epi32(x), even_multiplier, odd_multiplier, even_shift, odd_shift);
+}
+
+KYF_AVX2 inline __m256i kyf_divide8_integers(__m256i x, __m256i even_multiplier, __m256i odd_multiplier,
+                                             __m256i even_shift, __m256i odd_shift)
+{
+    return _mm256_sign_epi32(kyf_divide8_magnitude(x, even_multiplier, odd_multiplier, even_shift, odd_shift), x);
 }
 
 // The right shifts k and the left shifts 32 - k of four kyf_divisions.
@@ -808,6 +828,77 @@ KYF_AVX2 inline __m256i kyf_right_shifts(__m256i divisions)
 KYF_AVX2 inline __m256i kyf_left_shifts(__m256i divisions)
 {
     return _mm256_srli_epi64(divisions, 48);
+}
+
+// Component c's weighted sum (h x a) >> 14 + (o x b) >> 14 of the eight lanes from i on,
+// before its wrap.
+KYF_AVX2 inline __m256i kyf_weighted_sum8(const kyf_step_arrays& arrays, size_t i, int c, __m256i h, __m256i o)
+{
+    const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
+    const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
+    return _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
+                            _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
+}
+
+// The largest quotient magnitude for which the step's wraps change nothing. The integer
+// divisions are by sines of at most 16384, so a quotient's magnitude is at least its
+// weighted sum's (for sums past 2^15 too, where kyf_division's product can only be
+// larger, never smaller, than the true quotient): a quotient of at most 23170 comes from
+// a sum within 16 bits, which is its own wrap; the quotient is its own wrap; and its
+// square, at most 536,848,900, is below 2^29, so the square shifted right by 14 is below
+// 2^15 and its own wrap too. (The sums of any table and keys are at most 2^17, and the
+// spherical lanes' sines are above 100, so kyf_division's products keep within their
+// 64-bit lanes and the quotients within 32 bits.)
+constexpr int32_t kUnwrappedLargest = 23170;
+
+// One eight of kyf_components_avx2's integer step without the 16-bit wraps of the
+// weighted sums, the quotients and the squares, which gives the same bits as long as no
+// quotient's magnitude passes kUnwrappedLargest. Answers the squared lengths, and in
+// *largest_so_far the largest quotient magnitude of each lane so far.
+KYF_AVX2 inline __m256i kyf_components8_unwrapped(const kyf_step_arrays& arrays, size_t i, __m256i h, __m256i o,
+                                                  __m256i even_multiplier, __m256i odd_multiplier,
+                                                  __m256i even_shift, __m256i odd_shift, __m256i* largest_so_far)
+{
+    __m256i q = _mm256_setzero_si256(), largest = *largest_so_far;
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+        const __m256i sum = kyf_weighted_sum8(arrays, i, c, h, o);
+        const __m256i magnitude = kyf_divide8_magnitude(sum, even_multiplier, odd_multiplier, even_shift, odd_shift);
+        largest = _mm256_max_epu32(largest, magnitude);
+        // The component is the magnitude with the sum's sign.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised + 4 * i + 8 * c), magnitude);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.signs + 4 * i + 8 * c), sum);
+        q = _mm256_add_epi32(q, _mm256_srli_epi32(_mm256_mullo_epi32(magnitude, magnitude), 14));
+    }
+    *largest_so_far = largest;
+    return q;
+}
+
+// The components of `whole` spherical lanes before the normalisation, and their squared
+// lengths, by the integer divisions, without the wraps (kyf_components8_unwrapped): a
+// moving dancer's samples are near unit length, far from where a wrap changes anything,
+// and the wraps' shifts compete with the step's other shifts. *wrapped gets what
+// kyf_components_avx2 answers; false when a quotient passed kUnwrappedLargest, and the
+// pass must be taken again with the wraps. (One test after the pass keeps a branch out of
+// the loop.)
+KYF_AVX2 inline bool kyf_components_unwrapped_avx2(const kyf_step_arrays& arrays, size_t whole, __m256i* wrapped)
+{
+    const __m256i zero = _mm256_setzero_si256(), below = _mm256_set1_epi32(-1);
+    __m256i any_wrapped = zero, largest = zero;
+    for (size_t i = 0; i < whole; i += 8) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.arc_sines + 2 * i));
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.arc_sines + 2 * i + 8));
+        const __m256i even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i));
+        const __m256i odd_multiplier =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i + 4));
+        const __m256i q = kyf_components8_unwrapped(arrays, i, h, o, even_multiplier, odd_multiplier,
+                                                    kyf_right_shifts(even_multiplier), kyf_left_shifts(odd_multiplier),
+                                                    &largest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
+        any_wrapped = _mm256_or_si256(any_wrapped, _mm256_cmpgt_epi32(below, q));
+    }
+    *wrapped = any_wrapped;
+    return _mm256_testz_si256(_mm256_cmpgt_epi32(largest, _mm256_set1_epi32(kUnwrappedLargest)), below);
 }
 
 template <bool kIntegers>
@@ -832,10 +923,7 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
         __m256i q = zero;
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
-            const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
-            const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
-            const __m256i sum = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
-                                                 _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
+            const __m256i sum = kyf_weighted_sum8(arrays, i, c, h, o);
             __m256i v;
             if constexpr (kIntegers) {
                 // The sum cut to 16 bits, times 16384 over the sine.
@@ -846,7 +934,8 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
                 const __m256i numerator = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 2);
                 v = kyf_wrap8_avx2(kyf_divide8_avx2(numerator, inverse_low, inverse_high));
             }
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised + 4 * i + 8 * c), v);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised + 4 * i + 8 * c), _mm256_abs_epi32(v));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.signs + 4 * i + 8 * c), v);
             // (v x v) >> 14 cut to 16 bits in two shifts.
             q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
         }
@@ -874,7 +963,8 @@ KYF_AVX2 __attribute__((always_inline)) inline size_t kyf_spherical_step_integer
     kyf_arc_sines_avx2(arrays, t, whole);
     if (!s.divisions_made) kyf_sine_divisions(s);
     if (s.sine_divisions) {
-        any_wrapped = kyf_components_avx2<true>(arrays, whole);
+        if (!kyf_components_unwrapped_avx2(arrays, whole, &any_wrapped))
+            any_wrapped = kyf_components_avx2<true>(arrays, whole);
     } else {
         kyf_inverse_sines(s);
         any_wrapped = kyf_components_avx2<false>(arrays, whole);
@@ -896,8 +986,10 @@ KYF_AVX2 __attribute__((always_inline)) inline size_t kyf_spherical_step_integer
         __m256i result[4];
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised + 4 * i + 8 * c));
-            result[c] = kyf_divide8_integers(v, even, odd, even_shift, odd_shift);
+            const __m256i magnitude =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.unnormalised + 4 * i + 8 * c));
+            const __m256i sign = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.signs + 4 * i + 8 * c));
+            result[c] = _mm256_sign_epi32(kyf_divide8_unsigned(magnitude, even, odd, even_shift, odd_shift), sign);
         }
         kyf_store8_avx2(result, arrays.joints + i, arrays.together[i / 8] != 0, out);
     }

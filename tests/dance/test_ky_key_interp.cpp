@@ -532,6 +532,67 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpForKeysOfAnyLength)
     }
 }
 
+// The vector steps leave the 16-bit wraps of the slerp's sums, quotients and squares out
+// while no quotient passes 23170, and take a sample where one does again with the wraps.
+// Keys whose components lie within 16383 of zero give quotients about that bound with
+// the sine table as built; with its middle entries raised (still within 16384) long keys'
+// quotients pass it in some samples and not in others. Long keys, such keys in one eight
+// of joints only (the whole sample is taken again), and a component of 16384 must each
+// give what the plain slerp gives from the same table.
+TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpForLongKeysJustWithinSixteenBits)
+{
+    struct Case {
+        const char* what;
+        double length;      // the keys' length, in units
+        int32_t long_from;  // the joints from here to long_to are long, the rest of unit length
+        int32_t long_to;
+        bool edge;          // one start component set to 16384
+    };
+    const Case cases[] = {
+        {"unit keys", 1.0, 0, 0, false},
+        {"long keys", 1.4, 0, 60, false},
+        {"longer keys", 1.8, 0, 60, false},
+        {"keys of twice unit length", 2.0, 0, 60, false},
+        {"one eight of long keys", 1.9, 24, 32, false},
+        {"one long key in the last eight", 1.9, 59, 60, false},
+        {"unit keys with a component of 16384", 1.0, 0, 0, true},
+        {"long keys with a component of 16384", 1.6, 0, 60, true},
+    };
+    constexpr int32_t n = 60;
+    std::vector<int16_t> fractions;
+    for (int32_t t = 0; t <= 16384; t += 97) fractions.push_back(int16_t(t));
+    int16_t* const kept_table = fr_sin_table_ptr;
+    std::vector<int16_t> raised(kept_table, kept_table + FR_SIN_TABLE_ENTRIES);
+    for (int32_t i = 256; i <= 768; ++i) raised[size_t(i)] = int16_t(std::min(16383, raised[size_t(i)] + 2500));
+    for (int table = 0; table < 2; ++table)
+    for (const Case& c : cases) {
+        fr_sin_table_ptr = table == 0 ? kept_table : raised.data();
+        kyf_linear_interp_cache_reset();
+        std::mt19937 random(71);
+        for (int round = 0; round < 12; ++round) {
+            std::vector<UQ_QUATERNION> start(n), end(n);
+            for (int32_t j = 0; j < n; ++j) {
+                const double length = j >= c.long_from && j < c.long_to ? c.length : 1.0;
+                // Components scaled and then held within 16383, as the bound asks.
+                auto scaled = [&](UQ_QUATERNION u) {
+                    auto one = [&](int16_t x) { return int16_t(std::clamp(int32_t(x * length), -16383, 16383)); };
+                    return q(one(u.w), one(u.axis.x), one(u.axis.y), one(u.axis.z));
+                };
+                start[size_t(j)] = scaled(random_unit_of(random));
+                end[size_t(j)] = scaled(random_unit_of(random));
+            }
+            if (c.edge) start[size_t(round % n)].axis.y = 16384;
+            expect_kept_step_is_plain(start, end, fractions,
+                                      std::string(c.what) + (table ? ", raised table," : "") + " round " +
+                                          std::to_string(round));
+            if (HasFailure()) break;
+        }
+        if (HasFailure()) break;
+    }
+    fr_sin_table_ptr = kept_table;
+    kyf_linear_interp_cache_reset();
+}
+
 // The kept step divides by the arc's sines in integers where they lie within 1 .. 16384,
 // as the tables give them. A sine table with entries past either end (here negated, and
 // raised past 16384, over parts of the quarter turn the arcs take) must still give what
