@@ -63,18 +63,23 @@ template <typename T> T load(const uint8_t* p)
 
 class Reader {
 public:
-    Reader(const uint8_t* data, size_t size, bool wide, ReadBudget& budget, Error& error)
-        : data_(data), size_(size), wide_(wide), budget_(budget), error_(error), lists_(size_t(max_depth) + 2) {}
+    Reader(const uint8_t* data, size_t size, bool wide, ReadBudget& budget, Error& error, Node::allocator_type store)
+        : data_(data), size_(size), wide_(wide), budget_(budget), error_(error)
+    {
+        // Each made in the store: a list copied from another would be on the heap.
+        lists_.reserve(size_t(max_depth) + 2);
+        for (int32_t i = 0; i < max_depth + 2; ++i) lists_.emplace_back(store);
+    }
 
     // Records from `pos` up to the closing zero record, which must lie before `end`.
-    bool read_list(size_t& pos, size_t end, int depth, std::vector<Node>& out)
+    bool read_list(size_t& pos, size_t end, int depth, NodeList& out)
     {
         if (depth > max_depth) return fail("nodes nest deeper than allowed");
         const size_t record_head = wide_ ? 25 : 13;
         // The records gather in the depth's own list, which keeps its room from one
         // list to the next, and go to `out` at its exact size once the list is whole:
         // growing every node's children as they came took a block per doubling.
-        std::vector<Node>& made = lists_[size_t(depth)];
+        NodeList& made = lists_[size_t(depth)];
         made.clear();
         for (;;) {
             // Some writers leave out the closing record of a nested list that fills
@@ -106,7 +111,7 @@ private:
 
     // Moves a whole list's records into `out` (empty): the records' own arrays stay
     // where they are.
-    static bool finish_list(std::vector<Node>& made, std::vector<Node>& out)
+    static bool finish_list(NodeList& made, NodeList& out)
     {
         out.reserve(made.size());
         for (Node& n : made) out.push_back(std::move(n));
@@ -312,8 +317,9 @@ private:
     std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater_;
     LastArray last_;
     // One list of records in the making for each depth; sized once, so that a list of
-    // an outer depth never moves while an inner one is read.
-    std::vector<std::vector<Node>> lists_;
+    // an outer depth never moves while an inner one is read. They are in the document's
+    // store, so that a record moves from them into the tree without a copy.
+    std::vector<NodeList> lists_;
 };
 static_assert(std::is_nothrow_move_constructible_v<Node> && std::is_nothrow_move_constructible_v<Value>,
               "a value's array must keep its place when the tree grows");
@@ -560,7 +566,7 @@ private:
     z_stream stream_ {};
     bool stream_ready_ = false;
     std::unordered_multimap<size_t, Written> written_;
-    std::vector<Node> lists_, previous_lists_;
+    NodeList lists_, previous_lists_;
     std::vector<Placed> placed_, previous_placed_;
     const Placed* hint_ = nullptr;
     const Value* hint_value_ = nullptr;
@@ -575,7 +581,7 @@ private:
 
 bool read_binary(const uint8_t* data, size_t size, Document& document, Error& error)
 {
-    document = Document{};
+    document.clear();
     if (size < header_size || std::memcmp(data, binary_magic, 20) != 0 || data[20] != 0) {
         error.set(error_unknown_format, "the file is not a binary FBX file");
         return false;
@@ -593,18 +599,21 @@ bool read_binary(const uint8_t* data, size_t size, Document& document, Error& er
     }
     document.version = version;
     document.binary = true;
-    ReadBudget budget(size);
-    Reader reader(data, size, version >= wide_offsets_from, budget, error);
-    size_t pos = header_size;
     bool read = false;
-    try {
-        read = reader.read_list(pos, size, 0, document.nodes);
-    } catch (const std::bad_alloc&) {
-        error.set(error_out_of_memory, "not enough memory to read the FBX file");
+    {
+        ReadBudget budget(size);
+        Reader reader(data, size, version >= wide_offsets_from, budget, error, document.store());
+        size_t pos = header_size;
+        try {
+            read = reader.read_list(pos, size, 0, document.nodes);
+        } catch (const std::bad_alloc&) {
+            error.set(error_out_of_memory, "not enough memory to read the FBX file");
+        }
     }
     if (!read) {
         // Given back now, not when the caller drops the document.
-        std::vector<Node>().swap(document.nodes);
+        document.clear();
+        document.version = version;
         return false;
     }
     return true;
@@ -667,7 +676,7 @@ bool read_document(const uint8_t* data, size_t size, Document& document, Error& 
     case FileFormat::binary: return read_binary(data, size, document, error);
     case FileFormat::ascii: return read_ascii(data, size, document, error);
     default:
-        document = Document{};
+        document.clear();
         error.set(error_unknown_format, "the file is not an FBX file");
         return false;
     }

@@ -256,7 +256,7 @@ TEST(FbxCodec, CompressedArraysStoredAgainReadAsTheirOwnBytes)
     const std::string file = file_with_value(values, 6);
     ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(file.data()), file.size(), document, error))
         << error.text;
-    const std::vector<fbx::Value>& read = document.nodes.at(0).values;
+    const fbx::ValueList& read = document.nodes.at(0).values;
     ASSERT_EQ(read.size(), 6u);
     EXPECT_EQ(read[0].integers, first);
     EXPECT_EQ(read[1].integers, first);
