@@ -86,17 +86,16 @@ public:
             // its parent exactly; the parent's end offset says as much.
             if (pos == end && depth > 0) return finish_list(made, out);
             if (end - pos < record_head) return fail("a node list has no closing record");
-            uint64_t end_offset = word(pos);
-            uint64_t count = word(pos + (wide_ ? 8 : 4));
-            uint64_t list_length = word(pos + (wide_ ? 16 : 8));
-            uint8_t name_length = data_[pos + record_head - 1];
-            if (end_offset == 0 && count == 0 && list_length == 0 && name_length == 0) {
+            // The record's head is read once, here, and handed to the record's reader.
+            const Head head{word(pos), word(pos + (wide_ ? 8 : 4)), word(pos + (wide_ ? 16 : 8)),
+                            data_[pos + record_head - 1]};
+            if (head.end_offset == 0 && head.count == 0 && head.list_length == 0 && head.name_length == 0) {
                 pos += record_head;
                 return finish_list(made, out);
             }
-            if (!budget_.take(sizeof(Node) + name_length)) return over_budget();
+            if (!budget_.take(sizeof(Node) + head.name_length)) return over_budget();
             made.emplace_back();
-            if (!read_node(pos, end, depth, made.back())) return false;
+            if (!read_node(pos, end, depth, head, made.back())) return false;
         }
     }
 
@@ -124,14 +123,18 @@ private:
         return wide_ ? load<uint64_t>(data_ + pos) : load<uint32_t>(data_ + pos);
     }
 
-    bool read_node(size_t& pos, size_t end, int depth, Node& node)
+    // A record's head: where it ends, its value count, its value list's length and its
+    // name's length.
+    struct Head {
+        uint64_t end_offset, count, list_length;
+        uint8_t name_length;
+    };
+
+    bool read_node(size_t& pos, size_t end, int depth, const Head& head, Node& node)
     {
-        const size_t record_head = wide_ ? 25 : 13;
-        uint64_t end_offset = word(pos);
-        uint64_t count = word(pos + (wide_ ? 8 : 4));
-        uint64_t list_length = word(pos + (wide_ ? 16 : 8));
-        uint8_t name_length = data_[pos + record_head - 1];
-        pos += record_head;
+        const uint64_t end_offset = head.end_offset, count = head.count, list_length = head.list_length;
+        const uint8_t name_length = head.name_length;
+        pos += wide_ ? 25 : 13;
         if (end_offset > end || end_offset < pos) return fail("a node ends outside its parent");
         if (name_length > end_offset - pos) return fail("a node name runs past the node");
         node.name.assign(reinterpret_cast<const char*>(data_ + pos), name_length);
