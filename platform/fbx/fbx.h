@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,24 +93,92 @@ struct Value {
 // and layer check refuses.
 int64_t whole_of_real(double real);
 
+// A node's values and children are kept in the memory of the tree they belong to: a
+// document's nodes take theirs from the document's own store (see Document), so that
+// reading or building a file allocates a few large blocks instead of a list per node.
+// A node made on its own, or copied out of a document, uses the ordinary heap.
+struct Node;
+using ValueList = std::pmr::vector<Value>;
+using NodeList = std::pmr::vector<Node>;
+
 struct Node {
+    using allocator_type = std::pmr::polymorphic_allocator<Node>;
+
     std::string name;
-    std::vector<Value> values;
-    std::vector<Node> children;
+    ValueList values;
+    NodeList children;
 
     Node() = default;
-    explicit Node(std::string n) : name(std::move(n)) {}
+    explicit Node(const allocator_type& store) : values(store), children(store) {}
+    explicit Node(std::string n, const allocator_type& store = {})
+        : name(std::move(n)), values(store), children(store) {}
+    Node(const Node&) = default;
+    Node(Node&&) noexcept = default;
+    Node(const Node& other, const allocator_type& store)
+        : name(other.name), values(other.values, store), children(other.children, store) {}
+    Node(Node&& other, const allocator_type& store)
+        : name(std::move(other.name)), values(std::move(other.values), store),
+          children(std::move(other.children), store) {}
+    Node& operator=(const Node&) = default;
+    Node& operator=(Node&&) = default;
+
     const Node* child(std::string_view child_name) const;
     Node* child(std::string_view child_name);
     Node& add(std::string child_name);
     bool operator==(const Node& other) const;
 };
 
+// Where a document's nodes keep their lists: blocks taken from the heap as the tree
+// grows and given back together with the document. Lists let go inside it are not
+// reused (a tree is built once and read), and the tree's own budget check counts what
+// it holds. Under AddressSanitizer every list is fenced and a list let go is poisoned,
+// so that the checker sees a stray access as it would on the heap.
+class NodeStore final : public std::pmr::memory_resource {
+public:
+    NodeStore() = default;
+    NodeStore(const NodeStore&) = delete;
+    NodeStore& operator=(const NodeStore&) = delete;
+    ~NodeStore() override;
+    // Gives back every block; what was made in them must be gone.
+    void release();
+
+private:
+    void* do_allocate(size_t bytes, size_t alignment) override;
+    void do_deallocate(void* p, size_t bytes, size_t alignment) override;
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    struct Block;
+    Block* blocks_ = nullptr;
+    unsigned char* next_ = nullptr;
+    unsigned char* end_ = nullptr;
+    size_t next_block_bytes_ = 0;
+};
+
 // A whole file. `version` is the file's version number (7400 for 7.4, 6100 for 6.1).
+// Its nodes live in its store: a node moved out of `nodes` into a list elsewhere is
+// copied there, one copied or moved in is copied into the store. A node of its own made
+// by moving one of the document's keeps the document's memory and must not outlive it:
+// copy such a node instead.
 struct Document {
+    Document();
+    Document(const Document& other);
+    Document(Document&& other) noexcept;
+    Document& operator=(const Document& other);
+    Document& operator=(Document&& other) noexcept;
+    ~Document();
+
     int32_t version = 7400;
     bool binary = true;
-    std::vector<Node> nodes;
+
+private:
+    std::unique_ptr<NodeStore> store_;
+
+public:
+    NodeList nodes;
+    // Back to a new document's state, the nodes' memory given back at once.
+    void clear();
+    // The store's allocator, for lists of nodes made to join this document.
+    Node::allocator_type store() const { return nodes.get_allocator(); }
     const Node* child(std::string_view name) const;
     Node* child(std::string_view name);
 };
@@ -200,7 +269,7 @@ public:
     std::string name;
     std::string sub_class;
     std::vector<Property> properties;
-    std::vector<Node> kept;
+    NodeList kept;
 
     Property* find_property(std::string_view property_name);
     const Property* find_property(std::string_view property_name) const;
@@ -334,7 +403,7 @@ struct LayerElement {
     int32_t tuple = 3;
     std::vector<double> direct;
     std::vector<int32_t> index;
-    std::vector<Node> kept;
+    NodeList kept;
 };
 
 struct Layer {
@@ -475,9 +544,9 @@ public:
     int32_t file_version = 7400;
     // What the model does not know, kept to be written back: object records,
     // connections and whole sections of the file.
-    std::vector<Node> kept_objects;
+    NodeList kept_objects;
     std::vector<Connection> kept_connections;
-    std::vector<Node> kept_sections;
+    NodeList kept_sections;
     Node global_settings;
 
 private:

@@ -34,15 +34,20 @@ bool is_name_char(uint8_t c) { return name_chars.of[c]; }
 
 class Parser {
 public:
-    Parser(const uint8_t* data, size_t size, ReadBudget& budget, Error& error)
-        : p_(data), end_(data + size), budget_(budget), error_(error), lists_(size_t(max_depth) + 2) {}
+    Parser(const uint8_t* data, size_t size, ReadBudget& budget, Error& error, Node::allocator_type store)
+        : p_(data), end_(data + size), budget_(budget), error_(error)
+    {
+        // Each made in the store: a list copied from another would be on the heap.
+        lists_.reserve(size_t(max_depth) + 2);
+        for (int32_t i = 0; i < max_depth + 2; ++i) lists_.emplace_back(store);
+    }
 
-    bool parse_nodes(std::vector<Node>& out, int depth, bool nested)
+    bool parse_nodes(NodeList& out, int depth, bool nested)
     {
         if (depth > max_depth) return fail("nodes nest deeper than allowed");
         // The nodes gather in the depth's own list, which keeps its room from one block
         // to the next, and go to `out` at its exact size once the block is whole.
-        std::vector<Node>& made = lists_[size_t(depth)];
+        NodeList& made = lists_[size_t(depth)];
         made.clear();
         for (;;) {
             skip_space(true);
@@ -72,10 +77,10 @@ private:
     bool over_budget() { return fail("it declares more data than a file of its size can hold"); }
 
     // Moves what was gathered into `out` (empty) at its exact size; true.
-    template <typename T> static bool moved_into(std::vector<T>& made, std::vector<T>& out)
+    template <typename From, typename To> static bool moved_into(From& made, To& out)
     {
         out.reserve(made.size());
-        for (T& item : made) out.push_back(std::move(item));
+        for (auto& item : made) out.push_back(std::move(item));
         made.clear();
         return true;
     }
@@ -307,9 +312,10 @@ private:
     Error& error_;
     int32_t line_ = 1;
     // One list of nodes in the making for each depth, sized once so that an outer
-    // depth's list never moves while an inner block is read, and the values of the
-    // node being read.
-    std::vector<std::vector<Node>> lists_;
+    // depth's list never moves while an inner block is read (in the document's store,
+    // so that a node moves into the tree without a copy), and the values of the node
+    // being read.
+    std::vector<NodeList> lists_;
     std::vector<Value> values_;
 };
 
@@ -445,19 +451,22 @@ void write_node(std::string& out, const Node& node, int indent)
 
 bool read_ascii(const uint8_t* data, size_t size, Document& document, Error& error)
 {
-    document = Document{};
+    document.clear();
     document.binary = false;
-    ReadBudget budget(size);
-    Parser parser(data, size, budget, error);
     bool parsed = false;
-    try {
-        parsed = parser.parse_nodes(document.nodes, 0, false);
-    } catch (const std::bad_alloc&) {
-        error.set(error_out_of_memory, "not enough memory to read the FBX file");
+    {
+        ReadBudget budget(size);
+        Parser parser(data, size, budget, error, document.store());
+        try {
+            parsed = parser.parse_nodes(document.nodes, 0, false);
+        } catch (const std::bad_alloc&) {
+            error.set(error_out_of_memory, "not enough memory to read the FBX file");
+        }
     }
     if (!parsed) {
         // Given back now, not when the caller drops the document.
-        std::vector<Node>().swap(document.nodes);
+        document.clear();
+        document.binary = false;
         return false;
     }
     int32_t version = ascii_version(data, size, document);

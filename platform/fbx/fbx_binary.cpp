@@ -63,35 +63,39 @@ template <typename T> T load(const uint8_t* p)
 
 class Reader {
 public:
-    Reader(const uint8_t* data, size_t size, bool wide, ReadBudget& budget, Error& error)
-        : data_(data), size_(size), wide_(wide), budget_(budget), error_(error), lists_(size_t(max_depth) + 2) {}
+    Reader(const uint8_t* data, size_t size, bool wide, ReadBudget& budget, Error& error, Node::allocator_type store)
+        : data_(data), size_(size), wide_(wide), budget_(budget), error_(error)
+    {
+        // Each made in the store: a list copied from another would be on the heap.
+        lists_.reserve(size_t(max_depth) + 2);
+        for (int32_t i = 0; i < max_depth + 2; ++i) lists_.emplace_back(store);
+    }
 
     // Records from `pos` up to the closing zero record, which must lie before `end`.
-    bool read_list(size_t& pos, size_t end, int depth, std::vector<Node>& out)
+    bool read_list(size_t& pos, size_t end, int depth, NodeList& out)
     {
         if (depth > max_depth) return fail("nodes nest deeper than allowed");
         const size_t record_head = wide_ ? 25 : 13;
         // The records gather in the depth's own list, which keeps its room from one
         // list to the next, and go to `out` at its exact size once the list is whole:
         // growing every node's children as they came took a block per doubling.
-        std::vector<Node>& made = lists_[size_t(depth)];
+        NodeList& made = lists_[size_t(depth)];
         made.clear();
         for (;;) {
             // Some writers leave out the closing record of a nested list that fills
             // its parent exactly; the parent's end offset says as much.
             if (pos == end && depth > 0) return finish_list(made, out);
             if (end - pos < record_head) return fail("a node list has no closing record");
-            uint64_t end_offset = word(pos);
-            uint64_t count = word(pos + (wide_ ? 8 : 4));
-            uint64_t list_length = word(pos + (wide_ ? 16 : 8));
-            uint8_t name_length = data_[pos + record_head - 1];
-            if (end_offset == 0 && count == 0 && list_length == 0 && name_length == 0) {
+            // The record's head is read once, here, and handed to the record's reader.
+            const Head head{word(pos), word(pos + (wide_ ? 8 : 4)), word(pos + (wide_ ? 16 : 8)),
+                            data_[pos + record_head - 1]};
+            if (head.end_offset == 0 && head.count == 0 && head.list_length == 0 && head.name_length == 0) {
                 pos += record_head;
                 return finish_list(made, out);
             }
-            if (!budget_.take(sizeof(Node) + name_length)) return over_budget();
+            if (!budget_.take(sizeof(Node) + head.name_length)) return over_budget();
             made.emplace_back();
-            if (!read_node(pos, end, depth, made.back())) return false;
+            if (!read_node(pos, end, depth, head, made.back())) return false;
         }
     }
 
@@ -106,7 +110,7 @@ private:
 
     // Moves a whole list's records into `out` (empty): the records' own arrays stay
     // where they are.
-    static bool finish_list(std::vector<Node>& made, std::vector<Node>& out)
+    static bool finish_list(NodeList& made, NodeList& out)
     {
         out.reserve(made.size());
         for (Node& n : made) out.push_back(std::move(n));
@@ -119,14 +123,18 @@ private:
         return wide_ ? load<uint64_t>(data_ + pos) : load<uint32_t>(data_ + pos);
     }
 
-    bool read_node(size_t& pos, size_t end, int depth, Node& node)
+    // A record's head: where it ends, its value count, its value list's length and its
+    // name's length.
+    struct Head {
+        uint64_t end_offset, count, list_length;
+        uint8_t name_length;
+    };
+
+    bool read_node(size_t& pos, size_t end, int depth, const Head& head, Node& node)
     {
-        const size_t record_head = wide_ ? 25 : 13;
-        uint64_t end_offset = word(pos);
-        uint64_t count = word(pos + (wide_ ? 8 : 4));
-        uint64_t list_length = word(pos + (wide_ ? 16 : 8));
-        uint8_t name_length = data_[pos + record_head - 1];
-        pos += record_head;
+        const uint64_t end_offset = head.end_offset, count = head.count, list_length = head.list_length;
+        const uint8_t name_length = head.name_length;
+        pos += wide_ ? 25 : 13;
         if (end_offset > end || end_offset < pos) return fail("a node ends outside its parent");
         if (name_length > end_offset - pos) return fail("a node name runs past the node");
         node.name.assign(reinterpret_cast<const char*>(data_ + pos), name_length);
@@ -312,8 +320,9 @@ private:
     std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater_;
     LastArray last_;
     // One list of records in the making for each depth; sized once, so that a list of
-    // an outer depth never moves while an inner one is read.
-    std::vector<std::vector<Node>> lists_;
+    // an outer depth never moves while an inner one is read. They are in the document's
+    // store, so that a record moves from them into the tree without a copy.
+    std::vector<NodeList> lists_;
 };
 static_assert(std::is_nothrow_move_constructible_v<Node> && std::is_nothrow_move_constructible_v<Value>,
               "a value's array must keep its place when the tree grows");
@@ -560,7 +569,7 @@ private:
     z_stream stream_ {};
     bool stream_ready_ = false;
     std::unordered_multimap<size_t, Written> written_;
-    std::vector<Node> lists_, previous_lists_;
+    NodeList lists_, previous_lists_;
     std::vector<Placed> placed_, previous_placed_;
     const Placed* hint_ = nullptr;
     const Value* hint_value_ = nullptr;
@@ -575,7 +584,7 @@ private:
 
 bool read_binary(const uint8_t* data, size_t size, Document& document, Error& error)
 {
-    document = Document{};
+    document.clear();
     if (size < header_size || std::memcmp(data, binary_magic, 20) != 0 || data[20] != 0) {
         error.set(error_unknown_format, "the file is not a binary FBX file");
         return false;
@@ -593,18 +602,21 @@ bool read_binary(const uint8_t* data, size_t size, Document& document, Error& er
     }
     document.version = version;
     document.binary = true;
-    ReadBudget budget(size);
-    Reader reader(data, size, version >= wide_offsets_from, budget, error);
-    size_t pos = header_size;
     bool read = false;
-    try {
-        read = reader.read_list(pos, size, 0, document.nodes);
-    } catch (const std::bad_alloc&) {
-        error.set(error_out_of_memory, "not enough memory to read the FBX file");
+    {
+        ReadBudget budget(size);
+        Reader reader(data, size, version >= wide_offsets_from, budget, error, document.store());
+        size_t pos = header_size;
+        try {
+            read = reader.read_list(pos, size, 0, document.nodes);
+        } catch (const std::bad_alloc&) {
+            error.set(error_out_of_memory, "not enough memory to read the FBX file");
+        }
     }
     if (!read) {
         // Given back now, not when the caller drops the document.
-        std::vector<Node>().swap(document.nodes);
+        document.clear();
+        document.version = version;
         return false;
     }
     return true;
@@ -667,7 +679,7 @@ bool read_document(const uint8_t* data, size_t size, Document& document, Error& 
     case FileFormat::binary: return read_binary(data, size, document, error);
     case FileFormat::ascii: return read_ascii(data, size, document, error);
     default:
-        document = Document{};
+        document.clear();
         error.set(error_unknown_format, "the file is not an FBX file");
         return false;
     }

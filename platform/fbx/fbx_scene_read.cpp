@@ -241,7 +241,7 @@ bool read_layer_element(const Node& node, Mesh& mesh, Error& error)
 }
 
 // Control points, polygons (the last corner of each stored as -index-1) and layers.
-bool read_mesh_record(const Node& record, Mesh& mesh, std::vector<Node>* kept, Error& error)
+bool read_mesh_record(const Node& record, Mesh& mesh, NodeList* kept, Error& error)
 {
     for (const Node& c : record.children) {
         if (c.name == "Vertices") {
@@ -286,7 +286,7 @@ bool read_mesh_record(const Node& record, Mesh& mesh, std::vector<Node>* kept, E
     return true;
 }
 
-bool read_cluster_record(const Node& record, Cluster& cluster, std::vector<Node>& kept, Error& error)
+bool read_cluster_record(const Node& record, Cluster& cluster, NodeList& kept, Error& error)
 {
     for (const Node& c : record.children) {
         if (c.name == "Indexes") {
@@ -881,7 +881,7 @@ private:
 // Keys of a 6.x channel: "time, value, interpolation letter, …" repeated, where
 // what follows the letter depends on it. A key starts where a number, a number and
 // one of the letters C, L or U follow one another.
-bool letter_at(const std::vector<Value>& v, size_t i, char& letter)
+bool letter_at(const ValueList& v, size_t i, char& letter)
 {
     if (i >= v.size()) return false;
     if (v[i].type == 'C') letter = char(v[i].integer);
@@ -890,7 +890,7 @@ bool letter_at(const std::vector<Value>& v, size_t i, char& letter)
     return true;
 }
 
-bool key_starts(const std::vector<Value>& v, size_t i)
+bool key_starts(const ValueList& v, size_t i)
 {
     char letter = 0;
     return i + 2 < v.size() && v[i].is_number() && v[i].type != 'C' && v[i + 1].is_number() &&
@@ -903,7 +903,7 @@ bool read_keys6(const Node& channel, Curve& curve, Error& error)
         if (c.name == "Default" && !c.values.empty()) curve.default_value = c.values[0].as_double();
     const Node* keys = channel.child("Key");
     if (!keys) return true;
-    const std::vector<Value>& v = keys->values;
+    const ValueList& v = keys->values;
     size_t i = 0;
     while (i < v.size()) {
         if (!key_starts(v, i)) {
@@ -982,7 +982,7 @@ private:
                 node->attribute = mesh;
                 read_object_common(record, *node, {});
                 // The geometry's records were taken by the mesh; keep the others.
-                std::vector<Node> rest;
+                NodeList rest;
                 for (Node& c : node->kept)
                     if (c.name != "Vertices" && c.name != "PolygonVertexIndex" && c.name != "Layer" &&
                         c.name.rfind("LayerElement", 0) != 0)

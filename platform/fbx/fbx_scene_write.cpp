@@ -38,7 +38,7 @@ Node& leaf(Node& parent, const char* name, Value v)
     return n;
 }
 
-void leaf(std::vector<Node>& lists, const char* name, Value v)
+void leaf(NodeList& lists, const char* name, Value v)
 {
     lists.emplace_back(name).values.push_back(std::move(v));
 }
@@ -150,10 +150,11 @@ public:
 
     void write()
     {
-        doc_ = Document{};
+        doc_.clear();
         doc_.version = written_version;
-        Node objects("Objects");
-        Node connections("Connections");
+        // Made in the document's store, so that they join it without a copy.
+        Node objects("Objects", doc_.store());
+        Node connections("Connections", doc_.store());
         objects_ = &objects;
         connections_ = &connections;
         write_objects();
@@ -536,7 +537,7 @@ public:
             deferred_records_.emplace_back(objects_->children.size() - 1, &c);
             return;
         }
-        std::vector<Node> lists;
+        NodeList lists(r.children.get_allocator());
         curve_key_lists(c, lists);
         for (Node& n : lists) r.children.push_back(std::move(n));
     }
@@ -561,7 +562,7 @@ public:
     void write_connections()
     {
         // The animation's links were made with its records; the rest follow the tree.
-        std::vector<Node> animation = std::move(connections_->children);
+        NodeList animation = std::move(connections_->children);
         connections_->children.clear();
         node_links(*scene_.root());
         for (const SceneNode* n : scene_.nodes()) {
@@ -588,7 +589,7 @@ public:
 
     void definitions()
     {
-        Node d("Definitions");
+        Node d("Definitions", doc_.store());
         leaf(d, "Version", Value::of_int(100));
         int32_t total = 1;
         for (const auto& [kind, n] : counts_) total += n;
@@ -631,7 +632,7 @@ public:
 
 } // namespace
 
-void curve_key_lists(const Curve& c, std::vector<Node>& lists)
+void curve_key_lists(const Curve& c, NodeList& lists)
 {
     lists.clear();
     // A take keyed at every frame has tens of thousands of keys a curve: the key

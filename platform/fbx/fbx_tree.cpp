@@ -2,8 +2,21 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "fbx.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FBX_STORE_FENCED 1
+#endif
+#endif
+#if !defined(FBX_STORE_FENCED) && defined(__SANITIZE_ADDRESS__)
+#define FBX_STORE_FENCED 1
+#endif
+#ifdef FBX_STORE_FENCED
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace fbx {
 
@@ -118,6 +131,139 @@ Node& Node::add(std::string child_name)
 bool Node::operator==(const Node& other) const
 {
     return name == other.name && values == other.values && children == other.children;
+}
+
+// ---------------------------------------------------------------- the node store
+
+namespace {
+// The first block is small, as most documents made are (a refused file, a tree of a
+// few records); each next one doubles up to the largest, and a list larger than a
+// quarter of that gets a block of its own.
+constexpr size_t first_block_bytes = 4096;
+constexpr size_t largest_block_bytes = size_t(1) << 20;
+#ifdef FBX_STORE_FENCED
+constexpr size_t fence_bytes = 16;
+#else
+constexpr size_t fence_bytes = 0;
+#endif
+
+size_t rounded_up(size_t n, size_t alignment) { return (n + alignment - 1) & ~(alignment - 1); }
+} // namespace
+
+struct NodeStore::Block {
+    Block* next;
+    size_t bytes;  // the whole block, this header included
+};
+
+NodeStore::~NodeStore() { release(); }
+
+void NodeStore::release()
+{
+    next_ = end_ = nullptr;
+    next_block_bytes_ = 0;
+    while (blocks_) {
+        Block* next = blocks_->next;
+#ifdef FBX_STORE_FENCED
+        ASAN_UNPOISON_MEMORY_REGION(blocks_, blocks_->bytes);
+#endif
+        ::operator delete(static_cast<void*>(blocks_));
+        blocks_ = next;
+    }
+}
+
+void* NodeStore::do_allocate(size_t bytes, size_t alignment)
+{
+    if (alignment < alignof(std::max_align_t)) alignment = alignof(std::max_align_t);
+    const size_t need = rounded_up(bytes + fence_bytes, alignment);
+    const uintptr_t at = rounded_up(uintptr_t(next_), alignment);
+    if (!next_ || need > uintptr_t(end_) - at || at < uintptr_t(next_)) {
+        const size_t header = rounded_up(sizeof(Block), alignment);
+        if (need > largest_block_bytes / 4) {
+            // A list of its own size, kept beside the running block.
+            if (need > SIZE_MAX - header) throw std::bad_alloc();
+            Block* own = static_cast<Block*>(::operator new(header + need));
+            own->bytes = header + need;
+            own->next = blocks_;
+            blocks_ = own;
+            unsigned char* p = reinterpret_cast<unsigned char*>(own) + header;
+#ifdef FBX_STORE_FENCED
+            ASAN_POISON_MEMORY_REGION(p + bytes, need - bytes);
+#endif
+            return p;
+        }
+        size_t size = next_block_bytes_ ? next_block_bytes_ : first_block_bytes;
+        while (size < header + need) size *= 2;
+        Block* block = static_cast<Block*>(::operator new(size));
+        block->bytes = size;
+        block->next = blocks_;
+        blocks_ = block;
+        next_ = reinterpret_cast<unsigned char*>(block) + header;
+        end_ = reinterpret_cast<unsigned char*>(block) + size;
+        next_block_bytes_ = size < largest_block_bytes ? size * 2 : largest_block_bytes;
+#ifdef FBX_STORE_FENCED
+        ASAN_POISON_MEMORY_REGION(next_, size_t(end_ - next_));
+#endif
+        return do_allocate(bytes, alignment);
+    }
+    unsigned char* p = reinterpret_cast<unsigned char*>(at);
+    next_ = p + need;
+#ifdef FBX_STORE_FENCED
+    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+#endif
+    return p;
+}
+
+void NodeStore::do_deallocate(void* p, size_t bytes, size_t)
+{
+#ifdef FBX_STORE_FENCED
+    ASAN_POISON_MEMORY_REGION(p, bytes);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+Document::Document() : store_(std::make_unique<NodeStore>()), nodes(store_.get()) {}
+
+Document::Document(const Document& other)
+    : version(other.version), binary(other.binary), store_(std::make_unique<NodeStore>()),
+      nodes(other.nodes, store_.get())
+{
+}
+
+// The moved document's nodes go with their store; it gets an empty one of its own.
+Document::Document(Document&& other) noexcept
+    : version(other.version), binary(other.binary), store_(std::move(other.store_)), nodes(std::move(other.nodes))
+{
+    other.store_ = std::make_unique<NodeStore>();
+    std::destroy_at(&other.nodes);
+    std::construct_at(&other.nodes, other.store_.get());
+}
+
+Document& Document::operator=(const Document& other)
+{
+    if (this != &other) *this = Document(other);
+    return *this;
+}
+
+Document& Document::operator=(Document&& other) noexcept
+{
+    if (this != &other) {
+        std::destroy_at(this);
+        std::construct_at(this, std::move(other));
+    }
+    return *this;
+}
+
+Document::~Document() = default;
+
+void Document::clear()
+{
+    std::destroy_at(&nodes);
+    store_->release();
+    std::construct_at(&nodes, store_.get());
+    version = 7400;
+    binary = true;
 }
 
 const Node* Document::child(std::string_view name) const

@@ -21,7 +21,7 @@ void scene_to_document(const Scene& scene, Document& document, DeferredCurves* d
 // The same with the textures' picture files embedded when `embed_media` is on.
 void scene_to_document(const Scene& scene, Document& document, DeferredCurves* deferred, bool embed_media);
 // A curve's key lists, the last children of its record, in file order.
-void curve_key_lists(const Curve& curve, std::vector<Node>& lists);
+void curve_key_lists(const Curve& curve, NodeList& lists);
 // The binary file of a tree whose deferred records get their key lists as they are written.
 std::string write_binary(const Document& document, bool compress, const DeferredCurves* deferred);
 

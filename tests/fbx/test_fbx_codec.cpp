@@ -102,6 +102,49 @@ TEST(FbxCodec, WideOffsetFileReadsToTheSameTree)
     EXPECT_TRUE(narrow.nodes == wide.nodes);
 }
 
+// A document's nodes live in memory the document owns: what is copied out of it, and
+// a copy of it, must outlive it; a move takes the nodes along and leaves an empty
+// document that can be filled again; a node from outside joins by a copy; clearing
+// gives the memory back and the document reads again. Under the sanitizers a node left
+// pointing into a document's memory after the document went is reported here.
+TEST(FbxCodec, ATreeKeepsItsNodesThroughCopiesMovesAndClears)
+{
+    const fbx::Document read = read_fixture("scene_74.fbx");
+    const std::string bytes = fbx::write_binary(read);
+    fbx::Node objects;
+    fbx::Document copy;
+    {
+        fbx::Document source = read_fixture("scene_74.fbx");
+        objects = *source.child("Objects");
+        copy = source;
+    }
+    ASSERT_TRUE(read.child("Objects"));
+    EXPECT_TRUE(objects == *read.child("Objects"));
+    EXPECT_EQ(fbx::write_binary(copy), bytes);
+
+    fbx::Document moved(std::move(copy));
+    EXPECT_TRUE(copy.nodes.empty());
+    copy.nodes.emplace_back("Extra").values.push_back(fbx::Value::of_int(1));
+    EXPECT_EQ(copy.nodes.size(), 1u);
+    EXPECT_EQ(fbx::write_binary(moved), bytes);
+
+    fbx::Document assigned;
+    assigned = std::move(moved);
+    EXPECT_TRUE(moved.nodes.empty());
+    assigned.nodes.push_back(objects);
+    objects.children.clear();
+    ASSERT_FALSE(assigned.nodes.back().children.empty());
+    EXPECT_TRUE(assigned.nodes.back() == *read.child("Objects"));
+
+    assigned.clear();
+    EXPECT_TRUE(assigned.nodes.empty());
+    EXPECT_EQ(assigned.version, 7400);
+    fbx::Error error;
+    ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), assigned, error))
+        << error.text;
+    EXPECT_EQ(fbx::write_binary(assigned), bytes);
+}
+
 TEST(FbxCodec, WritersRoundTrip)
 {
     const fbx::Document original = read_fixture("scene_74.fbx");
@@ -256,7 +299,7 @@ TEST(FbxCodec, CompressedArraysStoredAgainReadAsTheirOwnBytes)
     const std::string file = file_with_value(values, 6);
     ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(file.data()), file.size(), document, error))
         << error.text;
-    const std::vector<fbx::Value>& read = document.nodes.at(0).values;
+    const fbx::ValueList& read = document.nodes.at(0).values;
     ASSERT_EQ(read.size(), 6u);
     EXPECT_EQ(read[0].integers, first);
     EXPECT_EQ(read[1].integers, first);
