@@ -617,10 +617,11 @@ TEST_F(InterpolateTest, TracksPreparedTogetherMatchEachPreparedAlone)
         ASSERT_EQ(qts_interp_init_tracks(together.data(), n, keys, counts, memo_together.data()), n);
         for (int j = 0; j < n; ++j) {
             const QTS_INTERP_DATA_TYPE &a = alone[size_t(j)], &b = together[size_t(j)];
-            ASSERT_EQ(a.blend, b.blend) << "segment " << k << " track " << j;
-            ASSERT_EQ(a.constant, b.constant);
-            ASSERT_EQ(a.spare, b.spare);
-            ASSERT_EQ(a.steps, b.steps);
+            // The state's fields are packed: read by value, never bound by reference.
+            ASSERT_EQ(float(a.blend), float(b.blend)) << "segment " << k << " track " << j;
+            ASSERT_EQ(int(a.constant), int(b.constant));
+            ASSERT_EQ(int(a.spare), int(b.spare));
+            ASSERT_EQ(int32_t(a.steps), int32_t(b.steps));
             ASSERT_EQ(std::memcmp(&a.start, &b.start, 2 * sizeof(quaternion)), 0);
             const qts_tangent_memo &ma = memo_alone[size_t(j)], &mb = memo_together[size_t(j)];
             ASSERT_EQ(std::memcmp(&ma.from, &mb.from, 3 * sizeof(quaternion)), 0);
@@ -643,8 +644,8 @@ TEST_F(InterpolateTest, TracksPreparedTogetherMatchEachPreparedAlone)
     mm_test_fail_after(0);
     EXPECT_TRUE(em_error_occurred_f());
     em_error_reset();
-    EXPECT_EQ(together[1].steps, 300);
-    EXPECT_EQ(together[2].steps, 30);
+    EXPECT_EQ(int32_t(together[1].steps), 300);
+    EXPECT_EQ(int32_t(together[2].steps), 30);
     for (int j = 0; j < n; ++j) {
         mm_pointer_dispose(reinterpret_cast<char*>(alone[size_t(j)].path));
         mm_pointer_dispose(reinterpret_cast<char*>(together[size_t(j)].path));
