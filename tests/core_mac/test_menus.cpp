@@ -298,6 +298,23 @@ TEST_F(Menus, ACommandItemDisabledLosesItsCheck)
     EXPECT_EQ(cm_command_enable_get_f(181), 0);
 }
 
+TEST_F(Menus, EachInterpolationItemNamesTheModeItsCommandSets)
+{
+    // The interpolation commands: 195 holds each key (mode 1), 196 blends linearly
+    // (mode 0), 197 splines (mode 2), 267 is the Laban linear mode (3).
+    mni_menus_initialize();
+    const struct {
+        int16_t command;
+        const char* text;
+    } cases[] = {{195, "Step"}, {196, "Linear"}, {197, "Spline"}, {267, "Laban Linear"}};
+    for (const auto& c : cases) {
+        int16_t menu = 0, item = 0;
+        ASSERT_TRUE(cm_command_menu_find_f(c.command, &menu, &item)) << c.command;
+        EXPECT_EQ(menu, 50) << c.command;
+        EXPECT_EQ(pl::menu_item_text(menu, item), c.text) << c.command;
+    }
+}
+
 TEST_F(Menus, CreatedMenusTakeFreeNumbersAndReportWhenNoneIsLeft)
 {
     pl::menu_set(57, "taken");
