@@ -473,8 +473,9 @@ int16_t ky_key_frame_interp_between_key_function_angles_f(double frame, int32_t 
 namespace {
 
 // The whole-pose linear callback with the skeleton's joint count, counted once by the
-// caller, in user2.
-int16_t ky_angles_linear_counted(double frame, int32_t k1, int32_t k2, char* c1, char* c2, char* out,
+// caller, in user2. Inline in the sample's path.
+__attribute__((always_inline)) inline int16_t ky_angles_linear_counted(double frame, int32_t k1, int32_t k2, char* c1,
+                                                                       char* c2, char* out,
                                  void* user1, intptr_t joints)
 {
     if (k1 == -1) return ky_default_pose(user1, out);
