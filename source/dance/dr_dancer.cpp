@@ -282,12 +282,6 @@ int16_t dr_dancer_color_index_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer)
     }
 
 DR_FIELD_ACCESSORS(int16_t, dr_dancer_color_scheme_get_f, dr_dancer_color_scheme_set, color_scheme, 0)
-char dr_dancer_info_joint_angles_interp_mode_get_f(DT_DATA_HEADER_TYPE_STRUCT** info)
-{
-    if (!info || (*info)->fixed_size < int32_t(sizeof(DR_DANCER_INFO_TYPE_STRUCT))) return 0;
-    return reinterpret_cast<const DR_DANCER_INFO_TYPE_STRUCT*>(*info)->joint_angles_interp_mode;
-}
-
 DR_FIELD_ACCESSORS(char, dr_dancer_joint_angles_interp_mode_get_f,
                    dr_dancer_joint_angles_interp_mode_set, joint_angles_interp_mode, 0)
 DR_FIELD_ACCESSORS(char, dr_dancer_altitude_interp_mode_get_f, dr_dancer_altitude_interp_mode_set,

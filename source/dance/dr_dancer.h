@@ -38,8 +38,13 @@ int16_t dr_dancer_color_scheme_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer);
 void dr_dancer_color_scheme_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, int16_t scheme);
 char dr_dancer_joint_angles_interp_mode_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer);
 // The same, from the dancer's info record (its DT_DATA_KIND_DANCER_INFO child) that the
-// caller has already found; null or too short an info gives 0, as for the dancer.
-char dr_dancer_info_joint_angles_interp_mode_get_f(DT_DATA_HEADER_TYPE_STRUCT** info);
+// caller has already found; null or too short an info gives 0, as for the dancer. Inline:
+// playback reads it for every sample.
+inline char dr_dancer_info_joint_angles_interp_mode_get_f(DT_DATA_HEADER_TYPE_STRUCT** info)
+{
+    if (!info || (*info)->fixed_size < int32_t(sizeof(DR_DANCER_INFO_TYPE_STRUCT))) return 0;
+    return reinterpret_cast<const DR_DANCER_INFO_TYPE_STRUCT*>(*info)->joint_angles_interp_mode;
+}
 void dr_dancer_joint_angles_interp_mode_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, char mode);
 char dr_dancer_altitude_interp_mode_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer);
 void dr_dancer_altitude_interp_mode_set(DT_DATA_HEADER_TYPE_STRUCT** dancer, char mode);

@@ -473,8 +473,9 @@ int16_t ky_key_frame_interp_between_key_function_angles_f(double frame, int32_t 
 namespace {
 
 // The whole-pose linear callback with the skeleton's joint count, counted once by the
-// caller, in user2.
-int16_t ky_angles_linear_counted(double frame, int32_t k1, int32_t k2, char* c1, char* c2, char* out,
+// caller, in user2. Inline in the sample's path.
+__attribute__((always_inline)) inline int16_t ky_angles_linear_counted(double frame, int32_t k1, int32_t k2, char* c1,
+                                                                       char* c2, char* out,
                                  void* user1, intptr_t joints)
 {
     if (k1 == -1) return ky_default_pose(user1, out);
@@ -618,6 +619,47 @@ inline ky_dancer_records ky_dancer_records_get(DT_DATA_HEADER_TYPE_STRUCT** danc
     return found;
 }
 
+// The child in slot `index` of a record when it is of `kind` with elements of
+// `element_size`, else null: the look-ups every sample makes in the pose and its
+// skeleton, read in place. Where this finds nothing the accessors take over, with their
+// own checks and reports.
+inline DT_DATA_HEADER_TYPE_STRUCT** ky_child_of_kind(DT_DATA_HEADER_TYPE_STRUCT** record, int32_t index, int32_t kind,
+                                                     int32_t element_size)
+{
+    const DT_DATA_HEADER_TYPE_STRUCT* header = *record;
+    if (header->element_size < DT_DATA_SLOT_SIZE || index < 0 || index >= header->element_count) return nullptr;
+    DT_DATA_HEADER_TYPE_STRUCT** child = dt_data_slot_hndl_get(record, index);
+    return child && (*child)->kind == kind && (*child)->element_size == element_size ? child : nullptr;
+}
+
+// sjv_joints_values_orientation_hndl_get_f.
+inline DT_DATA_HEADER_TYPE_STRUCT** ky_pose_orientations(DT_DATA_HEADER_TYPE_STRUCT** pose)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** array =
+        ky_child_of_kind(pose, SJV_ORIENTATION_ARRAY_INDEX, SJV_DATA_KIND_ORIENTATIONS, kQuaternionSize);
+    return array ? array : sjv_joints_values_orientation_hndl_get_f(pose);
+}
+
+// sjv_skeleton_hndl_get_f.
+inline DT_DATA_DIRECTORY_TYPE_STRUCT** ky_pose_skeleton(DT_DATA_HEADER_TYPE_STRUCT** pose)
+{
+    const DT_DATA_HEADER_TYPE_STRUCT* header = *pose;
+    if (header->kind == SJV_DATA_KIND_JOINTS_VALUES && header->fixed_size >= int32_t(sizeof(SJV_JOINTS_VALUES_TYPE))) {
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton =
+            dt_data_hndl(mm_handle_from_number_f(reinterpret_cast<const SJV_JOINTS_VALUES_TYPE*>(header)->skeleton));
+        if (skeleton && (*skeleton)->kind == DT_DATA_KIND_SKELETON) return skeleton;
+    }
+    return sjv_skeleton_hndl_get_f(pose);
+}
+
+// skj_joints_orientation_active_count_get_f.
+inline int16_t ky_skeleton_joint_count(DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton)
+{
+    DT_DATA_HEADER_TYPE_STRUCT** joints = ky_child_of_kind(skeleton, SK_SKELETON_JOINT_ARRAY_INDEX,
+                                                           DT_DATA_KIND_JOINT_ARRAY, int32_t(sizeof(SK_JOINT_TYPE_STRUCT)));
+    return joints ? int16_t((*joints)->element_count) : skj_joints_orientation_active_count_get_f(skeleton);
+}
+
 // Inline in both entry points: a sample's calls are few enough that their entries and
 // exits show in its cost.
 __attribute__((always_inline)) inline int16_t ky_angles_values_get(DT_DATA_HEADER_TYPE_STRUCT** array, char mode,
@@ -650,13 +692,13 @@ int16_t ky_key_frame_interp_angles_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer, do
                                          DT_DATA_HEADER_TYPE_STRUCT** pose)
 {
     if (!dancer || !pose) return KY_INTERP_NO_KEY;
-    DT_DATA_HEADER_TYPE_STRUCT** orientations = sjv_joints_values_orientation_hndl_get_f(pose);
+    DT_DATA_HEADER_TYPE_STRUCT** orientations = ky_pose_orientations(pose);
     if (!orientations) return KY_INTERP_NO_KEY;
     // Blocks move only when their own record is resized, and nothing below resizes the
     // pose's orientations: the pointer stays good without a lock pair every sample.
     const int16_t count = int16_t((*orientations)->element_count);
     auto* out = reinterpret_cast<UQ_QUATERNION*>(ky_element(orientations, 0));
-    return ky_dancer_angles_get(dancer, frame, sjv_skeleton_hndl_get_f(pose), out, count);
+    return ky_dancer_angles_get(dancer, frame, ky_pose_skeleton(pose), out, count);
 }
 
 int16_t ky_key_frame_interp_angles_values_get_f(DT_DATA_HEADER_TYPE_STRUCT** dancer,
@@ -674,7 +716,7 @@ namespace {
 int16_t ky_angles_values_get(DT_DATA_HEADER_TYPE_STRUCT** array, char mode, double frame,
                              DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton, UQ_QUATERNION* values, int16_t count)
 {
-    const int16_t joints = skeleton ? skj_joints_orientation_active_count_get_f(skeleton) : 0;
+    const int16_t joints = skeleton ? ky_skeleton_joint_count(skeleton) : 0;
     // Joints a key holds: its contents are one quaternion per joint.
     const int32_t payload = array ? (*array)->element_size - kElementHeaderSize : 0;
     const int32_t key_joints = payload > 0 ? payload / kQuaternionSize : 0;

@@ -1113,3 +1113,52 @@ TEST_F(KeyInterpolation, KeyCopyAtAKeyFrameIsTheInterpolatedPose)
     dt_data_dispose(shorter);
     dt_data_dispose(dancer);
 }
+
+// One pose sampled again and again, as playback does, sees what changed between two
+// samples in the dancer and in the pose: the dancer's mode, a new skeleton for the pose,
+// an orientation array cut below the skeleton's joints. Each sample is what a pose made
+// afresh gets, or, where the pose can take no sample, no key and the pose left alone.
+TEST_F(KeyInterpolation, ASampleSeesChangesToTheDancerAndThePoseSinceTheLast)
+{
+    constexpr int16_t n = 3;
+    const UQ_QUATERNION marker = q(0, 0, 16384, 0);
+    enum Change { kMode, kSkeleton, kOrientationsCut };
+    for (Change change : {kMode, kSkeleton, kOrientationsCut}) {
+        SCOPED_TRACE(testing::Message() << "change " << int(change));
+        DT_DATA_HEADER_TYPE_STRUCT** dancer = lone_dancer(n);
+        put_angles(dancer, 0, {q(16384, 0, 0, 0), q(11585, 11585, 0, 0), q(15137, 0, 6270, 0)});
+        put_angles(dancer, 10, {q(11585, 0, 11585, 0), q(16384, 0, 0, 0), q(11585, 0, 0, 11585)});
+        DT_DATA_HEADER_TYPE_STRUCT** pose = ky_key_frame_joints_values_create_f(dancer);
+        ASSERT_NE(pose, nullptr);
+        EXPECT_EQ(ky_key_frame_interp_angles_get_f(dancer, 4.5, pose), KY_INTERP_BETWEEN);
+        DT_DATA_HEADER_TYPE_STRUCT** orientations = sjv_joints_values_orientation_hndl_get_f(pose);
+        DT_DATA_DIRECTORY_TYPE_STRUCT** skeleton = sjv_skeleton_hndl_get_f(pose);
+        switch (change) {
+        case kMode: dr_dancer_joint_angles_interp_mode_set(dancer, 1); break;
+        case kSkeleton: ASSERT_NE(sjv_skeleton_copy_insert_f(pose), nullptr); break;
+        case kOrientationsCut: ASSERT_FALSE(dt_data_element_count_set_e(orientations, n - 1)); break;
+        }
+        if (change == kSkeleton) EXPECT_NE(sjv_skeleton_hndl_get_f(pose), skeleton);
+        const int32_t count = dt_data_element_count_get_f(orientations);
+        auto* out = reinterpret_cast<UQ_QUATERNION*>(dt_data_element_index_ptr_get_f(orientations, 0));
+        for (int32_t j = 0; j < count; ++j) out[j] = marker;
+        const int16_t result = ky_key_frame_interp_angles_get_f(dancer, 5.5, pose);
+        out = reinterpret_cast<UQ_QUATERNION*>(dt_data_element_index_ptr_get_f(orientations, 0));
+        if (change == kOrientationsCut) {
+            EXPECT_EQ(result, KY_INTERP_NO_KEY);
+            for (int32_t j = 0; j < count; ++j) EXPECT_TRUE(same(out[j], marker)) << "joint " << j;
+        } else {
+            EXPECT_EQ(result, KY_INTERP_BETWEEN);
+            for (int16_t j = 0; j < n; ++j) {
+                int16_t fresh_result = -1;
+                const UQ_QUATERNION fresh = joint_at(dancer, 5.5, j, &fresh_result);
+                EXPECT_EQ(fresh_result, result);
+                EXPECT_TRUE(same(out[j], fresh)) << "joint " << j;
+                EXPECT_FALSE(same(out[j], marker)) << "joint " << j;
+            }
+        }
+        EXPECT_FALSE(em_error_occurred_f());
+        sjv_joints_values_dispose(pose);
+        dt_data_dispose(dancer);
+    }
+}
