@@ -231,13 +231,14 @@ Document::Document(const Document& other)
 {
 }
 
-// The moved document's nodes go with their store; it gets an empty one of its own.
+// The moved document's nodes go with their store. The moved-from one allocates nothing
+// here (a move must not fail): its nodes list is empty on the heap until clear() gives
+// it a store again.
 Document::Document(Document&& other) noexcept
     : version(other.version), binary(other.binary), store_(std::move(other.store_)), nodes(std::move(other.nodes))
 {
-    other.store_ = std::make_unique<NodeStore>();
     std::destroy_at(&other.nodes);
-    std::construct_at(&other.nodes, other.store_.get());
+    std::construct_at(&other.nodes);
 }
 
 Document& Document::operator=(const Document& other)
@@ -259,6 +260,8 @@ Document::~Document() = default;
 
 void Document::clear()
 {
+    // A store is made first, so that a failure to make one leaves the document as it was.
+    if (!store_) store_ = std::make_unique<NodeStore>();
     std::destroy_at(&nodes);
     store_->release();
     std::construct_at(&nodes, store_.get());

@@ -127,6 +127,13 @@ TEST(FbxCodec, ATreeKeepsItsNodesThroughCopiesMovesAndClears)
     copy.nodes.emplace_back("Extra").values.push_back(fbx::Value::of_int(1));
     EXPECT_EQ(copy.nodes.size(), 1u);
     EXPECT_EQ(fbx::write_binary(moved), bytes);
+    // The moved-from document, cleared, reads a file again.
+    copy.clear();
+    EXPECT_TRUE(copy.nodes.empty());
+    fbx::Error again;
+    ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), copy, again))
+        << again.text;
+    EXPECT_EQ(fbx::write_binary(copy), bytes);
 
     fbx::Document assigned;
     assigned = std::move(moved);
