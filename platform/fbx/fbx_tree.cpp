@@ -232,8 +232,7 @@ Document::Document(const Document& other)
 }
 
 // The moved document's nodes go with their store. The moved-from one allocates nothing
-// here (a move must not fail): its nodes list is empty on the heap until clear() gives
-// it a store again.
+// (a move must not fail): from then on it keeps its nodes on the heap.
 Document::Document(Document&& other) noexcept
     : version(other.version), binary(other.binary), store_(std::move(other.store_)), nodes(std::move(other.nodes))
 {
@@ -260,11 +259,15 @@ Document::~Document() = default;
 
 void Document::clear()
 {
-    // A store is made first, so that a failure to make one leaves the document as it was.
-    if (!store_) store_ = std::make_unique<NodeStore>();
+    // Allocates nothing, so that a reader clearing the document it is given cannot fail
+    // here: a document moved from stays on the heap.
     std::destroy_at(&nodes);
-    store_->release();
-    std::construct_at(&nodes, store_.get());
+    if (store_) {
+        store_->release();
+        std::construct_at(&nodes, store_.get());
+    } else {
+        std::construct_at(&nodes);
+    }
     version = 7400;
     binary = true;
 }
