@@ -1844,25 +1844,27 @@ QTI_AVX2 __attribute__((always_inline)) inline unsigned qti_units4(__m128* c, uq
     c[0] = _mm_blendv_ps(c[0], one, whole);
 #pragma GCC unroll 4
     for (int k = 1; k < 4; ++k) c[k] = _mm_andnot_ps(whole, c[k]);
-    const __m128 factor = _mm_set1_ps(fr_1_float), limit = _mm_set1_ps(2147483648.0f);
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    __m128 fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 factor = _mm_set1_ps(fr_1_float);
+    // A truncation past 32 bits (or of a value that is not a number) gives the one pattern
+    // INT32_MIN, which a value that fits gives only for -2^31 itself, past 32 bits too.
+    const __m128i out_of_range = _mm_set1_epi32(INT32_MIN);
+    __m128i past = _mm_setzero_si128();
     __m128i u[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-        const __m128 scaled = _mm_mul_ps(c[k], factor);
-        fits = _mm_and_ps(fits, _mm_cmplt_ps(_mm_and_ps(scaled, magnitude), limit));
-        u[k] = _mm_cvttps_epi32(scaled);
+        u[k] = _mm_cvttps_epi32(_mm_mul_ps(c[k], factor));
+        past = _mm_or_si128(past, _mm_cmpeq_epi32(u[k], out_of_range));
     }
-    // Each lane's four components cut to 16 bits, side by side.
-    const __m128i low = _mm_set1_epi32(0xffff);
-    const __m128i wx = _mm_packus_epi32(_mm_and_si128(u[0], low), _mm_and_si128(u[1], low));
-    const __m128i yz = _mm_packus_epi32(_mm_and_si128(u[2], low), _mm_and_si128(u[3], low));
+    // Each lane's four components cut to 16 bits, side by side. The lanes that fit lie
+    // within one unit of length 1 by now (scaled, or left within the tolerance of 1 or 0):
+    // their truncations fit 16 bits, which the saturating packs then keep as they are.
+    const __m128i wx = _mm_packs_epi32(u[0], u[1]);
+    const __m128i yz = _mm_packs_epi32(u[2], u[3]);
     const __m128i pairs_wx = _mm_unpacklo_epi16(wx, _mm_srli_si128(wx, 8));
     const __m128i pairs_yz = _mm_unpacklo_epi16(yz, _mm_srli_si128(yz, 8));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(pairs_wx, pairs_yz));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(pairs_wx, pairs_yz));
-    return unsigned(~_mm_movemask_ps(fits)) & 0xfu;
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(past)));
 }
 
 // The final blend of the four lanes from i of qti_lanes_step4: the blended quaternions by

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -967,6 +968,62 @@ TEST_F(InterpolateTest, TrackLanesStepAsEachTrackAloneAtEveryVectorLevel)
         LaneSegment::dispose(together);
     }
     qt_vector_level_set(before);
+    LaneSegment::dispose(alone);
+}
+
+TEST_F(InterpolateTest, TrackLanesOfKeysPastAnyUnitStepAsEachTrackAlone)
+{
+    // Keys with a component that is not a number, infinite or far past unit length, on
+    // lanes among ordinary ones: their steps, as floats and as units, are each track's own
+    // (the vector conversion hands such lanes to the plain one).
+    std::mt19937 random(71);
+    constexpr int n = 23;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const quaternion odd[] = {{nan, {0.1f, 0.2f, 0.3f}}, {0.5f, {inf, 0.1f, 0.0f}}, {3e19f, {-2e19f, 1e19f, 4e19f}},
+                              {0.5f, {0.5f, -nan, 0.5f}}};
+    std::vector<QTS_INTERP_DATA_TYPE> alone(n), together(n);
+    for (int j = 0; j < n; ++j) {
+        quaternion k[4];
+        for (auto& q : k) q = random_key(random);
+        if (j % 3 == 1) k[1 + j % 2] = odd[size_t(j / 3) % 4];
+        if (j % 7 == 5) k[0] = odd[size_t(j) % 4];
+        int32_t counts[3] = {5, LaneSegment::length, 9};
+        ASSERT_EQ(qts_interp_init(&alone[size_t(j)], k[0], k[1], k[2], k[3], counts, 4), 1);
+        ASSERT_EQ(qts_interp_init(&together[size_t(j)], k[0], k[1], k[2], k[3], counts, 4), 1);
+    }
+    const int before = qt_vector_level;
+    for (int asked : {QT_VECTOR_LEVEL_PLAIN, QT_VECTOR_LEVEL_AVX2, QT_VECTOR_LEVEL_AVX512}) {
+        const int level = qt_vector_level_set(asked);
+        qts_track_lanes* lanes = qts_track_lanes_make(together.data(), n);
+        ASSERT_NE(lanes, nullptr);
+        for (int32_t step : LaneSegment::order()) {
+            std::vector<quaternion> got(n);
+            std::vector<uq_quaternion> got_units(n);
+            qts_track_lanes_step(lanes, together.data(), got.data(), step);
+            qts_track_lanes_step_units(lanes, together.data(), got_units.data(), step);
+            for (size_t j = 0; j < size_t(n); ++j) {
+                quaternion want;
+                qts_interpolate(&alone[j], &want, step);
+                // Which not-a-number a component is depends on the order of its operands,
+                // which the paths need not share.
+                const float w[4] = {want.w, want.axis.x, want.axis.y, want.axis.z};
+                const float g[4] = {got[j].w, got[j].axis.x, got[j].axis.y, got[j].axis.z};
+                for (int c = 0; c < 4; ++c) {
+                    if (std::isnan(w[c]) && std::isnan(g[c])) continue;
+                    ASSERT_EQ(std::memcmp(&g[c], &w[c], sizeof w[c]), 0)
+                        << qt_vector_level_name(level) << " track " << j << " step " << step;
+                }
+                qt_normalize(&want);
+                uq_quaternion want_units;
+                uq_convert_float_to_unit(&want_units, &want);
+                ASSERT_EQ(std::memcmp(&got_units[j], &want_units, sizeof want_units), 0)
+                    << qt_vector_level_name(level) << " track " << j << " step " << step;
+            }
+        }
+        qts_track_lanes_dispose(lanes);
+    }
+    qt_vector_level_set(before);
+    LaneSegment::dispose(together);
     LaneSegment::dispose(alone);
 }
 
