@@ -289,13 +289,13 @@ inline void qti_lazy_set(quaternion* r, int32_t steps, const qti_lazy_path& l)
 
 // Starts the path from qa to qb in n steps of dt; the nearly equal and opposite cases,
 // which take no sines per step worth saving, are made whole by qt_slerp.
-__attribute__((always_inline)) inline void qti_path_start(quaternion* r, const quaternion& qa, const quaternion& qb, float dt,
-                    int32_t n)
+// `cosine` is qti_dot(qa, qb).
+__attribute__((always_inline)) inline void qti_path_start_at(quaternion* r, const quaternion& qa, const quaternion& qb,
+                                                             double cosine, float dt, int32_t n)
 {
     qti_lazy_path l{};
     l.end = qb;
     l.next = n;
-    const double cosine = qti_dot(qa, qb);
     if (std::fabs(cosine + 1.0) < 0.001 || std::fabs(cosine - 1.0) < 0.001) {
         quaternion a = qa, b = qb;
         qt_slerp(r, &a, &b, 0.0f, dt, n);
@@ -309,6 +309,12 @@ __attribute__((always_inline)) inline void qti_path_start(quaternion* r, const q
         l.next = 1;
     }
     qti_lazy_set(r, n, l);
+}
+
+__attribute__((always_inline)) inline void qti_path_start(quaternion* r, const quaternion& qa, const quaternion& qb, float dt,
+                    int32_t n)
+{
+    qti_path_start_at(r, qa, qb, qti_dot(qa, qb), dt, n);
 }
 
 // The entry of a lazily made path at the angle phi.
@@ -808,24 +814,24 @@ QTI_SETUP_AVX2 inline qti_quat4 qti_scaled_vector4(const qti_quat4& v, __m256d f
 QTI_SETUP_AVX2 inline qti_quat4 qti_tangent4(const qti_quat4& a, const qti_quat4& b)
 {
     const qti_quat4 c = qti_product4(qti_inverse4(a), b);
-    alignas(32) double y[4], w[4], f[4];
-    _mm256_store_pd(y, qti_axis_length4(c));
+    const __m256d length = qti_axis_length4(c);
+    const __m256d turning = _mm256_cmp_pd(length, _mm256_setzero_pd(), _CMP_GT_OQ);
+    alignas(32) double y[4], w[4], angle[4];
+    _mm256_store_pd(y, length);
     _mm256_store_pd(w, qti_wide4(c.w));
-    for (int j = 0; j < 4; ++j) f[j] = y[j] > 0.0 ? std::atan2(y[j], w[j]) / y[j] : 0.0;
-    return qti_scaled_vector4(c, _mm256_load_pd(f));
+    for (int j = 0; j < 4; ++j) angle[j] = y[j] > 0.0 ? std::atan2(y[j], w[j]) : 0.0;
+    return qti_scaled_vector4(c, _mm256_and_pd(turning, _mm256_div_pd(_mm256_load_pd(angle), length)));
 }
 
 // qti_exp, its sines and cosines lane by lane.
 QTI_SETUP_AVX2 inline qti_quat4 qti_exp4(const qti_quat4& c)
 {
-    alignas(32) double theta[4], f[4], cosine[4];
-    _mm256_store_pd(theta, qti_axis_length4(c));
-    for (int j = 0; j < 4; ++j) {
-        double sine;
-        ::sincos(theta[j], &sine, &cosine[j]);
-        f[j] = theta[j] <= QT_TOLERANCE ? 1.0 : sine / theta[j];
-    }
-    const __m256d factor = _mm256_load_pd(f);
+    const __m256d angle = qti_axis_length4(c);
+    alignas(32) double theta[4], sine[4], cosine[4];
+    _mm256_store_pd(theta, angle);
+    for (int j = 0; j < 4; ++j) ::sincos(theta[j], &sine[j], &cosine[j]);
+    const __m256d small = _mm256_cmp_pd(angle, _mm256_set1_pd(QT_TOLERANCE), _CMP_LE_OQ);
+    const __m256d factor = _mm256_blendv_pd(_mm256_div_pd(_mm256_load_pd(sine), angle), _mm256_set1_pd(1.0), small);
     return qti_quat4{_mm256_cvtpd_ps(_mm256_load_pd(cosine)), _mm256_cvtpd_ps(_mm256_mul_pd(qti_wide4(c.x), factor)),
                      _mm256_cvtpd_ps(_mm256_mul_pd(qti_wide4(c.y), factor)),
                      _mm256_cvtpd_ps(_mm256_mul_pd(qti_wide4(c.z), factor))};
@@ -906,6 +912,9 @@ QTI_SETUP_AVX2 void qti_prepare_tracks4(QTS_INTERP_DATA_TYPE* tracks, const quat
     qti_quat4_store(a1, controls[0]);
     qti_quat4_store(b2, controls[1]);
     _mm256_store_pd(lengths, length_out1);
+    alignas(32) double cosines[2][4];
+    _mm256_store_pd(cosines[0], qti_dot4(start, end));
+    _mm256_store_pd(cosines[1], qti_dot4(a1, b2));
     const float m = 1.0f / float(steps);
     for (int j = 0; j < 4; ++j) {
         QTS_INTERP_DATA_TYPE* s = &tracks[j];
@@ -920,8 +929,8 @@ QTI_SETUP_AVX2 void qti_prepare_tracks4(QTS_INTERP_DATA_TYPE* tracks, const quat
             continue;
         }
         s->constant = 0;
-        qti_path_start(s->path, q1, ends[j], m, steps);
-        qti_path_start(s->control_path, controls[0][j], controls[1][j], m, steps);
+        qti_path_start_at(s->path, q1, ends[j], cosines[0][j], m, steps);
+        qti_path_start_at(s->control_path, controls[0][j], controls[1][j], cosines[1][j], m, steps);
         s->blend = 2.0f * (m - m * m);
     }
 }
