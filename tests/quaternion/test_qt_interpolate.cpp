@@ -505,6 +505,15 @@ quaternion random_key(std::mt19937& random)
     return q;
 }
 
+// `count` runs of n random keys: a run a key frame, a key a track.
+std::vector<std::vector<quaternion>> random_key_runs(int count, int n, std::mt19937& random)
+{
+    std::vector<std::vector<quaternion>> runs(static_cast<size_t>(count));
+    for (auto& keys : runs)
+        for (int j = 0; j < n; ++j) keys.push_back(random_key(random));
+    return runs;
+}
+
 quaternion negated(const quaternion& q)
 {
     return quaternion{-q.w, {-q.axis.x, -q.axis.y, -q.axis.z}};
@@ -601,9 +610,7 @@ TEST_F(InterpolateTest, TracksPreparedTogetherMatchEachPreparedAlone)
     // fourth track's next key moves between segments, and some keys change sign).
     std::mt19937 random(53);
     constexpr int n = 13;
-    std::vector<quaternion> run[6];
-    for (auto& keys : run)
-        for (int j = 0; j < n; ++j) keys.push_back(random_key(random));
+    std::vector<std::vector<quaternion>> run = random_key_runs(6, n, random);
     std::vector<QTS_INTERP_DATA_TYPE> alone(n), together(n);
     std::vector<qts_tangent_memo> memo_alone(n), memo_together(n);
     for (int k = 1; k + 2 < 6; ++k) {
@@ -760,9 +767,7 @@ TEST_F(InterpolateTest, TracksPreparedFourAtATimeStopAtTheTrackWhoseBlockCannotB
     // alone, it and those after are left as they were.
     std::mt19937 random(67);
     constexpr int n = 9;
-    std::vector<quaternion> run[4];
-    for (auto& keys : run)
-        for (int j = 0; j < n; ++j) keys.push_back(random_key(random));
+    const std::vector<std::vector<quaternion>> run = random_key_runs(4, n, random);
     const quaternion* const keys[4] = {run[0].data(), run[1].data(), run[2].data(), run[3].data()};
     int32_t counts[3] = {4, 30, 4};
     const int before = qt_vector_level;
