@@ -765,11 +765,10 @@ QTI_SETUP_AVX2 inline qti_quat4 qti_negated4(const qti_quat4& q, __m128 lanes)
     return qti_quat4{_mm_xor_ps(q.w, sign), _mm_xor_ps(q.x, sign), _mm_xor_ps(q.y, sign), _mm_xor_ps(q.z, sign)};
 }
 
-// qti_neighbour: b put on a's hemisphere; the lanes turned are set in *turned.
-QTI_SETUP_AVX2 inline void qti_neighbour4(const qti_quat4& a, qti_quat4* b, __m128* turned)
+// qti_neighbour: b put on a's hemisphere.
+QTI_SETUP_AVX2 inline void qti_neighbour4(const qti_quat4& a, qti_quat4* b)
 {
-    *turned = qti_mask4(_mm256_cmp_pd(qti_dot4(a, *b), _mm256_setzero_pd(), _CMP_LT_OQ));
-    *b = qti_negated4(*b, *turned);
+    *b = qti_negated4(*b, qti_mask4(_mm256_cmp_pd(qti_dot4(a, *b), _mm256_setzero_pd(), _CMP_LT_OQ)));
 }
 
 // qt_inverse: the conjugate scaled to unit length, then a whole turn made the identity.
@@ -862,10 +861,9 @@ QTI_SETUP_AVX2 void qti_prepare_tracks4(QTS_INTERP_DATA_TYPE* tracks, const quat
     const qti_quat4 start = qti_quat4_load(keys[1] + first);
     qti_quat4 prev = qti_quat4_load(keys[0] + first), end = qti_quat4_load(keys[2] + first),
               next = qti_quat4_load(keys[3] + first);
-    __m128 turned;
-    qti_neighbour4(start, &prev, &turned);
-    qti_neighbour4(start, &end, &turned);
-    qti_neighbour4(end, &next, &turned);
+    qti_neighbour4(start, &prev);
+    qti_neighbour4(start, &end);
+    qti_neighbour4(end, &next);
 
     const qti_quat4 t_in1 = qti_tangent4(start, prev);
     quaternion ends[4], tangents[4];
@@ -1864,9 +1862,10 @@ QTI_AVX2 __attribute__((always_inline)) inline unsigned qti_units4(__m128* c, uq
         u[k] = _mm_cvttps_epi32(_mm_mul_ps(c[k], factor));
         past = _mm_or_si128(past, _mm_cmpeq_epi32(u[k], out_of_range));
     }
-    // Each lane's four components cut to 16 bits, side by side. The lanes that fit lie
-    // within one unit of length 1 by now (scaled, or left within the tolerance of 1 or 0):
-    // their truncations fit 16 bits, which the saturating packs then keep as they are.
+    // Each lane's four components cut to 16 bits, side by side. The components of a lane
+    // that fits are at most about 1 by now (scaled to length 1, or left within the
+    // tolerance of length 1 or 0): their truncations fit 16 bits, which the saturating
+    // packs keep as they are.
     const __m128i wx = _mm_packs_epi32(u[0], u[1]);
     const __m128i yz = _mm_packs_epi32(u[2], u[3]);
     const __m128i pairs_wx = _mm_unpacklo_epi16(wx, _mm_srli_si128(wx, 8));
