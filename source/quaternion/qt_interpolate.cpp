@@ -1836,8 +1836,9 @@ QTI_AVX2 __attribute__((always_inline)) inline unsigned qti_units4(__m128* c, uq
     const __m256d scale = _mm256_and_pd(
         _mm256_cmp_pd(_mm256_andnot_pd(sign, n), tolerance, _CMP_GT_OQ),
         _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(n, _mm256_set1_pd(1.0))), tolerance, _CMP_GT_OQ));
-    // Blends of unit quaternions are nearly always within the tolerance of length 1: the
-    // root and the divisions are then skipped.
+    // Blends of keys stored in 16-bit units lie off length 1 by about the tolerance, so
+    // about a lane in five scales: the root and the divisions are skipped for the fours
+    // that need none (made for every four, they cost more than the branch's misses).
     if (!_mm256_testz_pd(scale, scale)) {
         const __m256d length = _mm256_sqrt_pd(n);
 #pragma GCC unroll 4
