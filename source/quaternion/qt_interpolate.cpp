@@ -289,13 +289,13 @@ inline void qti_lazy_set(quaternion* r, int32_t steps, const qti_lazy_path& l)
 
 // Starts the path from qa to qb in n steps of dt; the nearly equal and opposite cases,
 // which take no sines per step worth saving, are made whole by qt_slerp.
-__attribute__((always_inline)) inline void qti_path_start(quaternion* r, const quaternion& qa, const quaternion& qb, float dt,
-                    int32_t n)
+// `cosine` is qti_dot(qa, qb).
+__attribute__((always_inline)) inline void qti_path_start_at(quaternion* r, const quaternion& qa, const quaternion& qb,
+                                                             double cosine, float dt, int32_t n)
 {
     qti_lazy_path l{};
     l.end = qb;
     l.next = n;
-    const double cosine = qti_dot(qa, qb);
     if (std::fabs(cosine + 1.0) < 0.001 || std::fabs(cosine - 1.0) < 0.001) {
         quaternion a = qa, b = qb;
         qt_slerp(r, &a, &b, 0.0f, dt, n);
@@ -309,6 +309,12 @@ __attribute__((always_inline)) inline void qti_path_start(quaternion* r, const q
         l.next = 1;
     }
     qti_lazy_set(r, n, l);
+}
+
+__attribute__((always_inline)) inline void qti_path_start(quaternion* r, const quaternion& qa, const quaternion& qb, float dt,
+                    int32_t n)
+{
+    qti_path_start_at(r, qa, qb, qti_dot(qa, qb), dt, n);
 }
 
 // The entry of a lazily made path at the angle phi.
@@ -692,12 +698,269 @@ char qts_interp_init_memo(QTS_INTERP_DATA_TYPE* s, quaternion q0, quaternion q1,
     return qts_prepare(s, q0, q1, q2, q3, counts, nkeys, false, memo);
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// The preparation of four tracks side by side in AVX2: the same operations in the same
+// order on each lane as qts_prepare's, the library's atan2, sincos, acos and sin called
+// lane by lane. A quaternion by component, lane j being track j.
+#define QTI_SETUP_AVX2 __attribute__((target("avx2")))
+
+struct qti_quat4 {
+    __m128 w, x, y, z;
+};
+
+QTI_SETUP_AVX2 inline qti_quat4 qti_quat4_load(const quaternion* q)
+{
+    __m128 w = _mm_loadu_ps(&q[0].w), x = _mm_loadu_ps(&q[1].w), y = _mm_loadu_ps(&q[2].w), z = _mm_loadu_ps(&q[3].w);
+    _MM_TRANSPOSE4_PS(w, x, y, z);
+    return qti_quat4{w, x, y, z};
+}
+
+QTI_SETUP_AVX2 inline void qti_quat4_store(const qti_quat4& q, quaternion* out)
+{
+    __m128 w = q.w, x = q.x, y = q.y, z = q.z;
+    _MM_TRANSPOSE4_PS(w, x, y, z);
+    _mm_storeu_ps(&out[0].w, w);
+    _mm_storeu_ps(&out[1].w, x);
+    _mm_storeu_ps(&out[2].w, y);
+    _mm_storeu_ps(&out[3].w, z);
+}
+
+QTI_SETUP_AVX2 inline __m256d qti_wide4(__m128 v)
+{
+    return _mm256_cvtps_pd(v);
+}
+
+// A four of double masks as float masks.
+QTI_SETUP_AVX2 inline __m128 qti_mask4(__m256d m)
+{
+    const __m256i low = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(m), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    return _mm_castsi128_ps(_mm256_castsi256_si128(low));
+}
+
+QTI_SETUP_AVX2 inline __m256d qti_abs4(__m256d v)
+{
+    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+}
+
+// qti_dot and qti_axis_length.
+QTI_SETUP_AVX2 inline __m256d qti_dot4(const qti_quat4& a, const qti_quat4& b)
+{
+    __m256d d = _mm256_mul_pd(qti_wide4(a.w), qti_wide4(b.w));
+    d = _mm256_add_pd(d, _mm256_mul_pd(qti_wide4(a.x), qti_wide4(b.x)));
+    d = _mm256_add_pd(d, _mm256_mul_pd(qti_wide4(a.y), qti_wide4(b.y)));
+    return _mm256_add_pd(d, _mm256_mul_pd(qti_wide4(a.z), qti_wide4(b.z)));
+}
+
+QTI_SETUP_AVX2 inline __m256d qti_axis_length4(const qti_quat4& q)
+{
+    const __m256d x = qti_wide4(q.x), y = qti_wide4(q.y), z = qti_wide4(q.z);
+    return _mm256_sqrt_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z)));
+}
+
+QTI_SETUP_AVX2 inline qti_quat4 qti_negated4(const qti_quat4& q, __m128 lanes)
+{
+    const __m128 sign = _mm_and_ps(lanes, _mm_set1_ps(-0.0f));
+    return qti_quat4{_mm_xor_ps(q.w, sign), _mm_xor_ps(q.x, sign), _mm_xor_ps(q.y, sign), _mm_xor_ps(q.z, sign)};
+}
+
+// qti_neighbour: b put on a's hemisphere.
+QTI_SETUP_AVX2 inline void qti_neighbour4(const qti_quat4& a, qti_quat4* b)
+{
+    *b = qti_negated4(*b, qti_mask4(_mm256_cmp_pd(qti_dot4(a, *b), _mm256_setzero_pd(), _CMP_LT_OQ)));
+}
+
+// qt_inverse: the conjugate scaled to unit length, then a whole turn made the identity.
+QTI_SETUP_AVX2 inline qti_quat4 qti_inverse4(const qti_quat4& q)
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    qti_quat4 c{q.w, _mm_xor_ps(q.x, sign), _mm_xor_ps(q.y, sign), _mm_xor_ps(q.z, sign)};
+    const __m128 n = _mm_add_ps(_mm_mul_ps(c.w, c.w),
+                                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c.x, c.x), _mm_mul_ps(c.y, c.y)), _mm_mul_ps(c.z, c.z)));
+    const __m256d nd = qti_wide4(n), tolerance = _mm256_set1_pd(QT_TOLERANCE);
+    const __m128 scale = qti_mask4(_mm256_and_pd(_mm256_cmp_pd(qti_abs4(nd), tolerance, _CMP_GT_OQ),
+                                                 _mm256_cmp_pd(qti_abs4(_mm256_sub_pd(nd, _mm256_set1_pd(1.0))),
+                                                               tolerance, _CMP_GT_OQ)));
+    const __m256d length = _mm256_sqrt_pd(nd);
+    __m128* parts[4] = {&c.w, &c.x, &c.y, &c.z};
+    for (__m128* p : parts) *p = _mm_blendv_ps(*p, _mm256_cvtpd_ps(_mm256_div_pd(qti_wide4(*p), length)), scale);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 whole = _mm_or_ps(_mm_cmpge_ps(c.w, one), _mm_cmple_ps(c.w, _mm_set1_ps(-1.0f)));
+    return qti_quat4{_mm_blendv_ps(c.w, one, whole), _mm_andnot_ps(whole, c.x), _mm_andnot_ps(whole, c.y),
+                     _mm_andnot_ps(whole, c.z)};
+}
+
+// qt_product.
+QTI_SETUP_AVX2 inline qti_quat4 qti_product4(const qti_quat4& a, const qti_quat4& b)
+{
+    const auto mul = [](__m128 u, __m128 v) QTI_SETUP_AVX2 { return _mm_mul_ps(u, v); };
+    return qti_quat4{
+        _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(mul(a.w, b.w), mul(a.x, b.x)), mul(a.y, b.y)), mul(a.z, b.z)),
+        _mm_sub_ps(_mm_add_ps(_mm_add_ps(mul(a.w, b.x), mul(a.x, b.w)), mul(a.y, b.z)), mul(a.z, b.y)),
+        _mm_sub_ps(_mm_add_ps(_mm_add_ps(mul(a.w, b.y), mul(a.y, b.w)), mul(a.z, b.x)), mul(a.x, b.z)),
+        _mm_sub_ps(_mm_add_ps(_mm_add_ps(mul(a.w, b.z), mul(a.z, b.w)), mul(a.x, b.y)), mul(a.y, b.x))};
+}
+
+// qti_scaled_vector: the pure quaternion f x v.
+QTI_SETUP_AVX2 inline qti_quat4 qti_scaled_vector4(const qti_quat4& v, __m256d f)
+{
+    return qti_quat4{_mm_setzero_ps(), _mm256_cvtpd_ps(_mm256_mul_pd(qti_wide4(v.x), f)),
+                     _mm256_cvtpd_ps(_mm256_mul_pd(qti_wide4(v.y), f)), _mm256_cvtpd_ps(_mm256_mul_pd(qti_wide4(v.z), f))};
+}
+
+// qti_tangent: the logarithm of a's inverse times b, its arc tangents lane by lane.
+QTI_SETUP_AVX2 inline qti_quat4 qti_tangent4(const qti_quat4& a, const qti_quat4& b)
+{
+    const qti_quat4 c = qti_product4(qti_inverse4(a), b);
+    const __m256d length = qti_axis_length4(c);
+    const __m256d turning = _mm256_cmp_pd(length, _mm256_setzero_pd(), _CMP_GT_OQ);
+    alignas(32) double y[4], w[4], angle[4];
+    _mm256_store_pd(y, length);
+    _mm256_store_pd(w, qti_wide4(c.w));
+    for (int j = 0; j < 4; ++j) angle[j] = y[j] > 0.0 ? std::atan2(y[j], w[j]) : 0.0;
+    return qti_scaled_vector4(c, _mm256_and_pd(turning, _mm256_div_pd(_mm256_load_pd(angle), length)));
+}
+
+// qti_exp, its sines and cosines lane by lane.
+QTI_SETUP_AVX2 inline qti_quat4 qti_exp4(const qti_quat4& c)
+{
+    const __m256d angle = qti_axis_length4(c);
+    alignas(32) double theta[4], sine[4], cosine[4];
+    _mm256_store_pd(theta, angle);
+    for (int j = 0; j < 4; ++j) ::sincos(theta[j], &sine[j], &cosine[j]);
+    const __m256d small = _mm256_cmp_pd(angle, _mm256_set1_pd(QT_TOLERANCE), _CMP_LE_OQ);
+    const __m256d factor = _mm256_blendv_pd(_mm256_div_pd(_mm256_load_pd(sine), angle), _mm256_set1_pd(1.0), small);
+    return qti_quat4{_mm256_cvtpd_ps(_mm256_load_pd(cosine)), _mm256_cvtpd_ps(_mm256_mul_pd(qti_wide4(c.x), factor)),
+                     _mm256_cvtpd_ps(_mm256_mul_pd(qti_wide4(c.y), factor)),
+                     _mm256_cvtpd_ps(_mm256_mul_pd(qti_wide4(c.z), factor))};
+}
+
+// qti_bias.
+QTI_SETUP_AVX2 inline __m256d qti_bias4(__m256d length_in, __m256d length_out)
+{
+    const __m256d sum = _mm256_add_pd(length_in, length_out);
+    const __m256d bias =
+        _mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), length_in), sum));
+    return _mm256_andnot_pd(_mm256_cmp_pd(qti_abs4(sum), _mm256_set1_pd(QT_TOLERANCE), _CMP_LE_OQ), bias);
+}
+
+// qti_vector_sum of f x a and g x b.
+QTI_SETUP_AVX2 inline qti_quat4 qti_weighted_sum4(const qti_quat4& a, __m256d f, const qti_quat4& b, __m256d g)
+{
+    const qti_quat4 u = qti_scaled_vector4(a, f), v = qti_scaled_vector4(b, g);
+    return qti_quat4{_mm_setzero_ps(), _mm_add_ps(u.x, v.x), _mm_add_ps(u.y, v.y), _mm_add_ps(u.z, v.z)};
+}
+
+// qts_prepare of the four tracks from `first` on, their blocks had: qti_controls four at a
+// time, then each track's state and path starts. Every lane takes the memo as
+// qti_controls does, the tangents of those without one made alone.
+QTI_SETUP_AVX2 void qti_prepare_tracks4(QTS_INTERP_DATA_TYPE* tracks, const quaternion* const keys[4], int32_t first,
+                                        int32_t steps, const double* weights, qts_tangent_memo* memos)
+{
+    const qti_quat4 start = qti_quat4_load(keys[1] + first);
+    qti_quat4 prev = qti_quat4_load(keys[0] + first), end = qti_quat4_load(keys[2] + first),
+              next = qti_quat4_load(keys[3] + first);
+    qti_neighbour4(start, &prev);
+    qti_neighbour4(start, &end);
+    qti_neighbour4(end, &next);
+
+    const qti_quat4 t_in1 = qti_tangent4(start, prev);
+    quaternion ends[4], tangents[4];
+    alignas(32) double lengths[4];
+    qti_quat4_store(end, ends);
+    for (int j = 0; j < 4; ++j) {
+        const qts_tangent_memo& memo = memos[j];
+        const quaternion& from = keys[1][first + j];
+        if (memo.kept && std::memcmp(&memo.from, &from, sizeof from) == 0 &&
+            std::memcmp(&memo.to, &ends[j], sizeof ends[j]) == 0) {
+            tangents[j] = memo.tangent;
+            lengths[j] = memo.length;
+        } else {
+            tangents[j] = qti_tangent(from, ends[j]);
+            lengths[j] = qti_axis_length(tangents[j]);
+        }
+    }
+    const qti_quat4 t_out1 = qti_quat4_load(tangents);
+    const __m256d length_out1 = _mm256_load_pd(lengths);
+    const qti_quat4 t_out2 = qti_tangent4(end, next);
+    const __m256d length_out2 = qti_axis_length4(t_out2);
+    quaternion nexts[4], outs[4];
+    qti_quat4_store(next, nexts);
+    qti_quat4_store(t_out2, outs);
+    _mm256_store_pd(lengths, length_out2);
+    for (int j = 0; j < 4; ++j) memos[j] = qts_tangent_memo{ends[j], nexts[j], outs[j], lengths[j], 1};
+    const qti_quat4 t_in2 = qti_scaled_vector4(t_out1, _mm256_set1_pd(-1.0));
+    const __m256d length_in1 = qti_axis_length4(t_in1);
+
+    const __m256d bias1 = qti_bias4(length_in1, length_out1);
+    const __m256d bias2 = qti_bias4(length_out1, length_out2);
+    const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), quarter = _mm256_set1_pd(-0.25);
+    const __m256d w = _mm256_set1_pd(weights[0]), h = _mm256_set1_pd(weights[1]);
+    const qti_quat4 v1 = qti_weighted_sum4(
+        t_in1, _mm256_mul_pd(_mm256_mul_pd(quarter, _mm256_add_pd(one, bias1)), w), t_out1,
+        _mm256_mul_pd(quarter, _mm256_sub_pd(two, _mm256_mul_pd(_mm256_sub_pd(one, bias1), w))));
+    const qti_quat4 a1 = qti_product4(start, qti_exp4(v1));
+    const qti_quat4 v2 = qti_weighted_sum4(
+        t_in2, _mm256_mul_pd(quarter, _mm256_sub_pd(two, _mm256_mul_pd(_mm256_add_pd(one, bias2), h))), t_out2,
+        _mm256_mul_pd(_mm256_mul_pd(quarter, _mm256_sub_pd(one, bias2)), h));
+    const qti_quat4 b2 = qti_product4(end, qti_exp4(v2));
+
+    quaternion controls[2][4];
+    qti_quat4_store(a1, controls[0]);
+    qti_quat4_store(b2, controls[1]);
+    _mm256_store_pd(lengths, length_out1);
+    alignas(32) double cosines[2][4];
+    _mm256_store_pd(cosines[0], qti_dot4(start, end));
+    _mm256_store_pd(cosines[1], qti_dot4(a1, b2));
+    const float m = 1.0f / float(steps);
+    for (int j = 0; j < 4; ++j) {
+        QTS_INTERP_DATA_TYPE* s = &tracks[j];
+        const quaternion& q1 = keys[1][first + j];
+        qts_key_set(s, kQtsStart, q1);
+        qts_key_set(s, kQtsEnd, ends[j]);
+        s->steps = steps;
+        s->spare = 1;
+        if (lengths[j] <= QT_TOLERANCE) {
+            s->constant = 1;
+            s->blend = 0.0f;
+            continue;
+        }
+        s->constant = 0;
+        qti_path_start_at(s->path, q1, ends[j], cosines[0][j], m, steps);
+        qti_path_start_at(s->control_path, controls[0][j], controls[1][j], cosines[1][j], m, steps);
+        s->blend = 2.0f * (m - m * m);
+    }
+}
+#undef QTI_SETUP_AVX2
+
+}  // namespace
+#endif
+
 int32_t qts_interp_init_tracks(QTS_INTERP_DATA_TYPE* tracks, int32_t n, const quaternion* const keys[4],
                                int32_t* counts, qts_tangent_memo* memos)
 {
     if (!tracks || !counts || n <= 0) return 0;
     const double weights[2] = {qti_count_weight(counts[1], counts[0]), qti_count_weight(counts[1], counts[2])};
-    for (int32_t i = 0; i < n; ++i)
+    int32_t i = 0;
+#if defined(__x86_64__)
+    // Four tracks at a time, each one's block had first; a count the single track refuses
+    // is left to it.
+    const int32_t steps = counts[1];
+    if (qt_vector_level >= QT_VECTOR_LEVEL_AVX2 && steps >= 1 && steps <= kQtiMaxHalf - kQtiLazySlots)
+        for (; i + 4 <= n; i += 4) {
+            for (int32_t j = 0; j < 4; ++j)
+                if (!qti_mem_init(&tracks[i + j], steps + kQtiLazySlots)) {
+                    // The tracks before it are prepared alone (their blocks are had).
+                    for (int32_t k = 0; k < j; ++k)
+                        qts_prepare(&tracks[i + k], keys[0][i + k], keys[1][i + k], keys[2][i + k], keys[3][i + k],
+                                    counts, 4, false, &memos[i + k], weights);
+                    return i + j;
+                }
+            qti_prepare_tracks4(&tracks[i], keys, i, steps, weights, &memos[i]);
+        }
+#endif
+    for (; i < n; ++i)
         if (!qts_prepare(&tracks[i], keys[0][i], keys[1][i], keys[2][i], keys[3][i], counts, 4, false, &memos[i],
                          weights))
             return i;
@@ -1573,8 +1836,9 @@ QTI_AVX2 __attribute__((always_inline)) inline unsigned qti_units4(__m128* c, uq
     const __m256d scale = _mm256_and_pd(
         _mm256_cmp_pd(_mm256_andnot_pd(sign, n), tolerance, _CMP_GT_OQ),
         _mm256_cmp_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(n, _mm256_set1_pd(1.0))), tolerance, _CMP_GT_OQ));
-    // Blends of unit quaternions are nearly always within the tolerance of length 1: the
-    // root and the divisions are then skipped.
+    // Blends of keys stored in 16-bit units lie off length 1 by about the tolerance, so
+    // about a lane in five scales: the root and the divisions are skipped for the fours
+    // that need none (made for every four, they cost more than the branch's misses).
     if (!_mm256_testz_pd(scale, scale)) {
         const __m256d length = _mm256_sqrt_pd(n);
 #pragma GCC unroll 4
@@ -1588,25 +1852,28 @@ QTI_AVX2 __attribute__((always_inline)) inline unsigned qti_units4(__m128* c, uq
     c[0] = _mm_blendv_ps(c[0], one, whole);
 #pragma GCC unroll 4
     for (int k = 1; k < 4; ++k) c[k] = _mm_andnot_ps(whole, c[k]);
-    const __m128 factor = _mm_set1_ps(fr_1_float), limit = _mm_set1_ps(2147483648.0f);
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    __m128 fits = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 factor = _mm_set1_ps(fr_1_float);
+    // A truncation past 32 bits (or of a value that is not a number) gives the one pattern
+    // INT32_MIN, which a value that fits gives only for -2^31 itself, past 32 bits too.
+    const __m128i out_of_range = _mm_set1_epi32(INT32_MIN);
+    __m128i past = _mm_setzero_si128();
     __m128i u[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-        const __m128 scaled = _mm_mul_ps(c[k], factor);
-        fits = _mm_and_ps(fits, _mm_cmplt_ps(_mm_and_ps(scaled, magnitude), limit));
-        u[k] = _mm_cvttps_epi32(scaled);
+        u[k] = _mm_cvttps_epi32(_mm_mul_ps(c[k], factor));
+        past = _mm_or_si128(past, _mm_cmpeq_epi32(u[k], out_of_range));
     }
-    // Each lane's four components cut to 16 bits, side by side.
-    const __m128i low = _mm_set1_epi32(0xffff);
-    const __m128i wx = _mm_packus_epi32(_mm_and_si128(u[0], low), _mm_and_si128(u[1], low));
-    const __m128i yz = _mm_packus_epi32(_mm_and_si128(u[2], low), _mm_and_si128(u[3], low));
+    // Each lane's four components cut to 16 bits, side by side. The components of a lane
+    // that fits are at most about 1 by now (scaled to length 1, or left within the
+    // tolerance of length 1 or 0): their truncations fit 16 bits, which the saturating
+    // packs keep as they are.
+    const __m128i wx = _mm_packs_epi32(u[0], u[1]);
+    const __m128i yz = _mm_packs_epi32(u[2], u[3]);
     const __m128i pairs_wx = _mm_unpacklo_epi16(wx, _mm_srli_si128(wx, 8));
     const __m128i pairs_yz = _mm_unpacklo_epi16(yz, _mm_srli_si128(yz, 8));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(pairs_wx, pairs_yz));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm_unpackhi_epi32(pairs_wx, pairs_yz));
-    return unsigned(~_mm_movemask_ps(fits)) & 0xfu;
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(past)));
 }
 
 // The final blend of the four lanes from i of qti_lanes_step4: the blended quaternions by

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "em_error_mgr.h"
@@ -503,6 +505,15 @@ quaternion random_key(std::mt19937& random)
     return q;
 }
 
+// `count` runs of n random keys: a run a key frame, a key a track.
+std::vector<std::vector<quaternion>> random_key_runs(int count, int n, std::mt19937& random)
+{
+    std::vector<std::vector<quaternion>> runs(static_cast<size_t>(count));
+    for (auto& keys : runs)
+        for (int j = 0; j < n; ++j) keys.push_back(random_key(random));
+    return runs;
+}
+
 quaternion negated(const quaternion& q)
 {
     return quaternion{-q.w, {-q.axis.x, -q.axis.y, -q.axis.z}};
@@ -599,9 +610,7 @@ TEST_F(InterpolateTest, TracksPreparedTogetherMatchEachPreparedAlone)
     // fourth track's next key moves between segments, and some keys change sign).
     std::mt19937 random(53);
     constexpr int n = 13;
-    std::vector<quaternion> run[6];
-    for (auto& keys : run)
-        for (int j = 0; j < n; ++j) keys.push_back(random_key(random));
+    std::vector<std::vector<quaternion>> run = random_key_runs(6, n, random);
     std::vector<QTS_INTERP_DATA_TYPE> alone(n), together(n);
     std::vector<qts_tangent_memo> memo_alone(n), memo_together(n);
     for (int k = 1; k + 2 < 6; ++k) {
@@ -650,6 +659,153 @@ TEST_F(InterpolateTest, TracksPreparedTogetherMatchEachPreparedAlone)
         mm_pointer_dispose(reinterpret_cast<char*>(alone[size_t(j)].path));
         mm_pointer_dispose(reinterpret_cast<char*>(together[size_t(j)].path));
     }
+}
+
+namespace {
+
+// The state and memo of a track prepared in a run of tracks against those of the same track
+// prepared alone, field by field and step by step, bit for bit.
+void expect_same_prepared_track(QTS_INTERP_DATA_TYPE& alone, QTS_INTERP_DATA_TYPE& together,
+                                const qts_tangent_memo& memo_alone, const qts_tangent_memo& memo_together,
+                                const std::string& what)
+{
+    // The state's fields are packed: read by value, never bound by reference.
+    ASSERT_EQ(std::memcmp(&alone.start, &together.start, 2 * sizeof(quaternion)), 0) << what;
+    ASSERT_EQ(int(alone.constant), int(together.constant)) << what;
+    ASSERT_EQ(int(alone.spare), int(together.spare)) << what;
+    ASSERT_EQ(int32_t(alone.steps), int32_t(together.steps)) << what;
+    const float blend_alone = alone.blend, blend_together = together.blend;
+    ASSERT_EQ(std::memcmp(&blend_alone, &blend_together, sizeof blend_alone), 0) << what;
+    ASSERT_EQ(std::memcmp(&memo_alone.from, &memo_together.from, 3 * sizeof(quaternion)), 0) << what;
+    ASSERT_EQ(std::memcmp(&memo_alone.length, &memo_together.length, sizeof memo_alone.length), 0) << what;
+    ASSERT_EQ(memo_alone.kept, memo_together.kept) << what;
+    for (int32_t step = 0; step <= alone.steps; ++step) {
+        quaternion want, got;
+        qts_interpolate(&alone, &want, step);
+        qts_interpolate(&together, &got, step);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << what << " step " << step;
+    }
+}
+
+quaternion scaled(const quaternion& q, float f)
+{
+    return quaternion{q.w * f, {q.axis.x * f, q.axis.y * f, q.axis.z * f}};
+}
+
+}  // namespace
+
+TEST_F(InterpolateTest, TracksPreparedFourAtATimeMatchEachPreparedAloneForEveryKindOfKey)
+{
+    // Every kind of key a lane of four may hold, each kind in every lane over the tracks:
+    // keys off unit length (scaled on inversion or left as they are), whole turns that
+    // invert to the identity, keys that do not turn, nearly equal keys (paths made whole),
+    // a key and its negation, opposite neighbours, small turns across zero, and memos kept
+    // from the last segment, stale ones and empty ones side by side. At every level.
+    const int before = qt_vector_level;
+    const Eigen::Vector3d axis(0.3, -0.5, 0.8);
+    constexpr int kinds = 11;
+    constexpr int n = 4 * kinds + 3;
+    for (int asked : {QT_VECTOR_LEVEL_PLAIN, QT_VECTOR_LEVEL_AVX2, QT_VECTOR_LEVEL_AVX512}) {
+        const int level = qt_vector_level_set(asked);
+        std::mt19937 random(61);
+        std::vector<quaternion> run[5];
+        for (auto& keys : run) keys.resize(n);
+        for (int j = 0; j < n; ++j) {
+            quaternion k[5];
+            for (auto& q : k) q = random_key(random);
+            switch ((j + j / kinds) % kinds) {
+            case 1: for (auto& q : k) q = scaled(q, 1.004f); break;      // scaled on inversion
+            case 2: for (auto& q : k) q = scaled(q, 1.00002f); break;    // within the tolerance of 1
+            case 3: for (auto& q : k) q = quaternion{1.0f, {0.0f, 0.0f, 0.0f}}; break;
+            case 4: k[1] = k[2] = quaternion{-1.0f, {0.0f, 0.0f, 0.0f}}; k[3] = quaternion{1.0f, {0.0f, 0.0f, 0.0f}}; break;
+            case 5: for (int m = 0; m < 5; ++m) k[m] = about(0.01 * m, axis); break;
+            case 6: k[2] = negated(k[1]); break;
+            case 7: k[0] = negated(k[2]); k[3] = negated(k[1]); break;
+            case 8: for (int m = 0; m < 5; ++m) k[m] = about((m - 2) * 3.0, axis); break;
+            case 9: for (auto& q : k) q = scaled(q, 0.002f); break;      // within the tolerance of 0
+            case 10: k[0] = k[1] = k[2] = k[3] = k[4]; break;
+            default: break;
+            }
+            for (int m = 0; m < 5; ++m) run[m][size_t(j)] = k[m];
+        }
+        std::vector<QTS_INTERP_DATA_TYPE> alone(n), together(n);
+        std::vector<qts_tangent_memo> memo_alone(n), memo_together(n);
+        // Two segments, the second moving on from the first; between them some tracks' keys
+        // move (their memos go stale) and some memos are emptied.
+        for (int k = 1; k <= 2; ++k) {
+            if (k == 2)
+                for (int j = 0; j < n; j += 3) {
+                    if (j % 2) run[2][size_t(j)] = random_key(random);
+                    else memo_alone[size_t(j)] = memo_together[size_t(j)] = qts_tangent_memo{};
+                }
+            int32_t counts[3] = {k == 1 ? 0 : 7, k == 1 ? 1 : 30, 2 * k};
+            const quaternion* const keys[4] = {run[k - 1].data(), run[k].data(), run[k + 1].data(),
+                                               run[k + 2].data()};
+            for (int j = 0; j < n; ++j)
+                ASSERT_EQ(qts_interp_init_memo(&alone[size_t(j)], keys[0][j], keys[1][j], keys[2][j], keys[3][j],
+                                               counts, 4, &memo_alone[size_t(j)]),
+                          1);
+            ASSERT_EQ(qts_interp_init_tracks(together.data(), n, keys, counts, memo_together.data()), n);
+            for (int j = 0; j < n; ++j)
+                ASSERT_NO_FATAL_FAILURE(expect_same_prepared_track(
+                    alone[size_t(j)], together[size_t(j)], memo_alone[size_t(j)], memo_together[size_t(j)],
+                    std::string("level ") + qt_vector_level_name(level) + " segment " + std::to_string(k) +
+                        " track " + std::to_string(j)));
+        }
+        for (int j = 0; j < n; ++j) {
+            mm_pointer_dispose(reinterpret_cast<char*>(alone[size_t(j)].path));
+            mm_pointer_dispose(reinterpret_cast<char*>(together[size_t(j)].path));
+        }
+    }
+    qt_vector_level_set(before);
+}
+
+TEST_F(InterpolateTest, TracksPreparedFourAtATimeStopAtTheTrackWhoseBlockCannotBeHad)
+{
+    // A block that cannot be had, at each place of a four in turn: the answer is the
+    // track's, as one track at a time gives it; the tracks before it are prepared as
+    // alone, it and those after are left as they were.
+    std::mt19937 random(67);
+    constexpr int n = 9;
+    const std::vector<std::vector<quaternion>> run = random_key_runs(4, n, random);
+    const quaternion* const keys[4] = {run[0].data(), run[1].data(), run[2].data(), run[3].data()};
+    int32_t counts[3] = {4, 30, 4};
+    const int before = qt_vector_level;
+    std::vector<int32_t> answers;
+    for (int asked : {QT_VECTOR_LEVEL_PLAIN, QT_VECTOR_LEVEL_AVX2, QT_VECTOR_LEVEL_AVX512}) {
+        const int level = qt_vector_level_set(asked);
+        for (int fails = 1; fails <= 2 * n; ++fails) {
+            std::vector<QTS_INTERP_DATA_TYPE> alone(n), together(n);
+            std::vector<qts_tangent_memo> memo_alone(n), memo_together(n);
+            mm_test_fail_after(fails);
+            const int32_t ready = qts_interp_init_tracks(together.data(), n, keys, counts, memo_together.data());
+            mm_test_fail_after(0);
+            if (asked == QT_VECTOR_LEVEL_PLAIN) answers.push_back(ready);
+            EXPECT_EQ(ready, answers[size_t(fails - 1)]) << qt_vector_level_name(level) << " failing " << fails;
+            EXPECT_EQ(em_error_occurred_f(), ready < n);
+            em_error_reset();
+            for (int j = 0; j < n; ++j) {
+                if (j < ready) {
+                    ASSERT_EQ(qts_interp_init_memo(&alone[size_t(j)], keys[0][j], keys[1][j], keys[2][j], keys[3][j],
+                                                   counts, 4, &memo_alone[size_t(j)]),
+                              1);
+                    ASSERT_NO_FATAL_FAILURE(expect_same_prepared_track(
+                        alone[size_t(j)], together[size_t(j)], memo_alone[size_t(j)], memo_together[size_t(j)],
+                        std::string("level ") + qt_vector_level_name(level) + " track " + std::to_string(j)));
+                } else {
+                    EXPECT_EQ(int32_t(together[size_t(j)].steps), 0) << qt_vector_level_name(level) << " track " << j;
+                    EXPECT_EQ(memo_together[size_t(j)].kept, 0);
+                }
+                mm_pointer_dispose(reinterpret_cast<char*>(alone[size_t(j)].path));
+                mm_pointer_dispose(reinterpret_cast<char*>(together[size_t(j)].path));
+            }
+        }
+    }
+    // The failures fell on every place of a four.
+    for (int32_t place = 0; place < 4; ++place)
+        EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [place](int32_t a) { return a < n && a % 4 == place; }))
+            << place;
+    qt_vector_level_set(before);
 }
 
 TEST_F(InterpolateTest, TracksSteppedTogetherMatchEachTrackAlone)
@@ -817,6 +973,62 @@ TEST_F(InterpolateTest, TrackLanesStepAsEachTrackAloneAtEveryVectorLevel)
         LaneSegment::dispose(together);
     }
     qt_vector_level_set(before);
+    LaneSegment::dispose(alone);
+}
+
+TEST_F(InterpolateTest, TrackLanesOfKeysPastAnyUnitStepAsEachTrackAlone)
+{
+    // Keys with a component that is not a number, infinite or far past unit length, on
+    // lanes among ordinary ones: their steps, as floats and as units, are each track's own
+    // (the vector conversion hands such lanes to the plain one).
+    std::mt19937 random(71);
+    constexpr int n = 23;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const quaternion odd[] = {{nan, {0.1f, 0.2f, 0.3f}}, {0.5f, {inf, 0.1f, 0.0f}}, {3e19f, {-2e19f, 1e19f, 4e19f}},
+                              {0.5f, {0.5f, -nan, 0.5f}}};
+    std::vector<QTS_INTERP_DATA_TYPE> alone(n), together(n);
+    for (int j = 0; j < n; ++j) {
+        quaternion k[4];
+        for (auto& q : k) q = random_key(random);
+        if (j % 3 == 1) k[1 + j % 2] = odd[size_t(j / 3) % 4];
+        if (j % 7 == 5) k[0] = odd[size_t(j) % 4];
+        int32_t counts[3] = {5, LaneSegment::length, 9};
+        ASSERT_EQ(qts_interp_init(&alone[size_t(j)], k[0], k[1], k[2], k[3], counts, 4), 1);
+        ASSERT_EQ(qts_interp_init(&together[size_t(j)], k[0], k[1], k[2], k[3], counts, 4), 1);
+    }
+    const int before = qt_vector_level;
+    for (int asked : {QT_VECTOR_LEVEL_PLAIN, QT_VECTOR_LEVEL_AVX2, QT_VECTOR_LEVEL_AVX512}) {
+        const int level = qt_vector_level_set(asked);
+        qts_track_lanes* lanes = qts_track_lanes_make(together.data(), n);
+        ASSERT_NE(lanes, nullptr);
+        for (int32_t step : LaneSegment::order()) {
+            std::vector<quaternion> got(n);
+            std::vector<uq_quaternion> got_units(n);
+            qts_track_lanes_step(lanes, together.data(), got.data(), step);
+            qts_track_lanes_step_units(lanes, together.data(), got_units.data(), step);
+            for (size_t j = 0; j < size_t(n); ++j) {
+                quaternion want;
+                qts_interpolate(&alone[j], &want, step);
+                // Which not-a-number a component is depends on the order of its operands,
+                // which the paths need not share.
+                const float w[4] = {want.w, want.axis.x, want.axis.y, want.axis.z};
+                const float g[4] = {got[j].w, got[j].axis.x, got[j].axis.y, got[j].axis.z};
+                for (int c = 0; c < 4; ++c) {
+                    if (std::isnan(w[c]) && std::isnan(g[c])) continue;
+                    ASSERT_EQ(std::memcmp(&g[c], &w[c], sizeof w[c]), 0)
+                        << qt_vector_level_name(level) << " track " << j << " step " << step;
+                }
+                qt_normalize(&want);
+                uq_quaternion want_units;
+                uq_convert_float_to_unit(&want_units, &want);
+                ASSERT_EQ(std::memcmp(&got_units[j], &want_units, sizeof want_units), 0)
+                    << qt_vector_level_name(level) << " track " << j << " step " << step;
+            }
+        }
+        qts_track_lanes_dispose(lanes);
+    }
+    qt_vector_level_set(before);
+    LaneSegment::dispose(together);
     LaneSegment::dispose(alone);
 }
 
