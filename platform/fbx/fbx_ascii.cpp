@@ -150,8 +150,14 @@ private:
 
     bool fail(const char* what)
     {
-        error_.set(error_corrupt, std::string("the FBX file is damaged: ") + what + " (line " +
-                                      std::to_string(line_) + ")");
+        // Made in one piece: most inputs a fuzzer gives end here.
+        constexpr std::string_view opening = "the FBX file is damaged: ";
+        char line[16];
+        const auto written = std::to_chars(line, line + sizeof line, line_);
+        std::string text;
+        text.reserve(opening.size() + std::strlen(what) + 16 + sizeof line);
+        text.append(opening).append(what).append(" (line ").append(line, written.ptr).append(")");
+        error_.set(error_corrupt, std::move(text));
         return false;
     }
 
@@ -560,18 +566,24 @@ void write_real(std::string& out, double v, bool single)
     if (text.find_first_of(".eEn") == std::string_view::npos) out += ".0";
 }
 
-// Binary object names are "name\0\1Class"; the ASCII form is "Class::name".
-std::string ascii_string(const std::string& s)
+// Appends the text with each quote written "&quot;".
+void append_quoted_text(std::string& out, std::string_view text)
 {
-    std::string text = s;
-    size_t mark = s.find(std::string("\0\1", 2));
-    if (mark != std::string::npos) text = s.substr(mark + 2) + "::" + s.substr(0, mark);
-    std::string out;
-    for (char c : text) {
-        if (c == '"') out += "&quot;";
-        else out += c;
+    for (size_t quote; (quote = text.find('"')) != std::string_view::npos; text.remove_prefix(quote + 1)) {
+        out.append(text.substr(0, quote));
+        out += "&quot;";
     }
-    return out;
+    out.append(text);
+}
+
+// Binary object names are "name\0\1Class"; the ASCII form is "Class::name".
+void append_ascii_string(std::string& out, std::string_view s)
+{
+    const size_t mark = s.find(std::string_view("\0\1", 2));
+    if (mark == std::string_view::npos) return append_quoted_text(out, s);
+    append_quoted_text(out, s.substr(mark + 2));
+    out += "::";
+    append_quoted_text(out, s.substr(0, mark));
 }
 
 std::string base64(const std::string& bytes)
@@ -603,7 +615,7 @@ void write_value(std::string& out, const Value& v, int indent)
     case 'Y': case 'I': case 'L': out += std::to_string(v.integer); break;
     case 'F': write_real(out, v.real, true); break;
     case 'D': write_real(out, v.real, false); break;
-    case 'S': out += '"'; out += ascii_string(v.bytes); out += '"'; break;
+    case 'S': out += '"'; append_ascii_string(out, v.bytes); out += '"'; break;
     case 'R': out += '"'; out += base64(v.bytes); out += '"'; break;
     default: {
         const size_t count = v.array_size();
