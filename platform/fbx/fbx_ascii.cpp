@@ -164,8 +164,6 @@ private:
     bool over_budget() { return fail("it declares more data than a file of its size can hold"); }
 
     bool at_end() const { return p_ == end_; }
-    // The byte at p, or at the end of the text a NUL (which the text may hold too).
-    uint8_t byte_at(const uint8_t* p) const { return p < end_ ? *p : 0; }
     // The eight bytes from p, NULs past the end of the text.
     uint64_t word_from(const uint8_t* p) const
     {
@@ -175,12 +173,18 @@ private:
         return w;
     }
 
-    // Where the run of bytes `in_run` marks, starting at p, ends.
-    template <uint64_t (*in_run)(uint64_t)> const uint8_t* run_end(const uint8_t* p) const
+    // Where the run of bytes `in_run` marks, starting at p, ends, and the byte there
+    // (a NUL at the end of the text).
+    template <uint64_t (*in_run)(uint64_t)> const uint8_t* run_end(const uint8_t* p, uint8_t& stop) const
     {
         for (;;) {
-            const uint64_t stops = ~in_run(word_from(p)) & byte_highs;
-            if (stops) return p + (__builtin_ctzll(stops) >> 3);
+            const uint64_t w = word_from(p);
+            const uint64_t stops = ~in_run(w) & byte_highs;
+            if (stops) {
+                const int bit = __builtin_ctzll(stops) & ~7;
+                stop = uint8_t(w >> bit);
+                return p + (bit >> 3);
+            }
             p += word_bytes;
         }
     }
@@ -195,36 +199,37 @@ private:
     }
 
     // Skips blanks and, when `lines` is set, new lines and comments; a byte-order mark
-    // either way.
-    void skip_space(bool lines)
+    // either way. Answers the byte it stops at (a NUL at the end of the text).
+    uint8_t skip_space(bool lines)
     {
         for (;;) {
-            p_ = run_end<blank_bytes>(p_);
-            const uint8_t c = byte_at(p_);
-            if (!(marks_of(c) & mark_special)) return;
+            uint8_t c;
+            p_ = run_end<blank_bytes>(p_, c);
+            if (!(marks_of(c) & mark_special)) return c;
             if (c == '\n') {
-                if (!lines) return;
+                if (!lines) return c;
                 ++p_;
                 ++line_;
             } else if (c == ';') {
-                if (!lines) return;
+                if (!lines) return c;
                 const void* line_end = std::memchr(p_, '\n', size_t(end_ - p_));
                 p_ = line_end ? static_cast<const uint8_t*>(line_end) : end_;
             } else if (end_ - p_ >= 3 && p_[1] == 0xbb && p_[2] == 0xbf) {
                 p_ += 3;
             } else {
-                return;
+                return c;
             }
         }
     }
 
-    const uint8_t* name_end(const uint8_t* p) const { return run_end<name_bytes>(p); }
+    const uint8_t* name_end(const uint8_t* p, uint8_t& stop) const { return run_end<name_bytes>(p, stop); }
 
     bool parse_node(Node& node, int depth)
     {
         const uint8_t* start = p_;
-        p_ = name_end(p_);
-        if (p_ == start || byte_at(p_) != ':') return fail("a line does not start with a name");
+        uint8_t stop;
+        p_ = name_end(p_, stop);
+        if (p_ == start || stop != ':') return fail("a line does not start with a name");
         if (!budget_.take(uint64_t(p_ - start))) return over_budget();
         node.name.assign(reinterpret_cast<const char*>(start), size_t(p_ - start));
         ++p_;
@@ -232,11 +237,10 @@ private:
         // at their exact count, before any child is read.
         items_.clear();
         arrays_used_ = 0;
+        uint8_t c = skip_space(false);
         for (;;) {
-            skip_space(false);
-            const uint8_t c = byte_at(p_);
             if (marks_of(c) & mark_ends_list) {
-                if (c == '\n' && !items_.empty() && list_goes_on()) continue;
+                if (c == '\n' && !items_.empty() && list_goes_on(c)) continue;
                 if (c != 0 || at_end()) return values_made(node);
             }
             if (c == '{') {
@@ -251,10 +255,10 @@ private:
                 items_.emplace_back();
                 if (!parse_value(items_.back())) return false;
             }
-            skip_space(false);
-            if (byte_at(p_) == ',') {
+            c = skip_space(false);
+            if (c == ',') {
                 ++p_;
-                skip_space(true);  // a list may go on on the next line
+                c = skip_space(true);  // a list may go on on the next line
             }
         }
     }
@@ -289,15 +293,15 @@ private:
     }
 
     // A value list also goes on when its next line begins with the comma (6.x writers
-    // wrap long lists so). At the line's end: true past that comma, else nothing read.
-    bool list_goes_on()
+    // wrap long lists so). At the line's end: true past that comma with `c` the byte
+    // there, else nothing read.
+    bool list_goes_on(uint8_t& c)
     {
         const uint8_t* at = p_;
         const int32_t line = line_;
-        skip_space(true);
-        if (byte_at(p_) == ',') {
+        if (skip_space(true) == ',') {
             ++p_;
-            skip_space(true);
+            c = skip_space(true);
             return true;
         }
         p_ = at;
@@ -311,7 +315,8 @@ private:
         if (*p_ == '"') return parse_string(v);
         if (marks_of(*p_) & mark_opens_number) return parse_number(v);
         const uint8_t* start = p_;
-        p_ = name_end(p_);
+        uint8_t stop;
+        p_ = name_end(p_, stop);
         const size_t length = size_t(p_ - start);
         if (length == 0) return fail("a value is neither a number, a string nor a word");
         if (!budget_.take(length)) return over_budget();
@@ -445,8 +450,9 @@ private:
         skip_space(true);
         if (!at_end() && *p_ != '}') {
             const uint8_t* start = p_;
-            p_ = name_end(p_);
-            if (p_ == start || byte_at(p_) != ':') return fail("a line does not start with a name");
+            uint8_t stop;
+            p_ = name_end(p_, stop);
+            if (p_ == start || stop != ':') return fail("a line does not start with a name");
             if (size_t(p_ - start) != 1 || *start != 'a') return fail("an array block holds more than its values");
             ++p_;
             if (!parse_array_values(array, count, items)) return false;
@@ -466,11 +472,10 @@ private:
     bool parse_array_values(Value& array, size_t count, size_t& items)
     {
         Item item{};
+        uint8_t c = skip_space(false);
         for (;;) {
-            skip_space(false);
-            const uint8_t c = byte_at(p_);
             if (marks_of(c) & mark_ends_list) {
-                if (c == '\n' && items > 0 && list_goes_on()) continue;
+                if (c == '\n' && items > 0 && list_goes_on(c)) continue;
                 if (c != 0 || at_end()) return true;
             }
             if (c == '{' || c == '*') return fail("an array block holds more than its values");
@@ -489,10 +494,10 @@ private:
                 if (item.type == 'L') array.type = 'l';
                 array.integers.push_back(item.integer);
             }
-            skip_space(false);
-            if (byte_at(p_) == ',') {
+            c = skip_space(false);
+            if (c == ',') {
                 ++p_;
-                skip_space(true);
+                c = skip_space(true);
             }
         }
     }
