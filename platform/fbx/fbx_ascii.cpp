@@ -1,6 +1,7 @@
 // The ASCII encoding: "Name: value, value {" lines with nested blocks, ';' comments,
 // quoted strings and, in 7.x files, "*N { a: … }" arrays. 6.x files write long lists
 // as plain values wrapped before or after a comma. Read into the same node tree as binary files.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -555,7 +556,11 @@ int32_t ascii_version(const uint8_t* data, size_t size, const Document& document
     if (r.ec != std::errc() || r.ptr == last || *r.ptr != '.') return 0;
     r = std::from_chars(r.ptr + 1, last, minor);
     if (r.ec != std::errc()) return 0;
-    return major * 1000 + minor * 100;
+    // Any numbers may stand there: one past what a version holds is refused like any
+    // other version out of range.
+    const int64_t version = int64_t(major) * 1000 + int64_t(minor) * 100;
+    return int32_t(std::clamp<int64_t>(version, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
 }
 
 // ---------------------------------------------------------------- writing

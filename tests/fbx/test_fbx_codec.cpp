@@ -371,6 +371,20 @@ TEST(FbxCodec, VersionsOutsideTheReadRangeAreNamed)
         EXPECT_FALSE(reads(text, error));
         EXPECT_EQ(error.id, c.id) << text;
     }
+    // A text file's opening may say any numbers; those past what a version holds are
+    // refused as out of range too.
+    struct Opening {
+        const char* version;
+        int32_t id;
+    } openings[] = {{"6.1666666666", fbx::error_version_too_new},
+                    {"2147484.0", fbx::error_version_too_new},
+                    {"-2147484.0", fbx::error_version_too_old},
+                    {"2147483.6", fbx::error_version_too_new}};
+    for (const Opening& o : openings) {
+        fbx::Error error;
+        EXPECT_FALSE(reads(std::string("; FBX ") + o.version + ".0 project file\nA: 1\n", error)) << o.version;
+        EXPECT_EQ(error.id, o.id) << o.version << ": " << error.text;
+    }
 }
 
 TEST(FbxCodec, MalformedAsciiIsRefusedWithItsLine)
