@@ -65,12 +65,20 @@ bool read_document_file(const std::string& path, Document& document, Error& erro
 
 FileFormat detect_file_format(const std::string& path)
 {
+    // Read without a stream: an import asks this twice before it reads the file, and a
+    // stream allocates its buffer each time.
     uint8_t head[64];
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return FileFormat::unknown;
-    size_t n = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    return detect_format(head, n);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileFormat::unknown;
+    size_t done = 0;
+    while (done < sizeof head) {
+        const ssize_t n = ::read(fd, head + done, sizeof head - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    return detect_format(head, done);
 }
 
 bool write_file_replacing(const std::string& path, const std::string& bytes, Error& error)

@@ -90,33 +90,6 @@ void bvh_test_host_stop()
 }
 
 namespace {
-// Replaces the file's contents with the bytes; false when they could not all be written.
-bool bytes_write(const std::string& path, const uint8_t* data, size_t size)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    return ::close(fd) == 0 && done == size;
-}
-
-// Replaces the contents of the open file with the bytes: written over in place, then cut
-// to their length, which costs less than emptying the file and filling it again.
-bool bytes_put(int fd, const uint8_t* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, size - done, off_t(done));
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return ::ftruncate(fd, off_t(size)) == 0;
-}
-
 // Imports the file the identifier names.
 int32_t bvh_import_at(const FM_FILE_IDENTIFIER_TYPE& file, int32_t* document)
 {
@@ -137,35 +110,19 @@ int32_t bvh_test_import(const std::string& path, const std::string& bytes, int32
 }
 
 namespace {
-// Which document ids are open, from one pass over the table: asking for each id in turn
-// searched the whole table every time, three times an input.
-std::array<bool, DC_DOCUMENT_COUNT> open_documents()
-{
-    // The first entry that carries an id answers for it, as the table's own look-up does.
-    std::array<bool, DC_DOCUMENT_COUNT> seen {};
-    std::array<bool, DC_DOCUMENT_COUNT> open {};
-    for (const DC_DOCUMENT_ENTRY_TYPE& entry : dc_document_directory) {
-        const int32_t id = entry.document_id;
-        if (id < 0 || id >= DC_DOCUMENT_COUNT || seen[size_t(id)]) continue;
-        seen[size_t(id)] = true;
-        open[size_t(id)] = entry.document != nullptr;
-    }
-    return open;
-}
-
 // One input through the file the identifier names (at path): see fuzz_bvh_import_one.
 // The bytes go through `fd` when it is an open descriptor of that file.
 int fuzz_bvh_import_at(const std::string& path, const FM_FILE_IDENTIFIER_TYPE& file, const uint8_t* data,
                        size_t size, int fd = -1)
 {
-    const std::array<bool, DC_DOCUMENT_COUNT> open_before = open_documents();
+    const std::array<bool, DC_DOCUMENT_COUNT> open_before = plugin_test_host_open_documents();
     int32_t document = -99;
     em_error_reset();
-    TV_ASSERT(fd >= 0 ? bytes_put(fd, data, size) : bytes_write(path, data, size),
+    TV_ASSERT(fd >= 0 ? plugin_test_host_bytes_put(fd, data, size) : plugin_test_host_bytes_write(path, data, size),
               "the input file could not be written");
     const int32_t answer = bvh_import_at(file, &document);
     TV_ASSERT(answer == 0 || answer == 2 || answer == 3 || answer == 4, "the import gave an unknown answer");
-    const std::array<bool, DC_DOCUMENT_COUNT> open_after = open_documents();
+    const std::array<bool, DC_DOCUMENT_COUNT> open_after = plugin_test_host_open_documents();
     if (answer == 0) {
         TV_ASSERT(document >= 0 && dc_document_hndl_get_f(document), "a finished import gave no dance");
     } else {
@@ -175,11 +132,8 @@ int fuzz_bvh_import_at(const std::string& path, const FM_FILE_IDENTIFIER_TYPE& f
                       "a failed import left a dance open");
     }
     // What the import opened goes; what was open before (the reference figure a fuzz
-    // run keeps) stays. Disposing one document may close others, never open one.
-    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
-        while (open_after[size_t(id)] && !open_before[size_t(id)] && dc_document_hndl_get_f(id) &&
-               dc_document_dispose_f(id, 0) > 0) {
-        }
+    // run keeps) stays.
+    plugin_test_host_documents_dispose_new(open_before, open_after);
     em_error_reset();
     return 0;
 }

@@ -97,8 +97,16 @@ int32_t fbx_import_file(const std::string& path, int32_t format, int32_t* docume
     em_error_reset();
     FM_FILE_IDENTIFIER_TYPE file {};
     if (!fm_file_identifier_from_path_f(&file, path.c_str())) return -1;
+    return fbx_import_file_at(file, format, document, figures, animation);
+}
+
+int32_t fbx_import_file_at(const FM_FILE_IDENTIFIER_TYPE& file, int32_t format, int32_t* document, bool figures,
+                           bool animation)
+{
+    em_error_reset();
+    FM_FILE_IDENTIFIER_TYPE given = file;
     *document = -99;
-    return flt_filter_load_and_call_f(kImport, format, kIMPA, nullptr, &file, document,
+    return flt_filter_load_and_call_f(kImport, format, kIMPA, nullptr, &given, document,
                                       reinterpret_cast<void*>(intptr_t(figures)),
                                       reinterpret_cast<void*>(intptr_t(animation)), nullptr, nullptr, nullptr);
 }

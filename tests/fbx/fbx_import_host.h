@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fm_files.h"
+
 // Sets everything up under the folder with the plug-in and its resource file copied
 // into <root>/plug-ins (and the BVH import beside it when asked, where the build gave its
 // place). False when a plug-in did not register.
@@ -17,6 +19,9 @@ void fbx_import_host_stop();
 // 'FBX1' for text): the filter's answer, the document word.
 int32_t fbx_import_file(const std::string& path, int32_t format, int32_t* document, bool figures = true,
                         bool animation = true);
+// The same import of the file the identifier names (the error stack cleared first).
+int32_t fbx_import_file_at(const FM_FILE_IDENTIFIER_TYPE& file, int32_t format, int32_t* document, bool figures = true,
+                           bool animation = true);
 // Imports a BVH file through the BVH import plug-in ('BVHF'): the filter's answer.
 int32_t fbx_import_bvh_file(const std::string& path, int32_t* document);
 // Messages shown to the user during the imports since the last call (refused meshes).

@@ -7,27 +7,29 @@
 // corpus in tests/fbx/data/fuzz_fbx through fuzz_fbx_scene_one and fuzz_fbx_import_one.
 #include "fuzz_fbx_import.h"
 
-#include <fstream>
+#include <array>
 
 #include "dc_documents.h"
 #include "em_error_mgr.h"
 #include "fbx_import_host.h"
+#include "fm_files.h"
+#include "plugin_test_host.h"
 #include "tv_assert.h"
 #include "tv_types.h"
 
-int fuzz_fbx_import_one(const std::string& root, const uint8_t* data, size_t size)
+namespace {
+
+// The import of the input just written to the file the identifier names, and its checks:
+// see fuzz_fbx_import_one.
+int fuzz_fbx_import_written(const FM_FILE_IDENTIFIER_TYPE& file)
 {
-    const std::string path = root + "/fuzz.fbx";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-        TV_ASSERT(out.good(), "the fuzz input could not be written");
-    }
+    const std::array<bool, DC_DOCUMENT_COUNT> open_before = plugin_test_host_open_documents();
     // The plug-in reads the file in the format its bytes have, whichever of its two
     // formats the registry calls.
     int32_t document = -99;
-    const int32_t answer = fbx_import_file(path, int32_t(fourcc("FBX0")), &document);
+    const int32_t answer = fbx_import_file_at(file, int32_t(fourcc("FBX0")), &document);
     TV_ASSERT(answer == 0 || answer == 2 || answer == 3, "the import gave an unknown answer");
+    const std::array<bool, DC_DOCUMENT_COUNT> open_after = plugin_test_host_open_documents();
     if (answer == 0) {
         TV_ASSERT(document >= 0 && dc_document_hndl_get_f(document) &&
                       dc_document_kind_get_f(document) == DC_DOCUMENT_KIND_DANCE,
@@ -35,14 +37,29 @@ int fuzz_fbx_import_one(const std::string& root, const uint8_t* data, size_t siz
     } else {
         TV_ASSERT(document == -1, "a failed import left a document word");
         TV_ASSERT(answer == 2 || em_error_count_get_f() > 0, "a failed import gave no reason");
-        TV_ASSERT(!fbx_import_dance_open(), "a failed import left a dance open");
+        for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+            TV_ASSERT(!open_after[size_t(id)] || dc_document_kind_get_f(id) != DC_DOCUMENT_KIND_DANCE,
+                      "a failed import left a dance open");
     }
-    fbx_import_documents_dispose();
+    plugin_test_host_documents_dispose_new(open_before, open_after);
+    em_error_reset();
     return 0;
+}
+
+} // namespace
+
+int fuzz_fbx_import_one(const std::string& root, const uint8_t* data, size_t size)
+{
+    const std::string path = root + "/fuzz.fbx";
+    TV_ASSERT(plugin_test_host_bytes_write(path, data, size), "the fuzz input could not be written");
+    FM_FILE_IDENTIFIER_TYPE file {};
+    TV_ASSERT(fm_file_identifier_from_path_f(&file, path.c_str()), "the input file has no identifier");
+    return fuzz_fbx_import_written(file);
 }
 
 #ifdef TV_FUZZ_ENTRY
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -50,7 +67,6 @@ int fuzz_fbx_import_one(const std::string& root, const uint8_t* data, size_t siz
 #include "fbx.h"
 #include "flt_filters.h"
 #include "fuzz_fbx_scene.h"
-#include "plugin_test_host.h"
 #include "stw_status_window.h"
 
 // Two targets are built from this file, one for each of the layer's readers:
@@ -63,6 +79,11 @@ namespace {
 
 std::string g_root;
 std::vector<uint8_t> g_input;
+// The input file, open for the whole run, and its identifier: forming the identifier
+// from the path looked the folder up again for each input, and opening and emptying the
+// file each time took more than writing it.
+FM_FILE_IDENTIFIER_TYPE g_file {};
+int g_fd = -1;
 
 constexpr fbx::FileFormat kFormat = TV_FUZZ_FBX_FORMAT == 0 ? fbx::FileFormat::binary : fbx::FileFormat::ascii;
 
@@ -106,6 +127,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // behind until an event loop ran, which a fuzz run never does, so the fuzzer counted
     // every import as leaking and spent its time scanning for leaks.
     stw_status_mode_set(0);
+    const std::string path = g_root + "/fuzz.fbx";
+    TV_ASSERT(plugin_test_host_bytes_write(path, nullptr, 0), "the input file could not be made");
+    TV_ASSERT(fm_file_identifier_from_path_f(&g_file, path.c_str()), "the input file has no identifier");
+    g_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    TV_ASSERT(g_fd >= 0, "the input file did not open");
     return 0;
 }
 
@@ -121,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size = g_input.size();
     }
     fuzz_fbx_scene_one(data, size);
-    fuzz_fbx_import_one(g_root, data, size);
+    TV_ASSERT(plugin_test_host_bytes_put(g_fd, data, size), "the fuzz input could not be written");
+    fuzz_fbx_import_written(g_file);
     // The messages the import showed are kept for the tests that read them; a fuzz run
     // reads none, and a list that grows with every input makes each run look like a
     // leak to the fuzzer, which then scans the whole heap after it.

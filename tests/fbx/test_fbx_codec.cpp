@@ -371,6 +371,20 @@ TEST(FbxCodec, VersionsOutsideTheReadRangeAreNamed)
         EXPECT_FALSE(reads(text, error));
         EXPECT_EQ(error.id, c.id) << text;
     }
+    // A text file's opening may say any numbers; those past what a version holds are
+    // refused as out of range too.
+    struct Opening {
+        const char* version;
+        int32_t id;
+    } openings[] = {{"6.1666666666", fbx::error_version_too_new},
+                    {"2147484.0", fbx::error_version_too_new},
+                    {"-2147484.0", fbx::error_version_too_old},
+                    {"2147483.6", fbx::error_version_too_new}};
+    for (const Opening& o : openings) {
+        fbx::Error error;
+        EXPECT_FALSE(reads(std::string("; FBX ") + o.version + ".0 project file\nA: 1\n", error)) << o.version;
+        EXPECT_EQ(error.id, o.id) << o.version << ": " << error.text;
+    }
 }
 
 TEST(FbxCodec, MalformedAsciiIsRefusedWithItsLine)
@@ -393,6 +407,82 @@ TEST(FbxCodec, MalformedAsciiIsRefusedWithItsLine)
     fbx::Error error;
     EXPECT_FALSE(reads("; FBX 7.4.0 project file\n\nA: 1\nB: \"x\n", error));
     EXPECT_NE(error.text.find("line 4"), std::string::npos) << error.text;
+}
+
+// The text reader takes names, words, numbers and blanks in runs of several bytes at a
+// time: each must end at its own last byte however long it is, also where it ends the
+// file, and bytes from 0x80 are name bytes, never blanks or digits.
+TEST(FbxCodec, TextRunsEndAtTheirLastByteWhereverTheyLie)
+{
+    const std::string header = "; FBX 7.4.0 project file\n";
+    auto read_text = [&](const std::string& body, fbx::Document& document) {
+        fbx::Error error;
+        const std::string text = header + body;
+        const bool ok = fbx::read_ascii(reinterpret_cast<const uint8_t*>(text.data()), text.size(), document, error);
+        EXPECT_TRUE(ok) << body << ": " << error.text;
+        return ok && !document.nodes.empty();
+    };
+    for (size_t n = 1; n <= 20; ++n) {
+        SCOPED_TRACE("run of " + std::to_string(n));
+        std::string name, digits;
+        for (size_t i = 0; i < n; ++i) {
+            name += "Ab_|-.9\xc3"[i % 8];
+            digits += char('1' + i % 9);
+        }
+        for (const std::string& after : {std::string(), std::string(" {\n}\n")}) {
+            fbx::Document document;
+            if (!read_text(name + ":" + after, document)) continue;
+            EXPECT_EQ(document.nodes[0].name, name);
+            EXPECT_TRUE(document.nodes[0].values.empty());
+        }
+        for (const std::string& after : {std::string(), std::string(",0\n")}) {
+            fbx::Document document;
+            if (!read_text("A: " + std::string(n + 1, 'w') + after, document)) continue;
+            EXPECT_EQ(document.nodes[0].values.at(0).type, 'S');
+            EXPECT_EQ(document.nodes[0].values.at(0).bytes, std::string(n + 1, 'w'));
+        }
+        for (const std::string& sign : {std::string(), std::string("-")}) {
+            for (const std::string& after : {std::string(), std::string(",0\n")}) {
+                fbx::Document document;
+                const std::string number = sign + digits;
+                fbx::Error error;
+                const std::string text = header + "A: " + number + after;
+                const bool ok =
+                    fbx::read_ascii(reinterpret_cast<const uint8_t*>(text.data()), text.size(), document, error);
+                if (n > 19) {
+                    EXPECT_FALSE(ok) << number;
+                    EXPECT_NE(error.text.find("a number is malformed"), std::string::npos) << error.text;
+                    continue;
+                }
+                ASSERT_TRUE(ok) << number << ": " << error.text;
+                const fbx::Value& v = document.nodes[0].values.at(0);
+                const long long expected = std::stoll(number);
+                EXPECT_EQ(v.integer, expected) << number;
+                EXPECT_EQ(v.type, expected >= INT32_MIN && expected <= INT32_MAX ? 'I' : 'L') << number;
+            }
+        }
+        for (const std::string& mark : {std::string(".5"), std::string("e1"), std::string("E-2")}) {
+            fbx::Document document;
+            const std::string number = digits + mark;
+            if (!read_text("A: " + number, document)) continue;
+            EXPECT_EQ(document.nodes[0].values.at(0).type, 'D') << number;
+            EXPECT_EQ(document.nodes[0].values.at(0).real, std::stod(number)) << number;
+        }
+        fbx::Document blanks;
+        if (read_text("A:" + std::string(n, '\t') + "7," + std::string(n, ' ') + "8" + std::string(n, '\r'), blanks)) {
+            ASSERT_EQ(blanks.nodes[0].values.size(), 2u);
+            EXPECT_EQ(blanks.nodes[0].values[1].integer, 8);
+        }
+    }
+    // 0x89, 0xa0 and 0xb1 are a tab, a blank and a digit with the high bit set.
+    fbx::Document high;
+    if (read_text("A: \x89\xa0\xb1x, 1\xb1\n", high)) {
+        ASSERT_EQ(high.nodes[0].values.size(), 3u);
+        EXPECT_EQ(high.nodes[0].values[0].bytes, "\x89\xa0\xb1x");
+        EXPECT_EQ(high.nodes[0].values[1].integer, 1);
+        EXPECT_EQ(high.nodes[0].values[2].type, 'C');
+        EXPECT_EQ(high.nodes[0].values[2].integer, 0xb1);
+    }
 }
 
 TEST(FbxCodec, FuzzCorpusReplays)

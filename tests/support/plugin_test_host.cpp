@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <set>
 
@@ -121,6 +123,53 @@ void plugin_test_host_documents_dispose()
         while (dc_document_hndl_get_f(id) && dc_document_dispose_f(id, 0) > 0) {
         }
     em_error_reset();
+}
+
+std::array<bool, DC_DOCUMENT_COUNT> plugin_test_host_open_documents()
+{
+    // The first entry that carries an id answers for it, as the table's own look-up does.
+    std::array<bool, DC_DOCUMENT_COUNT> seen {};
+    std::array<bool, DC_DOCUMENT_COUNT> open {};
+    for (const DC_DOCUMENT_ENTRY_TYPE& entry : dc_document_directory) {
+        const int32_t id = entry.document_id;
+        if (id < 0 || id >= DC_DOCUMENT_COUNT || seen[size_t(id)]) continue;
+        seen[size_t(id)] = true;
+        open[size_t(id)] = entry.document != nullptr;
+    }
+    return open;
+}
+
+void plugin_test_host_documents_dispose_new(const std::array<bool, DC_DOCUMENT_COUNT>& before,
+                                            const std::array<bool, DC_DOCUMENT_COUNT>& after)
+{
+    for (int32_t id = 0; id < DC_DOCUMENT_COUNT; ++id)
+        while (after[size_t(id)] && !before[size_t(id)] && dc_document_hndl_get_f(id) &&
+               dc_document_dispose_f(id, 0) > 0) {
+        }
+}
+
+bool plugin_test_host_bytes_write(const std::string& path, const uint8_t* data, size_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return ::close(fd) == 0 && done == size;
+}
+
+bool plugin_test_host_bytes_put(int fd, const uint8_t* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, off_t(done));
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return ::ftruncate(fd, off_t(size)) == 0;
 }
 
 void plugin_test_host_stop()

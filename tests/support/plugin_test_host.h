@@ -3,8 +3,13 @@
 // plug-in tests and benchmarks, which compile this file in beside their own host.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+
+#include "dc_documents.h"
 
 // One file put into the test's plug-ins folder: where it was built, and its name there.
 struct plugin_test_file {
@@ -31,5 +36,18 @@ bool plugin_test_host_program_prepare(const std::string& home, const char* resou
 bool plugin_test_host_plugin_pin(const std::string& root, const plugin_test_file& file);
 // Closes every open document and clears the error stack.
 void plugin_test_host_documents_dispose();
+// Which document ids are open, from one pass over the document table (asking for each id
+// in turn searches the whole table every time).
+std::array<bool, DC_DOCUMENT_COUNT> plugin_test_host_open_documents();
+// Closes what is open in `after` and was not in `before`: what one import opened. Closing
+// one document may close others, never open one.
+void plugin_test_host_documents_dispose_new(const std::array<bool, DC_DOCUMENT_COUNT>& before,
+                                            const std::array<bool, DC_DOCUMENT_COUNT>& after);
+// Replaces the file's contents with the bytes; false when they could not all be written.
+bool plugin_test_host_bytes_write(const std::string& path, const uint8_t* data, size_t size);
+// Replaces the contents of the open file with the bytes: written over in place, then cut
+// to their length, which costs less than emptying the file and filling it again (a fuzz
+// target writes every input to the one file its import reads). False when it could not.
+bool plugin_test_host_bytes_put(int fd, const uint8_t* data, size_t size);
 // Closes the documents and takes back what the start set.
 void plugin_test_host_stop();
