@@ -502,6 +502,11 @@ struct DocumentInfo {
 };
 
 class Scene {
+    // Where the nodes the scene keeps from its file live (its kept records and sections,
+    // its settings and its objects' kept children), given back when the scene is
+    // cleared: first, so that it outlives every list in it.
+    NodeStore store_;
+
 public:
     Scene();
     Scene(const Scene&) = delete;
@@ -544,10 +549,10 @@ public:
     int32_t file_version = 7400;
     // What the model does not know, kept to be written back: object records,
     // connections and whole sections of the file.
-    NodeList kept_objects;
+    NodeList kept_objects{&store_};
     std::vector<Connection> kept_connections;
-    NodeList kept_sections;
-    Node global_settings;
+    NodeList kept_sections{&store_};
+    Node global_settings{Node::allocator_type(&store_)};
 
 private:
     template <typename T> T* make(const std::string& object_name);
