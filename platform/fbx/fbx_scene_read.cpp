@@ -338,16 +338,23 @@ void read_document_info(const Node& scene_info, DocumentInfo& info)
 
 // A property block is read in the form its name says, whatever the file's version: a
 // 7.x block kept in a 6.x record would be written again beside the properties.
+// The children it keeps are counted first, so that the list is sized once and no kept
+// child is copied again as it grows.
 void read_object_common(const Node& record, Object& object, std::initializer_list<const char*> read_here)
 {
+    auto kept = [&](const Node& c) {
+        if (c.name == "Properties70" || c.name == "Properties60") return false;
+        for (const char* name : read_here)
+            if (c.name == name) return false;
+        return true;
+    };
+    object.kept.reserve(object.kept.size() + size_t(std::count_if(record.children.begin(), record.children.end(), kept)));
     for (const Node& c : record.children) {
         if (c.name == "Properties70" || c.name == "Properties60") {
             read_properties(c, c.name == "Properties70", object.properties);
             continue;
         }
-        bool taken = false;
-        for (const char* name : read_here) taken = taken || c.name == name;
-        if (!taken) object.kept.push_back(c);
+        if (kept(c)) object.kept.push_back(c);
     }
 }
 
@@ -876,6 +883,11 @@ private:
 
     void keep_the_rest()
     {
+        size_t records = 0, links = 0;
+        for (int64_t id : order_) records += !raw_[id].consumed;
+        for (const Link& link : links_) links += !link.consumed;
+        scene_.kept_objects.reserve(records);
+        scene_.kept_connections.reserve(links);
         for (int64_t id : order_)
             if (!raw_[id].consumed) scene_.kept_objects.push_back(*raw_[id].record);
         for (const Link& link : links_)
