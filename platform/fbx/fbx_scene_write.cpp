@@ -62,6 +62,7 @@ struct Default {
 // kept children, writes in the same order.
 void finish(Node& record, const Object& object, std::initializer_list<Default> defaults)
 {
+    record.children.reserve(record.children.size() + defaults.size() + object.kept.size());
     for (const Default& d : defaults)
         if (!has_kept(object, d.name)) leaf(record, d.name, d.value);
     for (const Node& n : object.kept) record.children.push_back(n);
@@ -290,6 +291,8 @@ public:
     Node& record(const char* kind, int64_t id, const std::string& name, const char* class_name, const std::string& sub)
     {
         Node& r = objects_->add(kind);
+        // Room for its property block and a few children: most records have no more.
+        r.children.reserve(4);
         r.values = {Value::of_long(id), Value::of_string(object_name(name, class_name)), Value::of_string(sub)};
         written_.insert(id);
         count(kind);
@@ -559,6 +562,7 @@ public:
     void curve(const Curve& c, int64_t id)
     {
         Node& r = record("AnimationCurve", id, "", "AnimCurve", "");
+        r.children.reserve(7);  // the default, the version and five key lists
         leaf(r, "Default", Value::of_double(c.default_value));
         leaf(r, "KeyVer", Value::of_int(4008));
         if (deferred_) {
