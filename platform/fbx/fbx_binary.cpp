@@ -61,10 +61,11 @@ template <typename T> T load(const uint8_t* p)
     return v;
 }
 
-class Reader {
+// The offsets' width is a parameter of the reader's type rather than a flag it tests:
+// it is asked several times for every record.
+template <bool wide_> class Reader {
 public:
-    Reader(const uint8_t* data, bool wide, ReadBudget& budget, Error& error)
-        : data_(data), wide_(wide), budget_(budget), error_(error) {}
+    Reader(const uint8_t* data, ReadBudget& budget, Error& error) : data_(data), budget_(budget), error_(error) {}
 
     // Records from `pos` up to the closing zero record, which must lie before `end`.
     bool read_list(size_t& pos, size_t end, int depth, NodeList& out)
@@ -322,7 +323,6 @@ private:
     }
 
     const uint8_t* data_;
-    bool wide_;
     ReadBudget& budget_;
     Error& error_;
     LastArray last_;
@@ -626,10 +626,11 @@ bool read_binary(const uint8_t* data, size_t size, Document& document, Error& er
     bool read = false;
     {
         ReadBudget budget(size);
-        Reader reader(data, version >= wide_offsets_from, budget, error);
         size_t pos = header_size;
         try {
-            read = reader.read_list(pos, size, 0, document.nodes);
+            read = version >= wide_offsets_from
+                       ? Reader<true>(data, budget, error).read_list(pos, size, 0, document.nodes)
+                       : Reader<false>(data, budget, error).read_list(pos, size, 0, document.nodes);
         } catch (const std::bad_alloc&) {
             error.set(error_out_of_memory, "not enough memory to read the FBX file");
         }
