@@ -64,6 +64,48 @@ struct Value {
     std::vector<int64_t> integers;  // l i b
     std::vector<double> reals;      // f d
 
+    Value() = default;
+    // Only the parts a value holds are copied or moved: most values are numbers or short
+    // texts, and copying the empty text and arrays beside them cost more than the value.
+    // What results is what copying or moving every part gives.
+    Value(const Value& other)
+        : type(other.type), integer(other.integer), real(other.real),
+          bytes(other.bytes.empty() ? std::string() : std::string(other.bytes)),
+          integers(other.integers.empty() ? std::vector<int64_t>() : std::vector<int64_t>(other.integers)),
+          reals(other.reals.empty() ? std::vector<double>() : std::vector<double>(other.reals))
+    {
+    }
+    Value(Value&& other) noexcept
+        : type(other.type), integer(other.integer), real(other.real),
+          bytes(other.bytes.empty() ? std::string() : std::string(std::move(other.bytes))),
+          integers(other.integers.empty() ? std::vector<int64_t>() : std::vector<int64_t>(std::move(other.integers))),
+          reals(other.reals.empty() ? std::vector<double>() : std::vector<double>(std::move(other.reals)))
+    {
+    }
+    Value& operator=(const Value& other)
+    {
+        if (this == &other) return *this;
+        type = other.type;
+        integer = other.integer;
+        real = other.real;
+        if (!bytes.empty() || !other.bytes.empty()) bytes = other.bytes;
+        if (!integers.empty() || !other.integers.empty()) integers = other.integers;
+        if (!reals.empty() || !other.reals.empty()) reals = other.reals;
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept
+    {
+        if (this == &other) return *this;
+        type = other.type;
+        integer = other.integer;
+        real = other.real;
+        if (!bytes.empty() || !other.bytes.empty()) bytes = std::move(other.bytes);
+        if (!integers.empty() || !other.integers.empty()) integers = std::move(other.integers);
+        if (!reals.empty() || !other.reals.empty()) reals = std::move(other.reals);
+        return *this;
+    }
+    ~Value() = default;
+
     static Value of_int(int32_t v);
     static Value of_long(int64_t v);
     static Value of_double(double v);
@@ -502,6 +544,11 @@ struct DocumentInfo {
 };
 
 class Scene {
+    // Where the nodes the scene keeps from its file live (its kept records and sections,
+    // its settings and its objects' kept children), given back when the scene is
+    // cleared: first, so that it outlives every list in it.
+    NodeStore store_;
+
 public:
     Scene();
     Scene(const Scene&) = delete;
@@ -544,10 +591,10 @@ public:
     int32_t file_version = 7400;
     // What the model does not know, kept to be written back: object records,
     // connections and whole sections of the file.
-    NodeList kept_objects;
+    NodeList kept_objects{&store_};
     std::vector<Connection> kept_connections;
-    NodeList kept_sections;
-    Node global_settings;
+    NodeList kept_sections{&store_};
+    Node global_settings{Node::allocator_type(&store_)};
 
 private:
     template <typename T> T* make(const std::string& object_name);

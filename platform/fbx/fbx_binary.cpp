@@ -61,41 +61,36 @@ template <typename T> T load(const uint8_t* p)
     return v;
 }
 
-class Reader {
+// The offsets' width is a parameter of the reader's type rather than a flag it tests:
+// it is asked several times for every record.
+template <bool wide_> class Reader {
 public:
-    Reader(const uint8_t* data, size_t size, bool wide, ReadBudget& budget, Error& error, Node::allocator_type store)
-        : data_(data), size_(size), wide_(wide), budget_(budget), error_(error)
-    {
-        // Each made in the store: a list copied from another would be on the heap.
-        lists_.reserve(size_t(max_depth) + 2);
-        for (int32_t i = 0; i < max_depth + 2; ++i) lists_.emplace_back(store);
-    }
+    Reader(const uint8_t* data, ReadBudget& budget, Error& error) : data_(data), budget_(budget), error_(error) {}
 
     // Records from `pos` up to the closing zero record, which must lie before `end`.
     bool read_list(size_t& pos, size_t end, int depth, NodeList& out)
     {
         if (depth > max_depth) return fail("nodes nest deeper than allowed");
         const size_t record_head = wide_ ? 25 : 13;
-        // The records gather in the depth's own list, which keeps its room from one
-        // list to the next, and go to `out` at its exact size once the list is whole:
-        // growing every node's children as they came took a block per doubling.
-        NodeList& made = lists_[size_t(depth)];
-        made.clear();
+        // The list is sized once for the records its end offsets chain together, so
+        // that each record is made in its place: growing it as they came moved every
+        // record once or more, and left the room it grew out of unused in the store.
+        const size_t expected = records_ahead(pos, end);
+        if (expected > out.capacity() && budget_.fits(uint64_t(expected) * sizeof(Node))) out.reserve(expected);
         for (;;) {
             // Some writers leave out the closing record of a nested list that fills
             // its parent exactly; the parent's end offset says as much.
-            if (pos == end && depth > 0) return finish_list(made, out);
+            if (pos == end && depth > 0) return true;
             if (end - pos < record_head) return fail("a node list has no closing record");
             // The record's head is read once, here, and handed to the record's reader.
-            const Head head{word(pos), word(pos + (wide_ ? 8 : 4)), word(pos + (wide_ ? 16 : 8)),
-                            data_[pos + record_head - 1]};
+            const Head head = head_at(pos);
             if (head.end_offset == 0 && head.count == 0 && head.list_length == 0 && head.name_length == 0) {
                 pos += record_head;
-                return finish_list(made, out);
+                return true;
             }
             if (!budget_.take(sizeof(Node) + head.name_length)) return over_budget();
-            made.emplace_back();
-            if (!read_node(pos, end, depth, head, made.back())) return false;
+            out.emplace_back();
+            if (!read_node(pos, end, depth, head, out.back())) return false;
         }
     }
 
@@ -108,14 +103,20 @@ private:
 
     bool over_budget() { return fail("it declares more data than a file of its size can hold"); }
 
-    // Moves a whole list's records into `out` (empty): the records' own arrays stay
-    // where they are.
-    static bool finish_list(NodeList& made, NodeList& out)
+    // How many records follow one another from `pos` by their end offsets before the
+    // list's end or its closing record. Only a size for the list: each record is still
+    // checked when it is read, and a chain that breaks early only stops the count.
+    size_t records_ahead(size_t pos, size_t end) const
     {
-        out.reserve(made.size());
-        for (Node& n : made) out.push_back(std::move(n));
-        made.clear();
-        return true;
+        const size_t record_head = wide_ ? 25 : 13;
+        size_t count = 0;
+        while (end - pos >= record_head) {
+            const Head head = head_at(pos);
+            if (head.end_offset < pos + record_head || head.end_offset > end) break;
+            ++count;
+            pos = size_t(head.end_offset);
+        }
+        return count;
     }
 
     uint64_t word(size_t pos) const
@@ -129,6 +130,12 @@ private:
         uint64_t end_offset, count, list_length;
         uint8_t name_length;
     };
+
+    Head head_at(size_t pos) const
+    {
+        const size_t record_head = wide_ ? 25 : 13;
+        return Head{word(pos), word(pos + (wide_ ? 8 : 4)), word(pos + (wide_ ? 16 : 8)), data_[pos + record_head - 1]};
+    }
 
     bool read_node(size_t& pos, size_t end, int depth, const Head& head, Node& node)
     {
@@ -257,11 +264,14 @@ private:
     // exactly, end there and pass its check; bytes after its end are not read.
     // The whole array is at hand, so it goes through libdeflate's one-shot inflate,
     // which is much faster than zlib's streaming one.
+    // The decompressor keeps nothing from one array to the next, so each thread keeps
+    // one for all its reads rather than set one up for every file.
     bool inflate_exactly(const uint8_t* source, size_t length, uint8_t* out, size_t size)
     {
-        if (!inflater_) inflater_.reset(libdeflate_alloc_decompressor());
-        return inflater_ &&
-               libdeflate_zlib_decompress(inflater_.get(), source, length, out, size, nullptr) == LIBDEFLATE_SUCCESS;
+        thread_local std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater;
+        if (!inflater) inflater.reset(libdeflate_alloc_decompressor());
+        return inflater &&
+               libdeflate_zlib_decompress(inflater.get(), source, length, out, size, nullptr) == LIBDEFLATE_SUCCESS;
     }
 
     // The array inflated last. A take keyed on every frame has the same key times in
@@ -313,16 +323,9 @@ private:
     }
 
     const uint8_t* data_;
-    size_t size_;
-    bool wide_;
     ReadBudget& budget_;
     Error& error_;
-    std::unique_ptr<libdeflate_decompressor, InflaterFree> inflater_;
     LastArray last_;
-    // One list of records in the making for each depth; sized once, so that a list of
-    // an outer depth never moves while an inner one is read. They are in the document's
-    // store, so that a record moves from them into the tree without a copy.
-    std::vector<NodeList> lists_;
 };
 static_assert(std::is_nothrow_move_constructible_v<Node> && std::is_nothrow_move_constructible_v<Value>,
               "a value's array must keep its place when the tree grows");
@@ -358,16 +361,27 @@ size_t raw_size(const Node& n, bool wide)
     return size + (wide ? 25 : 13);
 }
 
+// A deflate stream kept by each thread from one write to the next: setting one up
+// takes a few hundred kilobytes of state, which cost more than writing a small scene.
+// It is reset before each array, so what it deflated before changes nothing.
+struct DeflateStream {
+    z_stream stream {};
+    bool ready = false;
+    DeflateStream() = default;
+    DeflateStream(const DeflateStream&) = delete;
+    DeflateStream& operator=(const DeflateStream&) = delete;
+    ~DeflateStream()
+    {
+        if (ready) deflateEnd(&stream);
+    }
+};
+
 class Writer {
 public:
     Writer(bool wide, bool compress, const DeferredCurves* deferred)
         : wide_(wide), compress_(compress), deferred_(deferred) {}
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
-    ~Writer()
-    {
-        if (stream_ready_) deflateEnd(&stream_);
-    }
 
     void node(const Node& n)
     {
@@ -541,18 +555,27 @@ private:
             return compress2(reinterpret_cast<Bytef*>(buffer_.data()), &length,
                              reinterpret_cast<const Bytef*>(raw_.data()), uLong(raw_.size()),
                              Z_DEFAULT_COMPRESSION) == Z_OK;
-        if (!stream_ready_) {
-            if (deflateInit(&stream_, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
-            stream_ready_ = true;
-        } else if (deflateReset(&stream_) != Z_OK) {
+        thread_local DeflateStream kept;
+        z_stream& stream = kept.stream;
+        if (!kept.ready) {
+            if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+            kept.ready = true;
+        } else if (deflateReset(&stream) != Z_OK) {
+            deflateEnd(&stream);
+            kept.ready = false;
             return false;
         }
-        stream_.next_in = reinterpret_cast<Bytef*>(raw_.data());
-        stream_.avail_in = uInt(raw_.size());
-        stream_.next_out = reinterpret_cast<Bytef*>(buffer_.data());
-        stream_.avail_out = uInt(length);
-        if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) return false;
-        length = stream_.total_out;
+        stream.next_in = reinterpret_cast<Bytef*>(raw_.data());
+        stream.avail_in = uInt(raw_.size());
+        stream.next_out = reinterpret_cast<Bytef*>(buffer_.data());
+        stream.avail_out = uInt(length);
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END) {
+            // Set up afresh for the next array rather than reset from a failed state.
+            deflateEnd(&stream);
+            kept.ready = false;
+            return false;
+        }
+        length = stream.total_out;
         return true;
     }
 
@@ -566,8 +589,6 @@ private:
 
     std::string raw_;
     std::string buffer_;
-    z_stream stream_ {};
-    bool stream_ready_ = false;
     std::unordered_multimap<size_t, Written> written_;
     NodeList lists_, previous_lists_;
     std::vector<Placed> placed_, previous_placed_;
@@ -605,10 +626,11 @@ bool read_binary(const uint8_t* data, size_t size, Document& document, Error& er
     bool read = false;
     {
         ReadBudget budget(size);
-        Reader reader(data, size, version >= wide_offsets_from, budget, error, document.store());
         size_t pos = header_size;
         try {
-            read = reader.read_list(pos, size, 0, document.nodes);
+            read = version >= wide_offsets_from
+                       ? Reader<true>(data, budget, error).read_list(pos, size, 0, document.nodes)
+                       : Reader<false>(data, budget, error).read_list(pos, size, 0, document.nodes);
         } catch (const std::bad_alloc&) {
             error.set(error_out_of_memory, "not enough memory to read the FBX file");
         }

@@ -32,6 +32,8 @@ public:
         used_ += bytes;
         return true;
     }
+    // Whether `bytes` would fit in what is left, charging nothing.
+    bool fits(uint64_t bytes) const { return bytes <= limit_ - used_; }
     uint64_t used() const { return used_; }
     uint64_t limit() const { return limit_; }
 

@@ -2,6 +2,7 @@
 // clusters and the scene that owns them all.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "fbx.h"
 
@@ -270,10 +271,16 @@ void Scene::clear()
 {
     objects_.clear();
     takes_.clear();
-    kept_objects.clear();
     kept_connections.clear();
-    kept_sections.clear();
-    global_settings = Node();
+    // Everything in the store goes before the store is given back, and the lists start
+    // again in it.
+    std::destroy_at(&kept_objects);
+    std::destroy_at(&kept_sections);
+    std::destroy_at(&global_settings);
+    store_.release();
+    std::construct_at(&kept_objects, &store_);
+    std::construct_at(&kept_sections, &store_);
+    std::construct_at(&global_settings, Node::allocator_type(&store_));
     info = DocumentInfo{};
     current_take_.clear();
     next_id_ = 1000000;
@@ -286,6 +293,9 @@ void Scene::clear()
 template <typename T> T* Scene::make(const std::string& object_name)
 {
     auto object = std::make_unique<T>();
+    // The children it keeps from its file go in the scene's store with the rest.
+    std::destroy_at(&object->kept);
+    std::construct_at(&object->kept, &store_);
     object->name = object_name;
     object->id = new_id();
     T* raw = object.get();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory_resource>
+#include <string_view>
 #include <unordered_map>
 
 #include <new>
@@ -29,13 +31,13 @@ void cut_at_nul(std::string& text)
 // "name\0\1Class" (binary) or "Class::name" (ASCII) into its parts.
 void split_object_name(const std::string& full, std::string& class_name, std::string& name)
 {
-    size_t mark = full.find(std::string("\0\1", 2));
+    size_t mark = full.find(std::string_view("\0\1", 2));
     if (mark != std::string::npos) {
-        name = full.substr(0, mark);
-        class_name = full.substr(mark + 2);
+        name.assign(full, 0, mark);
+        class_name.assign(full, mark + 2);
     } else if ((mark = full.find("::")) != std::string::npos) {
-        class_name = full.substr(0, mark);
-        name = full.substr(mark + 2);
+        class_name.assign(full, 0, mark);
+        name.assign(full, mark + 2);
     } else {
         class_name.clear();
         name = full;
@@ -54,9 +56,11 @@ std::string object_key(const std::string& full)
     return class_name.empty() ? name : class_name + "::" + name;
 }
 
-std::string string_at(const Node& node, size_t i)
+// A value's text where it lies, or an empty text: most callers only look.
+const std::string& string_at(const Node& node, size_t i)
 {
-    return i < node.values.size() && node.values[i].is_string() ? node.values[i].bytes : std::string();
+    static const std::string none;
+    return i < node.values.size() && node.values[i].is_string() ? node.values[i].bytes : none;
 }
 
 std::string child_string(const Node& node, const char* name)
@@ -334,16 +338,23 @@ void read_document_info(const Node& scene_info, DocumentInfo& info)
 
 // A property block is read in the form its name says, whatever the file's version: a
 // 7.x block kept in a 6.x record would be written again beside the properties.
+// The children it keeps are counted first, so that the list is sized once and no kept
+// child is copied again as it grows.
 void read_object_common(const Node& record, Object& object, std::initializer_list<const char*> read_here)
 {
+    auto kept = [&](const Node& c) {
+        if (c.name == "Properties70" || c.name == "Properties60") return false;
+        for (const char* name : read_here)
+            if (c.name == name) return false;
+        return true;
+    };
+    object.kept.reserve(object.kept.size() + size_t(std::count_if(record.children.begin(), record.children.end(), kept)));
     for (const Node& c : record.children) {
         if (c.name == "Properties70" || c.name == "Properties60") {
             read_properties(c, c.name == "Properties70", object.properties);
             continue;
         }
-        bool taken = false;
-        for (const char* name : read_here) taken = taken || c.name == name;
-        if (!taken) object.kept.push_back(c);
+        if (kept(c)) object.kept.push_back(c);
     }
 }
 
@@ -430,9 +441,21 @@ std::string clip_content(const Node& record)
     return {};
 }
 
+template <typename T> using IdMap = std::pmr::unordered_map<int64_t, T>;
+
 class Reader7 {
 public:
-    Reader7(const Document& document, Scene& scene, Error& error) : doc_(document), scene_(scene), error_(error) {}
+    Reader7(const Document& document, Scene& scene, Error& error)
+        : doc_(document), scene_(scene), error_(error), raw_(&store_), order_(&store_), objects_(&store_),
+          takes_(&store_), links_(&store_), pending_roots_(&store_)
+    {
+        if (const Node* objects = doc_.child("Objects")) {
+            raw_.reserve(objects->children.size());
+            objects_.reserve(objects->children.size());
+            order_.reserve(objects->children.size());
+        }
+        if (const Node* connections = doc_.child("Connections")) links_.reserve(connections->children.size());
+    }
 
     bool read()
     {
@@ -640,7 +663,8 @@ private:
         for (auto& [id, o] : objects_)
             if (o->kind() == ObjectKind::node && !static_cast<SceneNode*>(o)->parent)
                 pending_roots_.push_back(static_cast<SceneNode*>(o));
-        std::unordered_map<int64_t, size_t> position;
+        IdMap<size_t> position(&store_);
+        position.reserve(order_.size());
         for (size_t i = 0; i < order_.size(); ++i) position[order_[i]] = i;
         std::sort(pending_roots_.begin(), pending_roots_.end(),
                   [&](SceneNode* a, SceneNode* b) { return position[a->id] < position[b->id]; });
@@ -700,11 +724,11 @@ private:
     bool resolve_animation()
     {
         // layer → stack; curve node → layer, model and channel; curve → curve node and axis.
-        std::unordered_map<int64_t, int64_t> layer_stack;
+        IdMap<int64_t> layer_stack(&store_);
         // Layers above a take's first: read for their curves, kept as they came.
         struct ExtraLayer { int64_t stack = 0; size_t index = 0; };
-        std::unordered_map<int64_t, ExtraLayer> extra_layers;
-        std::unordered_map<int64_t, size_t> extra_count;
+        IdMap<ExtraLayer> extra_layers(&store_);
+        IdMap<size_t> extra_count(&store_);
         for (Link& link : links_) {
             auto child = raw_.find(link.c.child);
             if (child == raw_.end() || child->second.record->name != "AnimationLayer") continue;
@@ -724,12 +748,12 @@ private:
         for (Take& t : scene_.takes())
             if (t.layer_id == 0) t.layer_id = scene_.new_id();
         struct CurveNodeUse { int64_t layer = 0, extra = 0; SceneNode* node = nullptr; std::string channel; Link* to_layer = nullptr; Link* to_node = nullptr; };
-        std::unordered_map<int64_t, CurveNodeUse> uses;
+        IdMap<CurveNodeUse> uses(&store_);
         // Curve nodes in the order the connections first name them: when two claim the
         // same channel of a model, the first in the file takes it and the other is kept
         // as it came. The scene writes the one it took before what it kept, so the file
         // it writes reads back to the same choice.
-        std::vector<int64_t> use_order;
+        std::pmr::vector<int64_t> use_order(&store_);
         for (Link& link : links_) {
             auto child = raw_.find(link.c.child);
             if (child == raw_.end() || child->second.record->name != "AnimationCurveNode") continue;
@@ -755,7 +779,7 @@ private:
                 }
             }
         }
-        std::unordered_map<int64_t, CurveNode*> curve_nodes, extra_curve_nodes;
+        IdMap<CurveNode*> curve_nodes(&store_), extra_curve_nodes(&store_);
         for (const int64_t id : use_order) {
             CurveNodeUse& use = uses[id];
             if (use.extra && use.node) {
@@ -859,6 +883,11 @@ private:
 
     void keep_the_rest()
     {
+        size_t records = 0, links = 0;
+        for (int64_t id : order_) records += !raw_[id].consumed;
+        for (const Link& link : links_) links += !link.consumed;
+        scene_.kept_objects.reserve(records);
+        scene_.kept_connections.reserve(links);
         for (int64_t id : order_)
             if (!raw_[id].consumed) scene_.kept_objects.push_back(*raw_[id].record);
         for (const Link& link : links_)
@@ -868,12 +897,16 @@ private:
     const Document& doc_;
     Scene& scene_;
     Error& error_;
-    std::unordered_map<int64_t, Raw> raw_;
-    std::vector<int64_t> order_;
-    std::unordered_map<int64_t, Object*> objects_;
-    std::unordered_map<int64_t, std::string> takes_;
-    std::vector<Link> links_;
-    std::vector<SceneNode*> pending_roots_;
+    // The reader's maps and lists by id take their memory from a store of its own, given
+    // back with the reader: an entry each on the heap came to about a hundred blocks for
+    // a small scene, read four times over by an import and its checks.
+    NodeStore store_;
+    IdMap<Raw> raw_;
+    std::pmr::vector<int64_t> order_;
+    IdMap<Object*> objects_;
+    IdMap<std::string> takes_;
+    std::pmr::vector<Link> links_;
+    std::pmr::vector<SceneNode*> pending_roots_;
 };
 
 // ---------------------------------------------------------------- 6.x

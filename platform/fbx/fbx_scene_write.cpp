@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory_resource>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 #include "fbx.h"
@@ -60,6 +62,7 @@ struct Default {
 // kept children, writes in the same order.
 void finish(Node& record, const Object& object, std::initializer_list<Default> defaults)
 {
+    record.children.reserve(record.children.size() + defaults.size() + object.kept.size());
     for (const Default& d : defaults)
         if (!has_kept(object, d.name)) leaf(record, d.name, d.value);
     for (const Node& n : object.kept) record.children.push_back(n);
@@ -129,12 +132,13 @@ std::vector<int64_t> to_longs(const std::vector<int32_t>& v) { return {v.begin()
 class Writer {
 public:
     Writer(const Scene& scene, Document& document, DeferredCurves* deferred, bool embed_media = false)
-        : scene_(scene), doc_(document), deferred_(deferred), embed_media_(embed_media)
+        : scene_(scene), doc_(document), deferred_(deferred), embed_media_(embed_media), nodes_(scene.nodes()),
+          written_(&store_)
     {
         int64_t top = 0;
         for (const auto& o : scene.objects()) top = std::max(top, o->id);
         for (const Take& t : scene.takes()) top = std::max({top, t.id, t.layer_id});
-        for (const SceneNode* node : scene.nodes())
+        for (const SceneNode* node : nodes_)
             for (const auto& [name, curves] : node->takes)
                 for (const CurveNode* cn : {&curves.translation, &curves.rotation, &curves.scaling}) {
                     top = std::max(top, cn->id);
@@ -157,6 +161,10 @@ public:
         Node connections("Connections", doc_.store());
         objects_ = &objects;
         connections_ = &connections;
+        // Both lists are sized once for about what they will hold, so that their records
+        // are not moved as they grow.
+        objects.children.reserve(records_hint());
+        connections.children.reserve(records_hint() + scene_.kept_connections.size() + nodes_.size());
         write_objects();
         write_animation();
         for (const Node& kept : scene_.kept_objects) {
@@ -283,13 +291,24 @@ public:
     Node& record(const char* kind, int64_t id, const std::string& name, const char* class_name, const std::string& sub)
     {
         Node& r = objects_->add(kind);
+        // Room for its property block and a few children: most records have no more.
+        r.children.reserve(4);
         r.values = {Value::of_long(id), Value::of_string(object_name(name, class_name)), Value::of_string(sub)};
         written_.insert(id);
         count(kind);
         return r;
     }
 
-    void count(const std::string& kind) { ++counts_[kind]; if (std::find(kinds_.begin(), kinds_.end(), kind) == kinds_.end()) kinds_.push_back(kind); }
+    // Counts a record of a kind; the kinds are listed in the order they first come.
+    void count(std::string_view kind)
+    {
+        for (auto& [known, n] : counts_)
+            if (known == kind) {
+                ++n;
+                return;
+            }
+        counts_.emplace_back(std::string(kind), 1);
+    }
 
     void write_objects()
     {
@@ -494,7 +513,7 @@ public:
             record("AnimationLayer", take.layer_id, "BaseLayer", "AnimLayer", "").add("Properties70");
             link("OO", take.layer_id, take.id);
         }
-        for (const SceneNode* node : scene_.nodes()) {
+        for (const SceneNode* node : nodes_) {
             for (const Take& take : scene_.takes()) {
                 auto at = node->takes.find(take.name);
                 if (at == node->takes.end()) continue;
@@ -506,6 +525,18 @@ public:
     }
 
     int64_t id_or_new(int64_t id) { return id != 0 ? id : next_id_++; }
+
+    // About how many object records the scene writes: its objects, kept records, takes
+    // with their layers, and the curve nodes and curves of its animation.
+    size_t records_hint() const
+    {
+        size_t records = scene_.objects().size() + scene_.kept_objects.size() + 2 * scene_.takes().size();
+        for (const SceneNode* node : nodes_)
+            for (const auto& [name, curves] : node->takes)
+                for (const CurveNode* cn : {&curves.translation, &curves.rotation, &curves.scaling})
+                    if (cn->used) records += 1 + size_t(bool(cn->curves[0])) + bool(cn->curves[1]) + bool(cn->curves[2]);
+        return records;
+    }
 
     void curve_node(const SceneNode& node, const Take& take, const CurveNode& cn, const char* short_name,
                     const char* property)
@@ -531,6 +562,7 @@ public:
     void curve(const Curve& c, int64_t id)
     {
         Node& r = record("AnimationCurve", id, "", "AnimCurve", "");
+        r.children.reserve(7);  // the default, the version and five key lists
         leaf(r, "Default", Value::of_double(c.default_value));
         leaf(r, "KeyVer", Value::of_int(4008));
         if (deferred_) {
@@ -564,8 +596,9 @@ public:
         // The animation's links were made with its records; the rest follow the tree.
         NodeList animation = std::move(connections_->children);
         connections_->children.clear();
+        connections_->children.reserve(records_hint() + scene_.kept_connections.size() + nodes_.size());
         node_links(*scene_.root());
-        for (const SceneNode* n : scene_.nodes()) {
+        for (const SceneNode* n : nodes_) {
             if (n->attribute) link("OO", n->attribute->id, n->id);
             for (const Material* m : n->materials) link("OO", m->id, n->id);
         }
@@ -596,9 +629,9 @@ public:
         leaf(d, "Count", Value::of_int(total));
         Node& g = leaf(d, "ObjectType", Value::of_string("GlobalSettings"));
         leaf(g, "Count", Value::of_int(1));
-        for (const std::string& kind : kinds_) {
+        for (const auto& [kind, n] : counts_) {
             Node& t = leaf(d, "ObjectType", Value::of_string(kind));
-            leaf(t, "Count", Value::of_int(counts_[kind]));
+            leaf(t, "Count", Value::of_int(n));
         }
         doc_.nodes.push_back(std::move(d));
     }
@@ -625,9 +658,13 @@ public:
     Node* objects_ = nullptr;
     Node* connections_ = nullptr;
     int64_t next_id_ = 1;
-    std::set<int64_t> written_;
-    std::map<std::string, int32_t> counts_;
-    std::vector<std::string> kinds_;
+    // The scene's nodes, listed once for the whole write.
+    const std::vector<SceneNode*> nodes_;
+    // The ids written, in a store of the writer's own: an entry each on the heap was
+    // most of the allocations of a small scene's write.
+    NodeStore store_;
+    std::pmr::set<int64_t> written_;
+    std::vector<std::pair<std::string, int32_t>> counts_;
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 // from, the writers round-trip, and damaged or hostile bytes are refused cleanly.
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -150,6 +152,96 @@ TEST(FbxCodec, ATreeKeepsItsNodesThroughCopiesMovesAndClears)
     ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), assigned, error))
         << error.text;
     EXPECT_EQ(fbx::write_binary(assigned), bytes);
+}
+
+namespace {
+
+// Every part of two values alike, whatever their type says.
+void expect_same_parts(const fbx::Value& got, const fbx::Value& want, const std::string& what)
+{
+    EXPECT_EQ(got.type, want.type) << what;
+    EXPECT_EQ(got.integer, want.integer) << what;
+    EXPECT_EQ(std::memcmp(&got.real, &want.real, sizeof got.real), 0) << what;
+    EXPECT_EQ(got.bytes, want.bytes) << what;
+    EXPECT_EQ(got.integers, want.integers) << what;
+    EXPECT_EQ(got.reals, want.reals) << what;
+}
+
+} // namespace
+
+// A copy or a move holds every part its source held, and nothing of what the value it
+// was assigned over held before: a number assigned over a text or an array leaves no
+// text or array behind.
+TEST(FbxCodec, AValueCopiedOrMovedOverAnotherHoldsJustWhatItsSourceHeld)
+{
+    fbx::Value mixed = fbx::Value::of_int(7);
+    mixed.bytes = "a text beside the number, longer than a short one";
+    mixed.reals = {-0.0, 2.5};
+    const fbx::Value values[] = {
+        fbx::Value::of_int(-3),
+        fbx::Value::of_double(-0.0),
+        fbx::Value::of_string("short"),
+        fbx::Value::of_string("a name long enough to live on the heap"),
+        fbx::Value::of_raw(std::string("\0\1raw", 5)),
+        fbx::Value::of_doubles({1.0, -2.0, 3.5}),
+        fbx::Value::of_longs({INT64_MIN, 0, INT64_MAX}),
+        fbx::Value::of_ints({}),
+        mixed,
+        fbx::Value(),
+    };
+    for (size_t i = 0; i < std::size(values); ++i) {
+        const fbx::Value& source = values[i];
+        const std::string from = "value " + std::to_string(i);
+        {
+            fbx::Value copy(source);
+            expect_same_parts(copy, source, from + " copied");
+            fbx::Value taken(std::move(copy));
+            expect_same_parts(taken, source, from + " moved");
+            EXPECT_TRUE(copy.bytes.empty() && copy.integers.empty() && copy.reals.empty()) << from << " moved from";
+        }
+        for (size_t j = 0; j < std::size(values); ++j) {
+            const std::string over = from + " over value " + std::to_string(j);
+            fbx::Value copied = values[j];
+            copied = source;
+            expect_same_parts(copied, source, over + ", copied");
+            fbx::Value moved = values[j];
+            fbx::Value spent = source;
+            moved = std::move(spent);
+            expect_same_parts(moved, source, over + ", moved");
+        }
+    }
+}
+
+// Each thread keeps its deflate stream and inflater from one file to the next: a file
+// written or read after others, or on another thread, is the same as one done alone.
+TEST(FbxCodec, FilesWrittenAndReadOneAfterAnotherOrOnAnotherThreadAreTheSame)
+{
+    const fbx::Document first = read_fixture("scene_74.fbx");
+    const fbx::Document second = read_fixture("fuzz_fbx/dancer_skinned.fbx");
+    const std::string first_bytes = fbx::write_binary(first);
+    const std::string second_bytes = fbx::write_binary(second);
+    ASSERT_NE(first_bytes, second_bytes);
+    EXPECT_EQ(fbx::write_binary(first), first_bytes);
+    EXPECT_EQ(fbx::write_binary(second), second_bytes);
+    std::string other_thread_bytes;
+    bool other_thread_read = false;
+    std::thread([&] {
+        other_thread_bytes = fbx::write_binary(second);
+        fbx::Document back;
+        fbx::Error error;
+        other_thread_read = fbx::read_document(reinterpret_cast<const uint8_t*>(first_bytes.data()),
+                                               first_bytes.size(), back, error) &&
+                            back.nodes == first.nodes;
+    }).join();
+    EXPECT_EQ(other_thread_bytes, second_bytes);
+    EXPECT_TRUE(other_thread_read);
+    for (const std::string* bytes : {&second_bytes, &first_bytes, &second_bytes}) {
+        fbx::Document back;
+        fbx::Error error;
+        ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), back, error))
+            << error.text;
+        EXPECT_TRUE(back.nodes == (bytes == &first_bytes ? first.nodes : second.nodes));
+    }
 }
 
 TEST(FbxCodec, WritersRoundTrip)

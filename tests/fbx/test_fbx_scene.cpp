@@ -532,6 +532,41 @@ TEST(FbxScene, WrittenSceneReadsBackAndWritesTheSameBytes)
     }
 }
 
+// A scene read again, from another file or a refused one, holds only what the last file
+// gave it: the records, sections, settings and children it kept from the files before
+// are given back, and it writes what a scene of its own would.
+TEST(FbxScene, ASceneReadAgainHoldsOnlyWhatItsLastFileGaveIt)
+{
+    auto tree_of = [](const fbx::Scene& scene) {
+        fbx::Document document;
+        fbx::scene_to_document(scene, document);
+        return fbx::write_binary(document);
+    };
+    const char* files[] = {"scene_74_ascii.fbx", "fuzz_fbx/dancer_skinned.fbx", "scene_61.fbx",
+                           "fuzz_fbx/rewrite_differs_61.fbx", "scene_74_ascii.fbx"};
+    fbx::Scene reused;
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        fbx::Scene fresh;
+        fbx::Error error;
+        ASSERT_TRUE(load(fbx_fixture(name), fresh, &error)) << error.text;
+        ASSERT_TRUE(load(fbx_fixture(name), reused, &error)) << error.text;
+        EXPECT_EQ(reused.kept_objects.size(), fresh.kept_objects.size());
+        EXPECT_EQ(reused.kept_sections.size(), fresh.kept_sections.size());
+        EXPECT_TRUE(reused.global_settings == fresh.global_settings);
+        EXPECT_EQ(tree_of(reused), tree_of(fresh));
+    }
+    // A refused file leaves the scene empty, and it reads a file whole afterwards.
+    fbx::Error error;
+    EXPECT_FALSE(load(fbx_fixture("fuzz_fbx/keys_unordered.fbx"), reused, &error));
+    EXPECT_EQ(reused.root()->child_count(), 0u);
+    EXPECT_TRUE(reused.kept_objects.empty() && reused.kept_sections.empty());
+    fbx::Scene fresh;
+    ASSERT_TRUE(load(fbx_fixture("scene_74.fbx"), fresh));
+    ASSERT_TRUE(load(fbx_fixture("scene_74.fbx"), reused, &error)) << error.text;
+    EXPECT_EQ(tree_of(reused), tree_of(fresh));
+}
+
 // Old files with records the model does not take, or two models of one name: the
 // scene keeps every model in its tree, and what it writes reads back as the same scene
 // and writes the same bytes again.
