@@ -19,6 +19,7 @@
 #include "flt_filters.h"
 #include "fp_file_path.h"
 #include "fr_fraction.h"
+#include "gm_graphic_mgr.h"
 #include "hk_hooks.h"
 #include "hms_human_skeleton.h"
 #include "ky_fast_interp.h"
@@ -58,6 +59,9 @@ std::vector<std::string> bvh_test_shown_messages()
 bool bvh_test_host_start(const std::string& root, bool with_export)
 {
     if (!plugin_test_host_start(root, TV_TEST_FIGURES_DIR)) return false;
+    // The graphic manager keeps the palette it read until the program ends; each test's
+    // memory is freed under it, so the next test must read the palette afresh.
+    gm_test_reset();
     hk_hooks.error_display = shown_record;
     g_shown.clear();
 #ifdef TV_TEST_BVH_EXPORT_PLUGIN
