@@ -84,7 +84,9 @@ DT_DATA_HEADER_TYPE_STRUCT** sk_skeleton_unlinked_create_f(int16_t count)
         if (!object) break;
         char name[SKJ_JOINT_NAME_SIZE];
         st_nprintf_f(name, sizeof name, "Joint %hd", i);
-        skj_joint_name_set_e(skeleton, joint, name);
+        // The numbered names are distinct by making: looking each one up among the others
+        // first would make a skeleton of many joints cost the square of their count.
+        skj_joint_name_store_e(skeleton, joint, name);
         if (em_error_occurred_f() || skj_joint_object_3d_set_e(skeleton, joint, object)) {
             if (skj_joint_object_3d_get_f(skeleton, joint) != object) dt_data_dispose(object);
             dt_data_dispose(skeleton);
