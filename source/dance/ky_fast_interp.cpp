@@ -78,9 +78,13 @@ struct kyf_segment {
     // those of its part at the fraction. (One block for what a round reads keeps the
     // step's pointers few enough to stay in registers.)
     std::vector<int32_t> arc_sines;
+    // The arc sines' places in the table, laid out as arc_sines.
+    std::vector<uint32_t> places;
     // One turn of the sine table in 32-bit lanes, for the vector lookups, and the
     // table it was copied from.
     std::vector<int32_t> sines;
+    // The same entries as their 16 bits with a zero high half, for the step's products.
+    std::vector<int32_t> sines16;
     const int16_t* sines_from = nullptr;
     // The arccosines of the non-negative cosines below 1 in 32-bit lanes, and the table
     // they were copied from.
@@ -520,6 +524,7 @@ void kyf_size(kyf_segment& s, int32_t n)
     s.inverse_sine.assign(padded, 0.0);
     s.sine_division.assign(padded, 0);
     s.arc_sines.assign(2 * padded, 0);
+    s.places.assign(2 * padded, 0);
     s.sine.assign(padded, 0);
     s.hs.assign(padded, 0);
     s.os.assign(padded, 0);
@@ -575,6 +580,8 @@ void kyf_layout(kyf_segment& s)
     if (fr_sin_table_ptr && s.sines_from != fr_sin_table_ptr) {
         // Angles below a turn read the first 4096 entries.
         s.sines.assign(fr_sin_table_ptr, fr_sin_table_ptr + 4096);
+        s.sines16.resize(4096);
+        for (size_t i = 0; i < 4096; ++i) s.sines16[i] = int32_t(uint16_t(fr_sin_table_ptr[i]));
         s.sines_from = fr_sin_table_ptr;
     }
     if (fr_arccos_table_ptr && s.arccosines_from != fr_arccos_table_ptr) {
@@ -700,9 +707,10 @@ bool kyf_spherical_step_plain(kyf_segment& s, size_t first, size_t ns, UQ_QUATER
 // themselves could be taken to change the vectors' own pointers, which would be fetched
 // again after each one.
 struct kyf_step_arrays {
-    const int32_t* sines;
+    const int32_t* sines16;
     const int32_t* angles;
     int32_t* arc_sines;
+    uint32_t* places;
     const double* inverse_sines;
     int32_t* squares;
     const int32_t* joints;
@@ -715,7 +723,7 @@ struct kyf_step_arrays {
 
 kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
 {
-    kyf_step_arrays v{s.sines.data(),     s.angle.data(),        s.arc_sines.data(), s.inverse_sine.data(),
+    kyf_step_arrays v{s.sines16.data(),    s.angle.data(),        s.arc_sines.data(), s.places.data(), s.inverse_sine.data(),
                       s.square.data(),    s.spherical.data(),    s.together.data(),  {},
                       {},                 s.unnormalised.data(), s.signs.data(),     s.sine_division.data()};
     for (int c = 0; c < 4; ++c) {
@@ -727,27 +735,31 @@ kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
 
 // The arc sines at the fraction t of `whole` (a multiple of eight) spherical lanes, as
 // the plain loop takes them: hs = sin(angle - a), os = sin(a), a = t x angle. Their places
-// in the table first, eight lanes at a time, then the table's plain reads.
+// in the table first, eight lanes at a time, all stored; then the table's plain reads, at
+// places read back from memory in a loop of their own (taking places out of a vector
+// lane by lane costs two operations a lane, and reading back at once what was just
+// stored waits on the store).
 KYF_AVX2 __attribute__((always_inline)) inline void kyf_arc_sines_avx2(const kyf_step_arrays& v, int16_t t,
                                                                           size_t whole)
 {
     const __m256i fraction = _mm256_set1_epi32(t), low16 = _mm256_set1_epi32(0xffff);
+    uint32_t* places = v.places;
     for (size_t i = 0; i < whole; i += 8) {
         const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.angles + i));
         const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low16);
         const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low16), 4);
-        // Sixteen plain reads of the table (this processor family's gathers stall the step).
         // (Unsigned places: a lane's place needs no widening of its sign.)
-        alignas(32) uint32_t h[8], o[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(h), rest);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(o), _mm256_srli_epi32(a, 4));
-        const int32_t* table = v.sines;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.arc_sines + 2 * i),
-                            _mm256_setr_epi32(table[h[0]], table[h[1]], table[h[2]], table[h[3]], table[h[4]],
-                                              table[h[5]], table[h[6]], table[h[7]]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.arc_sines + 2 * i + 8),
-                            _mm256_setr_epi32(table[o[0]], table[o[1]], table[o[2]], table[o[3]], table[o[4]],
-                                              table[o[5]], table[o[6]], table[o[7]]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(places + 2 * i), rest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(places + 2 * i + 8), _mm256_srli_epi32(a, 4));
+    }
+    // Sixteen plain reads of the table (this processor family's gathers stall the step),
+    // each sine kept as its 16 bits with a zero high half (kyf_product8).
+    const int32_t* table = v.sines16;
+    for (size_t i = 0; i < 2 * whole; i += 8) {
+        const uint32_t* p = places + i;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.arc_sines + i),
+                            _mm256_setr_epi32(table[p[0]], table[p[1]], table[p[2]], table[p[3]], table[p[4]],
+                                              table[p[5]], table[p[6]], table[p[7]]));
     }
 }
 
@@ -830,14 +842,24 @@ KYF_AVX2 inline __m256i kyf_left_shifts(__m256i divisions)
     return _mm256_srli_epi64(divisions, 48);
 }
 
+// x y of eight lanes, for x of 16 bits with a zero high half (any int16 value in its low
+// half) and y of 16 bits in a 32-bit lane, sign-extended or not: the 16-bit pairs'
+// multiply-add takes the low halves' product plus that of the high halves, x's high
+// half being 0, and one product of two int16 values (at most 2^30 in magnitude) is never
+// past 32 bits. One operation where the 32-bit product takes two on many processors.
+KYF_AVX2 inline __m256i kyf_product8(__m256i x16, __m256i y)
+{
+    return _mm256_madd_epi16(x16, y);
+}
+
 // Component c's weighted sum (h x a) >> 14 + (o x b) >> 14 of the eight lanes from i on,
-// before its wrap.
+// before its wrap; h and o are the 16-bit arc sines kyf_arc_sines_avx2 keeps.
 KYF_AVX2 inline __m256i kyf_weighted_sum8(const kyf_step_arrays& arrays, size_t i, int c, __m256i h, __m256i o)
 {
     const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
     const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
-    return _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
-                            _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
+    return _mm256_add_epi32(_mm256_srai_epi32(kyf_product8(h, a_c), 14),
+                            _mm256_srai_epi32(kyf_product8(o, b_c), 14));
 }
 
 // The largest quotient magnitude for which the step's wraps change nothing. The integer
@@ -868,7 +890,9 @@ KYF_AVX2 inline __m256i kyf_components8_unwrapped(const kyf_step_arrays& arrays,
         // The component is the magnitude with the sum's sign.
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised + 4 * i + 8 * c), magnitude);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.signs + 4 * i + 8 * c), sum);
-        q = _mm256_add_epi32(q, _mm256_srli_epi32(_mm256_mullo_epi32(magnitude, magnitude), 14));
+        // A magnitude within kUnwrappedLargest has a zero high half, so it is its own
+        // 16 bits; a lane past it gives a square that is never used.
+        q = _mm256_add_epi32(q, _mm256_srli_epi32(kyf_product8(magnitude, magnitude), 14));
     }
     *largest_so_far = largest;
     return q;
