@@ -964,6 +964,9 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
             q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
+        // The squared lengths' places in the lengths' table: those below 0 read 0's
+        // entry, which divides by 16384 (a square below -1 is redone afterwards).
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.places + i), _mm256_max_epi32(q, zero));
         any_wrapped = _mm256_or_si256(any_wrapped, _mm256_cmpgt_epi32(below, q));
     }
     return any_wrapped;
@@ -980,24 +983,29 @@ KYF_AVX2 __attribute__((always_inline)) inline size_t kyf_spherical_step_integer
                                                                                    UQ_QUATERNION* out, bool* wrapped)
 {
     const uint64_t* length_divisions = kyf_length_division_table();
-    const __m256i zero = _mm256_setzero_si256();
     const kyf_step_arrays arrays = kyf_step_arrays_of(s);
     __m256i any_wrapped;
     const size_t whole = ns & ~size_t(7);
     kyf_arc_sines_avx2(arrays, t, whole);
     if (!s.divisions_made) kyf_sine_divisions(s);
+    // Where the lengths' divisions are read: the squared lengths themselves when the
+    // pass without wraps held (they are 0 .. 4 x 32766 there), else the places the pass
+    // with the wraps made of them.
+    const uint32_t* length_places = reinterpret_cast<const uint32_t*>(arrays.squares);
     if (s.sine_divisions) {
-        if (!kyf_components_unwrapped_avx2(arrays, whole, &any_wrapped))
+        if (!kyf_components_unwrapped_avx2(arrays, whole, &any_wrapped)) {
             any_wrapped = kyf_components_avx2<true>(arrays, whole);
+            length_places = arrays.places;
+        }
     } else {
         kyf_inverse_sines(s);
         any_wrapped = kyf_components_avx2<false>(arrays, whole);
+        length_places = arrays.places;
     }
     for (size_t i = 0; i < whole; i += 8) {
-        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.squares + i));
-        // The table's entries of the squares left alone divide by 16384.
-        alignas(32) uint32_t index[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_max_epi32(q, zero));
+        // The table's entries of the squares left alone divide by 16384. The places are
+        // read back from memory, which the pass before wrote (see kyf_arc_sines_avx2).
+        const uint32_t* index = length_places + i;
         // The lengths' divisions (multiplier low, shift high) of the even lanes and of
         // the odd ones, by plain reads.
         const __m256i even = _mm256_setr_epi64x(
