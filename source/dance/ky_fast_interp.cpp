@@ -57,7 +57,9 @@ struct kyf_segment {
     // of the even lanes' sines and of the odd lanes' ones, each in an array of its own.
     // Made by the first AVX2 step of the segment; sine_divisions is false when a sine
     // lies outside 1 .. 16384 (the step then multiplies by the reciprocals).
-    // Per eight lanes, the even lanes' four then the odd lanes' four.
+    // Per eight lanes, the even lanes' four then the odd lanes' four, then the even
+    // lanes' right shifts k and the odd lanes' left shifts 32 - k, each in a 64-bit lane
+    // of its own (as the step's shifts read them).
     std::vector<uint64_t> sine_division;
     bool divisions_made = false;
     bool sine_divisions = false;
@@ -522,7 +524,7 @@ void kyf_size(kyf_segment& s, int32_t n)
     }
     s.angle.assign(padded, 0);
     s.inverse_sine.assign(padded, 0.0);
-    s.sine_division.assign(padded, 0);
+    s.sine_division.assign(2 * padded, 0);
     s.arc_sines.assign(2 * padded, 0);
     s.places.assign(2 * padded, 0);
     s.sine.assign(padded, 0);
@@ -566,7 +568,11 @@ void kyf_sine_divisions(kyf_segment& s)
             const uint32_t d = uint32_t(sine[i + k]);
             const bool out_of_range = d - 1 >= uint32_t(kSines - 1);
             outside |= uint32_t(out_of_range);
-            to[i + (k % 2) * 4 + k / 2] = divisions[out_of_range ? 0 : d];
+            const uint64_t division = divisions[out_of_range ? 0 : d];
+            uint64_t* eight = to + 2 * i;
+            eight[(k % 2) * 4 + k / 2] = division;
+            // k, or 32 - k, of kyf_division.
+            eight[8 + (k % 2) * 4 + k / 2] = k % 2 ? division >> 48 : (division >> 32) & 0xffff;
         }
     s.sine_divisions = outside == 0;
 }
@@ -908,20 +914,20 @@ KYF_AVX2 inline __m256i kyf_components8_unwrapped(const kyf_step_arrays& arrays,
 KYF_AVX2 inline bool kyf_components_unwrapped_avx2(const kyf_step_arrays& arrays, size_t whole, __m256i* wrapped)
 {
     const __m256i zero = _mm256_setzero_si256(), below = _mm256_set1_epi32(-1);
-    __m256i any_wrapped = zero, largest = zero;
+    __m256i largest = zero;
     for (size_t i = 0; i < whole; i += 8) {
         const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.arc_sines + 2 * i));
         const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.arc_sines + 2 * i + 8));
-        const __m256i even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i));
-        const __m256i odd_multiplier =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i + 4));
-        const __m256i q = kyf_components8_unwrapped(arrays, i, h, o, even_multiplier, odd_multiplier,
-                                                    kyf_right_shifts(even_multiplier), kyf_left_shifts(odd_multiplier),
-                                                    &largest);
+        const uint64_t* divisions = arrays.sine_divisions + 2 * i;
+        const __m256i q = kyf_components8_unwrapped(
+            arrays, i, h, o, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions + 4)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions + 8)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions + 12)), &largest);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
-        any_wrapped = _mm256_or_si256(any_wrapped, _mm256_cmpgt_epi32(below, q));
     }
-    *wrapped = any_wrapped;
+    // The squared lengths here are sums of four right-shifted 32-bit values, none below 0.
+    *wrapped = zero;
     return _mm256_testz_si256(_mm256_cmpgt_epi32(largest, _mm256_set1_epi32(kUnwrappedLargest)), below);
 }
 
@@ -936,10 +942,11 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
         __m256d inverse_low, inverse_high;
         __m256i even_multiplier, odd_multiplier, even_shift, odd_shift;
         if constexpr (kIntegers) {
-            even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i));
-            odd_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i + 4));
-            even_shift = kyf_right_shifts(even_multiplier);
-            odd_shift = kyf_left_shifts(odd_multiplier);
+            const uint64_t* divisions = arrays.sine_divisions + 2 * i;
+            even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions));
+            odd_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions + 4));
+            even_shift = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions + 8));
+            odd_shift = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions + 12));
         } else {
             inverse_low = _mm256_loadu_pd(arrays.inverse_sines + i);
             inverse_high = _mm256_loadu_pd(arrays.inverse_sines + i + 4);
