@@ -370,6 +370,9 @@ KYF_AVX512 bool kyf_layout_avx512(kyf_segment& s, size_t* held_count, size_t* li
 
 #define KYF_AVX2 __attribute__((target("avx2")))
 
+// The place past the arccosines' entries, where the table as the segment keeps it holds 0.
+constexpr uint32_t kArcPlaceNone = 1024;
+
 KYF_AVX2 inline __m256i kyf_wrap8_avx2(__m256i x)
 {
     return _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
@@ -407,20 +410,28 @@ KYF_AVX2 inline unsigned kyf_mask8(__m256i m)
 
 // kyf_layout_avx512 in AVX2: the same integer steps on each lane, the tables read with
 // plain loads, and eight joints that are not all slerped put in their classes' lanes one
-// at a time.
+// at a time. In three loops: the cosines and the arcs' places in the arccosine table for
+// every eight joints, the table reads at places read back from memory, then the classes
+// (as in the step, reading back at once what was just stored would wait on the store).
+// The step's scratch arrays hold what the loops hand on.
 KYF_AVX2 bool kyf_layout_avx2(kyf_segment& s, size_t* held_count, size_t* linear_count, size_t* spherical_count)
 {
-    if (s.sines.size() < 4096 || s.arccosines.size() < 1024) return false;
+    if (s.sines.size() < 4096 || s.arccosines.size() < kArcPlaceNone + 1) return false;
     const int32_t n = s.n;
     const __m256i one = _mm256_set1_epi32(1), unit = _mm256_set1_epi32(16384), zero = _mm256_setzero_si256();
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const kyf_lanes v = kyf_lanes_of(s);
-    const int32_t* arccosines = s.arccosines.data();
-    const int32_t* sines = s.sines.data();
-    size_t h = 0, l = 0, p = 0;
+    // Per eight joints from j on: component c of the starts at starts[4 j + 8 c], of the
+    // ends (turned to the start's side) at ends[4 j + 8 c]; the cosines, the arcs' places,
+    // the arcs and their sines at [j].
+    int32_t* starts = s.unnormalised.data();
+    int32_t* ends = s.signs.data();
+    int32_t* cosines = s.square.data();
+    uint32_t* places = s.places.data();
+    int32_t* arcs = s.hs.data();
+    int32_t* arc_sines = s.os.data();
     for (int32_t j = 0; j < n; j += 8) {
         const int32_t count = n - j < 8 ? n - j : 8;
-        const unsigned valid = (1u << count) - 1;
         __m256i a[4], b[4];
         kyf_components8(v.start + j, count, a);
         kyf_components8(v.end + j, count, b);
@@ -436,22 +447,37 @@ KYF_AVX2 bool kyf_layout_avx2(kyf_segment& s, size_t* held_count, size_t* linear
         cosine = _mm256_max_epi32(_mm256_min_epi32(cosine, unit), _mm256_sub_epi32(zero, unit));
         const __m256i negative = _mm256_cmpgt_epi32(zero, cosine);
         cosine = _mm256_abs_epi32(cosine);
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < 4; ++c) {
             b[c] = _mm256_blendv_epi8(b[c], kyf_wrap8_avx2(_mm256_sub_epi32(zero, b[c])), negative);
-        // The arc: 0 for a cosine of 1 and for a constant joint, else the table's entry;
-        // then its sine.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(starts + 4 * j + 8 * c), a[c]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ends + 4 * j + 8 * c), b[c]);
+        }
+        // No arc for a cosine of 1 and for a constant joint (lanes past the count are
+        // constant): their place reads the table's added 0.
         const __m256i no_arc =
             _mm256_or_si256(_mm256_cmpeq_epi32(cosine, unit), _mm256_xor_si256(differs, _mm256_set1_epi32(-1)));
-        alignas(32) int32_t arcs[8], arc_sines[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(arcs), _mm256_andnot_si256(no_arc, _mm256_srli_epi32(cosine, 4)));
-        const unsigned none = kyf_mask8(no_arc);
-        for (int k = 0; k < 8; ++k) {
-            arcs[k] = none & (1u << k) ? 0 : arccosines[arcs[k]] & 0xffff;
-            arc_sines[k] = sines[arcs[k] >> 4];
-        }
-        const __m256i arc = _mm256_load_si256(reinterpret_cast<const __m256i*>(arcs));
-        const __m256i sine = _mm256_load_si256(reinterpret_cast<const __m256i*>(arc_sines));
-        const unsigned held = ((kyf_mask8(differs) ^ 0xffu) | kyf_mask8(_mm256_cmpeq_epi32(arc, zero))) & valid;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(places + j),
+                            _mm256_blendv_epi8(_mm256_srli_epi32(cosine, 4), _mm256_set1_epi32(kArcPlaceNone), no_arc));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cosines + j), cosine);
+    }
+    // The arcs and their sines.
+    const int32_t* arccosines = s.arccosines.data();
+    const int32_t* sines = s.sines.data();
+    const int32_t whole = (n + 7) & ~7;
+    for (int32_t k = 0; k < whole; ++k) {
+        const int32_t arc = arccosines[places[k]] & 0xffff;
+        arcs[k] = arc;
+        arc_sines[k] = sines[arc >> 4];
+    }
+    size_t h = 0, l = 0, p = 0;
+    for (int32_t j = 0; j < n; j += 8) {
+        const int32_t count = n - j < 8 ? n - j : 8;
+        const unsigned valid = (1u << count) - 1;
+        const __m256i arc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arcs + j));
+        const __m256i sine = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arc_sines + j));
+        const __m256i cosine = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cosines + j));
+        // A constant joint has no arc, so the joints held are those of arc 0.
+        const unsigned held = kyf_mask8(_mm256_cmpeq_epi32(arc, zero)) & valid;
         const unsigned linear_arc = kyf_mask8(_mm256_cmpgt_epi32(cosine, _mm256_set1_epi32(16283))) |
                                     kyf_mask8(_mm256_cmpgt_epi32(_mm256_set1_epi32(101), _mm256_abs_epi32(sine)));
         const unsigned linear = linear_arc & valid & ~held;
@@ -462,18 +488,15 @@ KYF_AVX2 bool kyf_layout_avx2(kyf_segment& s, size_t* held_count, size_t* linear
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.spherical + p),
                                 _mm256_add_epi32(_mm256_set1_epi32(j), lanes));
             for (int c = 0; c < 4; ++c) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.ss[c] + p), a[c]);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.se[c] + p), b[c]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.ss[c] + p),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + 4 * j + 8 * c)));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.se[c] + p),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ends + 4 * j + 8 * c)));
             }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.angle + p), arc);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.sine + p), sine);
             p += 8;
             continue;
-        }
-        alignas(32) int32_t starts[4][8], ends[4][8];
-        for (int c = 0; c < 4; ++c) {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(starts[c]), a[c]);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(ends[c]), b[c]);
         }
         for (int k = 0; k < count; ++k) {
             const unsigned bit = 1u << k;
@@ -482,18 +505,18 @@ KYF_AVX2 bool kyf_layout_avx2(kyf_segment& s, size_t* held_count, size_t* linear
             } else if (linear & bit) {
                 v.linear[l] = j + k;
                 for (int c = 0; c < 4; ++c) {
-                    v.ls[c][l] = starts[c][k];
-                    v.le[c][l] = ends[c][k];
+                    v.ls[c][l] = starts[4 * j + 8 * c + k];
+                    v.le[c][l] = ends[4 * j + 8 * c + k];
                 }
                 ++l;
             } else {
                 v.spherical[p] = j + k;
                 for (int c = 0; c < 4; ++c) {
-                    v.ss[c][p] = starts[c][k];
-                    v.se[c][p] = ends[c][k];
+                    v.ss[c][p] = starts[4 * j + 8 * c + k];
+                    v.se[c][p] = ends[4 * j + 8 * c + k];
                 }
-                v.angle[p] = arcs[k];
-                v.sine[p] = arc_sines[k];
+                v.angle[p] = arcs[j + k];
+                v.sine[p] = arc_sines[j + k];
                 ++p;
             }
         }
@@ -593,6 +616,8 @@ void kyf_layout(kyf_segment& s)
     if (fr_arccos_table_ptr && s.arccosines_from != fr_arccos_table_ptr) {
         // Cosines 0 .. 16383 read entries 1024 .. 2047.
         s.arccosines.assign(fr_arccos_table_ptr + 1024, fr_arccos_table_ptr + 2048);
+        // The place of no arc (see kyf_layout_avx2).
+        s.arccosines.push_back(0);
         s.arccosines_from = fr_arccos_table_ptr;
     }
     const int32_t n = s.n;
