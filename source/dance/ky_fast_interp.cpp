@@ -36,6 +36,13 @@ namespace {
 // 1 + 2^-40: the reciprocals' enlargement.
 constexpr double kEnlarge = 1.0 + 1.0 / 1099511627776.0;
 
+// A sine table entry as the eight-joint step multiplies by it: its 16 bits, the high half
+// of the 32-bit lane 0 (kyf_product8).
+inline int32_t kyf_sine16(int16_t sine)
+{
+    return int32_t(uint16_t(sine));
+}
+
 struct kyf_segment {
     // Joints the lanes are sized for; 0 before the first segment.
     int32_t n = 0;
@@ -610,7 +617,7 @@ void kyf_layout(kyf_segment& s)
         // Angles below a turn read the first 4096 entries.
         s.sines.assign(fr_sin_table_ptr, fr_sin_table_ptr + 4096);
         s.sines16.resize(4096);
-        for (size_t i = 0; i < 4096; ++i) s.sines16[i] = int32_t(uint16_t(fr_sin_table_ptr[i]));
+        for (size_t i = 0; i < 4096; ++i) s.sines16[i] = kyf_sine16(fr_sin_table_ptr[i]);
         s.sines_from = fr_sin_table_ptr;
     }
     if (fr_arccos_table_ptr && s.arccosines_from != fr_arccos_table_ptr) {
@@ -881,6 +888,19 @@ KYF_AVX2 inline __m256i kyf_left_shifts(__m256i divisions)
 KYF_AVX2 inline __m256i kyf_product8(__m256i x16, __m256i y)
 {
     return _mm256_madd_epi16(x16, y);
+}
+
+// kyf_product8 of n pairs (n a multiple of eight), x kept as the step keeps the sines
+// (kyf_sine16) and y sign-extended, as the key components' lanes hold them: for tests.
+KYF_AVX2 void kyf_products_avx2(const int16_t* x, const int16_t* y, int32_t n, int32_t* out)
+{
+    for (int32_t i = 0; i < n; i += 8) {
+        alignas(32) int32_t x16[8];
+        for (int k = 0; k < 8; ++k) x16[k] = kyf_sine16(x[i + k]);
+        const __m256i wide_y = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            kyf_product8(_mm256_load_si256(reinterpret_cast<const __m256i*>(x16)), wide_y));
+    }
 }
 
 // Component c's weighted sum (h x a) >> 14 + (o x b) >> 14 of the eight lanes from i on,
@@ -1197,6 +1217,18 @@ void kyf_linear_interp_cache_reset()
 int kyf_test_vector_level_set(int level)
 {
     return qt_vector_level_set(level);
+}
+
+bool kyf_test_products(const int16_t* x, const int16_t* y, int32_t n, int32_t* out)
+{
+#if defined(__x86_64__)
+    if (qt_vector_level < QT_VECTOR_LEVEL_AVX2 || n % 8 != 0) return false;
+    kyf_products_avx2(x, y, n, out);
+    return true;
+#else
+    (void)x, (void)y, (void)n, (void)out;
+    return false;
+#endif
 }
 
 void kyf_test_reset()
