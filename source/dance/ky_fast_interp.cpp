@@ -36,6 +36,13 @@ namespace {
 // 1 + 2^-40: the reciprocals' enlargement.
 constexpr double kEnlarge = 1.0 + 1.0 / 1099511627776.0;
 
+// A sine table entry as the eight-joint step multiplies by it: its 16 bits, the high half
+// of the 32-bit lane 0 (kyf_product8).
+inline int32_t kyf_sine16(int16_t sine)
+{
+    return int32_t(uint16_t(sine));
+}
+
 struct kyf_segment {
     // Joints the lanes are sized for; 0 before the first segment.
     int32_t n = 0;
@@ -57,7 +64,9 @@ struct kyf_segment {
     // of the even lanes' sines and of the odd lanes' ones, each in an array of its own.
     // Made by the first AVX2 step of the segment; sine_divisions is false when a sine
     // lies outside 1 .. 16384 (the step then multiplies by the reciprocals).
-    // Per eight lanes, the even lanes' four then the odd lanes' four.
+    // Per eight lanes, the even lanes' four then the odd lanes' four, then the even
+    // lanes' right shifts k and the odd lanes' left shifts 32 - k, each in a 64-bit lane
+    // of its own (as the step's shifts read them).
     std::vector<uint64_t> sine_division;
     bool divisions_made = false;
     bool sine_divisions = false;
@@ -78,9 +87,13 @@ struct kyf_segment {
     // those of its part at the fraction. (One block for what a round reads keeps the
     // step's pointers few enough to stay in registers.)
     std::vector<int32_t> arc_sines;
+    // The arc sines' places in the table, laid out as arc_sines.
+    std::vector<uint32_t> places;
     // One turn of the sine table in 32-bit lanes, for the vector lookups, and the
     // table it was copied from.
     std::vector<int32_t> sines;
+    // The same entries as their 16 bits with a zero high half, for the step's products.
+    std::vector<int32_t> sines16;
     const int16_t* sines_from = nullptr;
     // The arccosines of the non-negative cosines below 1 in 32-bit lanes, and the table
     // they were copied from.
@@ -364,6 +377,9 @@ KYF_AVX512 bool kyf_layout_avx512(kyf_segment& s, size_t* held_count, size_t* li
 
 #define KYF_AVX2 __attribute__((target("avx2")))
 
+// The place past the arccosines' entries, where the table as the segment keeps it holds 0.
+constexpr uint32_t kArcPlaceNone = 1024;
+
 KYF_AVX2 inline __m256i kyf_wrap8_avx2(__m256i x)
 {
     return _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
@@ -401,20 +417,28 @@ KYF_AVX2 inline unsigned kyf_mask8(__m256i m)
 
 // kyf_layout_avx512 in AVX2: the same integer steps on each lane, the tables read with
 // plain loads, and eight joints that are not all slerped put in their classes' lanes one
-// at a time.
+// at a time. In three loops: the cosines and the arcs' places in the arccosine table for
+// every eight joints, the table reads at places read back from memory, then the classes
+// (as in the step, reading back at once what was just stored would wait on the store).
+// The step's scratch arrays hold what the loops hand on.
 KYF_AVX2 bool kyf_layout_avx2(kyf_segment& s, size_t* held_count, size_t* linear_count, size_t* spherical_count)
 {
-    if (s.sines.size() < 4096 || s.arccosines.size() < 1024) return false;
+    if (s.sines.size() < 4096 || s.arccosines.size() < kArcPlaceNone + 1) return false;
     const int32_t n = s.n;
     const __m256i one = _mm256_set1_epi32(1), unit = _mm256_set1_epi32(16384), zero = _mm256_setzero_si256();
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const kyf_lanes v = kyf_lanes_of(s);
-    const int32_t* arccosines = s.arccosines.data();
-    const int32_t* sines = s.sines.data();
-    size_t h = 0, l = 0, p = 0;
+    // Per eight joints from j on: component c of the starts at starts[4 j + 8 c], of the
+    // ends (turned to the start's side) at ends[4 j + 8 c]; the cosines, the arcs' places,
+    // the arcs and their sines at [j].
+    int32_t* starts = s.unnormalised.data();
+    int32_t* ends = s.signs.data();
+    int32_t* cosines = s.square.data();
+    uint32_t* places = s.places.data();
+    int32_t* arcs = s.hs.data();
+    int32_t* arc_sines = s.os.data();
     for (int32_t j = 0; j < n; j += 8) {
         const int32_t count = n - j < 8 ? n - j : 8;
-        const unsigned valid = (1u << count) - 1;
         __m256i a[4], b[4];
         kyf_components8(v.start + j, count, a);
         kyf_components8(v.end + j, count, b);
@@ -430,22 +454,37 @@ KYF_AVX2 bool kyf_layout_avx2(kyf_segment& s, size_t* held_count, size_t* linear
         cosine = _mm256_max_epi32(_mm256_min_epi32(cosine, unit), _mm256_sub_epi32(zero, unit));
         const __m256i negative = _mm256_cmpgt_epi32(zero, cosine);
         cosine = _mm256_abs_epi32(cosine);
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < 4; ++c) {
             b[c] = _mm256_blendv_epi8(b[c], kyf_wrap8_avx2(_mm256_sub_epi32(zero, b[c])), negative);
-        // The arc: 0 for a cosine of 1 and for a constant joint, else the table's entry;
-        // then its sine.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(starts + 4 * j + 8 * c), a[c]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ends + 4 * j + 8 * c), b[c]);
+        }
+        // No arc for a cosine of 1 and for a constant joint (lanes past the count are
+        // constant): their place reads the table's added 0.
         const __m256i no_arc =
             _mm256_or_si256(_mm256_cmpeq_epi32(cosine, unit), _mm256_xor_si256(differs, _mm256_set1_epi32(-1)));
-        alignas(32) int32_t arcs[8], arc_sines[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(arcs), _mm256_andnot_si256(no_arc, _mm256_srli_epi32(cosine, 4)));
-        const unsigned none = kyf_mask8(no_arc);
-        for (int k = 0; k < 8; ++k) {
-            arcs[k] = none & (1u << k) ? 0 : arccosines[arcs[k]] & 0xffff;
-            arc_sines[k] = sines[arcs[k] >> 4];
-        }
-        const __m256i arc = _mm256_load_si256(reinterpret_cast<const __m256i*>(arcs));
-        const __m256i sine = _mm256_load_si256(reinterpret_cast<const __m256i*>(arc_sines));
-        const unsigned held = ((kyf_mask8(differs) ^ 0xffu) | kyf_mask8(_mm256_cmpeq_epi32(arc, zero))) & valid;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(places + j),
+                            _mm256_blendv_epi8(_mm256_srli_epi32(cosine, 4), _mm256_set1_epi32(kArcPlaceNone), no_arc));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cosines + j), cosine);
+    }
+    // The arcs and their sines.
+    const int32_t* arccosines = s.arccosines.data();
+    const int32_t* sines = s.sines.data();
+    const int32_t whole = (n + 7) & ~7;
+    for (int32_t k = 0; k < whole; ++k) {
+        const int32_t arc = arccosines[places[k]] & 0xffff;
+        arcs[k] = arc;
+        arc_sines[k] = sines[arc >> 4];
+    }
+    size_t h = 0, l = 0, p = 0;
+    for (int32_t j = 0; j < n; j += 8) {
+        const int32_t count = n - j < 8 ? n - j : 8;
+        const unsigned valid = (1u << count) - 1;
+        const __m256i arc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arcs + j));
+        const __m256i sine = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arc_sines + j));
+        const __m256i cosine = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cosines + j));
+        // A constant joint has no arc, so the joints held are those of arc 0.
+        const unsigned held = kyf_mask8(_mm256_cmpeq_epi32(arc, zero)) & valid;
         const unsigned linear_arc = kyf_mask8(_mm256_cmpgt_epi32(cosine, _mm256_set1_epi32(16283))) |
                                     kyf_mask8(_mm256_cmpgt_epi32(_mm256_set1_epi32(101), _mm256_abs_epi32(sine)));
         const unsigned linear = linear_arc & valid & ~held;
@@ -456,18 +495,15 @@ KYF_AVX2 bool kyf_layout_avx2(kyf_segment& s, size_t* held_count, size_t* linear
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.spherical + p),
                                 _mm256_add_epi32(_mm256_set1_epi32(j), lanes));
             for (int c = 0; c < 4; ++c) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.ss[c] + p), a[c]);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.se[c] + p), b[c]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.ss[c] + p),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts + 4 * j + 8 * c)));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.se[c] + p),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ends + 4 * j + 8 * c)));
             }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.angle + p), arc);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.sine + p), sine);
             p += 8;
             continue;
-        }
-        alignas(32) int32_t starts[4][8], ends[4][8];
-        for (int c = 0; c < 4; ++c) {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(starts[c]), a[c]);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(ends[c]), b[c]);
         }
         for (int k = 0; k < count; ++k) {
             const unsigned bit = 1u << k;
@@ -476,18 +512,18 @@ KYF_AVX2 bool kyf_layout_avx2(kyf_segment& s, size_t* held_count, size_t* linear
             } else if (linear & bit) {
                 v.linear[l] = j + k;
                 for (int c = 0; c < 4; ++c) {
-                    v.ls[c][l] = starts[c][k];
-                    v.le[c][l] = ends[c][k];
+                    v.ls[c][l] = starts[4 * j + 8 * c + k];
+                    v.le[c][l] = ends[4 * j + 8 * c + k];
                 }
                 ++l;
             } else {
                 v.spherical[p] = j + k;
                 for (int c = 0; c < 4; ++c) {
-                    v.ss[c][p] = starts[c][k];
-                    v.se[c][p] = ends[c][k];
+                    v.ss[c][p] = starts[4 * j + 8 * c + k];
+                    v.se[c][p] = ends[4 * j + 8 * c + k];
                 }
-                v.angle[p] = arcs[k];
-                v.sine[p] = arc_sines[k];
+                v.angle[p] = arcs[j + k];
+                v.sine[p] = arc_sines[j + k];
                 ++p;
             }
         }
@@ -518,8 +554,9 @@ void kyf_size(kyf_segment& s, int32_t n)
     }
     s.angle.assign(padded, 0);
     s.inverse_sine.assign(padded, 0.0);
-    s.sine_division.assign(padded, 0);
+    s.sine_division.assign(2 * padded, 0);
     s.arc_sines.assign(2 * padded, 0);
+    s.places.assign(2 * padded, 0);
     s.sine.assign(padded, 0);
     s.hs.assign(padded, 0);
     s.os.assign(padded, 0);
@@ -561,7 +598,11 @@ void kyf_sine_divisions(kyf_segment& s)
             const uint32_t d = uint32_t(sine[i + k]);
             const bool out_of_range = d - 1 >= uint32_t(kSines - 1);
             outside |= uint32_t(out_of_range);
-            to[i + (k % 2) * 4 + k / 2] = divisions[out_of_range ? 0 : d];
+            const uint64_t division = divisions[out_of_range ? 0 : d];
+            uint64_t* eight = to + 2 * i;
+            eight[(k % 2) * 4 + k / 2] = division;
+            // k, or 32 - k, of kyf_division.
+            eight[8 + (k % 2) * 4 + k / 2] = k % 2 ? division >> 48 : (division >> 32) & 0xffff;
         }
     s.sine_divisions = outside == 0;
 }
@@ -575,11 +616,15 @@ void kyf_layout(kyf_segment& s)
     if (fr_sin_table_ptr && s.sines_from != fr_sin_table_ptr) {
         // Angles below a turn read the first 4096 entries.
         s.sines.assign(fr_sin_table_ptr, fr_sin_table_ptr + 4096);
+        s.sines16.resize(4096);
+        for (size_t i = 0; i < 4096; ++i) s.sines16[i] = kyf_sine16(fr_sin_table_ptr[i]);
         s.sines_from = fr_sin_table_ptr;
     }
     if (fr_arccos_table_ptr && s.arccosines_from != fr_arccos_table_ptr) {
         // Cosines 0 .. 16383 read entries 1024 .. 2047.
         s.arccosines.assign(fr_arccos_table_ptr + 1024, fr_arccos_table_ptr + 2048);
+        // The place of no arc (see kyf_layout_avx2).
+        s.arccosines.push_back(0);
         s.arccosines_from = fr_arccos_table_ptr;
     }
     const int32_t n = s.n;
@@ -700,9 +745,10 @@ bool kyf_spherical_step_plain(kyf_segment& s, size_t first, size_t ns, UQ_QUATER
 // themselves could be taken to change the vectors' own pointers, which would be fetched
 // again after each one.
 struct kyf_step_arrays {
-    const int32_t* sines;
+    const int32_t* sines16;
     const int32_t* angles;
     int32_t* arc_sines;
+    uint32_t* places;
     const double* inverse_sines;
     int32_t* squares;
     const int32_t* joints;
@@ -715,7 +761,7 @@ struct kyf_step_arrays {
 
 kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
 {
-    kyf_step_arrays v{s.sines.data(),     s.angle.data(),        s.arc_sines.data(), s.inverse_sine.data(),
+    kyf_step_arrays v{s.sines16.data(),    s.angle.data(),        s.arc_sines.data(), s.places.data(), s.inverse_sine.data(),
                       s.square.data(),    s.spherical.data(),    s.together.data(),  {},
                       {},                 s.unnormalised.data(), s.signs.data(),     s.sine_division.data()};
     for (int c = 0; c < 4; ++c) {
@@ -727,27 +773,31 @@ kyf_step_arrays kyf_step_arrays_of(kyf_segment& s)
 
 // The arc sines at the fraction t of `whole` (a multiple of eight) spherical lanes, as
 // the plain loop takes them: hs = sin(angle - a), os = sin(a), a = t x angle. Their places
-// in the table first, eight lanes at a time, then the table's plain reads.
+// in the table first, eight lanes at a time, all stored; then the table's plain reads, at
+// places read back from memory in a loop of their own (taking places out of a vector
+// lane by lane costs two operations a lane, and reading back at once what was just
+// stored waits on the store).
 KYF_AVX2 __attribute__((always_inline)) inline void kyf_arc_sines_avx2(const kyf_step_arrays& v, int16_t t,
                                                                           size_t whole)
 {
     const __m256i fraction = _mm256_set1_epi32(t), low16 = _mm256_set1_epi32(0xffff);
+    uint32_t* places = v.places;
     for (size_t i = 0; i < whole; i += 8) {
         const __m256i angle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.angles + i));
         const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(fraction, angle), 14), low16);
         const __m256i rest = _mm256_srli_epi32(_mm256_and_si256(_mm256_sub_epi32(angle, a), low16), 4);
-        // Sixteen plain reads of the table (this processor family's gathers stall the step).
         // (Unsigned places: a lane's place needs no widening of its sign.)
-        alignas(32) uint32_t h[8], o[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(h), rest);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(o), _mm256_srli_epi32(a, 4));
-        const int32_t* table = v.sines;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.arc_sines + 2 * i),
-                            _mm256_setr_epi32(table[h[0]], table[h[1]], table[h[2]], table[h[3]], table[h[4]],
-                                              table[h[5]], table[h[6]], table[h[7]]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.arc_sines + 2 * i + 8),
-                            _mm256_setr_epi32(table[o[0]], table[o[1]], table[o[2]], table[o[3]], table[o[4]],
-                                              table[o[5]], table[o[6]], table[o[7]]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(places + 2 * i), rest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(places + 2 * i + 8), _mm256_srli_epi32(a, 4));
+    }
+    // Sixteen plain reads of the table (this processor family's gathers stall the step),
+    // each sine kept as its 16 bits with a zero high half (kyf_product8).
+    const int32_t* table = v.sines16;
+    for (size_t i = 0; i < 2 * whole; i += 8) {
+        const uint32_t* p = places + i;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v.arc_sines + i),
+                            _mm256_setr_epi32(table[p[0]], table[p[1]], table[p[2]], table[p[3]], table[p[4]],
+                                              table[p[5]], table[p[6]], table[p[7]]));
     }
 }
 
@@ -830,14 +880,37 @@ KYF_AVX2 inline __m256i kyf_left_shifts(__m256i divisions)
     return _mm256_srli_epi64(divisions, 48);
 }
 
+// x y of eight lanes, for x of 16 bits with a zero high half (any int16 value in its low
+// half) and y of 16 bits in a 32-bit lane, sign-extended or not: the 16-bit pairs'
+// multiply-add takes the low halves' product plus that of the high halves, x's high
+// half being 0, and one product of two int16 values (at most 2^30 in magnitude) is never
+// past 32 bits. One operation where the 32-bit product takes two on many processors.
+KYF_AVX2 inline __m256i kyf_product8(__m256i x16, __m256i y)
+{
+    return _mm256_madd_epi16(x16, y);
+}
+
+// kyf_product8 of n pairs (n a multiple of eight), x kept as the step keeps the sines
+// (kyf_sine16) and y sign-extended, as the key components' lanes hold them: for tests.
+KYF_AVX2 void kyf_products_avx2(const int16_t* x, const int16_t* y, int32_t n, int32_t* out)
+{
+    for (int32_t i = 0; i < n; i += 8) {
+        alignas(32) int32_t x16[8];
+        for (int k = 0; k < 8; ++k) x16[k] = kyf_sine16(x[i + k]);
+        const __m256i wide_y = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            kyf_product8(_mm256_load_si256(reinterpret_cast<const __m256i*>(x16)), wide_y));
+    }
+}
+
 // Component c's weighted sum (h x a) >> 14 + (o x b) >> 14 of the eight lanes from i on,
-// before its wrap.
+// before its wrap; h and o are the 16-bit arc sines kyf_arc_sines_avx2 keeps.
 KYF_AVX2 inline __m256i kyf_weighted_sum8(const kyf_step_arrays& arrays, size_t i, int c, __m256i h, __m256i o)
 {
     const __m256i a_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.ss[c] + i));
     const __m256i b_c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.se[c] + i));
-    return _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(h, a_c), 14),
-                            _mm256_srai_epi32(_mm256_mullo_epi32(o, b_c), 14));
+    return _mm256_add_epi32(_mm256_srai_epi32(kyf_product8(h, a_c), 14),
+                            _mm256_srai_epi32(kyf_product8(o, b_c), 14));
 }
 
 // The largest quotient magnitude for which the step's wraps change nothing. The integer
@@ -868,7 +941,9 @@ KYF_AVX2 inline __m256i kyf_components8_unwrapped(const kyf_step_arrays& arrays,
         // The component is the magnitude with the sum's sign.
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.unnormalised + 4 * i + 8 * c), magnitude);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.signs + 4 * i + 8 * c), sum);
-        q = _mm256_add_epi32(q, _mm256_srli_epi32(_mm256_mullo_epi32(magnitude, magnitude), 14));
+        // A magnitude within kUnwrappedLargest has a zero high half, so it is its own
+        // 16 bits; a lane past it gives a square that is never used.
+        q = _mm256_add_epi32(q, _mm256_srli_epi32(kyf_product8(magnitude, magnitude), 14));
     }
     *largest_so_far = largest;
     return q;
@@ -884,20 +959,20 @@ KYF_AVX2 inline __m256i kyf_components8_unwrapped(const kyf_step_arrays& arrays,
 KYF_AVX2 inline bool kyf_components_unwrapped_avx2(const kyf_step_arrays& arrays, size_t whole, __m256i* wrapped)
 {
     const __m256i zero = _mm256_setzero_si256(), below = _mm256_set1_epi32(-1);
-    __m256i any_wrapped = zero, largest = zero;
+    __m256i largest = zero;
     for (size_t i = 0; i < whole; i += 8) {
         const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.arc_sines + 2 * i));
         const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.arc_sines + 2 * i + 8));
-        const __m256i even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i));
-        const __m256i odd_multiplier =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i + 4));
-        const __m256i q = kyf_components8_unwrapped(arrays, i, h, o, even_multiplier, odd_multiplier,
-                                                    kyf_right_shifts(even_multiplier), kyf_left_shifts(odd_multiplier),
-                                                    &largest);
+        const uint64_t* divisions = arrays.sine_divisions + 2 * i;
+        const __m256i q = kyf_components8_unwrapped(
+            arrays, i, h, o, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions + 4)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions + 8)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions + 12)), &largest);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
-        any_wrapped = _mm256_or_si256(any_wrapped, _mm256_cmpgt_epi32(below, q));
     }
-    *wrapped = any_wrapped;
+    // The squared lengths here are sums of four right-shifted 32-bit values, none below 0.
+    *wrapped = zero;
     return _mm256_testz_si256(_mm256_cmpgt_epi32(largest, _mm256_set1_epi32(kUnwrappedLargest)), below);
 }
 
@@ -912,10 +987,11 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
         __m256d inverse_low, inverse_high;
         __m256i even_multiplier, odd_multiplier, even_shift, odd_shift;
         if constexpr (kIntegers) {
-            even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i));
-            odd_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.sine_divisions + i + 4));
-            even_shift = kyf_right_shifts(even_multiplier);
-            odd_shift = kyf_left_shifts(odd_multiplier);
+            const uint64_t* divisions = arrays.sine_divisions + 2 * i;
+            even_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions));
+            odd_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions + 4));
+            even_shift = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions + 8));
+            odd_shift = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisions + 12));
         } else {
             inverse_low = _mm256_loadu_pd(arrays.inverse_sines + i);
             inverse_high = _mm256_loadu_pd(arrays.inverse_sines + i + 4);
@@ -940,6 +1016,9 @@ KYF_AVX2 inline __m256i kyf_components_avx2(const kyf_step_arrays& arrays, size_
             q = _mm256_add_epi32(q, _mm256_srai_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(v, v), 2), 16));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.squares + i), q);
+        // The squared lengths' places in the lengths' table: those below 0 read 0's
+        // entry, which divides by 16384 (a square below -1 is redone afterwards).
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(arrays.places + i), _mm256_max_epi32(q, zero));
         any_wrapped = _mm256_or_si256(any_wrapped, _mm256_cmpgt_epi32(below, q));
     }
     return any_wrapped;
@@ -956,24 +1035,29 @@ KYF_AVX2 __attribute__((always_inline)) inline size_t kyf_spherical_step_integer
                                                                                    UQ_QUATERNION* out, bool* wrapped)
 {
     const uint64_t* length_divisions = kyf_length_division_table();
-    const __m256i zero = _mm256_setzero_si256();
     const kyf_step_arrays arrays = kyf_step_arrays_of(s);
     __m256i any_wrapped;
     const size_t whole = ns & ~size_t(7);
     kyf_arc_sines_avx2(arrays, t, whole);
     if (!s.divisions_made) kyf_sine_divisions(s);
+    // Where the lengths' divisions are read: the squared lengths themselves when the
+    // pass without wraps held (they are 0 .. 4 x 32766 there), else the places the pass
+    // with the wraps made of them.
+    const uint32_t* length_places = reinterpret_cast<const uint32_t*>(arrays.squares);
     if (s.sine_divisions) {
-        if (!kyf_components_unwrapped_avx2(arrays, whole, &any_wrapped))
+        if (!kyf_components_unwrapped_avx2(arrays, whole, &any_wrapped)) {
             any_wrapped = kyf_components_avx2<true>(arrays, whole);
+            length_places = arrays.places;
+        }
     } else {
         kyf_inverse_sines(s);
         any_wrapped = kyf_components_avx2<false>(arrays, whole);
+        length_places = arrays.places;
     }
     for (size_t i = 0; i < whole; i += 8) {
-        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(arrays.squares + i));
-        // The table's entries of the squares left alone divide by 16384.
-        alignas(32) uint32_t index[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_max_epi32(q, zero));
+        // The table's entries of the squares left alone divide by 16384. The places are
+        // read back from memory, which the pass before wrote (see kyf_arc_sines_avx2).
+        const uint32_t* index = length_places + i;
         // The lengths' divisions (multiplier low, shift high) of the even lanes and of
         // the odd ones, by plain reads.
         const __m256i even = _mm256_setr_epi64x(
@@ -1133,6 +1217,18 @@ void kyf_linear_interp_cache_reset()
 int kyf_test_vector_level_set(int level)
 {
     return qt_vector_level_set(level);
+}
+
+bool kyf_test_products(const int16_t* x, const int16_t* y, int32_t n, int32_t* out)
+{
+#if defined(__x86_64__)
+    if (qt_vector_level < QT_VECTOR_LEVEL_AVX2 || n % 8 != 0) return false;
+    kyf_products_avx2(x, y, n, out);
+    return true;
+#else
+    (void)x, (void)y, (void)n, (void)out;
+    return false;
+#endif
 }
 
 void kyf_test_reset()

@@ -25,6 +25,11 @@ void kyf_linear_interp_cache_reset();
 // or 2 (eight joints), never wider than the processor has nor than a cap set by
 // qt_vector_level_cap; answers the level now in use.
 int kyf_test_vector_level_set(int level);
+// Tests: out[i] = x[i] y[i] as the eight-joint step's 16-bit products take it, x[i] a sine
+// as the step keeps the table's entries and y[i] a key component (or both the magnitude
+// of a quotient, for its square); false, with nothing written, where the step is not in
+// use or n is not a multiple of eight.
+bool kyf_test_products(const int16_t* x, const int16_t* y, int32_t n, int32_t* out);
 // Clean state for tests: forgets the kept segment without freeing it (the memory manager
 // was reset under it).
 void kyf_test_reset();

@@ -499,6 +499,43 @@ TEST_F(KeyInterpolation, KeptSegmentStepMatchesThePlainSlerpBitForBit)
     }
 }
 
+// The eight-joint step multiplies its 16-bit factors with the pairs' multiply-add: the
+// arc sines by the key components, and the quotients' magnitudes by themselves for the
+// squared lengths. Every product it can meet must be the exact 32-bit product: each
+// entry of the sine table (and the ends of the 16-bit range, for tables of any values)
+// by every 16-bit component, and every magnitude up to 23170 (the largest the step
+// squares without the 16-bit wraps) by itself.
+TEST_F(KeyInterpolation, StepProductsAreExactForEverySineByEveryComponentAndEverySquare)
+{
+    std::vector<int16_t> sines(fr_sin_table_ptr, fr_sin_table_ptr + FR_SIN_TABLE_ENTRIES);
+    for (int16_t edge : {int16_t(-32768), int16_t(-16385), int16_t(-16384), int16_t(-1), int16_t(0), int16_t(1),
+                         int16_t(16384), int16_t(16385), int16_t(32767)})
+        sines.push_back(edge);
+    std::sort(sines.begin(), sines.end());
+    sines.erase(std::unique(sines.begin(), sines.end()), sines.end());
+    std::vector<int16_t> x(65536), y(65536);
+    std::vector<int32_t> out(65536);
+    for (int32_t k = 0; k < 65536; ++k) y[size_t(k)] = int16_t(k - 32768);
+    for (int16_t sine : sines) {
+        std::fill(x.begin(), x.end(), sine);
+        if (!kyf_test_products(x.data(), y.data(), 65536, out.data())) {
+            GTEST_SKIP() << "no eight-joint step at this vector level";
+        }
+        for (int32_t k = 0; k < 65536; ++k)
+            if (out[size_t(k)] != int32_t(sine) * int32_t(y[size_t(k)])) {
+                ADD_FAILURE() << "sine " << sine << " by " << y[size_t(k)] << " gave " << out[size_t(k)];
+                return;
+            }
+    }
+    constexpr int32_t kLargest = 23170;
+    std::vector<int16_t> magnitudes((kLargest + 8) & ~7);
+    for (size_t m = 0; m < magnitudes.size(); ++m) magnitudes[m] = int16_t(std::min<size_t>(m, kLargest));
+    out.assign(magnitudes.size(), 0);
+    ASSERT_TRUE(kyf_test_products(magnitudes.data(), magnitudes.data(), int32_t(magnitudes.size()), out.data()));
+    for (size_t m = 0; m < magnitudes.size(); ++m)
+        ASSERT_EQ(out[m], int32_t(magnitudes[m]) * int32_t(magnitudes[m])) << "the square of " << magnitudes[m];
+}
+
 // Keys of any length, as a damaged or hand-made file may hold: the slerped samples'
 // squared lengths then spread over the whole 16-bit range, short, long and wrapped, and
 // the kept step must still normalise them exactly as the plain slerp does.
