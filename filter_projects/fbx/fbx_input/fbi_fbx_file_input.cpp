@@ -360,9 +360,7 @@ int32_t fbi_fbx_file_input_class::scene_load_f(FM_FILE_IDENTIFIER_TYPE* file)
     if (!file_path_get_f(file, path_, FBC_STRING_SIZE)) return LBF_NOT_THIS_FORMAT;
     fbx::Importer* importer = manager_->create_importer();
     if (!importer) return LBF_NOT_THIS_FORMAT;
-    int32_t reader = manager_->registry().native_reader();
-    if (!manager_->registry().detect_file_format(path_, reader)) reader = manager_->registry().native_reader();
-    importer->set_file_format(reader);
+    // The importer reads the file in the format its bytes have; it looks at them itself.
     bool loaded = false;
     if (!importer->initialize(path_)) {
         const fbx::Error& failure = importer->last_error();
