@@ -296,6 +296,16 @@ struct Property {
     void set_vector(double x, double y, double z);
 };
 
+// Where new ids count on from: past the largest of the ids seen so far. A file may number
+// its objects up to the last value an id can hold, and counting on from there would run
+// past it, so ids from kNewIdsBelow up are passed over: ids counted on from below it one
+// new object at a time never reach them.
+constexpr int64_t kNewIdsBelow = int64_t(1) << 62;
+constexpr int64_t new_ids_from(int64_t from, int64_t id)
+{
+    return id >= from && id < kNewIdsBelow ? id + 1 : from;
+}
+
 class Scene;
 
 // What every scene object has: its id (kept from the file, so that what we do not
@@ -576,9 +586,10 @@ public:
     std::vector<Take>& takes() { return takes_; }
     const std::vector<Take>& takes() const { return takes_; }
     std::vector<MetaData*> meta_data() const;
-    // A fresh id for a new object.
+    // A fresh id for a new object, above every id the scene was told of below
+    // kNewIdsBelow (new_ids_from).
     int64_t new_id() { return next_id_++; }
-    void note_id(int64_t id) { if (id >= next_id_) next_id_ = id + 1; }
+    void note_id(int64_t id) { next_id_ = new_ids_from(next_id_, id); }
     Object* find(int64_t object_id) const;
     void clear();
 

@@ -610,6 +610,10 @@ private:
         link.c.child = c.values[1].as_long();
         link.c.parent = c.values[2].as_long();
         link.c.property = string_at(c, 3);
+        // A link may name an object the file does not hold, and is then kept as it came:
+        // no new object may take that id, or the kept link would be written to it.
+        scene_.note_id(link.c.child);
+        scene_.note_id(link.c.parent);
         links_.push_back(std::move(link));
     }
 

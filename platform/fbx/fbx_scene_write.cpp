@@ -135,21 +135,22 @@ public:
         : scene_(scene), doc_(document), deferred_(deferred), embed_media_(embed_media), nodes_(scene.nodes()),
           written_(&store_)
     {
-        int64_t top = 0;
-        for (const auto& o : scene.objects()) top = std::max(top, o->id);
-        for (const Take& t : scene.takes()) top = std::max({top, t.id, t.layer_id});
+        // New ids count on past every id the scene holds (new_ids_from).
+        int64_t next = 1;
+        for (const auto& o : scene.objects()) next = new_ids_from(next, o->id);
+        for (const Take& t : scene.takes()) next = new_ids_from(new_ids_from(next, t.id), t.layer_id);
         for (const SceneNode* node : nodes_)
             for (const auto& [name, curves] : node->takes)
                 for (const CurveNode* cn : {&curves.translation, &curves.rotation, &curves.scaling}) {
-                    top = std::max(top, cn->id);
+                    next = new_ids_from(next, cn->id);
                     for (const auto& c : cn->curves)
-                        if (c) top = std::max(top, c->id);
+                        if (c) next = new_ids_from(next, c->id);
                 }
         // Only the kept records that are written count, so that a scene read back from
         // the file numbers its new objects and its document the same way.
         for (const Node& kept : scene.kept_objects)
-            if (kept_object_written(kept)) top = std::max(top, kept.values[0].as_long());
-        next_id_ = top + 1;
+            if (kept_object_written(kept)) next = new_ids_from(next, kept.values[0].as_long());
+        next_id_ = next;
     }
 
     void write()
@@ -281,7 +282,11 @@ public:
         Node& d = doc_.nodes.emplace_back("Documents");
         leaf(d, "Count", Value::of_int(1));
         Node& doc = d.add("Document");
-        doc.values = {Value::of_long(written_.empty() ? next_id_ : std::max<int64_t>(next_id_, *written_.rbegin() + 1)), Value::of_string(""), Value::of_string("Scene")};
+        // The document's id is past every id written.
+        int64_t document_id = next_id_;
+        if (auto below = written_.lower_bound(kNewIdsBelow); below != written_.begin())
+            document_id = new_ids_from(document_id, *std::prev(below));
+        doc.values = {Value::of_long(document_id), Value::of_string(""), Value::of_string("Scene")};
         Node& block = doc.add("Properties70");
         write_property(block, Property{"SourceObject", "object", "", "", {}});
         write_property(block, Property{"ActiveAnimStackName", "KString", "", "", {Value::of_string(scene_.current_take())}});

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -921,6 +922,57 @@ TEST(FbxScene, ContestedAndOddLinksWriteAsTheyReadBack)
         fbx::Error error;
         ASSERT_TRUE(scene_of_written(first, again, error)) << error.text;
         expect_choice(again);
+        EXPECT_EQ(binary_of(again), first);
+    }
+}
+
+// Ids the file names are never given to what the scene makes: a take's layer made for a
+// stack that has none must not take the id of a link the file holds to nothing (kept as it
+// came, it would then be written to the new layer), and ids at the last value an id can
+// hold leave new ids room. Either way the scene written reads back and writes the same
+// bytes again.
+TEST(FbxScene, NewIdsPassOverEveryIdTheFileNames)
+{
+    constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
+    const std::string stack = "AnimationStack: 1, \"AnimStack::take\", \"\" {\n}\n";
+    const auto text_of = [&](const std::string& objects, const std::string& connections) {
+        return "; FBX 7.4.0 project file\nObjects:  {\n" + stack + objects + "}\nConnections:  {\n" + connections +
+               "}\n";
+    };
+    // The id the stack's new layer takes when the file names no other.
+    fbx::Scene plain;
+    ASSERT_TRUE(scene_of_text(text_of("", ""), plain));
+    ASSERT_EQ(plain.takes().size(), 1u);
+    const std::string fresh = std::to_string(plain.takes()[0].layer_id);
+    struct Case {
+        const char* what;
+        std::string objects;
+        std::string connections;
+        std::vector<int64_t> taken;  // ids the new layer must not have
+    } cases[] = {
+        {"a link from the id the new layer would take", "", "C: \"OO\"," + fresh + ",1\n",
+         {1, plain.takes()[0].layer_id}},
+        {"a link to it", "", "C: \"OO\",1," + fresh + "\n", {1, plain.takes()[0].layer_id}},
+        {"a model at the last id", "Model: 9223372036854775807, \"Model::far\", \"Null\" {\n}\n", "",
+         {1, kLast}},
+        {"a model just below it, and a link to nothing at it",
+         "Model: 9223372036854775806, \"Model::far\", \"Null\" {\n}\n", "C: \"OO\",9223372036854775807,1\n",
+         {1, kLast - 1, kLast}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fbx::Scene scene;
+        ASSERT_TRUE(scene_of_text(text_of(c.objects, c.connections), scene));
+        ASSERT_EQ(scene.takes().size(), 1u);
+        const int64_t layer = scene.takes()[0].layer_id;
+        for (int64_t id : c.taken) EXPECT_NE(layer, id);
+
+        const std::string first = binary_of(scene);
+        fbx::Scene again;
+        fbx::Error error;
+        ASSERT_TRUE(scene_of_written(first, again, error)) << error.text;
+        ASSERT_EQ(again.takes().size(), 1u);
+        EXPECT_EQ(again.takes()[0].layer_id, layer);
         EXPECT_EQ(binary_of(again), first);
     }
 }
