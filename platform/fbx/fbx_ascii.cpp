@@ -106,7 +106,7 @@ constexpr size_t short_whole_digits = 18;
 class Parser {
 public:
     Parser(const uint8_t* text, size_t size, ReadBudget& budget, Error& error, Node::allocator_type store)
-        : p_(text), end_(text + size), budget_(budget), error_(error)
+        : p_(text), end_(text + size), budget_(budget), error_(error), store_(store)
     {
         // Each made in the store: a list copied from another would be on the heap.
         lists_.reserve(size_t(max_depth) + 2);
@@ -131,7 +131,7 @@ public:
                 ++p_;
                 return nodes_moved_into(made, out);
             }
-            if (!budget_.take(sizeof(Node))) return over_budget();
+            if (!budget_.take(ReadBudget::node_bytes)) return over_budget();
             made.emplace_back();
             if (!parse_node(made.back(), depth)) return false;
         }
@@ -252,7 +252,7 @@ private:
             if (c == '*') {
                 if (!parse_array(depth)) return false;
             } else {
-                if (!budget_.take(sizeof(Value))) return over_budget();
+                if (!budget_.take(ReadBudget::value_bytes)) return over_budget();
                 items_.emplace_back();
                 if (!parse_value(items_.back())) return false;
             }
@@ -440,8 +440,8 @@ private:
         if (at_end() || *p_ != '{') return fail("an array has no block");
         ++p_;
         if (depth + 1 > max_depth) return fail("nodes nest deeper than allowed");
-        if (!budget_.take(sizeof(Value) + 8 * uint64_t(count))) return over_budget();
-        if (arrays_used_ == arrays_.size()) arrays_.emplace_back();
+        if (!budget_.take(ReadBudget::value_bytes + 8 * uint64_t(count))) return over_budget();
+        if (arrays_used_ == arrays_.size()) arrays_.emplace_back(store_);
         Value& array = arrays_[arrays_used_];
         array.type = 'i';
         array.integers.clear();
@@ -487,7 +487,8 @@ private:
                 array.type = 'd';
                 array.reals.reserve(count);
                 for (int64_t i : array.integers) array.reals.push_back(double(i));
-                std::vector<int64_t>().swap(array.integers);
+                array.integers.clear();
+                array.integers.shrink_to_fit();
             }
             if (array.type == 'd') {
                 array.reals.push_back(item.type == 'D' ? item.real : double(item.integer));
@@ -504,7 +505,7 @@ private:
     }
 
     // The string's text with each "&quot;" made a quote again.
-    static void unquote(const char* s, size_t size, std::string& out)
+    static void unquote(const char* s, size_t size, Text& out)
     {
         out.clear();
         out.reserve(size);
@@ -528,11 +529,13 @@ private:
     const uint8_t* end_;
     ReadBudget& budget_;
     Error& error_;
+    Node::allocator_type store_;
     int32_t line_ = 1;
     // One list of nodes in the making for each depth, sized once so that an outer
     // depth's list never moves while an inner block is read (in the document's store,
     // so that a node moves into the tree without a copy); the items of the line being
-    // read, and the arrays gathered for it (kept with their room for the next line's).
+    // read, and the arrays gathered for it (in the store too, so that each goes to its
+    // node as it is).
     std::vector<NodeList> lists_;
     std::vector<Item> items_;
     std::vector<Value> arrays_;
@@ -596,7 +599,7 @@ void append_ascii_string(std::string& out, std::string_view s)
     append_quoted_text(out, s.substr(0, mark));
 }
 
-std::string base64(const std::string& bytes)
+std::string base64(std::string_view bytes)
 {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -650,19 +653,22 @@ void write_value(std::string& out, const Value& v, int indent)
 
 // Text has no way to quote a record name: characters a name cannot hold become '_'
 // (binary files may carry any bytes there).
-std::string ascii_name(const std::string& name)
+void append_ascii_name(std::string& out, std::string_view name)
 {
-    if (name.empty()) return "_";
-    std::string out = name;
-    for (char& c : out)
-        if (!is_name_char(uint8_t(c))) c = '_';
-    return out;
+    if (name.empty()) {
+        out += '_';
+        return;
+    }
+    const size_t at = out.size();
+    out += name;
+    for (size_t i = at; i < out.size(); ++i)
+        if (!is_name_char(uint8_t(out[i]))) out[i] = '_';
 }
 
 void write_node(std::string& out, const Node& node, int indent)
 {
     out.append(size_t(indent), '\t');
-    out += ascii_name(node.name);
+    append_ascii_name(out, node.name);
     out += ": ";
     for (size_t i = 0; i < node.values.size(); ++i) {
         if (i) out += ", ";

@@ -76,7 +76,7 @@ public:
         // that each record is made in its place: growing it as they came moved every
         // record once or more, and left the room it grew out of unused in the store.
         const size_t expected = records_ahead(pos, end);
-        if (expected > out.capacity() && budget_.fits(uint64_t(expected) * sizeof(Node))) out.reserve(expected);
+        if (expected > out.capacity() && budget_.fits(uint64_t(expected) * ReadBudget::node_bytes)) out.reserve(expected);
         for (;;) {
             // Some writers leave out the closing record of a nested list that fills
             // its parent exactly; the parent's end offset says as much.
@@ -88,7 +88,7 @@ public:
                 pos += record_head;
                 return true;
             }
-            if (!budget_.take(sizeof(Node) + head.name_length)) return over_budget();
+            if (!budget_.take(ReadBudget::node_bytes + head.name_length)) return over_budget();
             out.emplace_back();
             if (!read_node(pos, end, depth, head, out.back())) return false;
         }
@@ -148,7 +148,7 @@ private:
         pos += name_length;
         if (list_length > end_offset - pos) return fail("a node's values run past the node");
         if (count > list_length / smallest_value_bytes) return fail("a node has more values than bytes");
-        if (!budget_.take(count * sizeof(Value))) return over_budget();
+        if (!budget_.take(count * ReadBudget::value_bytes)) return over_budget();
         const size_t values_end = pos + size_t(list_length);
         // Values are made as they are read, so a count the bytes do not bear out
         // costs no more than the values that were there.

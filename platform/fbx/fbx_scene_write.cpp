@@ -218,9 +218,10 @@ public:
     // The records the 7.x reader takes up whatever they are connected to.
     static bool read_as_model_object(const Node& record)
     {
-        const std::string sub = record.values.size() > 2 && record.values[2].is_string() ? record.values[2].bytes
-                                                                                          : std::string();
-        const std::string& kind = record.name;
+        const std::string_view sub = record.values.size() > 2 && record.values[2].is_string()
+                                         ? std::string_view(record.values[2].bytes)
+                                         : std::string_view();
+        const std::string_view kind = record.name;
         return kind == "Model" || kind == "Material" || kind == "Texture" || kind == "ObjectMetaData" ||
                kind == "AnimationStack" || (kind == "Geometry" && sub == "Mesh") ||
                (kind == "Deformer" && (sub == "Skin" || sub == "Cluster")) ||

@@ -122,9 +122,9 @@ Node* Node::child(std::string_view child_name)
     return nullptr;
 }
 
-Node& Node::add(std::string child_name)
+Node& Node::add(std::string_view child_name)
 {
-    children.emplace_back(std::move(child_name));
+    children.emplace_back(child_name);
     return children.back();
 }
 
