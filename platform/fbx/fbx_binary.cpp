@@ -385,15 +385,17 @@ public:
 
     void node(const Node& n)
     {
-        const size_t start = out.size();
+        const size_t name_length = n.name.size() > 255 ? 255 : n.name.size();
+        room(head_bytes() + name_length);
+        const size_t start = end_;
         word(0);
         word(n.values.size());
         word(0);
-        out.push_back(char(uint8_t(n.name.size() > 255 ? 255 : n.name.size())));
-        out.append(n.name, 0, 255);
-        const size_t values_start = out.size();
+        put<uint8_t>(uint8_t(name_length));
+        bytes(n.name.data(), name_length);
+        const size_t values_start = end_;
         for (const Value& v : n.values) value(v);
-        patch(start + (wide_ ? 16 : 8), out.size() - values_start);
+        patch(start + (wide_ ? 16 : 8), end_ - values_start);
         const Curve* curve = nullptr;
         if (deferred_) {
             auto at = deferred_->records.find(&n);
@@ -404,14 +406,60 @@ public:
             if (curve) key_lists(*curve);
             null_record();
         }
-        patch(start, out.size());
+        patch(start, end_);
     }
 
-    void null_record() { out.append(wide_ ? 25 : 13, '\0'); }
+    void null_record()
+    {
+        room(head_bytes());
+        zeros(head_bytes());
+    }
 
-    std::string out;
+    // The file from its header to its footer's mark, `out` cut to what was written.
+    std::string finish(const Document& document, size_t expected_size)
+    {
+        out.resize(expected_size);
+        bytes(binary_magic, 20);
+        bytes("\0\x1a\0", 3);
+        const int32_t version = document.version;
+        put<int32_t>(version);
+        for (const Node& n : document.nodes) node(n);
+        null_record();
+        room(16 + 4 + 16 + 4 + 120 + 16);
+        bytes(footer_id, 16);
+        zeros(4);
+        const size_t pad = ((end_ + 15) & ~size_t(15)) - end_;
+        zeros(pad == 0 ? 16 : pad);
+        put<int32_t>(version);
+        zeros(120);
+        bytes(footer_mark, 16);
+        out.resize(end_);
+        return std::move(out);
+    }
 
 private:
+    // The file is written into `out`, sized once for the whole tree before the first
+    // record, up to `end_`: each piece is copied in place, the room for it looked at
+    // once for each record head, value and array rather than on every append.
+    std::string out;
+    size_t end_ = 0;
+
+    size_t head_bytes() const { return wide_ ? 25 : 13; }
+    void room(size_t n)
+    {
+        if (out.size() - end_ < n) out.resize(std::max(out.size() * 2, end_ + n));
+    }
+    void bytes(const void* p, size_t n)
+    {
+        std::memcpy(out.data() + end_, p, n);
+        end_ += n;
+    }
+    void zeros(size_t n)
+    {
+        std::memset(out.data() + end_, 0, n);
+        end_ += n;
+    }
+
     // Where an array's deflated bytes are in `out`.
     struct Placed {
         size_t at = 0, length = 0;
@@ -445,12 +493,7 @@ private:
         std::swap(placed_, previous_placed_);
     }
 
-    template <typename T> void put(T v)
-    {
-        char b[sizeof v];
-        std::memcpy(b, &v, sizeof v);
-        out.append(b, sizeof v);
-    }
+    template <typename T> void put(T v) { bytes(&v, sizeof v); }
 
     void word(uint64_t v)
     {
@@ -460,16 +503,18 @@ private:
 
     void patch(size_t at, uint64_t v)
     {
-        if (wide_) std::memcpy(&out[at], &v, 8);
+        if (wide_) std::memcpy(out.data() + at, &v, 8);
         else {
             uint32_t narrow = uint32_t(v);
-            std::memcpy(&out[at], &narrow, 4);
+            std::memcpy(out.data() + at, &narrow, 4);
         }
     }
 
     void value(const Value& v)
     {
-        out.push_back(v.type);
+        // A type and the widest scalar, or an array's head; a string's bytes beside.
+        room(13 + (v.type == 'S' || v.type == 'R' ? v.bytes.size() : 0));
+        put<char>(v.type);
         switch (v.type) {
         case 'Y': put<int16_t>(int16_t(v.integer)); break;
         case 'C': put<uint8_t>(uint8_t(v.integer)); break;
@@ -479,7 +524,7 @@ private:
         case 'D': put<double>(v.real); break;
         case 'S': case 'R':
             put<uint32_t>(uint32_t(v.bytes.size()));
-            out += v.bytes;
+            bytes(v.bytes.data(), v.bytes.size());
             break;
         default: array(v); break;
         }
@@ -506,7 +551,8 @@ private:
         if (compress_ && raw_.size() >= compress_from_bytes && packed(v)) return;
         put<uint32_t>(0);
         put<uint32_t>(uint32_t(raw_.size()));
-        out += raw_;
+        room(raw_.size());
+        bytes(raw_.data(), raw_.size());
     }
 
     // Writes the array in `raw_` deflated, with its encoding and length; false, with
@@ -535,11 +581,12 @@ private:
         if (!deflated(length)) return false;
         put<uint32_t>(1);
         put<uint32_t>(uint32_t(length));
-        last_placed_ = Placed{out.size(), length};
+        last_placed_ = Placed{end_, length};
         // A deferred curve's list does not outlive its curve: only the curve after
         // looks back at it.
         if (!transient_) written_.emplace(hash, Written{&v, last_placed_});
-        out.append(buffer_.data(), length);
+        room(length);
+        bytes(buffer_.data(), length);
         return true;
     }
 
@@ -582,9 +629,9 @@ private:
     // Copies deflated bytes written before to the end of the file.
     void reuse(const Placed& place)
     {
-        out.reserve(out.size() + place.length);
-        last_placed_ = Placed{out.size(), place.length};
-        out.append(out.data() + place.at, place.length);
+        room(place.length);
+        last_placed_ = Placed{end_, place.length};
+        bytes(out.data() + place.at, place.length);
     }
 
     std::string raw_;
@@ -659,24 +706,7 @@ std::string write_binary(const Document& document, bool compress, const Deferred
     // attribute (flag, four floats, count) a key.
     if (deferred)
         for (const auto& [record, curve] : deferred->records) size += 5 * 64 + curve->keys.size() * 36;
-    writer.out.reserve(size);
-    writer.out.assign(binary_magic, 20);
-    writer.out.push_back('\0');
-    writer.out.push_back('\x1a');
-    writer.out.push_back('\0');
-    int32_t version = document.version;
-    writer.out.append(reinterpret_cast<const char*>(&version), 4);
-    for (const Node& n : document.nodes) writer.node(n);
-    writer.null_record();
-    std::string& out = writer.out;
-    out.append(reinterpret_cast<const char*>(footer_id), 16);
-    out.append(4, '\0');
-    size_t pad = ((out.size() + 15) & ~size_t(15)) - out.size();
-    out.append(pad == 0 ? 16 : pad, '\0');
-    out.append(reinterpret_cast<const char*>(&version), 4);
-    out.append(120, '\0');
-    out.append(reinterpret_cast<const char*>(footer_mark), 16);
-    return std::move(writer.out);
+    return writer.finish(document, size);
 }
 
 FileFormat detect_format(const uint8_t* data, size_t size)

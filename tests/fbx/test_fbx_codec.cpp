@@ -273,6 +273,42 @@ TEST(FbxCodec, WritersRoundTrip)
     EXPECT_NE(text.find("\"Model::Hips\""), std::string::npos);
 }
 
+// A file can come out longer than the room the writer makes for its tree ahead: arrays
+// of noise deflate to more bytes than they hold, and each is stored deflated all the same.
+// Hundreds of them, long names and texts, in both offset widths, write whole and read
+// back as the tree they came from.
+TEST(FbxCodec, FilesLongerThanTheirTreesRawBytesWriteWhole)
+{
+    uint64_t seed = 0x9e3779b97f4a7c15ull;
+    auto noise = [&seed]() {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return int64_t(seed >> 1);
+    };
+    fbx::Document document;
+    fbx::Node& top = document.nodes.emplace_back("Noise");
+    for (int i = 0; i < 300; ++i) {
+        fbx::Node& n = top.add(std::string(size_t(1 + i % 255), char('a' + i % 26)));
+        std::vector<int64_t> longs(size_t(16 + i % 40));
+        for (int64_t& x : longs) x = noise();
+        std::vector<double> reals(size_t(16 + i % 23));
+        for (double& x : reals) x = double(noise()) / 3.0;
+        n.values = {fbx::Value::of_longs(longs), fbx::Value::of_doubles(reals),
+                    fbx::Value::of_string(std::string(size_t(i), char('A' + i % 26)))};
+    }
+    for (int32_t version : {7400, 7500}) {
+        document.version = version;
+        for (bool compress : {true, false}) {
+            const std::string bytes = fbx::write_binary(document, compress);
+            fbx::Document back;
+            fbx::Error error;
+            ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), back, error))
+                << version << " compress " << compress << ": " << error.text;
+            EXPECT_TRUE(back.nodes == document.nodes) << version << " compress " << compress;
+            EXPECT_EQ(fbx::write_binary(back, compress), bytes) << version << " compress " << compress;
+        }
+    }
+}
+
 TEST(FbxCodec, AsciiFixturesRead)
 {
     fbx::Document seven = read_fixture("scene_74_ascii.fbx");
