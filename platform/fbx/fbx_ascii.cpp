@@ -568,84 +568,132 @@ int32_t ascii_version(const uint8_t* data, size_t size, const Document& document
 
 // ---------------------------------------------------------------- writing
 
-void write_real(std::string& out, double v, bool single)
+// The text as it is written: `text` is grown ahead of what is written, up to `end`, so
+// that each piece is copied in place. The room is looked at once for each name, value
+// and closing, for as much as the longest text it can make, not on every append.
+class TextOut {
+public:
+    void room(size_t n)
+    {
+        if (text.size() - end < n) text.resize(std::max(text.size() * 2, end + n));
+    }
+    void put(char c) { text[end++] = c; }
+    void put(std::string_view piece)
+    {
+        std::memcpy(text.data() + end, piece.data(), piece.size());
+        end += piece.size();
+    }
+    void tabs(size_t n)
+    {
+        std::memset(text.data() + end, '\t', n);
+        end += n;
+    }
+    template <typename T> void number(T v)
+    {
+        end = size_t(std::to_chars(text.data() + end, text.data() + text.size(), v).ptr - text.data());
+    }
+    std::string finish()
+    {
+        text.resize(end);
+        return std::move(text);
+    }
+
+    std::string text;
+    size_t end = 0;
+};
+
+// The most a number takes: the shortest form of a double with its point, or a 64-bit
+// integer with its sign, and the comma before it.
+constexpr size_t number_room = 32;
+
+void write_real(TextOut& out, double v, bool single)
 {
-    char buffer[64];
-    auto r = single ? std::to_chars(buffer, buffer + sizeof buffer, float(v))
-                    : std::to_chars(buffer, buffer + sizeof buffer, v);
-    std::string_view text(buffer, size_t(r.ptr - buffer));
-    out += text;
+    const size_t at = out.end;
+    if (single) out.number(float(v));
+    else out.number(v);
     // A whole number keeps a point so that it reads back as a real.
-    if (text.find_first_of(".eEn") == std::string_view::npos) out += ".0";
+    if (std::string_view(out.text.data() + at, out.end - at).find_first_of(".eEn") == std::string_view::npos)
+        out.put(".0");
 }
 
 // Appends the text with each quote written "&quot;".
-void append_quoted_text(std::string& out, std::string_view text)
+void append_quoted_text(TextOut& out, std::string_view text)
 {
     for (size_t quote; (quote = text.find('"')) != std::string_view::npos; text.remove_prefix(quote + 1)) {
-        out.append(text.substr(0, quote));
-        out += "&quot;";
+        out.put(text.substr(0, quote));
+        out.put("&quot;");
     }
-    out.append(text);
+    out.put(text);
 }
 
 // Binary object names are "name\0\1Class"; the ASCII form is "Class::name".
-void append_ascii_string(std::string& out, std::string_view s)
+void append_ascii_string(TextOut& out, std::string_view s)
 {
     const size_t mark = s.find(std::string_view("\0\1", 2));
     if (mark == std::string_view::npos) return append_quoted_text(out, s);
     append_quoted_text(out, s.substr(mark + 2));
-    out += "::";
+    out.put("::");
     append_quoted_text(out, s.substr(0, mark));
 }
 
-std::string base64(std::string_view bytes)
+void append_base64(TextOut& out, std::string_view bytes)
 {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         uint32_t n = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
-        out += digits[n >> 18]; out += digits[(n >> 12) & 63]; out += digits[(n >> 6) & 63]; out += digits[n & 63];
+        out.put(digits[n >> 18]); out.put(digits[(n >> 12) & 63]); out.put(digits[(n >> 6) & 63]); out.put(digits[n & 63]);
     }
     if (i < bytes.size()) {
         uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
         if (i + 1 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-        out += digits[n >> 18]; out += digits[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
-        out += '=';
+        out.put(digits[n >> 18]); out.put(digits[(n >> 12) & 63]);
+        out.put(i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=');
+        out.put('=');
     }
-    return out;
 }
 
-void write_value(std::string& out, const Value& v, int indent)
+void write_value(TextOut& out, const Value& v, int indent)
 {
     switch (v.type) {
     case 'C':
-        if ((v.integer >= 'A' && v.integer <= 'Z') || (v.integer >= 'a' && v.integer <= 'z')) out += char(v.integer);
-        else out += std::to_string(v.integer);
+        out.room(number_room);
+        if ((v.integer >= 'A' && v.integer <= 'Z') || (v.integer >= 'a' && v.integer <= 'z')) out.put(char(v.integer));
+        else out.number(v.integer);
         break;
-    case 'Y': case 'I': case 'L': out += std::to_string(v.integer); break;
-    case 'F': write_real(out, v.real, true); break;
-    case 'D': write_real(out, v.real, false); break;
-    case 'S': out += '"'; append_ascii_string(out, v.bytes); out += '"'; break;
-    case 'R': out += '"'; out += base64(v.bytes); out += '"'; break;
+    case 'Y': case 'I': case 'L': out.room(number_room); out.number(v.integer); break;
+    case 'F': out.room(number_room); write_real(out, v.real, true); break;
+    case 'D': out.room(number_room); write_real(out, v.real, false); break;
+    case 'S':
+        // Every byte a quote at worst, and the "::" of an object name.
+        out.room(4 + 6 * v.bytes.size());
+        out.put('"');
+        append_ascii_string(out, v.bytes);
+        out.put('"');
+        break;
+    case 'R':
+        out.room(2 + 4 * (v.bytes.size() / 3 + 1));
+        out.put('"');
+        append_base64(out, v.bytes);
+        out.put('"');
+        break;
     default: {
         const size_t count = v.array_size();
-        out += '*';
-        out += std::to_string(count);
-        out += " {\n";
-        out.append(size_t(indent + 1), '\t');
-        out += "a: ";
+        out.room(2 * number_room + 2 * size_t(indent) + 8 + count * number_room);
+        out.put('*');
+        out.number(count);
+        out.put(" {\n");
+        out.tabs(size_t(indent + 1));
+        out.put("a: ");
         for (size_t i = 0; i < count; ++i) {
-            if (i) out += ',';
+            if (i) out.put(',');
             if (v.type == 'f') write_real(out, v.reals[i], true);
             else if (v.type == 'd') write_real(out, v.reals[i], false);
-            else out += std::to_string(v.integers[i]);
+            else out.number(v.integers[i]);
         }
-        out += '\n';
-        out.append(size_t(indent), '\t');
-        out += '}';
+        out.put('\n');
+        out.tabs(size_t(indent));
+        out.put('}');
         break;
     }
     }
@@ -653,34 +701,41 @@ void write_value(std::string& out, const Value& v, int indent)
 
 // Text has no way to quote a record name: characters a name cannot hold become '_'
 // (binary files may carry any bytes there).
-void append_ascii_name(std::string& out, std::string_view name)
+void append_ascii_name(TextOut& out, std::string_view name)
 {
     if (name.empty()) {
-        out += '_';
+        out.put('_');
         return;
     }
-    const size_t at = out.size();
-    out += name;
-    for (size_t i = at; i < out.size(); ++i)
-        if (!is_name_char(uint8_t(out[i]))) out[i] = '_';
+    const size_t at = out.end;
+    out.put(name);
+    for (size_t i = at; i < out.end; ++i)
+        if (!is_name_char(uint8_t(out.text[i]))) out.text[i] = '_';
 }
 
-void write_node(std::string& out, const Node& node, int indent)
+void write_node(TextOut& out, const Node& node, int indent)
 {
-    out.append(size_t(indent), '\t');
+    out.room(size_t(indent) + node.name.size() + 3);
+    out.tabs(size_t(indent));
     append_ascii_name(out, node.name);
-    out += ": ";
+    out.put(": ");
     for (size_t i = 0; i < node.values.size(); ++i) {
-        if (i) out += ", ";
+        if (i) {
+            out.room(2);
+            out.put(", ");
+        }
         write_value(out, node.values[i], indent);
     }
     if (!node.children.empty() || node.values.empty()) {
-        out += " {\n";
+        out.room(3);
+        out.put(" {\n");
         for (const Node& c : node.children) write_node(out, c, indent + 1);
-        out.append(size_t(indent), '\t');
-        out += "}";
+        out.room(size_t(indent) + 1);
+        out.tabs(size_t(indent));
+        out.put('}');
     }
-    out += '\n';
+    out.room(1);
+    out.put('\n');
 }
 
 } // namespace
@@ -725,15 +780,23 @@ bool read_ascii(const uint8_t* data, size_t size, Document& document, Error& err
 
 std::string write_ascii(const Document& document)
 {
-    std::string out;
+    TextOut out;
+    // Room for a tree of short records; it grows for a larger one.
+    out.text.resize(4096);
     const int32_t major = document.version / 1000, minor = document.version / 100 % 10;
-    out += "; FBX " + std::to_string(major) + "." + std::to_string(minor) + ".0 project file\n";
-    out += "; ----------------------------------------------------\n\n";
+    out.room(2 * number_room + 96);
+    out.put("; FBX ");
+    out.number(major);
+    out.put('.');
+    out.number(minor);
+    out.put(".0 project file\n");
+    out.put("; ----------------------------------------------------\n\n");
     for (const Node& n : document.nodes) {
         write_node(out, n, 0);
-        out += '\n';
+        out.room(1);
+        out.put('\n');
     }
-    return out;
+    return out.finish();
 }
 
 } // namespace fbx

@@ -309,6 +309,75 @@ TEST(FbxCodec, FilesLongerThanTheirTreesRawBytesWriteWhole)
     }
 }
 
+// Text takes more room than the tree for some values: a string of quotes (each written
+// "&quot;"), the longest reals and integers, an object name, deep records indented by
+// tabs. Each such file writes whole, reads back to the same strings and numbers, and
+// writes the same text again.
+TEST(FbxCodec, TextFilesOfTheLongestValuesWriteWhole)
+{
+    const std::vector<double> reals = {-1.2345678901234567e-308, -1.7976931348623157e308, -0.0,
+                                       -1234567890123456.0,    4.9406564584124654e-324, -9.87654321e-7};
+    const std::vector<int64_t> longs = {INT64_MIN, INT64_MAX, -1, 0, -999999999999999999};
+    struct Case {
+        const char* what;
+        fbx::Value value;
+        int depth;
+    };
+    const std::string quotes(300, '"');
+    const Case cases[] = {
+        {"a string of quotes", fbx::Value::of_string(quotes), 0},
+        {"an object name of quotes", fbx::Value::of_string(quotes + std::string("\0\1", 2) + quotes), 3},
+        {"long reals", fbx::Value::of_doubles(std::vector<double>(reals.begin(), reals.end())), 0},
+        {"many long reals", fbx::Value::of_doubles([&] {
+             std::vector<double> many;
+             for (int i = 0; i < 900; ++i) many.push_back(reals[size_t(i) % reals.size()]);
+             return many;
+         }()), 40},
+        {"long integers", fbx::Value::of_longs(longs), 60},
+        {"a long scalar", fbx::Value::of_long(INT64_MIN), 60},
+        {"a long real", fbx::Value::of_double(-1.2345678901234567e-308), 60},
+        {"a whole real", fbx::Value::of_double(-1234567890123456.0), 1},
+    };
+    for (const Case& c : cases) {
+        fbx::Document document;
+        fbx::Node* at = &document.nodes.emplace_back("Top");
+        for (int i = 0; i < c.depth; ++i) at = &at->add("Level");
+        fbx::Node& leaf = at->add(std::string(200, 'n'));
+        for (int i = 0; i < 8; ++i) leaf.values.push_back(c.value);
+        const std::string text = fbx::write_ascii(document);
+        fbx::Document back;
+        fbx::Error error;
+        ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(text.data()), text.size(), back, error))
+            << c.what << ": " << error.text;
+        const fbx::Node* read = &back.nodes.at(0);
+        for (int i = 0; i < c.depth; ++i) read = &read->children.at(0);
+        ASSERT_EQ(read->children.size(), 1u) << c.what;
+        read = &read->children[0];
+        EXPECT_EQ(read->name, std::string(200, 'n')) << c.what;
+        ASSERT_EQ(read->values.size(), 8u) << c.what;
+        for (const fbx::Value& v : read->values) {
+            if (c.value.is_string()) {
+                const std::string& want = c.value.bytes;
+                const size_t mark = want.find(std::string("\0\1", 2));
+                EXPECT_EQ(v.bytes, mark == std::string::npos ? want : want.substr(mark + 2) + "::" + want.substr(0, mark))
+                    << c.what;
+            } else if (c.value.is_array()) {
+                EXPECT_EQ(v.array_size(), c.value.array_size()) << c.what;
+                for (size_t i = 0; i < v.array_size() && i < c.value.array_size(); ++i) {
+                    const double got = v.type == 'd' ? v.reals[i] : double(v.integers[i]);
+                    const double want = c.value.type == 'd' ? c.value.reals[i] : double(c.value.integers[i]);
+                    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << c.what << " at " << i;
+                    if (c.value.type == 'l') EXPECT_EQ(v.integers.at(i), c.value.integers[i]) << c.what;
+                }
+            } else {
+                EXPECT_EQ(v.as_double(), c.value.as_double()) << c.what;
+                EXPECT_EQ(v.as_long(), c.value.as_long()) << c.what;
+            }
+        }
+        EXPECT_EQ(fbx::write_ascii(back), text) << c.what;
+    }
+}
+
 TEST(FbxCodec, AsciiFixturesRead)
 {
     fbx::Document seven = read_fixture("scene_74_ascii.fbx");
