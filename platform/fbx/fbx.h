@@ -269,9 +269,9 @@ private:
 
 // A whole file. `version` is the file's version number (7400 for 7.4, 6100 for 6.1).
 // Its nodes live in its store: a node moved out of `nodes` into a list elsewhere is
-// copied there, one copied or moved in is copied into the store. A node of its own made
-// by moving one of the document's keeps the document's memory and must not outlive it:
-// copy such a node instead.
+// copied there, one copied or moved in is copied into the store. A node or a value of
+// its own made by moving one of the document's keeps the document's memory and must not
+// outlive it: copy such a node or value instead.
 struct Document {
     Document();
     Document(const Document& other);

@@ -209,6 +209,24 @@ TEST(FbxCodec, AValueCopiedOrMovedOverAnotherHoldsJustWhatItsSourceHeld)
             moved = std::move(spent);
             expect_same_parts(moved, source, over + ", moved");
         }
+        // Into a document's list, whose values keep their parts in its store, and copied
+        // back out to the heap: what was copied out outlives the document's memory.
+        std::vector<fbx::Value> out;
+        {
+            fbx::Document document;
+            fbx::ValueList& list = document.nodes.emplace_back("Values").values;
+            fbx::Value spent = source;
+            list.push_back(source);
+            list.push_back(std::move(spent));
+            list.emplace_back(values[(i + 1) % std::size(values)]) = source;
+            fbx::Value heap = values[(i + 3) % std::size(values)];
+            list.emplace_back(std::move(heap)) = fbx::Value(source);
+            for (const fbx::Value& v : list) expect_same_parts(v, source, from + " in a document");
+            out.assign(list.begin(), list.end());
+            out.push_back(fbx::Value(list[0]));
+            document.clear();
+        }
+        for (const fbx::Value& v : out) expect_same_parts(v, source, from + " out of a document");
     }
 }
 
