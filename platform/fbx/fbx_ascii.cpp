@@ -570,12 +570,17 @@ int32_t ascii_version(const uint8_t* data, size_t size, const Document& document
 
 // The text as it is written: `text` is grown ahead of what is written, up to `end`, so
 // that each piece is copied in place. The room is looked at once for each name, value
-// and closing, for as much as the longest text it can make, not on every append.
+// and closing, for as much as the longest text it can make, not on every append. Its
+// length grows a step at a time within its capacity, so that only the memory written
+// to is ever touched.
 class TextOut {
 public:
     void room(size_t n)
     {
-        if (text.size() - end < n) text.resize(std::max(text.size() * 2, end + n));
+        if (text.size() - end >= n) return;
+        constexpr size_t step = 65536;
+        if (end + n > text.capacity()) text.reserve(std::max(text.capacity() * 2, end + n));
+        text.resize(std::max(end + n, std::min(text.capacity(), text.size() + step)));
     }
     void put(char c) { text[end++] = c; }
     void put(std::string_view piece)
@@ -782,7 +787,7 @@ std::string write_ascii(const Document& document)
 {
     TextOut out;
     // Room for a tree of short records; it grows for a larger one.
-    out.text.resize(4096);
+    out.text.reserve(4096);
     const int32_t major = document.version / 1000, minor = document.version / 100 % 10;
     out.room(2 * number_room + 96);
     out.put("; FBX ");

@@ -418,7 +418,8 @@ public:
     // The file from its header to its footer's mark, `out` cut to what was written.
     std::string finish(const Document& document, size_t expected_size)
     {
-        out.resize(expected_size);
+        out.reserve(expected_size);
+        room(header_size);
         bytes(binary_magic, 20);
         bytes("\0\x1a\0", 3);
         const int32_t version = document.version;
@@ -438,7 +439,7 @@ public:
     }
 
 private:
-    // The file is written into `out`, sized once for the whole tree before the first
+    // The file is written into `out`, reserved once for the whole tree before the first
     // record, up to `end_`: each piece is copied in place, the room for it looked at
     // once for each record head, value and array rather than on every append.
     std::string out;
@@ -447,7 +448,14 @@ private:
     size_t head_bytes() const { return wide_ ? 25 : 13; }
     void room(size_t n)
     {
-        if (out.size() - end_ < n) out.resize(std::max(out.size() * 2, end_ + n));
+        if (out.size() - end_ < n) grow(n);
+    }
+    // The file's length is made a step at a time within what was reserved (past it the
+    // string grows as it does), so that only the memory written to is ever touched.
+    void grow(size_t n)
+    {
+        constexpr size_t step = 65536;
+        out.resize(std::max(end_ + n, std::min(out.capacity(), out.size() + step)));
     }
     void bytes(const void* p, size_t n)
     {
