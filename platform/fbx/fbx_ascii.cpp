@@ -100,6 +100,9 @@ inline uint64_t number_bytes(uint64_t w)
 }
 
 
+// The longest record name a binary file can hold.
+constexpr ptrdiff_t max_name_bytes = 255;
+
 // Whole numbers of up to this many digits cannot overflow 64 bits.
 constexpr size_t short_whole_digits = 18;
 
@@ -231,6 +234,9 @@ private:
         uint8_t stop;
         p_ = name_end(p_, stop);
         if (p_ == start || stop != ':') return fail("a line does not start with a name");
+        // A binary file holds a name of at most 255 bytes: a longer one would be cut when
+        // the scene is saved, and no longer match what the file says of it elsewhere.
+        if (p_ - start > max_name_bytes) return fail("a record name is longer than 255 bytes");
         if (!budget_.take(uint64_t(p_ - start))) return over_budget();
         node.name.assign(reinterpret_cast<const char*>(start), size_t(p_ - start));
         ++p_;

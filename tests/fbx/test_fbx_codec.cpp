@@ -622,6 +622,14 @@ TEST(FbxCodec, MalformedAsciiIsRefusedWithItsLine)
     fbx::Error error;
     EXPECT_FALSE(reads("; FBX 7.4.0 project file\n\nA: 1\nB: \"x\n", error));
     EXPECT_NE(error.text.find("line 4"), std::string::npos) << error.text;
+    // A record name as long as a binary file holds reads; a longer one, which a binary
+    // save would have to cut, is refused.
+    for (size_t length : {size_t(1), size_t(255), size_t(256), size_t(5000)}) {
+        fbx::Error named;
+        const bool read = reads("; FBX 7.4.0 project file\nA: 1\n" + std::string(length, 'N') + ": 2\n", named);
+        EXPECT_EQ(read, length <= 255) << length << ": " << named.text;
+        if (!read) EXPECT_NE(named.text.find("a record name is longer than 255 bytes (line 3)"), std::string::npos);
+    }
 }
 
 // The text reader takes names, words, numbers and blanks in runs of several bytes at a
