@@ -63,12 +63,6 @@ class Text : public std::pmr::string {
 public:
     using std::pmr::string::basic_string;
     using std::pmr::string::operator=;
-    Text() noexcept = default;
-    Text(const Text&) = default;
-    Text(Text&&) noexcept = default;
-    Text& operator=(const Text&) = default;
-    Text& operator=(Text&&) = default;
-    ~Text() = default;
 
     operator std::string() const { return std::string(data(), size()); }
     std::string substr(size_type pos = 0, size_type n = npos) const
@@ -86,12 +80,6 @@ template <typename T> class Array : public std::pmr::vector<T> {
 public:
     using List::List;
     using List::operator=;
-    Array() noexcept = default;
-    Array(const Array&) = default;
-    Array(Array&&) noexcept = default;
-    Array& operator=(const Array&) = default;
-    Array& operator=(Array&&) = default;
-    ~Array() = default;
     Array& operator=(const std::vector<T>& v)
     {
         this->assign(v.begin(), v.end());
