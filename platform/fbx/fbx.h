@@ -120,11 +120,13 @@ struct Value {
           reals(other.reals.empty() ? Array<double>() : Array<double>(other.reals))
     {
     }
+    // A part left empty still takes its source's memory: a value moved keeps its place.
     Value(Value&& other) noexcept
         : type(other.type), integer(other.integer), real(other.real),
-          bytes(other.bytes.empty() ? Text() : Text(std::move(other.bytes))),
-          integers(other.integers.empty() ? Array<int64_t>() : Array<int64_t>(std::move(other.integers))),
-          reals(other.reals.empty() ? Array<double>() : Array<double>(std::move(other.reals)))
+          bytes(other.bytes.empty() ? Text(other.bytes.get_allocator()) : Text(std::move(other.bytes))),
+          integers(other.integers.empty() ? Array<int64_t>(other.integers.get_allocator())
+                                          : Array<int64_t>(std::move(other.integers))),
+          reals(other.reals.empty() ? Array<double>(other.reals.get_allocator()) : Array<double>(std::move(other.reals)))
     {
     }
     Value(const Value& other, const allocator_type& store)

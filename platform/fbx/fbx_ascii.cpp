@@ -288,9 +288,10 @@ private:
                 break;
             case 'D': v.real = item.real; break;
             case 'i': case 'l': case 'd': {
+                // Taken without a copy from the same store (copied, were it another).
                 Value& gathered = arrays_[array++];
-                v.integers.swap(gathered.integers);
-                v.reals.swap(gathered.reals);
+                v.integers = std::move(gathered.integers);
+                v.reals = std::move(gathered.reals);
                 break;
             }
             default: v.integer = item.integer; break;
