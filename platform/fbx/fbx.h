@@ -10,6 +10,7 @@
 // Nothing here throws: a failing call answers false and leaves an Error.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -53,33 +54,93 @@ void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---------------------------------------------------------------- the node tree
 
+// A text or an array of the tree, kept in the memory of the tree it belongs to: a
+// document's nodes keep theirs in the document's store, so that reading a file does not
+// take one block of the heap for every string and array in it. One made on its own uses
+// the ordinary heap. Each compares with, and converts to, the ordinary string or vector,
+// which is what the scene and its callers hold.
+class Text : public std::pmr::string {
+public:
+    using std::pmr::string::basic_string;
+    using std::pmr::string::operator=;
+
+    operator std::string() const { return std::string(data(), size()); }
+    std::string substr(size_type pos = 0, size_type n = npos) const
+    {
+        return std::string(std::string_view(*this).substr(pos, n));
+    }
+    friend bool operator==(const Text& a, const Text& b) noexcept { return std::string_view(a) == std::string_view(b); }
+    friend bool operator==(const Text& a, const char* b) noexcept { return std::string_view(a) == b; }
+    friend bool operator==(const Text& a, std::string_view b) noexcept { return std::string_view(a) == b; }
+};
+
+template <typename T> class Array : public std::pmr::vector<T> {
+    using List = std::pmr::vector<T>;
+
+public:
+    using List::List;
+    using List::operator=;
+    Array& operator=(const std::vector<T>& v)
+    {
+        this->assign(v.begin(), v.end());
+        return *this;
+    }
+
+    operator std::vector<T>() const { return std::vector<T>(this->begin(), this->end()); }
+    friend bool operator==(const Array& a, const Array& b) { return static_cast<const List&>(a) == static_cast<const List&>(b); }
+    friend bool operator==(const Array& a, const std::vector<T>& b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+};
+
 // One typed value of a node: the scalar kinds Y C I F D L, the strings S and raw
 // bytes R, and the arrays f d l i b. Integers of every width live in `integer` /
 // `integers`, reals in `real` / `reals`, so that a value is kept exactly as read.
+// A value in a node's list keeps its text and arrays in the list's memory.
 struct Value {
+    using allocator_type = std::pmr::polymorphic_allocator<>;
+
     char type = 'I';
     int64_t integer = 0;
     double real = 0.0;
-    std::string bytes;              // S and R
-    std::vector<int64_t> integers;  // l i b
-    std::vector<double> reals;      // f d
+    Text bytes;              // S and R
+    Array<int64_t> integers;  // l i b
+    Array<double> reals;      // f d
 
     Value() = default;
+    explicit Value(const allocator_type& store) : bytes(store), integers(store), reals(store) {}
     // Only the parts a value holds are copied or moved: most values are numbers or short
     // texts, and copying the empty text and arrays beside them cost more than the value.
     // What results is what copying or moving every part gives.
     Value(const Value& other)
         : type(other.type), integer(other.integer), real(other.real),
-          bytes(other.bytes.empty() ? std::string() : std::string(other.bytes)),
-          integers(other.integers.empty() ? std::vector<int64_t>() : std::vector<int64_t>(other.integers)),
-          reals(other.reals.empty() ? std::vector<double>() : std::vector<double>(other.reals))
+          bytes(other.bytes.empty() ? Text() : Text(other.bytes)),
+          integers(other.integers.empty() ? Array<int64_t>() : Array<int64_t>(other.integers)),
+          reals(other.reals.empty() ? Array<double>() : Array<double>(other.reals))
     {
     }
+    // A part left empty still takes its source's memory: a value moved keeps its place.
     Value(Value&& other) noexcept
         : type(other.type), integer(other.integer), real(other.real),
-          bytes(other.bytes.empty() ? std::string() : std::string(std::move(other.bytes))),
-          integers(other.integers.empty() ? std::vector<int64_t>() : std::vector<int64_t>(std::move(other.integers))),
-          reals(other.reals.empty() ? std::vector<double>() : std::vector<double>(std::move(other.reals)))
+          bytes(other.bytes.empty() ? Text(other.bytes.get_allocator()) : Text(std::move(other.bytes))),
+          integers(other.integers.empty() ? Array<int64_t>(other.integers.get_allocator())
+                                          : Array<int64_t>(std::move(other.integers))),
+          reals(other.reals.empty() ? Array<double>(other.reals.get_allocator()) : Array<double>(std::move(other.reals)))
+    {
+    }
+    Value(const Value& other, const allocator_type& store)
+        : type(other.type), integer(other.integer), real(other.real),
+          bytes(other.bytes.empty() ? Text(store) : Text(other.bytes, store)),
+          integers(other.integers.empty() ? Array<int64_t>(store) : Array<int64_t>(other.integers, store)),
+          reals(other.reals.empty() ? Array<double>(store) : Array<double>(other.reals, store))
+    {
+    }
+    Value(Value&& other, const allocator_type& store)
+        : type(other.type), integer(other.integer), real(other.real),
+          bytes(other.bytes.empty() ? Text(store) : Text(std::move(other.bytes), store)),
+          integers(other.integers.empty() ? Array<int64_t>(store) : Array<int64_t>(std::move(other.integers), store)),
+          reals(other.reals.empty() ? Array<double>(store) : Array<double>(std::move(other.reals), store))
     {
     }
     Value& operator=(const Value& other)
@@ -146,27 +207,27 @@ using NodeList = std::pmr::vector<Node>;
 struct Node {
     using allocator_type = std::pmr::polymorphic_allocator<Node>;
 
-    std::string name;
+    Text name;
     ValueList values;
     NodeList children;
 
     Node() = default;
-    explicit Node(const allocator_type& store) : values(store), children(store) {}
-    explicit Node(std::string n, const allocator_type& store = {})
-        : name(std::move(n)), values(store), children(store) {}
+    explicit Node(const allocator_type& store) : name(store), values(store), children(store) {}
+    explicit Node(std::string_view n, const allocator_type& store = {})
+        : name(n, store), values(store), children(store) {}
     Node(const Node&) = default;
     Node(Node&&) noexcept = default;
     Node(const Node& other, const allocator_type& store)
-        : name(other.name), values(other.values, store), children(other.children, store) {}
+        : name(other.name, store), values(other.values, store), children(other.children, store) {}
     Node(Node&& other, const allocator_type& store)
-        : name(std::move(other.name)), values(std::move(other.values), store),
+        : name(std::move(other.name), store), values(std::move(other.values), store),
           children(std::move(other.children), store) {}
     Node& operator=(const Node&) = default;
     Node& operator=(Node&&) = default;
 
     const Node* child(std::string_view child_name) const;
     Node* child(std::string_view child_name);
-    Node& add(std::string child_name);
+    Node& add(std::string_view child_name);
     bool operator==(const Node& other) const;
 };
 
@@ -198,9 +259,9 @@ private:
 
 // A whole file. `version` is the file's version number (7400 for 7.4, 6100 for 6.1).
 // Its nodes live in its store: a node moved out of `nodes` into a list elsewhere is
-// copied there, one copied or moved in is copied into the store. A node of its own made
-// by moving one of the document's keeps the document's memory and must not outlive it:
-// copy such a node instead.
+// copied there, one copied or moved in is copied into the store. A node or a value of
+// its own made by moving one of the document's keeps the document's memory and must not
+// outlive it: copy such a node or value instead.
 struct Document {
     Document();
     Document(const Document& other);

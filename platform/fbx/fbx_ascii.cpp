@@ -100,13 +100,16 @@ inline uint64_t number_bytes(uint64_t w)
 }
 
 
+// The longest record name a binary file can hold.
+constexpr ptrdiff_t max_name_bytes = 255;
+
 // Whole numbers of up to this many digits cannot overflow 64 bits.
 constexpr size_t short_whole_digits = 18;
 
 class Parser {
 public:
     Parser(const uint8_t* text, size_t size, ReadBudget& budget, Error& error, Node::allocator_type store)
-        : p_(text), end_(text + size), budget_(budget), error_(error)
+        : p_(text), end_(text + size), budget_(budget), error_(error), store_(store)
     {
         // Each made in the store: a list copied from another would be on the heap.
         lists_.reserve(size_t(max_depth) + 2);
@@ -131,7 +134,7 @@ public:
                 ++p_;
                 return nodes_moved_into(made, out);
             }
-            if (!budget_.take(sizeof(Node))) return over_budget();
+            if (!budget_.take(ReadBudget::node_bytes)) return over_budget();
             made.emplace_back();
             if (!parse_node(made.back(), depth)) return false;
         }
@@ -231,6 +234,9 @@ private:
         uint8_t stop;
         p_ = name_end(p_, stop);
         if (p_ == start || stop != ':') return fail("a line does not start with a name");
+        // A binary file holds a name of at most 255 bytes: a longer one would be cut when
+        // the scene is saved, and no longer match what the file says of it elsewhere.
+        if (p_ - start > max_name_bytes) return fail("a record name is longer than 255 bytes");
         if (!budget_.take(uint64_t(p_ - start))) return over_budget();
         node.name.assign(reinterpret_cast<const char*>(start), size_t(p_ - start));
         ++p_;
@@ -252,7 +258,7 @@ private:
             if (c == '*') {
                 if (!parse_array(depth)) return false;
             } else {
-                if (!budget_.take(sizeof(Value))) return over_budget();
+                if (!budget_.take(ReadBudget::value_bytes)) return over_budget();
                 items_.emplace_back();
                 if (!parse_value(items_.back())) return false;
             }
@@ -282,9 +288,10 @@ private:
                 break;
             case 'D': v.real = item.real; break;
             case 'i': case 'l': case 'd': {
+                // Taken without a copy from the same store (copied, were it another).
                 Value& gathered = arrays_[array++];
-                v.integers.swap(gathered.integers);
-                v.reals.swap(gathered.reals);
+                v.integers = std::move(gathered.integers);
+                v.reals = std::move(gathered.reals);
                 break;
             }
             default: v.integer = item.integer; break;
@@ -440,8 +447,8 @@ private:
         if (at_end() || *p_ != '{') return fail("an array has no block");
         ++p_;
         if (depth + 1 > max_depth) return fail("nodes nest deeper than allowed");
-        if (!budget_.take(sizeof(Value) + 8 * uint64_t(count))) return over_budget();
-        if (arrays_used_ == arrays_.size()) arrays_.emplace_back();
+        if (!budget_.take(ReadBudget::value_bytes + 8 * uint64_t(count))) return over_budget();
+        if (arrays_used_ == arrays_.size()) arrays_.emplace_back(store_);
         Value& array = arrays_[arrays_used_];
         array.type = 'i';
         array.integers.clear();
@@ -487,7 +494,8 @@ private:
                 array.type = 'd';
                 array.reals.reserve(count);
                 for (int64_t i : array.integers) array.reals.push_back(double(i));
-                std::vector<int64_t>().swap(array.integers);
+                array.integers.clear();
+                array.integers.shrink_to_fit();
             }
             if (array.type == 'd') {
                 array.reals.push_back(item.type == 'D' ? item.real : double(item.integer));
@@ -504,7 +512,7 @@ private:
     }
 
     // The string's text with each "&quot;" made a quote again.
-    static void unquote(const char* s, size_t size, std::string& out)
+    static void unquote(const char* s, size_t size, Text& out)
     {
         out.clear();
         out.reserve(size);
@@ -528,11 +536,13 @@ private:
     const uint8_t* end_;
     ReadBudget& budget_;
     Error& error_;
+    Node::allocator_type store_;
     int32_t line_ = 1;
     // One list of nodes in the making for each depth, sized once so that an outer
     // depth's list never moves while an inner block is read (in the document's store,
     // so that a node moves into the tree without a copy); the items of the line being
-    // read, and the arrays gathered for it (kept with their room for the next line's).
+    // read, and the arrays gathered for it (in the store too, so that each goes to its
+    // node as it is).
     std::vector<NodeList> lists_;
     std::vector<Item> items_;
     std::vector<Value> arrays_;
@@ -565,84 +575,137 @@ int32_t ascii_version(const uint8_t* data, size_t size, const Document& document
 
 // ---------------------------------------------------------------- writing
 
-void write_real(std::string& out, double v, bool single)
+// The text as it is written: `text` is grown ahead of what is written, up to `end`, so
+// that each piece is copied in place. The room is looked at once for each name, value
+// and closing, for as much as the longest text it can make, not on every append. Its
+// length grows a step at a time within its capacity, so that only the memory written
+// to is ever touched.
+class TextOut {
+public:
+    void room(size_t n)
+    {
+        if (text.size() - end >= n) return;
+        constexpr size_t step = 65536;
+        if (end + n > text.capacity()) text.reserve(std::max(text.capacity() * 2, end + n));
+        text.resize(std::max(end + n, std::min(text.capacity(), text.size() + step)));
+    }
+    void put(char c) { text[end++] = c; }
+    void put(std::string_view piece)
+    {
+        std::memcpy(text.data() + end, piece.data(), piece.size());
+        end += piece.size();
+    }
+    void tabs(size_t n)
+    {
+        std::memset(text.data() + end, '\t', n);
+        end += n;
+    }
+    template <typename T> void number(T v)
+    {
+        end = size_t(std::to_chars(text.data() + end, text.data() + text.size(), v).ptr - text.data());
+    }
+    std::string finish()
+    {
+        text.resize(end);
+        return std::move(text);
+    }
+
+    std::string text;
+    size_t end = 0;
+};
+
+// The most a number takes: the shortest form of a double with its point, or a 64-bit
+// integer with its sign, and the comma before it.
+constexpr size_t number_room = 32;
+
+void write_real(TextOut& out, double v, bool single)
 {
-    char buffer[64];
-    auto r = single ? std::to_chars(buffer, buffer + sizeof buffer, float(v))
-                    : std::to_chars(buffer, buffer + sizeof buffer, v);
-    std::string_view text(buffer, size_t(r.ptr - buffer));
-    out += text;
+    const size_t at = out.end;
+    if (single) out.number(float(v));
+    else out.number(v);
     // A whole number keeps a point so that it reads back as a real.
-    if (text.find_first_of(".eEn") == std::string_view::npos) out += ".0";
+    if (std::string_view(out.text.data() + at, out.end - at).find_first_of(".eEn") == std::string_view::npos)
+        out.put(".0");
 }
 
 // Appends the text with each quote written "&quot;".
-void append_quoted_text(std::string& out, std::string_view text)
+void append_quoted_text(TextOut& out, std::string_view text)
 {
     for (size_t quote; (quote = text.find('"')) != std::string_view::npos; text.remove_prefix(quote + 1)) {
-        out.append(text.substr(0, quote));
-        out += "&quot;";
+        out.put(text.substr(0, quote));
+        out.put("&quot;");
     }
-    out.append(text);
+    out.put(text);
 }
 
 // Binary object names are "name\0\1Class"; the ASCII form is "Class::name".
-void append_ascii_string(std::string& out, std::string_view s)
+void append_ascii_string(TextOut& out, std::string_view s)
 {
     const size_t mark = s.find(std::string_view("\0\1", 2));
     if (mark == std::string_view::npos) return append_quoted_text(out, s);
     append_quoted_text(out, s.substr(mark + 2));
-    out += "::";
+    out.put("::");
     append_quoted_text(out, s.substr(0, mark));
 }
 
-std::string base64(const std::string& bytes)
+void append_base64(TextOut& out, std::string_view bytes)
 {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         uint32_t n = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
-        out += digits[n >> 18]; out += digits[(n >> 12) & 63]; out += digits[(n >> 6) & 63]; out += digits[n & 63];
+        out.put(digits[n >> 18]); out.put(digits[(n >> 12) & 63]); out.put(digits[(n >> 6) & 63]); out.put(digits[n & 63]);
     }
     if (i < bytes.size()) {
         uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
         if (i + 1 < bytes.size()) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-        out += digits[n >> 18]; out += digits[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
-        out += '=';
+        out.put(digits[n >> 18]); out.put(digits[(n >> 12) & 63]);
+        out.put(i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=');
+        out.put('=');
     }
-    return out;
 }
 
-void write_value(std::string& out, const Value& v, int indent)
+void write_value(TextOut& out, const Value& v, int indent)
 {
     switch (v.type) {
     case 'C':
-        if ((v.integer >= 'A' && v.integer <= 'Z') || (v.integer >= 'a' && v.integer <= 'z')) out += char(v.integer);
-        else out += std::to_string(v.integer);
+        out.room(number_room);
+        if ((v.integer >= 'A' && v.integer <= 'Z') || (v.integer >= 'a' && v.integer <= 'z')) out.put(char(v.integer));
+        else out.number(v.integer);
         break;
-    case 'Y': case 'I': case 'L': out += std::to_string(v.integer); break;
-    case 'F': write_real(out, v.real, true); break;
-    case 'D': write_real(out, v.real, false); break;
-    case 'S': out += '"'; append_ascii_string(out, v.bytes); out += '"'; break;
-    case 'R': out += '"'; out += base64(v.bytes); out += '"'; break;
+    case 'Y': case 'I': case 'L': out.room(number_room); out.number(v.integer); break;
+    case 'F': out.room(number_room); write_real(out, v.real, true); break;
+    case 'D': out.room(number_room); write_real(out, v.real, false); break;
+    case 'S':
+        // Every byte a quote at worst, and the "::" of an object name.
+        out.room(4 + 6 * v.bytes.size());
+        out.put('"');
+        append_ascii_string(out, v.bytes);
+        out.put('"');
+        break;
+    case 'R':
+        out.room(2 + 4 * (v.bytes.size() / 3 + 1));
+        out.put('"');
+        append_base64(out, v.bytes);
+        out.put('"');
+        break;
     default: {
         const size_t count = v.array_size();
-        out += '*';
-        out += std::to_string(count);
-        out += " {\n";
-        out.append(size_t(indent + 1), '\t');
-        out += "a: ";
+        out.room(2 * number_room + 2 * size_t(indent) + 8 + count * number_room);
+        out.put('*');
+        out.number(count);
+        out.put(" {\n");
+        out.tabs(size_t(indent + 1));
+        out.put("a: ");
         for (size_t i = 0; i < count; ++i) {
-            if (i) out += ',';
+            if (i) out.put(',');
             if (v.type == 'f') write_real(out, v.reals[i], true);
             else if (v.type == 'd') write_real(out, v.reals[i], false);
-            else out += std::to_string(v.integers[i]);
+            else out.number(v.integers[i]);
         }
-        out += '\n';
-        out.append(size_t(indent), '\t');
-        out += '}';
+        out.put('\n');
+        out.tabs(size_t(indent));
+        out.put('}');
         break;
     }
     }
@@ -650,31 +713,41 @@ void write_value(std::string& out, const Value& v, int indent)
 
 // Text has no way to quote a record name: characters a name cannot hold become '_'
 // (binary files may carry any bytes there).
-std::string ascii_name(const std::string& name)
+void append_ascii_name(TextOut& out, std::string_view name)
 {
-    if (name.empty()) return "_";
-    std::string out = name;
-    for (char& c : out)
-        if (!is_name_char(uint8_t(c))) c = '_';
-    return out;
+    if (name.empty()) {
+        out.put('_');
+        return;
+    }
+    const size_t at = out.end;
+    out.put(name);
+    for (size_t i = at; i < out.end; ++i)
+        if (!is_name_char(uint8_t(out.text[i]))) out.text[i] = '_';
 }
 
-void write_node(std::string& out, const Node& node, int indent)
+void write_node(TextOut& out, const Node& node, int indent)
 {
-    out.append(size_t(indent), '\t');
-    out += ascii_name(node.name);
-    out += ": ";
+    out.room(size_t(indent) + node.name.size() + 3);
+    out.tabs(size_t(indent));
+    append_ascii_name(out, node.name);
+    out.put(": ");
     for (size_t i = 0; i < node.values.size(); ++i) {
-        if (i) out += ", ";
+        if (i) {
+            out.room(2);
+            out.put(", ");
+        }
         write_value(out, node.values[i], indent);
     }
     if (!node.children.empty() || node.values.empty()) {
-        out += " {\n";
+        out.room(3);
+        out.put(" {\n");
         for (const Node& c : node.children) write_node(out, c, indent + 1);
-        out.append(size_t(indent), '\t');
-        out += "}";
+        out.room(size_t(indent) + 1);
+        out.tabs(size_t(indent));
+        out.put('}');
     }
-    out += '\n';
+    out.room(1);
+    out.put('\n');
 }
 
 } // namespace
@@ -719,15 +792,23 @@ bool read_ascii(const uint8_t* data, size_t size, Document& document, Error& err
 
 std::string write_ascii(const Document& document)
 {
-    std::string out;
+    TextOut out;
+    // Room for a tree of short records; it grows for a larger one.
+    out.text.reserve(4096);
     const int32_t major = document.version / 1000, minor = document.version / 100 % 10;
-    out += "; FBX " + std::to_string(major) + "." + std::to_string(minor) + ".0 project file\n";
-    out += "; ----------------------------------------------------\n\n";
+    out.room(2 * number_room + 96);
+    out.put("; FBX ");
+    out.number(major);
+    out.put('.');
+    out.number(minor);
+    out.put(".0 project file\n");
+    out.put("; ----------------------------------------------------\n\n");
     for (const Node& n : document.nodes) {
         write_node(out, n, 0);
-        out += '\n';
+        out.room(1);
+        out.put('\n');
     }
-    return out;
+    return out.finish();
 }
 
 } // namespace fbx

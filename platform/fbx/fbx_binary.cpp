@@ -76,7 +76,7 @@ public:
         // that each record is made in its place: growing it as they came moved every
         // record once or more, and left the room it grew out of unused in the store.
         const size_t expected = records_ahead(pos, end);
-        if (expected > out.capacity() && budget_.fits(uint64_t(expected) * sizeof(Node))) out.reserve(expected);
+        if (expected > out.capacity() && budget_.fits(uint64_t(expected) * ReadBudget::node_bytes)) out.reserve(expected);
         for (;;) {
             // Some writers leave out the closing record of a nested list that fills
             // its parent exactly; the parent's end offset says as much.
@@ -88,7 +88,7 @@ public:
                 pos += record_head;
                 return true;
             }
-            if (!budget_.take(sizeof(Node) + head.name_length)) return over_budget();
+            if (!budget_.take(ReadBudget::node_bytes + head.name_length)) return over_budget();
             out.emplace_back();
             if (!read_node(pos, end, depth, head, out.back())) return false;
         }
@@ -148,7 +148,7 @@ private:
         pos += name_length;
         if (list_length > end_offset - pos) return fail("a node's values run past the node");
         if (count > list_length / smallest_value_bytes) return fail("a node has more values than bytes");
-        if (!budget_.take(count * sizeof(Value))) return over_budget();
+        if (!budget_.take(count * ReadBudget::value_bytes)) return over_budget();
         const size_t values_end = pos + size_t(list_length);
         // Values are made as they are read, so a count the bytes do not bear out
         // costs no more than the values that were there.
@@ -385,15 +385,17 @@ public:
 
     void node(const Node& n)
     {
-        const size_t start = out.size();
+        const size_t name_length = n.name.size() > 255 ? 255 : n.name.size();
+        room(head_bytes() + name_length);
+        const size_t start = end_;
         word(0);
         word(n.values.size());
         word(0);
-        out.push_back(char(uint8_t(n.name.size() > 255 ? 255 : n.name.size())));
-        out.append(n.name, 0, 255);
-        const size_t values_start = out.size();
+        put<uint8_t>(uint8_t(name_length));
+        bytes(n.name.data(), name_length);
+        const size_t values_start = end_;
         for (const Value& v : n.values) value(v);
-        patch(start + (wide_ ? 16 : 8), out.size() - values_start);
+        patch(start + (wide_ ? 16 : 8), end_ - values_start);
         const Curve* curve = nullptr;
         if (deferred_) {
             auto at = deferred_->records.find(&n);
@@ -404,14 +406,68 @@ public:
             if (curve) key_lists(*curve);
             null_record();
         }
-        patch(start, out.size());
+        patch(start, end_);
     }
 
-    void null_record() { out.append(wide_ ? 25 : 13, '\0'); }
+    void null_record()
+    {
+        room(head_bytes());
+        zeros(head_bytes());
+    }
 
-    std::string out;
+    // The file from its header to its footer's mark, `out` cut to what was written.
+    std::string finish(const Document& document, size_t expected_size)
+    {
+        out.reserve(expected_size);
+        room(header_size);
+        bytes(binary_magic, 20);
+        bytes("\0\x1a\0", 3);
+        const int32_t version = document.version;
+        put<int32_t>(version);
+        for (const Node& n : document.nodes) node(n);
+        null_record();
+        room(16 + 4 + 16 + 4 + 120 + 16);
+        bytes(footer_id, 16);
+        zeros(4);
+        const size_t pad = ((end_ + 15) & ~size_t(15)) - end_;
+        zeros(pad == 0 ? 16 : pad);
+        put<int32_t>(version);
+        zeros(120);
+        bytes(footer_mark, 16);
+        out.resize(end_);
+        return std::move(out);
+    }
 
 private:
+    // The file is written into `out`, reserved once for the whole tree before the first
+    // record, up to `end_`: each piece is copied in place, the room for it looked at
+    // once for each record head, value and array rather than on every append.
+    std::string out;
+    size_t end_ = 0;
+
+    size_t head_bytes() const { return wide_ ? 25 : 13; }
+    void room(size_t n)
+    {
+        if (out.size() - end_ < n) grow(n);
+    }
+    // The file's length is made a step at a time within what was reserved (past it the
+    // string grows as it does), so that only the memory written to is ever touched.
+    void grow(size_t n)
+    {
+        constexpr size_t step = 65536;
+        out.resize(std::max(end_ + n, std::min(out.capacity(), out.size() + step)));
+    }
+    void bytes(const void* p, size_t n)
+    {
+        std::memcpy(out.data() + end_, p, n);
+        end_ += n;
+    }
+    void zeros(size_t n)
+    {
+        std::memset(out.data() + end_, 0, n);
+        end_ += n;
+    }
+
     // Where an array's deflated bytes are in `out`.
     struct Placed {
         size_t at = 0, length = 0;
@@ -445,12 +501,7 @@ private:
         std::swap(placed_, previous_placed_);
     }
 
-    template <typename T> void put(T v)
-    {
-        char b[sizeof v];
-        std::memcpy(b, &v, sizeof v);
-        out.append(b, sizeof v);
-    }
+    template <typename T> void put(T v) { bytes(&v, sizeof v); }
 
     void word(uint64_t v)
     {
@@ -460,16 +511,18 @@ private:
 
     void patch(size_t at, uint64_t v)
     {
-        if (wide_) std::memcpy(&out[at], &v, 8);
+        if (wide_) std::memcpy(out.data() + at, &v, 8);
         else {
             uint32_t narrow = uint32_t(v);
-            std::memcpy(&out[at], &narrow, 4);
+            std::memcpy(out.data() + at, &narrow, 4);
         }
     }
 
     void value(const Value& v)
     {
-        out.push_back(v.type);
+        // A type and the widest scalar, or an array's head; a string's bytes beside.
+        room(13 + (v.type == 'S' || v.type == 'R' ? v.bytes.size() : 0));
+        put<char>(v.type);
         switch (v.type) {
         case 'Y': put<int16_t>(int16_t(v.integer)); break;
         case 'C': put<uint8_t>(uint8_t(v.integer)); break;
@@ -479,7 +532,7 @@ private:
         case 'D': put<double>(v.real); break;
         case 'S': case 'R':
             put<uint32_t>(uint32_t(v.bytes.size()));
-            out += v.bytes;
+            bytes(v.bytes.data(), v.bytes.size());
             break;
         default: array(v); break;
         }
@@ -506,7 +559,8 @@ private:
         if (compress_ && raw_.size() >= compress_from_bytes && packed(v)) return;
         put<uint32_t>(0);
         put<uint32_t>(uint32_t(raw_.size()));
-        out += raw_;
+        room(raw_.size());
+        bytes(raw_.data(), raw_.size());
     }
 
     // Writes the array in `raw_` deflated, with its encoding and length; false, with
@@ -535,11 +589,12 @@ private:
         if (!deflated(length)) return false;
         put<uint32_t>(1);
         put<uint32_t>(uint32_t(length));
-        last_placed_ = Placed{out.size(), length};
+        last_placed_ = Placed{end_, length};
         // A deferred curve's list does not outlive its curve: only the curve after
         // looks back at it.
         if (!transient_) written_.emplace(hash, Written{&v, last_placed_});
-        out.append(buffer_.data(), length);
+        room(length);
+        bytes(buffer_.data(), length);
         return true;
     }
 
@@ -582,9 +637,9 @@ private:
     // Copies deflated bytes written before to the end of the file.
     void reuse(const Placed& place)
     {
-        out.reserve(out.size() + place.length);
-        last_placed_ = Placed{out.size(), place.length};
-        out.append(out.data() + place.at, place.length);
+        room(place.length);
+        last_placed_ = Placed{end_, place.length};
+        bytes(out.data() + place.at, place.length);
     }
 
     std::string raw_;
@@ -659,24 +714,7 @@ std::string write_binary(const Document& document, bool compress, const Deferred
     // attribute (flag, four floats, count) a key.
     if (deferred)
         for (const auto& [record, curve] : deferred->records) size += 5 * 64 + curve->keys.size() * 36;
-    writer.out.reserve(size);
-    writer.out.assign(binary_magic, 20);
-    writer.out.push_back('\0');
-    writer.out.push_back('\x1a');
-    writer.out.push_back('\0');
-    int32_t version = document.version;
-    writer.out.append(reinterpret_cast<const char*>(&version), 4);
-    for (const Node& n : document.nodes) writer.node(n);
-    writer.null_record();
-    std::string& out = writer.out;
-    out.append(reinterpret_cast<const char*>(footer_id), 16);
-    out.append(4, '\0');
-    size_t pad = ((out.size() + 15) & ~size_t(15)) - out.size();
-    out.append(pad == 0 ? 16 : pad, '\0');
-    out.append(reinterpret_cast<const char*>(&version), 4);
-    out.append(120, '\0');
-    out.append(reinterpret_cast<const char*>(footer_mark), 16);
-    return std::move(writer.out);
+    return writer.finish(document, size);
 }
 
 FileFormat detect_format(const uint8_t* data, size_t size)

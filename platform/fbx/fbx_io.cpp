@@ -110,7 +110,7 @@ bool Importer::takes_read(const std::string& path)
         if (const Node* objects = document_.child("Objects"))
             for (const Node& record : objects->children)
                 if (record.name == "AnimationStack" && record.values.size() >= 2) {
-                    std::string name = record.values[1].bytes;
+                    std::string name(record.values[1].bytes);
                     size_t mark = name.find(std::string("\0\1", 2));
                     if (mark != std::string::npos) name.resize(mark);
                     else if ((mark = name.find("::")) != std::string::npos) name = name.substr(mark + 2);
@@ -119,7 +119,7 @@ bool Importer::takes_read(const std::string& path)
     } else if (const Node* takes = document_.child("Takes")) {
         for (const Node& take : takes->children)
             if (take.name == "Take" && !take.values.empty())
-                take_info_.push_back(TakeInfo{take.values[0].bytes, "", take.values[0].bytes, true});
+                take_info_.push_back(TakeInfo{std::string(take.values[0].bytes), "", std::string(take.values[0].bytes), true});
     }
     if (const Node* takes = document_.child("Takes"))
         if (const Node* current = takes->child("Current"); current && !current->values.empty())

@@ -21,6 +21,10 @@ public:
     // runs of one byte), plus room for the arrays of zeros a real mesh may hold.
     static constexpr uint64_t array_ratio = 1000;
     static constexpr uint64_t array_slack_bytes = uint64_t(1) << 20;
+    // What a node and a value are charged, their texts and arrays aside: fixed, so that
+    // which files are refused does not hang on how the tree lays its records out.
+    static constexpr uint64_t node_bytes = 96;
+    static constexpr uint64_t value_bytes = 104;
 
     explicit ReadBudget(size_t file_size)
         : limit_(floor_bytes + bytes_per_file_byte * uint64_t(file_size)) {}

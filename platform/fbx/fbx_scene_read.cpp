@@ -29,13 +29,13 @@ void cut_at_nul(std::string& text)
 }
 
 // "name\0\1Class" (binary) or "Class::name" (ASCII) into its parts.
-void split_object_name(const std::string& full, std::string& class_name, std::string& name)
+void split_object_name(std::string_view full, std::string& class_name, std::string& name)
 {
     size_t mark = full.find(std::string_view("\0\1", 2));
     if (mark != std::string::npos) {
         name.assign(full, 0, mark);
         class_name.assign(full, mark + 2);
-    } else if ((mark = full.find("::")) != std::string::npos) {
+    } else if ((mark = full.find("::")) != std::string_view::npos) {
         class_name.assign(full, 0, mark);
         name.assign(full, mark + 2);
     } else {
@@ -49,7 +49,7 @@ void split_object_name(const std::string& full, std::string& class_name, std::st
 // One spelling of an object's name for every version and encoding: "Class::name".
 // Binary 6.x files name objects as "name\0\1Class" in their records, connections and
 // takes alike, where ASCII ones write "Class::name".
-std::string object_key(const std::string& full)
+std::string object_key(std::string_view full)
 {
     std::string class_name, name;
     split_object_name(full, class_name, name);
@@ -57,16 +57,16 @@ std::string object_key(const std::string& full)
 }
 
 // A value's text where it lies, or an empty text: most callers only look.
-const std::string& string_at(const Node& node, size_t i)
+const Text& string_at(const Node& node, size_t i)
 {
-    static const std::string none;
+    static const Text none;
     return i < node.values.size() && node.values[i].is_string() ? node.values[i].bytes : none;
 }
 
 std::string child_string(const Node& node, const char* name)
 {
     const Node* c = node.child(name);
-    return c ? string_at(*c, 0) : std::string();
+    return c ? std::string(string_at(*c, 0)) : std::string();
 }
 
 // A list of numbers: one array value, or (6.x ASCII) the node's values themselves.
@@ -75,14 +75,14 @@ bool numbers(const Node& node, std::vector<double>& out, Error& error)
     out.clear();
     if (node.values.size() == 1 && node.values[0].is_array()) {
         const Value& v = node.values[0];
-        if (v.type == 'f' || v.type == 'd') out = v.reals;
+        if (v.type == 'f' || v.type == 'd') out.assign(v.reals.begin(), v.reals.end());
         else out.assign(v.integers.begin(), v.integers.end());
         return true;
     }
     out.reserve(node.values.size());
     for (const Value& v : node.values) {
         if (!v.is_number() || v.type == 'C') {
-            error.set(error_wrong_type, "\"" + node.name + "\" holds something other than numbers");
+            error.set(error_wrong_type, "\"" + std::string(node.name) + "\" holds something other than numbers");
             return false;
         }
         out.push_back(v.as_double());
@@ -101,21 +101,29 @@ public:
         own_.clear();
         if (node.values.size() == 1 && node.values[0].is_array()) {
             const Value& v = node.values[0];
-            if (v.type == 'f' || v.type == 'd') reals_ = &v.reals;
-            else integers_ = &v.integers;
+            if (v.type == 'f' || v.type == 'd') {
+                reals_ = v.reals.data();
+                size_ = v.reals.size();
+            } else {
+                integers_ = v.integers.data();
+                size_ = v.integers.size();
+            }
             return true;
         }
-        reals_ = &own_;
-        return numbers(node, own_, error);
+        const bool read = numbers(node, own_, error);
+        reals_ = own_.data();
+        size_ = own_.size();
+        return read;
     }
-    size_t size() const { return reals_ ? reals_->size() : integers_ ? integers_->size() : 0; }
-    double operator[](size_t i) const { return reals_ ? (*reals_)[i] : double((*integers_)[i]); }
+    size_t size() const { return size_; }
+    double operator[](size_t i) const { return integers_ ? double(integers_[i]) : reals_[i]; }
     // The number as a whole one, exact for integers of any size.
-    int64_t whole(size_t i) const { return integers_ ? (*integers_)[i] : whole_of_real((*reals_)[i]); }
+    int64_t whole(size_t i) const { return integers_ ? integers_[i] : whole_of_real(reals_[i]); }
 
 private:
-    const std::vector<double>* reals_ = nullptr;
-    const std::vector<int64_t>* integers_ = nullptr;
+    const double* reals_ = nullptr;
+    const int64_t* integers_ = nullptr;
+    size_t size_ = 0;
     std::vector<double> own_;
 };
 
@@ -127,7 +135,7 @@ bool integers(const Node& node, std::vector<int32_t>& out, Error& error)
     for (size_t i = 0; i < all.size(); ++i) {
         // NaN is out of range too: converting it is undefined.
         if (!(all[i] >= INT32_MIN && all[i] <= INT32_MAX)) {
-            error.set(error_corrupt, "\"" + node.name + "\" holds an index out of range");
+            error.set(error_corrupt, "\"" + std::string(node.name) + "\" holds an index out of range");
             return false;
         }
         out[i] = int32_t(all[i]);
@@ -140,7 +148,7 @@ bool matrix(const Node& node, double out[16], Error& error)
     std::vector<double> all;
     if (!numbers(node, all, error)) return false;
     if (all.size() != 16) {
-        error.set(error_corrupt, "\"" + node.name + "\" is not a 4x4 matrix");
+        error.set(error_corrupt, "\"" + std::string(node.name) + "\" is not a 4x4 matrix");
         return false;
     }
     std::copy(all.begin(), all.end(), out);
@@ -158,7 +166,7 @@ void read_properties(const Node& block, bool seven, std::vector<Property>& out)
         Property property;
         property.name = string_at(p, 0);
         property.type = string_at(p, 1);
-        property.label = seven ? string_at(p, 2) : std::string();
+        property.label = seven ? std::string_view(string_at(p, 2)) : std::string_view();
         property.flags = string_at(p, head - 1);
         property.values.assign(p.values.begin() + long(head), p.values.end());
         out.push_back(std::move(property));
@@ -182,7 +190,7 @@ ReferenceMode reference_of(const std::string& text)
     return ReferenceMode::direct;
 }
 
-SkeletonType skeleton_type_of(const std::string& word)
+SkeletonType skeleton_type_of(std::string_view word)
 {
     if (word == "Root") return SkeletonType::root;
     if (word == "Limb") return SkeletonType::limb;
@@ -190,7 +198,7 @@ SkeletonType skeleton_type_of(const std::string& word)
     return SkeletonType::limb_node;
 }
 
-bool is_skeleton_word(const std::string& word)
+bool is_skeleton_word(std::string_view word)
 {
     return word == "Root" || word == "Limb" || word == "LimbNode" || word == "Effector";
 }
@@ -201,14 +209,14 @@ bool layer_index_of(const Node& node, int64_t& index, Error& error)
 {
     index = node.values.empty() ? 0 : node.values[0].as_long();
     if (index >= 0 && index <= 64) return true;
-    error.set(error_corrupt, "a mesh's " + node.name + " names an impossible layer");
+    error.set(error_corrupt, "a mesh's " + std::string(node.name) + " names an impossible layer");
     return false;
 }
 
 // One layer element: its values and indices, checked against each other.
 bool read_layer_element(const Node& node, Mesh& mesh, Error& error)
 {
-    const std::string& type = node.name;
+    const std::string_view type = node.name;
     LayerElement element;
     std::unique_ptr<LayerElement> Layer::*slot = nullptr;
     const char* values_name = nullptr;
@@ -234,7 +242,7 @@ bool read_layer_element(const Node& node, Mesh& mesh, Error& error)
         }
     }
     if (element.tuple > 0 && element.direct.size() % size_t(element.tuple) != 0) {
-        error.set(error_corrupt, "a mesh's " + type + " has a partial value");
+        error.set(error_corrupt, "a mesh's " + std::string(type) + " has a partial value");
         return true;
     }
     int64_t layer_index = 0;
@@ -305,7 +313,7 @@ bool read_cluster_record(const Node& record, Cluster& cluster, NodeList& kept, E
             if (!matrix(c, cluster.transform_associate_model, error)) return false;
             cluster.has_associate_matrix = true;
         } else if (c.name == "Mode") {
-            std::string mode = string_at(c, 0);
+            const Text& mode = string_at(c, 0);
             cluster.link_mode = mode == "Total1" ? LinkMode::total_one
                               : mode == "Additive" ? LinkMode::additive : LinkMode::normalize;
         } else if (c.name != "Properties70" && c.name != "Properties60") {
@@ -397,7 +405,7 @@ bool check_meshes_against_clusters(Scene& scene, Error& error)
 // ---------------------------------------------------------------- 7.x
 
 // Text files carry raw bytes in base64; what is no base64 gives nothing.
-std::string base64_decoded(const std::string& text)
+std::string base64_decoded(std::string_view text)
 {
     auto digit = [](char c) -> int {
         if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -437,7 +445,7 @@ std::string clip_content(const Node& record)
 {
     for (const Node& c : record.children)
         if (c.name == "Content" && !c.values.empty() && c.values[0].is_string())
-            return c.values[0].type == 'R' ? c.values[0].bytes : base64_decoded(c.values[0].bytes);
+            return c.values[0].type == 'R' ? std::string(c.values[0].bytes) : base64_decoded(c.values[0].bytes);
     return {};
 }
 
@@ -491,7 +499,7 @@ private:
         const Node* takes = doc_.child("Takes");
         const Node* current = takes ? takes->child("Current") : nullptr;
         if (!current) return;
-        std::string name = string_at(*current, 0);
+        std::string name(string_at(*current, 0));
         cut_at_nul(name);
         scene_.set_current_take(name);
     }
@@ -521,7 +529,7 @@ private:
         scene_.note_id(id);
         std::string class_name, name;
         split_object_name(string_at(record, 1), class_name, name);
-        const std::string sub = string_at(record, 2);
+        const Text& sub = string_at(record, 2);
         Object* object = nullptr;
         if (record.name == "Model") {
             auto* node = scene_.create_node(name);
@@ -1008,7 +1016,7 @@ private:
     {
         std::string class_name, name;
         split_object_name(string_at(record, 0), class_name, name);
-        const std::string sub = string_at(record, 1);
+        const Text& sub = string_at(record, 1);
         const std::string full = class_name + "::" + name;
         if (record.name == "Model") {
             SceneNode* node = scene_.create_node(name);
@@ -1070,7 +1078,7 @@ private:
     void connect(const Node& c)
     {
         if (c.name != "Connect" || c.values.size() < 3) return;
-        Connection link{string_at(c, 0), 0, 0, string_at(c, 3)};
+        Connection link{std::string(string_at(c, 0)), 0, 0, std::string(string_at(c, 3))};
         auto child = named_.find(object_key(string_at(c, 1)));
         const std::string parent_name = object_key(string_at(c, 2));
         Object* parent = parent_name == "Model::Scene" ? scene_.root() : nullptr;
@@ -1112,7 +1120,7 @@ private:
     {
         for (const Node& t : section.children) {
             if (t.name != "Take") continue;
-            std::string take_name = string_at(t, 0);
+            std::string take_name(string_at(t, 0));
             cut_at_nul(take_name);
             Take* take = scene_.create_take(take_name);
             if (const Node* local = t.child("LocalTime"); local && local->values.size() >= 2) {
@@ -1134,7 +1142,7 @@ private:
                 if (!transform) continue;
                 for (const Node& ch : transform->children) {
                     if (ch.name != "Channel") continue;
-                    const std::string which = string_at(ch, 0);
+                    const Text& which = string_at(ch, 0);
                     TakeCurves* curves = node->second->take_curves(take->name, true);
                     CurveNode* target = which == "T" ? &curves->translation
                                       : which == "R" ? &curves->rotation
@@ -1143,14 +1151,14 @@ private:
                     target->used = true;
                     for (const Node& axis : ch.children) {
                         if (axis.name != "Channel") continue;
-                        Curve* curve = target->curve(string_at(axis, 0), true);
+                        Curve* curve = target->curve(std::string(string_at(axis, 0)), true);
                         if (curve && !read_keys6(axis, *curve, error_)) return false;
                     }
                 }
             }
         }
         if (const Node* current = section.child("Current")) {
-            std::string current_name = string_at(*current, 0);
+            std::string current_name(string_at(*current, 0));
             cut_at_nul(current_name);
             scene_.set_current_take(current_name);
         }

@@ -68,14 +68,24 @@ void finish(Node& record, const Object& object, std::initializer_list<Default> d
     for (const Node& n : object.kept) record.children.push_back(n);
 }
 
+// A string value made in its place, its text in the memory of the list, not first on
+// the heap and copied there.
+Value& add_string(ValueList& values, std::string_view text)
+{
+    Value& v = values.emplace_back();
+    v.type = 'S';
+    v.bytes.assign(text.data(), text.size());
+    return v;
+}
+
 void write_property(Node& block, const Property& p)
 {
     Node& n = block.add("P");
     n.values.reserve(4 + p.values.size());
-    n.values.push_back(Value::of_string(p.name));
-    n.values.push_back(Value::of_string(p.type));
-    n.values.push_back(Value::of_string(p.label));
-    n.values.push_back(Value::of_string(p.flags));
+    add_string(n.values, p.name);
+    add_string(n.values, p.type);
+    add_string(n.values, p.label);
+    add_string(n.values, p.flags);
     for (const Value& v : p.values) n.values.push_back(v);
 }
 
@@ -219,9 +229,10 @@ public:
     // The records the 7.x reader takes up whatever they are connected to.
     static bool read_as_model_object(const Node& record)
     {
-        const std::string sub = record.values.size() > 2 && record.values[2].is_string() ? record.values[2].bytes
-                                                                                          : std::string();
-        const std::string& kind = record.name;
+        const std::string_view sub = record.values.size() > 2 && record.values[2].is_string()
+                                         ? std::string_view(record.values[2].bytes)
+                                         : std::string_view();
+        const std::string_view kind = record.name;
         return kind == "Model" || kind == "Material" || kind == "Texture" || kind == "ObjectMetaData" ||
                kind == "AnimationStack" || (kind == "Geometry" && sub == "Mesh") ||
                (kind == "Deformer" && (sub == "Skin" || sub == "Cluster")) ||
@@ -298,7 +309,13 @@ public:
         Node& r = objects_->add(kind);
         // Room for its property block and a few children: most records have no more.
         r.children.reserve(4);
-        r.values = {Value::of_long(id), Value::of_string(object_name(name, class_name)), Value::of_string(sub)};
+        r.values.reserve(3);
+        r.values.push_back(Value::of_long(id));
+        Value& full = r.values.emplace_back();
+        full.type = 'S';
+        full.bytes.reserve(name.size() + 2 + std::strlen(class_name));
+        full.bytes.append(name).append("\0\1", 2).append(class_name);
+        add_string(r.values, sub);
         written_.insert(id);
         count(kind);
         return r;

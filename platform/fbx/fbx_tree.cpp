@@ -122,9 +122,9 @@ Node* Node::child(std::string_view child_name)
     return nullptr;
 }
 
-Node& Node::add(std::string child_name)
+Node& Node::add(std::string_view child_name)
 {
-    children.emplace_back(std::move(child_name));
+    children.emplace_back(child_name);
     return children.back();
 }
 
@@ -137,10 +137,12 @@ bool Node::operator==(const Node& other) const
 
 namespace {
 // The first block is small, as most documents made are (a refused file, a tree of a
-// few records); each next one doubles up to the largest, and a list larger than a
-// quarter of that gets a block of its own.
+// few records); each next one doubles up to the largest. A list or an array of more
+// than a few kilobytes (a long key list of a real file) gets a block of its own, taken
+// from the heap and given back as it would be on its own.
 constexpr size_t first_block_bytes = 4096;
 constexpr size_t largest_block_bytes = size_t(1) << 20;
+constexpr size_t own_block_from_bytes = 16384;
 #ifdef FBX_STORE_FENCED
 constexpr size_t fence_bytes = 16;
 #else
@@ -178,7 +180,7 @@ void* NodeStore::do_allocate(size_t bytes, size_t alignment)
     const uintptr_t at = rounded_up(uintptr_t(next_), alignment);
     if (!next_ || need > uintptr_t(end_) - at || at < uintptr_t(next_)) {
         const size_t header = rounded_up(sizeof(Block), alignment);
-        if (need > largest_block_bytes / 4) {
+        if (need > own_block_from_bytes) {
             // A list of its own size, kept beside the running block.
             if (need > SIZE_MAX - header) throw std::bad_alloc();
             Block* own = static_cast<Block*>(::operator new(header + need));

@@ -106,4 +106,35 @@ TEST(FbxBudget, AnArrayCountBeyondTheTextIsRefusedAtItsLine)
     EXPECT_NE(error.text.find("an array's count does not match its values"), std::string::npos) << error.text;
 }
 
+// Lines of many arrays, of whole numbers and of reals, one after another: the reader
+// gathers each line's arrays and hands them to the line's node, and whatever memory it
+// took for them goes with the document, on every line and whatever the arrays turn into.
+TEST(FbxBudget, ArraysGatheredLineByLineLeaveNothingBehind)
+{
+    std::string text = "; FBX 7.4.0 project file\n";
+    for (int line = 0; line < 40; ++line) {
+        text += "A: ";
+        for (int array = 0; array < 12; ++array) {
+            if (array) text += ", ";
+            const bool real = (line + array) % 3 == 0;
+            text += "*11 {\n a: ";
+            for (int i = 0; i < 11; ++i) text += (i ? "," : "") + std::to_string(i * line) + (real && i == 5 ? ".5" : "");
+            text += "\n}";
+        }
+        text += "\n";
+    }
+    fbx_memory_peak_reset();
+    {
+        fbx::Document document;
+        fbx::Error error;
+        ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(text.data()), text.size(), document, error))
+            << error.text;
+        ASSERT_EQ(document.nodes.size(), 40u);
+        const fbx::Value& last = document.nodes.back().values.at(11);
+        EXPECT_EQ(last.array_size(), 11u);
+        EXPECT_EQ(last.integers.size() + last.reals.size(), 11u);
+    }
+    EXPECT_EQ(fbx_memory_held_growth(), 0u);
+}
+
 } // namespace

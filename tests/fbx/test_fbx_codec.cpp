@@ -209,6 +209,24 @@ TEST(FbxCodec, AValueCopiedOrMovedOverAnotherHoldsJustWhatItsSourceHeld)
             moved = std::move(spent);
             expect_same_parts(moved, source, over + ", moved");
         }
+        // Into a document's list, whose values keep their parts in its store, and copied
+        // back out to the heap: what was copied out outlives the document's memory.
+        std::vector<fbx::Value> out;
+        {
+            fbx::Document document;
+            fbx::ValueList& list = document.nodes.emplace_back("Values").values;
+            fbx::Value spent = source;
+            list.push_back(source);
+            list.push_back(std::move(spent));
+            list.emplace_back(values[(i + 1) % std::size(values)]) = source;
+            fbx::Value heap = values[(i + 3) % std::size(values)];
+            list.emplace_back(std::move(heap)) = fbx::Value(source);
+            for (const fbx::Value& v : list) expect_same_parts(v, source, from + " in a document");
+            out.assign(list.begin(), list.end());
+            out.push_back(fbx::Value(list[0]));
+            document.clear();
+        }
+        for (const fbx::Value& v : out) expect_same_parts(v, source, from + " out of a document");
     }
 }
 
@@ -271,6 +289,111 @@ TEST(FbxCodec, WritersRoundTrip)
     EXPECT_EQ(fbx::write_ascii(back), text);
     // Object names take the ASCII form.
     EXPECT_NE(text.find("\"Model::Hips\""), std::string::npos);
+}
+
+// A file can come out longer than the room the writer makes for its tree ahead: arrays
+// of noise deflate to more bytes than they hold, and each is stored deflated all the same.
+// Hundreds of them, long names and texts, in both offset widths, write whole and read
+// back as the tree they came from.
+TEST(FbxCodec, FilesLongerThanTheirTreesRawBytesWriteWhole)
+{
+    uint64_t seed = 0x9e3779b97f4a7c15ull;
+    auto noise = [&seed]() {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return int64_t(seed >> 1);
+    };
+    fbx::Document document;
+    fbx::Node& top = document.nodes.emplace_back("Noise");
+    for (int i = 0; i < 300; ++i) {
+        fbx::Node& n = top.add(std::string(size_t(1 + i % 255), char('a' + i % 26)));
+        std::vector<int64_t> longs(size_t(16 + i % 40));
+        for (int64_t& x : longs) x = noise();
+        std::vector<double> reals(size_t(16 + i % 23));
+        for (double& x : reals) x = double(noise()) / 3.0;
+        n.values = {fbx::Value::of_longs(longs), fbx::Value::of_doubles(reals),
+                    fbx::Value::of_string(std::string(size_t(i), char('A' + i % 26)))};
+    }
+    for (int32_t version : {7400, 7500}) {
+        document.version = version;
+        for (bool compress : {true, false}) {
+            const std::string bytes = fbx::write_binary(document, compress);
+            fbx::Document back;
+            fbx::Error error;
+            ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), back, error))
+                << version << " compress " << compress << ": " << error.text;
+            EXPECT_TRUE(back.nodes == document.nodes) << version << " compress " << compress;
+            EXPECT_EQ(fbx::write_binary(back, compress), bytes) << version << " compress " << compress;
+        }
+    }
+}
+
+// Text takes more room than the tree for some values: a string of quotes (each written
+// "&quot;"), the longest reals and integers, an object name, deep records indented by
+// tabs. Each such file writes whole, reads back to the same strings and numbers, and
+// writes the same text again.
+TEST(FbxCodec, TextFilesOfTheLongestValuesWriteWhole)
+{
+    const std::vector<double> reals = {-1.2345678901234567e-308, -1.7976931348623157e308, -0.0,
+                                       -1234567890123456.0,    4.9406564584124654e-324, -9.87654321e-7};
+    const std::vector<int64_t> longs = {INT64_MIN, INT64_MAX, -1, 0, -999999999999999999};
+    struct Case {
+        const char* what;
+        fbx::Value value;
+        int depth;
+    };
+    const std::string quotes(300, '"');
+    const Case cases[] = {
+        {"a string of quotes", fbx::Value::of_string(quotes), 0},
+        {"an object name of quotes", fbx::Value::of_string(quotes + std::string("\0\1", 2) + quotes), 3},
+        {"long reals", fbx::Value::of_doubles(std::vector<double>(reals.begin(), reals.end())), 0},
+        {"many long reals", fbx::Value::of_doubles([&] {
+             std::vector<double> many;
+             for (int i = 0; i < 900; ++i) many.push_back(reals[size_t(i) % reals.size()]);
+             return many;
+         }()), 40},
+        {"long integers", fbx::Value::of_longs(longs), 60},
+        {"a long scalar", fbx::Value::of_long(INT64_MIN), 60},
+        {"a long real", fbx::Value::of_double(-1.2345678901234567e-308), 60},
+        {"a whole real", fbx::Value::of_double(-1234567890123456.0), 1},
+    };
+    for (const Case& c : cases) {
+        fbx::Document document;
+        fbx::Node* at = &document.nodes.emplace_back("Top");
+        for (int i = 0; i < c.depth; ++i) at = &at->add("Level");
+        fbx::Node& leaf = at->add(std::string(200, 'n'));
+        for (int i = 0; i < 8; ++i) leaf.values.push_back(c.value);
+        const std::string text = fbx::write_ascii(document);
+        fbx::Document back;
+        fbx::Error error;
+        ASSERT_TRUE(fbx::read_document(reinterpret_cast<const uint8_t*>(text.data()), text.size(), back, error))
+            << c.what << ": " << error.text;
+        const fbx::Node* read = &back.nodes.at(0);
+        for (int i = 0; i < c.depth; ++i) read = &read->children.at(0);
+        ASSERT_EQ(read->children.size(), 1u) << c.what;
+        read = &read->children[0];
+        EXPECT_EQ(read->name, std::string(200, 'n')) << c.what;
+        ASSERT_EQ(read->values.size(), 8u) << c.what;
+        for (const fbx::Value& v : read->values) {
+            if (c.value.is_string()) {
+                const std::string& want = c.value.bytes;
+                const size_t mark = want.find(std::string("\0\1", 2));
+                EXPECT_EQ(v.bytes, mark == std::string::npos ? want : want.substr(mark + 2) + "::" + want.substr(0, mark))
+                    << c.what;
+            } else if (c.value.is_array()) {
+                EXPECT_EQ(v.array_size(), c.value.array_size()) << c.what;
+                for (size_t i = 0; i < v.array_size() && i < c.value.array_size(); ++i) {
+                    const double got = v.type == 'd' ? v.reals[i] : double(v.integers[i]);
+                    const double want = c.value.type == 'd' ? c.value.reals[i] : double(c.value.integers[i]);
+                    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << c.what << " at " << i;
+                    if (c.value.type == 'l') EXPECT_EQ(v.integers.at(i), c.value.integers[i]) << c.what;
+                }
+            } else {
+                EXPECT_EQ(v.as_double(), c.value.as_double()) << c.what;
+                EXPECT_EQ(v.as_long(), c.value.as_long()) << c.what;
+            }
+        }
+        EXPECT_EQ(fbx::write_ascii(back), text) << c.what;
+    }
 }
 
 TEST(FbxCodec, AsciiFixturesRead)
@@ -499,6 +622,14 @@ TEST(FbxCodec, MalformedAsciiIsRefusedWithItsLine)
     fbx::Error error;
     EXPECT_FALSE(reads("; FBX 7.4.0 project file\n\nA: 1\nB: \"x\n", error));
     EXPECT_NE(error.text.find("line 4"), std::string::npos) << error.text;
+    // A record name as long as a binary file holds reads; a longer one, which a binary
+    // save would have to cut, is refused.
+    for (size_t length : {size_t(1), size_t(255), size_t(256), size_t(5000)}) {
+        fbx::Error named;
+        const bool read = reads("; FBX 7.4.0 project file\nA: 1\n" + std::string(length, 'N') + ": 2\n", named);
+        EXPECT_EQ(read, length <= 255) << length << ": " << named.text;
+        if (!read) EXPECT_NE(named.text.find("a record name is longer than 255 bytes (line 3)"), std::string::npos);
+    }
 }
 
 // The text reader takes names, words, numbers and blanks in runs of several bytes at a
