@@ -385,7 +385,9 @@ TEST(FbxCodec, TextFilesOfTheLongestValuesWriteWhole)
                     const double got = v.type == 'd' ? v.reals[i] : double(v.integers[i]);
                     const double want = c.value.type == 'd' ? c.value.reals[i] : double(c.value.integers[i]);
                     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << c.what << " at " << i;
-                    if (c.value.type == 'l') EXPECT_EQ(v.integers.at(i), c.value.integers[i]) << c.what;
+                    if (c.value.type == 'l') {
+                        EXPECT_EQ(v.integers.at(i), c.value.integers[i]) << c.what;
+                    }
                 }
             } else {
                 EXPECT_EQ(v.as_double(), c.value.as_double()) << c.what;
@@ -628,7 +630,9 @@ TEST(FbxCodec, MalformedAsciiIsRefusedWithItsLine)
         fbx::Error named;
         const bool read = reads("; FBX 7.4.0 project file\nA: 1\n" + std::string(length, 'N') + ": 2\n", named);
         EXPECT_EQ(read, length <= 255) << length << ": " << named.text;
-        if (!read) EXPECT_NE(named.text.find("a record name is longer than 255 bytes (line 3)"), std::string::npos);
+        if (!read) {
+            EXPECT_NE(named.text.find("a record name is longer than 255 bytes (line 3)"), std::string::npos);
+        }
     }
 }
 
